@@ -8,6 +8,9 @@
 // The same agent trades ore in batches of ten (services 12 and 13, trader kind 11): it lists its
 // goods with their last prices (132 and 216, then 134), quotes on request (message 76, answer 247),
 // forgets a quote on 75, and deals (77) only at the price it quoted last.
+//
+// As a customiser (service 4) it marks a dagger it sold as its owner's for 100 gold: the item then
+// carries the player's name as its custom text (0x13a).
 #include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
@@ -27,6 +30,7 @@ enum : uint16_t
     kGoldAdd = 0x140,       // {inventory, gold}
     kItemRemove = 0x14d,    // {inventory, item}
     kItemDetailed = 0x161,
+    kItemCustomText = 0x13a, // {item, text}
     kQuoteCancel = 75,      // client: {kind}
     kQuoteRequest = 76,     // client: {kind, price list, given gold, given items, asked gold, asked items}
     kListPrices = 216,      // {values}: list 1, four at a time
@@ -42,6 +46,8 @@ constexpr uint32_t kOreFlags = 0x20 | 0x80000; // a material the trader takes, s
 constexpr uint32_t kServiceBuy = 1, kServiceSell = 11;
 constexpr uint32_t kErrorPrice = 3, kErrorGold = 5, kErrorRoom = 6, kErrorItem = 8;
 constexpr uint32_t kStackable = 0x80000, kStackMax = 250, kSingleMax = 10;
+constexpr uint32_t kCustomizable = 0x2000000; // a kind of item that may be marked as its owner's
+constexpr uint32_t kServiceCustomize = 4, kCustomizePrice = 100;
 constexpr uint32_t kGoodsBase = 0x30000; // the merchant's own items, below the client's id limit
 
 struct Good
@@ -52,7 +58,7 @@ struct Good
     uint32_t flags;
 };
 constexpr Good kGoods[] = {
-    {u"Iron Dagger", 2, 25, 0},
+    {u"Iron Dagger", 2, 25, kCustomizable},
     {u"Healing Salve", 11, 5, kStackable},
     {u"Pine Torch", 12, 10, 0},
 };
@@ -243,7 +249,37 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
                 std::to_string(pay) + " gold";
         return true;
     }
+    if (kind == kServiceCustomize)
+    {
+        if (given.size() != 1 || !asked.empty() || askedGold)
+            return fail(kErrorItem, "a customisation of " + std::to_string(given.size()) + " items");
+        const uint32_t item = given[0];
+        const auto ware = p.wares.find(item);
+        if (ware == p.wares.end() || std::find(p.carried.begin(), p.carried.end(), item) == p.carried.end() ||
+            ware->second.good >= kGoodCount || !(kGoods[ware->second.good].flags & kCustomizable) || ware->second.quantity != 1 ||
+            ware->second.customized)
+            return fail(kErrorItem, "item " + std::to_string(item) + " cannot be customised");
+        if (givenGold != kCustomizePrice)
+            return fail(kErrorPrice, std::to_string(givenGold) + " gold offered for " + std::to_string(kCustomizePrice));
+        if (p.gold < kCustomizePrice)
+            return fail(kErrorGold, "the player has " + std::to_string(p.gold) + " gold");
+        ware->second.customized = true;
+        p.gold -= kCustomizePrice;
+        m_send(conn, kGoldTake, {W(kPlayInventory), W(kCustomizePrice)});
+        m_send(conn, kItemCustomText, {W(item), T(p.character.name.substr(0, 31))});
+        m_send(conn, kTransactionDone, {W(kind)});
+        *note = "item " + std::to_string(item) + " is customised";
+        return true;
+    }
     return fail(kErrorItem, "service " + std::to_string(kind));
+}
+
+void PlayInstance::OpenCustomizer(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    m_send(conn, kServiceOpen, {W(kServiceCustomize), W(kCustomizePrice)});
 }
 
 void PlayInstance::OpenTrader(unsigned conn)

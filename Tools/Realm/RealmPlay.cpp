@@ -485,7 +485,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
+            return OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) ||
+                   OnUnlockMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnTraderMessage(conn, msg, note) ||
                    OnCrafterMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||

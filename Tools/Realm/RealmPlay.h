@@ -244,6 +244,7 @@ private:
         struct Ware
         {
             uint32_t good = 0, quantity = 0;
+            bool customized = false;
         };
         std::map<uint32_t, Ware> wares;
         // The trader's open quotes by item (one to buy or sell at a time).
@@ -261,6 +262,13 @@ private:
         PlayBuild build;
         uint32_t sceneDue = 0; // when its opening scene plays (0: none waiting)
         bool carriesBundle = false;
+        // What the player unlocked at the vendor (RealmUnlock.cpp).
+        struct Unlocks
+        {
+            uint32_t points = kPlayStats[11];
+            uint32_t skillUnlocksUsed = 0;
+            std::set<uint32_t> skills, heroes, items;
+        } unlocks;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -385,6 +393,8 @@ private:
     // The merchant (RealmMerchant.cpp): its goods and services, and the trades.
     void OpenMerchant(unsigned conn);
     bool OnMerchantMessage(unsigned conn, const Message& msg, std::string* note);
+    // The customiser (the same agent): marks a dagger as its owner's (RealmMerchant.cpp).
+    void OpenCustomizer(unsigned conn);
     // The trader (the same agent): ore in batches at prices it quotes (RealmMerchant.cpp).
     void OpenTrader(unsigned conn);
     bool OnTraderMessage(unsigned conn, const Message& msg, std::string* note);
@@ -392,6 +402,11 @@ private:
     // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
     void OpenCrafter(unsigned conn);
     bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
+    // The unlocks (RealmUnlock.cpp): skills, components and heroes for points.
+    void OpenUnlocker(unsigned conn);
+    void OpenAccountNamer(unsigned conn);
+    bool OnUnlockMessage(unsigned conn, const Message& msg, std::string* note);
+    void SendComponent(unsigned conn, uint32_t item, const char16_t* name, uint32_t fits, uint32_t cost);
     // The first empty backpack slot (the capacity when full), and an item put there.
     static uint32_t FreeSlot(const Player& p);
     static uint32_t PutCarried(Player& p, uint32_t item);

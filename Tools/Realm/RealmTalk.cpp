@@ -30,6 +30,9 @@ enum : uint32_t
     kTalkTrade = 5,
     kTalkForge = 6,
     kTalkRegistrar = 7,
+    kTalkUnlock = 8,
+    kTalkCustomize = 9,
+    kTalkAccountName = 10,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -64,6 +67,9 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"Do you trade in ore?", kTalkTrade, 0},
         {kTypeService, u"Can you forge something for me?", kTalkForge, 0},
         {kTypeService, u"I would see the guild registrar.", kTalkRegistrar, 0},
+        {kTypeService, u"I would unlock heroes, skills and upgrades.", kTalkUnlock, 0},
+        {kTypeService, u"Can you mark a blade of mine as my own?", kTalkCustomize, 0},
+        {kTypeService, u"I would choose the name my account goes by.", kTalkAccountName, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -106,6 +112,18 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkRegistrar:
             Talk(conn, u"", false);
             OpenRegistrar(conn);
+            break;
+        case kTalkUnlock:
+            Talk(conn, u"", false);
+            OpenUnlocker(conn);
+            break;
+        case kTalkCustomize:
+            Talk(conn, u"", false);
+            OpenCustomizer(conn);
+            break;
+        case kTalkAccountName:
+            Talk(conn, u"", false);
+            OpenAccountNamer(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

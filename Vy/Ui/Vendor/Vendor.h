@@ -3,7 +3,8 @@
 // the service record (VendorService) that the character client relays (0x100000B5). The window
 // closes when a page asks (its Exit button) and tells every page when the player switches tabs
 // (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11), the trader's buy (12) and
-// sell (13), the collector (2) and the crafter (3).
+// sell (13), the account name (0), the collector (2), the crafter (3), the customiser (4), the guild registrar's pages (5, 6, 8, 9) and the
+// unlock pages for heroes (14), components (15) and skills (16).
 //
 // A page sends its transaction through the character client, keeps it pending, and on the
 // result for its own service (0x100000B6 failed, 0x100000BB done) shows the error text in a
@@ -45,6 +46,13 @@ uintptr_t VnTradeBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 uintptr_t VnTradeSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnQuantityProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCustomizeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The account-name page and its confirmation (create parameter: the name to type again; it
+// enables its button 2 on an exact match and tells its parent 7 confirmed, 8 cancelled). The
+// page's set button: a name is selected that is not the account's name, and nothing is pending.
+uintptr_t VnAcctNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnAcctNameConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+bool VnAcctNameCanSet(const char16_t* selected, const char16_t* accountName, bool busy);
 
 // ---- Tables and rules (pure) ------------------------------------------------------------------
 
@@ -202,3 +210,70 @@ VnGuildFactionState VnGuildFactionStatus(const VnGuildFactionRow& row, uint32_t 
 constexpr uint32_t VN_TABARD_WORDS = 7;
 bool VnGuildTabardAcceptEnabled(bool pending, bool inGuild, uint32_t gold, uint32_t price, uint32_t rank,
                                 const uint32_t design[VN_TABARD_WORDS], const uint32_t* current);
+
+// ---- Unlocks: account unlocks and unlock points ---------------------------------------------
+// An unlock is paid with a remaining account unlock of the matching type when there is one, else
+// with unlock points (character stat 11). A cost kind says what is being unlocked and so which
+// unlock type may pay.
+constexpr uint32_t VN_UNLOCK_TYPES = 5;
+constexpr uint32_t VN_UNLOCK_TYPE_NONE = VN_UNLOCK_TYPES;
+constexpr uint32_t VN_UNLOCK_POINTS_STAT = 11;
+enum : uint32_t
+{
+    VN_COST_ITEM_TYPE0 = 0, // a component for item type 0
+    VN_COST_ITEM_OTHER = 1, // a component for another item type
+    VN_COST_SKILL = 2,
+    VN_COST_SKILL_ELITE = 3,
+    VN_COST_NONE = 4,
+};
+// The account's remaining unlocks of each type, and a type's name (text id, 0 when none).
+struct VnUnlockCounts
+{
+    uint32_t remaining[VN_UNLOCK_TYPES] = {};
+};
+VnUnlockCounts VnUnlockCountsOfAccount();
+uint32_t VnUnlockTypeName(uint32_t type);
+// The unlock type a cost kind draws on (chosen afresh each time: type 1 serves both item kinds
+// once their own type is used up); VN_UNLOCK_TYPE_NONE for kind 4.
+uint32_t VnUnlockTypeOfKind(uint32_t kind, const VnUnlockCounts& counts);
+struct VnUnlockPay
+{
+    bool affordable;
+    uint32_t byType; // the account unlock that pays; VN_UNLOCK_TYPE_NONE: points (or nothing)
+};
+VnUnlockPay VnUnlockCanPay(uint32_t kind, uint32_t cost, uint32_t points, const VnUnlockCounts& counts);
+// The cost display's text: the points (points mode), or how the cost is paid.
+const uint16_t* VnUnlockCostText(bool pointsMode, uint32_t kind, uint32_t value, const VnUnlockCounts& counts);
+// The summary of the remaining unlocks, the type that the highlighted kind draws on marked.
+const uint16_t* VnUnlockSummaryText(uint32_t highlightKind, const VnUnlockCounts& counts);
+
+// The cost display (VnRewardPointsProc): 84 lparam -> bool can be afforded, 85 the cost, 86 the
+// cost kind. The summary (VnAccountFeaturesSummaryProc): 84 lparam -> bool no unlock left, 85 the
+// highlighted kind.
+constexpr uint32_t VN_REWARD_STYLE_POINTS = 0x2000;
+constexpr uint32_t VN_REWARD_STYLE_COLOUR = 0x1000;
+constexpr uint32_t VN_SUMMARY_STYLE_UNLOCKS = 0x1000;
+enum : uint32_t
+{
+    VN_REWARD_MSG_AFFORDABLE = 84,
+    VN_REWARD_MSG_SET_COST = 85,
+    VN_REWARD_MSG_SET_KIND = 86,
+    VN_SUMMARY_MSG_DEPLETED = 84,
+    VN_SUMMARY_MSG_SET_KIND = 85,
+};
+constexpr uint32_t VN_COLOUR_PAYABLE = 0xFFFFEAB8, VN_COLOUR_UNPAYABLE = 0xFFFC423B;
+uintptr_t VnRewardPointsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnAccountFeaturesSummaryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The unlock pages: skills (service 16), components (15), heroes (14).
+uintptr_t VnUnlockSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnUnlockItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnUnlockHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The skill unlock page's request word for a profession's skills and for unlocking a skill; the
+// skill that is listed for a table row (its counterpart when that is the one players see) and the
+// skill id sent to unlock it.
+uint32_t VnUnlockSkillListWord(uint32_t profession);
+uint32_t VnUnlockSkillShown(uint32_t skill);
+uint32_t VnUnlockSkillSent(uint32_t skill);
+// The cost of unlocking a component by the item type it fits (VN_COST_NONE: not unlockable).
+uint32_t VnUnlockItemCostKind(bool component, uint32_t fitsType);

@@ -683,3 +683,121 @@ void VnCraftSetCache(VnElementCache* cache)
 {
     s_cache = cache;
 }
+
+namespace IVnItemFile
+{
+
+constexpr uint32_t UNLOCK_CHILD_TAG = 4;
+constexpr uint32_t TEXT_UNLOCKED = 1076;
+constexpr uint32_t UNLOCK_NAME_COLOUR = 0xFFF0F0F0;
+
+// A component to unlock: the item entry with an "unlocked" tag once its unlock cost is 0.
+class CVnUnlockItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        const unsigned tag = FrameCreate(m_frameId, 0x88000, UNLOCK_CHILD_TAG, CtlTextProc,
+                                         (uintptr_t)TextEncodeString(TEXT_UNLOCKED), u"TxtTag");
+        FrameSetMouseFlags(tag, 0, 0xFFFFFFFF);
+        FrameShow(tag, false);
+    }
+
+    void Refresh(bool reset) override
+    {
+        if (reset)
+            FrameShow(Child(UNLOCK_CHILD_TAG), m_itemId && ItemCliGetCode614Value(m_itemId) == 0);
+        CVnItem::Refresh(reset);
+        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), CTLTEXT_MSG_SET_COLOR, UNLOCK_NAME_COLOUR, 0);
+    }
+};
+
+} // namespace IVnItemFile
+
+uintptr_t VnUnlockItemEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnUnlockItem>(hdr, wparam, lparam);
+}
+
+namespace IVnItemFile
+{
+
+constexpr uint32_t CUSTOMIZE_CHILD_ROW_TAG = 5;
+constexpr uint32_t TEXT_CUSTOMIZED = 979;
+constexpr uint32_t CUSTOMIZED_COLOUR = 0xFFA0A0A0, PLAIN_NAME_COLOUR = 0xFFF0F0F0;
+
+// An item at the customiser: greyed and labelled once it carries a custom text; the detail entry
+// shows the price and tells the page whether the player can have the item customised.
+class CVnCustomizeItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        if (Detail())
+            FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        else
+        {
+            const unsigned tag = FrameCreate(m_frameId, 0x28000, CUSTOMIZE_CHILD_ROW_TAG, CtlTextProc,
+                                             (uintptr_t)TextEncodeString(TEXT_CUSTOMIZED), u"TxtCustomized");
+            FrameSetMouseFlags(tag, 0, 0xFFFFFFFF);
+            FrameShow(tag, false);
+        }
+        FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) override
+    {
+        if (hdr.msgId == VN_CUSTOMIZE_MSG_PRICE)
+        {
+            m_price = (uint32_t)wparam;
+            FrameSendMsg(Child(VN_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT, m_price, 0);
+            CheckAffordable();
+            return true;
+        }
+        if (hdr.msgId == ITEM_MSG_GOLD)
+        {
+            CheckAffordable();
+            return true;
+        }
+        if (hdr.msgId == VN_ITEM_MSG_CLEAR)
+        {
+            // The page forgets the answer with the item.
+            m_shown = false;
+            m_affordable = false;
+        }
+        return false;
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        m_shown = m_itemId != 0;
+        const bool customized = m_itemId && ItemCliHasCustomText(m_itemId);
+        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), CTLTEXT_MSG_SET_COLOR, customized ? CUSTOMIZED_COLOUR : PLAIN_NAME_COLOUR, 0);
+        if (const unsigned tag = Child(CUSTOMIZE_CHILD_ROW_TAG))
+            FrameShow(tag, customized);
+        CheckAffordable();
+    }
+
+private:
+    void CheckAffordable()
+    {
+        const bool affordable = m_shown && m_itemId && ItemCliGetGold() >= m_price && ItemCliIsCustomizable(m_itemId);
+        if (affordable == m_affordable)
+            return;
+        m_affordable = affordable;
+        if (Detail())
+            FrameNotifyParent(m_frameId, VN_NOTIFY_ENTRY_AFFORD, affordable, 0);
+    }
+
+    uint32_t m_price = 0;
+    bool m_affordable = false;
+    bool m_shown = false;
+};
+
+} // namespace IVnItemFile
+
+uintptr_t VnCustomizeItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<IVnItemFile::CVnCustomizeItem>(hdr, wparam, lparam);
+}

@@ -82,6 +82,12 @@ private:
 uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnCraftItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A component of the item unlock page: an "unlocked" tag (child 4) once it is unlocked.
+// The customiser's entries: message 91 sets the price (the detail entry shows it in its gold
+// display); the detail entry tells the page whether the player can pay for its item (10).
+uintptr_t VnCustomizeItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+constexpr uint32_t VN_CUSTOMIZE_MSG_PRICE = 91;
+uintptr_t VnUnlockItemEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The crafter's entries: the player's holding of an element changed (41: any). They read the
 // element cache of the open crafter page.
 constexpr uint32_t VN_CRAFT_MSG_ELEMENT = 92;
@@ -94,6 +100,16 @@ uintptr_t VnTradeSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 // The trader's entries: the last known or quoted price (0: none known), and the batch size.
 constexpr uint32_t VN_TRADE_MSG_PRICE = 91;
 constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
+
+// The unlock pages' filter buttons (a profession, an item type): radio buttons of 32 by 32 that
+// keep their value (96 sets it, 95 answers it); the page gives the caption and tooltip.
+constexpr uint32_t VN_FILTER_MSG_GET = 95, VN_FILTER_MSG_SET = 96;
+uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// Fills a selectable frame list with the player's items that `shows` keeps (equipped first,
+// then bags 0 to 4), as entries of entryProc keyed by item id; rows of items gone or no longer
+// shown go, new items are added in order.
+void VnFillPlayerItems(unsigned list, FrameProc entryProc, bool (*shows)(uint32_t item));
 
 // A button of a page.
 unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);

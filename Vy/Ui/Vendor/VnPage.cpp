@@ -2,17 +2,23 @@
 #include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace IVnPageFile
 {
@@ -163,4 +169,53 @@ unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled)
     if (button && disabled)
         FrameEnable(button, false);
     return button;
+}
+
+uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    constexpr float SIZE = 32;
+    switch (hdr.msgId)
+    {
+        case VN_FILTER_MSG_SET:
+            FrameSetUserData(hdr.frameId, wparam);
+            FrameClearContent(hdr.frameId);
+            return 0;
+        case VN_FILTER_MSG_GET: return FrameGetUserData(hdr.frameId);
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlBtnFrameProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN: return 0;
+        case FRAME_MSG_MEASURE: ((FrameMsgMeasure*)wparam)->result = {SIZE, SIZE}; return 0;
+        default: return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+void VnFillPlayerItems(unsigned list, FrameProc entryProc, bool (*shows)(uint32_t item))
+{
+    constexpr unsigned EQUIP_SLOTS = 9, CARRIED_BAGS = 5, BAG_ITEMS_MAX = 256;
+    std::vector<uint32_t> items;
+    if (const uint32_t inventory = ItemCliGetPlayerInventoryId())
+        for (unsigned slot = 0; slot < EQUIP_SLOTS; ++slot)
+            if (const uint32_t item = ItemCliGetEquippedItem(inventory, slot, nullptr))
+                items.push_back(item);
+    for (unsigned bag = 0; bag < CARRIED_BAGS; ++bag)
+    {
+        uint32_t ids[BAG_ITEMS_MAX];
+        unsigned count = 0;
+        if (ItemCliGetBagItems(bag, ids, BAG_ITEMS_MAX, &count))
+            items.insert(items.end(), ids, ids + std::min(count, BAG_ITEMS_MAX));
+    }
+    // Rows of items that went away, or no longer show, go; new ones are added in order.
+    for (unsigned row = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); row;)
+    {
+        const unsigned next = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, row);
+        const uint32_t code = FrameGetChildCode(row);
+        if (std::find(items.begin(), items.end(), code) == items.end() || !shows(code))
+            FrameSendMsg(list, 86, code, 0);
+        row = next;
+    }
+    for (uint32_t item : items)
+        if (item && shows(item) && !FrameGetChild(list, item))
+            CtlFrameListCreateItem(list, 0, item, entryProc, (uintptr_t)&item);
 }

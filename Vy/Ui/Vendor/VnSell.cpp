@@ -35,7 +35,6 @@ constexpr uint32_t LIST_STYLES = 0x18000 | CTL_FRAMELIST_STYLE_RESELECT, DETAIL_
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84, QUESTION_NOTIFY_YES = 12;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr uint32_t ITEM_TYPE_UNLISTED = 6, ITEM_EQUIP_SLOT_NONE = 9, ITEM_FLAGS_ASK = 0x20010;
-constexpr unsigned EQUIP_SLOTS = 9, CARRIED_BAGS = 5, BAG_ITEMS_MAX = 256;
 
 class CVnSell : public CVnPage
 {
@@ -108,36 +107,11 @@ protected:
     }
 
 private:
-    // The rows follow the player's items: equipped first, then bags 0 to 4.
+    // The rows follow the player's items.
     void Fill()
     {
-        const unsigned list = Child(CHILD_INVENTORY);
-        std::vector<uint32_t> items;
-        const uint32_t inventory = ItemCliGetPlayerInventoryId();
-        if (inventory)
-            for (unsigned slot = 0; slot < EQUIP_SLOTS; ++slot)
-                if (const uint32_t item = ItemCliGetEquippedItem(inventory, slot, nullptr))
-                    items.push_back(item);
-        for (unsigned bag = 0; bag < CARRIED_BAGS; ++bag)
-        {
-            uint32_t ids[BAG_ITEMS_MAX];
-            unsigned count = 0;
-            if (ItemCliGetBagItems(bag, ids, BAG_ITEMS_MAX, &count))
-                items.insert(items.end(), ids, ids + std::min(count, BAG_ITEMS_MAX));
-        }
-        // Rows of items that went away go; new ones are added in order.
-        for (unsigned row = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); row;)
-        {
-            const unsigned next = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, row);
-            const uint32_t code = FrameGetChildCode(row);
-            if (std::find(items.begin(), items.end(), code) == items.end())
-                FrameSendMsg(list, 86, code, 0);
-            row = next;
-        }
-        for (uint32_t item : items)
-            if (item && ItemCliGetType(item) != ITEM_TYPE_UNLISTED && !FrameGetChild(list, item))
-                CtlFrameListCreateItem(list, 0, item, VnSellItemProc, (uintptr_t)&item);
-        if (m_selectedItemId && !FrameGetChild(list, m_selectedItemId))
+        VnFillPlayerItems(Child(CHILD_INVENTORY), VnSellItemProc, [](uint32_t item) { return ItemCliGetType(item) != ITEM_TYPE_UNLISTED; });
+        if (m_selectedItemId && !FrameGetChild(Child(CHILD_INVENTORY), m_selectedItemId))
             Select(0);
     }
 

@@ -10,11 +10,11 @@ namespace
 
 // By service; the pages this build has. Service 7 has a caption and never a page.
 const VnPageRow s_pageTable[VN_SERVICES] = {
-    {nullptr, 58765},   // 0 account name
+    {VnAcctNameProc, 58765}, // 0 account name
     {VnBuyProc, 964},   // 1 merchant buy
     {VnCollectProc, 968}, // 2 collector
     {VnCraftProc, 972}, // 3 crafter
-    {nullptr, 977},     // 4 customiser
+    {VnCustomizeProc, 977}, // 4 customiser
     {VnGuildAddServiceProc, 980},    // 5 guild services
     {VnGuildAdjustFactionProc, 1008}, // 6 guild faction
     {nullptr, 100298},  // 7 none
@@ -24,9 +24,9 @@ const VnPageRow s_pageTable[VN_SERVICES] = {
     {VnSellProc, 1045}, // 11 merchant sell
     {VnTradeBuyProc, 1049}, // 12 trader buy
     {VnTradeSellProc, 1056}, // 13 trader sell
-    {nullptr, 36206},   // 14 hero unlock
-    {nullptr, 1071},    // 15 item unlock
-    {nullptr, 1077},    // 16 skill unlock
+    {VnUnlockHeroProc, 36206}, // 14 hero unlock
+    {VnUnlockItemProc, 1071}, // 15 item unlock
+    {VnUnlockSkillProc, 1077}, // 16 skill unlock
 };
 
 constexpr uint32_t TEXT_ERROR_OTHER = 1084;

@@ -127,6 +127,34 @@ TEST_F(RealmMerchantTest, ThePlayerBuysAndSellsAtTheMerchant)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+TEST_F(RealmMerchantTest, TheCustomiserMarksADaggerItSoldAsTheBuyers)
+{
+    CharCliSendMsg59(3);
+    Serve();
+    const uint32_t dagger = 196608, salve = 196609, one = 1, two = 2;
+    CharCliSendTransaction(CHAR_TRANSACTION_BUY, 50, 0, nullptr, nullptr, 0, 1, &dagger, &one);
+    CharCliSendTransaction(CHAR_TRANSACTION_BUY, 20, 0, nullptr, nullptr, 0, 1, &salve, &two);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 1", "done 1"}));
+    const std::vector<uint32_t> items = Backpack();
+    const uint32_t blade = items[items.size() - 2], stack = items.back();
+    EXPECT_TRUE(ItemCliIsCustomizable(blade));
+    const uint32_t gold = ItemCliGetGold();
+
+    CharCliSendMsg59(9); // "Can you mark a blade of mine as my own?"
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 4 agent " + std::to_string(Realm::kPlayVendorAgent)}));
+    // The wrong price, and a stack, are refused; the blade for 100 gold carries a custom text.
+    CharCliSendTransaction(CHAR_TRANSACTION_CUSTOMIZE, 99, 1, &blade, nullptr, 0, 0, nullptr, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_CUSTOMIZE, 100, 1, &stack, nullptr, 0, 0, nullptr, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_CUSTOMIZE, 100, 1, &blade, nullptr, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 4 3", "failed 4 8", "done 4"}));
+    EXPECT_TRUE(ItemCliHasCustomText(blade));
+    EXPECT_FALSE(ItemCliIsCustomizable(blade));
+    EXPECT_EQ(ItemCliGetGold(), gold - 100);
+    // Once is enough.
+    CharCliSendTransaction(CHAR_TRANSACTION_CUSTOMIZE, 100, 1, &blade, nullptr, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 4 8"}));
+}
+
 namespace
 {
 

@@ -1,0 +1,142 @@
+// The vendor's unlocks over a loopback game session: the unlock answer opens the hero, component
+// and skill pages with the hero offers; the skill page's words ask for the catalogue and unlock a
+// skill (the account's skill unlock first, then 1000 points); a component is unlocked by a trade
+// and replaced by its unlocked form; heroes and skills the realm does not offer, and too few
+// points, fail.
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
+
+#include "Vy/Account/AcctCli.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::string IIds(const uintptr_t* count, const uintptr_t* ids)
+{
+    std::string line;
+    for (uintptr_t n = 0; n < *count; ++n)
+        line += " " + std::to_string(((const uint32_t*)*ids)[n]);
+    return line;
+}
+
+class RealmUnlockTest : public RealmValeFixture
+{
+protected:
+    RealmUnlockTest()
+        : RealmValeFixture(
+              ValeContent(730010),
+              {{CHAR_MSG_DIALOG, [](uintptr_t w) { return "service " + std::to_string(((const uintptr_t*)w)[0]); }},
+               {CHAR_MSG_HERO_OFFERS,
+                [](uintptr_t w)
+                {
+                    const uintptr_t* p = (const uintptr_t*)w;
+                    std::string line = "heroes " + std::to_string(p[0]);
+                    for (uintptr_t n = 0; n < p[1]; ++n)
+                    {
+                        const CharHeroData& h = ((const CharHeroData*)p[2])[n];
+                        line += " " + std::to_string(h.hero) + (h.flags & 2 ? "+" : "");
+                    }
+                    return line;
+                }},
+               {CHAR_MSG_SKILL_UNLOCK_LISTS,
+                [](uintptr_t w)
+                {
+                    const uintptr_t* p = (const uintptr_t*)w;
+                    return "skills " + std::to_string(p[0]) + " unlocked" + IIds(p + 1, p + 2) + " others" +
+                           IIds(p + 3, p + 4);
+                }},
+               {CHAR_MSG_LIST,
+                [](uintptr_t w)
+                {
+                    const uintptr_t* p = (const uintptr_t*)w;
+                    return "list " + std::to_string(p[0]) + IIds(p + 1, p + 2);
+                }},
+               {CHAR_MSG_UNLOCK_ITEM,
+                [](uintptr_t w)
+                {
+                    const uint32_t* p = (const uint32_t*)w;
+                    return "replaced " + std::to_string(p[1]) + " " + std::to_string(p[2]);
+                }},
+               {ACCOUNT_MSG_SKILL_SET, [](uintptr_t w) { return "account skill " + std::to_string(((const uint32_t*)w)[0]); }},
+               {CHAR_MSG_DIALOG_VALUE,
+                [](uintptr_t w)
+                {
+                    const uint32_t* p = (const uint32_t*)w;
+                    return "failed " + std::to_string(p[0]) + " " + std::to_string(p[1]);
+                }},
+               {CHAR_MSG_DIALOG_KIND, [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}},
+              Joined::ClientOnly)
+    {
+    }
+
+    std::vector<std::string> Serve()
+    {
+        return ServeLines({"service", "heroes", "skills", "list", "replaced", "account", "failed", "done"});
+    }
+};
+
+// A request word of the unlock pages: the service in the top byte.
+uint32_t VnWord(uint32_t service, uint32_t value)
+{
+    return service << 24 | value;
+}
+
+} // namespace
+
+TEST_F(RealmUnlockTest, SkillsComponentsAndHeroesAreUnlockedForPointsOrAnAccountUnlock)
+{
+    CharCliSendMsg59(8); // "I would unlock heroes, skills and upgrades."
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 14", "service 15", "service 16", "heroes 14 1 2 3+"}));
+    EXPECT_EQ(AccountCliGetFeatureAvailable(44), 1u);
+    const uint32_t points = CharCliGetStat(11);
+
+    // The catalogue, then two skills: the first with the account's skill unlock, the second for
+    // 1000 points; a skill the realm does not teach, and one already unlocked, fail.
+    CharCliSendMsg59(VnWord(16, 3 << 16));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked others 1116 978 979 2962 330 20 505 2637"}));
+    CharCliSendMsg59(VnWord(16, 978));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"account skill 978", "done 16"}));
+    EXPECT_EQ(AccountCliGetFeatureAvailable(44), 0u);
+    EXPECT_EQ(CharCliGetStat(11), points);
+    CharCliSendMsg59(VnWord(16, 979));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"account skill 979", "done 16"}));
+    EXPECT_EQ(CharCliGetStat(11), points - 1000);
+    CharCliSendMsg59(VnWord(16, 4));
+    CharCliSendMsg59(VnWord(16, 978));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 16 8", "failed 16 8"}));
+    CharCliSendMsg59(VnWord(16, 3 << 16));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked 978 979 others 1116 2962 330 20 505 2637"}));
+
+    // Components of type 0, and one unlocked by a trade asking for it.
+    CharCliSendMsg59(VnWord(15, 0));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"list 15 197376 197377"}));
+    EXPECT_EQ(ItemCliGetCode614Value(197376), 500u);
+    EXPECT_EQ(ItemCliGetCode603Arg(197376), 0u);
+    const uint32_t component = 197376, one = 1;
+    CharCliSendTransaction(15, 0, 0, nullptr, nullptr, 0, 1, &component, &one);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"replaced 197376 197504", "done 15"}));
+    EXPECT_EQ(ItemCliGetCode614Value(197504), 0u);
+    EXPECT_EQ(CharCliGetStat(11), points - 1500);
+    CharCliSendTransaction(15, 0, 0, nullptr, nullptr, 0, 1, &component, &one);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 15 8"}));
+
+    // Heroes cost 3000: more than is left; hero 3 is the account's already.
+    CharCliSendMsg59(VnWord(14, 1));
+    CharCliSendMsg59(VnWord(14, 3));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 14 5", "failed 14 8"}));
+}
+
+TEST_F(RealmUnlockTest, TheAccountTakesTheNameOfItsOwnCharacterOnly)
+{
+    CharCliSendMsg59(10); // "I would choose the name my account goes by."
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 0"}));
+    const char16_t* own = CharCliPlayerGetCharName(MissionCliGetPlayerId());
+    ASSERT_NE(own, nullptr);
+    CharCliSendAcctName(0, u"Somebody Else");
+    CharCliSendAcctName(0, own);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 0 2", "done 0"}));
+}

@@ -1,0 +1,709 @@
+// The unlock pages: how an unlock is paid (an account unlock first, else points), the cost and
+// summary texts, and the skill, hero and component pages on a game connection (the server's
+// lists, the cost of the selection, the results); the customiser's page on the player's items.
+#include "Tests/Support/GameClients.h"
+#include "Tests/Support/Realm/RealmPeer.h"
+#include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Vendor/Vendor.h"
+
+#include "Vy/Account/AcctCli.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstSkill.h"
+#include "Vy/Const/ConstStore.h"
+#include "Vy/Ui/SkillList/GmCtlSkList.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Text.h"
+
+#include "Net/Msg/Msg.h"
+#include "Net/Msg/MsgDeploy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Realm;
+
+namespace
+{
+
+std::u16string ICoded(const uint16_t* coded)
+{
+    std::u16string out;
+    while (coded && *coded != TERM_FINAL)
+        out.push_back((char16_t)*coded++);
+    return out;
+}
+
+std::u16string ICodedOf(const TArray<char16_t>& text)
+{
+    std::u16string out(text.Ptr(), text.Count());
+    while (!out.empty() && out.back() == 0)
+        out.pop_back();
+    return out;
+}
+
+VnUnlockCounts ICounts(std::initializer_list<uint32_t> remaining)
+{
+    VnUnlockCounts c;
+    uint32_t type = 0;
+    for (uint32_t n : remaining)
+        c.remaining[type++] = n;
+    return c;
+}
+
+// The name of an unlock type as the account's feature table gives it.
+uint32_t ITypeNameText(uint32_t type)
+{
+    const uint32_t features[] = {5, 36, 4, 2, 3};
+    return ConstAccountGetFeatureName(features[type]);
+}
+
+std::u16string ILine(uint32_t type, uint32_t count)
+{
+    const uint32_t name = ITypeNameText(type);
+    TArray<uint16_t> nameText;
+    TextEncodeIntoNoArgs(&nameText, name ? name : 3);
+    return ICoded(TextEncodeStringArgs(1065, TEXT_PARAM_NUMBER_FIRST, count, TEXT_PARAM_CODED_FIRST, nameText.Ptr(), 0u));
+}
+
+std::u16string IJoin(uint32_t text, const std::u16string& a, const std::u16string& b)
+{
+    std::u16string first = a, second = b;
+    first.push_back(0);
+    second.push_back(0);
+    return ICoded(TextEncodeStringArgs(text, TEXT_PARAM_CODED_FIRST, (const uint16_t*)first.c_str(),
+                                       TEXT_PARAM_CODED_FIRST + 1, (const uint16_t*)second.c_str(), 0u));
+}
+
+std::u16string ISummary(const std::u16string& inner)
+{
+    std::u16string s = inner;
+    s.push_back(0);
+    return ICoded(TextEncodeStringArgs(1066, TEXT_PARAM_CODED_FIRST, (const uint16_t*)s.c_str(), 0u));
+}
+
+} // namespace
+
+TEST(VnUnlockRules, AnAccountUnlockPaysBeforePoints)
+{
+    struct Row
+    {
+        uint32_t kind;
+        VnUnlockCounts counts;
+        uint32_t cost, points;
+        bool affordable;
+        uint32_t byType;
+    };
+    const uint32_t none = VN_UNLOCK_TYPE_NONE;
+    const Row rows[] = {
+        // Type 1 serves both item kinds once their own type is used up.
+        {VN_COST_ITEM_TYPE0, ICounts({0, 1, 0, 0, 0}), 500, 0, true, 1},
+        {VN_COST_ITEM_OTHER, ICounts({0, 1, 0, 0, 0}), 500, 0, true, 1},
+        {VN_COST_ITEM_TYPE0, ICounts({2, 1, 0, 0, 0}), 500, 0, true, 0},
+        {VN_COST_ITEM_OTHER, ICounts({2, 1, 3, 0, 0}), 500, 0, true, 2},
+        {VN_COST_ITEM_TYPE0, ICounts({0, 0, 0, 1, 1}), 500, 499, false, none},
+        {VN_COST_ITEM_OTHER, ICounts({0, 0, 0, 0, 0}), 500, 500, true, none},
+        // Skills: type 3, elite skills type 4, never another type.
+        {VN_COST_SKILL, ICounts({1, 1, 1, 1, 0}), 1000, 0, true, 3},
+        {VN_COST_SKILL, ICounts({1, 1, 1, 0, 1}), 1000, 999, false, none},
+        {VN_COST_SKILL_ELITE, ICounts({0, 0, 0, 1, 0}), 3000, 2999, false, none},
+        {VN_COST_SKILL_ELITE, ICounts({0, 0, 0, 0, 1}), 3000, 0, true, 4},
+        {VN_COST_SKILL_ELITE, ICounts({0, 0, 0, 0, 0}), 3000, 0xFFFFFFFF, true, none},
+        // Nothing to unlock.
+        {VN_COST_NONE, ICounts({1, 1, 1, 1, 1}), 0, 0xFFFFFFFF, false, none},
+    };
+    for (const Row& r : rows)
+    {
+        const VnUnlockPay pay = VnUnlockCanPay(r.kind, r.cost, r.points, r.counts);
+        EXPECT_EQ(pay.affordable, r.affordable) << r.kind << " " << r.points;
+        EXPECT_EQ(pay.byType, r.byType) << r.kind << " " << r.points;
+    }
+}
+
+TEST(VnUnlockRules, AComponentsCostKindByTheTypeItFits)
+{
+    struct Row
+    {
+        bool component;
+        uint32_t fits, kind;
+    };
+    const Row rows[] = {
+        {true, 0, VN_COST_ITEM_TYPE0},  {true, 2, VN_COST_ITEM_OTHER},  {true, 24, VN_COST_ITEM_OTHER},
+        {true, 35, VN_COST_ITEM_OTHER}, {true, 41, VN_COST_ITEM_OTHER}, {true, 42, VN_COST_NONE},
+        {true, 1, VN_COST_NONE},        {true, 34, VN_COST_NONE},       {true, 46, VN_COST_NONE},
+        {false, 0, VN_COST_NONE},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnUnlockItemCostKind(r.component, r.fits), r.kind) << r.component << " " << r.fits;
+    // The skill page asks for a profession's skills with the profession in the second byte.
+    EXPECT_EQ(VnUnlockSkillListWord(9), 0x10090000u);
+    EXPECT_EQ(VnUnlockSkillListWord(0x1FF), 0x10FF0000u);
+}
+
+TEST(VnUnlockRules, CostTexts)
+{
+    TArray<uint16_t> name1;
+    TextEncodeIntoNoArgs(&name1, ITypeNameText(1) ? ITypeNameText(1) : 3);
+    TArray<uint16_t> name4;
+    TextEncodeIntoNoArgs(&name4, ITypeNameText(4) ? ITypeNameText(4) : 3);
+    struct Row
+    {
+        bool pointsMode;
+        uint32_t kind, value;
+        VnUnlockCounts counts;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {true, VN_COST_NONE, 1234, ICounts({}), ICoded(TextEncodeStringArgs(1070, TEXT_PARAM_NUMBER_FIRST, 1234u, 0u))},
+        {false, VN_COST_NONE, 1000, ICounts({1, 1, 1, 1, 1}), ICoded(TextEncodeString(3))},
+        {false, VN_COST_ITEM_TYPE0, 750, ICounts({0, 1, 0, 0, 0}),
+         ICoded(TextEncodeStringArgs(1074, TEXT_PARAM_NUMBER_FIRST, 1u, TEXT_PARAM_CODED_FIRST, name1.Ptr(), 0u))},
+        {false, VN_COST_ITEM_OTHER, 750, ICounts({0, 1, 0, 0, 0}),
+         ICoded(TextEncodeStringArgs(1074, TEXT_PARAM_NUMBER_FIRST, 1u, TEXT_PARAM_CODED_FIRST, name1.Ptr(), 0u))},
+        {false, VN_COST_ITEM_OTHER, 750, ICounts({}), ICoded(TextEncodeStringArgs(1075, TEXT_PARAM_NUMBER_FIRST, 750u, 0u))},
+        {false, VN_COST_SKILL_ELITE, 3000, ICounts({0, 0, 0, 0, 2}),
+         ICoded(TextEncodeStringArgs(1080, TEXT_PARAM_NUMBER_FIRST, 1u, TEXT_PARAM_CODED_FIRST, name4.Ptr(), 0u))},
+        {false, VN_COST_SKILL, 1000, ICounts({0, 0, 0, 0, 2}), ICoded(TextEncodeStringArgs(1081, TEXT_PARAM_NUMBER_FIRST, 1000u, 0u))},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ICoded(VnUnlockCostText(r.pointsMode, r.kind, r.value, r.counts)), r.text) << r.kind << " " << r.value;
+}
+
+TEST(VnUnlockRules, SummaryJoinsTheRemainingTypesHighestFirst)
+{
+    std::u16string open = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"<c=@Quest>", 0u));
+    std::u16string close = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u));
+    const auto marked = [&](const std::u16string& line) { return open + u'\x0002' + line + u'\x0002' + close; };
+    struct Row
+    {
+        uint32_t kind;
+        VnUnlockCounts counts;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {VN_COST_NONE, ICounts({}), ISummary(ICoded(TextEncodeString(3)))},
+        {VN_COST_NONE, ICounts({0, 0, 2, 0, 0}), ISummary(ILine(2, 2))},
+        {VN_COST_NONE, ICounts({0, 0, 2, 0, 7}), ISummary(IJoin(1067, ILine(4, 7), ILine(2, 2)))},
+        {VN_COST_NONE, ICounts({1, 0, 2, 0, 7}), ISummary(IJoin(1068, ILine(4, 7), IJoin(1069, ILine(2, 2), ILine(0, 1))))},
+        {VN_COST_NONE, ICounts({1, 1, 1, 1, 1}),
+         ISummary(IJoin(1068, ILine(4, 1),
+                        IJoin(1068, ILine(3, 1), IJoin(1068, ILine(2, 1), IJoin(1069, ILine(1, 1), ILine(0, 1))))))},
+        // The type the highlighted kind draws on is marked.
+        {VN_COST_ITEM_TYPE0, ICounts({1, 0, 2, 0, 7}),
+         ISummary(IJoin(1068, ILine(4, 7), IJoin(1069, ILine(2, 2), marked(ILine(0, 1)))))},
+        {VN_COST_SKILL_ELITE, ICounts({0, 0, 2, 0, 7}), ISummary(IJoin(1067, marked(ILine(4, 7)), ILine(2, 2)))},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ICoded(VnUnlockSummaryText(r.kind, r.counts)), r.text) << r.kind;
+}
+
+namespace
+{
+
+// The interface with a drawing device (UiFixture) joined to the server's end of a loopback game
+// connection: the game clients' contexts are made by the fixture's property context, since the
+// clients register before it.
+class VendorPageTest : public uitest::UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameClientsRegisterOnce();
+        UiFixture::SetUp();
+        const uint8_t seed[20] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
+        m_conn = MsgConnCreate(nullptr, 0, INotify, MSG_KEY_PARAM_BYTES, MSG_KEY_PARAMS.bytes, sizeof(seed), seed);
+        MsgConnSetOutputForTests(m_conn, IOutput, this);
+        unsigned publicBytes = 0;
+        const uint8_t* pub = MsgConnGetPublic(m_conn, &publicBytes);
+        std::vector<uint8_t> keyPacket = {0, (uint8_t)(publicBytes + 2)};
+        keyPacket.insert(keyPacket.end(), pub, pub + publicBytes);
+        m_peer.Input(keyPacket.data(), keyPacket.size());
+        const std::vector<uint8_t>& reply = m_peer.KeyReply();
+        MsgConnReceive(m_conn, reply.data(), (unsigned)reply.size(), this);
+        GcGameCmdSetConnForTests(m_conn);
+    }
+
+    void TearDown() override
+    {
+        GcGameCmdSetConnForTests(nullptr);
+        MsgConnDestroy(m_conn, false, 0);
+        UiFixture::TearDown();
+    }
+
+public:
+    bool Send(uint16_t id, const std::vector<Value>& values)
+    {
+        std::vector<uint8_t> bytes;
+        if (!m_peer.Send(id, values, &bytes))
+            return false;
+        const bool ok = MsgConnReceive(m_conn, bytes.data(), (unsigned)bytes.size(), this) != 0;
+        Step();
+        return ok;
+    }
+
+    std::vector<Message> Sent()
+    {
+        MsgConnFlush(m_conn);
+        std::vector<Message> out;
+        out.swap(m_peer.Received());
+        return out;
+    }
+
+    // The account's features: {feature, total, used}.
+    void Feature(uint32_t feature, uint32_t total, uint32_t used)
+    {
+        ASSERT_TRUE(Send(15, {W(feature), W(total), W(used)}));
+    }
+    void Points(int32_t delta) { ASSERT_TRUE(Send(238, {W(VN_UNLOCK_POINTS_STAT), W((uint32_t)delta)})); }
+
+private:
+    static int INotify(void*, unsigned) { return 1; }
+    static void IOutput(void* param, const void* data, unsigned bytes)
+    {
+        ((VendorPageTest*)param)->m_peer.Input((const uint8_t*)data, bytes);
+    }
+
+    MsgConn* m_conn = nullptr;
+    Peer m_peer{SessionServerRecv(), SessionServerSend(), 0x5eed};
+};
+
+// A skill without a counterpart, elite or not.
+uint32_t ISkill(bool elite, uint32_t after = 0)
+{
+    for (uint32_t s = after + 1; s < SKILLS; ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (row->name && row->counterpart == SKILLS && ((row->flags & SKILLFLAG_ELITE) != 0) == elite)
+            return s;
+    }
+    return 0;
+}
+
+struct SkillPage
+{
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_UNLOCK_SKILL, 2, 0, 0, 0, 0};
+    unsigned page = 0;
+
+    SkillPage()
+    {
+        page = FrameCreate(0, 0, 0x5601, VnUnlockSkillProc, (uintptr_t)record.data(), nullptr);
+        FrameSetRect(page, {0, 0}, {560, 620});
+    }
+    ~SkillPage() { FrameDestroy(page); }
+    unsigned Child(uint32_t code) const { return FrameGetChild(page, code); }
+    void Select(uint32_t skill, uint32_t flags) const
+    {
+        const GmSkListEntry entry = {skill, flags};
+        FrameNotifyParent(Child(4), GM_SKLIST_NOTIFY_SELECTION, (uintptr_t)&entry, 0);
+    }
+    std::u16string CostText() const
+    {
+        TArray<char16_t> text;
+        FrameSendMsg(FrameGetChild(Child(6), 0), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+        return ICodedOf(text);
+    }
+    uint32_t CostColour() const
+    {
+        uint32_t colour = 0;
+        FrameSendMsg(FrameGetChild(Child(6), 0), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+        return colour;
+    }
+};
+
+} // namespace
+
+TEST_F(VendorPageTest, SkillPageListsSelectsAndPays)
+{
+    VendorPageTest& s = *this; // the server's side, read as a session
+    const uint32_t plain = ISkill(false), elite = ISkill(true), unlocked = ISkill(false, plain);
+    ASSERT_NE(plain, 0u);
+    ASSERT_NE(elite, 0u);
+    SkillPage p;
+    ASSERT_NE(p.page, 0u);
+    // Ten profession buttons in the order of the row.
+    const uint32_t professions[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9};
+    for (uint32_t code = 8; code <= 17; ++code)
+        EXPECT_EQ(FrameSendMsg(p.Child(code), 95, 0, 0), professions[code - 8]) << code;
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+    EXPECT_FALSE(FrameIsShown(p.Child(6)));
+
+    // Choosing a profession clears the list and renames it (its request reaches the realm in the
+    // realm's own tests: the client sends message 59 only for a living character).
+    const GmSkListEntry stale = {plain, 0};
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_ADD, (uintptr_t)&stale, 0);
+    FrameSendMsg(p.Child(17), CTLBTN_MSG_CLICK, 0, 0);
+    uint32_t empty = 0;
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_IS_EMPTY, 0, (uintptr_t)&empty);
+    EXPECT_TRUE(empty);
+    uint32_t checked = 0;
+    FrameSendMsg(p.Child(8), CTLBTN_MSG_CLICK, 0, 0);
+    FrameSendMsg(p.Child(17), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
+    EXPECT_FALSE(checked);
+
+    // The server's lists: the unlocked first, then the others.
+    ASSERT_TRUE(s.Send(224, {W(0), BW({unlocked})}));
+    ASSERT_TRUE(s.Send(224, {W(1), BW({plain, elite})}));
+    ASSERT_TRUE(s.Send(225, {W(CHAR_TRANSACTION_UNLOCK_SKILL)}));
+    uint32_t copies = 0;
+    for (const uint32_t skill : {plain, elite, unlocked})
+    {
+        FrameSendMsg(p.Child(4), GM_SKLIST_MSG_COPY_COUNT, skill, (uintptr_t)&copies);
+        EXPECT_EQ(copies, 1u) << skill;
+    }
+
+    // An unlocked skill: no cost, nothing to do.
+    p.Select(unlocked, 5);
+    EXPECT_FALSE(FrameIsShown(p.Child(6)));
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+
+    // An elite skill with 2999 points: 3000 in red, then affordable at 3000 without reselecting.
+    s.Points(2999);
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_SELECT, elite, 0);
+    p.Select(elite, 0);
+    EXPECT_TRUE(FrameIsShown(p.Child(6)));
+    EXPECT_EQ(p.CostText(), ICoded(TextEncodeStringArgs(1081, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
+    EXPECT_EQ(p.CostColour(), 0xFFFC423Bu);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+    s.Points(1);
+    EXPECT_EQ(p.CostColour(), 0xFFFFEAB8u);
+    // One remaining elite unlock pays whatever the points; a points change recolours but keeps
+    // the text, which changes only with the cost or the kind.
+    s.Feature(45, 1, 0);
+    s.Points(-3000);
+    EXPECT_EQ(p.CostColour(), 0xFFFFEAB8u);
+    EXPECT_TRUE(FrameIsEnabled(p.Child(1)));
+    EXPECT_EQ(p.CostText(), ICoded(TextEncodeStringArgs(1081, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
+    s.Feature(45, 1, 1);
+
+    // A plain skill costs 1000 or a skill unlock (type 3: features 44 and 2).
+    s.Points(1000);
+    p.Select(plain, 0);
+    EXPECT_EQ(p.CostText(), ICoded(TextEncodeStringArgs(1081, TEXT_PARAM_NUMBER_FIRST, 1000u, 0u)));
+    ASSERT_TRUE(FrameIsEnabled(p.Child(1)));
+    FrameSendMsg(p.Child(1), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+    // Points arriving while the request is out keep the button disabled.
+    s.Points(5);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+    // Refused: the error text in a box, the button back.
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_UNLOCK_SKILL), W(5)}));
+    EXPECT_NE(p.Child(3), 0u);
+    EXPECT_TRUE(FrameIsEnabled(p.Child(1)));
+    // A failure while nothing is pending is ignored.
+    const unsigned box = p.Child(3);
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_UNLOCK_SKILL), W(6)}));
+    EXPECT_EQ(p.Child(3), box);
+
+    // The account learns of the unlock: the entry is marked even without a request.
+    ASSERT_TRUE(s.Send(28, {W(plain), W(0)}));
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_COPY_COUNT, plain, (uintptr_t)&copies);
+    EXPECT_EQ(copies, 1u);
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_SELECT, plain, 0);
+    GmSkListEntry now = {};
+    FrameSendMsg(p.Child(4), GM_SKLIST_MSG_GET_SELECTION, 0, (uintptr_t)&now);
+    EXPECT_EQ(now.skillId, plain);
+    EXPECT_EQ(now.flags, 5u);
+}
+
+namespace
+{
+
+struct Page
+{
+    std::vector<uintptr_t> record;
+    unsigned page = 0;
+
+    Page(uint32_t service, FrameProc proc) : record{service, 2, 0, 0, 0, 0}
+    {
+        page = FrameCreate(0, 0, 0x5602, proc, (uintptr_t)record.data(), nullptr);
+        FrameSetRect(page, {0, 0}, {560, 620});
+    }
+    ~Page() { FrameDestroy(page); }
+    unsigned Child(uint32_t code) const { return FrameGetChild(page, code); }
+};
+
+std::u16string ITextOf(unsigned text)
+{
+    TArray<char16_t> coded;
+    FrameSendMsg(text, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&coded);
+    return ICodedOf(coded);
+}
+
+uint32_t IColourOf(unsigned text)
+{
+    uint32_t colour = 0;
+    FrameSendMsg(text, CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+    return colour;
+}
+
+// A hero of the table with the given cost in points (0: none).
+uint32_t IHeroCosting(uint32_t cost)
+{
+    for (uint32_t hero = 1; hero < 38; ++hero)
+        if (ConstHeroGetClientData(hero)->cost == cost)
+            return hero;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
+{
+    VendorPageTest& s = *this;
+    const uint32_t hero = IHeroCosting(3000), other = IHeroCosting(3000) + 1;
+    ASSERT_NE(hero, 0u);
+    Page p(14, VnUnlockHeroProc);
+    ASSERT_NE(p.page, 0u);
+    // Two offers, the second already unlocked; a hero past the table is logged and left out.
+    ASSERT_TRUE(s.Send(120, {W(14), W(3), W(hero), W(3), W(0), W(0), W(0), W(other), W(5), W(0), W(0), W(1), W(38), W(1),
+                             W(0), W(0), W(0)}));
+    const unsigned list = FrameGetChild(p.Child(3), 1);
+    ASSERT_NE(list, 0u);
+    const unsigned entry = CtlFrameListGetItemFrameId(list, hero), owned = CtlFrameListGetItemFrameId(list, other);
+    ASSERT_NE(entry, 0u);
+    ASSERT_NE(owned, 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 38), 0u);
+    EXPECT_EQ(ITextOf(FrameGetChild(owned, 2)), ICoded(TextEncodeString(1076)));
+    EXPECT_EQ(IColourOf(FrameGetChild(owned, 2)), 0xFFA0A0A0u);
+    EXPECT_EQ(ITextOf(FrameGetChild(entry, 2)), ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
+
+    // The unlocked hero: named as owned in grey, nothing to do.
+    FrameSendMsg(list, 102, other, 0);
+    TArray<uint16_t> otherName;
+    TextAppendCodedInto(&otherName, TextEncodeString(ConstHeroGetClientData(other)->name));
+    EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54559, TEXT_PARAM_CODED_FIRST, otherName.Ptr(), 0u)));
+    EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+
+    // 2999 points against 3000: red and disabled; one more point enables it without reselecting.
+    s.Points(2999);
+    FrameSendMsg(list, 102, hero, 0);
+    EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54516, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
+    EXPECT_EQ(IColourOf(p.Child(2)), 0xFFFC423Bu);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+    s.Points(1);
+    EXPECT_EQ(IColourOf(p.Child(2)), 0xFFF0F0F0u);
+    EXPECT_TRUE(FrameIsEnabled(p.Child(4)));
+    EXPECT_EQ(ITextOf(p.Child(1)), ICoded(TextEncodeStringArgs(1070, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
+
+    // A double click presses Unlock; a refusal shows its text and gives the button back.
+    FrameNotifyParent(entry, 9, hero, 0);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+    ASSERT_TRUE(s.Send(198, {W(14), W(5)}));
+    EXPECT_NE(p.Child(6), 0u);
+    EXPECT_TRUE(FrameIsEnabled(p.Child(4)));
+
+    // Done: the entry turns grey and unlocked while it stays selected.
+    FrameSendMsg(p.Child(4), CTLBTN_MSG_CLICK, 0, 0);
+    ASSERT_TRUE(s.Send(204, {W(14)}));
+    EXPECT_EQ(ITextOf(FrameGetChild(entry, 2)), ICoded(TextEncodeString(1076)));
+    uint32_t selected = 0;
+    EXPECT_TRUE(CtlFrameListGetSelection(list, &selected));
+    EXPECT_EQ(selected, hero);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+    EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
+}
+
+namespace
+{
+
+// A detailed component: an unlock cost (code 614, 0 once unlocked) and the item type it fits
+// (code 603's argument).
+void IComponent(VendorPageTest& s, uint32_t item, uint32_t cost, uint32_t fits, uint32_t type = 8)
+{
+    const uint32_t codes[2] = {614u << 20 | cost, 603u << 20 | fits << 8};
+    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Part", 0u));
+    ASSERT_TRUE(s.Send(0x161, {W(item), W(1), W(type), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(2),
+                               W(codes[0]), W(codes[1])}));
+}
+
+} // namespace
+
+TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
+{
+    VendorPageTest& s = *this;
+    Page p(15, VnUnlockItemProc);
+    ASSERT_NE(p.page, 0u);
+    // The type-0 button starts checked.
+    uint32_t checked = 0;
+    FrameSendMsg(p.Child(9), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(FrameSendMsg(p.Child(20), 95, 0, 0), 40u);
+
+    IComponent(s, 0x401, 750, 0);
+    IComponent(s, 0x402, 0, 0);
+    IComponent(s, 0x403, 500, 0);
+    IComponent(s, 0x404, 500, 0, 2); // not a component
+    ASSERT_TRUE(s.Send(132, {BW({0x401, 0x402, 0x403, 0x404})}));
+    ASSERT_TRUE(s.Send(133, {W(15)}));
+    const unsigned groups = p.Child(5);
+    const unsigned group = CtlFrameListGetItemFrameId(groups, 0);
+    ASSERT_NE(group, 0u);
+    EXPECT_NE(FrameGetChild(group, 0), 0u); // the header of profession 0
+    const unsigned items = FrameGetChild(group, 1);
+    EXPECT_TRUE(FrameIsShown(items));
+    EXPECT_NE(CtlFrameListGetItemFrameId(items, 0x401), 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(items, 0x404), 0u);
+    // The unlocked one carries its tag.
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(items, 0x402), 4)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(items, 0x401), 4)));
+
+    // An unlocked component: shown, no cost, nothing to do.
+    FrameSendMsg(items, 102, 0x402, 0);
+    EXPECT_FALSE(FrameIsShown(p.Child(7)));
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+
+    // A locked one of type 0 at 750 points.
+    s.Points(750);
+    FrameSendMsg(items, 102, 0x401, 0);
+    EXPECT_TRUE(FrameIsShown(p.Child(7)));
+    EXPECT_EQ(ITextOf(FrameGetChild(p.Child(7), 0)), ICoded(TextEncodeStringArgs(1075, TEXT_PARAM_NUMBER_FIRST, 750u, 0u)));
+    ASSERT_TRUE(FrameIsEnabled(p.Child(1)));
+    uint32_t shown = 0;
+    FrameSendMsg(p.Child(4), 88 /* the entry's item */, 0, (uintptr_t)&shown);
+    EXPECT_EQ(shown, 0x401u);
+
+    // Unlocked: the server replaces the item by its unlocked form, which keeps the place and the
+    // selection.
+    FrameSendMsg(p.Child(1), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+    IComponent(s, 0x405, 0, 0);
+    ASSERT_TRUE(s.Send(206, {W(0x401), W(0x405)}));
+    ASSERT_TRUE(s.Send(204, {W(15)}));
+    EXPECT_EQ(CtlFrameListGetItemFrameId(items, 0x401), 0u);
+    uint32_t first = 0;
+    EXPECT_NE(CtlFrameListGetRelatedItem(items, CTL_FRAMELIST_FIRST, 0, &first), 0u);
+    EXPECT_EQ(first, 0x405u);
+    uint32_t selected = 0;
+    EXPECT_TRUE(CtlFrameListGetSelection(items, &selected));
+    EXPECT_EQ(selected, 0x405u);
+    EXPECT_FALSE(FrameIsShown(p.Child(7)));
+    EXPECT_FALSE(FrameIsEnabled(p.Child(1)));
+}
+
+TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResult)
+{
+    VendorPageTest& s = *this;
+    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Blade", 0u));
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    // A single blade of a customisable kind, a stack of two of that kind, a plain item.
+    const struct
+    {
+        uint32_t item, flags, count;
+    } items[] = {{100, 0x2000000, 1}, {101, 0x2000000, 2}, {102, 0, 1}};
+    for (const auto& i : items)
+        ASSERT_TRUE(s.Send(0x161, {W(i.item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(i.flags), W(10), W(0), W(i.count),
+                                   T(name), W(0)}));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(s.Send(0x13e, {W(7), W(items[slot].item), W(1), W(slot)}));
+    ASSERT_TRUE(s.Send(0x140, {W(7), W(50)}));
+
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_CUSTOMIZE, 2, 100, 0, 0, 0};
+    const unsigned page = FrameCreate(0, 0, 0x5603, VnCustomizeProc, (uintptr_t)record.data(), nullptr);
+    ASSERT_NE(page, 0u);
+    FrameSetRect(page, {0, 0}, {480, 440});
+    const unsigned list = FrameGetChild(page, 3), button = FrameGetChild(page, 1), detail = FrameGetChild(page, 2);
+    std::vector<uint32_t> listed;
+    for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e; e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
+        listed.push_back(FrameGetChildCode(e));
+    EXPECT_EQ(listed, (std::vector<uint32_t>{100}));
+
+    // Selected with 50 gold against 100: disabled; gold arriving enables it without reselecting.
+    FrameSendMsg(list, 102, 100, 0);
+    EXPECT_TRUE(FrameIsShown(detail));
+    EXPECT_FALSE(FrameIsEnabled(button));
+    ASSERT_TRUE(s.Send(0x140, {W(7), W(60)}));
+    EXPECT_TRUE(FrameIsEnabled(button));
+    FrameSendMsg(button, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(button));
+    // A refusal shows its text; the button comes back.
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_CUSTOMIZE), W(5)}));
+    EXPECT_NE(FrameGetChild(page, 5), 0u);
+    EXPECT_TRUE(FrameIsEnabled(button));
+
+    // Done: the item carries its owner's text; it stays listed, greyed and labelled, and cannot be
+    // customised again.
+    FrameSendMsg(button, CTLBTN_MSG_CLICK, 0, 0);
+    ASSERT_TRUE(s.Send(0x13a, {W(100), T(u"Ayla")}));
+    ASSERT_TRUE(s.Send(204, {W(CHAR_TRANSACTION_CUSTOMIZE)}));
+    const unsigned row = CtlFrameListGetItemFrameId(list, 100);
+    ASSERT_NE(row, 0u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(row, 5)));
+    EXPECT_EQ(IColourOf(FrameGetChild(row, 3)), 0xFFA0A0A0u);
+    EXPECT_FALSE(FrameIsEnabled(button));
+    FrameDestroy(page);
+}
+
+TEST(VnAcctNameRules, TheSetButtonWantsAnotherName)
+{
+    struct Row
+    {
+        const char16_t* selected;
+        const char16_t* account;
+        bool busy, enabled;
+    };
+    const Row rows[] = {
+        {u"Ayla Vern", u"", false, true},          // no account name yet: any name
+        {u"Ayla Vern", nullptr, false, true},
+        {u"Ayla Vern", u"Ayla Vern", false, false}, // the name in use
+        {u"Ayla Vern", u"ayla vern", false, true},  // case counts
+        {u"Ayla", u"Ayla Vern", false, true},       // a name that begins the account's is another name
+        {u"Ayla Vern", u"Ayla", false, true},
+        {u"Ayla Vern", u"Bren", true, false},       // confirming or sent
+        {nullptr, u"Bren", false, false},
+        {u"", u"Bren", false, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnAcctNameCanSet(r.selected, r.account, r.busy), r.enabled)
+            << (r.selected ? std::string(r.selected, r.selected + std::char_traits<char16_t>::length(r.selected)) : "null");
+}
+
+namespace
+{
+
+std::vector<uint32_t> s_confirmTold;
+
+uintptr_t IConfirmParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.childCode == 4 && n.notifyId >= 7)
+            s_confirmTold.push_back(n.notifyId);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+TEST_F(VendorPageTest, AccountNameConfirmationWantsTheNameTypedExactly)
+{
+    s_confirmTold.clear();
+    const unsigned parent = FrameCreate(0, 0, 0x5604, IConfirmParentProc, 0, nullptr);
+    const unsigned dialog = FrameCreate(parent, 0, 4, VnAcctNameConfirmProc, (uintptr_t)u"Ayla Vern", nullptr);
+    ASSERT_NE(dialog, 0u);
+    const unsigned edit = FrameGetChild(dialog, 1), ok = FrameGetChild(dialog, 2), cancel = FrameGetChild(dialog, 3);
+    EXPECT_FALSE(FrameIsEnabled(ok));
+    for (const char16_t* typed : {u"Ayla Verm", u"Ayla", u"Ayla Vernn", u"Ayla Vern"})
+    {
+        CtlEditSetText(edit, typed);
+        FrameNotifyParent(edit, 7, 0, 0);
+        EXPECT_EQ(FrameIsEnabled(ok), std::u16string(typed) == u"Ayla Vern")
+            << std::string(typed, typed + std::char_traits<char16_t>::length(typed));
+    }
+    FrameSendMsg(ok, CTLBTN_MSG_CLICK, 0, 0);
+    FrameSendMsg(cancel, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(s_confirmTold, (std::vector<uint32_t>{7, 8}));
+    FrameDestroy(parent);
+}
