@@ -12,21 +12,23 @@ namespace IBkArtFile
 {
 
 uint32_t s_loaded = 0; // bit f: art file f is loaded
+uint32_t s_kind = BK_KINDS;
 
 } // namespace IBkArtFile
 
 using namespace IBkArtFile;
 
 const BkArtRow BK_ART[BK_ART_FILES] = {
-    {332762, 256, 512, 1u << 1},            {329763, 128, 512, 1u << 1}, {335309, 64, 64, 1u << 1},
-    {329742, 256, 512, 1u << 0},            {329744, 256, 512, 1u << 0}, {329765, 128, 128, 1u << 0},
+    {332762, 256, 512, 1u << 1},           {329763, 128, 512, 1u << 1}, {335309, 64, 64, 1u << 1},
+    {329742, 256, 512, 1u << 0},           {329744, 256, 512, 1u << 0}, {329765, 128, 128, 1u << 0},
     {329746, 256, 512, 1u << 0 | 1u << 1}, {329768, 512, 512, 1u << 3}, {332766, 128, 512, 1u << 0},
-    {332768, 128, 512, 1u << 0},            {332770, 64, 64, 1u << 0},
+    {332768, 128, 512, 1u << 0},           {332770, 64, 64, 1u << 0},
 };
 
 void BkArtLoad(uint32_t kind)
 {
     s_loaded = 0;
+    s_kind = kind;
     for (unsigned f = 0; f < BK_ART_FILES; ++f)
         if (kind < 32 && (BK_ART[f].kinds >> kind & 1))
             s_loaded |= 1u << f;
@@ -35,6 +37,12 @@ void BkArtLoad(uint32_t kind)
 void BkArtFree()
 {
     s_loaded = 0;
+    s_kind = BK_KINDS;
+}
+
+uint32_t BkArtKind()
+{
+    return s_kind;
 }
 
 bool BkArtIsLoaded(unsigned file)
@@ -42,7 +50,8 @@ bool BkArtIsLoaded(unsigned file)
     return file < BK_ART_FILES && (s_loaded >> file & 1);
 }
 
-void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source, unsigned layer, bool mirrored)
+void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source,
+               unsigned layer, bool mirrored)
 {
     if (!BkArtIsLoaded(file))
     {
@@ -52,13 +61,14 @@ void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& so
     const BkArtRow& row = BK_ART[file];
     if (!mirrored)
     {
-        UiAddArt(frameId, rect, row.fileId, {(float)row.width, (float)row.height}, {0, 0}, source, UI_ART_OP,
-                 UI_ART_FLAGS, layer);
+        UiAddArt(frameId, rect, row.fileId, {(float)row.width, (float)row.height}, {0, 0}, source,
+                 UI_ART_OP, UI_ART_FLAGS, layer);
         return;
     }
     // Texture rect {u at x0, v at y1, u at x1, v at y0}: u runs from right to left.
     char16_t name[UI_ART_NAME_CHARS];
-    const HGrMaterial material = FrameArtMaterial(UiArtName(row.fileId, name), UI_ART_OP, UI_ART_FLAGS);
+    const HGrMaterial material =
+        FrameArtMaterial(UiArtName(row.fileId, name), UI_ART_OP, UI_ART_FLAGS);
     const Rect uv = {source.x / row.width, 0, 0, source.y / row.height};
     HGrModel model = UiModelQuads(1, &rect, &uv, material);
     UiAddModels(frameId, 1, &model, layer);

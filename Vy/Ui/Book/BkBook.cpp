@@ -43,9 +43,14 @@ public:
                     BkTurnJump(&m_turn, 0);
                 Sheets(true);
                 return true;
-            case BK_MSG_CHANGED: Sheets(true); return true;
-            case BK_BOOK_MSG_TURN: *result = (uintptr_t)&m_turn; return true;
-            default: return false;
+            case BK_MSG_CHANGED:
+                Sheets(true);
+                return true;
+            case BK_BOOK_MSG_TURN:
+                *result = (uintptr_t)&m_turn;
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -58,8 +63,9 @@ public:
         FrameSetDepth(FrameGetChild(m_frameId, CHILD_SHEET_B), -1);
         for (const uint32_t code : {(uint32_t)CHILD_CLOSE, (uint32_t)CHILD_CONTENTS})
         {
-            const unsigned button = FrameCreate(m_frameId, code == CHILD_CLOSE ? BUTTON_STYLE_CLOSE : BUTTON_STYLE_CONTENTS,
-                                                code, BkButtonProc, 0, nullptr);
+            const unsigned button = FrameCreate(
+                m_frameId, code == CHILD_CLOSE ? BUTTON_STYLE_CLOSE : BUTTON_STYLE_CONTENTS, code,
+                BkButtonProc, 0, nullptr);
             FrameSetDepth(button, 1);
         }
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
@@ -73,14 +79,19 @@ public:
         Sheets(false);
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {BK_BOOK_WIDTH, BK_BOOK_HEIGHT}; }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {BK_BOOK_WIDTH, BK_BOOK_HEIGHT};
+    }
 
     void OnFrameLayout(const FrameMsgLayout&) override
     {
         for (const uint32_t code : {(uint32_t)CHILD_SHEET_A, (uint32_t)CHILD_SHEET_B})
             FrameSetRect(FrameGetChild(m_frameId, code), {0, 0}, {BK_BOOK_WIDTH, BK_BOOK_HEIGHT});
-        FrameSetRect(FrameGetChild(m_frameId, CHILD_CLOSE), {506, 380}, {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT});
-        FrameSetRect(FrameGetChild(m_frameId, CHILD_CONTENTS), {-58, 380}, {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT});
+        FrameSetRect(FrameGetChild(m_frameId, CHILD_CLOSE), {506, 380},
+                     {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT});
+        FrameSetRect(FrameGetChild(m_frameId, CHILD_CONTENTS), {-58, 380},
+                     {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT});
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -112,19 +123,29 @@ public:
                     BkTurnGoToFromContents(&m_turn, 0);
                 return;
             case CHILD_SHEET_A:
-            case CHILD_SHEET_B: break;
-            default: return;
+            case CHILD_SHEET_B:
+                break;
+            default:
+                return;
         }
         switch (n.notifyId)
         {
-            case BK_SHEET_NOTIFY_ACTION: FrameNotifyParent(m_frameId, BK_NOTIFY_ACTION, 0, 0); return;
-            case BK_SHEET_NOTIFY_PUT_IN:
-            case BK_SHEET_NOTIFY_TOC_PUT_IN: FrameNotifyParent(m_frameId, BK_NOTIFY_PUT_IN, n.wparam, 0); return;
-            case BK_SHEET_NOTIFY_TAKE_OUT:
-                FrameNotifyParent(m_frameId, BK_NOTIFY_TAKE_OUT, (uintptr_t)m_sheetPage[n.childCode], 0);
+            case BK_SHEET_NOTIFY_ACTION:
+                FrameNotifyParent(m_frameId, BK_NOTIFY_ACTION, 0, 0);
                 return;
-            case BK_SHEET_NOTIFY_GO_TO: BkTurnGoToFromContents(&m_turn, (int)n.wparam); return;
-            default: return;
+            case BK_SHEET_NOTIFY_PUT_IN:
+            case BK_SHEET_NOTIFY_TOC_PUT_IN:
+                FrameNotifyParent(m_frameId, BK_NOTIFY_PUT_IN, n.wparam, 0);
+                return;
+            case BK_SHEET_NOTIFY_TAKE_OUT:
+                FrameNotifyParent(m_frameId, BK_NOTIFY_TAKE_OUT,
+                                  (uintptr_t)m_sheetPage[n.childCode], 0);
+                return;
+            case BK_SHEET_NOTIFY_GO_TO:
+                BkTurnGoToFromContents(&m_turn, (int)n.wparam);
+                return;
+            default:
+                return;
         }
     }
 
@@ -138,7 +159,8 @@ private:
         int sheetOf[2] = {-1, -1};
         for (unsigned role : {1u, 0u})
             for (unsigned s = 0; s < 2; ++s)
-                if (sheetOf[role] < 0 && sheetOf[1 - role] != (int)s && want[role] >= 0 && m_sheetPage[s] == want[role])
+                if (sheetOf[role] < 0 && sheetOf[1 - role] != (int)s && want[role] >= 0 &&
+                    m_sheetPage[s] == want[role])
                     sheetOf[role] = (int)s;
         for (unsigned role : {0u, 1u})
             if (sheetOf[role] < 0)

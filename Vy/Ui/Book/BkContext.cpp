@@ -28,7 +28,9 @@ const ConstItemBook* IRow(uint32_t book)
 
 unsigned IPageDefs(const ConstItemBook* row)
 {
-    return row && row->pagesFirst && row->pagesEnd > row->pagesFirst ? (unsigned)(row->pagesEnd - row->pagesFirst) : 0;
+    return row && row->pagesFirst && row->pagesEnd > row->pagesFirst
+               ? (unsigned)(row->pagesEnd - row->pagesFirst)
+               : 0;
 }
 
 } // namespace IBkContextFile
@@ -45,7 +47,8 @@ bool BkPageDefGet(uint32_t book, unsigned pageNumber, BkPageDef* out)
     const ConstItemBook* row = IRow(book);
     if (pageNumber >= IPageDefs(row))
         return false;
-    *out = {BkPageItemValue(book, pageNumber), pageNumber, BK_PAGE_FLAG_TAKE_OUT, row->pagesFirst[pageNumber]};
+    *out = {BkPageItemValue(book, pageNumber), pageNumber, BK_PAGE_FLAG_TAKE_OUT,
+            row->pagesFirst[pageNumber]};
     return true;
 }
 
@@ -85,7 +88,8 @@ bool BkContextFill(uint32_t item)
     }
     if (row->value1 >= BK_KINDS)
     {
-        LogMsg(LOG_ERROR, "Book: book %u of item %u has the unknown kind %u; not opened", book, item, row->value1);
+        LogMsg(LOG_ERROR, "Book: book %u of item %u has the unknown kind %u; not opened", book,
+               item, row->value1);
         return false;
     }
     const unsigned defs = IPageDefs(row);
@@ -93,7 +97,8 @@ bool BkContextFill(uint32_t item)
     // The mask holds a bit per page of the book; more bits than pages is data the server got wrong.
     if (MathBitCount(mask) > defs + 1 || (defs < 32 && (mask >> defs) != 0))
     {
-        LogMsg(LOG_ERROR, "Book: item %u names pages 0x%x of a book of %u pages; not opened", item, mask, defs);
+        LogMsg(LOG_ERROR, "Book: item %u names pages 0x%x of a book of %u pages; not opened", item,
+               mask, defs);
         return false;
     }
     BkContext* context = BkContextGet();
@@ -120,7 +125,8 @@ bool BkUtilGetPageInfo(unsigned page, BkPageInfo* out)
     }
     if (!BkPageDefGet(context->book, page - 1, &out->def))
     {
-        LogMsg(LOG_ERROR, "Book: page %u past the %u pages of book %u", page, context->pageCount, context->book);
+        LogMsg(LOG_ERROR, "Book: page %u past the %u pages of book %u", page, context->pageCount,
+               context->book);
         return false;
     }
     out->hasDef = true;

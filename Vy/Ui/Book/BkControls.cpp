@@ -21,7 +21,10 @@ constexpr unsigned ICON_CELLS = 15;
 class CBkPress : public UiCtlInstance
 {
 public:
-    void OnFrameCreate(uintptr_t) override { FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0); }
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
+    }
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
         if (mouse.button != FRAME_MOUSE_BUTTON_LEFT || !FrameIsEnabled(m_frameId))
@@ -52,13 +55,17 @@ protected:
 class CBkButton : public CBkPress
 {
 public:
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT}; }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT};
+    }
     void OnFramePaint(const FrameMsgContent& paint) override
     {
         const unsigned cell = !FrameIsEnabled(m_frameId) || m_pressed ? 2 : m_hover ? 1 : 0;
-        const uint32_t art = FrameTestStyles(m_frameId, BUTTON_STYLE_CLOSE) ? CLOSE_ART : CONTENTS_ART;
-        UiAddArt(m_frameId, paint.client, art, {64, 128}, {0, cell * BK_BUTTON_HEIGHT}, {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT},
-                 UI_ART_OP, UI_ART_FLAGS, 4);
+        const uint32_t art =
+            FrameTestStyles(m_frameId, BUTTON_STYLE_CLOSE) ? CLOSE_ART : CONTENTS_ART;
+        UiAddArt(m_frameId, paint.client, art, {64, 128}, {0, cell * BK_BUTTON_HEIGHT},
+                 {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT}, UI_ART_OP, UI_ART_FLAGS, 4);
     }
 };
 
@@ -74,14 +81,20 @@ public:
         FrameClearContent(m_frameId);
         return true;
     }
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {BK_ICON_SIZE, BK_ICON_SIZE}; }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {BK_ICON_SIZE, BK_ICON_SIZE};
+    }
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        const unsigned cell = BkIconCell(m_state, m_row, !FrameIsEnabled(m_frameId) || m_pressed, m_hover);
+        const unsigned cell =
+            BkIconCell(m_state, m_row, !FrameIsEnabled(m_frameId) || m_pressed, m_hover);
         if (cell >= ICON_CELLS)
             return;
-        const Rect r = {paint.client.x0 - 5, paint.client.y0 - 5, paint.client.x1 + 6, paint.client.y1 + 6};
-        UiAddArt(m_frameId, r, ICON_ART, {256, 64}, {(float)(cell % 8 * 32), (float)(cell / 8 * 32)}, {32, 32}, UI_ART_OP,
+        const Rect r = {paint.client.x0 - 5, paint.client.y0 - 5, paint.client.x1 + 6,
+                        paint.client.y1 + 6};
+        UiAddArt(m_frameId, r, ICON_ART, {256, 64},
+                 {(float)(cell % 8 * 32), (float)(cell / 8 * 32)}, {32, 32}, UI_ART_OP,
                  UI_ART_FLAGS, 1);
     }
 
@@ -112,7 +125,8 @@ public:
     void OnFramePaint(const FrameMsgContent& paint) override
     {
         const BkArtRow& row = BK_ART[m_file];
-        BkArtDraw(m_frameId, m_file, paint.client, {(float)row.width, (float)row.height}, 4, m_mirrored);
+        BkArtDraw(m_frameId, m_file, paint.client, {(float)row.width, (float)row.height}, 4,
+                  m_mirrored);
     }
 
 private:

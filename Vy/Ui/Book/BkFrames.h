@@ -10,7 +10,7 @@ constexpr float BK_HALF_WIDTH = 256;
 
 enum : uint32_t
 {
-    BK_BOOK_MSG_TURN = 87, // book frame: answers its BkTurn*
+    BK_BOOK_MSG_TURN = 87,   // book frame: answers its BkTurn*
     BK_SHEET_MSG_PLACE = 84, // wparam -> BkSheetState
     BK_SHEET_MSG_PAGE = 85,  // wparam page index, -1 none
     BK_HALF_MSG_SHOW = 86,   // page half: wparam page; contents half: wparam -> BkTocRange
@@ -61,7 +61,8 @@ unsigned BkBackgroundArt(uint32_t kind, unsigned half, bool variant);
 uintptr_t BkSheetProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uintptr_t BkShadeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam); // create param: art file
+uintptr_t BkShadeProc(const FrameMsgHdr& hdr, uintptr_t wparam,
+                      uintptr_t lparam); // create param: art file
 uintptr_t BkPageLeftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkPageRightProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkTocProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

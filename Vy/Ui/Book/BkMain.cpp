@@ -71,8 +71,10 @@ public:
                 if (w && w[0] == BkContextGet()->item)
                     Open(w[0], false, 0);
                 return true;
-            case MSG_PREF_FLAG: return true;
-            default: return false;
+            case MSG_PREF_FLAG:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -84,8 +86,9 @@ public:
             BkContextDestroy();
         }
         BkContextCreate();
-        for (uint32_t msg : {(uint32_t)ITEM_MSG_ADD, (uint32_t)ITEM_MSG_REMOVE, (uint32_t)ITEM_MSG_BOOK_CLOSE,
-                             (uint32_t)ITEM_MSG_CHANGED, MSG_PREF_FLAG})
+        for (uint32_t msg :
+             {(uint32_t)ITEM_MSG_ADD, (uint32_t)ITEM_MSG_REMOVE, (uint32_t)ITEM_MSG_BOOK_CLOSE,
+              (uint32_t)ITEM_MSG_CHANGED, MSG_PREF_FLAG})
             FrameRegisterMsg(m_frameId, msg);
         FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
     }
@@ -122,8 +125,12 @@ public:
         const unsigned page = (unsigned)n.wparam;
         switch (n.notifyId)
         {
-            case BK_NOTIFY_CLOSE: Close(); return;
-            case BK_NOTIFY_ACTION: ItemCliSendBookItem(context->item); return;
+            case BK_NOTIFY_CLOSE:
+                Close();
+                return;
+            case BK_NOTIFY_ACTION:
+                ItemCliSendBookItem(context->item);
+                return;
             case BK_NOTIFY_TAKE_OUT:
                 if (PageOk(page))
                     ItemCliRequestMoveItem(context->item, page - 1, -1, NO_SLOT);
@@ -134,7 +141,8 @@ public:
                 if (const uint32_t loose = BkUtilGetLoosePageItem(page))
                     ItemCliRequestBookInsert(context->item, loose, page - 1);
                 return;
-            default: return;
+            default:
+                return;
         }
     }
 

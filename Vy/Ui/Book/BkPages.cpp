@@ -23,7 +23,8 @@
 namespace IBkPagesFile
 {
 
-constexpr uint32_t TEXT_TAKE_OUT = 69950, TEXT_ACTION = 31437, TEXT_PUT_IN = 69948, TEXT_MISSING = 69949;
+constexpr uint32_t TEXT_TAKE_OUT = 69950, TEXT_ACTION = 31437, TEXT_PUT_IN = 69948,
+                   TEXT_MISSING = 69949;
 constexpr uint32_t TEXT_NUMBER = 4, TEXT_CONTENTS = 71972;
 constexpr int32_t STYLE_BODY = 12, STYLE_TITLE = 13, STYLE_NUMBER = 14;
 constexpr float HALF_H = BK_BOOK_HEIGHT, BUTTON_MIN_W = 100;
@@ -50,8 +51,8 @@ Vec2 IMeasure(unsigned frame, float width)
 // Every half covers its 256 by 450 with the page art of its side.
 void IBackground(unsigned frame, unsigned half, bool variant)
 {
-    const uint32_t kind = BkContextGet()->kind;
-    BkArtDraw(frame, BkBackgroundArt(kind, half, variant), {0, 0, BK_HALF_WIDTH, HALF_H}, {BK_HALF_WIDTH, HALF_H}, 0);
+    BkArtDraw(frame, BkBackgroundArt(BkArtKind(), half, variant), {0, 0, BK_HALF_WIDTH, HALF_H},
+              {BK_HALF_WIDTH, HALF_H}, 0);
 }
 
 // The page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64).
@@ -60,7 +61,8 @@ void IPicture(unsigned frame, const BkPageDef& def, const Rect& rect)
     if (def.flags & BK_PAGE_FLAG_SMALL)
         UiAddArt(frame, rect, def.fileId, {64, 64}, {0, 0}, {64, 64}, UI_ART_OP, UI_ART_FLAGS, 1);
     else
-        UiAddArt(frame, rect, def.fileId, {256, 512}, {0, 0}, {240, 330}, UI_ART_OP, UI_ART_FLAGS, 1);
+        UiAddArt(frame, rect, def.fileId, {256, 512}, {0, 0}, {240, 330}, UI_ART_OP, UI_ART_FLAGS,
+                 1);
 }
 
 Vec2 IPictureSize(const BkPageDef& def)
@@ -68,7 +70,8 @@ Vec2 IPictureSize(const BkPageDef& def)
     return def.flags & BK_PAGE_FLAG_SMALL ? Vec2{64, 64} : Vec2{240, 330};
 }
 
-// ---- Left page half ------------------------------------------------------------------------------
+// ---- Left page half
+// ------------------------------------------------------------------------------
 
 enum : uint32_t
 {
@@ -149,9 +152,11 @@ private:
         if (!BkUtilGetPageInfo(page, &m_info))
             return;
         const BkContext* context = BkContextGet();
-        CtlTextSetCodedText(Child(LEFT_NAME), BkUtilGetBookName());
+        if (const uint16_t* name = BkUtilGetBookName())
+            CtlTextSetCodedText(Child(LEFT_NAME), name);
         m_picture = m_info.owned && m_info.hasDef && m_info.def.fileId != 0;
-        FrameShow(Child(LEFT_TAKE_OUT), m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT));
+        FrameShow(Child(LEFT_TAKE_OUT),
+                  m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT));
         FrameShow(Child(LEFT_ACTION), (context->flags & BK_BOOK_FLAG_ACTION) != 0);
         FrameEnable(Child(LEFT_ACTION), MissionCliGetMap() == 0);
         FrameClearContent(m_frameId);
@@ -162,7 +167,8 @@ private:
     Rect m_pictureRect = {};
 };
 
-// ---- Right page half -----------------------------------------------------------------------------
+// ---- Right page half
+// -----------------------------------------------------------------------------
 
 enum : uint32_t
 {
@@ -192,11 +198,13 @@ public:
         const unsigned icon = FrameCreate(m_frameId, 0, RIGHT_ICON, BkIconProc, 0, nullptr);
         FrameSendMsg(icon, BK_ICON_MSG_ROW, 4, 0);
         const CtlTextMlCreateParam body = {nullptr};
-        const unsigned text = FrameCreate(m_frameId, 0, RIGHT_BODY, CtlTextMlProc, (uintptr_t)&body, nullptr);
+        const unsigned text =
+            FrameCreate(m_frameId, 0, RIGHT_BODY, CtlTextMlProc, (uintptr_t)&body, nullptr);
         FrameSetTextStyle(text, STYLE_BODY);
         IText(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
         IText(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
-        IText(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER, TextEncodeString(TEXT_MISSING));
+        IText(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER,
+              TextEncodeString(TEXT_MISSING));
         IText(m_frameId, RIGHT_NUMBER, STYLE_NUMBER, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
@@ -236,7 +244,8 @@ public:
             const Vec2 ts = FrameMeasureUnbounded(text);
             const float pair = BK_ICON_SIZE + 10 + ts.x, px = x0 + (w - pair) / 2;
             FrameSetRect(Child(RIGHT_ICON), {px, y - BK_ICON_SIZE}, {BK_ICON_SIZE, BK_ICON_SIZE});
-            FrameSetRect(text, {px + BK_ICON_SIZE + 10, y - BK_ICON_SIZE + (BK_ICON_SIZE - ts.y) / 2}, ts);
+            FrameSetRect(
+                text, {px + BK_ICON_SIZE + 10, y - BK_ICON_SIZE + (BK_ICON_SIZE - ts.y) / 2}, ts);
         }
         else
         {
@@ -280,7 +289,8 @@ private:
     Rect m_missingRect = {};
 };
 
-// ---- Contents ------------------------------------------------------------------------------------
+// ---- Contents
+// ------------------------------------------------------------------------------------
 
 enum : uint32_t
 {
@@ -363,7 +373,8 @@ private:
         }
         else
         {
-            FrameSendMsg(icon, BK_ICON_MSG_ROW, info.looseItem ? (kind == 1 ? 2 : 4) : BK_ICON_ROW_NONE, 0);
+            FrameSendMsg(icon, BK_ICON_MSG_ROW,
+                         info.looseItem ? (kind == 1 ? 2 : 4) : BK_ICON_ROW_NONE, 0);
             FrameSendMsg(icon, BK_ICON_MSG_STATE, BK_ICON_STATE_FOLLOW, 0);
             FrameEnable(icon, info.looseItem != 0);
         }
@@ -401,7 +412,8 @@ public:
     {
         FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
         IText(m_frameId, TOC_DESCRIPTION, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
-        IText(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER, TextEncodeString(TEXT_CONTENTS));
+        IText(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER,
+              TextEncodeString(TEXT_CONTENTS));
     }
 
     void OnFramePaint(const FrameMsgContent&) override
@@ -418,7 +430,8 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode >= TOC_ROW_FIRST && (n.notifyId == BK_TOC_NOTIFY_PUT_IN || n.notifyId == BK_TOC_NOTIFY_GO_TO))
+        if (n.childCode >= TOC_ROW_FIRST &&
+            (n.notifyId == BK_TOC_NOTIFY_PUT_IN || n.notifyId == BK_TOC_NOTIFY_GO_TO))
             FrameNotifyParent(m_frameId, n.notifyId, n.wparam, 0);
     }
 
@@ -426,7 +439,8 @@ public:
     // an empty half the picture and the description.
     void OnFrameLayout(const FrameMsgLayout&) override
     {
-        const float x0 = m_range.half == 1 ? 8 : 20, x1 = BK_HALF_WIDTH - (m_range.half == 1 ? 20 : 8), w = x1 - x0;
+        const float x0 = m_range.half == 1 ? 8 : 20,
+                    x1 = BK_HALF_WIDTH - (m_range.half == 1 ? 20 : 8), w = x1 - x0;
         const float e = FrameGetTextHeight(m_frameId);
         float y = HALF_H - 24;
         const unsigned name = Child(TOC_NAME);
@@ -477,7 +491,8 @@ private:
         if (described)
             CtlTextSetCodedText(description, TextEncodeString(context->description));
         FrameShow(description, described);
-        CtlTextSetCodedText(Child(TOC_NAME), BkUtilGetBookName());
+        if (const uint16_t* name = BkUtilGetBookName())
+            CtlTextSetCodedText(Child(TOC_NAME), name);
         FrameClearContent(m_frameId);
     }
 
@@ -486,7 +501,8 @@ private:
     Rect m_pictureRect = {};
 };
 
-// ---- The sheet -----------------------------------------------------------------------------------
+// ---- The sheet
+// -----------------------------------------------------------------------------------
 
 enum : uint32_t
 {
@@ -555,10 +571,17 @@ public:
         }
         switch (n.notifyId)
         {
-            case BK_HALF_NOTIFY_PUT_IN: FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_PUT_IN, n.wparam, 0); return;
-            case BK_HALF_NOTIFY_ACTION: FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_ACTION, 0, 0); return;
-            case BK_HALF_NOTIFY_TAKE_OUT: FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_TAKE_OUT, 0, 0); return;
-            default: return;
+            case BK_HALF_NOTIFY_PUT_IN:
+                FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_PUT_IN, n.wparam, 0);
+                return;
+            case BK_HALF_NOTIFY_ACTION:
+                FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_ACTION, 0, 0);
+                return;
+            case BK_HALF_NOTIFY_TAKE_OUT:
+                FrameNotifyParent(m_frameId, BK_SHEET_NOTIFY_TAKE_OUT, 0, 0);
+                return;
+            default:
+                return;
         }
     }
 
@@ -581,7 +604,9 @@ private:
                 continue;
             if (!Inner(host))
             {
-                const ::FrameProc proc = contents ? BkTocProc : host == SHEET_LEFT ? BkPageLeftProc : BkPageRightProc;
+                const ::FrameProc proc = contents             ? BkTocProc
+                                         : host == SHEET_LEFT ? BkPageLeftProc
+                                                              : BkPageRightProc;
                 FrameCreate(Child(host), 0, 0, proc, 0, nullptr);
             }
         }

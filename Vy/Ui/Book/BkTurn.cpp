@@ -17,7 +17,8 @@ struct IZone
 };
 // Corners first (bottom left, bottom right, top left, top right), then the two halves.
 constexpr IZone ZONES[BK_ZONE_NONE] = {
-    {0, 0, 64, 64}, {448, 0, 512, 64}, {0, 386, 64, 450}, {448, 386, 512, 450}, {0, 0, 256, 450}, {256, 0, 512, 450},
+    {0, 0, 64, 64},       {448, 0, 512, 64}, {0, 386, 64, 450},
+    {448, 386, 512, 450}, {0, 0, 256, 450},  {256, 0, 512, 450},
 };
 constexpr float PASS_FORWARD = 332.8f, PASS_BACK = 179.2f;
 constexpr uint32_t QUICK_MS = 1000;

@@ -25,10 +25,10 @@
 
 #include <cstdint>
 
-constexpr unsigned BK_PAGE_TOC = 0;    // the contents page
-constexpr unsigned BK_PAGES_MAX = 18;  // pages that take part in the contents and page requests
-constexpr unsigned BK_KINDS = 4;       // page-turning, opening, board, single sheet
-constexpr uint32_t BK_NO_BOOK = 33;    // the book table's "none"
+constexpr unsigned BK_PAGE_TOC = 0;   // the contents page
+constexpr unsigned BK_PAGES_MAX = 18; // pages that take part in the contents and page requests
+constexpr unsigned BK_KINDS = 4;      // page-turning, opening, board, single sheet
+constexpr uint32_t BK_NO_BOOK = 33;   // the book table's "none"
 constexpr uint32_t BK_TEXT_NONE = 100298;
 
 enum : uint32_t
@@ -74,7 +74,8 @@ bool BkContextExists();
 // no book, its book is of an unknown kind or its page mask names more pages than the book has.
 bool BkContextFill(uint32_t item);
 
-// ---- Page facts -----------------------------------------------------------------------------------
+// ---- Page facts
+// -----------------------------------------------------------------------------------
 
 struct BkPageInfo
 {
@@ -110,23 +111,25 @@ extern const BkArtRow BK_ART[BK_ART_FILES];
 
 void BkArtLoad(uint32_t kind);
 void BkArtFree();
+uint32_t BkArtKind(); // the kind whose art is loaded, BK_KINDS none
 bool BkArtIsLoaded(unsigned file);
 // Draws `source` (texels from the art's top-left corner) of art file `file` over `rect`; a file
 // the shown kind did not load draws nothing and is logged. Mirrored left to right on request.
-void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source, unsigned layer,
-               bool mirrored = false);
+void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source,
+               unsigned layer, bool mirrored = false);
 // The 64-by-64 page corner at a bottom corner of `rect`.
 void BkArtDrawCorner(unsigned frameId, bool leftSide, const Rect& rect, unsigned layer);
 
-// ---- The page-turning book's turn ------------------------------------------------------------------
+// ---- The page-turning book's turn
+// ------------------------------------------------------------------
 
 constexpr float BK_BOOK_WIDTH = 512, BK_BOOK_HEIGHT = 450;
 constexpr unsigned BK_ZONE_NONE = 6;
 enum : uint32_t
 {
-    BK_SOUND_SLOW = 332785,  // a turn let go slowly or given up
-    BK_SOUND_FLIP = 332789,  // a quick flip, and each sheet of a short multi-sheet turn
-    BK_SOUND_JUMP = 332791,  // a jump of three pages or more
+    BK_SOUND_SLOW = 332785, // a turn let go slowly or given up
+    BK_SOUND_FLIP = 332789, // a quick flip, and each sheet of a short multi-sheet turn
+    BK_SOUND_JUMP = 332791, // a jump of three pages or more
 };
 enum : uint32_t
 {

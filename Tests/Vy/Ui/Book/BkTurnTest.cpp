@@ -26,7 +26,8 @@ BkTurn IBook(int pages, int front)
 std::vector<int> ISettle(BkTurn* t)
 {
     std::vector<int> turning;
-    for (int n = 0; n == 0 || (n < 2000 && (t->pageFront != t->pageTarget || t->position != t->target)); ++n)
+    for (int n = 0;
+         n == 0 || (n < 2000 && (t->pageFront != t->pageTarget || t->position != t->target)); ++n)
     {
         if (t->turningPage >= 0 && (turning.empty() || turning.back() != t->turningPage))
             turning.push_back(t->turningPage);
@@ -44,9 +45,19 @@ TEST(BkTurn, ZonesAreTestedCornersFirst)
         float x, y;
         unsigned zone;
     } cases[] = {
-        {0, 0, 0},     {63.9f, 63.9f, 0}, {64, 10, 4},    {448, 0, 1},       {511.9f, 63, 1},  {0, 386, 2},
-        {10, 449.9f, 2}, {448, 386, 3},   {300, 200, 5},  {255.9f, 200, 4},  {512, 10, BK_ZONE_NONE},
-        {10, 450, BK_ZONE_NONE}, {-1, 10, BK_ZONE_NONE},
+        {0, 0, 0},
+        {63.9f, 63.9f, 0},
+        {64, 10, 4},
+        {448, 0, 1},
+        {511.9f, 63, 1},
+        {0, 386, 2},
+        {10, 449.9f, 2},
+        {448, 386, 3},
+        {300, 200, 5},
+        {255.9f, 200, 4},
+        {512, 10, BK_ZONE_NONE},
+        {10, 450, BK_ZONE_NONE},
+        {-1, 10, BK_ZONE_NONE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BkTurnZone(c.x, c.y), c.zone) << c.x << "," << c.y;
@@ -84,7 +95,7 @@ TEST(BkTurn, ReleasesCompleteOrGiveUp)
         {1, 400, 200, 330, 200, 100, 2, BK_SOUND_FLIP}, // past it completes
         {2, 100, 200, 170, 200, 100, 2, BK_SOUND_SLOW}, // back: the line is at 179.2
         {2, 100, 200, 190, 200, 100, 1, BK_SOUND_FLIP},
-        {1, 500, 10, 500, 200, 100, 1, BK_SOUND_SLOW},  // a corner left for its half
+        {1, 500, 10, 500, 200, 100, 1, BK_SOUND_SLOW}, // a corner left for its half
     };
     for (const auto& c : cases)
     {
@@ -155,7 +166,8 @@ TEST(BkTurn, SheetGeometry)
     EXPECT_EQ(back.rightShift, 236);
     EXPECT_FLOAT_EQ(back.shadeOpacity, 20.0f / 64);
     EXPECT_FALSE(BkSheetGeometry(500, false, BK_DIR_FORWARD).leftShown); // 6 units wide
-    EXPECT_EQ(BkSheetGeometry(440, false, BK_DIR_FORWARD).shadeOpacity, 52.0f / 64); // (512 - (440 + 20)) / 64
+    EXPECT_EQ(BkSheetGeometry(440, false, BK_DIR_FORWARD).shadeOpacity,
+              52.0f / 64); // (512 - (440 + 20)) / 64
     const BkSheetPlace none = BkSheetGeometry(200, false, BK_DIR_NONE);
     EXPECT_FALSE(none.leftShown || none.rightShown || none.shadeShown);
 }
@@ -199,7 +211,11 @@ TEST(BkToc, PagesOneToNineLeftTenToEighteenRight)
     const struct
     {
         unsigned pages, leftFirst, leftEnd, rightFirst, rightEnd;
-    } cases[] = {{1, 1, 1, 1, 1}, {5, 1, 5, 5, 5}, {13, 1, 10, 10, 13}, {19, 1, 10, 10, 19}, {25, 1, 10, 10, 19}};
+    } cases[] = {{1, 1, 1, 1, 1},
+                 {5, 1, 5, 5, 5},
+                 {13, 1, 10, 10, 13},
+                 {19, 1, 10, 10, 19},
+                 {25, 1, 10, 10, 19}};
     for (const auto& c : cases)
     {
         const BkTocRange l = BkTocLeftRange(c.pages), r = BkTocRightRange(c.pages);

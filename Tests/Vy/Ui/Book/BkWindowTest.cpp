@@ -17,7 +17,8 @@ namespace
 {
 
 constexpr uint32_t INVENTORY = 7, BACKPACK = 1;
-constexpr uint32_t BOOK = 200, PAGE = 201, STONE = 202, OTHER_BOOK = 203, BOOK_ID = 7, OTHER_BOOK_ID = 9;
+constexpr uint32_t BOOK = 200, PAGE = 201, STONE = 202, OTHER_BOOK = 203, BOOK_ID = 7,
+                   OTHER_BOOK_ID = 9;
 constexpr uint32_t TYPE_BOOK = 43, TYPE_MATERIAL = 11;
 
 uint32_t ICode(uint32_t code, uint32_t value)
@@ -27,8 +28,18 @@ uint32_t ICode(uint32_t code, uint32_t value)
 
 std::vector<Value> IItem(uint32_t item, uint32_t type, uint32_t aux, std::vector<uint32_t> codes)
 {
-    std::vector<Value> values = {W(item), W(0x1000), W(type), W(0), W(0),   W(0),
-                                 W(0),    W(0),      W(10),   W(aux), W(1), T(std::u16string(1, (char16_t)0x1F4)),
+    std::vector<Value> values = {W(item),
+                                 W(0x1000),
+                                 W(type),
+                                 W(0),
+                                 W(0),
+                                 W(0),
+                                 W(0),
+                                 W(0),
+                                 W(10),
+                                 W(aux),
+                                 W(1),
+                                 T(std::u16string(1, (char16_t)0x1F4)),
                                  W((uint32_t)codes.size())};
     for (uint32_t code : codes) // the code words repeat the group's one field
         values.push_back(W(code));
@@ -81,7 +92,8 @@ struct BookSession : GameSession
         {
             std::string line = std::to_string(m.id) + ":";
             for (size_t at = 0; at < m.values.size(); ++at)
-                line += (at ? "," : "") + std::to_string(m.values[at].words.empty() ? 0 : m.values[at].words[0]);
+                line += (at ? "," : "") +
+                        std::to_string(m.values[at].words.empty() ? 0 : m.values[at].words[0]);
             out.push_back(line);
         }
         return out;
@@ -170,11 +182,11 @@ TEST(BkWindow, PageRequests)
         std::vector<std::string> sent;
         unsigned errors;
     } cases[] = {
-        {BK_NOTIFY_PUT_IN, 3, {"102:200,201,2"}, 0},  // the loose page goes in
-        {BK_NOTIFY_PUT_IN, 4, {}, 0},                 // no loose page of page 4
-        {BK_NOTIFY_PUT_IN, 0, {}, 1},                 // the contents are no page
+        {BK_NOTIFY_PUT_IN, 3, {"102:200,201,2"}, 0}, // the loose page goes in
+        {BK_NOTIFY_PUT_IN, 4, {}, 0},                // no loose page of page 4
+        {BK_NOTIFY_PUT_IN, 0, {}, 1},                // the contents are no page
         {BK_NOTIFY_TAKE_OUT, 2, {"103:200,1,0,255"}, 0},
-        {BK_NOTIFY_TAKE_OUT, 13, {}, 1},              // past the book
+        {BK_NOTIFY_TAKE_OUT, 13, {}, 1}, // past the book
         {BK_NOTIFY_ACTION, 0, {"101:200"}, 0},
     };
     for (const auto& c : cases)
