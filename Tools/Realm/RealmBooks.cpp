@@ -31,6 +31,7 @@ enum : uint16_t
 
 constexpr uint32_t kBookIndex = 7, kBookStartMask = 0x3;
 constexpr uint32_t kBookTypePage = 11;
+constexpr uint32_t kBookUsable = 0x1000000; // item flag: a double click uses the item
 constexpr uint32_t kBookPouch = 4;              // bag id
 constexpr uint32_t kBookLoosePages[] = {2, 3};  // page numbers (pages 3 and 4)
 constexpr uint32_t kBookPageItemBase = 0x60000; // + player id * 16 + page number
@@ -72,7 +73,7 @@ std::vector<Value> IBookDetails(uint32_t item, uint32_t file, uint32_t type, uin
                                  W(kBookUndyed),
                                  W(0),
                                  W(0),
-                                 W(0),
+                                 W(type == kBookTypePage ? 0u : kBookUsable),
                                  W(0),
                                  W(aux),
                                  W(1),

@@ -50,8 +50,7 @@ bool BkArtIsLoaded(unsigned file)
     return file < BK_ART_FILES && (s_loaded >> file & 1);
 }
 
-void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source,
-               unsigned layer, bool mirrored)
+void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source, unsigned layer, bool mirrored)
 {
     if (!BkArtIsLoaded(file))
     {
@@ -59,17 +58,20 @@ void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& so
         return;
     }
     const BkArtRow& row = BK_ART[file];
-    if (!mirrored)
-    {
-        UiAddArt(frameId, rect, row.fileId, {(float)row.width, (float)row.height}, {0, 0}, source,
-                 UI_ART_OP, UI_ART_FLAGS, layer);
+    BkArtDrawFile(frameId, row.fileId, {(float)row.width, (float)row.height}, {0, 0}, source, rect, layer, mirrored);
+}
+
+// The books' art is often taller than wide, which the frame system's art regions do not take: a
+// quad of the art's material instead, its texture rect {u at x0, v at y1, u at x1, v at y0}.
+void BkArtDrawFile(unsigned frameId, uint32_t fileId, const Vec2& dims, const Vec2& origin, const Vec2& size,
+                   const Rect& rect, unsigned layer, bool mirrored)
+{
+    if (!fileId || dims.x <= 0 || dims.y <= 0)
         return;
-    }
-    // Texture rect {u at x0, v at y1, u at x1, v at y0}: u runs from right to left.
     char16_t name[UI_ART_NAME_CHARS];
-    const HGrMaterial material =
-        FrameArtMaterial(UiArtName(row.fileId, name), UI_ART_OP, UI_ART_FLAGS);
-    const Rect uv = {source.x / row.width, 0, 0, source.y / row.height};
+    const HGrMaterial material = FrameArtMaterial(UiArtName(fileId, name), UI_ART_OP, UI_ART_FLAGS);
+    const float u0 = origin.x / dims.x, u1 = (origin.x + size.x) / dims.x;
+    const Rect uv = {mirrored ? u1 : u0, origin.y / dims.y, mirrored ? u0 : u1, (origin.y + size.y) / dims.y};
     HGrModel model = UiModelQuads(1, &rect, &uv, material);
     UiAddModels(frameId, 1, &model, layer);
     HandleClose(model);

@@ -64,8 +64,8 @@ public:
         const unsigned cell = !FrameIsEnabled(m_frameId) || m_pressed ? 2 : m_hover ? 1 : 0;
         const uint32_t art =
             FrameTestStyles(m_frameId, BUTTON_STYLE_CLOSE) ? CLOSE_ART : CONTENTS_ART;
-        UiAddArt(m_frameId, paint.client, art, {64, 128}, {0, cell * BK_BUTTON_HEIGHT},
-                 {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT}, UI_ART_OP, UI_ART_FLAGS, 4);
+        BkArtDrawFile(m_frameId, art, {64, 128}, {0, cell * BK_BUTTON_HEIGHT}, {BK_BUTTON_WIDTH, BK_BUTTON_HEIGHT},
+                      paint.client, 4);
     }
 };
 

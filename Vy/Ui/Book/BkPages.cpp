@@ -59,10 +59,9 @@ void IBackground(unsigned frame, unsigned half, bool variant)
 void IPicture(unsigned frame, const BkPageDef& def, const Rect& rect)
 {
     if (def.flags & BK_PAGE_FLAG_SMALL)
-        UiAddArt(frame, rect, def.fileId, {64, 64}, {0, 0}, {64, 64}, UI_ART_OP, UI_ART_FLAGS, 1);
+        BkArtDrawFile(frame, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, 1);
     else
-        UiAddArt(frame, rect, def.fileId, {256, 512}, {0, 0}, {240, 330}, UI_ART_OP, UI_ART_FLAGS,
-                 1);
+        BkArtDrawFile(frame, def.fileId, {256, 512}, {0, 0}, {240, 330}, rect, 1);
 }
 
 Vec2 IPictureSize(const BkPageDef& def)
@@ -159,6 +158,7 @@ private:
                   m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT));
         FrameShow(Child(LEFT_ACTION), (context->flags & BK_BOOK_FLAG_ACTION) != 0);
         FrameEnable(Child(LEFT_ACTION), MissionCliGetMap() == 0);
+        FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
     }
 
@@ -281,6 +281,7 @@ private:
         FrameShow(Child(RIGHT_MISSING_TEXT), m_missing);
         FrameShow(body, !m_missing && info.body);
         FrameShow(Child(RIGHT_TITLE), !m_missing && title);
+        FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
     }
 
@@ -493,6 +494,7 @@ private:
         FrameShow(description, described);
         if (const uint16_t* name = BkUtilGetBookName())
             CtlTextSetCodedText(Child(TOC_NAME), name);
+        FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
     }
 

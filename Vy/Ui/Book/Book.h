@@ -117,6 +117,9 @@ bool BkArtIsLoaded(unsigned file);
 // the shown kind did not load draws nothing and is logged. Mirrored left to right on request.
 void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source,
                unsigned layer, bool mirrored = false);
+// Any art file by id: `size` texels at `origin` (from the top-left corner) of a `dims` texture.
+void BkArtDrawFile(unsigned frameId, uint32_t fileId, const Vec2& dims, const Vec2& origin, const Vec2& size,
+                   const Rect& rect, unsigned layer, bool mirrored = false);
 // The 64-by-64 page corner at a bottom corner of `rect`.
 void BkArtDrawCorner(unsigned frameId, bool leftSide, const Rect& rect, unsigned layer);
 
