@@ -134,6 +134,7 @@ constexpr uint32_t kContentIconFallback = 54560;
 const char16_t* ContentStoreText(uint32_t id);
 // The English texts of the game windows' own words (null for other ids).
 const char16_t* ContentWindowText(uint32_t id);
+const char16_t* ContentBookText(uint32_t id);
 // The quest windows' texts and the vale's quest names (ContentQuestText.cpp).
 const char16_t* ContentQuestText(uint32_t id);
 // The character build windows' English texts (null for other ids).

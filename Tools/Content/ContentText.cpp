@@ -50,6 +50,8 @@ std::u16string IText(uint32_t id)
         return text;
     if (const char16_t* text = ContentQuestText(id))
         return text;
+    if (const char16_t* text = ContentBookText(id))
+        return text;
     if (const char16_t* text = ContentBuildText(id))
         return text;
     if (const char16_t* text = IFormatText(id))
@@ -92,7 +94,7 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
         const std::u16string text = IText(id);
         // The store's and the format texts hold characters below the packed alphabet: raw.
         records.push_back(id % 4 && !ContentStoreText(id) && !ContentWindowText(id) && !ContentQuestText(id) &&
-                                      !ContentBuildText(id) && !IFormatText(id)
+                                      !ContentBookText(id) && !ContentBuildText(id) && !IFormatText(id)
                               ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
                               : strfile::RawRecord(text));
     }

@@ -6,14 +6,17 @@
 // broadcast with random words as any inventory's, storage windows with random create words, moves
 // and splits through the feed, the gold and split dialogs' buttons, layout); otherwise it and the
 // next byte choose an item receive row. Faults show as sanitizer reports or assertions; logged
-// drops are expected.
+// drops are expected. Books opened by the rows (0x137) show in the book window, whose pages and
+// turns are steps too.
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Tests/Support/GameClients.h"
 #include "Tools/Fuzz/GameFuzzPack.h"
 #include "Tools/Fuzz/GameFuzzSession.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
@@ -129,6 +132,33 @@ void IStep(uint8_t op, ISource* src, IWindows* w)
         }
         case 12: InvBagsDrop(src->Byte() % 7, IWord(src), src->Byte() & 1); break;
         case 13: FrameMeasureUnbounded(w->inventory); break;
+        case 14:
+        {
+            // The open book: a page request, a turn by the mouse, a tick, a button, a layout.
+            const unsigned window = FrameGetChild(w->view, BK_WINDOW_CODE);
+            const unsigned book = window ? FrameGetChild(window, 0) : 0;
+            if (!book)
+                break;
+            const uint8_t what = src->Byte();
+            if (what % 5 == 0)
+                FrameNotifyParent(book, 7 + src->Byte() % 5, IWord(src), 0);
+            else if (what % 5 == 1)
+            {
+                const FrameMouseMsg mouse = {0, 0, (float)(src->Byte() * 2), (float)(src->Byte() * 2), 1, 1, 0};
+                FrameSendMsg(book, what & 8 ? FRAME_MSG_MOUSE_UP : what & 16 ? FRAME_MSG_MOUSE_MOVE : FRAME_MSG_MOUSE_DOWN,
+                             (uintptr_t)&mouse, 0);
+            }
+            else if (what % 5 == 2)
+            {
+                const FrameMsgUpdateTick tick = {(float)(src->Byte() % 40) / 100, 0};
+                FrameSendMsg(book, FRAME_MSG_UPDATE_TICK, (uintptr_t)&tick, 0);
+            }
+            else if (what % 5 == 3)
+                FrameNotifyParent(FrameGetChild(book, 2 + src->Byte() % 2), 7, 0, 0);
+            else
+                FrameMeasureUnbounded(window);
+            break;
+        }
         default:
             if (w->storage)
                 FrameMeasureUnbounded(w->storage);
@@ -176,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameSetRect(w.view, {0, 0}, {640, 480});
     w.feed = FrameCreate(w.view, 0, INV_ACTION_FEED_CODE, InvActionFeedProc, 0, nullptr);
     w.inventory = FrameCreate(w.view, 0x300, 1, InvProc, 0, nullptr);
+    FrameCreate(w.view, 0, BK_FEED_CODE, BkFeedProc, 0, nullptr);
 
     ISource src;
     src.p = data;

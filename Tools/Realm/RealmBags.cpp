@@ -125,7 +125,11 @@ void PlayInstance::SendBags(unsigned conn)
         else
             send(kItemPlace, {W(kPlayInventory), W(item), W(s.bag), W(s.slot)});
         bags.items[item] = record;
+        if (s.type == kTypeBook)
+            bags.book = item;
     }
+    if (bags.book)
+        SendBook(conn, bags.book);
 }
 
 uint32_t PlayInstance::PlaceInBackpack(unsigned conn, uint32_t item)

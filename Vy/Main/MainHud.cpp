@@ -8,6 +8,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Attributes/Attrib.h"
+#include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
@@ -204,6 +205,7 @@ uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         FrameCreate(hdr.frameId, 0, GM_NPC_FEED_CODE, GmNpcFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_COMMANDER_FEED_CODE, GmCommanderFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, INV_ACTION_FEED_CODE, InvActionFeedProc, 0, nullptr);
+        FrameCreate(hdr.frameId, 0, BK_FEED_CODE, BkFeedProc, 0, nullptr);
     }
     return result;
 }

@@ -14,6 +14,7 @@
 // frames (PaintSkillFrames).
 #pragma once
 
+#include "Tests/Support/Ui/BookArtPaint.h"
 #include "Tests/Support/Ui/UiArtPaint.h"
 #include "Tests/Support/Ui/UiRootArt.h"
 
@@ -187,6 +188,12 @@ inline const std::vector<ArtSpec>& Arts()
         {SPEECH_BUBBLE_ART, 64, 64, 0, 0}, {PARTY_ICON_ART, 16, 16, 0, 0},
         // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
         {QUEST_RING_ART, 64, 64, 0, 0},
+        // The books: pages, side art, page slot, missing page, shades, corner, the close and
+        // contents buttons (three 64 x 36 faces) and the page state icons.
+        {332762, 256, 512, 0, 0}, {329763, 128, 512, 0, 0}, {335309, 64, 64, 0, 0}, {329742, 256, 512, 0, 0},
+        {329744, 256, 512, 0, 0}, {329765, 128, 128, 0, 0}, {329746, 256, 512, 0, 0}, {329768, 512, 512, 0, 0},
+        {332766, 128, 512, 0, 0}, {332768, 128, 512, 0, 0}, {332770, 64, 64, 0, 0}, {329767, 64, 128, 0, 0},
+        {332772, 64, 128, 0, 0}, {329741, 256, 64, 32, 32},
     });
     return s_arts;
 }
@@ -547,6 +554,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintPartyIcon(&px);
     if (art.id == QUEST_RING_ART)
         PaintQuestRing(&px);
+    if (IsBookArt(art.id))
+        PaintBookArt(&px, art.id, art.width, art.height);
     return px;
 }
 

@@ -45,7 +45,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
     EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
     EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0, 0, 0, 0}));
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
     const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };
@@ -85,7 +85,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     CharCliSendUnequipItem(1, ItemCliGetBagId(2), 255);
     Serve();
     EXPECT_EQ(ItemCliGetEquippedItem(ItemCliGetPlayerInventoryId(), 1, &shown), 0u);
-    EXPECT_EQ(items(2)[1], offHand);
+    EXPECT_EQ(items(2)[3], offHand); // after the journal's two loose pages
 
     // The spare pouch becomes bag slot 3; bag slots 1 and 2 change places.
     ItemCliRequestEquipBag(spare, 3);
@@ -118,4 +118,40 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_TRUE(Serve().empty());
     EXPECT_EQ(ItemCliGetBagItemId(1), pouch);
     EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The journal is book 7 holding pages 1 and 2; pages 3 and 4 lie loose in the pouch. Using it opens
+// the book; a loose page goes in and a page in it comes out into the backpack.
+TEST_F(RealmBagsTest, TheJournalOpensTakesItsLoosePagesAndGivesThemBack)
+{
+    const uint32_t journal = 0x50000 + 2 * 16 + 2, page3 = 0x60000 + 2 * 16 + 2;
+    EXPECT_EQ(ItemCliGetBookIndex(journal), 7u);
+    EXPECT_EQ(ItemCliGetCode648Value(journal), 0x3u);
+    uint32_t value = 0;
+    ASSERT_EQ(ItemCliGetValue(page3, &value), 1);
+    EXPECT_EQ(value, 0x0B000000u | 7 << 8 | 2);
+    const uint16_t* texts[4] = {};
+    EXPECT_EQ(ItemCliGetBookPageTexts(journal, 11, texts), 1);
+    EXPECT_NE(texts[0], nullptr);
+
+    ItemCliRequestUseItem(journal);
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{0x137});
+    ItemCliRequestUseItem(page3); // not the book: the realm has nothing to do
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+
+    ItemCliRequestBookInsert(journal, page3, 3); // page 4 is not this item
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+    ItemCliRequestBookInsert(journal, page3, 2);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(journal), 0x7u);
+    EXPECT_FALSE(ItemCliIsInInventory(page3));
+
+    ItemCliRequestMoveItem(journal, 0, -1, 255);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(journal), 0x6u);
+    const uint32_t page1 = 0x60000 + 2 * 16 + 0;
+    ASSERT_TRUE(ItemCliValidate(page1));
+    EXPECT_EQ(ItemCliGetBagSlot(page1), 0u);
+    ItemCliRequestMoveItem(journal, 0, -1, 255); // no longer in the book
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
 }

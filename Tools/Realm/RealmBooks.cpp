@@ -1,0 +1,203 @@
+// The vale's readable book. The satchel's "Worn Journal" is book 7 of the book table (12 pages)
+// holding its first two pages; pages 3 and 4 lie loose in the pouch. The realm
+// - sends the book with its book index (code 647) and the pages in it (code 648), the loose pages
+//   with the value of their page (0x0B000000 + book * 256 + page number), and every page's texts
+//   (0x138: title, the title of a missing page, body);
+// - opens the book when the player uses it (0x70 -> 0x137);
+// - puts a loose page in (0x66 {book, page item, page}: the page item goes, 0x14d, and the book's
+//   pages change, 0x161) and takes one out (0x67 {book, page, ...}: a new page item in the
+//   backpack's first free slot).
+#include "Tools/Content/ContentBookText.h"
+#include "Tools/Realm/RealmPlay.h"
+
+namespace Realm
+{
+
+namespace
+{
+
+enum : uint16_t
+{
+    kMsgBookAction = 0x65,   // client: {book}
+    kMsgBookInsert = 0x66,   // client: {book, page item, page}
+    kMsgBookTakeOut = 0x67,  // client: {book, page, bag, slot}
+    kBookMsgUse = 0x70,      // client: {item}
+    kBookOpenMsg = 0x137,    // {book item, sound file}
+    kBookPageMsg = 0x138,    // {book, page, 4 coded texts}
+    kBookItemPlace = 0x13e,  // {inventory, item, bag, slot}
+    kBookItemRemove = 0x14d, // {inventory, item}
+    kBookItemDetailed = 0x161,
+};
+
+constexpr uint32_t kBookIndex = 7, kBookStartMask = 0x3;
+constexpr uint32_t kBookTypePage = 11;
+constexpr uint32_t kBookUsable = 0x1000000; // item flag: a double click uses the item
+constexpr uint32_t kBookPouch = 4;              // bag id
+constexpr uint32_t kBookLoosePages[] = {2, 3};  // page numbers (pages 3 and 4)
+constexpr uint32_t kBookPageItemBase = 0x60000; // + player id * 16 + page number
+constexpr uint32_t kBookUndyed = 57400;
+
+uint32_t IBookCode(uint32_t code, uint32_t value)
+{
+    return code << 20 | value;
+}
+
+uint32_t IBookPageValue(uint32_t page)
+{
+    return 0x0B000000 | kBookIndex << 8 | page;
+}
+
+// A string id as a coded text of its own (base-0x7F00 digits from 0x100, bit 15 on all but the
+// last).
+std::u16string IBookCoded(uint32_t id)
+{
+    std::u16string digits;
+    do
+    {
+        digits.insert(digits.begin(), (char16_t)(0x100 + id % 0x7F00));
+        id /= 0x7F00;
+    } while (id);
+    for (size_t at = 0; at + 1 < digits.size(); ++at)
+        digits[at] = (char16_t)(digits[at] | 0x8000);
+    return digits;
+}
+
+std::vector<Value> IBookDetails(uint32_t item, uint32_t file, uint32_t type, uint32_t aux,
+                                const char16_t* name, const std::vector<uint32_t>& codes)
+{
+    const std::vector<uint16_t> coded = PlayCodedLiteral(name);
+    std::vector<Value> values = {W(item),
+                                 W(file),
+                                 W(type),
+                                 W(0),
+                                 W(kBookUndyed),
+                                 W(0),
+                                 W(0),
+                                 W(type == kBookTypePage ? 0u : kBookUsable),
+                                 W(0),
+                                 W(aux),
+                                 W(1),
+                                 T(std::u16string(coded.begin(), coded.end())),
+                                 W((uint32_t)codes.size())};
+    for (uint32_t code : codes)
+        values.push_back(W(code));
+    return values;
+}
+
+} // namespace
+
+void PlayInstance::SendBook(unsigned conn, uint32_t book)
+{
+    const auto player = m_players.find(conn);
+    if (player == m_players.end())
+        return;
+    Bags& bags = m_bags[conn];
+    bags.bookMask = kBookStartMask;
+    const uint32_t file = m_content.itemModels[2] ? m_content.itemModels[2] : m_content.dropModel;
+    const auto send = [&](uint16_t id, const std::vector<Value>& values)
+    { m_send(conn, id, values); };
+    for (uint32_t page = 0; page < kRealmBookPages; ++page)
+        send(kBookPageMsg, {W(kBookIndex), W(page), T(IBookCoded(kRealmTextBookTitleFirst + page)),
+                            T(IBookCoded(kRealmTextBookMissing)),
+                            T(IBookCoded(kRealmTextBookBodyFirst + page)), T(u"")});
+    send(kBookItemDetailed,
+         IBookDetails(book, file, bags.items[book].type, 0, u"Worn Journal",
+                      {IBookCode(647, kBookIndex), IBookCode(648, bags.bookMask)}));
+    uint32_t slot = 1; // after the pouch's ore
+    for (uint32_t page : kBookLoosePages)
+    {
+        const uint32_t item = kBookPageItemBase + player->second.playerId * 16 + page;
+        bags.items[item] = {kBookTypePage, kBookPouch, slot, 1, file, 0};
+        send(kBookItemDetailed,
+             IBookDetails(item, file, kBookTypePage, IBookPageValue(page), u"Journal Page", {}));
+        send(kBookItemPlace, {W(kPlayInventory), W(item), W(kBookPouch), W(slot++)});
+    }
+}
+
+bool PlayInstance::OnBookMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kBookMsgUse && msg.id != kMsgBookInsert && msg.id != kMsgBookTakeOut &&
+        msg.id != kMsgBookAction)
+        return false;
+    const auto player = m_players.find(conn);
+    if (player == m_players.end())
+        return false;
+    Bags& bags = m_bags[conn];
+    const auto word = [&](unsigned at) {
+        return at < msg.values.size() && !msg.values[at].words.empty() ? msg.values[at].words[0]
+                                                                       : 0u;
+    };
+    const auto send = [&](uint16_t id, const std::vector<Value>& values)
+    { m_send(conn, id, values); };
+    const uint32_t book = word(0);
+    if (!bags.book || book != bags.book)
+    {
+        *note = "a book request for item " + std::to_string(book) + ", which is no book; ignored";
+        return msg.id != kBookMsgUse; // other uses are not the book's
+    }
+    const uint32_t file = bags.items[book].file;
+    const auto sendBook = [&]
+    {
+        send(kBookItemDetailed,
+             IBookDetails(book, file, bags.items[book].type, 0, u"Worn Journal",
+                          {IBookCode(647, kBookIndex), IBookCode(648, bags.bookMask)}));
+    };
+    switch (msg.id)
+    {
+        case kBookMsgUse:
+            send(kBookOpenMsg, {W(book), W(0)});
+            *note = "the journal opens";
+            return true;
+        case kMsgBookAction:
+            *note = "the journal has no action; ignored";
+            return true;
+        case kMsgBookInsert:
+        {
+            const uint32_t pageItem = word(1), page = word(2);
+            const auto it = bags.items.find(pageItem);
+            const bool loose = it != bags.items.end() && it->second.type == kBookTypePage &&
+                               pageItem == kBookPageItemBase + player->second.playerId * 16 + page;
+            if (!loose || page >= kRealmBookPages || (bags.bookMask >> page & 1))
+            {
+                *note = "page item " + std::to_string(pageItem) + " is not page " +
+                        std::to_string(page + 1) + " of the journal; ignored";
+                return true;
+            }
+            bags.items.erase(it);
+            bags.bookMask |= 1u << page;
+            send(kBookItemRemove, {W(kPlayInventory), W(pageItem)});
+            sendBook();
+            *note = "page " + std::to_string(page + 1) + " goes into the journal";
+            return true;
+        }
+        case kMsgBookTakeOut:
+        {
+            const uint32_t page = word(1);
+            if (page >= kRealmBookPages || !(bags.bookMask >> page & 1))
+            {
+                *note = "page " + std::to_string(page + 1) + " is not in the journal; ignored";
+                return true;
+            }
+            const uint32_t item = kBookPageItemBase + player->second.playerId * 16 + page;
+            const uint32_t slot = PlaceInBackpack(conn, item);
+            if (slot >= kPlayBackpackCapacity)
+            {
+                bags.items.erase(item);
+                *note = "no room in the backpack for page " + std::to_string(page + 1);
+                return true;
+            }
+            bags.items[item] = {kBookTypePage, kPlayBackpack, slot, 1, file, 0};
+            bags.bookMask &= ~(1u << page);
+            send(kBookItemDetailed, IBookDetails(item, file, kBookTypePage, IBookPageValue(page),
+                                                 u"Journal Page", {}));
+            send(kBookItemPlace, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
+            sendBook();
+            *note = "page " + std::to_string(page + 1) + " comes out of the journal";
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+} // namespace Realm

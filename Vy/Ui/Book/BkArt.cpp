@@ -1,0 +1,89 @@
+// The books' art files: eleven rows, each loaded only for the book kinds that draw it.
+#include "Vy/Ui/Book/Book.h"
+
+#include "Vy/Ui/UiDraw.h"
+
+#include "Engine/Frame/FrameContent.h"
+#include "Base/Rtl/Handle.h"
+
+#include "Base/Rtl/Log.h"
+
+namespace IBkArtFile
+{
+
+uint32_t s_loaded = 0; // bit f: art file f is loaded
+uint32_t s_kind = BK_KINDS;
+
+} // namespace IBkArtFile
+
+using namespace IBkArtFile;
+
+const BkArtRow BK_ART[BK_ART_FILES] = {
+    {332762, 256, 512, 1u << 1},           {329763, 128, 512, 1u << 1}, {335309, 64, 64, 1u << 1},
+    {329742, 256, 512, 1u << 0},           {329744, 256, 512, 1u << 0}, {329765, 128, 128, 1u << 0},
+    {329746, 256, 512, 1u << 0 | 1u << 1}, {329768, 512, 512, 1u << 3}, {332766, 128, 512, 1u << 0},
+    {332768, 128, 512, 1u << 0},           {332770, 64, 64, 1u << 0},
+};
+
+void BkArtLoad(uint32_t kind)
+{
+    s_loaded = 0;
+    s_kind = kind;
+    for (unsigned f = 0; f < BK_ART_FILES; ++f)
+        if (kind < 32 && (BK_ART[f].kinds >> kind & 1))
+            s_loaded |= 1u << f;
+}
+
+void BkArtFree()
+{
+    s_loaded = 0;
+    s_kind = BK_KINDS;
+}
+
+uint32_t BkArtKind()
+{
+    return s_kind;
+}
+
+bool BkArtIsLoaded(unsigned file)
+{
+    return file < BK_ART_FILES && (s_loaded >> file & 1);
+}
+
+void BkArtDraw(unsigned frameId, unsigned file, const Rect& rect, const Vec2& source, unsigned layer, bool mirrored)
+{
+    if (!BkArtIsLoaded(file))
+    {
+        LogMsg(LOG_ERROR, "Book: art %u is not loaded", file);
+        return;
+    }
+    const BkArtRow& row = BK_ART[file];
+    BkArtDrawFile(frameId, row.fileId, {(float)row.width, (float)row.height}, {0, 0}, source, rect, layer, mirrored);
+}
+
+// The books' art is often taller than wide, which the frame system's art regions do not take: a
+// quad of the art's material instead, its texture rect {u at x0, v at y1, u at x1, v at y0}.
+void BkArtDrawFile(unsigned frameId, uint32_t fileId, const Vec2& dims, const Vec2& origin, const Vec2& size,
+                   const Rect& rect, unsigned layer, bool mirrored)
+{
+    if (!fileId || dims.x <= 0 || dims.y <= 0)
+        return;
+    char16_t name[UI_ART_NAME_CHARS];
+    const HGrMaterial material = FrameArtMaterial(UiArtName(fileId, name), UI_ART_OP, UI_ART_FLAGS);
+    const float u0 = origin.x / dims.x, u1 = (origin.x + size.x) / dims.x;
+    const Rect uv = {mirrored ? u1 : u0, origin.y / dims.y, mirrored ? u0 : u1, (origin.y + size.y) / dims.y};
+    HGrModel model = UiModelQuads(1, &rect, &uv, material);
+    UiAddModels(frameId, 1, &model, layer);
+    HandleClose(model);
+    HandleClose(material);
+}
+
+void BkArtDrawCorner(unsigned frameId, bool leftSide, const Rect& rect, unsigned layer)
+{
+    constexpr unsigned CORNER = 10;
+    const float y0 = rect.y0 + 2, y1 = rect.y0 + 66;
+    if (leftSide)
+        BkArtDraw(frameId, CORNER, {rect.x0 - 4, y0, rect.x0 + 60, y1}, {64, 64}, layer, true);
+    else
+        BkArtDraw(frameId, CORNER, {rect.x1 - 64, y0, rect.x1, y1}, {64, 64}, layer);
+}
