@@ -4,7 +4,8 @@
 // (to the index counts the expansion reached, each level from the one before) and zlib at level 1
 // compressing every stream the expansion writes, both sides alternating within each iteration.
 // The outside side leaves out what has no outside counterpart (decoding the compact codings,
-// checking, building the collision file), so it is a lower bound of the same work. ModelCombine times the combination of an
+// checking, building the collision file, writing to the archive), so its time is a lower bound of
+// the same work and the ratio errs against us. ModelCombine times the combination of an
 // eight-part character onto a 40-bone skeleton (the skeleton, which a combination rewrites, is
 // reloaded outside the timing).
 #include "Engine/Model/MdlBloat.h"
@@ -83,7 +84,8 @@ mdlfile::Model CharacterPart(unsigned part, bool lod)
     cloth.word = part;
     cloth.shaders[0].textureRef = 1;
     g.layered = {skin, cloth};
-    g.geosets = {PartGeoset(14, (uint8_t)(part * 4 + 1), 1000 + part), PartGeoset(10, (uint8_t)(part * 4 + 2), 1001 + part)};
+    g.geosets = {PartGeoset(14, (uint8_t)(part * 4 + 1), 1000 + part),
+                 PartGeoset(10, (uint8_t)(part * 4 + 2), 1001 + part)};
     g.geosets[1].material = 1;
     m.geometry = g;
     m.texturePaths = {u"skin.dds", part % 2 ? u"cloth.dds" : u"leather.dds"};
@@ -132,7 +134,8 @@ Bytes ReadStream(uint32_t fileId, unsigned stream)
 
 // The reductions of an expanded geometry file: each geoset of a geometry with level-of-detail
 // bounds, each level its flags allow.
-void CollectReductions(uint32_t fileId, const mdlfile::Model& model, std::vector<ExpandReduction>* out)
+void CollectReductions(uint32_t fileId, const mdlfile::Model& model,
+                       std::vector<ExpandReduction>* out)
 {
     if (!model.geometry || (model.geometry->lod1 == 0 && model.geometry->lod2 == 0))
         return;
@@ -178,7 +181,8 @@ void ModelExpandBench(benchmark::State& state)
     const auto expand = [&]
     {
         for (size_t i = 0; i < files.size(); ++i)
-            if (!MdlBloat(0x1000 + (uint32_t)i, (unsigned)files[i].size(), files[i].data(), nullptr))
+            if (!MdlBloat(0x1000 + (uint32_t)i, (unsigned)files[i].size(), files[i].data(),
+                          nullptr))
                 state.SkipWithError("a file did not expand");
     };
     // What the expansion writes and reduces, from one expansion outside the timing.
@@ -187,7 +191,8 @@ void ModelExpandBench(benchmark::State& state)
     std::vector<ExpandReduction> reductions;
     for (size_t i = 0; i < files.size(); ++i)
     {
-        for (unsigned stream : {MDL_STREAM_UI, MDL_STREAM_EXPANDED, MDL_STREAM_COLLISION, MDL_STREAM_UI2})
+        for (unsigned stream :
+             {MDL_STREAM_UI, MDL_STREAM_EXPANDED, MDL_STREAM_COLLISION, MDL_STREAM_UI2})
         {
             streams.push_back(ReadStream(0x1000 + (uint32_t)i, stream));
             if (streams.back().empty())
@@ -211,9 +216,9 @@ void ModelExpandBench(benchmark::State& state)
                              {
                                  lists[level].resize(from->size());
                                  lists[level].resize(meshopt_simplify(
-                                     lists[level].data(), from->data(), from->size(), r.positions.data(),
-                                     r.positions.size() / 3, 3 * sizeof(float), r.levelCounts[level], 1.0f, 0,
-                                     nullptr));
+                                     lists[level].data(), from->data(), from->size(),
+                                     r.positions.data(), r.positions.size() / 3, 3 * sizeof(float),
+                                     r.levelCounts[level], 1.0f, 0, nullptr));
                                  from = &lists[level];
                              }
                              benchmark::DoNotOptimize(lists[0].data());
