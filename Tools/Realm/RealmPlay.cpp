@@ -368,6 +368,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendScores(conn);
     if (m_players.count(conn))
         SendBattles(conn);
+    if (m_players.count(conn))
         SceneEnter(conn);
     return m_players.count(conn) != 0;
 }
