@@ -31,6 +31,7 @@ constexpr uint32_t GROUP_HEADER_MSG_SET_OPEN = 86, GROUP_HEADER_MSG_SET_NAME = 8
 constexpr unsigned HERO_ROWS = 7;
 constexpr float GAP_CHOOSER = 3, GAP_MENU = 1, GAP_CAPTION = 10, GAP_LIST = 5, GAP_ATTRIBS = 6;
 constexpr float MIN_LIST_WIDTH = 0.000001f;
+constexpr float WINDOW_WIDTH = 600, WINDOW_HEIGHT = 680;
 
 // ---- The attribute panel ------------------------------------------------------------------------
 
@@ -423,7 +424,12 @@ private:
     void OnMeasure(FrameMsgMeasure* m)
     {
         if (!m_mobile)
+        {
+            // The standalone window's size; the pieces a host embeds fill what the host gives them.
+            if (m_parts == DECK_PART_ALL)
+                m->result = {WINDOW_WIDTH, WINDOW_HEIGHT};
             return;
+        }
         Vec2 size = {0, 0};
         if (m_parts & DECK_PART_HEROES)
         {

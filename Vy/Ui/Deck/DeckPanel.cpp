@@ -391,7 +391,8 @@ private:
         float bottom = 0;
         if (FrameIsShown(bar))
         {
-            const Vec2 s = FrameMeasure(bar, {l.clientWidth, l.clientHeight / 2});
+            Vec2 s = FrameMeasure(bar, {l.clientWidth, l.clientHeight / 2});
+            s = {std::min(s.x, l.clientWidth), std::min(s.y, l.clientHeight / 2)};
             const Vec2 at = {(l.clientWidth - s.x) / 2, 0};
             FrameSetRect(bar, at, s);
             if (const unsigned notice = Child(DECK_SKILLS_CHILD_MAP))

@@ -378,6 +378,12 @@ TEST_F(DeckTest, AnAgentWithoutDataShowsEmptyUntilItArrives)
     EXPECT_EQ(Copies(DeckList(builder), skill), 2u);
     EXPECT_EQ(FrameGetChild(panel, DECK_SKILLS_CHILD_EMPTY), 0u);
     EXPECT_TRUE(FrameIsShown(DeckList(builder)));
+    // The bar keeps within the panel, whatever size it would like.
+    Steps(2);
+    const Rect bar = FrameGetOuterRect(FrameGetChild(panel, DECK_SKILLS_CHILD_BAR)), whole = FrameGetOuterRect(panel);
+    EXPECT_GE(bar.x0, whole.x0);
+    EXPECT_LE(bar.x1, whole.x1);
+    EXPECT_LE(bar.y1 - bar.y0, (whole.y1 - whole.y0) / 2);
 
     // The toggle switches to the summary and back.
     Do([panel] { FrameNotifyParent(FrameGetChild(panel, DECK_SKILLS_CHILD_TOGGLE), 7, 0, 0); });
