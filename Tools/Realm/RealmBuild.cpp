@@ -5,7 +5,10 @@
 // sequence, attribute}) is checked against the character's professions, the rank limits and its
 // points; either way the realm answers with the attribute as it now stands (59 {agent, attribute,
 // rank, value}), the points (56) and the acknowledgement of the request's sequence (54), so the
-// client's pending change gives way to the realm's values.
+// client's pending change gives way to the realm's values. The secondary professions a character
+// may take (182 {agent, one bit a profession}: every one but its primary) follow its professions;
+// a change of the secondary profession (65 {agent, profession}) refunds the ranks of the attributes
+// the character no longer holds and sends the professions, the attribute list and the points again.
 #include "Tools/Realm/RealmPlay.h"
 
 namespace Realm
@@ -18,12 +21,14 @@ enum : uint16_t
     // Client to server.
     kAttribLower = 14, // {agent, sequence, attribute}
     kAttribRaise = 15,
+    kSecondaryChange = 65, // {agent, profession}
     // Server to client.
     kAttribAck = 54,      // {agent, sequence}
     kAttribCreate = 55,   // {agent, available (u8), total (u8)}
     kAttribPoints = 56,   // {agent, available (u8)}
     kAttribList = 58,     // {agent, ids, ranks, values (one array)}
     kAttribOne = 59,      // {agent, attribute (u8), rank (u8), value (u8)}
+    kBuildSecondaries = 182,   // {agent, one bit per profession}
     kBuildProfessions = 183,   // {agent, primary, secondary, reserved}
     kBuildStats = 233,         // fifteen stats
     kFactionMaxFirst = 234, // .. 237
@@ -36,12 +41,29 @@ const std::vector<std::vector<uint32_t>> kProfessionAttribs = {
     {17, 18, 19, 20, 21}, {23, 22, 24, 25}, {16, 13, 14, 15}, {6, 4, 5, 7},     {0, 1, 2, 3},
     {12, 8, 9, 10, 11},   {35, 29, 30, 31}, {36, 32, 33, 34}, {40, 37, 38, 39}, {44, 41, 42, 43},
 };
+// Professions 1 to 10.
+constexpr uint32_t kAllSecondaries = 0x7FE;
 // Points to raise an attribute from rank r to r + 1.
 constexpr uint32_t kRankCost[kPlayRankMax] = {1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 16, 20};
 
 unsigned IPrimary(const PlayCharacter& c)
 {
     return c.appearance >> 20 & 15;
+}
+
+// The attribute list's words: ids, ranks, values.
+std::vector<uint32_t> IAttribWords(const PlayBuild& build)
+{
+    std::vector<uint32_t> ids, ranks;
+    for (const auto& [attrib, rank] : build.ranks)
+    {
+        ids.push_back(attrib);
+        ranks.push_back(rank);
+    }
+    std::vector<uint32_t> words = ids;
+    words.insert(words.end(), ranks.begin(), ranks.end());
+    words.insert(words.end(), ranks.begin(), ranks.end());
+    return words;
 }
 
 } // namespace
@@ -93,17 +115,9 @@ void PlayInstance::SendBuild(unsigned conn)
     const Player& p = it->second;
     const uint32_t agent = p.agent;
     m_send(conn, kBuildProfessions, {W(agent), W(IPrimary(p.character)), W(p.character.secondary), W(0)});
+    m_send(conn, kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << IPrimary(p.character)))});
     m_send(conn, kAttribCreate, {W(agent), W(p.build.pointsAvail), W(p.build.pointsTotal)});
-    std::vector<uint32_t> ids, ranks;
-    for (const auto& [attrib, rank] : p.build.ranks)
-    {
-        ids.push_back(attrib);
-        ranks.push_back(rank);
-    }
-    std::vector<uint32_t> words = ids;
-    words.insert(words.end(), ranks.begin(), ranks.end());
-    words.insert(words.end(), ranks.begin(), ranks.end());
-    m_send(conn, kAttribList, {W(agent), BW(words)});
+    m_send(conn, kAttribList, {W(agent), BW(IAttribWords(p.build))});
     std::vector<Value> stats;
     for (uint32_t s : kPlayStats)
         stats.push_back(W(s));
@@ -114,12 +128,41 @@ void PlayInstance::SendBuild(unsigned conn)
 
 bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string* note)
 {
-    if (msg.id != kAttribLower && msg.id != kAttribRaise)
+    if (msg.id != kAttribLower && msg.id != kAttribRaise && msg.id != kSecondaryChange)
         return false;
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return false;
     Player& p = it->second;
+    if (msg.id == kSecondaryChange)
+    {
+        const uint32_t agent = msg.values[0].words[0], profession = msg.values[1].words[0];
+        const std::string what = "secondary profession " + std::to_string(profession);
+        if (agent != p.agent)
+            *note = what + " for agent " + std::to_string(agent) + ", not the player's own; ignored";
+        else if (profession >= kProfessionAttribs.size() || (profession && profession == IPrimary(p.character)))
+            *note = what + ": not one the character may take; refused";
+        else
+        {
+            p.character.secondary = profession;
+            for (auto r = p.build.ranks.begin(); r != p.build.ranks.end();)
+                if (PlayBuildHolds(p.character, r->first))
+                    ++r;
+                else
+                {
+                    for (uint32_t rank = 0; rank < r->second; ++rank)
+                        p.build.pointsAvail += kRankCost[rank];
+                    r = p.build.ranks.erase(r);
+                }
+            *note = what + " taken";
+            const uint32_t primary = IPrimary(p.character);
+            m_send(conn, kBuildProfessions, {W(agent), W(primary), W(profession), W(0)});
+            m_send(conn, kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << primary))});
+            m_send(conn, kAttribList, {W(agent), BW(IAttribWords(p.build))});
+            m_send(conn, kAttribPoints, {W(agent), W(p.build.pointsAvail)});
+        }
+        return true;
+    }
     const uint32_t agent = msg.values[0].words[0], sequence = msg.values[1].words[0], attrib = msg.values[2].words[0];
     if (agent != p.agent)
     {

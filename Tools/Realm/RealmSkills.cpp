@@ -1,5 +1,5 @@
-// The vale's skills: every player enters with the same eight skills on its bar (218 {agent, the
-// eight skills, their copies, reset 1}, after its control) and uses them by its own use request
+// The vale's skills: every player enters owning the same eight skills (219, one bit a skill) and
+// with them on its bar (218 {agent, the eight skills, their copies, reset 1}, after its control) and uses them by its own use request
 // (70 {skill, copy, target, flag}, which the client marks pending until the server answers 227)
 // or by a hot key's use naming its own agent (28 {agent, skill, copy, target}). A use of a skill
 // on its bar that is not recharging starts the skill's recharge (229 {agent, skill, copy,
@@ -31,6 +31,7 @@ enum : uint16_t
     kSkillUse = 70,  // {skill, copy, target, flag}
     // Server to client.
     kSkillBarLoad = 218,    // {agent, skills (up to 8 words), copies (up to 8 words), reset}
+    kSkillsOwned = 219,     // {one bit per skill id}
     kSkillUseDone = 227,    // {agent, skill (2 bytes), copy}: the use is no longer pending
     kSkillRecharge = 229,   // {agent, skill (2 bytes), copy, seconds}
 };
@@ -61,12 +62,17 @@ bool PlaySkillIsUpkeep(uint32_t skill)
 
 void PlayInstance::SendSkillBar(unsigned conn)
 {
-    std::vector<uint32_t> skills, copies;
+    std::vector<uint32_t> skills, copies, owned;
     for (const PlaySkill& s : kPlaySkillBar)
     {
         skills.push_back(s.skill);
         copies.push_back(0);
+        if (owned.size() <= s.skill / 32)
+            owned.resize(s.skill / 32 + 1);
+        owned[s.skill / 32] |= 1u << (s.skill % 32);
     }
+    // The character owns the skills of its bar: the build window's deck lists them.
+    m_send(conn, kSkillsOwned, {BW(owned)});
     m_send(conn, kSkillBarLoad, {W(AgentOf(conn)), BW(skills), BW(copies), W(1)});
 }
 

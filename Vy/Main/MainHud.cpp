@@ -10,6 +10,7 @@
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
+#include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -180,6 +181,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
+    GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
     GmViewDialogSetProc(IDialogRow(u"TempltLoadSkill"), TemplatesLoadSkillProc);

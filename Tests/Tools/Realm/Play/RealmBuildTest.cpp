@@ -157,3 +157,34 @@ TEST_F(RealmBuildTest, TheRealmRefusesWhatTheCharacterMayNotHave)
         }
     EXPECT_EQ(note, "raise attribute 19: 4 points, 0 left; refused");
 }
+
+// The secondary professions the character may take reach the client; a change it asks for through
+// its own sender is answered with the new professions, the ranks of attributes no longer held given
+// back; the primary profession or another agent's change is refused.
+TEST_F(RealmBuildTest, TheSecondaryProfessionChangesAtTheRealmsAnswer)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    EXPECT_EQ(CharCliAgentGetSecondaryProfessionBits(me), 0x7FEu & ~(1u << kPrimary));
+    CharCliAttribIncrease(me, 2); // the secondary profession's attribute to rank 1
+    Serve();
+    ASSERT_EQ(CharCliAttribGet(me, 2)->baseValue, 1);
+    ASSERT_EQ(CharCliAttribGetPointsAvail(me), 193);
+    struct Case
+    {
+        uint32_t agent, profession, secondary;
+        int32_t points;
+    } cases[] = {
+        {me, kPrimary, kSecondary, 193}, // the primary: refused
+        {me + 1, 3, kSecondary, 193},    // another agent: ignored
+        {me, 3, 3, 194},                 // taken: rank 1 of attribute 2 given back
+        {me, 0, 0, 194},                 // none
+    };
+    for (const Case& c : cases)
+    {
+        CharCliSendMsg65(c.agent, c.profession);
+        Serve();
+        EXPECT_EQ(CharCliAgentGetSecondaryProfession(me), c.secondary) << c.profession;
+        EXPECT_EQ(CharCliAttribGetPointsAvail(me), c.points) << c.profession;
+    }
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}

@@ -1,0 +1,52 @@
+// The dye window's rules: how the dyes in the four slots mix, which warning a mix gets, how many
+// slots one dye stack may fill, and the preview's tint. A colour code is a list of colour indices
+// (below ITEM_COLORS), four bits each, the first in the lowest nibble; a dye's code below 16 is a
+// single colour. Colour 0 is a colour like any other: the mix keeps how many colours it holds, so a
+// mix of colour 0 is not "no dye".
+//
+// Pure functions; any thread.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+constexpr unsigned GM_DYE_SLOTS = 4;
+constexpr unsigned GM_DYE_MIX_MAX = 4; // colours beyond the last four are dropped
+
+// The colours of the mix, first appended first, at most the last four.
+struct GmDyeMix
+{
+    uint32_t count;
+    uint8_t colors[GM_DYE_MIX_MAX];
+};
+
+// The colours of one colour code, lowest nibble first: one for a code below 16, else up to the
+// highest non-zero nibble.
+unsigned GmDyeCodeColors(uint32_t code, uint8_t out[8]);
+// The mix of the slots' dye codes (-1: an empty slot).
+GmDyeMix GmDyeMixCodes(const int64_t codes[GM_DYE_SLOTS]);
+// The mix as a 16-bit colour code (the last colour in the lowest nibble).
+uint32_t GmDyeMixCode(const GmDyeMix& mix);
+
+enum GmDyeWarning : uint32_t
+{
+    GM_DYE_OK = 0,
+    GM_DYE_NO_ITEM,
+    GM_DYE_NO_DYE,
+    GM_DYE_KINDS_MIXED,
+    GM_DYE_SAME_COLOR,
+    GM_DYE_ALREADY,
+};
+// The first rule that holds. itemDyed: the item's flag 0x20000000; itemCode: its 16-bit colour code.
+GmDyeWarning GmDyeCheck(bool hasItem, const int64_t codes[GM_DYE_SLOTS], bool itemDyed, uint32_t itemCode);
+// How many times each colour occurs, four bits a colour (colour c at bit 4c).
+uint64_t GmDyeSignature(const uint8_t* colors, unsigned count);
+
+// The slots a dye dropped into `slot` empties: slots already holding it beyond its quantity - 1.
+// Returns a bit per slot to empty.
+uint32_t GmDyeSlotsToEmpty(const uint32_t dyes[GM_DYE_SLOTS], unsigned slot, uint32_t dye, uint32_t quantity);
+
+// The preview's tint: grey 0xFF808080 without colours, else the colours mixed as pigments.
+// rgb(color) gives a colour's 0xRRGGBB.
+uint32_t GmDyeTint(const GmDyeMix& mix, uint32_t (*rgb)(unsigned color));
+// A colour's 0xRRGGBB for material 0 (hue, saturation and lightness of its colour record).
+uint32_t GmDyeColorRgb(unsigned color);
