@@ -8,6 +8,8 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/Compass/Compass.h"
+#include "Vy/Ui/Controls/UiCredits.h"
+#include "Vy/Ui/Feat/Feat.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -164,6 +166,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
+    GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
+    UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
