@@ -51,6 +51,8 @@ bool PlayInstance::OnGadgetMessage(unsigned conn, const Message& msg, std::strin
     Agent& gadget = it->second;
     gadget.state ^= kStateOpen;
     SendToAll(kGadgetState, {W(gadget.id), W(gadget.state)});
+    if (gadget.state & kStateOpen)
+        SendFeatBoard(conn, gadget.id);
     *note = "agent " + std::to_string(AgentOf(conn)) + (gadget.state & kStateOpen ? " opens" : " closes") +
             " the chest (agent " + std::to_string(gadget.id) + ")";
     return true;

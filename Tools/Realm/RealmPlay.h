@@ -338,6 +338,9 @@ private:
     // The chest (RealmGadget.cpp).
     void SendGadgets(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     bool OnGadgetMessage(unsigned conn, const Message& msg, std::string* note);
+    // The feat board (RealmFeats.cpp): the chest's agent shown as the board used.
+    void SendFeatBoard(unsigned conn, uint32_t board);
+    bool OnFeatMessage(unsigned conn, const Message& msg, std::string* note);
     bool Keeps(uint32_t source, uint32_t target, uint32_t skill) const;
     // The skill bar (RealmSkills.cpp).
     void SendSkillBar(unsigned conn);

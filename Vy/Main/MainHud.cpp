@@ -11,6 +11,8 @@
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/Deck/Deck.h"
+#include "Vy/Ui/Controls/UiCredits.h"
+#include "Vy/Ui/Feat/Feat.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -180,6 +182,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
+    GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
+    UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);

@@ -801,7 +801,7 @@ struct IMsgOpenRow
     bool recreate;
 };
 constexpr IMsgOpenRow s_openRows[] = {
-    {0x10000028, 7, true}, {0x10000040, 18, true}, {0x10000041, 9, false}, {0x10000043, 15, false},
+    {0x10000028, 7, true}, {0x10000040, 18, true}, {0x10000041, 9, false}, {0x10000042, 12, false}, {0x10000043, 15, false},
     {0x10000044, 24, false}, {0x10000052, 44, true}, {0x1000019b, 16, false}, {0x10000198, 15, false},
 };
 
@@ -951,6 +951,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HERO_BEHAVIOUR, OnHeroBehaviour, true},
     {0x10000040, OnOpenRow, false},
     {0x10000041, OnOpenRow, false},
+    {0x10000042, OnOpenRow, false},
     {0x10000043, OnOpenRow, false},
     {0x10000044, OnOpenRow, false},
     {0x10000052, OnOpenRow, false},

@@ -1,11 +1,13 @@
 // The vale's chest over a loopback game session: the realm's play instance defines the chest's
 // gadget kind and places the chest with its own codec, the client's gadget client takes them and
 // hands the agent view (a recording host here) the view to make and the chest's state; the
-// player's act on the chest opens and closes it for everyone, and a newcomer sees it as it stands.
+// player's act on the chest opens and closes it for everyone, and a newcomer sees it as it stands;
+// opening it shows the actor the vale's feat board, whose rankings the realm answers.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 #include "Tests/Vy/Gadget/GadgetTestClients.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,51 @@ TEST_F(RealmGadgetTest, TheValesCharactersAndTheChestStandInTheFirstView)
         EXPECT_GT(toward.x * (start.position.x - p.position.x) + toward.y * (start.position.y - p.position.y), 0.0f)
             << "agent " << id << " faces away from the newcomer";
     }
+}
+
+TEST_F(RealmGadgetTest, OpeningTheChestShowsTheValesFeatBoardAndItsRankingsAreAnswered)
+{
+    const uint32_t chest = Realm::kPlayChestAgent;
+    CharCliSendActGadget(chest, 0);
+    Serve();
+    // The actor alone hears of the board used: {agent, kind 2, board 3}.
+    const auto boardUsed = [](const std::vector<Message>& got) {
+        std::vector<std::vector<uint32_t>> out;
+        for (const Message& m : got)
+            if (m.id == 131)
+                out.push_back({m.values[0].words[0], m.values[1].words[0], m.values[2].words[0]});
+        return out;
+    };
+    EXPECT_EQ(boardUsed(clientGot), (std::vector<std::vector<uint32_t>>{{chest, 2, 3}}));
+    EXPECT_TRUE(boardUsed(otherGot).empty());
+
+    // A ranking asked for arrives in the mission client: five places, the second type's scores
+    // two thirds of the first's, the names of those who share an entry as its details.
+    MissionCliFeatRequest(3, 1);
+    Serve();
+    struct Row
+    {
+        uint32_t score;
+        uint32_t names;
+    };
+    const Row rows[] = {{4820 * 2 / 3, 4}, {4410 * 2 / 3, 2}, {3975 * 2 / 3, 0}, {3120 * 2 / 3, 8}, {2860 * 2 / 3, 0}};
+    for (uint32_t place = 0; place < 5; ++place)
+    {
+        SCOPED_TRACE(place);
+        const MissionFeat* feat = MissionCliFeatGetEntry(3, 1, place);
+        ASSERT_TRUE(feat);
+        EXPECT_EQ(feat->index, place);
+        EXPECT_EQ(feat->value2, rows[place].score);
+        EXPECT_EQ(feat->textCount, rows[place].names);
+        EXPECT_EQ(feat->value, rows[place].names ? 1u : 0u);
+    }
+    EXPECT_FALSE(MissionCliFeatGetEntry(3, 1, 5));
+    EXPECT_EQ(std::u16string(MissionCliFeatGetEntry(3, 1, 3)->texts[7]), u"Piers Ambrose");
+
+    // A board outside the table is no ranking.
+    MissionCliFeatRequest(13, 0);
+    Serve();
+    EXPECT_FALSE(MissionCliFeatGetEntry(13, 0, 0));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes.back().find("which is none"), std::string::npos) << notes.back();
 }
