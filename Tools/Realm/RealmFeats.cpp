@@ -13,7 +13,7 @@ namespace
 
 enum : uint16_t
 {
-    kAgentValue = 131,  // {agent, kind, value}; kind 2: a board used
+    kAgentKindValue = 131,  // {agent, kind, value}; kind 2: a board used
     kFeatAsk = 141,     // client to server: {board, ranking type}
     kFeatEntry = 402,   // {board, details, ranking type, place, score, name, name count, names}
     kFeatDone = 403,    // {board, ranking type}
@@ -43,7 +43,7 @@ const IFeatRow kRows[] = {
 
 void PlayInstance::SendFeatBoard(unsigned conn, uint32_t board)
 {
-    m_send(conn, kAgentValue, {W(board), W(kBoardUsed), W(kValeBoard)});
+    m_send(conn, kAgentKindValue, {W(board), W(kBoardUsed), W(kValeBoard)});
 }
 
 bool PlayInstance::OnFeatMessage(unsigned conn, const Message& msg, std::string* note)
