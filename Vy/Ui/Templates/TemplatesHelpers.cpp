@@ -123,18 +123,18 @@ bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data)
     return clean;
 }
 
-AccountTemplateDataEquip TemplatesEquipFromSpec(AccountTemplateDataEquip spec)
+AccountTemplateDataEquip TemplatesEquipFromRecord(AccountTemplateDataEquip record)
 {
     constexpr unsigned SLOT_FIRST_LEFT_OUT = 7;
-    const AccountTemplateDataEquip received = spec;
-    TemplatesEquipKeepValid(&spec);
+    const AccountTemplateDataEquip received = record;
+    TemplatesEquipKeepValid(&record);
     AccountTemplateDataEquip equip = {};
-    for (unsigned k = 0; k < spec.itemCount; ++k)
+    for (unsigned k = 0; k < record.itemCount; ++k)
     {
         // An entry the check cleared is left out, not kept as an empty one.
-        const bool cleared = memcmp(&spec.item[k], &received.item[k], sizeof(spec.item[k])) != 0;
-        if (!cleared && spec.item[k].slot < SLOT_FIRST_LEFT_OUT)
-            equip.item[equip.itemCount++] = spec.item[k];
+        const bool cleared = memcmp(&record.item[k], &received.item[k], sizeof(record.item[k])) != 0;
+        if (!cleared && record.item[k].slot < SLOT_FIRST_LEFT_OUT)
+            equip.item[equip.itemCount++] = record.item[k];
     }
     return equip;
 }

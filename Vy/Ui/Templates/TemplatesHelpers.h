@@ -34,7 +34,7 @@ void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
 bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data);
 // The template a character's equipment record makes: its valid entries in order, less those of the
 // costume slots (7 and 8), counted as kept.
-AccountTemplateDataEquip TemplatesEquipFromSpec(AccountTemplateDataEquip spec);
+AccountTemplateDataEquip TemplatesEquipFromRecord(AccountTemplateDataEquip record);
 // A bar skill as a template stores it: its paired skill when its row is marked so, and 3068 as 411.
 uint32_t TemplatesSkillStoredForm(uint32_t skill);
 

@@ -320,7 +320,7 @@ private:
         AccountTemplateDataEquip spec = {};
         if (!TemplatesWorldGet().equipSpec(m_inventory, &spec))
             return;
-        m_equip = TemplatesEquipFromSpec(spec);
+        m_equip = TemplatesEquipFromRecord(spec);
         m_ready = true;
         Update();
     }
