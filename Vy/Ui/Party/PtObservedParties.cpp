@@ -104,7 +104,8 @@ private:
     // The first rosters that fit (a slot of 220 each), in list order, reusing the shown ones.
     void Arrange(float width, float height)
     {
-        const unsigned fit = (unsigned)std::ceil(std::max(width, 0.0f) / SLOT_WIDTH);
+        // At least one roster is kept even without width (nothing is placed then).
+        const unsigned fit = std::max(1u, (unsigned)std::ceil(std::max(width, 0.0f) / SLOT_WIDTH));
         const unsigned n = std::min((unsigned)m_parties.size(), fit);
         ForEachChild([](unsigned child) { FrameSetUserData(child, UNWANTED); });
         for (unsigned k = 0; k < n; ++k)
@@ -143,7 +144,7 @@ private:
                      });
         if (changed)
             PtRelayoutUp(FrameGetParent(m_frameId));
-        if (!n)
+        if (!n || width <= 0)
             return;
         const float each = width / (float)n;
         float x = 0;
