@@ -280,6 +280,8 @@ void MainStartGame()
     // Without a display the game window cannot open: the patched client says so and ends.
     if (!OsX11GetDisplay())
     {
+        if (MainCompositeEndIfDamaged(false))
+            return;
         const char* text = "Orrendel is up to date; without a display its game window cannot open.";
         LogMsg(LOG_DEBUG, "%s", text);
         fprintf(stderr, "%s\n", text);
@@ -319,6 +321,7 @@ void MainStartGame()
     SndInit(0);
 
     UiCreateRoot();
+    MainCompositeEndIfDamaged(true);
     if (ParamGetFlag(PARAM_LODFULL))
     {
         ModelForceFullDetail(true);

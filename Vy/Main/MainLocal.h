@@ -23,6 +23,10 @@ uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 // Loads the composite data and joins the composites to the item client, the character client and
 // the Game frame (MainComposite.cpp).
 void MainCompositeStart();
+// When the composite data could not be read: says so, in a box over the interface that ends the
+// client with status 1 when acknowledged (display: after the root exists), else on the terminal
+// with status 1 at once; answers whether it did.
+bool MainCompositeEndIfDamaged(bool display);
 
 // The network diagnostic with its report in the data folder (MainDiag.cpp).
 void NetDiagRun(const char16_t* reportFolder);

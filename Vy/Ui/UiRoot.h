@@ -53,6 +53,7 @@ enum : uint32_t
     UI_ROOT_CHILD_RATING = 6,
     UI_ROOT_CHILD_URL_CONFIRM = 8,
     UI_ROOT_CHILD_LEAVE_PROMPT = 9,
+    UI_ROOT_CHILD_FATAL = 10, // a failure the program ends on (UiErrorCreateFatal)
 };
 
 // The share of the screen's width and height a restored window takes: {numerator, denominator}.

@@ -50,6 +50,9 @@
 namespace
 {
 
+// The archive's file of composite items (the character parts the client dresses players from).
+constexpr uint32_t kCompositeDataFile = 13290;
+
 // A client's whole run against the realm. The sanitizer build on a loaded two-core machine
 // patches, logs in and loads the vale in minutes, not seconds: the limits only stop a run that
 // hangs (the test folder's own limit covers two runs).
@@ -249,11 +252,55 @@ void IExpectExpandedContent(const std::string& root)
     PropContextDestroy(context);
 }
 
+// The composite data file (the character parts) of a patched archive in `root`, replaced by
+// bytes that do not parse; false when the archive cannot be written.
+bool IDamageCompositeData(const std::string& root)
+{
+    unsigned error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(root + "/client/Vy.dat").c_str(),
+                                       FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive)
+        return false;
+    FileSetDefaultArchive(archive);
+    HFile file = FileOpenId(kCompositeDataFile, FILE_OPEN_WRITE, &error);
+    if (file)
+    {
+        const std::vector<uint8_t> cut(100, 0xFF); // a list count running far past the end
+        FileWrite(file, cut.data(), (unsigned)cut.size());
+        HandleClose(file);
+    }
+    FileSetDefaultArchive(HArchive());
+    HandleClose(archive);
+    return file != HFile{};
+}
+
 TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsCleanly)
 {
     TempDir root;
     IExpectPatchedRun(root.Path(), "");
     IExpectExpandedContent(root.Path());
+
+    // A composite data file damaged in the archive after the patch: the client cannot dress a
+    // character, so it removes the file, says so and ends with status 1 (no crash report); the
+    // next start fetches the file afresh and ends up to date.
+    ASSERT_TRUE(IDamageCompositeData(root.Path()));
+    const std::vector<std::string> command = {root.Path() + "/client/Vy", "-log", "-nopatchui"};
+    const RealmSessionRun damaged = RunRealmSession(root.Path(), command, RealmClientEnv(root.Path(), ""), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(damaged.status)) << damaged.output;
+    EXPECT_EQ(WEXITSTATUS(damaged.status), 1) << damaged.output;
+    EXPECT_NE(damaged.output.find("Damaged Data"), std::string::npos) << damaged.output;
+    EXPECT_EQ(damaged.output.find("is up to date"), std::string::npos) << damaged.output;
+    EXPECT_EQ(damaged.output.find("Crash"), std::string::npos) << damaged.output;
+    const RealmSessionRun again = RunRealmSession(root.Path(), command, RealmClientEnv(root.Path(), ""), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(again.status)) << again.output;
+    EXPECT_EQ(WEXITSTATUS(again.status), 0) << again.output;
+    EXPECT_NE(again.output.find("is up to date"), std::string::npos) << again.output;
+    unsigned error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(root.Path() + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(ReadArchiveFile(archive, kCompositeDataFile),
+              ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(kCompositeDataFile)));
+    HandleClose(archive);
     ExeIoShutdown();
 }
 

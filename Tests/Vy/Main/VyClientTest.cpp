@@ -317,7 +317,8 @@ unsigned IClientResolveLoopback(const char* name, uint32_t* addrs, unsigned)
 
 // In the client's process: a file server with nothing the archive lacks but the first item of
 // the main manifest, the archive's settings leading the file client to its port and an empty
-// snapshot archive beside it (the program runs where it is, as scripts/run starts it), so that
+// snapshot archive beside it (the program runs where it is, as scripts/run starts it), and an
+// empty composite data file in the archive, so that
 // the patch ends at once and the game window opens.
 bool IServeAnUpToDateArchive(Realm::FileServer* server, const std::string& folder)
 {
@@ -341,6 +342,14 @@ bool IServeAnUpToDateArchive(Realm::FileServer* server, const std::string& folde
     if (!archive)
         return false;
     FileSetDefaultArchive(archive);
+    // The composite data file the game reads at its start: one row of empty lists.
+    HFile composite = FileOpenId(13290, FILE_OPEN_WRITE, &error);
+    if (!composite)
+        return false;
+    std::vector<uint8_t> lists(1 + 11 * 20 * 2, 0);
+    lists[0] = 1;
+    FileWrite(composite, lists.data(), (unsigned)lists.size());
+    HandleClose(composite);
     HProfile profile = ProfileCreate();
     ProfileSetUnsigned(profile, u"File", u"ClientPort", server->Port(), 0);
     char16_t name[8];

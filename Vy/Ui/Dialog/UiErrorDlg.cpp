@@ -1,6 +1,7 @@
 // The error dialogs.
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -182,6 +183,24 @@ uintptr_t UiMessageBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+namespace
+{
+
+// A message box whose OK ends the program with the failure status.
+uintptr_t IFatalProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+        if (const FrameNotifyMsg* notify = IDialogNotify(hdr, wparam); notify && notify->notifyId == NOTIFY_BUTTON5)
+        {
+            ExeSetExitStatus(UI_ERROR_FATAL_EXIT_STATUS);
+            EventQuit();
+            return 0;
+        }
+    return UiMessageBoxProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
 UiErrorDialogKind UiErrorGetDialogKind(uint32_t code)
 {
     switch (code)
@@ -251,6 +270,11 @@ unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t*
 {
     const uint32_t styles = 0xa0u | (length ? (uint32_t)UI_MSGBOX_LENGTH : 0u) | (modal ? (uint32_t)UI_MSGBOX_MODAL : 0u);
     return ICreateHost(parent, childCode, styles, UiMessageBoxProc, text);
+}
+
+unsigned UiErrorCreateFatal(unsigned parent, uint32_t childCode, const uint16_t* text)
+{
+    return ICreateHost(parent, childCode, UI_ERROR_BOX_STYLES | UI_MSGBOX_MODAL, IFatalProc, text);
 }
 
 void UiReauthHostSetDialog(FrameProc proc)

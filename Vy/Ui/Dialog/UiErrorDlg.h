@@ -10,6 +10,8 @@
 //   (UiReauthHostSetDialog); until one is set the host holds a notice with one button in its
 //   place, which answers as a cancel.
 // Every text but the question's is shown as text 1240 with the code written "%03d".
+// - the fatal box (UiErrorCreateFatal): a modal message box for a failure the program cannot go
+//   on from; its OK ends the program (EventQuit) with exit status UI_ERROR_FATAL_EXIT_STATUS.
 //
 // Interface thread only; nothing is locked.
 #pragma once
@@ -28,6 +30,7 @@ enum : uint32_t
     UI_ERROR_CODE_REAUTH = 14,
     UI_ERROR_CODE_RESTART = 58,
     UI_ERROR_CODE_QUESTION = 104,
+    UI_ERROR_FATAL_EXIT_STATUS = 1,
 };
 
 // The kind of dialog an error code opens (what UiErrorShow creates).
@@ -47,6 +50,8 @@ unsigned UiErrorShow(unsigned parent, uint32_t childCode, const uint16_t* text, 
 // A message box; length 0 when the text came without one.
 unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode);
+// The fatal box: the text as it stands (no code appended).
+unsigned UiErrorCreateFatal(unsigned parent, uint32_t childCode, const uint16_t* text);
 // A yes/no question: the game dialog itself is the parent's child, button 6 Yes (text 25)
 // telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either.
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text);
