@@ -200,6 +200,10 @@ void ModelPopView();
 // ---- Sounds and clouds -----------------------------------------------------------------------
 
 void ModelSetSoundParam(HModel model, uint32_t key, int32_t value);
+// A keyed animation value, stored in the model and every model linked to it (and theirs); a model
+// linked later does not take it. Get answers false for a key never set.
+void ModelAnimSetVar(HModel model, uint32_t key, int32_t value);
+bool ModelAnimGetVar(HModel model, uint32_t key, int32_t* value);
 float ModelGetCloudLife(HModel model, int finish);
 
 // ---- Shared data -----------------------------------------------------------------------------

@@ -903,20 +903,62 @@ void ModelUpdateSoundPositions(CModel* model)
         model->Flags() |= MODEL_FLAG_LIVE_SOUNDS;
 }
 
-void ModelSetSoundParam(HModel handle, uint32_t key, int32_t value)
+namespace
 {
-    CModel* model = IModelFromHandle(handle);
-    TArray<ModelSoundParam>& params = model->m_soundParams;
-    ModelSoundParam* at = std::lower_bound(params.begin(), params.end(), key,
-                                           [](const ModelSoundParam& p, uint32_t k) { return p.key < k; });
+
+// The entry of the key in a key-ordered list, or where it goes.
+ModelSoundParam* IKeyedFind(TArray<ModelSoundParam>& params, uint32_t key)
+{
+    return std::lower_bound(params.begin(), params.end(), key,
+                            [](const ModelSoundParam& p, uint32_t k) { return p.key < k; });
+}
+
+// False when the key already held the value.
+bool IKeyedSet(TArray<ModelSoundParam>& params, uint32_t key, int32_t value)
+{
+    ModelSoundParam* at = IKeyedFind(params, key);
     if (at != params.end() && at->key == key)
     {
         if (at->value == value)
-            return;
+            return false;
         at->value = value;
     }
     else
         params.Insert((unsigned)(at - params.begin()), {key, value});
+    return true;
+}
+
+void IAnimSetVar(CModel* model, uint32_t key, int32_t value)
+{
+    IKeyedSet(model->m_animVars, key, value);
+    for (ModelActionPoint& point : model->m_actionPoints)
+        if (point.links)
+            for (CModel* link : *point.links)
+                IAnimSetVar(link, key, value);
+}
+
+} // namespace
+
+void ModelAnimSetVar(HModel handle, uint32_t key, int32_t value)
+{
+    IAnimSetVar(IModelFromHandle(handle), key, value);
+}
+
+bool ModelAnimGetVar(HModel handle, uint32_t key, int32_t* value)
+{
+    TArray<ModelSoundParam>& vars = IModelFromHandle(handle)->m_animVars;
+    const ModelSoundParam* at = IKeyedFind(vars, key);
+    if (at == vars.end() || at->key != key)
+        return false;
+    *value = at->value;
+    return true;
+}
+
+void ModelSetSoundParam(HModel handle, uint32_t key, int32_t value)
+{
+    CModel* model = IModelFromHandle(handle);
+    if (!IKeyedSet(model->m_soundParams, key, value))
+        return;
     for (TArray<ModelSound>* list : {&model->m_sounds, &model->m_soundSources})
         for (ModelSound& s : *list)
             SndHandleSetKeyValue(s.sound, key, value);

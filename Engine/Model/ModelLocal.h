@@ -54,6 +54,7 @@ struct ModelSound
     Vec3 local;
 };
 
+// A keyed value of a model: its sound parameters and its animation values.
 struct ModelSoundParam
 {
     uint32_t key;
@@ -118,6 +119,7 @@ public:
     uint32_t m_flags2 = 0;
     TArray<ModelSound> m_sounds{16};
     TArray<ModelSoundParam> m_soundParams{32};
+    TArray<ModelSoundParam> m_animVars{4}; // keyed animation values, by key
     TArray<ModelSound> m_soundSources{16};
     float m_params[4][4] = {};
 

@@ -362,7 +362,8 @@ namespace
 {
 constexpr unsigned kClassFlagsWord = 4;
 constexpr uint32_t kClassHasCompositeParts = 0x10;
-constexpr uint32_t kClassOutpostFlag = 0x8000;
+constexpr uint32_t kClassOutpostFlag = 0x8000; // also the flag of the outpost idle variable
+constexpr uint32_t kOutpostIdleVar = 0xD0997AE3;
 constexpr unsigned kAgentPartsMax = 8;
 constexpr uint32_t kSkinTextureFlags = 64;
 constexpr uint32_t kOutpostModelFlags = MODEL_FLAG_NO_SOUNDS;
@@ -455,6 +456,8 @@ CICompositeMonster::CICompositeMonster(uint32_t agentId, uint32_t classId, const
     if (!m_model)
         m_model = ModelCreateFromFile(path, position, flags, blits);
     ASSERT_TEXT(m_model, "model");
+    if (classFlags & kClassOutpostFlag)
+        ModelAnimSetVar(m_model, kOutpostIdleVar, 1);
     ModelSetLayer(m_model, 1);
     HandleCloseSafe(blits[kSkinBlit]);
     if (!cached && (hueShift || c[1]))

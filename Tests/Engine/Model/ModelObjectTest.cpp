@@ -141,6 +141,33 @@ TEST_F(ModelObjectTest, RefusedLinksChangeNeitherModel)
 
 // A one-shot link to a model that is not built is refused before it is added: the link takes no
 // reference and is not marked linked, so destroying either model later drops nothing twice.
+// A keyed animation value reaches the model and the models linked to it at that moment; a value
+// set again replaces it; a key never set is not there.
+TEST_F(ModelObjectTest, AnAnimationValueGoesToTheModelAndItsLinks)
+{
+    HModel parent = Make(kParentId, ParentModel());
+    HModel child = Make(kChildId, PlainModel());
+    HModel later = Make(kOtherId, PlainModel());
+    ModelLink(parent, kKey, child, 0);
+    ModelAnimSetVar(parent, 0xD0997AE3, 1);
+    ModelAnimSetVar(parent, 7, -5);
+    ModelAnimSetVar(parent, 7, 9);
+    ModelLink(parent, kKey, later, 0);
+    int32_t value = 0;
+    for (HModel model : {parent, child})
+    {
+        EXPECT_TRUE(ModelAnimGetVar(model, 0xD0997AE3, &value));
+        EXPECT_EQ(value, 1);
+        EXPECT_TRUE(ModelAnimGetVar(model, 7, &value));
+        EXPECT_EQ(value, 9);
+    }
+    EXPECT_FALSE(ModelAnimGetVar(later, 7, &value)) << "linked after the value was set";
+    EXPECT_FALSE(ModelAnimGetVar(parent, 8, &value));
+    HandleClose(parent);
+    HandleClose(child);
+    HandleClose(later);
+}
+
 TEST_F(ModelObjectTest, AOneShotLinkToAModelNotBuiltIsRefused)
 {
     for (bool parentFirst : {true, false})

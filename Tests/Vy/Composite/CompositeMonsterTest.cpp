@@ -2,6 +2,9 @@
 // names through the character client.
 #include "CompositeTestScene.h"
 
+#include "Base/Rtl/Prop.h"
+#include "Vy/Mission/MissionCli.h"
+
 #include <gtest/gtest.h>
 
 using namespace cpstest;
@@ -117,7 +120,8 @@ TEST_F(CompositeMonsterTest, AgentPartsNeedAnAgent)
 }
 
 // An agent's model: its class's model file with the agent's parts and the class skin, shifted by
-// the agent's tint the first time and then shared by the class; the tint's scale byte sizes it.
+// the agent's tint the first time and then shared by the class; the tint's scale byte sizes it;
+// an outpost class (flag 0x8000) sets the model's outpost idle variable.
 TEST_F(CompositeMonsterTest, AgentModelTakesItsPartsSkinAndScale)
 {
     constexpr uint32_t kSkin = 0x4000, kClass = 0x20000005;
@@ -140,12 +144,23 @@ TEST_F(CompositeMonsterTest, AgentModelTakesItsPartsSkinAndScale)
     ASSERT_TRUE(cached) << "the class's skin is kept";
     HandleClose(cached);
 
-    // A second agent of the class takes the kept skin as it is, untinted itself, at full size.
+    int32_t idle = 0;
+    EXPECT_FALSE(ModelAnimGetVar(model, 0xD0997AE3, &idle)) << "not an outpost class";
+
+    // A second agent of the class takes the kept skin as it is, untinted itself, at full size; its
+    // class flag 0x8000 sets the outpost idle variable.
     s_tint = 100u << 24;
+    s_classData[4] = 0x10 | 0x8000;
+    void* mission = MissionCliContextCreate(); // the outpost flag asks the mission client's map
+    PropSetSlot(PROP_SLOT_MISSION, mission);
     HModel second;
     HComposite again = CompositeCreateFromAgent(8, kClass, {0, 0, 0}, &second, &scale);
+    PropSetSlot(PROP_SLOT_MISSION, nullptr);
+    MissionCliContextDestroy(mission);
     EXPECT_EQ(scale, 1.0f);
     EXPECT_EQ(SkinTexel(second), shifted);
+    EXPECT_TRUE(ModelAnimGetVar(second, 0xD0997AE3, &idle));
+    EXPECT_EQ(idle, 1);
     HandleClose(second);
     HandleClose(again);
     HandleClose(model);
