@@ -1,6 +1,7 @@
 // "picture.skill-icon.<skill>" and "picture.skill-icon-large.<skill>": the icons of the skills the
-// local realm puts on every player's bar, under the base ids the client's skill table gives the
-// skill (its icon and its large icon): 32-bit pictures of 64 and 128 texels a side, each skill a
+// local realm puts on every player's bar and of the timed effect a blow gives (skill 3, shown in
+// the effect bar), under the base ids the client's skill table gives the skill (its icon and its
+// large icon): 32-bit pictures of 64 and 128 texels a side, each skill a
 // colour and a symbol of its own (a ring with a dot, a blade, a triangle, a diamond, a star, a
 // cross, a bolt, a shield) in pale ink with a dark outline on a shaded ground in a dark frame, so
 // that eight of them side by side tell apart at a glance.
@@ -41,6 +42,7 @@ const ISkillDrawing s_drawings[] = {
     {979, ISymbol::Triangle, 0.22f, 0.40f, 0.82f}, {2962, ISymbol::Diamond, 0.25f, 0.62f, 0.28f},
     {330, ISymbol::Star, 0.90f, 0.52f, 0.15f},     {20, ISymbol::Cross, 0.15f, 0.60f, 0.62f},
     {505, ISymbol::Bolt, 0.80f, 0.72f, 0.18f},     {2637, ISymbol::Shield, 0.50f, 0.42f, 0.34f},
+    {3, ISymbol::Blade, 0.62f, 0.20f, 0.50f},
 };
 
 using uicontent::Polygon;

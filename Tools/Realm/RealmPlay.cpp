@@ -1,4 +1,5 @@
 #include "Tools/Realm/RealmPlay.h"
+#include "Tools/Realm/RealmAccounts.h"
 #include "Tools/Realm/RealmGameMsgs.h"
 
 #include "Tests/Support/FileBytes.h"
@@ -174,6 +175,20 @@ void PlayInstance::Populate()
     add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
     m_agents[kPlayWalkerAgent].facingX = 0; // along its path
     m_agents[kPlayWalkerAgent].facingY = 1;
+    // The vendor and the walker are dressed as the players are: a body of their own in the
+    // starter outfit.
+    const auto dress = [&](uint32_t id, unsigned profession, unsigned sex, unsigned hair)
+    {
+        Appearance look;
+        look.profession = profession;
+        look.sex = sex;
+        look.hairColor = hair;
+        m_agents[id].appearance = AppearanceWord(look);
+        for (const SummaryItem& item : StarterOutfit(profession))
+            m_agents[id].outfit.push_back({item.compositeId, item.color});
+    };
+    dress(kPlayVendorAgent, 5, 1, 8);
+    dress(kPlayWalkerAgent, 2, 0, 3);
     PlaceBundle(place(140, 80));
     if (!m_content.chestModel)
         return; // content without a chest model: no chest
@@ -231,15 +246,16 @@ std::vector<Value> PlayInstance::PlayerInfo(const Player& p) const
             T(p.character.name)};
 }
 
-std::vector<std::pair<uint16_t, std::vector<Value>>> PlayInstance::Outfit(const Player& p) const
+std::vector<std::pair<uint16_t, std::vector<Value>>>
+PlayInstance::Outfit(uint32_t agent, uint32_t appearance, const std::vector<std::pair<uint16_t, uint16_t>>& items)
 {
     std::vector<std::pair<uint16_t, std::vector<Value>>> out;
-    out.push_back({kAgentEventValue, {W(kEventComposite), W(p.agent), W(p.character.appearance)}});
-    for (uint32_t entry = 0; entry < p.character.outfit.size() && entry < 5; ++entry)
+    out.push_back({kAgentEventValue, {W(kEventComposite), W(agent), W(appearance)}});
+    for (uint32_t entry = 0; entry < items.size() && entry < 5; ++entry)
     {
-        const auto [item, dye] = p.character.outfit[entry];
-        out.push_back({kAgentEventFrom, {W(kEventCompositeItem), W(p.agent), W(entry), W(item)}});
-        out.push_back({kAgentEventFrom, {W(kEventCompositeDye), W(p.agent), W(entry), W(dye)}});
+        const auto [item, dye] = items[entry];
+        out.push_back({kAgentEventFrom, {W(kEventCompositeItem), W(agent), W(entry), W(item)}});
+        out.push_back({kAgentEventFrom, {W(kEventCompositeDye), W(agent), W(entry), W(dye)}});
     }
     return out;
 }
@@ -315,6 +331,9 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         if (!a.conn && a.def == 1)
         {
             send(kAgentCreate, Create(a));
+            if (a.appearance)
+                for (const auto& [id, values] : Outfit(a.id, a.appearance, a.outfit))
+                    send(id, values);
             if (a.dead)
                 send(kAgentStatus, {W(a.id), W(kStatusDead)});
         }

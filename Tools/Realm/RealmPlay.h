@@ -9,9 +9,10 @@
 // language 0, observe 0, the map's file, the spawn point, 0, facing byte, spawn value 0, name,
 // server time}), the reset that tells the interface the controlled agent is being set up (171),
 // the agents' clock (31), the player side's team token (242), the monster classes (86), every
-// player already there (89 and the agent 32), the non-player characters (32; the walker's
-// current walk as 41), the joining player (89, 32) and its control (34 {agent, 1}), then
-// "entered" (393) and "map ready" (398). The others in the instance get the newcomer's 89 and 32.
+// player already there (89 and the agent 32), the non-player characters (32, the vendor's and
+// the walker's looks as the players' (159, 160); the walker's current walk as 41), the joining
+// player (89, 32) and its control (34 {agent, 1}), then "entered" (393) and "map ready" (398).
+// The others in the instance get the newcomer's 89 and 32.
 //
 // Movement: a move to a point (62) or along a direction (61) and a position report (71) are
 // answered, to every client in the instance, with the agent's move to the point (41) when the
@@ -52,7 +53,8 @@
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
 // each end (Tick). Their models are the store's body ("model.body"); the monster wears the
-// store's head and legs as composite parts on it (its class's flag 0x10 and message 87).
+// store's head and legs as composite parts on it (its class's flag 0x10 and message 87), and the
+// vendor and the walker are dressed as players are, bodies of their own in the starter outfit.
 //
 // One thread: the realm's event loop. Sends go through the PlaySend given, by connection.
 #pragma once
@@ -197,6 +199,10 @@ public:
         float energy = 1;  // a player's, as a fraction of its maximum, at energyAt (ms)
         uint32_t energyAt = 0;
         bool dead = false;
+        // A character of the realm's own dressed as the players are: its appearance word (0: it
+        // shows its class's model) and the composite items it wears, with their dyes.
+        uint32_t appearance = 0;
+        std::vector<std::pair<uint16_t, uint16_t>> outfit;
     };
 
     PlayInstance(const PlayContent& content, PlaySend send) : m_content(content), m_send(std::move(send))
@@ -285,9 +291,14 @@ private:
     void SendToAll(uint16_t id, const std::vector<Value>& values);
     std::vector<Value> Create(const Agent& a) const;
     std::vector<Value> PlayerInfo(const Player& p) const;
-    // What dresses a player's agent: its appearance word and each composite item and dye it wears,
-    // as agent events (RealmPlay.cpp).
-    std::vector<std::pair<uint16_t, std::vector<Value>>> Outfit(const Player& p) const;
+    // What dresses an agent: its appearance word and each composite item and dye it wears, as
+    // agent events (RealmPlay.cpp).
+    static std::vector<std::pair<uint16_t, std::vector<Value>>>
+    Outfit(uint32_t agent, uint32_t appearance, const std::vector<std::pair<uint16_t, uint16_t>>& items);
+    static std::vector<std::pair<uint16_t, std::vector<Value>>> Outfit(const Player& p)
+    {
+        return Outfit(p.agent, p.character.appearance, p.character.outfit);
+    }
     bool Move(unsigned conn, float x, float y, std::string* note);
     // The fight (RealmFight.cpp).
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);

@@ -648,13 +648,14 @@ static void ICycleUse(AvCycler& c, uint32_t query)
 }
 
 // The best scoring candidate: the lowest score (a later one wins a tie when asked), or the
-// highest; visited views are passed over when asked.
+// highest; visited views are passed over when asked. Candidates are gathered by the cycler's own
+// query: a query of every bit is no wildcard, its exclusion bits refuse the living of every side.
 static CAvAgent* ICycleBest(AvCycler& c, bool lowest, bool laterWinsTie, bool unvisitedOnly)
 {
     CAvAgent* best = nullptr;
     float bestScore = 0;
     TArray<uint32_t> ids(32);
-    ManagerCollectAgents(0xFFFFFFFFu, &ids);
+    ManagerCollectAgents(c.query, &ids);
     for (uint32_t id : ids)
     {
         CAvAgent* view = ManagerFindAgent(id);
@@ -763,7 +764,7 @@ CAvAgent* ManagerCycleSide(uint32_t query, bool right)
     CAvAgent* wrap = nullptr;
     float sideKey = 0, wrapKey = 0;
     TArray<uint32_t> ids(32);
-    ManagerCollectAgents(0xFFFFFFFFu, &ids);
+    ManagerCollectAgents(c.query, &ids);
     for (uint32_t id : ids)
     {
         CAvAgent* view = ManagerFindAgent(id);

@@ -57,7 +57,13 @@ struct ArtSpec
 
 // The skill images' overlays, drawn over the icon (a mark, a highlight, the pending and usable
 // sheens, the combo-link and weapon marks, the failed frame), each with the size of its images.
-// Each image is a thin ring round a transparent middle, so that the icon always shows through.
+// Each image is a thin ring round a transparent middle, so that the icon always shows through;
+// the combo-link marks are corner badges instead.
+// The effect bar's status icons: the mission status (two 56 x 56 cells in a 128 x 64 art, not
+// done and done), the counter and the morale up and down pictures (PaintEffectStatus).
+constexpr uint32_t EFFECT_MISSION_ART = 293028, EFFECT_COUNTER_ART = 193167, EFFECT_MORALE_UP_ART = 32745,
+                   EFFECT_MORALE_DOWN_ART = 32746;
+
 inline const std::vector<ArtSpec>& SkillOverlayArts()
 {
     static const std::vector<ArtSpec> s_arts = {
@@ -81,6 +87,9 @@ inline std::vector<ArtSpec> IWithSkillOverlays(std::vector<ArtSpec> arts)
 inline const std::vector<ArtSpec>& Arts()
 {
     static const std::vector<ArtSpec> s_arts = IWithSkillOverlays({
+        // The effect bar's status icons.
+        {EFFECT_MISSION_ART, 128, 64, 56, 56}, {EFFECT_COUNTER_ART, 64, 64, 0, 0},
+        {EFFECT_MORALE_UP_ART, 64, 64, 0, 0}, {EFFECT_MORALE_DOWN_ART, 64, 64, 0, 0},
         // Shared art primitives.
         {122679, 16, 16, 0, 0}, {122681, 16, 16, 0, 0}, {122683, 16, 16, 0, 0},
         {192402, 128, 128, 16, 16}, {151338, 64, 32, 32, 16}, {164437, 128, 128, 0, 0},
@@ -410,9 +419,36 @@ inline uint32_t SkillOverlayMiddle(uint32_t id)
         default: return 0;
     }
 }
+// The combo-link marks (the provided ones drawn over the skill icon's upper right, the required
+// ones over its upper left): in each cell a small triangle in the cell's outer top
+// corner, one colour for each link, edged dark; the rest transparent, so that the icon shows.
+constexpr uint32_t COMBO_PROVIDED_ART = 164476, COMBO_REQUIRED_ART = 164477;
+constexpr unsigned COMBO_LINKS = 6;
+constexpr uint32_t COMBO_LINK_COLORS[COMBO_LINKS] = {0xFFE8C040u, 0xFF40A8E8u, 0xFFE85048u,
+                                                     0xFF58C858u, 0xFFB070E0u, 0xFFE89038u};
+inline void PaintComboLinks(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height, unsigned cell)
+{
+    const unsigned columns = width / cell, rows = height / cell, leg = cell * 3 / 8;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned cx = x % cell, cy = y % cell, image = (y / cell) * columns + x / cell;
+            const unsigned side = id == COMBO_PROVIDED_ART ? cell - 1 - cx : cx; // from the outer side
+            uint32_t c = 0;
+            if (y / cell < rows && x / cell < columns && image < COMBO_LINKS && side + cy < leg)
+                c = side == 0 || cy == 0 || side + cy + 1 == leg ? 0xFF202020u : COMBO_LINK_COLORS[image];
+            (*px)[(size_t)y * width + x] = c;
+        }
+}
+
 inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height,
                                unsigned cellWidth, unsigned cellHeight)
 {
+    if (id == COMBO_PROVIDED_ART || id == COMBO_REQUIRED_ART)
+    {
+        PaintComboLinks(px, id, width, height, cellWidth);
+        return;
+    }
     const uint32_t ring = ArtColor(id, 0), middle = SkillOverlayMiddle(id);
     const unsigned columns = width / cellWidth, rows = height / cellHeight;
     for (unsigned y = 0; y < height; ++y)
@@ -509,6 +545,56 @@ inline void PaintQuestRing(std::vector<uint32_t>* px)
         }
 }
 
+// The effect bar's status icons (PaintEffectStatus): each cell a dark ground in a lighter frame
+// with a symbol in its upper half, where the icon's number or percentage does not cover it: the
+// mission status a pennant on a pole, grey while the mission is open and gold once done; the
+// counter three tally strokes; morale a green chevron up, or a red one down.
+inline bool IsEffectStatusArt(uint32_t id)
+{
+    return id == EFFECT_MISSION_ART || id == EFFECT_COUNTER_ART || id == EFFECT_MORALE_UP_ART ||
+           id == EFFECT_MORALE_DOWN_ART;
+}
+inline uint32_t EffectStatusColor(uint32_t id, unsigned cell, float u, float v)
+{
+    const float edge = std::min(std::min(u, v), std::min(1 - u, 1 - v));
+    if (edge < 0.06f)
+        return 0xFF8C8470u;
+    bool ink = false;
+    uint32_t color = 0xFFE8E0D0u;
+    switch (id)
+    {
+        case EFFECT_MISSION_ART:
+            ink = NearSegment(u, v, 0.30f, 0.14f, 0.30f, 0.56f, 0.035f) ||
+                  InsidePolygon({{0.33f, 0.14f}, {0.72f, 0.25f}, {0.33f, 0.36f}}, u, v);
+            color = cell ? 0xFFE8C040u : 0xFFA0A8B0u;
+            break;
+        case EFFECT_COUNTER_ART:
+            for (const float x : {0.22f, 0.34f, 0.46f})
+                ink = ink || NearSegment(u, v, x, 0.14f, x, 0.42f, 0.035f);
+            break;
+        default:
+        {
+            const bool up = id == EFFECT_MORALE_UP_ART;
+            const float tip = up ? 0.14f : 0.42f, foot = up ? 0.36f : 0.20f;
+            ink = NearSegment(u, v, 0.14f, foot, 0.30f, tip, 0.05f) || NearSegment(u, v, 0.30f, tip, 0.46f, foot, 0.05f);
+            color = up ? 0xFF58D060u : 0xFFE05048u;
+            break;
+        }
+    }
+    return ink ? color : 0xFF1C2026u;
+}
+inline void PaintEffectStatus(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height, unsigned cell)
+{
+    const unsigned side = cell ? cell : width, columns = width / side, rows = height / side;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool inside = x / side < columns && y / side < rows;
+            const float u = ((float)(x % side) + 0.5f) / (float)side, v = ((float)(y % side) + 0.5f) / (float)side;
+            (*px)[(size_t)y * width + x] = inside ? EffectStatusColor(id, (y / side) * columns + x / side, u, v) : 0;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -546,6 +632,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintSkillFrames(&px, art.width, art.height);
     if (IsSkillOverlayArt(art.id))
         PaintSkillOverlays(&px, art.id, art.width, art.height, art.cellWidth, art.cellHeight);
+    if (IsEffectStatusArt(art.id))
+        PaintEffectStatus(&px, art.id, art.width, art.height, art.cellWidth);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
     if (art.id == SPEECH_BUBBLE_ART)

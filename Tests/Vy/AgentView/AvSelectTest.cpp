@@ -4,6 +4,8 @@
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/Char/CharCli.h"
 
 #include <algorithm>
 
@@ -121,6 +123,55 @@ TEST_F(AvSelectTest, CyclerWalksByAngleAndDistanceAndStartsAfreshForANewQuery)
     EXPECT_EQ(AvSelectNext(q | 0x1000), 2u) << "a new query: the lowest score again";
     ManagerSetControlledAgent(0);
     EXPECT_EQ(AvSelectNext(q | 0x1000), 0u) << "no controlled view, no cycling";
+}
+
+namespace
+{
+
+// A view that answers queries as a character of a side does: a query of every bit excludes the
+// living of every side, so the cycler must not take its candidates from such a query.
+class CAvSideView : public CAvTestView
+{
+public:
+    CAvSideView(uint32_t agent, uint8_t allegiance, bool controlled) : CAvTestView(agent, AV_VIEW_TYPE_CHAR)
+    {
+        m_in = {AV_VIEW_TYPE_CHAR, 0, controlled ? (uint32_t)AV_CHAR_FLAG_CONTROLLED : 0u, 0, allegiance, false};
+    }
+    bool MatchQuery(uint32_t query, float* penalty) override { return AvCharQueryMatches(m_in, query, penalty); }
+
+private:
+    AvCharQueryInput m_in;
+};
+
+} // namespace
+
+TEST_F(AvSelectTest, CyclerFindsLivingCharactersOfTheQueriedSide)
+{
+    const auto add = [&](uint32_t agent, float x, float y, uint8_t allegiance, bool controlled = false) {
+        AvFake().agents[agent].x = x;
+        AvFake().agents[agent].y = y;
+        ManagerAddAgent(new CAvSideView(agent, allegiance, controlled));
+    };
+    add(10, 1000, 1000, CHAR_ALLEGIANCE_OWN, true); // faces +x
+    add(1, 1900, 1000, CHAR_ALLEGIANCE_HOSTILE);
+    add(2, 1000, 1200, CHAR_ALLEGIANCE_NONCOMBATANT); // nearer, of another side
+    add(3, 1000, 2500, CHAR_ALLEGIANCE_HOSTILE);
+    ManagerSetControlledAgent(10);
+    const uint32_t foes = 0x8 | 0x2000; // hostile, not dead
+    EXPECT_EQ(AvSelectNearest(foes), 1u) << "the hostile 900 ahead";
+    EXPECT_EQ(AvSelectNext(foes), 3u);
+    EXPECT_EQ(AvSelectPrev(foes), 1u);
+    EXPECT_EQ(AvSelectNearest(0x1 | 0x80 | 0x2000000), 2u) << "own side or non-combatant, never the controlled one";
+    // Across the screen: the camera behind the controlled agent looks along +x.
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.2f, 10000, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 1000, -300}, {2000, 1000, 0}, {0, 0, -1});
+    ManagerCycleReset();
+    EXPECT_EQ(AvSelectRight(foes), 1u) << "the one foe on the screen";
+    EXPECT_EQ(AvSelectLeft(foes), 1u);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
 }
 
 TEST_F(AvSelectTest, SideCyclingStepsAcrossTheScreenAndWrapsRound)

@@ -27,6 +27,8 @@ constexpr unsigned AT_MONOLOG_TIMER = 0;
 constexpr unsigned AT_MONOLOG_TEXT_LAYER = 6;
 constexpr unsigned AT_MONOLOG_TEXT_DECODED = 7;
 constexpr uint32_t AT_MONOLOG_GROWTH = 128;
+// The text is dark on the white bubble: the frame's text style is light, made for dark panels.
+constexpr uint32_t AT_MONOLOG_TEXT_COLOR = 0xFF202020;
 
 unsigned ILength(const TArray<char16_t>& text)
 {
@@ -182,7 +184,8 @@ public:
             HandleClose(model);
         }
         if (const unsigned length = ILength(m_text))
-            UiDrawText(m_frameId, m_text.Ptr(), length, paint.client, 0, 0, 0, AT_MONOLOG_TEXT_LAYER);
+            UiDrawText(m_frameId, m_text.Ptr(), length, paint.client, 0, 0, AT_MONOLOG_TEXT_COLOR,
+                       AT_MONOLOG_TEXT_LAYER);
     }
 
 private:

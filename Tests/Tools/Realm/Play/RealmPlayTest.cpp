@@ -5,6 +5,8 @@
 // hand-made trapezoids and against the one the content tool wrote for the store's vale.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Tests/Support/OutfitScene.h"
+
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
@@ -223,6 +225,22 @@ TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
     while (CharCliCharacterEnumCompositeData(Realm::kPlayMonsterAgent, &cursor, &part))
         parts.push_back(part);
     EXPECT_EQ(parts, (std::vector<uint32_t>{kPlayFigure, kPlayHead, kPlayLegs}));
+    // The vendor and the walker are dressed as players are: an appearance of their own and the
+    // starter outfit of its profession (bits 20-23), not the bare body of their class.
+    EXPECT_EQ(CharCliAgentGetCompositeData(Realm::kPlayMonsterAgent), 0u);
+    for (uint32_t npc : {(uint32_t)Realm::kPlayVendorAgent, (uint32_t)Realm::kPlayWalkerAgent})
+    {
+        const uint32_t look = CharCliAgentGetCompositeData(npc);
+        ASSERT_NE(look, 0u) << npc;
+        const unsigned profession = look >> 20 & 15;
+        using namespace outfitscene;
+        const uint32_t outfit[5] = {PartItemId(profession, PART_TUNIC), PartItemId(profession, PART_TROUSERS),
+                                    PartItemId(profession, PART_GLOVES), PartItemId(profession, PART_BOOTS), 0};
+        for (unsigned entry = 0; entry < 5; ++entry)
+            EXPECT_EQ(CharCliAgentGetCompositeFileId(npc, entry), outfit[entry]) << npc << " " << entry;
+    }
+    EXPECT_NE(CharCliAgentGetCompositeData(Realm::kPlayVendorAgent),
+              CharCliAgentGetCompositeData(Realm::kPlayWalkerAgent));
     for (uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent, (uint32_t)Realm::kPlayWalkerAgent, agent})
     {
         AgentPoint p{};

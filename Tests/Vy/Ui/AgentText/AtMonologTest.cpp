@@ -67,8 +67,8 @@ protected:
         ASSERT_NE(m_bubble, 0u);
     }
 
-    // The text the bubble draws after a redraw.
-    std::string DrawnText()
+    // The text the bubble draws after a redraw, and its colour.
+    std::string DrawnText(uint32_t* color = nullptr)
     {
         std::string text;
         Step();
@@ -77,7 +77,11 @@ protected:
         Step();
         for (const IDrawn& d : s_drawn)
             if (d.call.frameId == m_bubble && d.call.kind == UI_DRAW_TEXT)
+            {
                 text = INarrow(d.text);
+                if (color)
+                    *color = d.call.color;
+            }
         s_drawn.clear();
         return text;
     }
@@ -164,6 +168,17 @@ TEST_F(AtMonologTest, TheBubbleDrawsTheCleanedTextAndFiltersItAgainOnALevelChang
     Level(0); // from the kept text, not the masked one
     EXPECT_EQ(DrawnText(), "darn [Sword] it");
     EXPECT_EQ(AtAvoidCount(), 1u);
+}
+
+TEST_F(AtMonologTest, TheTextIsDarkOnTheWhiteBubble)
+{
+    Create(u"well met", 0);
+    uint32_t color = 0;
+    ASSERT_EQ(DrawnText(&color), "well met");
+    // Alpha 0 would take the frame style's colour, a light one meant for dark backgrounds.
+    EXPECT_EQ(color >> 24, 0xFFu);
+    for (unsigned shift : {0u, 8u, 16u})
+        EXPECT_LT((color >> shift) & 0xFF, 0x60u) << std::hex << color;
 }
 
 TEST_F(AtMonologTest, ALongTextIsLaidOutInAtMost256)

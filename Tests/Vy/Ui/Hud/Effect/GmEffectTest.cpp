@@ -5,6 +5,7 @@
 // and timer, the status icons' morale, counter and mission rules and tooltips, and the mend that
 // drops server records of skills and buffs past the tables (or 0) instead of asserting.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 
@@ -380,6 +381,38 @@ TEST(GmEffectRules, MoraleText)
     // A morale from the server past 2^31 is shown as sent, not overflowed.
     EXPECT_EQ(GmEffectMoraleText(0x80000000u), u"+2147483548%");
     EXPECT_EQ(GmEffectMoraleText(0xFFFFFFFFu), u"+4294967195%");
+}
+
+// The status icons' pictures are in the interface kit at the size the bar reads them (a file the
+// kit lacks draws as a black square), the two mission cells and the two morale pictures apart.
+TEST(GmEffectArt, TheStatusIconsPicturesAreInTheKit)
+{
+    const struct
+    {
+        uint32_t art;
+        unsigned width, height, cell;
+    } rows[] = {{GM_EFFECT_ART_MISSION, 128, 64, 56},
+                {GM_EFFECT_ART_COUNTER, 64, 64, 0},
+                {GM_EFFECT_ART_MORALE_UP, 64, 64, 0},
+                {GM_EFFECT_ART_MORALE_DOWN, 64, 64, 0}};
+    std::map<uint32_t, std::vector<uint32_t>> pixels;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.art);
+        const uicontent::ArtSpec* art = uicontent::FindArt(row.art);
+        ASSERT_TRUE(art);
+        EXPECT_EQ(art->width, row.width);
+        EXPECT_EQ(art->height, row.height);
+        EXPECT_EQ(art->cellWidth, row.cell);
+        pixels[row.art] = uicontent::ArtPixels(*art);
+    }
+    const std::vector<uint32_t>& mission = pixels[GM_EFFECT_ART_MISSION];
+    unsigned differ = 0;
+    for (unsigned y = 0; y < 56; ++y)
+        for (unsigned x = 0; x < 56; ++x)
+            differ += mission[y * 128 + x] != mission[y * 128 + 56 + x];
+    EXPECT_GT(differ, 0u) << "open and done look alike";
+    EXPECT_NE(pixels[GM_EFFECT_ART_MORALE_UP], pixels[GM_EFFECT_ART_MORALE_DOWN]);
 }
 
 TEST_F(GmEffectTest, MissionStatusTable)
