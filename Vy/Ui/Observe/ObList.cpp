@@ -5,7 +5,6 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
@@ -55,7 +54,6 @@ enum : uint32_t
     TEXT_TEAMS = 835,
     TEXT_ONE_TEAM_TITLE = 3,
     TEXT_RUNNING = 829,
-    TEXT_LITERAL = 8,
     CARD_TIMER = 0,
     COLOUR_PLAIN = 0xFFF0F0F0,
     COLOUR_SELECTED = 0xFFFFEAB8,
@@ -78,7 +76,7 @@ const MissionObserveGame* IGame(uint32_t key)
 const uint16_t* ITeamName(TArray<uint16_t>* buffer, const MissionObserveGame& g, unsigned t)
 {
     const char16_t* name = g.teams[t].name && TextIsPlainLiteral(g.teams[t].name) ? g.teams[t].name : u"";
-    return TextEncodeInto(buffer, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0u);
+    return TextEncodeInto(buffer, OB_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0u);
 }
 
 // ---- Entry --------------------------------------------------------------------------------------
@@ -349,7 +347,7 @@ public:
     {
         if (t.timerId != CARD_TIMER)
             return;
-        const uint32_t now = TimeGetMs();
+        const uint32_t now = ObWorldGet().clockMs();
         if ((float)(now - m_minuteMs) >= MINUTE_MS)
         {
             m_minutes += (now - m_minuteMs) / (uint32_t)MINUTE_MS;
@@ -422,7 +420,7 @@ private:
         }
         ShowChildren(true);
         m_minutes = g->minutes;
-        m_minuteMs = TimeGetMs();
+        m_minuteMs = ObWorldGet().clockMs();
         SetTime();
         FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
         SetTeam(g, 0);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlScroll.h"
@@ -29,7 +30,7 @@ namespace
 enum : uint32_t
 {
     HEADING_STYLES = 0x100,
-    VIEW_STYLES = 0x20000,
+    NO_GAMES_VIEW_STYLES = 0x20000,
     BUTTON_STYLES = 0x40100,
     AUTO_STYLES = 0x100,
     TICK_STYLES = 0x10300,
@@ -44,7 +45,6 @@ enum : uint32_t
     TEXT_AUTO = 50512,
     TEXT_AUTO_IN = 50511,
     TEXT_CAMERA = 828,
-    TEXT_LITERAL = 8,
     REFRESH_TIMER = 0,
 };
 constexpr float BUTTON_MAX_WIDTH = 120, HUD_WIDTH = 130;
@@ -68,6 +68,7 @@ const ObWorld s_realWorld = {
     PrefSetFlag,
     [] { return GmCamGetModeFlag(OB_CAMERA_MODE) != 0; },
     IRealSetCamera,
+    TimeGetMs,
 };
 const ObWorld* s_world = &s_realWorld;
 
@@ -170,7 +171,7 @@ private:
             return;
         TArray<uint16_t> coded;
         TextEncodeIntoNoArgs(&coded, TEXT_AUTO_IN);
-        TextAppendEncoded(&coded, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u" ", 0u);
+        TextAppendEncoded(&coded, OB_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u" ", 0u);
         TextAppendCodedInto(&coded, m_countdown.Text());
         CtlTextSetCodedText(text, coded.Ptr());
     }
@@ -215,7 +216,7 @@ public:
         const unsigned heading = FrameCreate(m_frameId, HEADING_STYLES, OB_SELECT_CHILD_HEADING, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(heading, TextEncodeString(TEXT_HEADING));
         const CtlViewCreate page = {0, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_NO_GAMES)};
-        FrameCreate(m_frameId, VIEW_STYLES, OB_SELECT_CHILD_NO_GAMES, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, NO_GAMES_VIEW_STYLES, OB_SELECT_CHILD_NO_GAMES, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
         FrameCreate(m_frameId, AUTO_STYLES, OB_SELECT_CHILD_AUTO, ObAutoPanelProc, 0, nullptr);
         const unsigned list = FrameCreate(m_frameId, 0, OB_SELECT_CHILD_LIST, ObGameListProc, 0, nullptr);
         FrameShow(list, false);

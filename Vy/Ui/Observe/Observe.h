@@ -126,6 +126,7 @@ struct ObWorld
     void (*setPrefFlag)(unsigned flag, uint32_t value);
     bool (*cameraOn)();
     void (*setCamera)(bool on); // tells the character client and switches the camera mode
+    uint32_t (*clockMs)();      // the interface's millisecond clock
 };
 const ObWorld& ObWorldGet();
 void ObWorldSetForTests(const ObWorld* world); // null: the real one

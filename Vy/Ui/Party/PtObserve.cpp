@@ -21,25 +21,25 @@
 namespace
 {
 
-constexpr uint32_t SWITCH_STYLES = 0x300, VIEW_STYLES = 0x20300, PAGE_STYLES = 0x300;
-constexpr uint32_t TEAM_BUTTON_STYLES = 0x10A0000, WINDOW_BUTTON_STYLES = 0x2000000;
-constexpr uint32_t NEUTRAL_TEAM_COLOUR = 7;
-constexpr uint32_t WINDOW_BUTTON_FILL = 0xFF505050, FRAME_ON = 0xFFFFEAB8, FRAME_OFF = 0xFF202020,
-                   FRAME_HOVER = 0xFFA0A0A0;
-constexpr uint32_t BUTTON_NOTIFY_PRESSED = 8, BUTTON_LAYER = 4;
+constexpr uint32_t OBSERVE_SWITCH_STYLES = 0x300, OBSERVE_VIEW_STYLES = 0x20300, OBSERVE_PAGE_STYLES = 0x300;
+constexpr uint32_t OBSERVE_TEAM_BUTTON_STYLES = 0x10A0000, OBSERVE_WINDOW_BUTTON_STYLES = 0x2000000;
+constexpr uint32_t OBSERVE_NEUTRAL_TEAM_COLOUR = 7;
+constexpr uint32_t OBSERVE_WINDOW_BUTTON_FILL = 0xFF505050, OBSERVE_FRAME_ON = 0xFFFFEAB8, OBSERVE_FRAME_OFF = 0xFF202020,
+                   OBSERVE_FRAME_HOVER = 0xFFA0A0A0;
+constexpr uint32_t OBSERVE_BUTTON_NOTIFY_PRESSED = 8, OBSERVE_BUTTON_LAYER = 4;
 
 // The switch's walk: each child's top-left (x, row) for a width, and the size it measures. The
 // last child is the open-window button. Laying out, the gap before that button is the wide one;
 // measuring, the gap after it.
-struct ISwitchWalk
+struct IObserveSwitchWalk
 {
     std::vector<std::pair<float, unsigned>> places;
     Vec2 size;
 };
 
-ISwitchWalk IWalk(unsigned children, float width, bool measure)
+IObserveSwitchWalk IObserveWalk(unsigned children, float width, bool measure)
 {
-    ISwitchWalk walk;
+    IObserveSwitchWalk walk;
     float x = 0, widest = 0;
     unsigned row = 0;
     for (unsigned at = 0; at < children; ++at)
@@ -77,7 +77,7 @@ public:
             case FRAME_MSG_PAINT: Paint(*(const FrameMsgContent*)wparam); return false;
             case FRAME_MSG_MOUSE_DOWN:
                 if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
-                    FrameNotifyParent(m_frameId, BUTTON_NOTIFY_PRESSED, 0, 0);
+                    FrameNotifyParent(m_frameId, OBSERVE_BUTTON_NOTIFY_PRESSED, 0, 0);
                 return false;
             case FRAME_MSG_MOUSE_HOVER:
                 m_hover = wparam != 0;
@@ -91,16 +91,16 @@ private:
     // The team's colour (the window button's grey) inside a frame that lights up while on.
     void Paint(const FrameMsgContent& paint)
     {
-        uint32_t fill = WINDOW_BUTTON_FILL;
+        uint32_t fill = OBSERVE_WINDOW_BUTTON_FILL;
         if (const uint32_t party = FrameGetChildCode(m_frameId))
         {
             const uint32_t colour = PtWorldGet().teamColor(party - 1);
-            ConstColorGetArgb(&fill, colour ? colour : NEUTRAL_TEAM_COLOUR);
+            ConstColorGetArgb(&fill, colour ? colour : OBSERVE_NEUTRAL_TEAM_COLOUR);
         }
         const Rect r = paint.client;
-        UiAddSolidQuad(m_frameId, r, m_on ? FRAME_ON : m_hover ? FRAME_HOVER : FRAME_OFF, BUTTON_LAYER);
+        UiAddSolidQuad(m_frameId, r, m_on ? OBSERVE_FRAME_ON : m_hover ? OBSERVE_FRAME_HOVER : OBSERVE_FRAME_OFF, OBSERVE_BUTTON_LAYER);
         const float inset = m_on ? 3.0f : 2.0f;
-        UiAddSolidQuad(m_frameId, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset}, fill, BUTTON_LAYER);
+        UiAddSolidQuad(m_frameId, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset}, fill, OBSERVE_BUTTON_LAYER);
     }
 
     bool m_on = false;
@@ -125,16 +125,16 @@ public:
                 LogMsg(LOG_ERROR, "Party observer: team token %u names no new party", token);
                 continue;
             }
-            FrameCreate(m_frameId, TEAM_BUTTON_STYLES, party + 1, PtObserveButtonProc, 0, nullptr);
+            FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1, PtObserveButtonProc, 0, nullptr);
             m_order.push_back(party + 1);
             if (!m_selected)
                 Select(party);
         }
-        FrameCreate(m_frameId, WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW, PtObserveButtonProc, 0, nullptr);
+        FrameCreate(m_frameId, OBSERVE_WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW, PtObserveButtonProc, 0, nullptr);
         m_order.push_back(PT_OBSERVE_SWITCH_CHILD_WINDOW);
     }
 
-    void OnMeasure(FrameMsgMeasure* m) { m->result = IWalk((unsigned)m_order.size(), m->availableWidth, true).size; }
+    void OnMeasure(FrameMsgMeasure* m) { m->result = IObserveWalk((unsigned)m_order.size(), m->availableWidth, true).size; }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
@@ -151,7 +151,7 @@ public:
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                const ISwitchWalk walk = IWalk((unsigned)m_order.size(), l.clientWidth, false);
+                const IObserveSwitchWalk walk = IObserveWalk((unsigned)m_order.size(), l.clientWidth, false);
                 for (size_t at = 0; at < m_order.size(); ++at)
                 {
                     const auto [x, row] = walk.places[at];
@@ -164,7 +164,7 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.notifyId != BUTTON_NOTIFY_PRESSED)
+                if (n.notifyId != OBSERVE_BUTTON_NOTIFY_PRESSED)
                     return false;
                 if (n.childCode == PT_OBSERVE_SWITCH_CHILD_WINDOW)
                     RequestWindow();
@@ -213,7 +213,7 @@ class CPtObserve : public CtlInstance<CPtObserve>
 public:
     void OnCreate(uintptr_t)
     {
-        FrameCreate(m_frameId, SWITCH_STYLES, PT_OBSERVE_CHILD_SWITCH, PtObserveSwitchProc, 0, nullptr);
+        FrameCreate(m_frameId, OBSERVE_SWITCH_STYLES, PT_OBSERVE_CHILD_SWITCH, PtObserveSwitchProc, 0, nullptr);
         ShowTeam();
     }
 
@@ -290,8 +290,8 @@ private:
         }
         if (const unsigned old = FrameGetChild(m_frameId, PT_OBSERVE_CHILD_VIEW))
             FrameDestroy(old);
-        const CtlViewCreate page = {PAGE_STYLES, PtRosterProc, party};
-        FrameCreate(m_frameId, VIEW_STYLES, PT_OBSERVE_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        const CtlViewCreate page = {OBSERVE_PAGE_STYLES, PtRosterProc, party};
+        FrameCreate(m_frameId, OBSERVE_VIEW_STYLES, PT_OBSERVE_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
         FrameRequestLayout(m_frameId);
         FrameNotifyParent(m_frameId, PT_OBSERVE_NOTIFY_TEAM, party, 0);
     }
@@ -301,7 +301,7 @@ private:
 
 Vec2 PtObserveSwitchMeasure(unsigned teams, float width)
 {
-    return IWalk(teams + 1, width, true).size;
+    return IObserveWalk(teams + 1, width, true).size;
 }
 
 uintptr_t PtObserveProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -30,6 +30,7 @@ struct IFake
     std::vector<std::string> sent;
     unsigned requests = 0;
     uint32_t random = 0;
+    uint32_t clock = 1000;
 };
 IFake s_fake;
 
@@ -68,6 +69,7 @@ const ObWorld s_world = {
     [](unsigned flag, uint32_t value) { s_fake.flags[flag] = value; },
     [] { return false; },
     [](bool on) { s_fake.sent.push_back(on ? "camera on" : "camera off"); },
+    [] { return s_fake.clock; },
 };
 
 class ObSelectTest : public uitest::UiFixture
