@@ -4,7 +4,7 @@
 // refused.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include "Engine/Controls/Ctl.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Party/PtObserve.h"
+#include "Vy/Ui/Party/PtWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,18 @@ TEST_F(PtObserveTest, ATokenOfNoPartyIsPassedOver)
     EXPECT_EQ(ErrorLines(), 1u);
     EXPECT_FALSE(FrameGetChild(Switch(panel), 1));
     EXPECT_EQ(Shown(panel), 3u);
+}
+
+TEST_F(PtObserveTest, AnObserversPartyWindowHoldsThePanelOfTheShownTeam)
+{
+    s_teams = {5, 6};
+    const unsigned window = At(PtFrameProc, {0, 0, 200, 400});
+    Step();
+    const unsigned panel = FrameGetChild(window, PT_WINDOW_CHILD_OBSERVE);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(FrameGetChild(window, PT_WINDOW_CHILD_ROSTER));
+    EXPECT_EQ(FrameGetUserData(panel), 5u);
+    FrameNotifyParent(FrameGetChild(Switch(panel), 7), 8, 0, 0);
+    Step();
+    EXPECT_EQ(FrameGetUserData(panel), 6u);
 }
