@@ -294,6 +294,7 @@ private:
     }
 
     // The header across the top and the games below it while shown; height < 0 only measures.
+    // A header without a form of its own measures nothing: it takes a text line and a little.
     float Place(float width, float height)
     {
         float used = 0;
@@ -302,7 +303,8 @@ private:
             const unsigned child = FrameGetChild(m_frameId, code);
             if (!child || !FrameIsShown(child))
                 continue;
-            const float h = FrameMeasure(child, {width, 0}).y;
+            const float least = code == OB_CATEGORY_CHILD_HEADER ? FrameGetTextHeight(child) + 2 * PAD : 0;
+            const float h = std::max(FrameMeasure(child, {width, 0}).y, least);
             if (height >= 0)
                 FrameSetRect(child, {0, height - used - h}, {width, h});
             used += h;

@@ -47,7 +47,7 @@ enum : uint32_t
     TEXT_CAMERA = 828,
     REFRESH_TIMER = 0,
 };
-constexpr float BUTTON_MAX_WIDTH = 120, HUD_WIDTH = 130;
+constexpr float BUTTON_MAX_WIDTH = 120, HUD_WIDTH = 130, SELECT_WIDTH = 360, SELECT_HEIGHT = 480;
 
 // ---- Real world -------------------------------------------------------------------------------
 
@@ -228,6 +228,9 @@ public:
         FrameSetTimer(m_frameId, REFRESH_TIMER, OB_REFRESH_SECONDS);
         ObWorldGet().requestList();
     }
+
+    // A window of fixed size: the list scrolls inside it.
+    void OnMeasure(FrameMsgMeasure* m) { m->result = {SELECT_WIDTH, SELECT_HEIGHT}; }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
