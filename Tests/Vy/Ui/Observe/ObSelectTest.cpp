@@ -181,6 +181,18 @@ TEST_F(ObSelectTest, GamesAreFiledByCategoryAndTheFirstIsSelected)
     EXPECT_FALSE(FrameGetChild(entry(3, 0x101), OB_ENTRY_CHILD_EVENT));
     EXPECT_FALSE(FrameGetChild(entry(10, 0x106), OB_ENTRY_CHILD_EVENT));
     EXPECT_TRUE(FrameGetChild(entry(13, 0x104), OB_ENTRY_CHILD_TITLE));
+    // Each category's header stands above its rows, and the categories one below another.
+    float above = 1e9f;
+    for (const uint32_t code : {0u, 3u, 10u, 13u})
+    {
+        const unsigned c = CtlFrameListGetItemFrameId(Categories(window), code);
+        const Rect header = FrameGetOuterRect(FrameGetChild(c, OB_CATEGORY_CHILD_HEADER));
+        const Rect games = FrameGetOuterRect(FrameGetChild(c, OB_CATEGORY_CHILD_GAMES));
+        EXPECT_GT(header.y1 - header.y0, 0.0f) << "category " << code;
+        EXPECT_LE(games.y1, header.y0 + 0.01f) << "category " << code;
+        EXPECT_LE(header.y1, above + 0.01f) << "category " << code;
+        above = games.y0;
+    }
 
     Press(window, OB_SELECT_CHILD_OBSERVE);
     EXPECT_EQ(s_fake.sent, (std::vector<std::string>{"observe " + std::to_string(0x105)}));
@@ -285,4 +297,20 @@ TEST_F(ObSelectTest, TheAutomaticChoiceObservesOnceAndThenOnlyRestarts)
     Step();
     EXPECT_FALSE(FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
     EXPECT_EQ(s_fake.flags[OB_PREF_AUTO], 0u);
+}
+
+TEST_F(ObSelectTest, TheHudPanelSwitchesTheObserverCameraAndStoresBothChoices)
+{
+    s_fake.flags[OB_PREF_HIDE_UI] = 1;
+    const unsigned panel = At(ObserveAutoProc, {0, 0, 130, 60});
+    Step();
+    // The camera box starts clear: the camera is off, whatever the stored choice.
+    EXPECT_EQ(CtlGetMsg86(FrameGetChild(panel, OB_HUD_CHILD_CAMERA)), 0u);
+    EXPECT_NE(CtlGetMsg86(FrameGetChild(panel, OB_HUD_CHILD_HIDE_UI)), 0u);
+    FrameNotifyParent(FrameGetChild(panel, OB_HUD_CHILD_CAMERA), CTLBTN_NOTIFY_CHECKED, 0, 0);
+    FrameNotifyParent(FrameGetChild(panel, OB_HUD_CHILD_HIDE_UI), CTLBTN_NOTIFY_UNCHECKED, 0, 0);
+    Step();
+    EXPECT_EQ(s_fake.sent, (std::vector<std::string>{"camera on"}));
+    EXPECT_EQ(s_fake.flags[OB_PREF_CAMERA], 1u);
+    EXPECT_EQ(s_fake.flags[OB_PREF_HIDE_UI], 0u);
 }
