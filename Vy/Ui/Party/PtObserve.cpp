@@ -10,6 +10,7 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtRoster.h"
 #include "Vy/Ui/Party/PtUtil.h"
@@ -27,6 +28,7 @@ constexpr uint32_t OBSERVE_NEUTRAL_TEAM_COLOUR = 7;
 constexpr uint32_t OBSERVE_WINDOW_BUTTON_FILL = 0xFF505050, OBSERVE_FRAME_ON = 0xFFFFEAB8, OBSERVE_FRAME_OFF = 0xFF202020,
                    OBSERVE_FRAME_HOVER = 0xFFA0A0A0;
 constexpr uint32_t OBSERVE_BUTTON_NOTIFY_PRESSED = 8, OBSERVE_BUTTON_LAYER = 4;
+constexpr uint32_t OBSERVE_TIP_STYLES = 0x9, OBSERVE_TEXT_OPEN_WINDOW = 1234;
 
 // The switch's walk: each child's top-left (x, row) for a width, and the size it measures. The
 // last child is the open-window button. Laying out, the gap before that button is the wide one;
@@ -125,12 +127,15 @@ public:
                 LogMsg(LOG_ERROR, "Party observer: team token %u names no new party", token);
                 continue;
             }
-            FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1, PtObserveButtonProc, 0, nullptr);
+            const unsigned button = FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1, PtObserveButtonProc, 0, nullptr);
+            UiTipSetText(button, OBSERVE_TIP_STYLES, PtTeamDisplayName(party));
             m_order.push_back(party + 1);
             if (!m_selected)
                 Select(party);
         }
-        FrameCreate(m_frameId, OBSERVE_WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW, PtObserveButtonProc, 0, nullptr);
+        const unsigned window =
+            FrameCreate(m_frameId, OBSERVE_WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW, PtObserveButtonProc, 0, nullptr);
+        UiTipSetText(window, OBSERVE_TIP_STYLES, TextEncodeString(OBSERVE_TEXT_OPEN_WINDOW));
         m_order.push_back(PT_OBSERVE_SWITCH_CHILD_WINDOW);
     }
 
