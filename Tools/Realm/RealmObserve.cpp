@@ -42,7 +42,12 @@ const IGame s_games[] = {
 
 std::vector<Value> IGameValues(const IGame& g)
 {
-    std::vector<Value> v = {W(g.key), W(g.mission), W(g.minutes), W(g.type), W(g.event), W((uint32_t)g.teams.size()),
+    std::vector<Value> v = {W(g.key),
+                            W(g.mission),
+                            W(g.minutes),
+                            W(g.type),
+                            W(g.event),
+                            W((uint32_t)g.teams.size()),
                             W((uint32_t)g.teams.size())};
     for (const ITeam& t : g.teams)
     {
@@ -71,7 +76,8 @@ bool PlayInstance::OnObserveMessage(unsigned conn, const Message& msg, std::stri
     }
     if (msg.id != kObserveRequest)
         return false;
-    const uint32_t key = msg.values.empty() || msg.values[0].words.empty() ? 0 : msg.values[0].words[0];
+    const uint32_t key =
+        msg.values.empty() || msg.values[0].words.empty() ? 0 : msg.values[0].words[0];
     for (const IGame& g : s_games)
         if (g.key == key)
         {

@@ -59,7 +59,8 @@ enum : uint32_t
     COLOUR_SELECTED = 0xFFFFEAB8,
     NEUTRAL_TEAM_COLOUR = 7,
 };
-constexpr float CARD_TIMER_SECONDS = 30, MINUTE_MS = 60000, PAD = 4, TABARD_WIDTH = 32, TABARD_HEIGHT = 64;
+constexpr float CARD_TIMER_SECONDS = 30, MINUTE_MS = 60000, PAD = 4, TABARD_WIDTH = 32,
+                TABARD_HEIGHT = 64;
 
 struct ICategoryCreate
 {
@@ -75,7 +76,8 @@ const MissionObserveGame* IGame(uint32_t key)
 // The name of team t (0 or 1) of a game, as a literal text.
 const uint16_t* ITeamName(TArray<uint16_t>* buffer, const MissionObserveGame& g, unsigned t)
 {
-    const char16_t* name = g.teams[t].name && TextIsPlainLiteral(g.teams[t].name) ? g.teams[t].name : u"";
+    const char16_t* name =
+        g.teams[t].name && TextIsPlainLiteral(g.teams[t].name) ? g.teams[t].name : u"";
     return TextEncodeInto(buffer, OB_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0u);
 }
 
@@ -88,25 +90,28 @@ public:
     {
         ASSERT_TEXT(createParam, "game");
         const MissionObserveGame& g = *(const MissionObserveGame*)createParam;
-        const unsigned select = FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_SELECT, GmCtlSelectionProc, 0, u"Select");
+        const unsigned select =
+            FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_SELECT, GmCtlSelectionProc, 0, u"Select");
         FrameSetDepth(select, -2);
         FrameSetMouseFlags(select, 0, 0xFFFFFFFF);
         const uint32_t event = ObGameEvent(g);
         const bool special = event >= 1 && event <= 24;
         if (special)
         {
-            const unsigned text = FrameCreate(m_frameId, TEXT_STYLES, OB_ENTRY_CHILD_EVENT, CtlTextProc, 0, u"TxtEvent");
+            const unsigned text = FrameCreate(m_frameId, TEXT_STYLES, OB_ENTRY_CHILD_EVENT,
+                                              CtlTextProc, 0, u"TxtEvent");
             FrameSetTextStyle(text, EVENT_TEXT_STYLE);
             CtlTextSetCodedText(text, TextEncodeString(ObEventName(event)));
         }
-        const unsigned title = FrameCreate(m_frameId, special ? (uint32_t)TEXT_STYLES : 0x20000u, OB_ENTRY_CHILD_TITLE,
-                                           CtlTextProc, 0, u"TxtTitle");
+        const unsigned title = FrameCreate(m_frameId, special ? (uint32_t)TEXT_STYLES : 0x20000u,
+                                           OB_ENTRY_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
         TArray<uint16_t> first, second, text;
         if (ObGameTeamKind(g) == 2 && g.teamCount >= 2)
-            TextEncodeInto(&text, TEXT_TEAMS, TEXT_PARAM_CODED_FIRST, ITeamName(&first, g, 0), TEXT_PARAM_CODED_FIRST + 1,
-                           ITeamName(&second, g, 1), 0u);
+            TextEncodeInto(&text, TEXT_TEAMS, TEXT_PARAM_CODED_FIRST, ITeamName(&first, g, 0),
+                           TEXT_PARAM_CODED_FIRST + 1, ITeamName(&second, g, 1), 0u);
         else if (ObGameTeamKind(g) == 1 && g.teamCount >= 1)
-            TextEncodeInto(&text, TEXT_TEAMS, TEXT_PARAM_CODED_FIRST, ITeamName(&first, g, 0), TEXT_PARAM_CODED_FIRST + 1,
+            TextEncodeInto(&text, TEXT_TEAMS, TEXT_PARAM_CODED_FIRST, ITeamName(&first, g, 0),
+                           TEXT_PARAM_CODED_FIRST + 1,
                            TextEncodeIntoNoArgs(&second, TEXT_NO_SECOND_TEAM), 0u);
         else
             TextEncodeIntoNoArgs(&text, TEXT_ONE_TEAM_TITLE);
@@ -120,7 +125,8 @@ public:
             return false;
         const bool selected = hdr.msgId == OB_ENTRY_MSG_SELECT;
         SetColour(selected ? COLOUR_SELECTED : COLOUR_PLAIN);
-        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_SELECTION_MSG_SELECT, selected, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_SELECTION_MSG_SELECT,
+                     selected, 0);
         *result = 0;
         return true;
     }
@@ -129,26 +135,35 @@ public:
     {
         if (m.button != FRAME_MOUSE_BUTTON_LEFT)
             return;
-        FrameNotifyParent(m_frameId, (m.flags & FRAME_MOUSE_FLAG_DOUBLE) ? OB_ENTRY_NOTIFY_DOUBLE : OB_ENTRY_NOTIFY_CLICK, 0, 0);
+        FrameNotifyParent(m_frameId,
+                          (m.flags & FRAME_MOUSE_FLAG_DOUBLE) ? OB_ENTRY_NOTIFY_DOUBLE
+                                                              : OB_ENTRY_NOTIFY_CLICK,
+                          0, 0);
     }
 
     void OnFrameMouseHover(bool entered) override
     {
-        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_SELECTION_MSG_HIGHLIGHT, entered, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_SELECTION_MSG_HIGHLIGHT,
+                     entered, 0);
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {m->availableWidth, Place(m->availableWidth, -1)}; }
+    void OnFrameMeasure(FrameMsgMeasure* m) override
+    {
+        m->result = {m->availableWidth, Place(m->availableWidth, -1)};
+    }
 
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
-        FrameSetRect(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), {0, 0}, {l.clientWidth, l.clientHeight});
+        FrameSetRect(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), {0, 0},
+                     {l.clientWidth, l.clientHeight});
         Place(l.clientWidth, l.clientHeight);
     }
 
 private:
     void SetColour(uint32_t colour)
     {
-        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_TITLE), CTLTEXT_MSG_SET_COLOR, colour, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, OB_ENTRY_CHILD_TITLE), CTLTEXT_MSG_SET_COLOR, colour,
+                     0);
     }
 
     // The event line over the title, both inset; height < 0 only measures.
@@ -189,13 +204,16 @@ public:
         ASSERT_TEXT(createParam, "createParam");
         const ICategoryCreate& c = *(const ICategoryCreate*)createParam;
         m_code = c.code;
-        const unsigned header = FrameCreate(m_frameId, 0x300, OB_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
-                                            (uintptr_t)TextEncodeStringArgs(c.caption.text, TEXT_PARAM_NUMBER_FIRST,
-                                                                            c.caption.number, 0),
-                                            nullptr);
-        const bool expanded = !ObCategoryHasFlag(m_code) || !ObWorldGet().prefFlag(OB_PREF_COLLAPSED_FIRST + m_code);
+        const unsigned header =
+            FrameCreate(m_frameId, 0x300, OB_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
+                        (uintptr_t)TextEncodeStringArgs(c.caption.text, TEXT_PARAM_NUMBER_FIRST,
+                                                        c.caption.number, 0),
+                        nullptr);
+        const bool expanded =
+            !ObCategoryHasFlag(m_code) || !ObWorldGet().prefFlag(OB_PREF_COLLAPSED_FIRST + m_code);
         FrameSendMsg(header, HEADER_MSG_SET_OPEN, expanded, 0);
-        const unsigned games = FrameCreate(m_frameId, GAMES_STYLES, OB_CATEGORY_CHILD_GAMES, CtlFrameListSelectProc, 0, nullptr);
+        const unsigned games = FrameCreate(m_frameId, GAMES_STYLES, OB_CATEGORY_CHILD_GAMES,
+                                           CtlFrameListSelectProc, 0, nullptr);
         FrameSetMouseFlags(games, 0, 0xFFFFFFFF);
         FrameSendMsg(games, LIST_MSG_SET_SORT, (uintptr_t)IGameAfter, 0);
         FrameShow(games, expanded);
@@ -207,7 +225,9 @@ public:
         const unsigned games = FrameGetChild(m_frameId, OB_CATEGORY_CHILD_GAMES);
         switch (hdr.msgId)
         {
-            case OB_CATEGORY_MSG_CLEAR_SELECTION: FrameSendMsg(games, LIST_MSG_CLEAR_SELECTION, 0, 0); break;
+            case OB_CATEGORY_MSG_CLEAR_SELECTION:
+                FrameSendMsg(games, LIST_MSG_CLEAR_SELECTION, 0, 0);
+                break;
             case OB_CATEGORY_MSG_ADD:
             {
                 const MissionObserveGame* g = (const MissionObserveGame*)wparam;
@@ -220,18 +240,22 @@ public:
             case OB_CATEGORY_MSG_KEYS:
             {
                 ASSERT_TEXT(lparam, "gameKeys");
-                if ((wparam == OB_KEYS_EXPANDED && !m_expanded) || (wparam == OB_KEYS_COLLAPSED && m_expanded))
+                if ((wparam == OB_KEYS_EXPANDED && !m_expanded) ||
+                    (wparam == OB_KEYS_COLLAPSED && m_expanded))
                     break;
                 std::vector<uint32_t>& keys = *(std::vector<uint32_t>*)lparam;
                 uint32_t code = 0;
-                for (unsigned item = CtlFrameListGetRelatedItem(games, CTL_FRAMELIST_FIRST, 0, &code); item;
+                for (unsigned item =
+                         CtlFrameListGetRelatedItem(games, CTL_FRAMELIST_FIRST, 0, &code);
+                     item;
                      item = CtlFrameListGetRelatedItem(games, CTL_FRAMELIST_AFTER, code, &code))
                     keys.push_back(code);
                 break;
             }
             case OB_CATEGORY_MSG_EMPTY:
                 ASSERT_TEXT(lparam, "isEmpty");
-                *(bool*)lparam = !CtlFrameListGetRelatedItem(games, CTL_FRAMELIST_FIRST, 0, nullptr);
+                *(bool*)lparam =
+                    !CtlFrameListGetRelatedItem(games, CTL_FRAMELIST_FIRST, 0, nullptr);
                 break;
             case OB_CATEGORY_MSG_SELECTED:
             {
@@ -254,7 +278,8 @@ public:
                     *(uint32_t*)lparam = code;
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
         *result = 0;
         return true;
@@ -277,7 +302,10 @@ public:
             FrameNotifyParent(m_frameId, OB_CATEGORY_NOTIFY_SELECTED, n.wparam, 0);
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {m->availableWidth, Place(m->availableWidth, -1)}; }
+    void OnFrameMeasure(FrameMsgMeasure* m) override
+    {
+        m->result = {m->availableWidth, Place(m->availableWidth, -1)};
+    }
     void OnFrameLayout(const FrameMsgLayout& l) override { Place(l.clientWidth, l.clientHeight); }
 
 private:
@@ -286,7 +314,8 @@ private:
         m_expanded = expanded;
         if (ObCategoryHasFlag(m_code))
             ObWorldGet().setPrefFlag(OB_PREF_COLLAPSED_FIRST + m_code, !expanded);
-        FrameSendMsg(FrameGetChild(m_frameId, OB_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN, expanded, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, OB_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
+                     expanded, 0);
         FrameShow(FrameGetChild(m_frameId, OB_CATEGORY_CHILD_GAMES), expanded);
         FrameRequestLayout(m_frameId);
         FrameRequestLayout(FrameGetParent(m_frameId));
@@ -303,7 +332,8 @@ private:
             const unsigned child = FrameGetChild(m_frameId, code);
             if (!child || !FrameIsShown(child))
                 continue;
-            const float least = code == OB_CATEGORY_CHILD_HEADER ? FrameGetTextHeight(child) + 2 * PAD : 0;
+            const float least =
+                code == OB_CATEGORY_CHILD_HEADER ? FrameGetTextHeight(child) + 2 * PAD : 0;
             const float h = std::max(FrameMeasure(child, {width, 0}).y, least);
             if (height >= 0)
                 FrameSetRect(child, {0, height - used - h}, {width, h});
@@ -324,13 +354,18 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         for (const uint32_t code : {OB_CARD_CHILD_TEAM1, OB_CARD_CHILD_TEAM2})
-            FrameSetTextStyle(FrameCreate(m_frameId, TEXT_STYLES, code, CtlTextProc, 0, code ? u"TxtTeam2" : u"TxtTeam1"),
+            FrameSetTextStyle(FrameCreate(m_frameId, TEXT_STYLES, code, CtlTextProc, 0,
+                                          code ? u"TxtTeam2" : u"TxtTeam1"),
                               TEAM_TEXT_STYLE);
-        const unsigned versus = FrameCreate(m_frameId, VERSUS_STYLES, OB_CARD_CHILD_VERSUS, CtlTextProc, 0, u"TxtVersus");
+        const unsigned versus = FrameCreate(m_frameId, VERSUS_STYLES, OB_CARD_CHILD_VERSUS,
+                                            CtlTextProc, 0, u"TxtVersus");
         CtlTextSetCodedText(versus, TextEncodeString(TEXT_VERSUS));
-        FrameSetDepth(FrameCreate(m_frameId, 0, OB_CARD_CHILD_TABARD1, UiTabardProc, 0, u"TabardTeam1"), -2);
-        FrameSetDepth(FrameCreate(m_frameId, 0, OB_CARD_CHILD_TABARD2, UiTabardProc, 0, u"TabardTeam2"), -1);
-        FrameSetTextStyle(FrameCreate(m_frameId, TEXT_STYLES, OB_CARD_CHILD_MISSION, CtlTextProc, 0, u"TxtMission"),
+        FrameSetDepth(
+            FrameCreate(m_frameId, 0, OB_CARD_CHILD_TABARD1, UiTabardProc, 0, u"TabardTeam1"), -2);
+        FrameSetDepth(
+            FrameCreate(m_frameId, 0, OB_CARD_CHILD_TABARD2, UiTabardProc, 0, u"TabardTeam2"), -1);
+        FrameSetTextStyle(FrameCreate(m_frameId, TEXT_STYLES, OB_CARD_CHILD_MISSION, CtlTextProc, 0,
+                                      u"TxtMission"),
                           EVENT_TEXT_STYLE);
         FrameCreate(m_frameId, TEXT_STYLES, OB_CARD_CHILD_TIME, CtlTextProc, 0, u"TxtTime");
         ShowChildren(false);
@@ -359,7 +394,10 @@ public:
         FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {m->availableWidth, Place(m->availableWidth, -1)}; }
+    void OnFrameMeasure(FrameMsgMeasure* m) override
+    {
+        m->result = {m->availableWidth, Place(m->availableWidth, -1)};
+    }
     void OnFrameLayout(const FrameMsgLayout& l) override { Place(l.clientWidth, l.clientHeight); }
 
 private:
@@ -375,8 +413,9 @@ private:
     {
         TArray<uint16_t> elapsed, text;
         TextAppendCodedInto(&elapsed, ConstTimeFormatElapsed(m_minutes * 60));
-        CtlTextSetCodedText(FrameGetChild(m_frameId, OB_CARD_CHILD_TIME),
-                            TextEncodeInto(&text, TEXT_RUNNING, TEXT_PARAM_CODED_FIRST, elapsed.Ptr(), 0u));
+        CtlTextSetCodedText(
+            FrameGetChild(m_frameId, OB_CARD_CHILD_TIME),
+            TextEncodeInto(&text, TEXT_RUNNING, TEXT_PARAM_CODED_FIRST, elapsed.Ptr(), 0u));
     }
 
     void SetTeam(const MissionObserveGame* g, unsigned t)
@@ -406,7 +445,8 @@ private:
                 request.tabard = &tabard;
             }
         }
-        FrameSendMsg(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD1 + t), UI_TABARD_MSG_SET, (uintptr_t)&request, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD1 + t), UI_TABARD_MSG_SET,
+                     (uintptr_t)&request, 0);
     }
 
     void Show(uint32_t key)
@@ -427,8 +467,10 @@ private:
         FrameSetTimer(m_frameId, CARD_TIMER, CARD_TIMER_SECONDS);
         SetTeam(g, 0);
         SetTeam(ObGameTeamKind(*g) == 2 && g->teamCount >= 2 ? g : nullptr, 1);
-        const ConstMissionClientData* row = g->mission < MISSIONS ? ConstMissionGetClientData(g->mission) : nullptr;
-        CtlTextSetCodedText(FrameGetChild(m_frameId, OB_CARD_CHILD_MISSION), TextEncodeString(row ? row->name : 1));
+        const ConstMissionClientData* row =
+            g->mission < MISSIONS ? ConstMissionGetClientData(g->mission) : nullptr;
+        CtlTextSetCodedText(FrameGetChild(m_frameId, OB_CARD_CHILD_MISSION),
+                            TextEncodeString(row ? row->name : 1));
     }
 
     // Tabards at the sides, the team names beside them with the versus line between, and the map
@@ -440,8 +482,8 @@ private:
         const float inner = std::max(width - 2 * (TABARD_WIDTH + PAD), 0.0f);
         float used = PAD;
         const float top = height;
-        for (const uint32_t code : {OB_CARD_CHILD_TEAM1, OB_CARD_CHILD_VERSUS, OB_CARD_CHILD_TEAM2, OB_CARD_CHILD_MISSION,
-                                    OB_CARD_CHILD_TIME})
+        for (const uint32_t code : {OB_CARD_CHILD_TEAM1, OB_CARD_CHILD_VERSUS, OB_CARD_CHILD_TEAM2,
+                                    OB_CARD_CHILD_MISSION, OB_CARD_CHILD_TIME})
         {
             const unsigned child = FrameGetChild(m_frameId, code);
             const float h = FrameMeasure(child, {inner, 0}).y;
@@ -452,9 +494,10 @@ private:
         used = std::max(used, TABARD_HEIGHT + PAD) + PAD;
         if (height >= 0)
         {
-            FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD1), {0, top - PAD - TABARD_HEIGHT},
-                         {TABARD_WIDTH, TABARD_HEIGHT});
-            FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD2), {std::max(width - TABARD_WIDTH, 0.0f), top - PAD - TABARD_HEIGHT},
+            FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD1),
+                         {0, top - PAD - TABARD_HEIGHT}, {TABARD_WIDTH, TABARD_HEIGHT});
+            FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD2),
+                         {std::max(width - TABARD_WIDTH, 0.0f), top - PAD - TABARD_HEIGHT},
                          {TABARD_WIDTH, TABARD_HEIGHT});
         }
         return used;
@@ -479,7 +522,8 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         const CtlViewCreate page = {0, CtlFrameListSelectProc, 0};
-        FrameCreate(m_frameId, VIEW_STYLES, OB_LIST_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, VIEW_STYLES, OB_LIST_CHILD_VIEW, UiCtlViewFrameProc,
+                    (uintptr_t)&page, nullptr);
         FrameSendMsg(Categories(), LIST_MSG_SET_SORT, (uintptr_t)ICategoryAfter, 0);
         FrameCreate(m_frameId, CARD_STYLES, OB_LIST_CHILD_CARD, ObGameCardProc, 0, nullptr);
     }
@@ -498,35 +542,45 @@ public:
                 unsigned category = CtlFrameListGetItemFrameId(categories, code);
                 if (!category)
                 {
-                    const ICategoryCreate create = {code, ObCategoryCaption(code, ObGameType(*g), ObGameEvent(*g))};
-                    category = CtlFrameListCreateItem(categories, 0, code, ObGameCategoryProc, (uintptr_t)&create);
+                    const ICategoryCreate create = {
+                        code, ObCategoryCaption(code, ObGameType(*g), ObGameEvent(*g))};
+                    category = CtlFrameListCreateItem(categories, 0, code, ObGameCategoryProc,
+                                                      (uintptr_t)&create);
                     FrameSendMsg(categories, LIST_MSG_SORT_ONE, code, 0);
                 }
                 FrameSendMsg(category, OB_CATEGORY_MSG_ADD, wparam, 0);
                 break;
             }
-            case OB_LIST_MSG_CLEAR: FrameSendMsg(categories, LIST_MSG_CLEAR, 0, 0); break;
+            case OB_LIST_MSG_CLEAR:
+                FrameSendMsg(categories, LIST_MSG_CLEAR, 0, 0);
+                break;
             case OB_LIST_MSG_KEYS:
                 ASSERT_TEXT(lparam, "gameKeys");
-                ForEachCategory([&](unsigned category, uint32_t) { FrameSendMsg(category, OB_CATEGORY_MSG_KEYS, wparam, lparam); });
+                ForEachCategory([&](unsigned category, uint32_t)
+                                { FrameSendMsg(category, OB_CATEGORY_MSG_KEYS, wparam, lparam); });
                 break;
-            case OB_LIST_MSG_REMOVE: Remove((uint32_t)wparam); break;
+            case OB_LIST_MSG_REMOVE:
+                Remove((uint32_t)wparam);
+                break;
             case OB_LIST_MSG_SELECT_FIRST:
             {
                 uint32_t code = 0, key = 0;
-                if (const unsigned first = CtlFrameListGetRelatedShownItem(categories, CTL_FRAMELIST_FIRST, 0, &code))
+                if (const unsigned first =
+                        CtlFrameListGetRelatedShownItem(categories, CTL_FRAMELIST_FIRST, 0, &code))
                     FrameSendMsg(first, OB_CATEGORY_MSG_SELECT_FIRST, 0, (uintptr_t)&key);
                 if (key)
                     FrameSendMsg(categories, LIST_MSG_SELECT, code, 0);
                 else
                     FrameSendMsg(categories, LIST_MSG_CLEAR_SELECTION, 0, 0);
                 m_selected = key;
-                FrameSendMsg(FrameGetChild(m_frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SHOW, key, 0);
+                FrameSendMsg(FrameGetChild(m_frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SHOW, key,
+                             0);
                 if (lparam)
                     *(uint32_t*)lparam = key;
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
         *result = 0;
         return true;
@@ -539,13 +593,18 @@ public:
         const CtlFrameListNotify& item = *(const CtlFrameListNotify*)n.wparam;
         switch (item.notifyId)
         {
-            case OB_CATEGORY_NOTIFY_DOUBLE: FrameNotifyParent(m_frameId, OB_LIST_NOTIFY_DOUBLE, 0, 0); break;
+            case OB_CATEGORY_NOTIFY_DOUBLE:
+                FrameNotifyParent(m_frameId, OB_LIST_NOTIFY_DOUBLE, 0, 0);
+                break;
             case OB_CATEGORY_NOTIFY_EXPANDED:
                 FrameRequestLayout(m_frameId);
                 FrameNotifyParent(m_frameId, OB_LIST_NOTIFY_EXPANDED, item.wparam, 0);
                 break;
-            case OB_CATEGORY_NOTIFY_SELECTED: Select(item.itemCode, (uint32_t)item.wparam, true); break;
-            default: break;
+            case OB_CATEGORY_NOTIFY_SELECTED:
+                Select(item.itemCode, (uint32_t)item.wparam, true);
+                break;
+            default:
+                break;
         }
     }
 
@@ -558,7 +617,8 @@ public:
         const float bottom = fits ? cardHeight : 0;
         if (fits)
             FrameSetRect(card, {0, 0}, {l.clientWidth, cardHeight});
-        FrameSetRect(FrameGetChild(m_frameId, OB_LIST_CHILD_VIEW), {0, bottom}, {l.clientWidth, l.clientHeight - bottom});
+        FrameSetRect(FrameGetChild(m_frameId, OB_LIST_CHILD_VIEW), {0, bottom},
+                     {l.clientWidth, l.clientHeight - bottom});
     }
 
 private:
@@ -568,14 +628,13 @@ private:
         return view ? CtlViewGetPageFrame(view) : 0;
     }
 
-    template <class F>
-    void ForEachCategory(F f)
+    template <class F> void ForEachCategory(F f)
     {
         const unsigned categories = Categories();
         std::vector<std::pair<unsigned, uint32_t>> items;
         uint32_t code = 0;
-        for (unsigned item = CtlFrameListGetRelatedItem(categories, CTL_FRAMELIST_FIRST, 0, &code); item;
-             item = CtlFrameListGetRelatedItem(categories, CTL_FRAMELIST_AFTER, code, &code))
+        for (unsigned item = CtlFrameListGetRelatedItem(categories, CTL_FRAMELIST_FIRST, 0, &code);
+             item; item = CtlFrameListGetRelatedItem(categories, CTL_FRAMELIST_AFTER, code, &code))
             items.push_back({item, code});
         for (const auto& [item, c] : items)
             f(item, c);

@@ -29,17 +29,18 @@ enum : uint32_t
 {
     // A category's messages.
     OB_CATEGORY_MSG_CLEAR_SELECTION = 84,
-    OB_CATEGORY_MSG_ADD = 86,       // wparam: const MissionObserveGame*
-    OB_CATEGORY_MSG_KEYS = 87,      // wparam: kind; lparam: std::vector<uint32_t>*
-    OB_CATEGORY_MSG_EMPTY = 88,     // lparam: bool*
-    OB_CATEGORY_MSG_SELECTED = 90,  // lparam: uint32_t*
-    OB_CATEGORY_MSG_REMOVE = 91,    // wparam: game key
-    OB_CATEGORY_MSG_SELECT_FIRST = 92, // lparam: uint32_t* (may be null)
-    // A category's notifications, passed on by the list's frame list.
+    OB_CATEGORY_MSG_ADD = 86,      // wparam: const MissionObserveGame*
+    OB_CATEGORY_MSG_KEYS = 87,     // wparam: kind; lparam: std::vector<uint32_t>*
+    OB_CATEGORY_MSG_EMPTY = 88,    // lparam: bool*
+    OB_CATEGORY_MSG_SELECTED = 90, // lparam: uint32_t*
+    OB_CATEGORY_MSG_REMOVE = 91,   // wparam: game key
+    OB_CATEGORY_MSG_SELECT_FIRST =
+        92, // lparam: uint32_t* (may be null)
+            // A category's notifications, passed on by the list's frame list.
     OB_CATEGORY_NOTIFY_DOUBLE = 9,
     OB_CATEGORY_NOTIFY_EXPANDED = 10, // wparam: expanded
     OB_CATEGORY_NOTIFY_SELECTED = 12, // wparam: game key
-    // An entry's messages and notifications.
+                                      // An entry's messages and notifications.
     OB_ENTRY_MSG_DESELECT = 84,
     OB_ENTRY_MSG_SELECT = 85,
     OB_ENTRY_NOTIFY_CLICK = 8,

@@ -81,7 +81,8 @@ class CObAutoPanel : public CtlInstance<CObAutoPanel>
 public:
     void OnCreate(uintptr_t)
     {
-        const unsigned tick = UiCtlBtnCreate(m_frameId, TICK_STYLES, OB_AUTO_CHILD_TICK, TEXT_AUTO, nullptr);
+        const unsigned tick =
+            UiCtlBtnCreate(m_frameId, TICK_STYLES, OB_AUTO_CHILD_TICK, TEXT_AUTO, nullptr);
         if (ObWorldGet().prefFlag(OB_PREF_AUTO))
         {
             FrameSendMsg(tick, CTLBTN_MSG_SET_CHECKED, 1, 0);
@@ -89,7 +90,10 @@ public:
         }
     }
 
-    void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Place(m->availableWidth, -1)}; }
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        m->result = {m->availableWidth, Place(m->availableWidth, -1)};
+    }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
@@ -120,7 +124,8 @@ public:
                     Stop();
                 return false;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -128,7 +133,8 @@ private:
     void Start()
     {
         if (!FrameGetChild(m_frameId, OB_AUTO_CHILD_COUNTDOWN))
-            FrameSetTextStyle(FrameCreate(m_frameId, COUNTDOWN_STYLES, OB_AUTO_CHILD_COUNTDOWN, CtlTextProc, 0, nullptr),
+            FrameSetTextStyle(FrameCreate(m_frameId, COUNTDOWN_STYLES, OB_AUTO_CHILD_COUNTDOWN,
+                                          CtlTextProc, 0, nullptr),
                               COUNTDOWN_TEXT_STYLE);
         Restart();
         ObWorldGet().setPrefFlag(OB_PREF_AUTO, 1);
@@ -147,7 +153,8 @@ private:
     void Restart()
     {
         m_countdown.Start(-OB_AUTO_SECONDS);
-        FrameUnregisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK); // subscribed once, however often restarted
+        FrameUnregisterMsg(m_frameId,
+                           FRAME_MSG_UPDATE_TICK); // subscribed once, however often restarted
         FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
         ShowTime();
     }
@@ -213,12 +220,15 @@ class CObSelect : public CtlInstance<CObSelect>
 public:
     void OnCreate(uintptr_t)
     {
-        const unsigned heading = FrameCreate(m_frameId, HEADING_STYLES, OB_SELECT_CHILD_HEADING, CtlTextProc, 0, nullptr);
+        const unsigned heading = FrameCreate(m_frameId, HEADING_STYLES, OB_SELECT_CHILD_HEADING,
+                                             CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(heading, TextEncodeString(TEXT_HEADING));
         const CtlViewCreate page = {0, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_NO_GAMES)};
-        FrameCreate(m_frameId, NO_GAMES_VIEW_STYLES, OB_SELECT_CHILD_NO_GAMES, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, NO_GAMES_VIEW_STYLES, OB_SELECT_CHILD_NO_GAMES, UiCtlViewFrameProc,
+                    (uintptr_t)&page, nullptr);
         FrameCreate(m_frameId, AUTO_STYLES, OB_SELECT_CHILD_AUTO, ObAutoPanelProc, 0, nullptr);
-        const unsigned list = FrameCreate(m_frameId, 0, OB_SELECT_CHILD_LIST, ObGameListProc, 0, nullptr);
+        const unsigned list =
+            FrameCreate(m_frameId, 0, OB_SELECT_CHILD_LIST, ObGameListProc, 0, nullptr);
         FrameShow(list, false);
         UiCtlBtnCreate(m_frameId, BUTTON_STYLES, OB_SELECT_CHILD_CLOSE, TEXT_CLOSE, nullptr);
         UiCtlBtnCreate(m_frameId, BUTTON_STYLES, OB_SELECT_CHILD_OBSERVE, TEXT_OBSERVE, nullptr);
@@ -247,15 +257,20 @@ public:
                 m_pending = false;
                 UpdateButton();
                 return false;
-            case OB_MSG_OBSERVE_LIST: Rebuild(); return false;
+            case OB_MSG_OBSERVE_LIST:
+                Rebuild();
+                return false;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 Place(l.clientWidth, l.clientHeight);
                 return false;
             }
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
-            default: return false;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                return false;
+            default:
+                return false;
         }
     }
 
@@ -270,7 +285,8 @@ private:
                 if (n.notifyId == OB_LIST_NOTIFY_EXPANDED)
                     ObPickSetExcluded(&ObPickGlobal(), IKeys(List(), OB_KEYS_COLLAPSED));
                 else if (n.notifyId == OB_LIST_NOTIFY_DOUBLE)
-                    FrameSendMsg(FrameGetChild(m_frameId, OB_SELECT_CHILD_OBSERVE), CTLBTN_MSG_CLICK, 0, 0);
+                    FrameSendMsg(FrameGetChild(m_frameId, OB_SELECT_CHILD_OBSERVE),
+                                 CTLBTN_MSG_CLICK, 0, 0);
                 else if (n.notifyId == OB_LIST_NOTIFY_SELECTED)
                     Select((uint32_t)n.wparam);
                 break;
@@ -286,7 +302,8 @@ private:
                 if (n.notifyId == OB_AUTO_NOTIFY_DUE)
                     AutoPick();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -298,7 +315,10 @@ private:
         UpdateButton();
     }
 
-    void UpdateButton() { FrameEnable(FrameGetChild(m_frameId, OB_SELECT_CHILD_OBSERVE), !m_pending && m_selected); }
+    void UpdateButton()
+    {
+        FrameEnable(FrameGetChild(m_frameId, OB_SELECT_CHILD_OBSERVE), !m_pending && m_selected);
+    }
 
     void Observe()
     {
@@ -342,7 +362,8 @@ private:
             table.push_back(g->gameKey);
         std::sort(table.begin(), table.end());
         for (size_t at = 0; at < listed.size(); ++at)
-            if ((at == 0 || listed[at] != listed[at - 1]) && !std::binary_search(table.begin(), table.end(), listed[at]))
+            if ((at == 0 || listed[at] != listed[at - 1]) &&
+                !std::binary_search(table.begin(), table.end(), listed[at]))
                 FrameSendMsg(list, OB_LIST_MSG_REMOVE, listed[at], 0);
         for (const MissionObserveGame* g : games)
             if (!std::binary_search(listed.begin(), listed.end(), g->gameKey))
@@ -387,7 +408,8 @@ private:
         }
         const float bottom = buttons + line / 2;
         for (const uint32_t code : {OB_SELECT_CHILD_LIST, OB_SELECT_CHILD_NO_GAMES})
-            FrameSetRect(FrameGetChild(m_frameId, code), {0, bottom}, {width, std::max(top - bottom, 0.0f)});
+            FrameSetRect(FrameGetChild(m_frameId, code), {0, bottom},
+                         {width, std::max(top - bottom, 0.0f)});
     }
 
     uint32_t m_selected = 0;
@@ -403,9 +425,11 @@ public:
     {
         const ObWorld& w = ObWorldGet();
         FrameAddClass(m_frameId, UiCtlPanelFrameProc, HUD_PANEL_STYLE);
-        const unsigned camera = UiCtlBtnCreate(m_frameId, TICK_STYLES, OB_HUD_CHILD_CAMERA, TEXT_CAMERA, nullptr);
+        const unsigned camera =
+            UiCtlBtnCreate(m_frameId, TICK_STYLES, OB_HUD_CHILD_CAMERA, TEXT_CAMERA, nullptr);
         FrameSendMsg(camera, CTLBTN_MSG_SET_CHECKED, w.cameraOn() && w.prefFlag(OB_PREF_CAMERA), 0);
-        const unsigned hide = FrameCreate(m_frameId, HIDE_UI_STYLES, OB_HUD_CHILD_HIDE_UI, UiCtlHideUiProc, 0, nullptr);
+        const unsigned hide = FrameCreate(m_frameId, HIDE_UI_STYLES, OB_HUD_CHILD_HIDE_UI,
+                                          UiCtlHideUiProc, 0, nullptr);
         FrameSendMsg(hide, CTLBTN_MSG_SET_CHECKED, w.prefFlag(OB_PREF_HIDE_UI) != 0, 0);
     }
 

@@ -22,11 +22,12 @@
 namespace
 {
 
-constexpr uint32_t OBSERVE_SWITCH_STYLES = 0x300, OBSERVE_VIEW_STYLES = 0x20300, OBSERVE_PAGE_STYLES = 0x300;
+constexpr uint32_t OBSERVE_SWITCH_STYLES = 0x300, OBSERVE_VIEW_STYLES = 0x20300,
+                   OBSERVE_PAGE_STYLES = 0x300;
 constexpr uint32_t OBSERVE_TEAM_BUTTON_STYLES = 0x10A0000, OBSERVE_WINDOW_BUTTON_STYLES = 0x2000000;
 constexpr uint32_t OBSERVE_NEUTRAL_TEAM_COLOUR = 7;
-constexpr uint32_t OBSERVE_WINDOW_BUTTON_FILL = 0xFF505050, OBSERVE_FRAME_ON = 0xFFFFEAB8, OBSERVE_FRAME_OFF = 0xFF202020,
-                   OBSERVE_FRAME_HOVER = 0xFFA0A0A0;
+constexpr uint32_t OBSERVE_WINDOW_BUTTON_FILL = 0xFF505050, OBSERVE_FRAME_ON = 0xFFFFEAB8,
+                   OBSERVE_FRAME_OFF = 0xFF202020, OBSERVE_FRAME_HOVER = 0xFFA0A0A0;
 constexpr uint32_t OBSERVE_BUTTON_NOTIFY_PRESSED = 8, OBSERVE_BUTTON_LAYER = 4;
 constexpr uint32_t OBSERVE_TIP_STYLES = 0x9, OBSERVE_TEXT_OPEN_WINDOW = 1234;
 
@@ -76,7 +77,9 @@ public:
                 m_on = wparam != 0;
                 FrameClearContent(m_frameId);
                 return false;
-            case FRAME_MSG_PAINT: Paint(*(const FrameMsgContent*)wparam); return false;
+            case FRAME_MSG_PAINT:
+                Paint(*(const FrameMsgContent*)wparam);
+                return false;
             case FRAME_MSG_MOUSE_DOWN:
                 if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
                     FrameNotifyParent(m_frameId, OBSERVE_BUTTON_NOTIFY_PRESSED, 0, 0);
@@ -85,7 +88,8 @@ public:
                 m_hover = wparam != 0;
                 FrameClearContent(m_frameId);
                 return false;
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -100,9 +104,14 @@ private:
             ConstColorGetArgb(&fill, colour ? colour : OBSERVE_NEUTRAL_TEAM_COLOUR);
         }
         const Rect r = paint.client;
-        UiAddSolidQuad(m_frameId, r, m_on ? OBSERVE_FRAME_ON : m_hover ? OBSERVE_FRAME_HOVER : OBSERVE_FRAME_OFF, OBSERVE_BUTTON_LAYER);
+        UiAddSolidQuad(m_frameId, r,
+                       m_on      ? OBSERVE_FRAME_ON
+                       : m_hover ? OBSERVE_FRAME_HOVER
+                                 : OBSERVE_FRAME_OFF,
+                       OBSERVE_BUTTON_LAYER);
         const float inset = m_on ? 3.0f : 2.0f;
-        UiAddSolidQuad(m_frameId, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset}, fill, OBSERVE_BUTTON_LAYER);
+        UiAddSolidQuad(m_frameId, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset}, fill,
+                       OBSERVE_BUTTON_LAYER);
     }
 
     bool m_on = false;
@@ -127,19 +136,24 @@ public:
                 LogMsg(LOG_ERROR, "Party observer: team token %u names no new party", token);
                 continue;
             }
-            const unsigned button = FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1, PtObserveButtonProc, 0, nullptr);
+            const unsigned button = FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1,
+                                                PtObserveButtonProc, 0, nullptr);
             UiTipSetText(button, OBSERVE_TIP_STYLES, PtTeamDisplayName(party));
             m_order.push_back(party + 1);
             if (!m_selected)
                 Select(party);
         }
         const unsigned window =
-            FrameCreate(m_frameId, OBSERVE_WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW, PtObserveButtonProc, 0, nullptr);
+            FrameCreate(m_frameId, OBSERVE_WINDOW_BUTTON_STYLES, PT_OBSERVE_SWITCH_CHILD_WINDOW,
+                        PtObserveButtonProc, 0, nullptr);
         UiTipSetText(window, OBSERVE_TIP_STYLES, TextEncodeString(OBSERVE_TEXT_OPEN_WINDOW));
         m_order.push_back(PT_OBSERVE_SWITCH_CHILD_WINDOW);
     }
 
-    void OnMeasure(FrameMsgMeasure* m) { m->result = IObserveWalk((unsigned)m_order.size(), m->availableWidth, true).size; }
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        m->result = IObserveWalk((unsigned)m_order.size(), m->availableWidth, true).size;
+    }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
@@ -156,13 +170,15 @@ public:
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                const IObserveSwitchWalk walk = IObserveWalk((unsigned)m_order.size(), l.clientWidth, false);
+                const IObserveSwitchWalk walk =
+                    IObserveWalk((unsigned)m_order.size(), l.clientWidth, false);
                 for (size_t at = 0; at < m_order.size(); ++at)
                 {
                     const auto [x, row] = walk.places[at];
-                    FrameSetRect(FrameGetChild(m_frameId, m_order[at]),
-                                 {x, l.clientHeight - PT_OBSERVE_BUTTON - PT_OBSERVE_ROW * (float)row},
-                                 {PT_OBSERVE_BUTTON, PT_OBSERVE_BUTTON});
+                    FrameSetRect(
+                        FrameGetChild(m_frameId, m_order[at]),
+                        {x, l.clientHeight - PT_OBSERVE_BUTTON - PT_OBSERVE_ROW * (float)row},
+                        {PT_OBSERVE_BUTTON, PT_OBSERVE_BUTTON});
                 }
                 return false;
             }
@@ -180,7 +196,8 @@ public:
                 }
                 return false;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -218,13 +235,15 @@ class CPtObserve : public CtlInstance<CPtObserve>
 public:
     void OnCreate(uintptr_t)
     {
-        FrameCreate(m_frameId, OBSERVE_SWITCH_STYLES, PT_OBSERVE_CHILD_SWITCH, PtObserveSwitchProc, 0, nullptr);
+        FrameCreate(m_frameId, OBSERVE_SWITCH_STYLES, PT_OBSERVE_CHILD_SWITCH, PtObserveSwitchProc,
+                    0, nullptr);
         ShowTeam();
     }
 
     void OnMeasure(FrameMsgMeasure* m)
     {
-        const Vec2 bar = FrameMeasure(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH), {m->availableWidth, 0});
+        const Vec2 bar =
+            FrameMeasure(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH), {m->availableWidth, 0});
         const unsigned view = FrameGetChild(m_frameId, PT_OBSERVE_CHILD_VIEW);
         const float roster = view ? FrameMeasure(view, {m->availableWidth, 0}).y : 0;
         m->result = {m->availableWidth, bar.y + PT_OBSERVE_PANEL_GAP + roster};
@@ -244,7 +263,8 @@ public:
             case PT_OBSERVE_MSG_SHOW:
                 if (wparam)
                 {
-                    FrameSendMsg(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH), PT_OBSERVE_SWITCH_MSG_SELECT, wparam, 0);
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH),
+                                 PT_OBSERVE_SWITCH_MSG_SELECT, wparam, 0);
                     ShowTeam();
                 }
                 return false;
@@ -254,12 +274,16 @@ public:
                 const unsigned bar = FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH);
                 const float h = FrameMeasure(bar, {l.clientWidth, 0}).y;
                 FrameSetRect(bar, {0, l.clientHeight - h}, {l.clientWidth, h});
-                FrameSetRect(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_VIEW), {0, 0},
-                             {l.clientWidth, std::max(l.clientHeight - h - PT_OBSERVE_PANEL_GAP, 0.0f)});
+                FrameSetRect(
+                    FrameGetChild(m_frameId, PT_OBSERVE_CHILD_VIEW), {0, 0},
+                    {l.clientWidth, std::max(l.clientHeight - h - PT_OBSERVE_PANEL_GAP, 0.0f)});
                 return false;
             }
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
-            default: return false;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                return false;
+            default:
+                return false;
         }
     }
 
@@ -287,7 +311,8 @@ private:
     void ShowTeam()
     {
         uint32_t party = 0;
-        FrameSendMsg(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH), PT_OBSERVE_SWITCH_MSG_SELECTED, (uintptr_t)&party, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, PT_OBSERVE_CHILD_SWITCH),
+                     PT_OBSERVE_SWITCH_MSG_SELECTED, (uintptr_t)&party, 0);
         if (!party)
         {
             LogMsg(LOG_ERROR, "Party observer: the match has no team to show");
@@ -296,7 +321,8 @@ private:
         if (const unsigned old = FrameGetChild(m_frameId, PT_OBSERVE_CHILD_VIEW))
             FrameDestroy(old);
         const CtlViewCreate page = {OBSERVE_PAGE_STYLES, PtRosterProc, party};
-        FrameCreate(m_frameId, OBSERVE_VIEW_STYLES, PT_OBSERVE_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, OBSERVE_VIEW_STYLES, PT_OBSERVE_CHILD_VIEW, UiCtlViewFrameProc,
+                    (uintptr_t)&page, nullptr);
         FrameRequestLayout(m_frameId);
         FrameNotifyParent(m_frameId, PT_OBSERVE_NOTIFY_TEAM, party, 0);
     }

@@ -31,8 +31,8 @@ enum : uint32_t
     PT_OBSERVE_BUTTON_MSG_ON = 85,      // wparam: on
 };
 
-constexpr float PT_OBSERVE_BUTTON = 24, PT_OBSERVE_ROW = 25, PT_OBSERVE_GAP = 1, PT_OBSERVE_WINDOW_GAP = 8,
-                PT_OBSERVE_PANEL_GAP = 8;
+constexpr float PT_OBSERVE_BUTTON = 24, PT_OBSERVE_ROW = 25, PT_OBSERVE_GAP = 1,
+                PT_OBSERVE_WINDOW_GAP = 8, PT_OBSERVE_PANEL_GAP = 8;
 
 // The open-window request: the button's screen rectangle and the selected team's party id.
 struct PtObserveRequest

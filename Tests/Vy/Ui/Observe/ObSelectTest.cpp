@@ -34,7 +34,8 @@ struct IFake
 };
 IFake s_fake;
 
-MissionObserveGame IGameOf(uint32_t key, uint32_t type, uint32_t event, uint32_t minutes, uint32_t teams = 2)
+MissionObserveGame IGameOf(uint32_t key, uint32_t type, uint32_t event, uint32_t minutes,
+                           uint32_t teams = 2)
 {
     MissionObserveGame g = {};
     g.gameKey = key;
@@ -54,7 +55,8 @@ MissionObserveGame IGameOf(uint32_t key, uint32_t type, uint32_t event, uint32_t
 
 const ObWorld s_world = {
     [] { return (unsigned)s_fake.games.size(); },
-    [](unsigned index) -> const MissionObserveGame* { return index < s_fake.games.size() ? &s_fake.games[index] : nullptr; },
+    [](unsigned index) -> const MissionObserveGame*
+    { return index < s_fake.games.size() ? &s_fake.games[index] : nullptr; },
     [](uint32_t key) -> const MissionObserveGame*
     {
         for (const MissionObserveGame& g : s_fake.games)
@@ -107,7 +109,8 @@ protected:
 
     static unsigned Categories(unsigned window)
     {
-        return CtlViewGetPageFrame(FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_LIST), OB_LIST_CHILD_VIEW));
+        return CtlViewGetPageFrame(
+            FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_LIST), OB_LIST_CHILD_VIEW));
     }
 
     static std::vector<uint32_t> Codes(unsigned list)
@@ -127,22 +130,28 @@ protected:
         std::map<uint32_t, std::vector<uint32_t>> out;
         const unsigned categories = Categories(window);
         for (const uint32_t code : Codes(categories))
-            out[code] = Codes(FrameGetChild(CtlFrameListGetItemFrameId(categories, code), OB_CATEGORY_CHILD_GAMES));
+            out[code] = Codes(FrameGetChild(CtlFrameListGetItemFrameId(categories, code),
+                                            OB_CATEGORY_CHILD_GAMES));
         return out;
     }
 
-    static bool ObserveEnabled(unsigned window) { return FrameIsEnabled(FrameGetChild(window, OB_SELECT_CHILD_OBSERVE)); }
+    static bool ObserveEnabled(unsigned window)
+    {
+        return FrameIsEnabled(FrameGetChild(window, OB_SELECT_CHILD_OBSERVE));
+    }
 
     static bool CardShown(unsigned window)
     {
-        const unsigned card = FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_LIST), OB_LIST_CHILD_CARD);
+        const unsigned card =
+            FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_LIST), OB_LIST_CHILD_CARD);
         return FrameIsShown(FrameGetChild(card, OB_CARD_CHILD_TEAM1));
     }
 
     static uint32_t SelectedIn(unsigned window, uint32_t category)
     {
         uint32_t key = 0;
-        FrameSendMsg(CtlFrameListGetItemFrameId(Categories(window), category), OB_CATEGORY_MSG_SELECTED, 0, (uintptr_t)&key);
+        FrameSendMsg(CtlFrameListGetItemFrameId(Categories(window), category),
+                     OB_CATEGORY_MSG_SELECTED, 0, (uintptr_t)&key);
         return key;
     }
 
@@ -159,9 +168,10 @@ TEST_F(ObSelectTest, GamesAreFiledByCategoryAndTheFirstIsSelected)
     const unsigned window = Open();
     EXPECT_EQ(s_fake.requests, 1u);
     EXPECT_FALSE(ObserveEnabled(window));
-    Publish({IGameOf(0x101, 2, 0, 12), IGameOf(0x102, 0, 3, 30), IGameOf(0x103, 6, 0, 5), IGameOf(0x104, 12, 0, 2),
-             IGameOf(0x105, 0, 7, 4), IGameOf(0x106, 0, 0, 9)});
-    // Events 1-24 in category 0, type 2 in 3, event 0 in 10; types 6 and 12 both under "other" (13).
+    Publish({IGameOf(0x101, 2, 0, 12), IGameOf(0x102, 0, 3, 30), IGameOf(0x103, 6, 0, 5),
+             IGameOf(0x104, 12, 0, 2), IGameOf(0x105, 0, 7, 4), IGameOf(0x106, 0, 0, 9)});
+    // Events 1-24 in category 0, type 2 in 3, event 0 in 10; types 6 and 12 both under "other"
+    // (13).
     const std::map<uint32_t, std::vector<uint32_t>> want = {
         {0, {0x105, 0x102}}, {3, {0x101}}, {10, {0x106}}, {13, {0x104, 0x103}}};
     EXPECT_EQ(Listed(window), want);
@@ -241,7 +251,8 @@ TEST_F(ObSelectTest, CollapsingStoresTheFlagAndLeavesTheGamesOutOfTheChoice)
     Step();
     const unsigned again = Open();
     Publish({IGameOf(0x101, 2, 0, 12)});
-    EXPECT_FALSE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(Categories(again), 3), OB_CATEGORY_CHILD_GAMES)));
+    EXPECT_FALSE(FrameIsShown(
+        FrameGetChild(CtlFrameListGetItemFrameId(Categories(again), 3), OB_CATEGORY_CHILD_GAMES)));
 }
 
 TEST_F(ObSelectTest, APendingRequestHoldsTheButtonUntilAnswered)
@@ -280,22 +291,26 @@ TEST_F(ObSelectTest, TheAutomaticChoiceObservesOnceAndThenOnlyRestarts)
     s_fake.flags[OB_PREF_AUTO] = 1;
     const unsigned window = Open();
     Publish({IGameOf(0x101, 2, 0, 12)});
-    EXPECT_TRUE(FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
+    EXPECT_TRUE(
+        FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
     Steps(160, 100);
     EXPECT_EQ(s_fake.sent, (std::vector<std::string>{"observe " + std::to_string(0x101)}));
     // The one game was the last pick: a new countdown runs out without observing and restarts.
     FrameBroadcastMsg(OB_MSG_OBSERVE_ANSWERED, 0, 0);
-    const unsigned tick = FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_TICK);
+    const unsigned tick =
+        FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_TICK);
     FrameNotifyParent(tick, CTLBTN_NOTIFY_UNCHECKED, 0, 0);
     FrameNotifyParent(tick, CTLBTN_NOTIFY_CHECKED, 0, 0);
     Steps(320, 100);
     EXPECT_EQ(s_fake.sent.size(), 1u);
-    EXPECT_TRUE(FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
+    EXPECT_TRUE(
+        FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
 
     // Clearing the box stops it and stores the choice.
     FrameNotifyParent(tick, CTLBTN_NOTIFY_UNCHECKED, 0, 0);
     Step();
-    EXPECT_FALSE(FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
+    EXPECT_FALSE(
+        FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_AUTO), OB_AUTO_CHILD_COUNTDOWN));
     EXPECT_EQ(s_fake.flags[OB_PREF_AUTO], 0u);
 }
 

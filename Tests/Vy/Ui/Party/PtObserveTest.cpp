@@ -32,7 +32,8 @@ protected:
             if (n.notifyId == PT_OBSERVE_NOTIFY_TEAM)
                 m_notes.push_back("team " + std::to_string(n.wparam));
             else if (n.notifyId == PT_OBSERVE_NOTIFY_WINDOW && n.wparam)
-                m_notes.push_back("window " + std::to_string(((const PtObserveRequest*)n.wparam)->party));
+                m_notes.push_back("window " +
+                                  std::to_string(((const PtObserveRequest*)n.wparam)->party));
         };
     }
 
@@ -52,14 +53,15 @@ protected:
     {
         const Rect outer = FrameGetOuterRect(bar);
         const Rect r = FrameGetOuterRect(FrameGetChild(bar, code));
-        return std::to_string((int)(r.x0 - outer.x0)) + "," + std::to_string((int)(outer.y1 - r.y1));
+        return std::to_string((int)(r.x0 - outer.x0)) + "," +
+               std::to_string((int)(outer.y1 - r.y1));
     }
 
     static uint32_t Shown(unsigned panel)
     {
         uint32_t party = 0;
-        FrameSendMsg(CtlViewGetPageFrame(FrameGetChild(panel, PT_OBSERVE_CHILD_VIEW)), PT_ROSTER_MSG_PARTY,
-                     (uintptr_t)&party, 0);
+        FrameSendMsg(CtlViewGetPageFrame(FrameGetChild(panel, PT_OBSERVE_CHILD_VIEW)),
+                     PT_ROSTER_MSG_PARTY, (uintptr_t)&party, 0);
         return party;
     }
 
