@@ -1,6 +1,6 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
-// on-line notices and the guild window. Names arrive as literal text arguments (%str1%, %str2%,
-// %str3%).
+// on-line notices, the guild window and the observer's game selection. Names arrive as literal
+// text arguments (%str1%, %str2%, %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -118,6 +118,25 @@ const IWindowText s_windowTexts[] = {
     {36696, u"Members"},
     {36697, u"Leader"},
     {36699, u"Officers"},
+    // The observer's game selection: the window, its automatic choice, the card and the list's
+    // captions of the kinds of games the vale offers.
+    {40, u"Close"},
+    {827, u"Observe"},
+    {828, u"Follow the action"},
+    {829, u"Running for %str1%"},
+    {831, u"Choose a game to watch."},
+    {832, u"There are no games to watch at the moment."},
+    {833, u"versus"},
+    {834, u"no opponent"},
+    {835, u"%str1% against %str2%"},
+    {1130, u"%str1%:%str2%"},
+    {2663, u"Special events"},
+    {2665, u"Guild battles"},
+    {2669, u"Other games"},
+    {2670, u"Event %num1%"},
+    {2686, u"The Harvest Cup"},
+    {50511, u"Observing in"},
+    {50512, u"Choose a game by itself"},
 };
 
 } // namespace

@@ -512,7 +512,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
-                   OnBattleMessage(conn, msg, note);
+                   OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note);
     }
 }
 

@@ -460,6 +460,8 @@ private:
     // The party's battles, its lock and its joins (RealmBattles.cpp).
     void SendBattles(unsigned conn);
     bool OnBattleMessage(unsigned conn, const Message& msg, std::string* note);
+    // The games offered to watch and the requests to watch one (RealmObserve.cpp).
+    bool OnObserveMessage(unsigned conn, const Message& msg, std::string* note);
     bool m_partyLocked = false;
     // The notices, the opening scene and the lantern (RealmScene.cpp).
     void PlaceBundle(std::pair<float, float> at);

@@ -56,6 +56,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Observe/Observe.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
@@ -125,6 +126,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
     GmHudPartSetProc(GM_HUD_PART_COMPASS, CompassFrameProc);
     GmHudPartSetProc(GM_HUD_PART_OBSERVED_PARTIES, PtObservedPartiesProc);
+    GmHudPartSetProc(GM_HUD_PART_OBSERVE_AUTO, ObserveAutoProc);
     GmHudPartSetProc(GM_HUD_PART_MONOLOGUE, AtMonologProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
@@ -159,6 +161,8 @@ void MainRegisterHud()
     GmContextSetModule(GM_CONTEXT_MODULE_HELP_GUIDE, &s_helpGuide);
     static const GmContextModuleProcs s_guildWindow = {GuildContextCreate, GuildContextReset, GuildContextDestroy};
     GmContextSetModule(GM_CONTEXT_MODULE_GUILD_WINDOW, &s_guildWindow);
+    static const GmContextModuleProcs s_observer = {ObContextCreate, ObContextReset, ObContextDestroy};
+    GmContextSetModule(GM_CONTEXT_MODULE_OBSERVER, &s_observer);
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
     // The game windows: each registry row's own window.
@@ -181,6 +185,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
+    GmViewDialogSetProc(IDialogRow(u"ObserveSelect"), ObGameSelectProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
     UiCreditsSetChapterProc(CreditsFillCategory);

@@ -186,9 +186,7 @@ private:
         FrameSetMouseFlags(m_frameId, enable ? 17 : 0, 17);
         for (const uint32_t code : {PT_MINION_LIST_MINIONS, PT_MINION_LIST_SPIRITS})
             if (const unsigned list = FrameGetChild(m_frameId, code))
-                for (unsigned item = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); item;
-                     item = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, item))
-                    FrameEnable(item, enable);
+                PtEnableItems(list, enable);
     }
 
     // Header, list, header, list from the top edge down at full width, each lifted a little from
@@ -198,15 +196,7 @@ private:
         float used = 0;
         for (const uint32_t code : {PT_MINION_HEADER_MINIONS, PT_MINION_LIST_MINIONS, PT_MINION_HEADER_SPIRITS,
                                     PT_MINION_LIST_SPIRITS})
-        {
-            const unsigned child = FrameGetChild(m_frameId, code);
-            if (!child || !FrameIsShown(child))
-                continue;
-            const float h = FrameMeasure(child, {width, 0}).y;
-            if (height >= 0)
-                FrameSetRect(child, {0, height - used - h + STACK_LIFT}, {width, h});
-            used += h;
-        }
+            PtStackTop(FrameGetChild(m_frameId, code), width, height, &used, 0, STACK_LIFT);
         return used;
     }
 

@@ -22,7 +22,7 @@ namespace
 constexpr uint32_t ROSTER_LIST_STYLES = 0x300;
 constexpr uint32_t ROSTER_ITEM_STYLES = 0x300;
 constexpr uint32_t ROSTER_HEADER_STYLES = 0x2300;
-constexpr uint32_t TEXT_PETS = 51862, TEXT_AGENTS = 56559, TEXT_RANKED_TEAM = 2655;
+constexpr uint32_t TEXT_PETS = 51862, TEXT_AGENTS = 56559;
 constexpr float ROSTER_GAP = 2;
 
 // The list holding each counted member type.
@@ -199,12 +199,7 @@ private:
 
     void TeamHeader()
     {
-        const PtWorld& w = PtWorldGet();
-        const uint16_t* name = w.teamName(m_party);
-        if (!name)
-            name = TextEncodeString(1);
-        const uint32_t rank = w.teamRank(m_party);
-        const uint16_t* text = rank ? TextEncodeStringArgs(TEXT_RANKED_TEAM, TEXT_PARAM_NUMBER_FIRST, rank, TEXT_PARAM_CODED_FIRST, name, 0) : name;
+        const uint16_t* text = PtTeamDisplayName(m_party);
         const unsigned header = FrameCreate(m_frameId, ROSTER_HEADER_STYLES, PT_ROSTER_TEAM_HEADER, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(header, text);
         if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_TEAM_HEADER_DIM))
@@ -456,9 +451,7 @@ private:
             if (const unsigned list = FrameGetChild(m_frameId, code))
             {
                 FrameSetMouseFlags(list, enable ? 17 : 0, 17);
-                for (unsigned item = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); item;
-                     item = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, item))
-                    FrameEnable(item, enable);
+                PtEnableItems(list, enable);
             }
         if (const unsigned header = FrameGetChild(m_frameId, PT_ROSTER_TEAM_HEADER))
             FrameEnable(header, enable);
@@ -471,24 +464,15 @@ private:
     float Arrange(float width, float height)
     {
         float used = 0;
-        const auto place = [&](unsigned child, float w, float gapAfter)
-        {
-            if (!child || !FrameIsShown(child))
-                return;
-            const float h = FrameMeasure(child, {w, 0}).y;
-            if (height >= 0)
-                FrameSetRect(child, {0, height - used - h}, {w, h});
-            used += h + gapAfter;
-        };
-        place(FrameGetChild(m_frameId, PT_ROSTER_TEAM_HEADER), width - 8, ROSTER_GAP);
+        PtStackTop(FrameGetChild(m_frameId, PT_ROSTER_TEAM_HEADER), width - 8, height, &used, ROSTER_GAP);
         for (const uint32_t code : {PT_ROSTER_LIST_PLAYERS, PT_ROSTER_LIST_HENCHMEN, PT_ROSTER_LIST_INVITES_IN,
                                     PT_ROSTER_HEADER_PETS, PT_ROSTER_LIST_PETS, PT_ROSTER_HEADER_AGENTS,
                                     PT_ROSTER_LIST_AGENTS, PT_ROSTER_LIST_INVITES_OUT})
-            place(FrameGetChild(m_frameId, code), width, 0);
+            PtStackTop(FrameGetChild(m_frameId, code), width, height, &used);
         if (const unsigned minions = FrameGetChild(m_frameId, PT_ROSTER_MINIONS); minions && FrameIsShown(minions))
         {
             used += ROSTER_GAP;
-            place(minions, width, 0);
+            PtStackTop(minions, width, height, &used);
         }
         return used;
     }

@@ -110,6 +110,8 @@ constexpr PtWorld s_realWorld = {
     PartyCliDeclineInvite,
     [](uint32_t token) { return MissionCliTeamGetTokenValue(token, 0); },
     CharCliObserveRank,
+    MissionCliTeamEnumTokens,
+    MissionCliTeamGetColor,
 };
 
 const PtWorld* s_world = &s_realWorld;

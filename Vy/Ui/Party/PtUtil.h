@@ -120,6 +120,8 @@ struct PtWorld
     // Observing: the party of a team token (0: none), and the request for the observed teams.
     uint32_t (*teamParty)(uint32_t token);
     void (*refreshObserved)();
+    void (*teamTokens)(TArray<uint32_t>* tokens); // the match's team tokens
+    uint32_t (*teamColor)(uint32_t party);          // the team's colour id, 0 none
 };
 
 const PtWorld& PtWorldGet();

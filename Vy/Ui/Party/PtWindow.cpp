@@ -14,6 +14,7 @@
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Party/PtLocal.h"
+#include "Vy/Ui/Party/PtObserve.h"
 #include "Vy/Ui/Party/PtRoster.h"
 
 #include <algorithm>
@@ -337,7 +338,9 @@ public:
         if (!compact)
             FrameAddClass(m_frameId, UiCtlDlgFrameProc, m_dlgFlags);
         const uint32_t styles = CONTENT_STYLES | (compact ? (uint32_t)PT_WINDOW_STYLE_COMPACT : 0u);
-        if (game)
+        if (w.observer())
+            FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_OBSERVE, PtObserveProc, 0, nullptr);
+        else if (game)
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_ROSTER, PtRosterProc, 0, nullptr);
         else
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_FORMATION, PtFormationProc, 0, nullptr);
@@ -380,8 +383,17 @@ public:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
                 if ((n.childCode == PT_WINDOW_CHILD_ROSTER && n.notifyId == PT_ROSTER_NOTIFY_COUNT) ||
-                    (n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)))
+                    (n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
+                    (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_CHANGED))
                     Resize();
+                else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_TEAM)
+                {
+                    FrameSetUserData(FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE), n.wparam);
+                    Title();
+                    Resize();
+                }
+                else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_WINDOW)
+                    FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_OBSERVE, n.wparam, 0);
                 return false;
             }
             default: break;
@@ -398,7 +410,7 @@ public:
 private:
     unsigned Content() const
     {
-        for (const uint32_t code : {PT_WINDOW_CHILD_ROSTER, PT_WINDOW_CHILD_FORMATION})
+        for (const uint32_t code : {PT_WINDOW_CHILD_ROSTER, PT_WINDOW_CHILD_FORMATION, PT_WINDOW_CHILD_OBSERVE})
             if (const unsigned child = FrameGetChild(m_frameId, code))
                 return child;
         return 0;
@@ -406,7 +418,11 @@ private:
 
     void Title()
     {
-        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            return;
+        if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE))
+            FrameSetTitle(m_frameId, PtTeamDisplayName((uint32_t)FrameGetUserData(observe)));
+        else
             FrameSetTitle(m_frameId, PtFrameTitle(FrameGetChild(m_frameId, PT_WINDOW_CHILD_FORMATION) != 0));
     }
 

@@ -1,7 +1,7 @@
-// The party window of the game view (its child "Party") and the panels it holds: in a game map
-// the own party's roster; elsewhere the formation panel (the roster with the invite control, the
-// leader's enter button and the remove and leave buttons). The content is chosen once, at
-// creation.
+// The party window of the game view (its child "Party") and the panels it holds: while observing
+// the observer party panel; in a game map the own party's roster; elsewhere the formation panel
+// (the roster with the invite control, the leader's enter button and the remove and leave
+// buttons). The content is chosen once, at creation.
 //
 // Party window messages: PT_WINDOW_MSG_TARGET (invite or remove the current target: notification
 // 10 to the parent with a PtConfirm record), PT_WINDOW_MSG_CONFIRMED (PtConfirm::action carried
@@ -27,6 +27,8 @@ enum : uint32_t
     PT_WINDOW_STYLE_COMPACT = 0x1000,
     PT_WINDOW_CHILD_ROSTER = 0,
     PT_WINDOW_CHILD_FORMATION = 1,
+    PT_WINDOW_CHILD_OBSERVE = 2, // while observing: the observer party panel (PtObserve.h)
+    PT_WINDOW_NOTIFY_OBSERVE = 8, // {const PtObserveRequest*}: the selected team in a window of its own
     PT_CONFIRM_INVITE = 1,
     PT_CONFIRM_REMOVE = 2,
 };

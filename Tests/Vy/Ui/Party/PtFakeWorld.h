@@ -33,6 +33,8 @@ inline std::vector<std::string> s_requests;
 inline std::vector<std::pair<uint32_t, uint32_t>> s_classFlags; // {agent, monster class flags}
 inline std::vector<uint32_t> s_pets;
 inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
+inline std::vector<uint32_t> s_teams;                            // the match's parties, by team token 100 + n
+inline std::vector<std::pair<uint32_t, uint32_t>> s_teamColors; // {party, colour id}
 
 inline const FakeParty* IParty(uint32_t party)
 {
@@ -156,6 +158,18 @@ inline const PtWorld kWorld = {
     [](uint32_t party) { return IRecord("decline", party); },
     [](uint32_t token) { return token >= 100 ? token - 100 : 0u; }, // team token 100 + n plays party n
     [] { IRecord("refresh-observed", 0); },
+    [](TArray<uint32_t>* tokens)
+    {
+        for (uint32_t party : s_teams)
+            tokens->Add(100 + party);
+    },
+    [](uint32_t party)
+    {
+        for (auto [p, c] : s_teamColors)
+            if (p == party)
+                return c;
+        return 0u;
+    },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
@@ -173,6 +187,8 @@ inline void IReset()
     s_classFlags.clear();
     s_pets.clear();
     s_invitesIn.clear();
+    s_teams.clear();
+    s_teamColors.clear();
     s_invitesOut.clear();
     PtWorldSetForTests(&kWorld);
 }
