@@ -298,7 +298,8 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     unsigned error = 0;
     HArchive archive = FileOpenArchive(ProgramPathOf(root.Path() + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
     ASSERT_TRUE(archive);
-    EXPECT_EQ(ReadArchiveFile(archive, kCompositeDataFile),
+    const std::vector<uint8_t> fetched = ReadArchiveFile(archive, kCompositeDataFile);
+    EXPECT_EQ(std::string(fetched.begin(), fetched.end()),
               ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(kCompositeDataFile)));
     HandleClose(archive);
     ExeIoShutdown();
