@@ -13,6 +13,13 @@ constexpr uint32_t LAYER_ART_TEXTURE_FLAGS = 32;
 
 } // namespace
 
+void GmMapLayerQuadIndices(uint16_t k, uint16_t out[6])
+{
+    const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
+    for (unsigned i = 0; i < 6; ++i)
+        out[i] = (uint16_t)(4 * k + order[i]);
+}
+
 HGrMaterial GmMapLayerFileMaterial(uint32_t file, int32_t texOp, uint32_t stage, uint32_t materialFlags,
                                    uint32_t sort)
 {

@@ -9,6 +9,18 @@
 
 #include <cstdint>
 
+// The vertex of the layers' quads: position, colour and one texture-coordinate pair.
+struct GmMapLayerVertex
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(GmMapLayerVertex) == 24);
+
+// The six indices of quad k (its vertices top left, top right, bottom left, bottom right).
+void GmMapLayerQuadIndices(uint16_t k, uint16_t out[6]);
+
 // One layer over the archive file's texture (texture flags 32: no mipmaps).
 HGrMaterial GmMapLayerFileMaterial(uint32_t file, int32_t texOp, uint32_t stage, uint32_t materialFlags,
                                    uint32_t sort);

@@ -41,14 +41,6 @@ const GmMapMarkerWorld kDefaultMarkerWorld = {
 
 const GmMapMarkerWorld* s_markerWorld = &kDefaultMarkerWorld;
 
-struct IMarkerVertex
-{
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(IMarkerVertex) == 24);
-
 bool IMarkerVisible(const GmMapViewport& viewport, const CharMarker& marker)
 {
     return (GmMapMarkerFlags(marker) & GM_MAP_MARKER_ALWAYS_SHOWN) || GmMapUsesStaticImage() ||
@@ -182,12 +174,12 @@ void GmMapMarkerLayer::PaintIcon(uint32_t icon, const CharMarker& marker)
 void GmMapMarkerLayer::BuildPages()
 {
     const float s = (float)MARKER_ICON_SIDE / (2 * m_viewport->GetZoom());
-    std::vector<std::vector<IMarkerVertex>> lists(m_pages.size());
-    for (std::vector<IMarkerVertex>& list : lists)
+    std::vector<std::vector<GmMapLayerVertex>> lists(m_pages.size());
+    for (std::vector<GmMapLayerVertex>& list : lists)
         list.reserve(4 * MARKER_PAGE_IMAGE_COUNT);
     for (const auto& [id, slot] : m_slots)
     {
-        std::vector<IMarkerVertex>& list = lists[slot.icon / MARKER_PAGE_IMAGE_COUNT];
+        std::vector<GmMapLayerVertex>& list = lists[slot.icon / MARKER_PAGE_IMAGE_COUNT];
         ASSERT(list.size() <= 4 * (MARKER_PAGE_IMAGE_COUNT - 1));
         CharMarker marker;
         Vec2 p{0, 0};
@@ -209,13 +201,12 @@ void GmMapMarkerLayer::BuildPages()
         Page& page = m_pages[n];
         if (page.geoset)
             continue;
-        const std::vector<IMarkerVertex>& vertices = lists[n];
+        const std::vector<GmMapLayerVertex>& vertices = lists[n];
         ASSERT_TEXT(vertices.size(), "vertices->Count()");
         ASSERT_TEXT(vertices.size() % 4 == 0, "0 == (vertices->Count() % 4)");
-        std::vector<uint16_t> indices;
+        std::vector<uint16_t> indices(vertices.size() / 4 * 6);
         for (uint16_t k = 0; k < vertices.size() / 4; ++k)
-            for (uint16_t i : {0, 1, 2, 2, 1, 3})
-                indices.push_back((uint16_t)(4 * k + i));
+            GmMapLayerQuadIndices(k, &indices[6 * k]);
         page.geoset = GrGeosetCreate((unsigned)vertices.size(), (GrFvf)GR_FVF_COLOR_UV, vertices.data(),
                                      (unsigned)indices.size(), indices.data(), 0);
         if (m_markers && !m_dirty && page.geoset)
