@@ -23,6 +23,7 @@ struct ILayerGame
     float zoom = 1;
     CharMapDims dims{0, 0};
     std::vector<uint32_t> bits;
+    std::vector<uint32_t> visited{1u << 7}; // mission 7
 };
 inline ILayerGame* s_layerGame = nullptr;
 
@@ -37,7 +38,7 @@ inline const GmMapWorld kLayerGame = {
     []() -> uint32_t { return 7; },
     [] { return s_layerGame->missionFlags; },
     [] { return s_layerGame->observer; },
-    [] { return CharBitSet{nullptr, 0}; },
+    [] { return CharBitSet{s_layerGame->visited.data(), (unsigned)s_layerGame->visited.size()}; },
     []() -> uint32_t { return 0; },
     []() -> uint32_t { return MISSIONS; },
     []() -> uint32_t { return 0; },
