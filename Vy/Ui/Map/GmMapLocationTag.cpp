@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -35,7 +36,6 @@ constexpr float PULSE_LOW = 0.2f, PULSE_HIGH = 0.5f, PULSE_UP = 0.2f, PULSE_DOWN
 
 enum : uint32_t
 {
-    UI_MSG_TERRITORY = 0x100000CD,
     UI_MSG_PARTY_OPTION = 0x1000011A,
     UI_MSG_QUEST_ACTIVE_CLEARED = 0x10000150,
     UI_MSG_MISSION_BIT = 0x10000152,
@@ -348,7 +348,7 @@ uintptr_t GmMapLocationTagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
             }
             tag->UpdateImageChild();
             tag->ColourName();
-            for (uint32_t msg : {UI_MSG_PARTY_OPTION, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED})
+            for (uint32_t msg : std::initializer_list<uint32_t>{UI_MSG_PARTY_OPTION, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED})
                 FrameRegisterMsg(hdr.frameId, msg);
             break;
         }
@@ -428,7 +428,7 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
                 FrameSetCursorArt(hdr.frameId, cursor, {0, 0});
             }
             image->Refresh();
-            for (uint32_t msg : {UI_MSG_TERRITORY, UI_MSG_PARTY_OPTION, UI_MSG_MISSION_BIT, UI_MSG_MISSION_STATE_A,
+            for (uint32_t msg : std::initializer_list<uint32_t>{GM_MAP_UI_TERRITORY, UI_MSG_PARTY_OPTION, UI_MSG_MISSION_BIT, UI_MSG_MISSION_STATE_A,
                                  UI_MSG_MISSION_STATE_B})
                 FrameRegisterMsg(hdr.frameId, msg);
             break;
@@ -480,7 +480,7 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
                 FrameRequestLayout(hdr.frameId);
             }
             return 0;
-        case UI_MSG_TERRITORY:
+        case GM_MAP_UI_TERRITORY:
             FrameDestroyChildren(hdr.frameId);
             image->current.clear();
             image->Refresh();
