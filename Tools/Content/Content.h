@@ -66,6 +66,7 @@ bool ContentWriteUiSound(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
+bool ContentWriteMapArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
@@ -127,6 +128,10 @@ constexpr uint32_t kContentTileValeGround = 818012;
 // "picture.texture.grass", drawn by the ground cover's card model "model.cover.grass".
 constexpr uint32_t kContentTextureGrass = 838000;
 constexpr uint32_t kContentModelGrass = 838002;
+// The map window's pictures (ContentMapArt.cpp): the vale's well marker's icon, which the realm
+// names in the marker, and a pre-drawn map for the static image layer.
+constexpr uint32_t kContentMarkerIconWell = 910000;
+constexpr uint32_t kContentStaticMapMeadow = 910002;
 // The item picture of a model without one (and its mask at + 1): an id the client fixes.
 constexpr uint32_t kContentIconFallback = 54560;
 
