@@ -66,6 +66,8 @@ bool ContentWriteUiSound(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
+// A 32-bit TGA picture of width x height texels (texel(x, y) an ARGB word, rows from the top).
+void ContentPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out);
 bool ContentWriteMapArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);

@@ -12,7 +12,6 @@
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
-#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Ui/Map/GmMapAgentLayer.h"
 #include "Vy/Ui/Map/GmMapMarkerLayer.h"
 
@@ -95,28 +94,18 @@ std::vector<uint8_t> IStaticMeadow()
     return ddsfile::Dxt1(kStaticWidth, kStaticHeight, blocks);
 }
 
-void ITga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out)
-{
-    std::vector<uint32_t> px((size_t)width * height);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            px[(size_t)y * width + x] = texel(x, y);
-    const std::vector<uint8_t> bytes = uicontent::Tga32(width, height, px);
-    out->insert(out->end(), bytes.begin(), bytes.end());
-}
-
 } // namespace
 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
 {
     if (row.name == "map-art.marker-well" && row.base == kContentMarkerIconWell)
-        ITga(32, 32, IWellTexel, out);
+        ContentPutTga(32, 32, IWellTexel, out);
     else if (row.name == "map-art.marker-highlight" && row.base == MARKER_HIGHLIGHT_FILE)
-        ITga(32, 32, IMarkerHighlightTexel, out);
+        ContentPutTga(32, 32, IMarkerHighlightTexel, out);
     else if (row.name == "map-art.agent-dots" && row.base == GM_MAP_AGENT_DOT_FILE)
-        ITga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, false); }, out);
+        ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, false); }, out);
     else if (row.name == "map-art.agent-highlight" && row.base == GM_MAP_AGENT_HIGHLIGHT_FILE)
-        ITga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, true); }, out);
+        ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, true); }, out);
     else if (row.name == "map-art.static-meadow" && row.base == kContentStaticMapMeadow)
     {
         const std::vector<uint8_t> bytes = IStaticMeadow();

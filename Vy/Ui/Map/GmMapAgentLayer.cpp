@@ -1,7 +1,6 @@
 #include "Vy/Ui/Map/GmMapAgentLayer.h"
 
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Str.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDrawModels.h"
@@ -11,7 +10,6 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
-#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Map/GmMapLayerArt.h"
 
 #include <cmath>
@@ -196,20 +194,7 @@ void GmMapAgentLayer::OnMouseMove(const FrameMouseMsg& msg)
     if (agent == m_hovered)
         return;
     const uint16_t* name = agent && s_agentWorld->validate(agent) ? s_agentWorld->name(agent) : nullptr;
-    if (name)
-    {
-        m_hovered = agent;
-        const char16_t* text = (const char16_t*)name;
-        FrameSetTip(m_viewport->FrameId(), 0, UiTipTextFrameProc, (uintptr_t)text, StrBytes(text));
-        const Vec2 size = m_viewport->Size();
-        const Vec2 offset = GmMapTipOffset({msg.x, msg.y}, size.x, size.y);
-        FrameSetTipPosition(m_viewport->FrameId(), 10, 10, &offset);
-    }
-    else if (m_hovered)
-    {
-        m_hovered = 0;
-        FrameClearTip(m_viewport->FrameId());
-    }
+    GmMapLayerHover(*m_viewport, msg, agent, name, &m_hovered);
 }
 
 void GmMapAgentLayer::OnUiMsg(uint32_t msgId, uintptr_t)

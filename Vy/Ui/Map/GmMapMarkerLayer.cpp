@@ -64,6 +64,25 @@ Vec2 GmMapTipOffset(Vec2 p, float width, float height)
     return {(p.x + 1) / 2 * width + 32, ((p.y + 1) / 2 - 1) * height - 32};
 }
 
+void GmMapLayerHover(const GmMapViewport& viewport, const FrameMouseMsg& msg, uint32_t id, const uint16_t* text,
+                     uint32_t* hovered)
+{
+    if (id && text)
+    {
+        *hovered = id;
+        const char16_t* tip = (const char16_t*)text;
+        FrameSetTip(viewport.FrameId(), 0, UiTipTextFrameProc, (uintptr_t)tip, StrBytes(tip));
+        const Vec2 size = viewport.Size();
+        const Vec2 offset = GmMapTipOffset({msg.x, msg.y}, size.x, size.y);
+        FrameSetTipPosition(viewport.FrameId(), 10, 10, &offset);
+    }
+    else if (*hovered)
+    {
+        *hovered = 0;
+        FrameClearTip(viewport.FrameId());
+    }
+}
+
 GmMapMarkerLayer::GmMapMarkerLayer(GmMapViewport* viewport) : GmMapLayer(viewport)
 {
     m_highlight = GmMapLayerSquareModel(MARKER_HIGHLIGHT_FILE, 4, 0, 0x20003E0, 0);
@@ -289,20 +308,8 @@ void GmMapMarkerLayer::OnMouseMove(const FrameMouseMsg& msg)
     if (id == m_hovered)
         return;
     CharMarker marker;
-    if (id && s_markerWorld->markerGet(id, &marker) && marker.name)
-    {
-        m_hovered = id;
-        const char16_t* text = (const char16_t*)marker.name;
-        FrameSetTip(m_viewport->FrameId(), 0, UiTipTextFrameProc, (uintptr_t)text, StrBytes(text));
-        const Vec2 size = m_viewport->Size();
-        const Vec2 offset = GmMapTipOffset({msg.x, msg.y}, size.x, size.y);
-        FrameSetTipPosition(m_viewport->FrameId(), 10, 10, &offset);
-    }
-    else if (m_hovered)
-    {
-        m_hovered = 0;
-        FrameClearTip(m_viewport->FrameId());
-    }
+    const bool found = id && s_markerWorld->markerGet(id, &marker);
+    GmMapLayerHover(*m_viewport, msg, id, found ? marker.name : nullptr, &m_hovered);
 }
 
 void GmMapMarkerLayer::OnUiMsg(uint32_t msgId, uintptr_t wparam)

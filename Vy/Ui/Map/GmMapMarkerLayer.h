@@ -101,6 +101,11 @@ const GmMapMarkerWorld& GmMapMarkerGetWorld();
 // 32 units right of the point and 32 below it, measured from the frame's top edge.
 Vec2 GmMapTipOffset(Vec2 point, float width, float height);
 
+// A layer's hover: a new non-zero id with a text shows the text as the viewport frame's tooltip
+// by the pointer; otherwise a shown one is cleared. *hovered follows.
+void GmMapLayerHover(const GmMapViewport& viewport, const FrameMouseMsg& msg, uint32_t id, const uint16_t* text,
+                     uint32_t* hovered);
+
 class GmMapMarkerLayer final : public GmMapLayer
 {
 public:

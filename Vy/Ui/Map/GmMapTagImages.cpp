@@ -167,32 +167,31 @@ void IVariantA(const GmMapTagState& s, ITokens& t)
     }
 }
 
-void IVariantB(const GmMapTagState& s, ITokens& t)
+// Variants B and C: a list by kind, kind 5 stepped, the placeholder for the rest.
+struct IVariant
 {
-    static const uint32_t kSteps[3] = {31, 32, 33};
-    switch (s.kind)
-    {
-        case 1: t.List(34); break;
-        case 9: t.List(29); break;
-        case 10: t.List(35); break;
-        case 13: t.List(36); break;
-        case 5: IStepped(s, t, 30, kSteps); break;
-        default: t.Placeholder(); break;
-    }
-}
+    uint32_t kinds[4];
+    uint32_t lists[4];
+    uint32_t first;
+    uint32_t steps[3];
+};
+constexpr IVariant kVariantB = {{1, 9, 10, 13}, {34, 29, 35, 36}, 30, {31, 32, 33}};
+constexpr IVariant kVariantC = {{8, 9, 10, 13}, {37, 38, 43, 44}, 39, {40, 41, 42}};
 
-void IVariantC(const GmMapTagState& s, ITokens& t)
+void IListedVariant(const GmMapTagState& s, ITokens& t, const IVariant& v)
 {
-    static const uint32_t kSteps[3] = {40, 41, 42};
-    switch (s.kind)
+    if (s.kind == 5)
     {
-        case 8: t.List(37); break;
-        case 9: t.List(38); break;
-        case 10: t.List(43); break;
-        case 13: t.List(44); break;
-        case 5: IStepped(s, t, 39, kSteps); break;
-        default: t.Placeholder(); break;
+        IStepped(s, t, v.first, v.steps);
+        return;
     }
+    for (unsigned k = 0; k < 4; ++k)
+        if (v.kinds[k] == s.kind)
+        {
+            t.List(v.lists[k]);
+            return;
+        }
+    t.Placeholder();
 }
 
 } // namespace
@@ -240,13 +239,13 @@ void GmMapTagTokens(const GmMapTagState& s, std::vector<GmMapImageToken>* tokens
             if (bits || s.kind == 2 || s.kind == 18)
                 IDefaultVariant(s, bits, t);
             else
-                IVariantB(s, t);
+                IListedVariant(s, t, kVariantB);
             break;
         case 5:
             if (bits || s.kind == 2)
                 IDefaultVariant(s, bits, t);
             else
-                IVariantC(s, t);
+                IListedVariant(s, t, kVariantC);
             break;
         default: t.Placeholder(); break;
     }
