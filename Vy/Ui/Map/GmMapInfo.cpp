@@ -35,12 +35,35 @@ constexpr uint32_t INFO_GUILD_HALL = 4;
 constexpr uint32_t INFO_CLASS_FLAGS = 0x28;
 constexpr uint32_t INFO_LAYER = 0;
 
-struct IChild
+constexpr uint32_t PORT_COLOUR = 0xFFFFFFFF, PORT_SELECTED_COLOUR = 0xFFFFD060;
+
+// A port of the list: its name, brighter while selected; a press asks the list for the
+// selection, a double click tells it the press.
+uintptr_t IPortItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    uint32_t code;
-    const char16_t* name;
-    uint32_t styles;
-};
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlTextProc;
+            return 0;
+        case 84: // no longer selected
+        case 85: // selected
+            FrameSendMsg(hdr.frameId, CTLTEXT_MSG_SET_COLOR, hdr.msgId == 85 ? PORT_SELECTED_COLOUR : PORT_COLOUR, 0);
+            return 0;
+        case FRAME_MSG_MOUSE_DOWN:
+        {
+            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
+            if (m.button == 0)
+            {
+                FrameNotifyParent(hdr.frameId, 8, 0, 0);
+                FrameNotifyParent(hdr.frameId, 9, wparam, 0);
+            }
+            return 0;
+        }
+        default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 class GmMapInfo final : public UiCtlInstance
 {
@@ -92,8 +115,8 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         const unsigned caption = FrameCreate(m_frameId, 0x80000, GM_MAP_INFO_CHILD_PORTS_CAPTION, CtlTextProc,
                                              (uintptr_t)TextEncodeString(INFO_TEXT_PORTS), u"TxtPorts");
         FrameSetTextStyle(caption, 8);
-        const unsigned list = FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_PORTS, CtlFrameListProc, 0, u"ListPorts");
-        FrameAddClass(list, CtlFrameListSelectProc, 0);
+        const unsigned list =
+            FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_PORTS, CtlFrameListSelectProc, 0, u"ListPorts");
         TArray<uint32_t> ports;
         GmMapGetPortList(row.world, &ports);
         ASSERT_TEXT(ports.Count(), "portList.Count()");
@@ -101,7 +124,7 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         {
             const GmMapMissionRow portRow = GmMapGetMissionRow(p);
             if (portRow.world != row.world)
-                CtlFrameListCreateItem(list, 0x4000, p, CtlTextProc, (uintptr_t)TextEncodeString(portRow.nameText));
+                CtlFrameListCreateItem(list, 0x4000, p, IPortItemProc, (uintptr_t)TextEncodeString(portRow.nameText));
         }
         uint32_t first = 0;
         if (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &first))
@@ -199,7 +222,8 @@ void GmMapInfo::OnFrameNotify(const FrameNotifyMsg& msg)
             else if (msg.notifyId == 7 && msg.wparam)
             {
                 const CtlFrameListNotify& item = *(const CtlFrameListNotify*)msg.wparam;
-                if (item.notifyId == 9 && item.wparam && (((const FrameMouseMsg*)item.wparam)->flags & 1))
+                if (item.notifyId == 9 && item.wparam &&
+                    (((const FrameMouseMsg*)item.wparam)->flags & FRAME_MOUSE_FLAG_DOUBLE))
                     FrameNotifyParent(m_frameId, GM_MAP_INFO_NOTIFY_TRAVEL, 0, 0);
             }
             break;

@@ -4,6 +4,8 @@
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
 #include "Vy/Ui/Map/GmMapInfo.h"
 
+#include "Engine/Controls/CtlList.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -94,6 +96,70 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
     InContext([&] { FrameNotifyParent(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_CANCEL), 7, 0, 0); });
     Step();
     EXPECT_FALSE(FrameIsValid(m_panel));
+}
+
+} // namespace
+
+namespace
+{
+
+// A port of world 1 (mission 7); the ports reached by sea: mission 500 of world 2 and mission 501
+// of world 1 itself, both visited.
+GmMapMissionRow IPortRow(uint32_t mission)
+{
+    GmMapMissionRow row{};
+    row.successor = MISSIONS;
+    row.type = 1;
+    row.pinX = row.pinY = 100;
+    row.world = mission == 500 ? 2 : 1;
+    row.flags = mission == 7 ? (uint32_t)GM_MAP_MISSION_NO_TRAVEL : 0u;
+    row.nameText = 1;
+    return row;
+}
+
+const std::vector<uint32_t> kPortsVisited = [] {
+    std::vector<uint32_t> bits(20, 0);
+    bits[500 / 32] |= 1u << (500 % 32);
+    bits[501 / 32] |= 1u << (501 % 32);
+    return bits;
+}();
+
+GmMapWorld IPortWorld()
+{
+    GmMapWorld w = kLayerGame;
+    w.missionRow = [](uint32_t mission, GmMapMissionRow* out) {
+        *out = IPortRow(mission);
+        return mission < MISSIONS;
+    };
+    w.chapterPort = [](unsigned chapter) -> uint32_t { return chapter == 1 ? 500 : chapter == 2 ? 501 : MISSIONS; };
+    w.visitedMaps = [] { return CharBitSet{kPortsVisited.data(), (unsigned)kPortsVisited.size()}; };
+    return w;
+}
+const GmMapWorld kPortWorld = IPortWorld();
+
+// The port list holds the other world's port only, selected as the destination; picking another
+// port makes it the destination with the district back to any.
+TEST_F(GmMapInfoTest, APortListsTheOtherWorldsPortsAndTheChoiceIsTheDestination)
+{
+    GmMapSetWorld(&kPortWorld);
+    const GmMapInfoCreate create{7, 10, 10};
+    m_panel = At(GmMapInfoProc, {300, 300, 620, 700}, 0, (uintptr_t)&create, 6);
+    Step();
+    ASSERT_TRUE(m_panel);
+    const unsigned list = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS_CAPTION));
+    EXPECT_TRUE(CtlFrameListGetItemFrameId(list, 500));
+    EXPECT_FALSE(CtlFrameListGetItemFrameId(list, 501)); // the location's own world
+    GmMapTravelDestination d{};
+    InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+    EXPECT_EQ(d.mission, 500u);
+    EXPECT_EQ(d.district, 0);
+
+    InContext([&] { FrameNotifyParent(list, 9, 7, 0); });
+    InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+    EXPECT_EQ(d.mission, 7u);
+    EXPECT_EQ(d.district, 0);
 }
 
 } // namespace
