@@ -126,6 +126,14 @@ inline std::vector<uint8_t> Dxt3(unsigned width, unsigned height, const std::fun
     return out;
 }
 
+// One level of DXT1 blocks (8 bytes each, rows of blocks from the top) as they stand.
+inline std::vector<uint8_t> Dxt1(unsigned width, unsigned height, const std::vector<uint8_t>& blocks)
+{
+    std::vector<uint8_t> out = Dxt5(width, height, blocks);
+    out[87] = '1'; // the pixel format's four characters: "DXT1"
+    return out;
+}
+
 // A 4 x 4 image all of one colour.
 inline std::vector<uint8_t> OneColour(uint32_t argb)
 {

@@ -66,6 +66,9 @@ bool ContentWriteUiSound(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
+// A 32-bit TGA picture of width x height texels (texel(x, y) an ARGB word, rows from the top).
+void ContentPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out);
+bool ContentWriteMapArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
@@ -127,6 +130,10 @@ constexpr uint32_t kContentTileValeGround = 818012;
 // "picture.texture.grass", drawn by the ground cover's card model "model.cover.grass".
 constexpr uint32_t kContentTextureGrass = 838000;
 constexpr uint32_t kContentModelGrass = 838002;
+// The map window's pictures (ContentMapArt.cpp): the vale's well marker's icon, which the realm
+// names in the marker, and a pre-drawn map for the static image layer.
+constexpr uint32_t kContentMarkerIconWell = 910000;
+constexpr uint32_t kContentStaticMapMeadow = 910002;
 // The item picture of a model without one (and its mask at + 1): an id the client fixes.
 constexpr uint32_t kContentIconFallback = 54560;
 

@@ -249,8 +249,9 @@ const ITexture s_textures[] = {
     {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
 };
 
-// A 32-bit picture of width x height texels.
-void IPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out)
+} // namespace
+
+void ContentPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out)
 {
     std::vector<uint32_t> px((size_t)width * height);
     for (unsigned y = 0; y < height; ++y)
@@ -259,8 +260,6 @@ void IPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsign
     const std::vector<uint8_t> bytes = uicontent::Tga32(width, height, px);
     out->insert(out->end(), bytes.begin(), bytes.end());
 }
-
-} // namespace
 
 bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
                          std::string* error)
@@ -276,7 +275,7 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     for (const ITexture& texture : s_textures)
         if (row.name == texture.name && row.base == texture.base)
         {
-            IPutTga(kTextureSide, kTextureSide, texture.texel, out);
+            ContentPutTga(kTextureSide, kTextureSide, texture.texel, out);
             return true;
         }
     if (row.name == "picture.texture.grass" && row.base == kContentTextureGrass)
@@ -293,17 +292,17 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     }
     if (row.name == "picture.select-ring" && row.base == AV_SELECT_TEX_FILE)
     {
-        IPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, false); }, out);
+        ContentPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, false); }, out);
         return true;
     }
     if (row.name == "picture.select-ring-dashed" && row.base == AV_SELECT_TEX_DASHED_FILE)
     {
-        IPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, true); }, out);
+        ContentPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, true); }, out);
         return true;
     }
     if (row.name == "picture.footprints" && row.base == AV_FOOTPRINT_TEXTURE_FILE)
     {
-        IPutTga(4 * kPrintCell, 2 * kPrintCell, IPrintTexel, out);
+        ContentPutTga(4 * kPrintCell, 2 * kPrintCell, IPrintTexel, out);
         return true;
     }
     if (row.name != "picture.shadow-blob" || row.base != AV_SHADOW_BLOB_FILE)

@@ -1,9 +1,12 @@
 // The vale's quests: every player entering gets two, each with a summary and a description whose
 // steps are marked "{s}" (open) and "{sc}" (done), the first active with a place on the map
-// (announced once more as located, which the compass flashes); and a map marker at the old well.
+// (announced once more as located, which the compass flashes); and a map marker at the old well,
+// drawn on the map with the well's icon.
 // The description goes out when the client asks for it (18); choosing the active quest (20) or
 // none (19) is noted, an abandon (17) removes the quest for that player.
 #include "Tools/Realm/RealmPlay.h"
+
+#include "Tools/Content/Content.h"
 
 #include <cstring>
 
@@ -25,7 +28,7 @@ enum : uint16_t
     kQuestLocated = 77,     // {quest, {x, y}, plane, map}: the objective is announced
     kQuestAdd = 80,         // {quest, flags, name, category, place, mission}
     kQuestRemove = 82,      // {quest}
-    kMarkerSet = 141,       // {marker, {x, y}, plane, shown flags (8 bits), value 2, value 3, name}
+    kMarkerSet = 141,       // {marker, {x, y}, plane, shown flags (8 bits), colour id, icon file, name}
 };
 
 constexpr uint32_t kWellMarker = 1;
@@ -106,7 +109,7 @@ void PlayInstance::SendQuests(unsigned conn)
     memcpy(&my, &wy, 4);
     const std::vector<uint16_t> well = PlayCodedLiteral(u"Well");
     m_send(conn, kMarkerSet,
-           {W(kWellMarker), WS({mx, my}), W(0), W(kMarkerShown), W(0), W(0), T(std::u16string(well.begin(), well.end()))});
+           {W(kWellMarker), WS({mx, my}), W(0), W(kMarkerShown), W(0), W(kContentMarkerIconWell), T(std::u16string(well.begin(), well.end()))});
     const IQuest& second = s_quests[1];
     if (m_players.count(conn))
         m_send(conn, kQuestAdd,

@@ -853,6 +853,30 @@ inline std::u16string SkillCardFormText()
            u"TxtDesc = 64, 4, 332, 93, LRTB\r\n";
 }
 
+// The world map's information panel (y up from the bottom as above): the title along the top,
+// the thumbnail in its border at the top left with the owning alliance's tabard beside it, the
+// description under them, the district picker, Travel and Cancel along the bottom; a guild hall
+// has no district picker, a port location lists the ports under its caption instead.
+inline std::u16string MapInfoTop(const char16_t* size, const char16_t* title, const char16_t* border,
+                                 const char16_t* thumb, const char16_t* tabard)
+{
+    return std::u16string(u"DefSize = 320, ") + size + u"\r\n" + u"TxtTitle = 10, " + title + u", 300, 22, LRT\r\n" +
+           u"BorderThumb = 6, " + border + u", 136, 104, LT\r\n" + u"ImgThumb = 10, " + thumb +
+           u", 128, 96, LT\r\n" + u"TabardAlliance = 150, " + tabard + u", 48, 80, LT\r\n" +
+           u"BtnTravel = 10, 8, 144, 26, LB\r\n" + u"BtnCancel = 166, 8, 144, 26, RB\r\n";
+}
+
+inline std::u16string MapInfoFormText()
+{
+    const std::u16string top = MapInfoTop(u"300", u"270", u"160", u"164", u"180");
+    return u"[GmMapInfo]\r\n" + top + u"TxtDesc = 10, 74, 300, 80, LRTB\r\n" +
+           u"District = 10, 40, 300, 26, LRB\r\n" + u"[GmMapInfo-GuildHall]\r\n" + top +
+           u"TxtDesc = 10, 40, 300, 114, LRTB\r\n" + u"[GmMapInfo-UsingPortList]\r\n" +
+           MapInfoTop(u"400", u"370", u"260", u"264", u"280") + u"TxtDesc = 10, 200, 300, 54, LRT\r\n" +
+           u"TxtPorts = 10, 176, 300, 20, LRT\r\n" + u"GapPorts = 10, 170, 300, 4, LRT\r\n" +
+           u"ListPorts = 10, 74, 300, 94, LRTB\r\n" + u"District = 10, 40, 300, 26, LRB\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -874,7 +898,7 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText() + SkillCardFormText() + QuestFormText();
+           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

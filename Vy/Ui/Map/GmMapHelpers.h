@@ -31,6 +31,12 @@ enum : uint32_t
     GM_MAP_LOCATION_NOT_VISITED = 0x10000,
 };
 
+// Game-wide messages the map's windows take.
+enum : uint32_t
+{
+    GM_MAP_UI_TERRITORY = 0x100000CD, // faction territory or alliance ownership changed
+};
+
 constexpr unsigned GM_MAP_CELL = 32;            // map units of one explored cell
 constexpr float GM_MAP_WORLD_PER_UNIT = 96.0f;  // world units of one map unit
 constexpr unsigned GM_MAP_PORT_MISSION = 857;   // joins the port list of its world once visited

@@ -1,0 +1,165 @@
+// The world map's information panel: the wedge towards the pin by where the pin lies, and the
+// panel of a guild hall with a fake game: its form without a district picker, its destination,
+// Travel told to the parent and Cancel closing it.
+#include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
+#include "Vy/Ui/Map/GmMapInfo.h"
+
+#include "Engine/Controls/CtlList.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace maptest;
+
+std::vector<uint16_t> Indices(const GmMapInfoWedge& w)
+{
+    return std::vector<uint16_t>(w.indices, w.indices + w.indexCount);
+}
+
+// Content (0, 0)-(200, 100): the inner rectangle runs from (5, 4) to (196, 103).
+TEST(GmMapInfoWedgeOf, TrianglesByWhereThePinLies)
+{
+    const Rect content{0, 0, 200, 100};
+    const struct
+    {
+        Vec2 pin;
+        std::vector<uint16_t> indices;
+    } cases[] = {
+        {{100, 50}, {}},                       // inside
+        {{100, 102}, {}},                      // above the content's top, inside the art's edge
+        {{100, 150}, {0, 2, 1}},               // above
+        {{100, -20}, {0, 2, 1}},               // below
+        {{250, 50}, {0, 1, 3}},                // right
+        {{2, 50}, {0, 1, 3}},                  // left of the inner edge
+        {{300, 200}, {0, 2, 1, 0, 1, 3}},      // diagonal
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Indices(GmMapInfoWedgeOf(content, c.pin)), c.indices) << c.pin.x << "," << c.pin.y;
+
+    // Up and to the right: the near corner is the inner top right, the far ones the other ends.
+    const GmMapInfoWedge w = GmMapInfoWedgeOf(content, {300, 200});
+    const Vec2 expected[4] = {{300, 200}, {196, 103}, {5, 103}, {196, 4}};
+    for (unsigned k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(w.vertices[k].x, expected[k].x) << k;
+        EXPECT_FLOAT_EQ(w.vertices[k].y, expected[k].y) << k;
+    }
+    // Down and to the left: near is the inner bottom left.
+    const GmMapInfoWedge d = GmMapInfoWedgeOf(content, {-50, -50});
+    EXPECT_FLOAT_EQ(d.vertices[1].x, 5);
+    EXPECT_FLOAT_EQ(d.vertices[1].y, 4);
+    EXPECT_FLOAT_EQ(d.vertices[2].x, 196);
+    EXPECT_FLOAT_EQ(d.vertices[3].y, 103);
+}
+
+class GmMapInfoTest : public MapLayerFixture
+{
+protected:
+    void TearDown() override
+    {
+        InContext([this] {
+            if (m_panel && FrameIsValid(m_panel))
+                FrameDestroy(m_panel);
+        });
+        MapLayerFixture::TearDown();
+    }
+    unsigned m_panel = 0;
+};
+
+TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
+{
+    m_game.row.type = 4; // a guild hall
+    m_game.row.world = 1;
+    const GmMapInfoCreate create{7, 10, 10};
+    m_panel = At(GmMapInfoProc, {300, 300, 620, 600}, 0, (uintptr_t)&create, 6);
+    Step();
+    ASSERT_TRUE(m_panel);
+    EXPECT_FALSE(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_DISTRICT));
+    EXPECT_FALSE(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS));
+    for (uint32_t code : {GM_MAP_INFO_CHILD_TITLE, GM_MAP_INFO_CHILD_DESC, GM_MAP_INFO_CHILD_THUMB,
+                          GM_MAP_INFO_CHILD_TRAVEL, GM_MAP_INFO_CHILD_CANCEL})
+        EXPECT_TRUE(FrameGetChild(m_panel, code)) << code;
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TABARD))); // no owner
+
+    GmMapTravelDestination d{};
+    InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+    EXPECT_EQ(d.mission, 7u);
+    EXPECT_EQ(d.district, 0);
+
+    ctltest::s_log.clear();
+    InContext([&] { FrameNotifyParent(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TRAVEL), 7, 0, 0); });
+    EXPECT_EQ(ctltest::s_log, (ctltest::Log{"n7:6:0"}));
+    InContext([&] { FrameNotifyParent(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_CANCEL), 7, 0, 0); });
+    Step();
+    EXPECT_FALSE(FrameIsValid(m_panel));
+}
+
+} // namespace
+
+namespace
+{
+
+// A port of world 1 (mission 7); the ports reached by sea: mission 500 of world 2 and mission 501
+// of world 1 itself, both visited.
+GmMapMissionRow IPortRow(uint32_t mission)
+{
+    GmMapMissionRow row{};
+    row.successor = MISSIONS;
+    row.type = 1;
+    row.pinX = row.pinY = 100;
+    row.world = mission == 500 ? 2 : 1;
+    row.flags = mission == 7 ? (uint32_t)GM_MAP_MISSION_NO_TRAVEL : 0u;
+    row.nameText = 1;
+    return row;
+}
+
+const std::vector<uint32_t> kPortsVisited = [] {
+    std::vector<uint32_t> bits(20, 0);
+    bits[500 / 32] |= 1u << (500 % 32);
+    bits[501 / 32] |= 1u << (501 % 32);
+    return bits;
+}();
+
+GmMapWorld IPortWorld()
+{
+    GmMapWorld w = kLayerGame;
+    w.missionRow = [](uint32_t mission, GmMapMissionRow* out) {
+        *out = IPortRow(mission);
+        return mission < MISSIONS;
+    };
+    w.chapterPort = [](unsigned chapter) -> uint32_t { return chapter == 1 ? 500 : chapter == 2 ? 501 : MISSIONS; };
+    w.visitedMaps = [] { return CharBitSet{kPortsVisited.data(), (unsigned)kPortsVisited.size()}; };
+    return w;
+}
+const GmMapWorld kPortWorld = IPortWorld();
+
+// The port list holds the other world's port only, selected as the destination; picking another
+// port makes it the destination with the district back to any.
+TEST_F(GmMapInfoTest, APortListsTheOtherWorldsPortsAndTheChoiceIsTheDestination)
+{
+    GmMapSetWorld(&kPortWorld);
+    const GmMapInfoCreate create{7, 10, 10};
+    m_panel = At(GmMapInfoProc, {300, 300, 620, 700}, 0, (uintptr_t)&create, 6);
+    Step();
+    ASSERT_TRUE(m_panel);
+    const unsigned list = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS_CAPTION));
+    EXPECT_TRUE(CtlFrameListGetItemFrameId(list, 500));
+    EXPECT_FALSE(CtlFrameListGetItemFrameId(list, 501)); // the location's own world
+    GmMapTravelDestination d{};
+    InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+    EXPECT_EQ(d.mission, 500u);
+    EXPECT_EQ(d.district, 0);
+
+    InContext([&] { FrameNotifyParent(list, 9, 7, 0); });
+    InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+    EXPECT_EQ(d.mission, 7u);
+    EXPECT_EQ(d.district, 0);
+}
+
+} // namespace

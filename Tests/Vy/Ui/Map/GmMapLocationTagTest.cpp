@@ -1,0 +1,144 @@
+// A location tag's frames with a fake game: its image child and name label by the location's
+// flags, the image stack rebuilt by display state and mode touching only changed images, clicks
+// passed to the tag's parent, and the measure without an image.
+#include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
+#include "Vy/Ui/Map/GmMapLocationTag.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace maptest;
+
+struct ITagFake
+{
+    int mode = 0;
+    std::vector<uint32_t> sets[6];
+    uint32_t completion = 0;
+};
+ITagFake* s_tag = nullptr;
+
+const GmMapTagWorld kTagWorld = {
+    [] { return s_tag->mode; },
+    [](unsigned set) { return CharBitSet{s_tag->sets[set].data(), (unsigned)s_tag->sets[set].size()}; },
+    [](bool, uint32_t) { return s_tag->completion; },
+    [] { return CharBitSet{nullptr, 0}; },
+};
+
+class GmMapLocationTagTest : public MapLayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        MapLayerFixture::SetUp();
+        s_tag = &m_fake;
+        GmMapTagSetWorld(&kTagWorld);
+        // Mission 7: a visited town of world 0 with a pin.
+        m_game.row.world = 0;
+        m_game.row.type = 1;
+        m_game.row.pinX = 100;
+        m_game.row.pinY = 100;
+        m_game.row.nameText = 1;
+    }
+    void TearDown() override
+    {
+        InContext([this] {
+            if (m_tagFrame && FrameIsValid(m_tagFrame))
+                FrameDestroy(m_tagFrame);
+        });
+        GmMapTagSetWorld(nullptr);
+        s_tag = nullptr;
+        MapLayerFixture::TearDown();
+    }
+    void Open()
+    {
+        m_tagFrame = At(GmMapLocationTagProc, {300, 300, 420, 420}, 0, (uintptr_t)&m_mission, 5);
+        Step();
+    }
+    unsigned Image() const { return FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_IMAGE); }
+    unsigned ImageCount() const
+    {
+        unsigned n = 0;
+        while (FrameGetChild(Image(), GM_MAP_TAG_IMAGE_FIRST + n))
+            ++n;
+        return n;
+    }
+    ITagFake m_fake;
+    uint32_t m_mission = 7;
+    unsigned m_tagFrame = 0;
+};
+
+TEST_F(GmMapLocationTagTest, AShownLocationHasItsImageAndNameAndAnswersItsMission)
+{
+    Open();
+    ASSERT_TRUE(m_tagFrame);
+    ASSERT_TRUE(Image());
+    EXPECT_TRUE(FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_NAME));
+    EXPECT_EQ(ImageCount(), 1u); // a town: list 11
+    uint32_t mission = 0;
+    InContext([&] { FrameSendMsg(m_tagFrame, GM_MAP_TAG_MSG_MISSION, (uintptr_t)&mission, 0); });
+    EXPECT_EQ(mission, 7u);
+    mission = 0;
+    InContext([&] { FrameSendMsg(Image(), GM_MAP_TAG_MSG_MISSION, (uintptr_t)&mission, 0); });
+    EXPECT_EQ(mission, 7u);
+}
+
+// A mission of world 0 in the alternate state: its variant image, and the pulsing new marker while
+// not completed; completing it drops the marker's child and keeps the first one.
+TEST_F(GmMapLocationTagTest, TheAlternateStateAndCompletionRebuildOnlyWhatChanged)
+{
+    m_game.row.type = 5;
+    Open();
+    EXPECT_EQ(ImageCount(), 2u); // list 7 and the new marker
+    const unsigned first = FrameGetChild(Image(), GM_MAP_TAG_IMAGE_FIRST);
+    InContext([&] { FrameSendMsg(m_tagFrame, GM_MAP_TAG_MSG_STATE, 1, 0); });
+    EXPECT_EQ(ImageCount(), 2u); // list 1 and list 2, pulsing
+    EXPECT_FALSE(FrameIsVisible(FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_NAME)));
+    EXPECT_EQ(FrameGetChild(Image(), GM_MAP_TAG_IMAGE_FIRST), first); // changed in place
+
+    m_fake.sets[1] = {1u << 7};
+    InContext([&] { FrameSendMsg(m_tagFrame, GM_MAP_TAG_MSG_STATE, 0, 0); });
+    EXPECT_EQ(ImageCount(), 2u); // completed: list 9, then list 7
+    m_fake.sets[1].clear();
+    m_game.row.type = 13;
+    InContext([&] { FrameBroadcastMsg(0x1000011A, 0, 0); });
+    EXPECT_EQ(ImageCount(), 1u);
+    EXPECT_TRUE(FrameIsVisible(FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_NAME)));
+}
+
+// A press on the image tells the tag's parent 7, a double click 8.
+TEST_F(GmMapLocationTagTest, ClicksOnTheImageReachTheTagsParent)
+{
+    Open();
+    ctltest::s_log.clear();
+    // The tag stands at (300, 300)-(420, 420): its name along the bottom, the image (48 x 60)
+    // centred above it.
+    const Rect r{340, 330, 380, 360};
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(40, 100);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, true);
+    EXPECT_EQ(ctltest::s_log, (ctltest::Log{"n7:5:0", "n7:5:0", "n8:5:0"}));
+}
+
+// A location of kind 2 has a quest tag but no image: the tag measures as its name alone.
+TEST_F(GmMapLocationTagTest, WithoutTheTagFlagThereIsNoImageAndTheNameIsTheSize)
+{
+    m_game.row.type = 2;
+    Open();
+    EXPECT_FALSE(Image());
+    const unsigned name = FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_NAME);
+    ASSERT_TRUE(name);
+    Vec2 tag{}, label{};
+    InContext([&] {
+        tag = FrameMeasureUnbounded(m_tagFrame);
+        label = FrameMeasureUnbounded(name);
+    });
+    EXPECT_FLOAT_EQ(tag.x, label.x);
+    EXPECT_FLOAT_EQ(tag.y, label.y);
+}
+
+} // namespace
