@@ -312,6 +312,7 @@ private:
         uint32_t quantity = 1;
         uint32_t file = 0;
         uint32_t formsBag = 0; // a bag item in use: the bag it forms
+        uint32_t color = 0;    // a dye's colour code
     };
     struct Bags
     {
@@ -323,6 +324,7 @@ private:
     };
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
+    bool DyeMix(unsigned conn, const Message& msg, std::string* note);
     // The readable book (RealmBooks.cpp): its pages, the loose ones, and opening and paging it.
     void SendBook(unsigned conn, uint32_t book);
     bool OnBookMessage(unsigned conn, const Message& msg, std::string* note);
