@@ -265,6 +265,21 @@ unsigned CGmIconRow::Icon(unsigned frame, uint32_t index) const
     return index < m_count ? CtlFrameListGetItemFrameId(FrameGetChild(frame, ICON_ROW_CHILD_LIST), index) : 0;
 }
 
+bool CGmIconRow::OnRowMessage(unsigned frame, const FrameMsgHdr& hdr, uintptr_t wparam, bool (*shown)(uint32_t index))
+{
+    if (hdr.msgId == FRAME_MSG_TIMER)
+    {
+        const float opacity = m_fade.Tick(frame, *(const FrameMsgTimer*)wparam);
+        for (uint32_t i = 0; i < m_count; ++i)
+            GmDollSendOpacity(Icon(frame, i), !shown || shown(i) ? opacity : 0);
+        return true;
+    }
+    uint32_t index = 0;
+    if (hdr.msgId == FRAME_MSG_NOTIFY && Clicked(*(const FrameNotifyMsg*)wparam, &index))
+        FrameNotifyParent(frame, GM_ROW_NOTIFY_PICK, index, 0);
+    return false;
+}
+
 bool CGmIconRow::Clicked(const FrameNotifyMsg& n, uint32_t* index) const
 {
     if (n.childCode != ICON_ROW_CHILD_LIST || n.notifyId != ICON_LIST_NOTIFY_ITEM || !n.wparam)

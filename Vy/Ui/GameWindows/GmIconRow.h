@@ -73,13 +73,16 @@ public:
     void Select(unsigned frame, int32_t index);
     int32_t Selected() const { return m_selected; }
     unsigned Icon(unsigned frame, uint32_t index) const;
-    // The clicked icon's index, from the list's notification; false for anything else.
-    bool Clicked(const FrameNotifyMsg& n, uint32_t* index) const;
+    // The row's own frame messages: the fade's step (each icon's opacity; 0 for the icons
+    // `shown` leaves out) and an icon's click, told to the row's parent as GM_ROW_NOTIFY_PICK.
+    // True when the message needs no more handling.
+    bool OnRowMessage(unsigned frame, const FrameMsgHdr& hdr, uintptr_t wparam, bool (*shown)(uint32_t index) = nullptr);
 
     CGmFade m_fade;
 
 private:
     void Mark(unsigned frame, bool selected) const;
+    bool Clicked(const FrameNotifyMsg& n, uint32_t* index) const;
 
     unsigned m_count = 0;
     int32_t m_selected = -1;

@@ -78,21 +78,7 @@ public:
             case MERC_PICKER_MSG_SELECT: m_row.Select(m_frameId, (int32_t)wparam); return true;
             case MERC_PICKER_MSG_COUNT: m_row.SetCount(m_frameId, std::min((unsigned)wparam, GM_MERC_SLOTS)); return true;
             case MERC_PICKER_MSG_REFRESH: Refresh(); return true;
-            case FRAME_MSG_TIMER:
-            {
-                const float opacity = m_row.m_fade.Tick(m_frameId, *(const FrameMsgTimer*)wparam);
-                for (uint32_t i = 0; i < m_row.Count(); ++i)
-                    GmDollSendOpacity(m_row.Icon(m_frameId, i), IMercSlotMercenary(i) ? opacity : 0);
-                return true;
-            }
-            case FRAME_MSG_NOTIFY:
-            {
-                uint32_t index = 0;
-                if (m_row.Clicked(*(const FrameNotifyMsg*)wparam, &index))
-                    FrameNotifyParent(m_frameId, GM_ROW_NOTIFY_PICK, index, 0);
-                return false;
-            }
-            default: return false;
+            default: return m_row.OnRowMessage(m_frameId, hdr, wparam, [](uint32_t i) { return IMercSlotMercenary(i) != nullptr; });
         }
     }
 

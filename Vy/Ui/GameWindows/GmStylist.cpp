@@ -103,21 +103,7 @@ public:
                 Refresh();
                 FrameRequestLayout(m_frameId);
                 return true;
-            case FRAME_MSG_TIMER:
-            {
-                const float opacity = m_row.m_fade.Tick(m_frameId, *(const FrameMsgTimer*)wparam);
-                for (uint32_t i = 0; i < m_row.Count(); ++i)
-                    GmDollSendOpacity(m_row.Icon(m_frameId, i), opacity);
-                return true;
-            }
-            case FRAME_MSG_NOTIFY:
-            {
-                uint32_t index = 0;
-                if (m_row.Clicked(*(const FrameNotifyMsg*)wparam, &index))
-                    FrameNotifyParent(m_frameId, GM_ROW_NOTIFY_PICK, index, 0);
-                return false;
-            }
-            default: return false;
+            default: return m_row.OnRowMessage(m_frameId, hdr, wparam);
         }
     }
 
