@@ -89,7 +89,7 @@ bool PlayInstance::OnStyleMessage(unsigned conn, const Message& msg, std::string
             m_send(conn, kAccountFeature, {W(full ? kFeatureFull : kFeatureLook), W(full ? kFullUses : kLookUses),
                                            W(full ? p.style.fullUsed : p.style.lookUsed)});
             SendToAll(kAgentEventValue, {W(kEventComposite), W(p.agent), W(word)});
-            *note = IPlayNarrow(p.character.name) + " is restyled" + (full ? " (a full restyle)" : "");
+            *note = "player " + std::to_string(p.playerId) + " is restyled" + (full ? " (a full restyle)" : "");
             return true;
         }
         case kHeroLeave:
@@ -113,8 +113,8 @@ bool PlayInstance::OnStyleMessage(unsigned conn, const Message& msg, std::string
             }
             m_mercenaries[hero] = {p.character.appearance, p.character.name, p.character.outfit, chatter - 1};
             m_send(conn, kHeroEnable, {W(hero)});
-            *note = IPlayNarrow(p.character.name) + " becomes the mercenary of hero " + std::to_string(hero) + " with chatter " +
-                    std::to_string(chatter - 1);
+            *note = "player " + std::to_string(p.playerId) + " becomes the mercenary of hero " + std::to_string(hero) +
+                    " with chatter " + std::to_string(chatter - 1);
             return true;
         }
         default: return false;
