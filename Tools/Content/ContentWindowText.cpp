@@ -1,6 +1,6 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
-// on-line notices, the guild window and the observer's game selection. Names arrive as literal
-// text arguments (%str1%, %str2%, %str3%).
+// on-line notices, the guild window, the observer's game selection, the stylist, the mercenary
+// roster and the dye window. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -87,6 +87,53 @@ const IWindowText s_windowTexts[] = {
     {99477, u"challenge outpost"},
     {99478, u"guild hall outpost"},
     {99479, u"staging area"},
+    // The stylist, the mercenary roster and the dye window.
+    {25, u"Yes"},
+    {26, u"No"},
+    {34, u"Random"},
+    {448, u"Delete"},
+    {56399, u"Dye"},
+    {84433, u"Stylist"},
+    {84434, u"Hair style"},
+    {84435, u"Hair colour"},
+    {84436, u"Face"},
+    {84437, u"Skin colour"},
+    {84438, u"Size"},
+    {84439, u"Change sex"},
+    {84440, u"Show headgear"},
+    {87540, u"Restyles left: %num1%; with a change of sex: %num2%."},
+    {87541, u"This change uses one restyle."},
+    {87542, u"This change uses one full restyle (a change of sex)."},
+    {87543, u"Restyle your character? This uses one restyle."},
+    {87544, u"Restyle your character? This uses one full restyle."},
+    {87739, u"You have no restyles left (%num1%, %num2% with a change of sex)."},
+    {87740, u"Apply"},
+    {87741, u"You have no restyles left for this change."},
+    {93646, u"To dismiss %str1%, type the mercenary's name:"},
+    {93650, u"Make mercenary"},
+    {93651, u"Dismiss"},
+    {93655, u"Mercenaries"},
+    {93733, u"This character is already one of your mercenaries."},
+    {93734, u"Make this character a mercenary: choose how it speaks, then Make mercenary."},
+    {93735, u"Chatter: steady"},
+    {93751, u"Chatter: cheerful"},
+    {93767, u"Chatter: grim"},
+    {93783, u"Chatter: boastful"},
+    {93799, u"Chatter: quiet"},
+    {93815, u"Chatter: scholarly"},
+    {93831, u"Chatter: gruff"},
+    {93847, u"Chatter: dreamy"},
+    {93863, u"Chatter: stern"},
+    {93879, u"Chatter: wry"},
+    {93895, u"Chatter: eager"},
+    {93911, u"Chatter: weary"},
+    {93927, u"Chatter: lofty"},
+    {93943, u"Chatter: blunt"},
+    {99510, u"Drop an item to dye on the character."},
+    {99511, u"Drop dyes into the slots."},
+    {99512, u"Multi-coloured dyes cannot be mixed with single colours."},
+    {99513, u"Dyes of one colour cannot be mixed with each other."},
+    {99514, u"The item already has these colours."},
     // The guild window.
     {491, u"Do not disturb"},
     {492, u"Away"},

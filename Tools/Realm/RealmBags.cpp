@@ -10,7 +10,10 @@
 // - an empty bag in use moved into another bag (0x7d) leaves its slot (0x153); a loose bag
 //   equipped (0x6b) forms a new bag there (0x146); two bag slots swap (0x74, 0x14c);
 // - equipping (48) puts an item into its equipment position, swapping with what was there;
-//   unequipping (79) puts the item of a position into a bag.
+//   unequipping (79) puts the item of a position into a bag;
+// - two dyes (type 10, their colour in code word 590) lie at the satchel's end; a dye mix (0x6a) of
+//   the player's dyes on an item it holds colours the item (its dye word the dyes' colours, the
+//   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d).
 // Requests that name what the player does not have are noted and ignored.
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmGameMsgs.h"
@@ -28,6 +31,7 @@ enum : uint16_t
     kMsgMoveBag = 0x7d,     // client: {item, bag, slot + 1}
     kMsgEquipBag = 0x6b,    // client: {item, bag slot + 1}
     kMsgDestroy = 0x69,     // client: {item}
+    kMsgDyeMix = 0x6a,      // client: {item, dyes}
     kMsgEquip = 48,         // client: {item}
     kMsgUnequip = 79,       // client: {equip position, bag, slot}
     kItemQuantity = 0x139,  // {item, quantity}
@@ -43,7 +47,8 @@ enum : uint16_t
 };
 
 constexpr uint32_t kBagKindBasic = 1;
-constexpr uint32_t kTypeBag = 3, kTypeWeapon = 2, kTypeOffHand = 12, kTypeMaterial = 11, kTypeBook = 43;
+constexpr uint32_t kTypeBag = 3, kTypeWeapon = 2, kTypeOffHand = 12, kTypeMaterial = 11, kTypeBook = 43, kTypeDye = 10;
+constexpr uint32_t kCodeDyeColor = 590, kFlagDyed = 0x20000000;
 constexpr uint32_t kFirstFree = 255, kNoPosition = 9;
 constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
@@ -68,6 +73,7 @@ struct IStart
     uint32_t bag, slot, quantity;
     uint32_t forms;    // the bag slot it forms a bag in (0 none)
     uint32_t capacity; // of that bag
+    uint32_t color = 0; // a dye's colour code
 };
 const IStart kStart[] = {
     {u"Satchel", kTypeBag, 0, 0, 0, 1, 1, 10},
@@ -77,6 +83,8 @@ const IStart kStart[] = {
     {u"Rusty Blade", kTypeWeapon, 4, kSatchel, 2, 1, 0, 0},
     {u"Spare Pouch", kTypeBag, 1, kSatchel, 3, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kPouch, 0, 5, 0, 0},
+    {u"Amber Dye", kTypeDye, 3, kSatchel, 8, 1, 0, 0, 3},
+    {u"Slate Dye", kTypeDye, 3, kSatchel, 9, 1, 0, 0, 9},
 };
 
 } // namespace
@@ -109,10 +117,13 @@ void PlayInstance::SendBags(unsigned conn)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
         const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
-        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0};
+        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
-                             W(s.quantity), T(std::u16string(name.begin(), name.end())), W(0)});
+        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
+                                       W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color ? 1 : 0)};
+        if (s.color)
+            detailed.push_back(W(kCodeDyeColor << 20 | s.color));
+        send(kItemDetailed, detailed);
         if (s.forms)
         {
             const uint32_t bag = bags.nextBag++;
@@ -130,6 +141,43 @@ void PlayInstance::SendBags(unsigned conn)
     }
     if (bags.book)
         SendBook(conn, bags.book);
+}
+
+bool PlayInstance::DyeMix(unsigned conn, const Message& msg, std::string* note)
+{
+    if (!m_players.count(conn))
+        return false;
+    Bags& bags = m_bags[conn];
+    const uint32_t target = msg.values[0].words[0];
+    const std::vector<uint8_t>& raw = msg.values[1].bytes;
+    const auto found = bags.items.find(target);
+    if (found == bags.items.end() || found->second.type == kTypeDye || raw.empty())
+    {
+        *note = "a dye mix refused: item " + std::to_string(target) + " is not the player's to dye";
+        return true;
+    }
+    std::vector<uint32_t> dyes;
+    uint32_t code = 0;
+    for (size_t at = 0; at + 4 <= raw.size(); at += 4)
+    {
+        const uint32_t dye = raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | (uint32_t)raw[at + 3] << 24;
+        const auto d = bags.items.find(dye);
+        if (d == bags.items.end() || d->second.type != kTypeDye)
+        {
+            *note = "a dye mix refused: item " + std::to_string(dye) + " is not one of the player's dyes";
+            return true;
+        }
+        code |= (d->second.color & 15) << (4 * dyes.size());
+        dyes.push_back(dye);
+    }
+    const BagItem& item = found->second;
+    m_send(conn, kItemGeneral, {W(target), W(item.file), W(item.type), W(0), W(code & 0xFFFF), W(0), W(0), W(kFlagDyed), W(0)});
+    for (const uint32_t dye : dyes)
+        if (bags.items.erase(dye))
+            m_send(conn, kItemRemove, {W(kPlayInventory), W(dye)});
+    *note = "item " + std::to_string(target) + " dyed with " + std::to_string(dyes.size()) + " dyes: colour code " +
+            std::to_string(code & 0xFFFF);
+    return true;
 }
 
 uint32_t PlayInstance::PlaceInBackpack(unsigned conn, uint32_t item)
@@ -161,6 +209,7 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
         case kMsgEquip:
         case kMsgUnequip:
         case kMsgDestroy: break;
+        case kMsgDyeMix: return DyeMix(conn, msg, note);
         default: return false;
     }
     if (!m_players.count(conn))

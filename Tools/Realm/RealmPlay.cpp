@@ -355,6 +355,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendStats(conn);
     if (m_players.count(conn))
         SendBuild(conn);
+    if (m_players.count(conn))
+        SendStyleServices(conn);
     send(kEntered, {});
     send(kMapReady, {});
     if (!m_players.count(conn))
@@ -512,7 +514,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
-                   OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note);
+                   OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note) ||
+                   OnStyleMessage(conn, msg, note);
     }
 }
 

@@ -275,6 +275,11 @@ private:
             uint32_t skillUnlocksUsed = 0;
             std::set<uint32_t> skills, heroes, items;
         } unlocks;
+        // The restyles it used (RealmStyle.cpp).
+        struct Style
+        {
+            uint32_t lookUsed = 0, fullUsed = 0;
+        } style;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -318,6 +323,7 @@ private:
         uint32_t quantity = 1;
         uint32_t file = 0;
         uint32_t formsBag = 0; // a bag item in use: the bag it forms
+        uint32_t color = 0;    // a dye's colour code
     };
     struct Bags
     {
@@ -329,6 +335,7 @@ private:
     };
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
+    bool DyeMix(unsigned conn, const Message& msg, std::string* note);
     // The readable book (RealmBooks.cpp): its pages, the loose ones, and opening and paging it.
     void SendBook(unsigned conn, uint32_t book);
     bool OnBookMessage(unsigned conn, const Message& msg, std::string* note);
@@ -449,6 +456,19 @@ private:
     // The character's build (RealmBuild.cpp).
     void SendBuild(unsigned conn);
     bool OnBuildMessage(unsigned conn, const Message& msg, std::string* note);
+    // The stylist and the mercenary roster (RealmStyle.cpp): features and hero records on entry,
+    // the vendor's options, restyles and mercenaries.
+    struct Mercenary
+    {
+        uint32_t appearance = 0; // 0: the slot is empty
+        std::u16string name;
+        std::vector<std::pair<uint16_t, uint16_t>> outfit;
+        uint32_t chatter = 0;
+    };
+    void SendStyleServices(unsigned conn);
+    void OpenStyleService(unsigned conn, bool roster);
+    bool OnStyleMessage(unsigned conn, const Message& msg, std::string* note);
+    std::map<uint32_t, Mercenary> m_mercenaries; // by hero id
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

@@ -1,5 +1,6 @@
 // The vendor's dialogue: acting on the vendor opens it with a text (with a text link), a question
-// the realm answers, a web page, a service and a farewell button; each answer the realm knows
+// the realm answers, a web page, the services (the stylist and the mercenary roster among them) and
+// a farewell button; each answer the realm knows
 // opens the next dialogue, and the farewell (or anything else) ends it with an empty dialogue.
 #include "Tools/Realm/RealmPlay.h"
 
@@ -33,6 +34,8 @@ enum : uint32_t
     kTalkUnlock = 8,
     kTalkCustomize = 9,
     kTalkAccountName = 10,
+    kTalkStylist = 11,
+    kTalkMercenary = 12,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -70,6 +73,8 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would unlock heroes, skills and upgrades.", kTalkUnlock, 0},
         {kTypeService, u"Can you mark a blade of mine as my own?", kTalkCustomize, 0},
         {kTypeService, u"I would choose the name my account goes by.", kTalkAccountName, 0},
+        {kTypeService, u"I would change my look.", kTalkStylist, 0},
+        {kTypeService, u"I would hire myself out as a mercenary.", kTalkMercenary, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -124,6 +129,11 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkAccountName:
             Talk(conn, u"", false);
             OpenAccountNamer(conn);
+            break;
+        case kTalkStylist:
+        case kTalkMercenary:
+            Talk(conn, u"", false);
+            OpenStyleService(conn, id == kTalkMercenary);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

@@ -28,6 +28,10 @@
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
+#include "Vy/Ui/GameWindows/GmStylist.h"
+#include "Vy/Ui/GameWindows/GmMercenary.h"
+#include "Vy/Ui/GameWindows/GmDye.h"
+#include "Vy/Ui/GameWindows/GmAnim.h"
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -169,6 +173,10 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_FRIENDS, GmFriendsWindowProc);
     GmViewDialogSetProc(GM_DLG_TRADE, GmTradeWindowProc);
     GmViewDialogSetProc(GM_DLG_VOTE, GmVoteProc);
+    GmViewDialogSetProc(IDialogRow(u"HairStyle"), GmStylistWindowProc);
+    GmViewDialogSetProc(IDialogRow(u"MercenaryRoster"), GmMercenaryRosterProc);
+    GmViewDialogSetProc(IDialogRow(u"Dye"), GmDyeWindowProc);
+    GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);

@@ -819,14 +819,58 @@ inline std::u16string GameViewFormText()
 }
 
 // The game windows' forms (y up from the bottom as above): the friends window's own-status row,
-// the player's name above the status caption and its list.
+// the player's name above the status caption and its list; the stylist (the preview at the left,
+// the option rows at the right), its option row, the mercenary roster and the dye window.
 inline std::u16string GameWindowsFormText()
 {
     return u"[FriendsListStatus]\r\n"
            u"DefSize = 280, 52\r\n"
            u"CharName = 4, 28, 272, 20, LRB\r\n"
            u"StatusLabel = 4, 2, 100, 22, LT\r\n"
-           u"StatusList = 108, 2, 168, 22, LRT\r\n";
+           u"StatusList = 108, 2, 168, 22, LRT\r\n"
+           u"[GmView-Hair]\r\n"
+           u"DefSize = 640, 620\r\n"
+           u"Preview = 8, 96, 240, 500, LTB\r\n"
+           u"CheckboxGender = 8, 66, 240, 22, LB\r\n"
+           u"CheckboxHelm = 8, 40, 240, 22, LB\r\n"
+           u"InfoText = 256, 576, 376, 40, LRT\r\n"
+           u"StyleLabel = 256, 552, 376, 20, LRT\r\n"
+           u"HairStylePicker = 256, 464, 376, 86, LRT\r\n"
+           u"ColorLabel = 256, 440, 376, 20, LRT\r\n"
+           u"HairColorPicker = 256, 352, 376, 86, LRT\r\n"
+           u"FaceLabel = 256, 328, 376, 20, LRT\r\n"
+           u"FacePicker = 256, 240, 376, 86, LRT\r\n"
+           u"SkinColorLabel = 256, 216, 376, 20, LRT\r\n"
+           u"SkinColorPicker = 256, 128, 376, 86, LRT\r\n"
+           u"ScaleLabel = 256, 100, 80, 20, LT\r\n"
+           u"SizeSlider = 340, 100, 292, 20, LRT\r\n"
+           u"CostText = 256, 40, 376, 40, LRB\r\n"
+           u"Random = 8, 8, 100, 26, LB\r\n"
+           u"Cancel = 424, 8, 100, 26, RB\r\n"
+           u"Apply = 532, 8, 100, 26, RB\r\n"
+           u"[GmView-StylistOptions]\r\n"
+           u"DefSize = 376, 86\r\n"
+           u"Icons = 0, 0, 376, 86, LRTB\r\n"
+           u"[GmView-MercenaryRoster]\r\n"
+           u"DefSize = 700, 520\r\n"
+           u"RosterPicker = 8, 426, 684, 86, LRT\r\n"
+           u"Preview = 8, 44, 300, 374, LTB\r\n"
+           u"InfoText = 316, 330, 376, 88, LRT\r\n"
+           u"SpinnerChatter = 316, 296, 200, 20, LT\r\n"
+           u"CostText = 316, 250, 376, 40, LRT\r\n"
+           u"Random = 316, 210, 150, 26, LT\r\n"
+           u"Cancel = 484, 8, 100, 26, RB\r\n"
+           u"Apply = 592, 8, 100, 26, RB\r\n"
+           u"[GmView-Dye]\r\n"
+           u"DefSize = 400, 600\r\n"
+           u"Dye1 = 20, 520, 64, 64, LT\r\n"
+           u"Dye2 = 110, 520, 64, 64, LT\r\n"
+           u"Dye3 = 200, 520, 64, 64, LT\r\n"
+           u"Dye4 = 290, 520, 64, 64, LT\r\n"
+           u"Preview = 20, 90, 360, 420, LRTB\r\n"
+           u"MixWarning = 20, 44, 360, 40, LRB\r\n"
+           u"Cancel = 180, 8, 100, 26, RB\r\n"
+           u"Apply = 290, 8, 100, 26, RB\r\n";
 }
 
 // The quest log: its least size (its children place themselves).

@@ -57,20 +57,19 @@ public:
         switch (hdr.msgId)
         {
             case DECK_MSG_SET_AGENT:
-                if (wparam != m_agent)
+                if (DeckTakeAgent(&m_agent, wparam))
                 {
-                    m_agent = (uint32_t)wparam;
                     Caption();
                     FrameSendMsg(FrameGetChild(m_frameId, DECK_ATTRIB_CHILD_LIST), ATTRIB_LIST_MSG_SET_AGENT, m_agent, 0);
                 }
                 return true;
             case CHAR_MSG_ATTRIB_POINTS:
             case CHAR_MSG_ATTRIB_TOTAL:
-                if (wparam && ((const uint32_t*)wparam)[0] == m_agent)
+                if (DeckRecordIs(wparam, m_agent))
                     Caption();
                 return false;
             case PREF_MSG_CHANGED:
-                if (wparam && ((const uint32_t*)wparam)[0] == DECK_PREF_ATTRIBS_OPEN)
+                if (DeckRecordIs(wparam, DECK_PREF_ATTRIBS_OPEN))
                 {
                     FrameShow(FrameGetChild(m_frameId, DECK_ATTRIB_CHILD_LIST), ((const uint32_t*)wparam)[1] != 0);
                     FrameRequestLayout(m_frameId);
@@ -195,7 +194,7 @@ public:
         {
             case CHAR_MSG_PROFESSION_BITS:
             case CHAR_MSG_PROFESSIONS:
-                if (wparam && ((const uint32_t*)wparam)[0] == m_agent)
+                if (DeckRecordIs(wparam, m_agent))
                     Professions();
                 return false;
             case DECK_MSG_AGENT:

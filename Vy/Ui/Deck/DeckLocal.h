@@ -28,3 +28,18 @@ enum : uint32_t
 };
 
 constexpr uint32_t PREF_MSG_CHANGED = 0x10000141; // {flag, value}
+
+// A record of word fields whose first word names what it is about (an agent, a preference flag).
+inline bool DeckRecordIs(uintptr_t record, uint32_t first)
+{
+    return record && ((const uint32_t*)record)[0] == first;
+}
+
+// A piece's agent from DECK_MSG_SET_AGENT: true when it is another one (the piece refreshes).
+inline bool DeckTakeAgent(uint32_t* agent, uintptr_t wparam)
+{
+    if (wparam == *agent)
+        return false;
+    *agent = (uint32_t)wparam;
+    return true;
+}

@@ -69,20 +69,19 @@ public:
         switch (hdr.msgId)
         {
             case DECK_MSG_SET_AGENT:
-                if (wparam != m_agent)
+                if (DeckTakeAgent(&m_agent, wparam))
                 {
-                    m_agent = (uint32_t)wparam;
                     Refresh();
                 }
                 return true;
             case CHAR_MSG_ATTRIB_CHANGED:
             case CHAR_MSG_SKILLBAR:
-                if (wparam && ((const uint32_t*)wparam)[0] == m_agent)
+                if (DeckRecordIs(wparam, m_agent))
                     Refresh();
                 return false;
             case CHAR_MSG_DESCRIPTIONS: Refresh(); return false;
             case PREF_MSG_CHANGED:
-                if (wparam && ((const uint32_t*)wparam)[0] == DECK_PREF_CONCISE)
+                if (DeckRecordIs(wparam, DECK_PREF_CONCISE))
                     Refresh();
                 return false;
             case FRAME_MSG_NOTIFY:

@@ -18,6 +18,7 @@
 // Child codes the HUD creates (see GmView.h for the others).
 enum : uint32_t
 {
+    GM_HUD_CHILD_ANIM_MONITOR = 0,
     GM_HUD_CHILD_PERF = 7,
     GM_HUD_CHILD_BUNDLE = 11,
     GM_HUD_CHILD_CAMERA_SWIPE = 12,

@@ -803,6 +803,7 @@ struct IMsgOpenRow
 constexpr IMsgOpenRow s_openRows[] = {
     {0x10000028, 7, true}, {0x10000040, 18, true}, {0x10000041, 9, false}, {0x10000042, 12, false}, {0x10000043, 15, false},
     {0x10000044, 24, false}, {0x10000052, 44, true}, {0x1000019b, 16, false}, {0x10000198, 15, false},
+    {0x10000195, 11, false},
 };
 
 void OnOpenRow(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
@@ -814,6 +815,21 @@ void OnOpenRow(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
                 GmViewDialogShow(view, row.row, false, 0);
             GmViewDialogShow(view, row.row, true, w);
         }
+}
+
+// The animation monitor: made on the first report (sent to the view itself), which it gets too;
+// it hears the later ones itself.
+constexpr uint32_t UI_MSG_ANIM_REPORT = 0x10000015;
+
+void OnAnimReport(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    if (FrameGetChild(view, GM_HUD_CHILD_ANIM_MONITOR))
+        return;
+    const unsigned monitor =
+        FrameCreate(view, 0, GM_HUD_CHILD_ANIM_MONITOR, GmHudPartProc(GM_HUD_PART_ANIM_MONITOR), 0, u"AnimMonitor");
+    FrameApplyForm(view, u"GmView");
+    if (monitor)
+        FrameSendMsg(monitor, id, w, 0);
 }
 
 // A skill gained: the floating dialogs close and the place dialog opens anew with the record.
@@ -938,6 +954,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_AGENT_TEXT + 1, OnAgentTextClear, false},
     {UI_MSG_AGENT_FLOAT + 1, OnAgentTextClear, false},
     {UI_MSG_AGENT_EVENT + 1, OnAgentTextClear, false},
+    {UI_MSG_ANIM_REPORT, OnAnimReport, true},
     {UI_MSG_MONOLOGUE, OnMonologue, true},
     {UI_MSG_MONOLOGUE_END, OnMonologueEnd, false},
     {UI_MSG_AGENT_LABEL_SHOW, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameShow(v, *(const UiMsgAgentLabel*)w); }, true},
@@ -1007,6 +1024,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HUD_LAYOUT_LIST, OnHudLayoutList, false},
     {0x1000016f, OnToggleAutoTourn, false},
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
+    {0x10000195, OnOpenRow, true},
     {0x10000198, OnOpenRow, false},
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
@@ -1052,7 +1070,8 @@ void GmMsgWorldSetForTests(const GmMsgWorld* world)
 void GmViewRegisterMsgs(unsigned view)
 {
     for (const IMsgRow& row : s_msgRows)
-        FrameRegisterMsg(view, row.id);
+        if (row.id != UI_MSG_ANIM_REPORT)
+            FrameRegisterMsg(view, row.id);
 }
 
 bool GmViewHandlesMsg(uint32_t id)

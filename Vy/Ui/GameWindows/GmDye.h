@@ -4,10 +4,11 @@
 // single colour. Colour 0 is a colour like any other: the mix keeps how many colours it holds, so a
 // mix of colour 0 is not "no dye".
 //
-// Pure functions; any thread.
+// The rules are pure functions (any thread); the window is for the interface thread only.
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
 
 constexpr unsigned GM_DYE_SLOTS = 4;
 constexpr unsigned GM_DYE_MIX_MAX = 4; // colours beyond the last four are dropped
@@ -50,3 +51,46 @@ uint32_t GmDyeSlotsToEmpty(const uint32_t dyes[GM_DYE_SLOTS], unsigned slot, uin
 uint32_t GmDyeTint(const GmDyeMix& mix, uint32_t (*rgb)(unsigned color));
 // A colour's 0xRRGGBB for material 0 (hue, saturation and lightness of its colour record).
 uint32_t GmDyeColorRgb(unsigned color);
+
+// ---- The window (the game view's "Dye" row) -----------------------------------------------------
+// Four dye slots, a preview of the item in the mixed colour, the warning line and Apply, enabled
+// only without a warning. A dye or the item leaving its bag empties its slot or the preview. The
+// create record {first dye, item} may hold zeros.
+
+enum : uint32_t
+{
+    GM_DYE_CHILD_APPLY = 0,
+    GM_DYE_CHILD_CANCEL = 1,
+    GM_DYE_CHILD_SLOT_FIRST = 2, // 2-5
+    GM_DYE_CHILD_PREVIEW = 6,
+    GM_DYE_CHILD_WARNING = 8,
+    GM_DYE_DRAG_SLOT = 2, // a dye dragged out of a slot (data: the dye id)
+    GM_DYE_DRAG_ITEM = 5, // an inventory item
+    GM_DYE_ITEM_TYPE = 10,
+    GM_DYE_TEXT_WARNING_FIRST = 99510, // a text per warning, GM_DYE_NO_ITEM to GM_DYE_ALREADY
+};
+
+struct GmDyeCreate
+{
+    uint32_t dye;
+    uint32_t item;
+};
+
+// What the window reads and sends; tests replace it (null: the item client's).
+struct GmDyeWorld
+{
+    bool (*dyeCode)(uint32_t item, uint32_t* code); // false: not a dye
+    uint32_t (*type)(uint32_t item);
+    uint32_t (*quantity)(uint32_t item);
+    uint32_t (*flags)(uint32_t item);
+    uint32_t (*colorCode)(uint32_t item); // the item's 16-bit colour code
+    bool (*playerHolds)(uint32_t item);   // in the controlled character's inventory
+    uint32_t (*equipSlot)(uint32_t item); // 9: none
+    void (*mix)(uint32_t item, unsigned count, const uint32_t* dyes);
+    FrameProc slotImage; // the slots' item picture (null: none)
+};
+void GmDyeSetWorldForTests(const GmDyeWorld* world);
+
+// 1 when the item may be dyed: not 0, not flagged 0x200, not a dye, held by the controlled character.
+int GmDyeCanDyeItem(uint32_t item);
+uintptr_t GmDyeWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

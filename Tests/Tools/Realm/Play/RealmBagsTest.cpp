@@ -34,7 +34,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
 {
     const uint32_t base = 0x50000 + 2 * 16; // the second player's
     const uint32_t satchel = base, pouch = base + 1, journal = base + 2, ore = base + 3, blade = base + 4,
-                   spare = base + 5, pouchOre = base + 6;
+                   spare = base + 5, pouchOre = base + 6, amber = base + 7, slate = base + 8;
     auto items = [](unsigned bagSlot)
     {
         uint32_t ids[20] = {};
@@ -44,7 +44,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     };
     EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
     EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
-    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, amber, slate}));
     EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
@@ -153,5 +153,28 @@ TEST_F(RealmBagsTest, TheJournalOpensTakesItsLoosePagesAndGivesThemBack)
     ASSERT_TRUE(ItemCliValidate(page1));
     EXPECT_EQ(ItemCliGetBagSlot(page1), 0u);
     ItemCliRequestMoveItem(journal, 0, -1, 255); // no longer in the book
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+}
+
+TEST_F(RealmBagsTest, ADyeMixColoursTheItemAndUsesTheDyesUp)
+{
+    const uint32_t base = 0x50000 + 2 * 16;
+    const uint32_t blade = base + 4, amber = base + 7, slate = base + 8;
+    uint32_t code = 0;
+    // Each dye carries its colour; the blade is in its own colours.
+    EXPECT_NE(ItemCliGetComponents(amber, &code), 14u);
+    EXPECT_EQ(code, 3u);
+    ItemCliGetComponents(slate, &code);
+    EXPECT_EQ(code, 9u);
+    const uint32_t dyes[2] = {slate, amber};
+    ItemCliRequestDyeMix(blade, 2, dyes);
+    Serve();
+    ASSERT_TRUE(ItemCliGetData(blade));
+    EXPECT_EQ(ItemCliGetData(blade)->dye, 0x39u); // the first dye in the lowest four bits
+    EXPECT_TRUE(ItemCliGetData(blade)->flags & 0x20000000u);
+    EXPECT_FALSE(ItemCliIsInInventory(amber));
+    EXPECT_FALSE(ItemCliIsInInventory(slate));
+    // Dyes it does not have colour nothing.
+    ItemCliRequestDyeMix(blade, 1, dyes);
     EXPECT_EQ(Serve(), std::vector<uint16_t>{});
 }

@@ -7,6 +7,7 @@
 
 #include "Vy/Friend/Friend.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmStylist.h"
 
 #include "Base/Os/OsInput.h"
 #include "Engine/Event/Event.h"
@@ -39,6 +40,16 @@ inline const FriendNet kFriendRecorder = {
     [](const uint8_t guid[16], const char16_t* name)
     { s_sent.push_back("rename " + std::to_string(guid[0]) + " " + INarrow16(name)); },
     [](uint32_t status) { s_sent.push_back("status " + std::to_string(status)); },
+};
+
+// The previews' character: nothing equipped, no display flags.
+inline const GmDollWorld kDollWorld = {
+    [](unsigned, uint32_t* shown) -> uint32_t
+    {
+        *shown = 0;
+        return 0;
+    },
+    [] { return 0u; },
 };
 
 inline const GmWindowsWorld kWorld = {
@@ -125,6 +136,7 @@ protected:
         s_sent.clear();
         s_loggedIn = true;
         GmWindowsWorldSetForTests(&kWorld);
+        GmDollSetWorldForTests(&kDollWorld);
         FriendSetNet(&kFriendRecorder);
         FriendClearAll();
     }
@@ -134,6 +146,7 @@ protected:
         FriendClearAll();
         FriendSetNet(nullptr);
         GmWindowsWorldSetForTests(nullptr);
+        GmDollSetWorldForTests(nullptr);
         UiFixture::TearDown();
     }
 
@@ -182,6 +195,12 @@ protected:
         const Rect r = FrameGetOuterRect(frame);
         *x = (r.x0 + r.x1) / 2;
         *y = (r.y0 + r.y1) / 2;
+    }
+
+    // A button's click as its keys or a program give it (the button needs no place on screen).
+    void Press(unsigned button)
+    {
+        Do([button] { FrameSendMsg(button, 84, 0, 0); });
     }
 
     void ClickOn(unsigned frame, bool doubleClick = false)

@@ -1,0 +1,229 @@
+// The stylist: the index rule, the word of a look (each slot only inside its width, the sex
+// turned over), the hair-colour icons' style swap and the cost; the window opening on the
+// character's look with nothing to pay, a change of sex that enables Apply and pays with the full
+// feature, the question that alone sends the new word, the information box without uses, and the
+// random look drawn from the generator and bounded by the ranges.
+#include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
+
+#include "Vy/Ui/GameWindows/GmStylist.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstChar.h"
+
+#include <gtest/gtest.h>
+
+using namespace gwtest;
+
+namespace
+{
+
+uint32_t IWord(uint32_t profession, uint32_t sex, uint32_t style, uint32_t color, uint32_t face, uint32_t skin, uint32_t height)
+{
+    return CharCliAppearanceMake(GM_LOOK_PROFESSION, profession) | CharCliAppearanceMake(GM_LOOK_SEX, sex) |
+           CharCliAppearanceMake(GM_LOOK_HAIR_STYLE, style) | CharCliAppearanceMake(GM_LOOK_HAIR_COLOR, color) |
+           CharCliAppearanceMake(GM_LOOK_FACE, face) | CharCliAppearanceMake(GM_LOOK_SKIN, skin) |
+           CharCliAppearanceMake(GM_LOOK_HEIGHT, height);
+}
+
+} // namespace
+
+TEST(GmStylistRules, IndexRuleWrapsOnePastAndStopsBeyond)
+{
+    struct Case
+    {
+        int32_t index, last, expected;
+    };
+    const Case cases[] = {{0, 5, 0}, {5, 5, 5}, {6, 5, 0}, {7, 5, 5}, {40, 5, 5}, {-1, 5, -1}, {0, -1, 0}, {3, -1, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GmStylistBound(c.index, c.last), c.expected) << c.index << " of " << c.last;
+}
+
+TEST(GmStylistRules, AWordTakesEachChoiceInsideItsSlot)
+{
+    const uint32_t word = IWord(3, 0, 5, 4, 2, 1, 0) | CharCliAppearanceMake(4, 2);
+    // Every choice inside its width replaces its slot; the other bits (slot 4) stay.
+    EXPECT_EQ(GmStylistMake(word, {63, 31, 30, 29, 15}, false), IWord(3, 0, 63, 31, 29, 30, 7) | CharCliAppearanceMake(4, 2));
+    // Out of width (or not chosen): the slot keeps its value.
+    EXPECT_EQ(GmStylistMake(word, {64, 32, -1, 32, 16}, false), word);
+    // Size index 8 is height 0, index 0 is height -8 (8 in four bits).
+    EXPECT_EQ(GmStylistMake(word, {-1, -1, -1, -1, 8}, false), word);
+    EXPECT_EQ(GmStylistMake(word, {-1, -1, -1, -1, 0}, false), IWord(3, 0, 5, 4, 2, 1, 8) | CharCliAppearanceMake(4, 2));
+    EXPECT_EQ(GmStylistSizeOf(IWord(0, 0, 0, 0, 0, 0, 8)), 0);
+    EXPECT_EQ(GmStylistSizeOf(IWord(0, 0, 0, 0, 0, 0, 7)), 15);
+    // The sex turns over both ways.
+    EXPECT_EQ(GmStylistMake(word, {-1, -1, -1, -1, -1}, true), word | CharCliAppearanceMake(GM_LOOK_SEX, 1));
+    EXPECT_EQ(GmStylistMake(word | CharCliAppearanceMake(GM_LOOK_SEX, 1), {-1, -1, -1, -1, -1}, true), word);
+}
+
+TEST(GmStylistRules, ColourIconsSwapStylesThatHideTheHair)
+{
+    struct Case
+    {
+        uint32_t profession, sex, style, expected;
+    };
+    const Case cases[] = {
+        {4, 0, 19, 15}, {3, 0, 0, 3}, {1, 1, 20, 10}, {9, 0, 3, 2}, // rows of the table
+        {4, 1, 19, 19}, {3, 1, 0, 0}, {2, 0, 5, 5},                  // no row: unchanged
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GmStylistColorIconWord(IWord(c.profession, c.sex, c.style, 6, 1, 2, 0)),
+                  IWord(c.profession, c.sex, c.expected, 6, 1, 2, 0))
+            << c.profession << "/" << c.sex << "/" << c.style;
+}
+
+TEST(GmStylistRules, TheCostFollowsTheSexChangeAndTheUsesLeft)
+{
+    struct Case
+    {
+        bool changeSex;
+        uint32_t lookUses, fullUses;
+        uint32_t feature, text;
+    };
+    const Case cases[] = {
+        {false, 2, 1, GM_STYLIST_FEATURE_LOOK, GM_STYLIST_TEXT_COST_LOOK},
+        {true, 2, 1, GM_STYLIST_FEATURE_FULL, GM_STYLIST_TEXT_COST_FULL},
+        {false, 0, 1, GM_STYLIST_FEATURE_FULL, GM_STYLIST_TEXT_COST_FULL},
+        {false, 0, 0, GM_STYLIST_FEATURE_FULL, GM_STYLIST_TEXT_COST_LOOK}, // nothing to pay with: the plain text
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GmStylistFeatureFor(c.changeSex, c.lookUses), c.feature);
+        EXPECT_EQ(GmStylistCostText(c.changeSex, c.lookUses, c.fullUses), c.text);
+    }
+}
+
+namespace
+{
+
+uint32_t s_word;
+uint32_t s_lookUses, s_fullUses;
+bool s_gameMaster;
+std::vector<uint32_t> s_draws;
+size_t s_drawAt;
+std::vector<uint32_t> s_restyles;
+
+const GmStylistWorld kStylistWorld = {
+    [] { return s_word; },
+    [](uint32_t feature) { return feature == GM_STYLIST_FEATURE_LOOK ? s_lookUses : feature == GM_STYLIST_FEATURE_FULL ? s_fullUses : 0u; },
+    [] { return s_gameMaster; },
+    [] { return s_drawAt < s_draws.size() ? s_draws[s_drawAt++] : 0u; },
+    [](uint32_t word) { s_restyles.push_back(word); },
+};
+
+class GmStylistTest : public GameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameWindowFixture::SetUp();
+        s_word = IWord(1, 0, 0, 0, 0, 0, 0);
+        s_lookUses = 2;
+        s_fullUses = 1;
+        s_gameMaster = false;
+        s_draws.clear();
+        s_drawAt = 0;
+        s_restyles.clear();
+        GmStylistSetWorldForTests(&kStylistWorld);
+    }
+
+    void TearDown() override
+    {
+        GmStylistSetWorldForTests(nullptr);
+        GameWindowFixture::TearDown();
+    }
+
+    unsigned Open()
+    {
+        const unsigned w = At(GmStylistWindowProc, {100, 60, 740, 680}, 0, 0, 60);
+        Steps(2);
+        return w;
+    }
+
+    static bool Usable(unsigned window, uint32_t code)
+    {
+        const unsigned child = FrameGetChild(window, code);
+        return child && FrameIsEnabled(child);
+    }
+
+    static bool Shown(unsigned window, uint32_t code)
+    {
+        const unsigned child = FrameGetChild(window, code);
+        return child && FrameIsShown(child);
+    }
+
+    void Answer(unsigned window, uint32_t notifyId)
+    {
+        Do([window, notifyId] { FrameNotifyParent(FrameGetChild(window, GM_STYLIST_CHILD_BOX), notifyId, 0, 0); });
+    }
+};
+
+} // namespace
+
+TEST_F(GmStylistTest, OnlyTheConfirmedChangeOfSexIsSent)
+{
+    const unsigned w = Open();
+    // The character's own look: nothing to pay.
+    EXPECT_FALSE(Shown(w, GM_STYLIST_CHILD_COST));
+    EXPECT_FALSE(Usable(w, GM_STYLIST_CHILD_APPLY));
+    // A change of sex alone is a change, paid with the full feature.
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_GENDER));
+    EXPECT_TRUE(Shown(w, GM_STYLIST_CHILD_COST));
+    ASSERT_TRUE(Usable(w, GM_STYLIST_CHILD_APPLY));
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_APPLY));
+    ASSERT_TRUE(FrameGetChild(w, GM_STYLIST_CHILD_BOX));
+    EXPECT_TRUE(s_restyles.empty()) << "nothing goes before the question is answered";
+    // Index 0 of every choice lies in any range: the word is the old one of the other sex.
+    Answer(w, 12);
+    EXPECT_EQ(s_restyles, std::vector<uint32_t>{s_word | CharCliAppearanceMake(GM_LOOK_SEX, 1)});
+    EXPECT_FALSE(FrameIsValid(w) && !FrameIsDestroying(w));
+}
+
+TEST_F(GmStylistTest, WithoutUsesAnInformationBoxAndNothingSent)
+{
+    s_lookUses = s_fullUses = 0;
+    const unsigned w = Open();
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_GENDER));
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_APPLY));
+    const unsigned box = FrameGetChild(w, GM_STYLIST_CHILD_BOX);
+    ASSERT_TRUE(box);
+    Answer(w, 12); // an information box has no question to confirm
+    Steps(2);
+    EXPECT_TRUE(s_restyles.empty());
+    // A game master may restyle without uses.
+    s_gameMaster = true;
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_APPLY));
+    Answer(w, 12);
+    EXPECT_EQ(s_restyles.size(), 1u);
+}
+
+TEST_F(GmStylistTest, ARandomLookIsDrawnThenBoundedByTheRanges)
+{
+    uint32_t faces = 0, colors = 0, styles = 0, skins = 0;
+    for (unsigned chapter = 0; chapter < 3; ++chapter)
+    {
+        faces += ConstCharGetAppearanceCount(GM_LOOK_FACE, chapter, 1, 0);
+        colors += ConstCharGetAppearanceCount(GM_LOOK_HAIR_COLOR, chapter, 1, 0);
+        styles += ConstCharGetAppearanceCount(GM_LOOK_HAIR_STYLE, chapter, 1, 0);
+        skins += ConstCharGetAppearanceCount(GM_LOOK_SKIN, chapter, 1, 0);
+    }
+    ASSERT_GT(faces * colors * styles * skins, 0u);
+    // Drawn in the order face, colour, style, skin: one less than each total stays as drawn
+    // unless past the picker's own range.
+    s_draws = {faces - 1 + 5 * faces, colors - 1, styles - 1, skins - 1};
+    const unsigned w = Open();
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_RANDOM));
+    ASSERT_EQ(s_drawAt, 4u);
+    ASSERT_TRUE(Usable(w, GM_STYLIST_CHILD_APPLY));
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_APPLY));
+    Answer(w, 12);
+    ASSERT_EQ(s_restyles.size(), 1u);
+    const auto bound = [](uint32_t drawn, int32_t total) { return GmStylistBound((int32_t)drawn, total - 1); };
+    const int32_t faceLast = (int32_t)faces - 1;
+    EXPECT_EQ((int32_t)CharCliAppearanceGet(GM_LOOK_FACE, s_restyles[0]), bound(faces - 1, faceLast + 1));
+    EXPECT_EQ((int32_t)CharCliAppearanceGet(GM_LOOK_HAIR_COLOR, s_restyles[0]),
+              bound(colors - 1, (int32_t)ConstCharGetHairColorChoiceTotal(1)));
+    EXPECT_EQ((int32_t)CharCliAppearanceGet(GM_LOOK_HAIR_STYLE, s_restyles[0]),
+              bound(styles - 1, (int32_t)ConstCharGetSecondStyleChoiceTotal(1, 0)));
+    EXPECT_EQ((int32_t)CharCliAppearanceGet(GM_LOOK_SKIN, s_restyles[0]), bound(skins - 1, (int32_t)ConstCharGetSkinColorChoiceTotal(1)));
+    EXPECT_EQ(CharCliAppearanceGet(GM_LOOK_SEX, s_restyles[0]), 0u);
+}
