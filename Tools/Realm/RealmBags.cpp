@@ -105,6 +105,7 @@ void PlayInstance::SendBags(unsigned conn)
             m_send(conn, id, values);
     };
     unsigned n = 0;
+    uint32_t journal = 0;
     for (const IStart& s : kStart)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
@@ -126,10 +127,10 @@ void PlayInstance::SendBags(unsigned conn)
             send(kItemPlace, {W(kPlayInventory), W(item), W(s.bag), W(s.slot)});
         bags.items[item] = record;
         if (s.type == kTypeBook)
-            bags.book = item;
+            journal = item;
     }
-    if (bags.book)
-        SendBook(conn, bags.book);
+    if (journal)
+        SendBooks(conn, journal);
 }
 
 uint32_t PlayInstance::PlaceInBackpack(unsigned conn, uint32_t item)

@@ -58,11 +58,12 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
                    offHand = Realm::PlayInstance::KitItem(2, 1);
 
-    // The ore to the backpack's first free slot, then 10 of it split off into the satchel.
+    // The ore to the backpack's first free slot (after the kit, three books and four loose pages),
+    // then 10 of it split off into the satchel.
     ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 255), 1);
     Serve();
     EXPECT_EQ(ItemCliGetBagSlot(ore), 0u);
-    EXPECT_EQ(ItemCliGetSlot(ore), 2u);
+    EXPECT_EQ(ItemCliGetSlot(ore), 9u);
     ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 5), 1);
     Serve();
     EXPECT_EQ(ItemCliGetQuantity(ore), 20u);
@@ -73,7 +74,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 1), 1);
     Serve();
     EXPECT_EQ(ItemCliGetSlot(ore), 1u);
-    EXPECT_EQ(ItemCliGetSlot(kitOre), 2u);
+    EXPECT_EQ(ItemCliGetSlot(kitOre), 9u);
 
     // The blade equipped: the kit's weapon takes its place in the satchel; the off-hand goes to
     // the pouch.
@@ -154,4 +155,36 @@ TEST_F(RealmBagsTest, TheJournalOpensTakesItsLoosePagesAndGivesThemBack)
     EXPECT_EQ(ItemCliGetBagSlot(page1), 0u);
     ItemCliRequestMoveItem(journal, 0, -1, 255); // no longer in the book
     EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+}
+
+// A book of each other kind lies in the backpack with loose pages of its own: the opening book
+// (book 4, no page in it), the board (book 10, its first page in it) and the single sheet (book 5).
+TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
+{
+    const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
+    const uint32_t tomePage2 = 0x62000 + 2 * 64 + 16 + 1, boardPage3 = 0x62000 + 2 * 64 + 32 + 2;
+    const struct
+    {
+        uint32_t item, index, mask;
+    } books[] = {{tome, 4, 0}, {board, 10, 0x1}, {letter, 5, 0}};
+    for (const auto& b : books)
+    {
+        EXPECT_EQ(ItemCliGetBagSlot(b.item), 0u) << b.item;
+        EXPECT_EQ(ItemCliGetBookIndex(b.item), b.index) << b.item;
+        EXPECT_EQ(ItemCliGetCode648Value(b.item), b.mask) << b.item;
+        ItemCliRequestUseItem(b.item);
+        EXPECT_EQ(Serve(), std::vector<uint16_t>{0x137}) << b.item;
+    }
+    uint32_t value = 0;
+    ASSERT_EQ(ItemCliGetValue(boardPage3, &value), 1);
+    EXPECT_EQ(value, 0x0B000000u | 10 << 8 | 2);
+    ItemCliRequestBookInsert(tome, boardPage3, 2); // the board's page is not the tome's
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+    ItemCliRequestBookInsert(tome, tomePage2, 1);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(tome), 0x2u);
+    EXPECT_FALSE(ItemCliIsInInventory(tomePage2));
+    ItemCliRequestBookInsert(board, boardPage3, 2);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(board), 0x5u);
 }
