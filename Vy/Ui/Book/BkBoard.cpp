@@ -14,12 +14,11 @@ namespace IBkBoardFile
 {
 
 constexpr uint32_t BOARD_TEXTURE = 332773, SLOT_TEXTURE = 332775;
-constexpr float BOARD_SIZE = 256, SLOT_SIZE = 64, DRAG_DISTANCE2 = 9;
+constexpr float BOARD_SIZE = 256, SLOT_SIZE = BK_SLOT_SIZE;
 constexpr unsigned BOARD_COLUMNS = 3;
 constexpr float SHEET_WIDTH = 400, SHEET_HEIGHT = 500;
 constexpr unsigned ART_SHEET = 7;
 constexpr uint32_t BUTTON_STYLE_CLOSE = 0x1000000;
-constexpr uint32_t SLOT_MSG_PAGE = 84;
 
 enum : uint32_t
 {
@@ -31,58 +30,18 @@ enum : uint32_t
 
 // ---- The page board -----------------------------------------------------------------------------
 
-class CBkBoardSlot : public UiCtlInstance
+class CBkBoardSlot : public CBkSlot
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
-    {
-        *result = 0;
-        if (hdr.msgId != SLOT_MSG_PAGE)
-            return false;
-        Page((unsigned)wparam);
-        return true;
-    }
-
-    void OnFrameCreate(uintptr_t) override
-    {
-        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
-    }
-
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {SLOT_SIZE, SLOT_SIZE}; }
-
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        BkArtDrawFile(m_frameId, SLOT_TEXTURE, {SLOT_SIZE, SLOT_SIZE}, {0, 0}, {SLOT_SIZE, SLOT_SIZE},
-                      paint.client, 0);
+        BkArtDrawFile(m_frameId, SLOT_TEXTURE, {BK_SLOT_SIZE, BK_SLOT_SIZE}, {0, 0},
+                      {BK_SLOT_SIZE, BK_SLOT_SIZE}, paint.client, 0);
         BkArtDrawPicture(m_frameId, m_info.def, paint.client, 1);
     }
 
-    // Only a page in the board whose definition lets it be taken out.
-    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
-    {
-        if (mouse.button != FRAME_MOUSE_BUTTON_LEFT || !m_info.owned || !m_info.hasDef ||
-            !(m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT))
-            return;
-        m_armed = true;
-        m_press = {mouse.x, mouse.y};
-    }
-
-    void OnFrameMouseMove(const FrameMouseMsg& mouse) override
-    {
-        if (!m_armed)
-            return;
-        const float dx = mouse.x - m_press.x, dy = mouse.y - m_press.y;
-        if (dx * dx + dy * dy < DRAG_DISTANCE2)
-            return;
-        m_armed = false;
-        const uint32_t pair[2] = {BkContextGet()->item, m_info.page - 1};
-        FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_BOOK_PAGE, pair, sizeof(pair));
-    }
-
-    void OnFrameMouseUp(const FrameMouseMsg&) override { m_armed = false; }
-
 private:
-    void Page(unsigned page)
+    void Page(unsigned page) override
     {
         if (page == BK_PAGE_TOC || !BkUtilGetPageInfo(page, &m_info))
             m_info = {};
@@ -90,9 +49,19 @@ private:
         FrameClearContent(m_frameId);
     }
 
+    // Only a page in the board whose definition lets it be taken out.
+    bool MayDrag() const override
+    {
+        return m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT);
+    }
+
+    void StartDrag() override
+    {
+        const uint32_t pair[2] = {BkContextGet()->item, m_info.page - 1};
+        FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_BOOK_PAGE, pair, sizeof(pair));
+    }
+
     BkPageInfo m_info = {};
-    Vec2 m_press = {};
-    bool m_armed = false;
 };
 
 uintptr_t IBoardSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -181,7 +150,7 @@ private:
         for (unsigned page = 1; page < pages; ++page)
         {
             const unsigned slot = FrameCreate(list, 0, page, IBoardSlotProc, 0, nullptr);
-            FrameSendMsg(slot, SLOT_MSG_PAGE, page, 0);
+            FrameSendMsg(slot, BK_SLOT_MSG_PAGE, page, 0);
         }
         FrameRequestLayout(m_frameId);
     }

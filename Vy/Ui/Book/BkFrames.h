@@ -121,6 +121,58 @@ protected:
 };
 
 
+// A 64-by-64 page slot of the opening book and the board: message 84 names its page; a left press
+// the slot allows arms a drag, which starts once the pointer has moved 3 units.
+constexpr float BK_SLOT_SIZE = 64;
+constexpr uint32_t BK_SLOT_MSG_PAGE = 84;
+class CBkSlot : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != BK_SLOT_MSG_PAGE)
+            return false;
+        Page((unsigned)wparam);
+        return true;
+    }
+
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {BK_SLOT_SIZE, BK_SLOT_SIZE}; }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button != FRAME_MOUSE_BUTTON_LEFT || !MayDrag())
+            return;
+        m_armed = true;
+        m_press = {mouse.x, mouse.y};
+    }
+
+    void OnFrameMouseMove(const FrameMouseMsg& mouse) override
+    {
+        const float dx = mouse.x - m_press.x, dy = mouse.y - m_press.y;
+        if (!m_armed || dx * dx + dy * dy < 9)
+            return;
+        m_armed = false;
+        StartDrag();
+    }
+
+    void OnFrameMouseUp(const FrameMouseMsg&) override { m_armed = false; }
+
+protected:
+    virtual void Page(unsigned page) = 0;
+    virtual bool MayDrag() const = 0;
+    virtual void StartDrag() = 0;
+
+private:
+    Vec2 m_press = {};
+    bool m_armed = false;
+};
+
 // The procedure of a book kind that takes drops of items: T answers DropCode (the drop effect of
 // an item dragged over it, 0 refused) and takes Drop (also sent as BK_MSG_DROP).
 template <typename T> uintptr_t BkDropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

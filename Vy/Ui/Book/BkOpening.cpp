@@ -26,7 +26,7 @@ namespace IBkOpeningFile
 constexpr uint32_t MODEL_FILE = 329762, OPEN_SEQUENCE = 0x30502BC2, OPEN_SEQUENCE_FLAGS = 4;
 constexpr uint32_t TEXT_TAKE_OUT = 69950, TEXT_NO_PAGE = 72194, TEXT_NAME = 71972,
                    TEXT_DROPPED = 77603;
-constexpr float WIDTH = 512, HEIGHT = 490, SLOT_SIZE = 64, DRAG_DISTANCE2 = 9;
+constexpr float WIDTH = 512, HEIGHT = 490, SLOT_SIZE = BK_SLOT_SIZE;
 constexpr uint32_t BUTTON_STYLE_CLOSE = 0x1000000, MODEL_STYLES = 0x140, MSG_TICK = 69;
 constexpr unsigned ART_PAGE = 0, ART_SIDE = 1, ART_SLOT = 2;
 
@@ -48,7 +48,6 @@ enum : uint32_t
 enum : uint32_t
 {
     MSG_ENABLE = 87,          // page view: wparam enabled
-    SLOT_MSG_PAGE = 84,       // page slot: wparam page
     NOTIFY_PAGE_PUT_IN = 7,   // slot view: wparam page (7 or 8)
     NOTIFY_PAGE_GO_TO = 8,    //
     NOTIFY_SLOT_DROPPED = 7,  // page slot: its drag dropped
@@ -137,62 +136,20 @@ private:
 
 // The page slot: the selected page's picture, greyed while the page is neither in the book nor
 // offered by a dropped page item; the dropped item can be dragged back out of it.
-class CBkPageSlot : public UiCtlInstance
+class CBkPageSlot : public CBkSlot
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
-    {
-        *result = 0;
-        if (hdr.msgId != SLOT_MSG_PAGE)
-            return false;
-        Page((unsigned)wparam);
-        return true;
-    }
-
-    void OnFrameCreate(uintptr_t) override
-    {
-        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
-    }
-
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {SLOT_SIZE, SLOT_SIZE}; }
-
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        BkArtDraw(m_frameId, ART_SLOT, paint.client, {SLOT_SIZE, SLOT_SIZE}, 0);
+        BkArtDraw(m_frameId, ART_SLOT, paint.client, {BK_SLOT_SIZE, BK_SLOT_SIZE}, 0);
         BkArtDrawPicture(m_frameId, m_def, paint.client, 1);
     }
-
-    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
-    {
-        if (mouse.button == FRAME_MOUSE_BUTTON_LEFT && Dropped() != BK_NO_ITEM)
-        {
-            m_armed = true;
-            m_press = {mouse.x, mouse.y};
-        }
-    }
-
-    void OnFrameMouseMove(const FrameMouseMsg& mouse) override
-    {
-        if (!m_armed)
-            return;
-        const float dx = mouse.x - m_press.x, dy = mouse.y - m_press.y;
-        if (dx * dx + dy * dy < DRAG_DISTANCE2)
-            return;
-        m_armed = false;
-        const uint32_t item = Dropped();
-        if (item != BK_NO_ITEM)
-            FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_ITEM, &item, sizeof(item));
-    }
-
-    void OnFrameMouseUp(const FrameMouseMsg&) override { m_armed = false; }
 
     void DragEnd(const FrameDragMsg& msg)
     {
         if (msg.acceptance)
             FrameNotifyParent(m_frameId, NOTIFY_SLOT_DROPPED, 0, 0);
     }
-
-    const BkPageDef& Def() const { return m_def; }
 
 private:
     uint32_t Dropped() const
@@ -203,7 +160,7 @@ private:
     }
 
     // A page whose definition has no picture leaves the slot empty.
-    void Page(unsigned page)
+    void Page(unsigned page) override
     {
         BkPageInfo info = {};
         m_def = {};
@@ -214,9 +171,16 @@ private:
         FrameClearContent(m_frameId);
     }
 
+    bool MayDrag() const override { return Dropped() != BK_NO_ITEM; }
+
+    void StartDrag() override
+    {
+        const uint32_t item = Dropped();
+        if (item != BK_NO_ITEM)
+            FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_ITEM, &item, sizeof(item));
+    }
+
     BkPageDef m_def = {};
-    Vec2 m_press = {};
-    bool m_armed = false;
 };
 
 uintptr_t IPageSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -315,7 +279,7 @@ private:
                 FrameCreate(m_frameId, 0, SLOTS_ROW_FIRST + page, BkTocRowProc, page, nullptr);
                 selected = page;
             }
-        FrameSendMsg(Child(SLOTS_SLOT), SLOT_MSG_PAGE, selected, 0);
+        FrameSendMsg(Child(SLOTS_SLOT), BK_SLOT_MSG_PAGE, selected, 0);
         const unsigned text = Child(SLOTS_TEXT);
         BkPageInfo info = {};
         if (dropped == BK_NO_ITEM)

@@ -24,7 +24,7 @@ struct AuxSession : GameSession
         using Realm::W;
         EXPECT_TRUE(Send(0x144, {W(AUX_INVENTORY), W(0)}));
         EXPECT_TRUE(Send(0x13f, {W(AUX_INVENTORY), W(1), W(0), W(1), W(10), W(0)}));
-        EXPECT_TRUE(Send(0x13f, {W(AUX_INVENTORY), W(1), W(INV_AUX_BAG), W(AUX_BAG_ID), W(4), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(AUX_INVENTORY), W(3), W(INV_AUX_BAG), W(AUX_BAG_ID), W(4), W(0)})); // kind 3: auxiliary
         uint32_t slot = 0;
         for (uint32_t item : items)
         {
