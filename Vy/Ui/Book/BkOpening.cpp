@@ -372,9 +372,10 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {WIDTH, HEIGHT}; }
 
-    void OnFrameLayout(const FrameMsgLayout& l) override
+    // Everything is placed by the book's measured size, whatever the window gives it.
+    void OnFrameLayout(const FrameMsgLayout&) override
     {
-        FrameSetRect(Child(OPEN_MODEL), {0, 0}, {l.clientWidth / 2, l.clientHeight});
+        FrameSetRect(Child(OPEN_MODEL), {0, 0}, {WIDTH / 2, HEIGHT});
         Place();
     }
 
@@ -488,8 +489,7 @@ private:
 
     void Place()
     {
-        const Rect r = FrameGetRect(m_frameId);
-        m_place = BkOpeningGeometry(m_opening.position, r.x1 - r.x0, r.y1 - r.y0);
+        m_place = BkOpeningGeometry(m_opening.position, WIDTH, HEIGHT);
         for (const uint32_t host : {(uint32_t)OPEN_SLOTS, (uint32_t)OPEN_PAGE})
         {
             FrameSetRect(Child(host), {m_place.viewX, m_place.viewY},
