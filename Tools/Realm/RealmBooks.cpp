@@ -1,8 +1,8 @@
 // The vale's readable books. The satchel's "Worn Journal" is book 7 of the book table (12 pages)
-// holding its first two pages; pages 3 and 4 lie loose in the pouch. The backpack holds a book of
-// each other kind with loose pages of its own: "Clasped Tome" (book 4, an opening book of 8 pages
-// whose fifth has no picture; pages 2 and 5 loose), "Pinboard" (book 10, a page board of 6
-// holding its first; pages 3 and 5 loose) and "Folded Letter" (book 5, a single sheet). The realm
+// holding its first two pages; pages 3 and 4 lie loose in the pouch. The satchel's free slots hold
+// a book of each other kind with a loose page of its own: "Clasped Tome" (book 4, an opening book
+// of 8 pages whose fifth has no picture; page 2 loose), "Pinboard" (book 10, a page board of 6
+// holding its first; page 3 loose) and "Folded Letter" (book 5, a single sheet). The realm
 // - sends each book with its book index (code 647) and the pages in it (code 648), the loose pages
 //   with the value of their page (0x0B000000 + book * 256 + page number), and every page's texts
 //   (0x138: title, the title of a missing page, body; the journal's texts serve every book);
@@ -38,6 +38,8 @@ enum : uint16_t
 constexpr uint32_t kBookType = 43, kBookTypePage = 11;
 constexpr uint32_t kBookUsable = 0x1000000; // item flag: a double click uses the item
 constexpr uint32_t kBookPouch = 4;              // bag id
+constexpr uint32_t kBookSatchel = 3;            // bag id; the journey's drop fills slots 0 to 3
+constexpr uint32_t kBookSatchelFirst = 4, kBookSatchelEnd = 10;
 constexpr uint32_t kBookPageItemBase = 0x60000; // the journal's: + player id * 16 + page number
 constexpr uint32_t kBookItemBase = 0x61000;     // the other books: + player id * 16 + row
 constexpr uint32_t kBookLooseBase = 0x62000;    // their pages: + player id * 64 + row * 16 + page
@@ -52,8 +54,8 @@ struct IBookRow
 };
 const IBookRow kBookRows[] = {
     {7, kRealmBookPages, 0x3, u"Worn Journal", u"Journal Page", {2, 3}},
-    {4, 8, 0, u"Clasped Tome", u"Tome Leaf", {1, 4}},
-    {10, 6, 0x1, u"Pinboard", u"Pinned Note", {2, 4}},
+    {4, 8, 0, u"Clasped Tome", u"Tome Leaf", {1}},
+    {10, 6, 0x1, u"Pinboard", u"Pinned Note", {2}},
     {5, 1, 0, u"Folded Letter", u"Letter", {}},
 };
 
@@ -123,18 +125,18 @@ void PlayInstance::SendBooks(unsigned conn, uint32_t journal)
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
     { m_send(conn, id, values); };
     uint32_t pouchSlot = 1; // after the pouch's ore
+    uint32_t satchelSlot = kBookSatchelFirst;
     for (unsigned row = 0; row < std::size(kBookRows); ++row)
     {
         const IBookRow& b = kBookRows[row];
         uint32_t book = journal, slot = 0;
         if (row != 0)
         {
-            book = kBookItemBase + playerId * 16 + row;
-            slot = PlaceInBackpack(conn, book);
-            if (slot >= kPlayBackpackCapacity)
+            if (satchelSlot >= kBookSatchelEnd)
                 continue;
-            bags.items[book].type = kBookType;
-            bags.items[book].file = file;
+            book = kBookItemBase + playerId * 16 + row;
+            slot = satchelSlot++;
+            bags.items[book] = {kBookType, kBookSatchel, slot, 1, file, 0};
         }
         bags.books[book] = {row, b.startMask};
         for (uint32_t page = 0; page < b.pages; ++page)
@@ -145,23 +147,20 @@ void PlayInstance::SendBooks(unsigned conn, uint32_t journal)
         send(kBookItemDetailed, IBookDetails(book, file, kBookType, 0, b.name,
                                              {IBookCode(647, b.index), IBookCode(648, b.startMask)}));
         if (row != 0)
-            send(kBookItemPlace, {W(kPlayInventory), W(book), W(kPlayBackpack), W(slot)});
+            send(kBookItemPlace, {W(kPlayInventory), W(book), W(kBookSatchel), W(slot)});
         for (uint32_t page : b.loose)
         {
             const uint32_t item = ILooseItem(playerId, row, page);
             uint32_t bag = kBookPouch, slot = pouchSlot;
             if (row == 0)
                 ++pouchSlot;
-            else
+            else if (satchelSlot < kBookSatchelEnd)
             {
-                bag = kPlayBackpack;
-                slot = PlaceInBackpack(conn, item);
-                if (slot >= kPlayBackpackCapacity)
-                {
-                    bags.items.erase(item);
-                    continue;
-                }
+                bag = kBookSatchel;
+                slot = satchelSlot++;
             }
+            else
+                continue;
             bags.items[item] = {kBookTypePage, bag, slot, 1, file, 0};
             send(kBookItemDetailed, IBookDetails(item, file, kBookTypePage, IBookPageValue(b.index, page),
                                                  b.pageName, {}));

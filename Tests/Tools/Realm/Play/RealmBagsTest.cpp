@@ -44,7 +44,10 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     };
     EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
     EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
-    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
+    // Then a book of each other kind, two with a loose page of their own (RealmBooks.cpp).
+    const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
+    const uint32_t tomePage = 0x62000 + 2 * 64 + 16 + 1, boardPage = 0x62000 + 2 * 64 + 32 + 2;
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, tome, tomePage, board, boardPage, letter, 0}));
     EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
@@ -58,23 +61,22 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
                    offHand = Realm::PlayInstance::KitItem(2, 1);
 
-    // The ore to the backpack's first free slot (after the kit, three books and four loose pages),
-    // then 10 of it split off into the satchel.
+    // The ore to the backpack's first free slot, then 10 of it split off into the satchel.
     ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 255), 1);
     Serve();
     EXPECT_EQ(ItemCliGetBagSlot(ore), 0u);
-    EXPECT_EQ(ItemCliGetSlot(ore), 9u);
-    ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 5), 1);
+    EXPECT_EQ(ItemCliGetSlot(ore), 2u);
+    ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 9), 1);
     Serve();
     EXPECT_EQ(ItemCliGetQuantity(ore), 20u);
-    const uint32_t part = items(1)[5];
+    const uint32_t part = items(1)[9];
     ASSERT_NE(part, 0u);
     EXPECT_EQ(ItemCliGetQuantity(part), 10u);
     // Onto a taken slot: the two change places.
     ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 1), 1);
     Serve();
     EXPECT_EQ(ItemCliGetSlot(ore), 1u);
-    EXPECT_EQ(ItemCliGetSlot(kitOre), 9u);
+    EXPECT_EQ(ItemCliGetSlot(kitOre), 2u);
 
     // The blade equipped: the kit's weapon takes its place in the satchel; the off-hand goes to
     // the pouch.
@@ -157,7 +159,7 @@ TEST_F(RealmBagsTest, TheJournalOpensTakesItsLoosePagesAndGivesThemBack)
     EXPECT_EQ(Serve(), std::vector<uint16_t>{});
 }
 
-// A book of each other kind lies in the backpack with loose pages of its own: the opening book
+// A book of each other kind lies in the satchel with a loose page of its own: the opening book
 // (book 4, no page in it), the board (book 10, its first page in it) and the single sheet (book 5).
 TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
 {
@@ -169,7 +171,7 @@ TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
     } books[] = {{tome, 4, 0}, {board, 10, 0x1}, {letter, 5, 0}};
     for (const auto& b : books)
     {
-        EXPECT_EQ(ItemCliGetBagSlot(b.item), 0u) << b.item;
+        EXPECT_EQ(ItemCliGetBagSlot(b.item), 1u) << b.item;
         EXPECT_EQ(ItemCliGetBookIndex(b.item), b.index) << b.item;
         EXPECT_EQ(ItemCliGetCode648Value(b.item), b.mask) << b.item;
         ItemCliRequestUseItem(b.item);
