@@ -29,7 +29,9 @@
 // - "model.step.<surface>": the puff a walking player's step raises on that surface, a flat ring
 //   of earth that lives for its one sequence (id 0, half a second);
 // - "model.gadget.chest": the crate as the vale's chest gadget, with its closed sequence and its
-//   open sequence, whose execute key half a second in is where the chest's drops appear.
+//   open sequence, whose execute key half a second in is where the chest's drops appear;
+// - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
+//   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages.
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
 // and the backdrops name their textures by archive name (Content.h), the other models by loose
 // paths.
@@ -717,6 +719,16 @@ Model IChest()
     return m;
 }
 
+// The opening book: the cover lies in the x-z plane facing +y, where the book window's eye is.
+constexpr uint32_t kSeqBookOpening = 0x30502BC2;
+
+Model IBookOpening()
+{
+    const Geoset cover = IUpright(0, 7, 0, -7, 0, 9, -18);
+    return IBackdropModel(cover, IStillSkeleton({{0, 0, 0}}, {kSeqBookOpening}),
+                          ArchiveName(kContentTextureCrate));
+}
+
 struct IModelRow
 {
     const char* name;
@@ -735,6 +747,7 @@ const IModelRow s_models[] = {
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},
+    {"model.book.opening", IBookOpening},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
     {"model.step.48", IStepPuff},
 };

@@ -11,7 +11,7 @@
 //   equipped (0x6b) forms a new bag there (0x146); two bag slots swap (0x74, 0x14c);
 // - equipping (48) puts an item into its equipment position, swapping with what was there;
 //   unequipping (79) puts the item of a position into a bag;
-// - two dyes (type 10, their colour in code word 590) lie at the satchel's end; a dye mix (0x6a) of
+// - two dyes (type 10, their colour in code word 590) lie at the pouch's end; a dye mix (0x6a) of
 //   the player's dyes on an item it holds colours the item (its dye word the dyes' colours, the
 //   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d).
 // Requests that name what the player does not have are noted and ignored.
@@ -83,8 +83,8 @@ const IStart kStart[] = {
     {u"Rusty Blade", kTypeWeapon, 4, kSatchel, 2, 1, 0, 0},
     {u"Spare Pouch", kTypeBag, 1, kSatchel, 3, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kPouch, 0, 5, 0, 0},
-    {u"Amber Dye", kTypeDye, 3, kSatchel, 8, 1, 0, 0, 3},
-    {u"Slate Dye", kTypeDye, 3, kSatchel, 9, 1, 0, 0, 9},
+    {u"Amber Dye", kTypeDye, 3, kPouch, 3, 1, 0, 0, 3},
+    {u"Slate Dye", kTypeDye, 3, kPouch, 4, 1, 0, 0, 9},
 };
 
 } // namespace
@@ -113,6 +113,7 @@ void PlayInstance::SendBags(unsigned conn)
             m_send(conn, id, values);
     };
     unsigned n = 0;
+    uint32_t journal = 0;
     for (const IStart& s : kStart)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
@@ -137,10 +138,10 @@ void PlayInstance::SendBags(unsigned conn)
             send(kItemPlace, {W(kPlayInventory), W(item), W(s.bag), W(s.slot)});
         bags.items[item] = record;
         if (s.type == kTypeBook)
-            bags.book = item;
+            journal = item;
     }
-    if (bags.book)
-        SendBook(conn, bags.book);
+    if (journal)
+        SendBooks(conn, journal);
 }
 
 bool PlayInstance::DyeMix(unsigned conn, const Message& msg, std::string* note)

@@ -331,13 +331,19 @@ private:
         std::map<uint32_t, uint32_t> bagSlot;  // bag slot by bag id (the equipment bag: none)
         std::map<uint32_t, BagItem> items;     // by item id
         uint32_t nextBag = 3;
-        uint32_t book = 0, bookMask = 0;       // the readable book's item and the pages in it
+        struct Book
+        {
+            unsigned kind;  // the row of the realm's book table (RealmBooks.cpp)
+            uint32_t mask;  // the pages in it
+        };
+        std::map<uint32_t, Book> books;        // the readable books by item
     };
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
     bool DyeMix(unsigned conn, const Message& msg, std::string* note);
-    // The readable book (RealmBooks.cpp): its pages, the loose ones, and opening and paging it.
-    void SendBook(unsigned conn, uint32_t book);
+    // The readable books (RealmBooks.cpp): the journal (an item of the satchel) and a book of each
+    // other kind in the backpack, their pages, the loose ones, and opening and paging them.
+    void SendBooks(unsigned conn, uint32_t journal);
     bool OnBookMessage(unsigned conn, const Message& msg, std::string* note);
     // The first free backpack slot for an item picked up, kPlayBackpackCapacity when full.
     uint32_t PlaceInBackpack(unsigned conn, uint32_t item);

@@ -189,6 +189,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
+    GmViewDialogSetProc(IDialogRow(u"InvAuxiliary"), InvAuxProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);

@@ -16,6 +16,7 @@ constexpr uint32_t BOOK_SIDE_ART = 329763, BOOK_SLOT_ART = 335309, BOOK_MISSING_
 constexpr uint32_t BOOK_SHADE_ARTS[] = {332766, 332768};
 constexpr uint32_t BOOK_CORNER_ART = 332770, BOOK_CLOSE_ART = 329767, BOOK_CONTENTS_ART = 332772,
                    BOOK_ICONS_ART = 329741;
+constexpr uint32_t BOOK_BOARD_ART = 332773, BOOK_BOARD_SLOT_ART = 332775;
 
 inline bool IsBookArt(uint32_t id)
 {
@@ -24,7 +25,8 @@ inline bool IsBookArt(uint32_t id)
             return true;
     return id == BOOK_SIDE_ART || id == BOOK_SLOT_ART || id == BOOK_MISSING_ART ||
            id == BOOK_SHADE_ARTS[0] || id == BOOK_SHADE_ARTS[1] || id == BOOK_CORNER_ART ||
-           id == BOOK_CLOSE_ART || id == BOOK_CONTENTS_ART || id == BOOK_ICONS_ART;
+           id == BOOK_CLOSE_ART || id == BOOK_CONTENTS_ART || id == BOOK_ICONS_ART ||
+           id == BOOK_BOARD_ART || id == BOOK_BOARD_SLOT_ART;
 }
 
 inline uint32_t IBookArgb(unsigned a, unsigned r, unsigned g, unsigned b)
@@ -76,6 +78,33 @@ inline void PaintBookArt(std::vector<uint32_t>* px, uint32_t id, unsigned width,
                     x + (height - 1 - y) >= width - 1 && x >= width / 2 && y >= height / 2
                         ? IBookArgb(255, 200, 182, 140)
                         : 0);
+        return;
+    }
+    if (id == BOOK_BOARD_ART)
+    {
+        // Cork speckled darker, framed by a wooden rim 8 texels wide.
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const unsigned h = (x * 7919u + y * 104729u) ^ (x * y * 31u);
+                const bool rim = x < 8 || y < 8 || x + 8 >= width || (y + 8 >= height / 2 && y < height / 2);
+                const unsigned d = h % 7 == 0 ? 30 : 0;
+                put(x, y, rim ? IBookArgb(255, 110, 72, 40) : IBookArgb(255, 196 - d, 150 - d, 96 - d));
+            }
+        return;
+    }
+    if (id == BOOK_BOARD_SLOT_ART)
+    {
+        // A pinned card's outline: a thin dark frame with a pin at the top.
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const bool frame = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
+                const int dx = (int)x - 32, dy = (int)y - 5;
+                put(x, y, dx * dx + dy * dy <= 9 ? IBookArgb(255, 200, 40, 40)
+                          : frame              ? IBookArgb(200, 70, 50, 30)
+                                               : IBookArgb(40, 255, 255, 255));
+            }
         return;
     }
     if (id == BOOK_MISSING_ART)

@@ -1,5 +1,5 @@
 // The books' art files: eleven rows, each loaded only for the book kinds that draw it.
-#include "Vy/Ui/Book/Book.h"
+#include "Vy/Ui/Book/BkFrames.h"
 
 #include "Vy/Ui/UiDraw.h"
 
@@ -86,4 +86,14 @@ void BkArtDrawCorner(unsigned frameId, bool leftSide, const Rect& rect, unsigned
         BkArtDraw(frameId, CORNER, {rect.x0 - 4, y0, rect.x0 + 60, y1}, {64, 64}, layer, true);
     else
         BkArtDraw(frameId, CORNER, {rect.x1 - 64, y0, rect.x1, y1}, {64, 64}, layer);
+}
+
+void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer)
+{
+    if (!def.fileId)
+        return;
+    if (def.flags & BK_PAGE_FLAG_SMALL)
+        BkArtDrawFile(frameId, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, layer);
+    else
+        BkArtDrawFile(frameId, def.fileId, {256, 512}, {0, 0}, {240, 330}, rect, layer);
 }

@@ -183,3 +183,15 @@ unsigned BkUtilGetPageDefCount()
 {
     return IPageDefs(IRow(BkContextGet()->book));
 }
+
+int32_t BkOpeningDropCode(uint32_t item, uint32_t dropped)
+{
+    return item != dropped && BkContextGet()->pageMask == 0 ? BkBoardDropCode(item) : 0;
+}
+
+int32_t BkBoardDropCode(uint32_t item)
+{
+    const int page = BkUtilGetPageFromItem(item);
+    BkPageInfo info;
+    return page > 0 && BkUtilGetPageInfo((unsigned)page, &info) && !info.owned ? 3 : 0;
+}

@@ -3,10 +3,18 @@
 #pragma once
 
 #include "Vy/Ui/Book/Book.h"
+#include "Vy/Ui/UiCtlInstance.h"
+
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 
 constexpr float BK_BUTTON_WIDTH = 64, BK_BUTTON_HEIGHT = 36;
 constexpr float BK_ICON_SIZE = 22;
 constexpr float BK_HALF_WIDTH = 256;
+constexpr int32_t BK_STYLE_BODY = 12, BK_STYLE_TITLE = 13, BK_STYLE_NAME = 14;
+constexpr uint32_t BK_DRAG_ITEM = 5;      // an item dragged from the inventory
+constexpr uint32_t BK_DRAG_BOOK_PAGE = 1; // a page dragged out of a board: {book item, page - 1}
+constexpr uint32_t BK_NO_ITEM = 0xFFFFFFFF;
 
 enum : uint32_t
 {
@@ -66,3 +74,128 @@ uintptr_t BkShadeProc(const FrameMsgHdr& hdr, uintptr_t wparam,
 uintptr_t BkPageLeftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkPageRightProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkTocProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t BkTocRowProc(const FrameMsgHdr& hdr, uintptr_t wparam,
+                       uintptr_t lparam); // create param: page
+// Holds one half and passes its notifications up.
+uintptr_t BkHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A static text of a text style, and the marked-up body text of a page (style 12).
+unsigned BkTextCreate(unsigned parent, uint32_t code, int32_t style, uint32_t styles,
+                      const uint16_t* text);
+unsigned BkBodyCreate(unsigned parent, uint32_t code);
+
+// A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64); a page
+// without a picture draws nothing.
+void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer);
+
+// What every half shares: message 86 names what it shows, and the mouse is its own.
+class CBkHalf : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != BK_HALF_MSG_SHOW)
+            return false;
+        Show(wparam);
+        return true;
+    }
+
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
+        CreateChildren();
+    }
+
+protected:
+    virtual void CreateChildren() = 0;
+    virtual void Show(uintptr_t what) = 0;
+
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+    void Relayout()
+    {
+        FrameRequestLayout(m_frameId);
+        FrameClearContent(m_frameId);
+    }
+};
+
+
+// A 64-by-64 page slot of the opening book and the board: message 84 names its page; a left press
+// the slot allows arms a drag, which starts once the pointer has moved 3 units.
+constexpr float BK_SLOT_SIZE = 64;
+constexpr uint32_t BK_SLOT_MSG_PAGE = 84;
+class CBkSlot : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != BK_SLOT_MSG_PAGE)
+            return false;
+        Page((unsigned)wparam);
+        return true;
+    }
+
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {BK_SLOT_SIZE, BK_SLOT_SIZE}; }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button != FRAME_MOUSE_BUTTON_LEFT || !MayDrag())
+            return;
+        m_armed = true;
+        m_press = {mouse.x, mouse.y};
+    }
+
+    void OnFrameMouseMove(const FrameMouseMsg& mouse) override
+    {
+        const float dx = mouse.x - m_press.x, dy = mouse.y - m_press.y;
+        if (!m_armed || dx * dx + dy * dy < 9)
+            return;
+        m_armed = false;
+        StartDrag();
+    }
+
+    void OnFrameMouseUp(const FrameMouseMsg&) override { m_armed = false; }
+
+protected:
+    virtual void Page(unsigned page) = 0;
+    virtual bool MayDrag() const = 0;
+    virtual void StartDrag() = 0;
+
+private:
+    Vec2 m_press = {};
+    bool m_armed = false;
+};
+
+// The procedure of a book kind that takes drops of items: T answers DropCode (the drop effect of
+// an item dragged over it, 0 refused) and takes Drop (also sent as BK_MSG_DROP).
+template <typename T> uintptr_t BkDropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if ((hdr.msgId == FRAME_MSG_DRAG_OVER || hdr.msgId == FRAME_MSG_DROP) && wparam && hdr.param &&
+        *hdr.param)
+    {
+        const FrameDragMsg& msg = *(const FrameDragMsg*)wparam;
+        const uint32_t item = msg.kind == BK_DRAG_ITEM && msg.data ? *(const uint32_t*)msg.data : 0;
+        T* object = UiCtlInstance::Ptr<T>(hdr);
+        if (hdr.msgId == FRAME_MSG_DROP)
+        {
+            if (item)
+                object->Drop(item);
+        }
+        else if (msg.acceptance)
+            *(int32_t*)msg.acceptance = item ? object->DropCode(item) : 0;
+        return 0;
+    }
+    if (hdr.msgId == BK_MSG_DROP && hdr.param && *hdr.param)
+    {
+        UiCtlInstance::Ptr<T>(hdr)->Drop((uint32_t)wparam);
+        return 0;
+    }
+    return UiCtlInstance::FrameProc<T>(hdr, wparam, lparam);
+}

@@ -14,7 +14,7 @@ namespace IBkMainFile
 
 constexpr uint32_t MSG_PREF_FLAG = 0x10000141;
 constexpr uint32_t KEY_TAB = 9;
-constexpr uint32_t BOOK_STYLES = 0x200, WINDOW_STYLES = 0x20;
+constexpr uint32_t BOOK_STYLES = 0x200, BOARD_STYLES = 0x20, WINDOW_STYLES = 0x20;
 constexpr uint32_t NO_SLOT = 0xFFFFFFFF;
 
 BkSoundProc s_soundForTests = nullptr;
@@ -25,19 +25,6 @@ void ISound(uint32_t fileId)
         return s_soundForTests(fileId);
     char16_t name[UI_ART_NAME_CHARS];
     HandleCloseSafe(UiPlaySound(UiArtName(fileId, name), false));
-}
-
-// The frame of each book kind. The opening book, the board and the single sheet read their pages
-// as the page-turning book does; until they have frames of their own they show it.
-::FrameProc IKindProc(uint32_t kind)
-{
-    static bool s_logged[BK_KINDS] = {};
-    if (kind != 0 && kind < BK_KINDS && !s_logged[kind])
-    {
-        s_logged[kind] = true;
-        LogMsg(LOG_DEBUG, "Book: book kind %u is shown as a page-turning book", kind);
-    }
-    return BkBookProc;
 }
 
 class CBkMain : public UiCtlInstance
@@ -180,7 +167,7 @@ private:
                 Close();
             return;
         }
-        const ::FrameProc proc = IKindProc(context->kind);
+        const ::FrameProc proc = BkKindProc(context->kind);
         const bool refresh = !toggle;
         unsigned book = FrameGetChild(m_frameId, 0);
         if (book && (m_bookKind != context->kind))
@@ -191,7 +178,8 @@ private:
         if (!book)
         {
             m_bookKind = context->kind;
-            book = FrameCreate(m_frameId, BOOK_STYLES, 0, proc, 0, u"BookFrame");
+            book = FrameCreate(m_frameId, BOOK_STYLES | (context->kind == 2 ? BOARD_STYLES : 0), 0,
+                               proc, 0, u"BookFrame");
             FrameSendMsg(book, BK_MSG_OPEN, 0, 0);
         }
         else
@@ -246,6 +234,17 @@ uintptr_t BkMainProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 uintptr_t BkFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CBkFeed>(hdr, wparam, lparam);
+}
+
+::FrameProc BkKindProc(uint32_t kind)
+{
+    switch (kind)
+    {
+        case 1: return BkOpeningProc;
+        case 2: return BkBoardProc;
+        case 3: return BkSingleProc;
+        default: return BkBookProc;
+    }
 }
 
 void BkSetSoundProcForTests(BkSoundProc proc)

@@ -26,17 +26,10 @@ namespace IBkPagesFile
 constexpr uint32_t TEXT_TAKE_OUT = 69950, TEXT_ACTION = 31437, TEXT_PUT_IN = 69948,
                    TEXT_MISSING = 69949;
 constexpr uint32_t TEXT_NUMBER = 4, TEXT_CONTENTS = 71972;
-constexpr int32_t STYLE_BODY = 12, STYLE_TITLE = 13, STYLE_NUMBER = 14;
+constexpr int32_t STYLE_BODY = BK_STYLE_BODY, STYLE_TITLE = BK_STYLE_TITLE, STYLE_NUMBER = BK_STYLE_NAME;
 constexpr float HALF_H = BK_BOOK_HEIGHT, BUTTON_MIN_W = 100;
 constexpr uint32_t TITLE_COLOR = 0xFF054B50, TITLE_HOVER = 0xFF09828B;
 constexpr unsigned MISSING_ART = 5;
-
-unsigned IText(unsigned parent, uint32_t code, int32_t style, uint32_t styles, const uint16_t* text)
-{
-    const unsigned frame = FrameCreate(parent, styles, code, CtlTextProc, (uintptr_t)text, nullptr);
-    FrameSetTextStyle(frame, style);
-    return frame;
-}
 
 const uint16_t* INumber(unsigned page)
 {
@@ -55,15 +48,6 @@ void IBackground(unsigned frame, unsigned half, bool variant)
               {BK_HALF_WIDTH, HALF_H}, 0);
 }
 
-// The page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64).
-void IPicture(unsigned frame, const BkPageDef& def, const Rect& rect)
-{
-    if (def.flags & BK_PAGE_FLAG_SMALL)
-        BkArtDrawFile(frame, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, 1);
-    else
-        BkArtDrawFile(frame, def.fileId, {256, 512}, {0, 0}, {240, 330}, rect, 1);
-}
-
 Vec2 IPictureSize(const BkPageDef& def)
 {
     return def.flags & BK_PAGE_FLAG_SMALL ? Vec2{64, 64} : Vec2{240, 330};
@@ -79,31 +63,21 @@ enum : uint32_t
     LEFT_NAME = 4,
 };
 
-class CBkPageLeft : public UiCtlInstance
+class CBkPageLeft : public CBkHalf
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    void CreateChildren() override
     {
-        *result = 0;
-        if (hdr.msgId != BK_HALF_MSG_SHOW)
-            return false;
-        Show((unsigned)wparam);
-        return true;
-    }
-
-    void OnFrameCreate(uintptr_t) override
-    {
-        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, LEFT_TAKE_OUT, TEXT_TAKE_OUT, nullptr);
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, LEFT_ACTION, TEXT_ACTION, nullptr);
-        IText(m_frameId, LEFT_NAME, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
+        BkTextCreate(m_frameId, LEFT_NAME, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
     void OnFramePaint(const FrameMsgContent&) override
     {
         IBackground(m_frameId, 0, !m_picture);
         if (m_picture)
-            IPicture(m_frameId, m_info.def, m_pictureRect);
+            BkArtDrawPicture(m_frameId, m_info.def, m_pictureRect, 1);
         BkArtDrawCorner(m_frameId, true, {0, 0, BK_HALF_WIDTH, HALF_H}, 2);
     }
 
@@ -144,10 +118,9 @@ public:
     }
 
 private:
-    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
-
-    void Show(unsigned page)
+    void Show(uintptr_t what) override
     {
+        const unsigned page = (unsigned)what;
         if (!BkUtilGetPageInfo(page, &m_info))
             return;
         const BkContext* context = BkContextGet();
@@ -158,8 +131,7 @@ private:
                   m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT));
         FrameShow(Child(LEFT_ACTION), (context->flags & BK_BOOK_FLAG_ACTION) != 0);
         FrameEnable(Child(LEFT_ACTION), MissionCliGetMap() == 0);
-        FrameRequestLayout(m_frameId);
-        FrameClearContent(m_frameId);
+        Relayout();
     }
 
     BkPageInfo m_info = {};
@@ -180,32 +152,19 @@ enum : uint32_t
     RIGHT_NUMBER = 7,
 };
 
-class CBkPageRight : public UiCtlInstance
+class CBkPageRight : public CBkHalf
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    void CreateChildren() override
     {
-        *result = 0;
-        if (hdr.msgId != BK_HALF_MSG_SHOW)
-            return false;
-        Show((unsigned)wparam);
-        return true;
-    }
-
-    void OnFrameCreate(uintptr_t) override
-    {
-        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
         const unsigned icon = FrameCreate(m_frameId, 0, RIGHT_ICON, BkIconProc, 0, nullptr);
         FrameSendMsg(icon, BK_ICON_MSG_ROW, 4, 0);
-        const CtlTextMlCreateParam body = {nullptr};
-        const unsigned text =
-            FrameCreate(m_frameId, 0, RIGHT_BODY, CtlTextMlProc, (uintptr_t)&body, nullptr);
-        FrameSetTextStyle(text, STYLE_BODY);
-        IText(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
-        IText(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
-        IText(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER,
+        BkBodyCreate(m_frameId, RIGHT_BODY);
+        BkTextCreate(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
+        BkTextCreate(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
+        BkTextCreate(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER,
               TextEncodeString(TEXT_MISSING));
-        IText(m_frameId, RIGHT_NUMBER, STYLE_NUMBER, CTLTEXT_STYLE_CENTER, nullptr);
+        BkTextCreate(m_frameId, RIGHT_NUMBER, STYLE_NUMBER, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
     void OnFramePaint(const FrameMsgContent&) override
@@ -259,10 +218,9 @@ public:
     }
 
 private:
-    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
-
-    void Show(unsigned page)
+    void Show(uintptr_t what) override
     {
+        const unsigned page = (unsigned)what;
         BkPageInfo info;
         if (!BkUtilGetPageInfo(page, &info))
             return;
@@ -281,8 +239,7 @@ private:
         FrameShow(Child(RIGHT_MISSING_TEXT), m_missing);
         FrameShow(body, !m_missing && info.body);
         FrameShow(Child(RIGHT_TITLE), !m_missing && title);
-        FrameRequestLayout(m_frameId);
-        FrameClearContent(m_frameId);
+        Relayout();
     }
 
     unsigned m_page = 0;
@@ -315,7 +272,7 @@ public:
         FrameSetTextStyle(title, STYLE_BODY);
         FrameSendMsg(title, 89, (uintptr_t)&TITLE_COLOR, 0);
         FrameSendMsg(title, 91, (uintptr_t)&TITLE_HOVER, 0);
-        IText(m_frameId, ROW_NUMBER, STYLE_BODY, CTLTEXT_STYLE_RIGHT, nullptr);
+        BkTextCreate(m_frameId, ROW_NUMBER, STYLE_BODY, CTLTEXT_STYLE_RIGHT, nullptr);
         Fill();
     }
 
@@ -392,28 +349,13 @@ private:
     unsigned m_page = 0;
 };
 
-uintptr_t BkTocRowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return UiCtlInstance::FrameProc<CBkTocRow>(hdr, wparam, lparam);
-}
-
-class CBkToc : public UiCtlInstance
+class CBkToc : public CBkHalf
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    void CreateChildren() override
     {
-        *result = 0;
-        if (hdr.msgId != BK_HALF_MSG_SHOW || !wparam)
-            return false;
-        Show(*(const BkTocRange*)wparam);
-        return true;
-    }
-
-    void OnFrameCreate(uintptr_t) override
-    {
-        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
-        IText(m_frameId, TOC_DESCRIPTION, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
-        IText(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER,
+        BkTextCreate(m_frameId, TOC_DESCRIPTION, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
+        BkTextCreate(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER,
               TextEncodeString(TEXT_CONTENTS));
     }
 
@@ -423,7 +365,7 @@ public:
         if (m_picture)
         {
             const BkPageDef def = {0, 0, 0, BkContextGet()->picture};
-            IPicture(m_frameId, def, m_pictureRect);
+            BkArtDrawPicture(m_frameId, def, m_pictureRect, 1);
         }
         if (m_range.half == 1)
             BkArtDrawCorner(m_frameId, false, {0, 0, BK_HALF_WIDTH, HALF_H}, 2);
@@ -472,10 +414,11 @@ public:
     }
 
 private:
-    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
-
-    void Show(const BkTocRange& range)
+    void Show(uintptr_t what) override
     {
+        if (!what)
+            return;
+        const BkTocRange& range = *(const BkTocRange*)what;
         if (range.first > range.end)
             return;
         m_range = range;
@@ -494,8 +437,7 @@ private:
         FrameShow(description, described);
         if (const uint16_t* name = BkUtilGetBookName())
             CtlTextSetCodedText(Child(TOC_NAME), name);
-        FrameRequestLayout(m_frameId);
-        FrameClearContent(m_frameId);
+        Relayout();
     }
 
     BkTocRange m_range = {0, 0, 2};
@@ -525,11 +467,6 @@ public:
             FrameNotifyParent(m_frameId, n.notifyId, n.wparam, n.lparam);
     }
 };
-
-uintptr_t BkHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return UiCtlInstance::FrameProc<CBkHost>(hdr, wparam, lparam);
-}
 
 class CBkSheet : public UiCtlInstance
 {
@@ -664,6 +601,32 @@ private:
 } // namespace IBkPagesFile
 
 using namespace IBkPagesFile;
+
+unsigned BkTextCreate(unsigned parent, uint32_t code, int32_t style, uint32_t styles,
+                      const uint16_t* text)
+{
+    const unsigned frame = FrameCreate(parent, styles, code, CtlTextProc, (uintptr_t)text, nullptr);
+    FrameSetTextStyle(frame, style);
+    return frame;
+}
+
+unsigned BkBodyCreate(unsigned parent, uint32_t code)
+{
+    const CtlTextMlCreateParam body = {nullptr};
+    const unsigned text = FrameCreate(parent, 0, code, CtlTextMlProc, (uintptr_t)&body, nullptr);
+    FrameSetTextStyle(text, STYLE_BODY);
+    return text;
+}
+
+uintptr_t BkTocRowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CBkTocRow>(hdr, wparam, lparam);
+}
+
+uintptr_t BkHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CBkHost>(hdr, wparam, lparam);
+}
 
 uintptr_t BkPageLeftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

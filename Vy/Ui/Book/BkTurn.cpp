@@ -172,18 +172,22 @@ void BkTurnGoToFromContents(BkTurn* t, int page)
     BkTurnGoTo(t, page);
 }
 
+void BkSpringStep(float* position, float* velocity, float target, float timeConstant,
+                  float elapsed, bool snap)
+{
+    const float w = 2 / timeConstant, e = w * elapsed;
+    const float k = 1 / (1 + e + 0.5f * e * e + 0.1666667f * e * e * e);
+    const float d = *position - target, s = (*velocity + w * d) * elapsed;
+    *position = target + (d + s) * k;
+    *velocity = (*velocity - w * s) * k;
+    if (snap && std::fabs(*position - target) < 1)
+        *position = target;
+}
+
 void BkTurnTick(BkTurn* t, float elapsed)
 {
     if (t->position != t->target)
-    {
-        const float w = 2 / t->timeConstant, e = w * elapsed;
-        const float k = 1 / (1 + e + 0.5f * e * e + 0.1666667f * e * e * e);
-        const float d = t->position - t->target, s = (t->velocity + w * d) * elapsed;
-        t->position = t->target + (d + s) * k;
-        t->velocity = (t->velocity - w * s) * k;
-        if (std::fabs(t->position - t->target) < 1)
-            t->position = t->target;
-    }
+        BkSpringStep(&t->position, &t->velocity, t->target, t->timeConstant, elapsed, true);
     if (t->grabbed != BK_ZONE_NONE || t->position != t->target)
         return;
     if (t->pageTarget == t->pageFront)

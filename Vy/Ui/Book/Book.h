@@ -10,10 +10,15 @@
 //               item client says a book was opened
 //   BkBookProc  the page-turning book (kind 0): two sheets, each a spread of a left and a right
 //               page half or the two halves of the contents
+//   BkOpeningProc  the opening book (kind 1): a model that opens onto the highest page it holds,
+//               or onto the page slot a loose page is put in through
+//   BkBoardProc the page board (kind 2): every page a slot in a grid
+//   BkSingleProc the single sheet (kind 3): the text of page 1
 //
 // Page definitions come from the book's row: page number k (from 0) is the k-th file id of the
 // row's page list, the id of its picture (0: none). A loose page item carries the value
-// BkPageItemValue(book, k). Every page may be taken out and shows its picture full size.
+// BkPageItemValue(book, k). Every page may be taken out and shows its picture full size; a page
+// whose definition has no picture shows its slot empty.
 //
 // Bad server data never asserts: an item that is not a book, a book of an unknown kind and a
 // page mask naming more pages than the book has are logged and open no book.
@@ -174,6 +179,11 @@ void BkTurnGoToFromContents(BkTurn* turn, int page);
 // One tick: the spring, then the sheets stepping toward the target page.
 void BkTurnTick(BkTurn* turn, float elapsed);
 
+// One step of the critically damped spring the turn and the opening book move by; `snap` puts the
+// position on the target once it is within one unit of it.
+void BkSpringStep(float* position, float* velocity, float target, float timeConstant,
+                  float elapsed, bool snap);
+
 // Where a sheet's halves and shades go for a fold at `x`.
 struct BkSheetPlace
 {
@@ -182,6 +192,40 @@ struct BkSheetPlace
     float shadeLeftX, shadeRightX, shadeWidth, shadeOpacity;
 };
 BkSheetPlace BkSheetGeometry(float x, bool front, uint32_t direction);
+
+// ---- The opening book's animation ----------------------------------------------------------------
+
+// The opening spring: position 0 closed, 1 open. A put-in or take-out closes the view (target 0)
+// and, once the position has fallen below 0.1, opens it again on the other view.
+struct BkOpening
+{
+    float timeConstant = 1.0f;
+    float position = 1, target = 1, velocity = 0;
+    bool open = true;
+};
+// Closes the view for a change of pages.
+void BkOpeningRestart(BkOpening* opening);
+// One tick; true when the view has just reopened (the caller shows the view the page state asks
+// for). `viewsMatch`: the shown view is the one the page state asks for.
+bool BkOpeningTick(BkOpening* opening, float elapsed, bool viewsMatch);
+
+// Where the opening book's parts go in a frame of `width` by `height` for a spring position.
+struct BkOpeningPlace
+{
+    bool sideShown;
+    float sideX, sideWidth, sideHeight; // the side art, at y 20
+    float viewX, viewY, viewWidth, viewHeight, contentShift;
+    float closeX, closeY;
+};
+BkOpeningPlace BkOpeningGeometry(float position, float width, float height);
+// The drop effect (3) of an item dragged over the opening book, 0 refused: a loose page of the
+// shown book that is not in it, not the one already dropped (`dropped`), while the book holds no
+// page.
+int32_t BkOpeningDropCode(uint32_t item, uint32_t dropped);
+// The same for the board: a loose page of the shown book that is not in it.
+int32_t BkBoardDropCode(uint32_t item);
+// The highest page a page mask holds (highest set bit + 1), 0 none.
+unsigned BkHighestPage(uint32_t pageMask);
 
 // ---- Frames -------------------------------------------------------------------------------------
 
@@ -192,6 +236,7 @@ enum : uint32_t
     BK_MSG_OPEN = 84,    // window: wparam -> {book item, sound file}; book frame: first opening
     BK_MSG_REFRESH = 85, // book frame: the book was opened again
     BK_MSG_CHANGED = 86, // book frame: the inventory changed
+    BK_MSG_DROP = 88,    // opening book and board: wparam a loose page item dropped on it
 };
 enum : uint32_t
 {
@@ -204,6 +249,11 @@ enum : uint32_t
 uintptr_t BkMainProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkBookProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t BkOpeningProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t BkBoardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t BkSingleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The frame procedure of a book kind (BkBookProc for kind 0 and any other).
+::FrameProc BkKindProc(uint32_t kind);
 
 // The book frame's turn, for tests (null when the frame is no page-turning book).
 BkTurn* BkBookGetTurn(unsigned bookFrame);

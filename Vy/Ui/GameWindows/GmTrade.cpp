@@ -20,8 +20,14 @@
 #include "Vy/Ui/UiStart.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The carts carry the trade client's items as they are.
+static_assert(sizeof(TradeCliItem) == sizeof(GmTradeCartSlot) &&
+              offsetof(TradeCliItem, item) == offsetof(GmTradeCartSlot, item) &&
+              offsetof(TradeCliItem, quantity) == offsetof(GmTradeCartSlot, quantity));
 
 namespace
 {
@@ -44,7 +50,7 @@ constexpr uint32_t TRADE_NOTIFY_CLICKED = 7;
 constexpr uint32_t QUESTION_NOTIFY_YES = 12;
 constexpr uint32_t PARTNER_FLAG_MODIFIED = 1, PARTNER_FLAG_SUBMITTED = 2;
 constexpr float TRADE_BUTTON_MIN_WIDTH = 100, TRADE_GOLD_HEIGHT = 14, TRADE_GAP = 6;
-constexpr float TRADE_CART_ROW = 18, TRADE_CART_ROWS = 7, TRADE_CART_WIDTH = 240;
+constexpr float TRADE_CART_WIDTH = 240;
 
 enum : uint32_t
 {
@@ -118,77 +124,6 @@ const GmTradeClient& C()
 }
 
 // ---- Stand-in controls --------------------------------------------------------------------------
-
-// A cart: the items shown, the last one the player put in, the lock and freeze flags.
-class CTradeCart : public CtlInstance<CTradeCart>
-{
-public:
-    void OnCreate(uintptr_t) { m_readOnly = FrameTestStyles(m_frameId, TRADE_CART_READ_ONLY) != 0; }
-
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {TRADE_CART_WIDTH, TRADE_CART_ROW * TRADE_CART_ROWS}; }
-
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
-    {
-        switch (hdr.msgId)
-        {
-            case TRADE_CART_MSG_SHOW:
-                if (wparam)
-                    m_items.push_back(*(const TradeCliItem*)wparam);
-                Redraw();
-                break;
-            case TRADE_CART_MSG_CONFIRM: m_lastPut = {}; break;
-            case TRADE_CART_MSG_EMPTY:
-                m_items.clear();
-                Redraw();
-                break;
-            case TRADE_CART_MSG_TAKE_BACK:
-            {
-                auto it = std::find_if(m_items.begin(), m_items.end(),
-                                       [&](const TradeCliItem& i) { return i.item == m_lastPut.item; });
-                if (m_lastPut.item && it != m_items.end())
-                    m_items.erase(it);
-                m_lastPut = {};
-                Redraw();
-                break;
-            }
-            case TRADE_CART_MSG_LOCK: m_locked = wparam != 0; break;
-            case TRADE_CART_MSG_FREEZE: m_frozen = wparam != 0; break;
-            case TRADE_CART_MSG_GET_ITEMS:
-                if (lparam)
-                    *(std::vector<TradeCliItem>*)lparam = m_items;
-                break;
-            default: return false;
-        }
-        *result = 0;
-        return true;
-    }
-
-private:
-    void Redraw()
-    {
-        FrameDestroyChildren(m_frameId);
-        float y = TRADE_CART_ROW * TRADE_CART_ROWS;
-        for (size_t i = 0; i < m_items.size(); ++i)
-        {
-            y -= TRADE_CART_ROW;
-            const unsigned line = FrameCreate(m_frameId, 0, (uint32_t)i, CtlTextProc, 0, nullptr);
-            const uint16_t* name = C().itemName(m_items[i].item, 1, m_items[i].quantity);
-            if (name)
-                CtlTextSetCodedText(line, name);
-            else
-            {
-                char16_t id[16] = {u'#'};
-                StrPrintf(id + 1, 15, u"%u", m_items[i].item);
-                CtlTextSetText(line, id);
-            }
-            FrameSetRect(line, {0, y}, {TRADE_CART_WIDTH, TRADE_CART_ROW});
-        }
-    }
-
-    std::vector<TradeCliItem> m_items;
-    TradeCliItem m_lastPut = {};
-    bool m_readOnly = false, m_locked = false, m_frozen = false;
-};
 
 // The partner's gold: a number.
 class CTradeGold : public CtlInstance<CTradeGold>
@@ -973,10 +908,6 @@ uintptr_t GmTradeWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     return CTradeWindow::FrameProc(hdr, wparam, lparam);
 }
 
-uintptr_t GmTradeCartProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CTradeCart::FrameProc(hdr, wparam, lparam);
-}
 
 uintptr_t GmTradeGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

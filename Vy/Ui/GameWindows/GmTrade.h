@@ -10,8 +10,8 @@
 // dropped from it. The window goes only through the cancel's answer or the end of the session,
 // never directly by a close request.
 //
-// The partner's and the player's carts and gold are stand-ins until the inventory's trade cart
-// and gold controls exist: a list of the items' names and a number, and a numeric edit.
+// The carts are the inventory's trade carts (GmTradeCart.h), the partner's frozen; the gold is a
+// stand-in until the inventory's gold controls exist: a number and a numeric edit.
 //
 // Interface thread only. Data that does not fit (no create parameter, a partner without a name,
 // an answer to no request) is logged and survived.
@@ -20,6 +20,7 @@
 #include "Engine/Frame/Frame.h"
 
 #include "Vy/Trade/TradeCli.h"
+#include "Vy/Ui/Items/GmTradeCart.h"
 
 // The record the game view creates the window with (the trade-started message's payload, in
 // pointer-sized words).
@@ -69,18 +70,17 @@ enum : uint32_t
     TRADE_NOTIFY_VIEWED = 8,       // to the parent: the invitation was accepted
 };
 
-// Cart messages (the stand-in keeps the same protocol as the inventory's cart).
+// Cart messages (the inventory's trade cart, GmTradeCart.h) and gold messages.
 enum : uint32_t
 {
-    TRADE_CART_MSG_SHOW = 84,     // wparam -> TradeCliItem
-    TRADE_CART_MSG_CONFIRM = 85,  // the last item put in stays
-    TRADE_CART_MSG_EMPTY = 86,
-    TRADE_CART_MSG_TAKE_BACK = 87, // the last item put in goes back out
-    TRADE_CART_MSG_LOCK = 88,     // wparam: locked
-    TRADE_CART_MSG_FREEZE = 89,   // wparam: frozen
-    TRADE_CART_MSG_GET_ITEMS = 90, // lparam -> std::vector<TradeCliItem> (tests)
-    TRADE_CART_NOTIFY_PUT = 7,    // wparam -> TradeCliItem: the player put an item in
-    TRADE_CART_NOTIFY_TAKEN = 8,  // wparam -> TradeCliItem: an item came out
+    TRADE_CART_MSG_SHOW = GM_TRADE_CART_MSG_SHOW,           // wparam -> TradeCliItem
+    TRADE_CART_MSG_CONFIRM = GM_TRADE_CART_MSG_CONFIRM,     // the last item put in stays
+    TRADE_CART_MSG_EMPTY = GM_TRADE_CART_MSG_EMPTY,
+    TRADE_CART_MSG_TAKE_BACK = GM_TRADE_CART_MSG_TAKE_BACK, // the last item put in goes back out
+    TRADE_CART_MSG_LOCK = GM_TRADE_CART_MSG_LOCK,           // wparam: locked
+    TRADE_CART_MSG_FREEZE = GM_TRADE_CART_MSG_FREEZE,       // wparam: frozen
+    TRADE_CART_NOTIFY_PUT = GM_TRADE_CART_NOTIFY_PUT,       // wparam -> TradeCliItem
+    TRADE_CART_NOTIFY_TAKEN = GM_TRADE_CART_NOTIFY_TAKEN,   // wparam -> TradeCliItem
     TRADE_GOLD_MSG_SET = 84,      // the display's amount; the edit: 0 stops following the gold
     TRADE_GOLD_MSG_GET = 85,      // lparam -> uint32_t: the amount
     TRADE_GOLD_NOTIFY_CHANGED = 7, // wparam: the new amount
@@ -119,6 +119,5 @@ constexpr uint32_t TRADE_SOUND_COMPLETED = 134909;
 constexpr uint32_t TRADE_SOUND_ENDED = 134907;
 
 uintptr_t GmTradeWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uintptr_t GmTradeCartProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmTradeGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmTradeGoldEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -109,6 +109,17 @@ uint32_t InvStorageUsablePanes(bool extraPane);
 // deposited; nothing else.
 int32_t InvStorageDropCode(uint32_t kind, uint32_t maxDeposit);
 
+// The auxiliary bag window (InvAuxProc, the game view's "InvAuxiliary" row): the items waiting in
+// bag slot 6, which can only be dragged out, and "AcceptAll" (child 0), which asks the item client
+// to accept them while any remain. The window follows the items leaving bag slot 6 and closes
+// itself with the last.
+enum : uint32_t
+{
+    INV_AUX_BAG = 6,
+    INV_AUX_CHILD_ACCEPT_ALL = 0,
+};
+uintptr_t InvAuxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The bag bar's trash can (child INV_BAR_CHILD_TRASH): an item dropped on it, or an empty bag

@@ -87,3 +87,10 @@ void GmTradeCartModel::TakeBack()
     }
     m_lastPut = 0;
 }
+
+bool GmTradeCartAccepts(uint32_t dragKind, uint32_t itemFlags, bool inCarriedBag, bool mayOffer)
+{
+    constexpr uint32_t DRAG_ITEM = 5, DRAG_BAG = 6, ITEM_FLAG_NO_TRADE = 0x100;
+    return (dragKind == DRAG_ITEM || dragKind == DRAG_BAG) && !(itemFlags & ITEM_FLAG_NO_TRADE) &&
+           inCarriedBag && mayOffer;
+}

@@ -6,8 +6,17 @@
 //   player (nothing can be taken out), 89 freeze (no drops, no drags; the items stay shown).
 // A locked cart refuses every removal; a frozen cart refuses the player's additions (logged).
 //
-// Pure; interface thread.
+// GmTradeCartProc is the control over the model: seven item slots and a summary of their items.
+// Frame style 0x1000 freezes it at creation (the partner's cart). The player drops items of the
+// carried bags on a slot (not one marked untradable, nor one already in; a stack asks for its count
+// with the item split dialog), takes one out by a double click or by dragging it (kind 7) back to
+// the inventory, and an item that leaves its bag leaves the cart. The cart tells its parent what
+// the player put in and what came out (GM_TRADE_CART_NOTIFY_*); a frozen cart is veiled.
+//
+// The model is pure; everything is interface thread only.
 #pragma once
+
+#include "Engine/Frame/Frame.h"
 
 #include "Base/Rtl/Types.h"
 
@@ -20,6 +29,7 @@ enum : uint32_t
     GM_TRADE_CART_MSG_TAKE_BACK = 87,
     GM_TRADE_CART_MSG_LOCK = 88,      // wparam: locked
     GM_TRADE_CART_MSG_FREEZE = 89,    // wparam: frozen
+    GM_TRADE_CART_MSG_GET = 90,       // lparam -> const GmTradeCartModel*: the contents
     GM_TRADE_CART_NOTIFY_PUT = 7,     // wparam -> {item, quantity}
     GM_TRADE_CART_NOTIFY_TAKEN = 8,   // wparam -> {item, quantity}
     GM_TRADE_CART_SPLIT_OK = 1097,
@@ -75,3 +85,9 @@ private:
     Report m_report = nullptr;
     void* m_context = nullptr;
 };
+
+// Whether a drag may go into the cart: an item (kind 5) or an unused bag (kind 6) lying in a
+// carried bag, not marked untradable (item flag 0x100), that the cart may take now (MayOffer).
+bool GmTradeCartAccepts(uint32_t dragKind, uint32_t itemFlags, bool inCarriedBag, bool mayOffer);
+
+uintptr_t GmTradeCartProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -44,8 +44,11 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     };
     EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
     EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
-    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, amber, slate}));
-    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
+    // Then a book of each other kind, two with a loose page of their own (RealmBooks.cpp).
+    const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
+    const uint32_t tomePage = 0x62000 + 2 * 64 + 16 + 1, boardPage = 0x62000 + 2 * 64 + 32 + 2;
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, tome, tomePage, board, boardPage, letter, 0}));
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, amber, slate})); // two journal pages, two dyes
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
     const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };
@@ -63,10 +66,10 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     Serve();
     EXPECT_EQ(ItemCliGetBagSlot(ore), 0u);
     EXPECT_EQ(ItemCliGetSlot(ore), 2u);
-    ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 5), 1);
+    ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 9), 1);
     Serve();
     EXPECT_EQ(ItemCliGetQuantity(ore), 20u);
-    const uint32_t part = items(1)[5];
+    const uint32_t part = items(1)[9];
     ASSERT_NE(part, 0u);
     EXPECT_EQ(ItemCliGetQuantity(part), 10u);
     // Onto a taken slot: the two change places.
@@ -177,4 +180,34 @@ TEST_F(RealmBagsTest, ADyeMixColoursTheItemAndUsesTheDyesUp)
     // Dyes it does not have colour nothing.
     ItemCliRequestDyeMix(blade, 1, dyes);
     EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+// A book of each other kind lies in the satchel with a loose page of its own: the opening book
+// (book 4, no page in it), the board (book 10, its first page in it) and the single sheet (book 5).
+TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
+{
+    const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
+    const uint32_t tomePage2 = 0x62000 + 2 * 64 + 16 + 1, boardPage3 = 0x62000 + 2 * 64 + 32 + 2;
+    const struct
+    {
+        uint32_t item, index, mask;
+    } books[] = {{tome, 4, 0}, {board, 10, 0x1}, {letter, 5, 0}};
+    for (const auto& b : books)
+    {
+        EXPECT_EQ(ItemCliGetBagSlot(b.item), 1u) << b.item;
+        EXPECT_EQ(ItemCliGetBookIndex(b.item), b.index) << b.item;
+        EXPECT_EQ(ItemCliGetCode648Value(b.item), b.mask) << b.item;
+        ItemCliRequestUseItem(b.item);
+        EXPECT_EQ(Serve(), std::vector<uint16_t>{0x137}) << b.item;
+    }
+    uint32_t value = 0;
+    ASSERT_EQ(ItemCliGetValue(boardPage3, &value), 1);
+    EXPECT_EQ(value, 0x0B000000u | 10 << 8 | 2);
+    ItemCliRequestBookInsert(tome, boardPage3, 2); // the board's page is not the tome's
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+    ItemCliRequestBookInsert(tome, tomePage2, 1);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(tome), 0x2u);
+    EXPECT_FALSE(ItemCliIsInInventory(tomePage2));
+    ItemCliRequestBookInsert(board, boardPage3, 2);
+    Serve();
+    EXPECT_EQ(ItemCliGetCode648Value(board), 0x5u);
 }

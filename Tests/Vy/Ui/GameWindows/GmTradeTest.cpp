@@ -6,6 +6,8 @@
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
 #include "Vy/Ui/GameWindows/GmTrade.h"
+#include "Vy/Item/ItemCli.h"
+#include "Base/Rtl/Prop.h"
 
 #include "Engine/Text/Text.h"
 
@@ -107,13 +109,24 @@ protected:
         GameWindowFixture::SetUp();
         s_trade = &m_trade;
         GmTradeClientSetForTests(&kFakeTrade);
+        // The carts read their items from an empty item client.
+        m_items = ItemCliContextCreate();
+        PropSetSlot(PROP_SLOT_ITEM, m_items);
+        evtest::IRunInContext([this] { PropSetSlot(PROP_SLOT_ITEM, m_items); });
+        Step();
     }
     void TearDown() override
     {
         GmTradeClientSetForTests(nullptr);
         s_trade = nullptr;
+        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_ITEM, nullptr); });
+        Step();
         GameWindowFixture::TearDown();
+        PropSetSlot(PROP_SLOT_ITEM, nullptr);
+        ItemCliContextDestroy(m_items);
     }
+
+    void* m_items = nullptr;
 
     unsigned Open(uint32_t invited, bool withRecord = true)
     {
@@ -200,10 +213,11 @@ TEST_F(GmTradeTest, AnInvitationShowsThePromptThenTheOffersWithThePartnersSubmit
     EXPECT_TRUE(Shown(window, TRADE_CHILD_PARTNER_OFFER));
     EXPECT_TRUE(Shown(window, TRADE_CHILD_CART_PARTNER));
     EXPECT_FALSE(Shown(window, TRADE_CHILD_PARTNER_MODIFYING));
-    std::vector<TradeCliItem> shown;
-    FrameSendMsg(FrameGetChild(window, TRADE_CHILD_CART_PARTNER), TRADE_CART_MSG_GET_ITEMS, 0, (uintptr_t)&shown);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].item, 502u);
+    const GmTradeCartModel* shown = nullptr;
+    FrameSendMsg(FrameGetChild(window, TRADE_CHILD_CART_PARTNER), GM_TRADE_CART_MSG_GET, 0, (uintptr_t)&shown);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->Count(), 2u);
+    EXPECT_EQ(shown->Slot(1).item, 502u);
     uint32_t gold = 0;
     FrameSendMsg(FrameGetChild(window, TRADE_CHILD_GOLD_PARTNER), TRADE_GOLD_MSG_GET, 0, (uintptr_t)&gold);
     EXPECT_EQ(gold, 30u);

@@ -1,5 +1,8 @@
 // The trade cart's contents: the seventh slot is the last, stacks ask for a count, compaction,
-// the lock, the freeze, and the trade window's four messages (confirm, take back, lock, freeze).
+// the lock, the freeze, and the trade window's four messages (confirm, take back, lock, freeze);
+// what a drop may put in; the control on the real item client.
+#include "Tests/Support/GameSession.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Items/GmTradeCart.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +100,111 @@ TEST(GmTradeCart, TheTradeWindowsConfirmTakeBackLockAndFreeze)
     EXPECT_EQ(IItems(cart), (std::vector<uint32_t>{1}));
     cart.Freeze(false);
     EXPECT_TRUE(cart.MayOffer(4));
+}
+
+TEST(GmTradeCart, TakesItemsOfTheCarriedBagsThatMayGoIn)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t kind, flags;
+        bool carried, mayOffer, accepted;
+    } cases[] = {
+        {"an item of a carried bag", 5, 0, true, true, true},
+        {"an unused bag in a carried bag", 6, 0, true, true, true},
+        {"an item marked untradable", 5, 0x100, true, true, false},
+        {"an item of the storage", 5, 0, false, true, false},
+        {"already in, full or frozen", 5, 0, true, false, false},
+        {"a cart item dragged back", 7, 0, true, true, false},
+        {"gold", 3, 0, true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GmTradeCartAccepts(c.kind, c.flags, c.carried, c.mayOffer), c.accepted) << c.what;
+}
+
+namespace
+{
+
+std::vector<std::string> s_cartTold;
+
+uintptr_t ICartParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId >= 7 && n.wparam)
+        {
+            const GmTradeCartSlot& slot = *(const GmTradeCartSlot*)n.wparam;
+            s_cartTold.push_back(std::to_string(n.notifyId) + ":" + std::to_string(slot.item) + "x" +
+                             std::to_string(slot.quantity));
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// Inventory 7 with items 100 to 103 in the backpack, and the player's and the partner's carts.
+struct CartSession : GameSession
+{
+    CartSession() : GameSession({})
+    {
+        using Realm::W;
+        s_cartTold.clear();
+        EXPECT_TRUE(Send(0x144, {W(7), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(10), W(0)}));
+        for (uint32_t item = 100; item < 104; ++item)
+        {
+            EXPECT_TRUE(Send(0x161, {W(item), W(0x1000), W(11), W(0), W(0), W(0), W(0), W(0), W(10), W(0),
+                                     W(item - 99), Realm::T(std::u16string(1, (char16_t)0x1F4)), W(0)}));
+            EXPECT_TRUE(Send(0x13e, {W(7), W(item), W(1), W(item - 100)}));
+        }
+        m_parent = FrameCreate(0, 0, 0x7E000005, ICartParentProc, 0, nullptr);
+        m_player = FrameCreate(m_parent, 0, 1, GmTradeCartProc, 0, nullptr);
+        m_partner = FrameCreate(m_parent, 0x1000, 2, GmTradeCartProc, 0, nullptr);
+    }
+    ~CartSession() { FrameDestroy(m_parent); }
+
+    static const GmTradeCartModel& Model(unsigned cart)
+    {
+        const GmTradeCartModel* model = nullptr;
+        FrameSendMsg(cart, GM_TRADE_CART_MSG_GET, 0, (uintptr_t)&model);
+        EXPECT_NE(model, nullptr);
+        return *model;
+    }
+    static void Show(unsigned cart, uint32_t item, uint32_t quantity)
+    {
+        const GmTradeCartSlot slot = {item, quantity};
+        FrameSendMsg(cart, GM_TRADE_CART_MSG_SHOW, (uintptr_t)&slot, 0);
+    }
+
+    unsigned m_parent = 0, m_player = 0, m_partner = 0;
+};
+
+} // namespace
+
+TEST(GmTradeCartControl, FollowsTheTradeWindowAndTheInventory)
+{
+    CartSession s;
+    EXPECT_TRUE(CartSession::Model(s.m_partner).Frozen()); // the partner's cart, frozen at creation
+    EXPECT_FALSE(CartSession::Model(s.m_player).Frozen());
+    // The partner's offer is shown without reports.
+    CartSession::Show(s.m_partner, 500, 1);
+    CartSession::Show(s.m_partner, 501, 2);
+    EXPECT_EQ(IItems(CartSession::Model(s.m_partner)), (std::vector<uint32_t>{500, 501}));
+    EXPECT_TRUE(s_cartTold.empty());
+
+    for (uint32_t item : {100u, 101u, 102u})
+        CartSession::Show(s.m_player, item, item - 99);
+    // An item that leaves its bag leaves the cart, which closes up and reports it.
+    ASSERT_TRUE(s.Send(0x14d, {Realm::W(7), Realm::W(101)}));
+    EXPECT_EQ(IItems(CartSession::Model(s.m_player)), (std::vector<uint32_t>{100, 102}));
+    EXPECT_EQ(s_cartTold, (std::vector<std::string>{"8:101x2"}));
+    // Locked for the player: nothing leaves, not even what leaves the inventory.
+    FrameSendMsg(s.m_player, GM_TRADE_CART_MSG_LOCK, 1, 0);
+    ASSERT_TRUE(s.Send(0x14d, {Realm::W(7), Realm::W(102)}));
+    EXPECT_EQ(IItems(CartSession::Model(s.m_player)), (std::vector<uint32_t>{100, 102}));
+    FrameSendMsg(s.m_player, GM_TRADE_CART_MSG_LOCK, 0, 0);
+    // Frozen: the items stay shown.
+    FrameSendMsg(s.m_player, GM_TRADE_CART_MSG_FREEZE, 1, 0);
+    EXPECT_TRUE(CartSession::Model(s.m_player).Frozen());
+    EXPECT_EQ(CartSession::Model(s.m_player).Count(), 2u);
 }

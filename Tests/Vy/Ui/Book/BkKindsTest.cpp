@@ -1,0 +1,198 @@
+// The opening book, the page board and the single sheet: the opening animation's rules, which
+// view the opening book shows, the loose pages each kind takes and the requests they send.
+#include "Tests/Vy/Ui/Book/BkSession.h"
+
+using namespace Realm;
+using namespace bktest;
+
+namespace
+{
+
+// Book 4 opens (kind 1, 8 pages; page 5 has no picture), book 10 is a board (6 pages), book 5 a
+// single sheet (1 page).
+constexpr uint32_t OPENING = 210, OPENING_PAGE_5 = 211, BOARD = 212, BOARD_PAGE_3 = 213, SHEET = 214;
+constexpr uint32_t OPENING_ID = 4, BOARD_ID = 10, SHEET_ID = 5;
+
+struct KindsSession : BookSession
+{
+    KindsSession(uint32_t openingMask = 0)
+    {
+        const struct
+        {
+            uint32_t item, type, aux;
+            std::vector<uint32_t> codes;
+        } items[] = {
+            {OPENING, TYPE_BOOK, 0, {ICode(647, OPENING_ID), ICode(648, openingMask)}},
+            {OPENING_PAGE_5, TYPE_MATERIAL, BkPageItemValue(OPENING_ID, 4), {}},
+            {BOARD, TYPE_BOOK, 0, {ICode(647, BOARD_ID), ICode(648, 0x1)}},
+            {BOARD_PAGE_3, TYPE_MATERIAL, BkPageItemValue(BOARD_ID, 2), {}},
+            {SHEET, TYPE_BOOK, 0, {ICode(647, SHEET_ID)}},
+        };
+        uint32_t slot = 4;
+        for (const auto& i : items)
+        {
+            EXPECT_TRUE(Send(0x161, IItem(i.item, i.type, i.aux, i.codes)));
+            EXPECT_TRUE(Send(0x13e, {W(INVENTORY), W(i.item), W(BACKPACK), W(slot++)}));
+        }
+        Sent();
+    }
+
+    void Drop(uint32_t item) { FrameSendMsg(Book(), BK_MSG_DROP, item, 0); }
+
+    // The opening book's view in host 2 (slots) or 3 (page).
+    unsigned View(uint32_t host) const { return FrameGetChild(FrameGetChild(Book(), host), 0); }
+};
+
+} // namespace
+
+TEST(BkOpening, GeometryFollowsTheSpring)
+{
+    const struct
+    {
+        float position;
+        bool sideShown;
+        float sideX, sideWidth, viewX, viewWidth, shift, closeX;
+    } cases[] = {
+        {1.0f, true, 128, 128, 255.5f, 384, 0, 500.5f},       // open
+        {0.8f, true, 102.4f, 25.6f, 153.1f, 384, 0, 398.1f},  // the side art folding away
+        {0.76f, false, 97.28f, 5.12f, 132.62f, 384, 0, 377.62f}, // too thin to draw
+        {0.5f, false, 64, 0, 127.5f, 256, 128, 244.5f},       // the page shrinking
+        {0.0f, false, 0, 0, 127.5f, 0, 384, -11.5f},          // closed
+    };
+    for (const auto& c : cases)
+    {
+        const BkOpeningPlace p = BkOpeningGeometry(c.position, 512, 490);
+        EXPECT_EQ(p.sideShown, c.sideShown) << c.position;
+        EXPECT_NEAR(p.sideX, c.sideX, 1e-3) << c.position;
+        EXPECT_NEAR(p.sideWidth, c.sideWidth, 1e-3) << c.position;
+        EXPECT_NEAR(p.viewX, c.viewX, 1e-3) << c.position;
+        EXPECT_NEAR(p.viewWidth, c.viewWidth, 1e-3) << c.position;
+        EXPECT_NEAR(p.contentShift, c.shift, 1e-3) << c.position;
+        EXPECT_NEAR(p.closeX, c.closeX, 1e-3) << c.position;
+        EXPECT_FLOAT_EQ(p.viewY, 20);
+        EXPECT_FLOAT_EQ(p.viewHeight, 450);
+        EXPECT_FLOAT_EQ(p.sideHeight, 450);
+        EXPECT_FLOAT_EQ(p.closeY, 400);
+    }
+}
+
+TEST(BkOpening, ReopensOnceBelowATenthAndOnlyWhenTheViewsMatch)
+{
+    BkOpening o;
+    BkOpeningRestart(&o);
+    EXPECT_FALSE(o.open);
+    float last = o.position;
+    for (int tick = 0; tick < 200; ++tick) // 20 s waiting for the server's change
+    {
+        EXPECT_FALSE(BkOpeningTick(&o, 0.1f, false));
+        EXPECT_LE(o.position, last); // closing, never overshooting
+        last = o.position;
+    }
+    EXPECT_LT(o.position, 0.1f);
+    EXPECT_GT(o.position, 0.0f); // no snapping onto the target
+    EXPECT_TRUE(BkOpeningTick(&o, 0.1f, true));
+    EXPECT_TRUE(o.open);
+    EXPECT_FLOAT_EQ(o.target, 1);
+    EXPECT_FLOAT_EQ(o.position, 0.1f);
+    EXPECT_FALSE(BkOpeningTick(&o, 0.1f, true));
+    EXPECT_GT(o.position, 0.1f); // on its way open
+}
+
+TEST(BkOpening, HighestPage)
+{
+    const std::pair<uint32_t, unsigned> cases[] = {
+        {0, 0}, {0x1, 1}, {0x3, 2}, {0x104, 9}, {0x80000000u, 32},
+    };
+    for (const auto& [mask, page] : cases)
+        EXPECT_EQ(BkHighestPage(mask), page) << mask;
+}
+
+TEST(BkOpening, ShowsTheSlotViewUntilItHoldsAPage)
+{
+    for (const uint32_t mask : {0u, 0x4u})
+    {
+        KindsSession s(mask);
+        ASSERT_TRUE(s.OpenBook(OPENING));
+        ASSERT_NE(s.Book(), 0u) << mask;
+        EXPECT_EQ(BkContextGet()->kind, 1u);
+        EXPECT_EQ(FrameIsShown(FrameGetChild(s.Book(), 2)), mask == 0) << mask;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(s.Book(), 3)), mask != 0) << mask;
+        // A book holding a page takes no loose page.
+        EXPECT_EQ(BkOpeningDropCode(OPENING_PAGE_5, BK_NO_ITEM), mask ? 0 : 3) << mask;
+        EXPECT_EQ(s.BookErrors(), 0u) << mask;
+    }
+}
+
+// The loose page of page 5, whose definition has no picture, fills the slot with nothing.
+TEST(BkOpening, TakesOnlyItsOwnLoosePagesAndPutsThemIn)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(OPENING));
+    const unsigned slots = s.View(2);
+    ASSERT_NE(slots, 0u);
+    for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
+        EXPECT_EQ(FrameGetChild(slots, 100 + page), 0u) << page; // no dropped page: no rows
+    const struct
+    {
+        uint32_t item, dropped;
+        int32_t code;
+    } offers[] = {
+        {PAGE, BK_NO_ITEM, 0},         // a page of another book
+        {STONE, BK_NO_ITEM, 0},        // no page
+        {BOARD_PAGE_3, BK_NO_ITEM, 0}, // a page of the board
+        {OPENING_PAGE_5, BK_NO_ITEM, 3},
+        {OPENING_PAGE_5, OPENING_PAGE_5, 0}, // already dropped
+    };
+    for (const auto& o : offers)
+        EXPECT_EQ(BkOpeningDropCode(o.item, o.dropped), o.code) << o.item;
+    s.Drop(STONE);
+    for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
+        EXPECT_EQ(FrameGetChild(slots, 100 + page), 0u) << page;
+    s.Drop(OPENING_PAGE_5);
+    for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
+        EXPECT_EQ(FrameGetChild(slots, 100 + page) != 0, page == 5) << page;
+    const unsigned row = FrameGetChild(slots, 105);
+    ASSERT_NE(row, 0u);
+    const unsigned icon = FrameGetChild(row, 0);
+    EXPECT_TRUE(FrameIsEnabled(icon));
+    EXPECT_EQ(s.BookErrors(), 0u);
+
+    FrameNotifyParent(icon, BK_CTL_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(s.SentWords(), std::vector<std::string>{"102:210,211,4"});
+    EXPECT_FALSE(FrameIsEnabled(slots)); // closing for the change
+}
+
+TEST(BkBoard, PutsDroppedPagesInAndClosesTheWindowForItsTitleBar)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(BOARD));
+    ASSERT_NE(s.Book(), 0u);
+    const unsigned list = FrameGetChild(s.Book(), 1);
+    for (unsigned page = 1; page <= 7; ++page)
+        EXPECT_EQ(FrameGetChild(list, page) != 0, page <= 6) << page;
+    EXPECT_EQ(BkBoardDropCode(BOARD_PAGE_3), 3);
+    EXPECT_EQ(BkBoardDropCode(OPENING_PAGE_5), 0);
+    EXPECT_EQ(BkBoardDropCode(STONE), 0);
+    s.Drop(OPENING_PAGE_5);
+    EXPECT_TRUE(s.SentWords().empty());
+    s.Drop(BOARD_PAGE_3);
+    EXPECT_EQ(s.SentWords(), std::vector<std::string>{"102:212,213,2"});
+    FrameClose(s.Book());
+    EXPECT_EQ(s.Window(), 0u);
+    EXPECT_EQ(s.BookErrors(), 0u);
+}
+
+TEST(BkSingle, ShowsPageOnesBodyOrTheSheetAlone)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(SHEET));
+    ASSERT_NE(s.Book(), 0u);
+    const unsigned body = FrameGetChild(FrameGetChild(s.Book(), 1), 0);
+    ASSERT_NE(body, 0u);
+    EXPECT_FALSE(FrameIsShown(body)); // no text yet
+    ASSERT_TRUE(s.Send(0x138, {W(SHEET_ID), W(0), T(u""), T(u""), T(std::u16string(1, (char16_t)0x1F4)), T(u"")}));
+    ASSERT_TRUE(s.Send(0x161, IItem(SHEET, TYPE_BOOK, 0, {ICode(647, SHEET_ID)})));
+    EXPECT_TRUE(FrameIsShown(body));
+    FrameNotifyParent(FrameGetChild(s.Book(), 0), BK_CTL_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(s.Window(), 0u);
+}
