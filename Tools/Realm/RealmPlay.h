@@ -446,6 +446,9 @@ private:
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
+    // The automated tournaments and their party lists (RealmTournaments.cpp).
+    void SendTournaments(unsigned conn, uint64_t serverTime);
+    bool OnTournamentMessage(unsigned conn, const Message& msg, std::string* note);
     // The party's battles, its lock and its joins (RealmBattles.cpp).
     void SendBattles(unsigned conn);
     bool OnBattleMessage(unsigned conn, const Message& msg, std::string* note);
