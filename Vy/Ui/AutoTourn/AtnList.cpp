@@ -59,7 +59,7 @@ enum : uint32_t
     PANE_NOTIFY_SELECTION = 8,
     ML_STYLES = 0x300,
 };
-constexpr float ENTRY_HEIGHT = 32, INSET = 2, SIDE = 4, MIN_WIDTH = 420, MIN_HEIGHT = 400;
+constexpr float ENTRY_HEIGHT = 32, INSET = 2, SIDE = 4, MIN_WIDTH = 620, MIN_HEIGHT = 520;
 
 // A coded text with no parameters, kept for the parameters of another.
 const uint16_t* ICodedOf(TArray<uint16_t>* buffer, uint32_t text)
@@ -178,11 +178,6 @@ int IEntryAfter(unsigned a, unsigned b)
     if (left.startTime != right.startTime)
         return left.startTime > right.startTime;
     return idA > idB;
-}
-
-uintptr_t IEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnEntry::FrameProc(hdr, wparam, lparam);
 }
 
 // ---- Detail panel -----------------------------------------------------------------------------
@@ -452,7 +447,7 @@ private:
         {
             unsigned item = CtlFrameListGetItemFrameId(list, r.id);
             if (!item)
-                item = CtlFrameListCreateItem(list, 0, r.id, IEntryProc, 0);
+                item = CtlFrameListCreateItem(list, 0, r.id, CAtnEntry::FrameProc, 0);
             FrameSendMsg(item, ENTRY_MSG_SET, (uintptr_t)&r, 0);
         }
         if (wasEmpty)
@@ -511,11 +506,6 @@ private:
     uint32_t m_selected = 0;
 };
 
-uintptr_t IPaneProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnPane::FrameProc(hdr, wparam, lparam);
-}
-
 // ---- List page --------------------------------------------------------------------------------
 
 class CAtnListPage : public CtlInstance<CAtnListPage>
@@ -528,7 +518,7 @@ public:
         FrameEnable(view, false);
         const unsigned heading = FrameCreate(m_frameId, 0, ATN_LIST_CHILD_HEADING, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(heading, TextEncodeString(TEXT_HEADING));
-        FrameCreate(m_frameId, 0, ATN_LIST_CHILD_PANE, IPaneProc, 0, nullptr);
+        FrameCreate(m_frameId, 0, ATN_LIST_CHILD_PANE, CAtnPane::FrameProc, 0, nullptr);
     }
 
     void OnMeasure(FrameMsgMeasure* msg) { msg->result = {MIN_WIDTH, MIN_HEIGHT}; }

@@ -204,11 +204,6 @@ private:
     void SetType(uint32_t type) { SetColumn(1, AtnNameColumnText(type), type == 1 ? 61749 : 61750); }
 };
 
-uintptr_t IColumnsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnColumns::FrameProc(hdr, wparam, lparam);
-}
-
 // ---- Party row --------------------------------------------------------------------------------
 
 class CAtnRow : public CtlInstance<CAtnRow>
@@ -300,6 +295,7 @@ private:
         const float h = std::max(l.clientHeight - top - bottom - 8, 0.0f);
         for (uint32_t c = 0; c < ATN_ROW_CHILDREN; ++c)
             FrameSetRect(Child(c), {left + columns[c].x, bottom + 4}, {columns[c].width, h});
+        FrameClearContent(m_frameId); // the band and bracket follow the row's size
     }
 
     // The first row of a pair draws the band and the bracket of both of its rows.
@@ -317,11 +313,6 @@ private:
 
     uint32_t m_kind = 5;
 };
-
-uintptr_t IRowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnRow::FrameProc(hdr, wparam, lparam);
-}
 
 // ---- Category ---------------------------------------------------------------------------------
 
@@ -347,7 +338,7 @@ public:
             case CATEGORY_MSG_ADD_ROW:
             case ROW_MSG_SET:
             {
-                const unsigned row = CtlFrameListCreateItem(Child(ATN_CATEGORY_CHILD_ROWS), 0, 0, IRowProc, 0);
+                const unsigned row = CtlFrameListCreateItem(Child(ATN_CATEGORY_CHILD_ROWS), 0, 0, CAtnRow::FrameProc, 0);
                 FrameSendMsg(row, ROW_MSG_SET, wparam, 0);
                 ++m_rows;
                 FrameRequestParentLayout(m_frameId);
@@ -428,11 +419,6 @@ private:
     uint32_t m_rows = 0;
 };
 
-uintptr_t ICategoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnCategory::FrameProc(hdr, wparam, lparam);
-}
-
 // ---- Party list -------------------------------------------------------------------------------
 
 class CAtnPartyList : public CtlInstance<CAtnPartyList>
@@ -443,7 +429,7 @@ public:
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
         const unsigned view =
             FrameCreate(m_frameId, VIEW_STYLES, ATN_PARTIES_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
-        CtlViewCreateHeader(view, {0, IColumnsProc, 0});
+        CtlViewCreateHeader(view, {0, CAtnColumns::FrameProc, 0});
         CtlViewShowHeader(view, false);
         const CtlViewCreate text = {0, CtlTextProc, 0};
         FrameCreate(m_frameId, VIEW_STYLES, ATN_PARTIES_CHILD_EMPTY, UiCtlViewFrameProc, (uintptr_t)&text, nullptr);
@@ -509,7 +495,7 @@ private:
             unsigned category = CtlFrameListGetItemFrameId(list, row.category);
             if (!category)
             {
-                category = CtlFrameListCreateItem(list, 0, row.category, ICategoryProc, 0);
+                category = CtlFrameListCreateItem(list, 0, row.category, CAtnCategory::FrameProc, 0);
                 const uint32_t set[2] = {row.category, m_phase};
                 FrameSendMsg(category, CATEGORY_MSG_SET, (uintptr_t)set, 0);
             }
@@ -530,11 +516,6 @@ private:
     uint32_t m_tournId = 0;
 };
 
-uintptr_t IPartyListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return CAtnPartyList::FrameProc(hdr, wparam, lparam);
-}
-
 // ---- Party view page --------------------------------------------------------------------------
 
 class CAtnPartyView : public CtlInstance<CAtnPartyView>
@@ -549,7 +530,7 @@ public:
         FrameCreate(m_frameId, 0, ATN_VIEW_CHILD_INSTANCES, UiCtlDropListFrameProc, 0, nullptr);
         const UiDropMenuCreate menu = {ISortItemProc, 0};
         FrameCreate(m_frameId, 0, ATN_VIEW_CHILD_SORT, UiCtlDropMenuFrameProc, (uintptr_t)&menu, nullptr);
-        FrameCreate(m_frameId, 0, ATN_VIEW_CHILD_PARTIES, IPartyListProc, 0, nullptr);
+        FrameCreate(m_frameId, 0, ATN_VIEW_CHILD_PARTIES, CAtnPartyList::FrameProc, 0, nullptr);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
@@ -695,9 +676,11 @@ private:
                 if (n.notifyId == UI_DROP_MENU_NOTIFY_OPENED)
                 {
                     const unsigned menu = Child(ATN_VIEW_CHILD_SORT);
+                    // The item's icon takes a pointer to its value.
+                    static constexpr uintptr_t s_values[2] = {ATN_SORT_PAIRS, ATN_SORT_SINGLE};
                     for (const uint32_t value : {(uint32_t)ATN_SORT_SINGLE, (uint32_t)ATN_SORT_PAIRS})
                     {
-                        const UiDropMenuEntry entry = {value, nullptr, ISortItemProc, value,
+                        const UiDropMenuEntry entry = {value, nullptr, ISortItemProc, (uintptr_t)&s_values[value],
                                                        TextEncodeString(value ? TEXT_SORT_SINGLE : TEXT_SORT_PAIRS)};
                         FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD, (uintptr_t)&entry, 0);
                     }

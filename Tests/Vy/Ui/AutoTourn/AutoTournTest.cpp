@@ -11,6 +11,8 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +534,88 @@ TEST_F(AtnWindowTest, TheWindowAnswersWhetherItIsShown)
     FrameBroadcastMsg(ATN_MSG_IS_SHOWN, 0, (uintptr_t)&shown);
     Step();
     EXPECT_EQ(shown, 1u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AtnWindowTest, TheFirstRowOfAPairDrawsTheBandAndBracketOfBoth)
+{
+    s_parties[{7, 1}] = {IParty(1), IParty(0), IParty(3), IParty(2), IParty(-1)};
+    const unsigned w = Open();
+    Step();
+    ShowTournament(w, 7);
+    Step();
+    const unsigned parties = FrameGetChild(PartyView(w), ATN_VIEW_CHILD_PARTIES);
+    const unsigned category =
+        CtlFrameListGetItemFrameId(CtlViewGetPageFrame(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW)), 1);
+    const unsigned rows = FrameGetChild(category, ATN_CATEGORY_CHILD_ROWS);
+    std::vector<unsigned> row;
+    for (unsigned r = FrameGetRelative(rows, FRAME_REL_FIRST_CHILD, 0); r; r = FrameGetRelative(rows, FRAME_REL_NEXT_SIBLING, r))
+        row.push_back(r);
+    ASSERT_EQ(row.size(), 5u);
+    auto drawn = [&](unsigned r)
+    {
+        std::string all;
+        for (const std::string& line : Redraw(r))
+            all += line + "\n";
+        return all;
+    };
+    const std::string first = drawn(row[0]), second = drawn(row[1]), third = drawn(row[2]), single = drawn(row[4]);
+    EXPECT_NE(first.find("#40FFFFFF"), std::string::npos) << first;
+    EXPECT_NE(first.find("art:294240"), std::string::npos) << first;
+    EXPECT_NE(third.find("#20FFFFFF"), std::string::npos) << third;
+    EXPECT_EQ(second.find("solid"), std::string::npos) << second;
+    EXPECT_EQ(single.find("solid"), std::string::npos) << single;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AtnWindowTest, TheSortMenuOffersBothWaysAndAChoiceRebuildsTheList)
+{
+    s_parties[{7, 1}] = {IParty(1), IParty(0), IParty(-1)};
+    const unsigned w = Open();
+    Step();
+    ShowTournament(w, 7);
+    Step();
+    const unsigned parties = FrameGetChild(PartyView(w), ATN_VIEW_CHILD_PARTIES);
+    auto rowsOfCategory1 = [&]
+    {
+        const unsigned category =
+            CtlFrameListGetItemFrameId(CtlViewGetPageFrame(FrameGetChild(parties, ATN_PARTIES_CHILD_VIEW)), 1);
+        unsigned n = 0;
+        const unsigned rows = FrameGetChild(category, ATN_CATEGORY_CHILD_ROWS);
+        for (unsigned r = FrameGetRelative(rows, FRAME_REL_FIRST_CHILD, 0); r; r = FrameGetRelative(rows, FRAME_REL_NEXT_SIBLING, r))
+            n += FrameIsDestroying(r) ? 0 : 1;
+        return n;
+    };
+    const unsigned menu = FrameGetChild(PartyView(w), ATN_VIEW_CHILD_SORT);
+    evtest::IRunInContext([&] { FrameNotifyParent(menu, 8, ATN_SORT_SINGLE, 0); });
+    Step();
+    EXPECT_EQ(PrefGetValue(ATN_PREF_PARTY_SORT), (uint32_t)ATN_SORT_SINGLE);
+    EXPECT_EQ(rowsOfCategory1(), 3u);
+    // Opened, the menu lists both ways with their icons.
+    unsigned button = 0;
+    FrameSendMsg(menu, UI_DROP_MENU_MSG_GET_BUTTON, 0, (uintptr_t)&button);
+    ASSERT_NE(button, 0u);
+    const Rect r = FrameGetOuterRect(button);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Step();
+    const unsigned list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+    ASSERT_NE(list, 0u);
+    unsigned items = 0;
+    for (unsigned i = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); i; i = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, i))
+        ++items;
+    EXPECT_EQ(items, 2u);
+    evtest::IRunInContext([&] { FrameNotifyParent(menu, 8, ATN_SORT_PAIRS, 0); });
+    Step();
+    EXPECT_EQ(PrefGetValue(ATN_PREF_PARTY_SORT), (uint32_t)ATN_SORT_PAIRS);
+    EXPECT_EQ(rowsOfCategory1(), 3u); // now a pair and the party without a match
 }
 
 } // namespace
