@@ -33,6 +33,7 @@ enum : uint32_t
     kTalkUnlock = 8,
     kTalkCustomize = 9,
     kTalkAccountName = 10,
+    kTalkTournaments = 11,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -70,6 +71,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would unlock heroes, skills and upgrades.", kTalkUnlock, 0},
         {kTypeService, u"Can you mark a blade of mine as my own?", kTalkCustomize, 0},
         {kTypeService, u"I would choose the name my account goes by.", kTalkAccountName, 0},
+        {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -124,6 +126,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkAccountName:
             Talk(conn, u"", false);
             OpenAccountNamer(conn);
+            break;
+        case kTalkTournaments:
+            Talk(conn, u"", false);
+            ShowTournaments(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

@@ -4,7 +4,8 @@
 // and the Wardens' Ladder, still taking registrations, where the party stands in instance 2. A
 // party list asked for (150 {tournament, instance, version}) is answered with its parties (376
 // each) and the list's end (377 {tournament, instance, version}); a list of an instance or a
-// tournament the realm does not run is refused.
+// tournament the realm does not run is refused. The vendor's "Which tournaments run in the vale?"
+// opens the tournament window on its list (131 {vendor, kind 1}).
 #include "Tools/Realm/RealmPlay.h"
 
 #include <string>
@@ -23,7 +24,9 @@ enum : uint16_t
     kParty = 376,
     kPartyListEnd = 377,
     kAskParties = 150,
+    kTournWindowByAgent = 131, // {agent, kind 1, 0}: the tournament window on the agent's behalf
 };
+constexpr uint32_t kShowTournaments = 1;
 
 constexpr uint64_t kFileTimeToUnix = 11644473600ull;
 constexpr uint32_t kListVersion = 1;
@@ -113,6 +116,11 @@ void PlayInstance::SendTournaments(unsigned conn, uint64_t serverTime)
     }
     if (m_players.count(conn))
         m_send(conn, kTournEnd, {});
+}
+
+void PlayInstance::ShowTournaments(unsigned conn)
+{
+    m_send(conn, kTournWindowByAgent, {W(kPlayVendorAgent), W(kShowTournaments), W(0)});
 }
 
 bool PlayInstance::OnTournamentMessage(unsigned conn, const Message& msg, std::string* note)

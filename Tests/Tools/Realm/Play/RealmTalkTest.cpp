@@ -77,6 +77,7 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
         "option 5 I would unlock heroes, skills and upgrades. 8 0",
         "option 5 Can you mark a blade of mine as my own? 9 0",
         "option 5 I would choose the name my account goes by. 10 0",
+        "option 5 Which tournaments run in the vale? 11 0",
         "option 12 Farewell 4 0",
     };
     std::vector<std::string> expected = {"dialogue 1 " + vendor +

@@ -2,9 +2,11 @@
 // in the mission client, with the instance its party is registered in and the tournament battle
 // the party client shows for it; a party list asked for arrives in order, positions counted, the
 // opponents named, and reads as the tournament window's source gives it; a list of a tournament
-// or an instance the realm does not run is refused.
+// or an instance the realm does not run is refused; the vendor's question about tournaments opens
+// the window on its behalf.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/AutoTourn/AutoTourn.h"
@@ -100,4 +102,16 @@ TEST_F(RealmTournamentsTest, AListOfATournamentOrInstanceTheRealmDoesNotRunIsRef
         EXPECT_EQ(note, "tournaments: the parties of tournament " + std::to_string(tournament) + " instance " +
                             std::to_string(inst) + ", which it does not run; refused");
     }
+}
+
+TEST_F(RealmTournamentsTest, TheVendorsQuestionOpensTheWindowOnItsBehalf)
+{
+    CharCliSendActNpc(Realm::kPlayVendorAgent, 0);
+    Serve();
+    CharCliSendMsg59(11);
+    const std::vector<uint16_t> ids = Serve();
+    ASSERT_FALSE(clientGot.empty());
+    EXPECT_EQ(ids.back(), 131);
+    EXPECT_EQ(clientGot.back().values[0].words[0], Realm::kPlayVendorAgent);
+    EXPECT_EQ(clientGot.back().values[1].words[0], 1u);
 }
