@@ -743,7 +743,7 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
 
     unsigned count = 0;
     ConstManifestGet(0, &count);
-    EXPECT_EQ(count, 4931u);
+    EXPECT_EQ(count, 4935u);
     ConstManifestGet(1, &count);
     EXPECT_EQ(count, 5638u);
     ConstManifestGet(2, &count);

@@ -362,9 +362,7 @@ class CAtnPane : public CtlInstance<CAtnPane>
 public:
     void OnCreate(uintptr_t)
     {
-        const CtlViewCreate page = {0, CtlFrameListSelectProc, 0};
-        const unsigned view =
-            FrameCreate(m_frameId, VIEW_STYLES, ATN_PANE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        const unsigned view = FramedView(m_frameId, ATN_PANE_CHILD_LIST, CtlFrameListSelectProc);
         FrameSendMsg(CtlViewGetPageFrame(view), LIST_MSG_SORT_HANDLER, (uintptr_t)IEntryAfter, 0);
         FrameCreate(m_frameId, 0, ATN_PANE_CHILD_DETAIL, DetailProc, 0, nullptr);
     }

@@ -67,6 +67,9 @@ inline float Measured(unsigned frame, float width)
     return frame && FrameIsShown(frame) ? FrameMeasure(frame, {width, 10000}).y : 0;
 }
 
+// A scrolling view of the game skin with a framed border whose page is a frame of that procedure.
+unsigned FramedView(unsigned parent, uint32_t code, FrameProc pageProc);
+
 // The bottom-right buttons: `right` at the right edge, `left` to its left, each at least 120
 // units wide; returns their height.
 float PlaceButtons(unsigned left, unsigned right, float width, float height);

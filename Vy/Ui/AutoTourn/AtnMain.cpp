@@ -5,10 +5,12 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 
 #include <algorithm>
 
@@ -29,6 +31,12 @@ float PlaceButtons(unsigned left, unsigned right, float width, float height)
         tallest = std::max(tallest, size.y);
     }
     return tallest;
+}
+
+unsigned FramedView(unsigned parent, uint32_t code, FrameProc pageProc)
+{
+    const CtlViewCreate page = {0, pageProc, 0};
+    return FrameCreate(parent, VIEW_STYLES, code, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
 }
 
 bool Tournament(uint32_t id, AtnTourn* out)

@@ -426,13 +426,10 @@ class CAtnPartyList : public CtlInstance<CAtnPartyList>
 public:
     void OnCreate(uintptr_t)
     {
-        const CtlViewCreate page = {0, CtlFrameListProc, 0};
-        const unsigned view =
-            FrameCreate(m_frameId, VIEW_STYLES, ATN_PARTIES_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        const unsigned view = FramedView(m_frameId, ATN_PARTIES_CHILD_VIEW, CtlFrameListProc);
         CtlViewCreateHeader(view, {0, CAtnColumns::FrameProc, 0});
         CtlViewShowHeader(view, false);
-        const CtlViewCreate text = {0, CtlTextProc, 0};
-        FrameCreate(m_frameId, VIEW_STYLES, ATN_PARTIES_CHILD_EMPTY, UiCtlViewFrameProc, (uintptr_t)&text, nullptr);
+        FramedView(m_frameId, ATN_PARTIES_CHILD_EMPTY, CtlTextProc);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
