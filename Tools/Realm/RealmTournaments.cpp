@@ -1,7 +1,8 @@
 // The vale's automated tournaments: every player entering hears the tournament table in one batch
-// (367, 369 per tournament, 373 the instance the player's party is registered in, 368): the Vale
-// Cup, in its rounds over three instances, which the battle guide offers as a tournament battle,
-// and the Wardens' Ladder, still taking registrations, where the party stands in instance 2. A
+// (367, 369 per tournament, 368): the Vale Cup, in its rounds over three instances, which the
+// battle guide offers as a tournament battle, and the Wardens' Ladder, still taking
+// registrations. The party registers in neither: a registration (373) would start the client's
+// tournament notice, which the vale has no use for. A
 // party list asked for (150 {tournament, instance, version}) is answered with its parties (376
 // each) and the list's end (377 {tournament, instance, version}); a list of an instance or a
 // tournament the realm does not run is refused. The vendor's "Which tournaments run in the vale?"
@@ -20,7 +21,6 @@ enum : uint16_t
     kTournBegin = 367,
     kTournEnd = 368,
     kTournStore = 369,
-    kScheduleAdd = 373,
     kParty = 376,
     kPartyListEnd = 377,
     kAskParties = 150,
@@ -41,11 +41,10 @@ struct ITourn
     uint32_t entry[2];
     uint32_t extraCount, ticketCount, ticketType;
     uint32_t instances, period;
-    uint32_t joinedInstance; // 0 none
 };
 constexpr ITourn s_tourns[] = {
-    {5, 0, 99700, 99702, -3600, 7200, 600, 4, 1, 2, {8, 2}, 3, 1, 0, 3, 2, 0},
-    {8, 1, 99701, kNoDescription, 86400, 172800, 86400, 0, 0, 0, {16, 4}, 0, 2, 0, 2, 1, 2},
+    {5, 0, 99700, 99702, -3600, 7200, 600, 4, 1, 2, {8, 2}, 3, 1, 0, 3, 2},
+    {8, 1, 99701, kNoDescription, 86400, 172800, 86400, 0, 0, 0, {16, 4}, 0, 2, 0, 2, 1},
 };
 
 struct IParty
@@ -111,8 +110,6 @@ void PlayInstance::SendTournaments(unsigned conn, uint64_t serverTime)
                 W(now + (uint32_t)t.endOffset), W(now + (uint32_t)t.nextOffset), W(0), W(0), W(t.rounds),
                 W(t.roundKind), W(t.round), W(t.entry[0]), W(t.entry[1]), W(t.extraCount), W(t.ticketCount),
                 W(t.ticketType), W(t.instances), W(0), W(0), W(0), W(t.period)});
-        if (t.joinedInstance && m_players.count(conn))
-            m_send(conn, kScheduleAdd, {W(t.id), W(t.joinedInstance), W(1), T(u"Vale Wardens")});
     }
     if (m_players.count(conn))
         m_send(conn, kTournEnd, {});

@@ -1,5 +1,5 @@
 // The vale's tournaments over a loopback game session: a player entering gets the tournament table
-// in the mission client, with the instance its party is registered in and the tournament battle
+// in the mission client, registered in none, and the tournament battle
 // the party client shows for it; a party list asked for arrives in order, positions counted, the
 // opponents named, and reads as the tournament window's source gives it; a list of a tournament
 // or an instance the realm does not run is refused; the vendor's question about tournaments opens
@@ -32,7 +32,7 @@ protected:
 
 } // namespace
 
-TEST_F(RealmTournamentsTest, TheTableArrivesWithTheRegistrationAndTheTournamentBattle)
+TEST_F(RealmTournamentsTest, TheTableArrivesWithTheTournamentBattle)
 {
     EXPECT_EQ(MissionCliTournIsBatching(), 0);
     ASSERT_EQ(MissionCliTournGetCount(), 2u);
@@ -50,7 +50,7 @@ TEST_F(RealmTournamentsTest, TheTableArrivesWithTheRegistrationAndTheTournamentB
     EXPECT_EQ(AtnPhase(cup), 2u);
     EXPECT_EQ(ladder.type, 1u);
     EXPECT_EQ(AtnPhase(ladder), 0u);
-    EXPECT_EQ(AtnSourceGet().joinedInstance(8), 2u);
+    EXPECT_EQ(AtnSourceGet().joinedInstance(8), 0u);
     EXPECT_EQ(AtnSourceGet().joinedInstance(5), 0u);
 
     std::vector<std::string> battles;
