@@ -146,6 +146,8 @@ const char16_t* ContentBookText(uint32_t id);
 const char16_t* ContentQuestText(uint32_t id);
 // The character build windows' English texts (null for other ids).
 const char16_t* ContentBuildText(uint32_t id);
+// The tournament window's texts and the vale's tournaments (ContentTournText.cpp).
+const char16_t* ContentTournText(uint32_t id);
 
 // The message-of-the-day file, which the realm's authentication server sends as its file (the
 // client keeps it as archive file 10); the tool writes it beside the store as <out>/news.

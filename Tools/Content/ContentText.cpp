@@ -54,6 +54,8 @@ std::u16string IText(uint32_t id)
         return text;
     if (const char16_t* text = ContentBuildText(id))
         return text;
+    if (const char16_t* text = ContentTournText(id))
+        return text;
     if (const char16_t* text = IFormatText(id))
         return text;
     TestRng rng(id * 2654435761u + 0x5EED);
@@ -94,7 +96,8 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
         const std::u16string text = IText(id);
         // The store's and the format texts hold characters below the packed alphabet: raw.
         records.push_back(id % 4 && !ContentStoreText(id) && !ContentWindowText(id) && !ContentQuestText(id) &&
-                                      !ContentBookText(id) && !ContentBuildText(id) && !IFormatText(id)
+                                      !ContentBookText(id) && !ContentBuildText(id) && !ContentTournText(id) &&
+                                      !IFormatText(id)
                               ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
                               : strfile::RawRecord(text));
     }

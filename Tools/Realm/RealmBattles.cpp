@@ -1,5 +1,6 @@
 // The vale's battles: every player entering hears the battles its party may enter (435 {battle,
-// kind, name, number, flag, tournament}): a skirmish and a named match. The leader's lock (152)
+// kind, name, number, flag, tournament}): a skirmish, a named match and the Vale Cup's tournament
+// battle (RealmTournaments.cpp). The leader's lock (152)
 // locks the party for every member (441) and the unlock (153) frees it (442); a join (164 {battle,
 // name}) from the locked party's leader names a battle it knows, or is refused.
 #include "Tools/Realm/RealmPlay.h"
@@ -26,10 +27,12 @@ struct IBattle
     uint32_t id, kind;
     const char16_t* name;
     uint32_t number;
+    uint32_t tournament;
 };
 constexpr IBattle s_battles[] = {
-    {1, 0, u"Vale Skirmish", 0},
-    {2, 3, u"Wardens' Match", 0},
+    {1, 0, u"Vale Skirmish", 0, 0},
+    {2, 3, u"Wardens' Match", 0, 0},
+    {3, 6, u"Vale Cup", 0, 5},
 };
 
 } // namespace
@@ -38,7 +41,7 @@ void PlayInstance::SendBattles(unsigned conn)
 {
     for (const IBattle& b : s_battles)
         if (m_players.count(conn))
-            m_send(conn, kBattleEntry, {W(b.id), W(b.kind), T(b.name), W(b.number), W(0), W(0)});
+            m_send(conn, kBattleEntry, {W(b.id), W(b.kind), T(b.name), W(b.number), W(0), W(b.tournament)});
 }
 
 bool PlayInstance::OnBattleMessage(unsigned conn, const Message& msg, std::string* note)

@@ -388,6 +388,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendScores(conn);
     if (m_players.count(conn))
+        SendTournaments(conn, serverTime);
+    if (m_players.count(conn))
         SendBattles(conn);
     if (m_players.count(conn))
         SceneEnter(conn);
@@ -515,7 +517,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
                    OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note) ||
-                   OnStyleMessage(conn, msg, note);
+                   OnStyleMessage(conn, msg, note) || OnTournamentMessage(conn, msg, note);
     }
 }
 

@@ -483,6 +483,10 @@ private:
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
+    // The automated tournaments and their party lists (RealmTournaments.cpp).
+    void SendTournaments(unsigned conn, uint64_t serverTime);
+    void ShowTournaments(unsigned conn); // the tournament window, opened on behalf of the vendor
+    bool OnTournamentMessage(unsigned conn, const Message& msg, std::string* note);
     // The party's battles, its lock and its joins (RealmBattles.cpp).
     void SendBattles(unsigned conn);
     bool OnBattleMessage(unsigned conn, const Message& msg, std::string* note);

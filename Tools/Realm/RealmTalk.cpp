@@ -36,6 +36,7 @@ enum : uint32_t
     kTalkAccountName = 10,
     kTalkStylist = 11,
     kTalkMercenary = 12,
+    kTalkTournaments = 13,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -75,6 +76,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would choose the name my account goes by.", kTalkAccountName, 0},
         {kTypeService, u"I would change my look.", kTalkStylist, 0},
         {kTypeService, u"I would hire myself out as a mercenary.", kTalkMercenary, 0},
+        {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -134,6 +136,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkMercenary:
             Talk(conn, u"", false);
             OpenStyleService(conn, id == kTalkMercenary);
+            break;
+        case kTalkTournaments:
+            Talk(conn, u"", false);
+            ShowTournaments(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

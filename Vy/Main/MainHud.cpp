@@ -8,6 +8,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Attributes/Attrib.h"
+#include "Vy/Ui/AutoTourn/AutoTourn.h"
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/Deck/Deck.h"
@@ -167,6 +168,9 @@ void MainRegisterHud()
     GmContextSetModule(GM_CONTEXT_MODULE_GUILD_WINDOW, &s_guildWindow);
     static const GmContextModuleProcs s_observer = {ObContextCreate, ObContextReset, ObContextDestroy};
     GmContextSetModule(GM_CONTEXT_MODULE_OBSERVER, &s_observer);
+    static const GmContextModuleProcs s_tournament = {
+        AtnContextCreate, [] { if (AtnContextExists()) AtnContextReset(); }, AtnContextDestroy};
+    GmContextSetModule(GM_CONTEXT_MODULE_TOURNAMENT, &s_tournament);
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
     // The game windows: each registry row's own window.
@@ -197,6 +201,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"ObserveSelect"), ObGameSelectProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
+    GmViewDialogSetProc(IDialogRow(u"AutoTourn"), AtnMainProc);
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);

@@ -47,6 +47,10 @@ constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 constexpr uint32_t SPEECH_BUBBLE_ART = 144538;
 constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
+// The tournament window: the bracket along a pair of parties and the party sort menu's icons
+// (four 24 x 24 cells: one by one, lit; in pairs, lit).
+constexpr uint32_t TOURN_BRACKET_ART = 294240;
+constexpr uint32_t TOURN_SORT_ICONS_ART = 293024;
 
 struct ArtSpec
 {
@@ -197,6 +201,10 @@ inline const std::vector<ArtSpec>& Arts()
         {SPEECH_BUBBLE_ART, 64, 64, 0, 0}, {PARTY_ICON_ART, 16, 16, 0, 0},
         // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
         {QUEST_RING_ART, 64, 64, 0, 0},
+        // The tournament window's pair bracket and sort icons (PaintTournArt), the sort menu's
+        // item backgrounds (three 24 x 24 cells) and its highlight.
+        {TOURN_BRACKET_ART, 64, 64, 0, 0}, {TOURN_SORT_ICONS_ART, 128, 32, 24, 24}, {293022, 64, 64, 24, 24},
+        {152636, 32, 32, 0, 0},
         // The books: pages, side art, page slot, missing page, shades, corner, the close and
         // contents buttons (three 64 x 36 faces) and the page state icons.
         {332762, 256, 512, 0, 0}, {329763, 128, 512, 0, 0}, {335309, 64, 64, 0, 0}, {329742, 256, 512, 0, 0},
@@ -595,6 +603,40 @@ inline void PaintEffectStatus(std::vector<uint32_t>* px, uint32_t id, unsigned w
             const float u = ((float)(x % side) + 0.5f) / (float)side, v = ((float)(y % side) + 0.5f) / (float)side;
             (*px)[(size_t)y * width + x] = inside ? EffectStatusColor(id, (y / side) * columns + x / side, u, v) : 0;
         }
+// The tournament window's art on a transparent ground: a pale bracket "[" down the left of the
+// bracket art's used part (texels 16 to 63); the sort icons as bars, three for one by one, two
+// pairs for in pairs, the lit cells brighter.
+inline void PaintTournArt(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
+{
+    std::fill(px->begin(), px->end(), 0u);
+    auto bar = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint32_t c)
+    {
+        for (unsigned y = y0; y < y1 && y < height; ++y)
+            for (unsigned x = x0; x < x1 && x < width; ++x)
+                (*px)[(size_t)y * width + x] = c;
+    };
+    if (id == TOURN_BRACKET_ART)
+    {
+        const uint32_t c = 0xFFD8C890u;
+        bar(20, 2, 24, 62, c);
+        bar(20, 2, 44, 6, c);
+        bar(20, 58, 44, 62, c);
+        return;
+    }
+    for (unsigned cell = 0; cell < 4; ++cell)
+    {
+        const unsigned x = cell * 24;
+        const uint32_t c = cell % 2 ? 0xFFFFF0C0u : 0xFFB0A890u;
+        if (cell < 2)
+            for (unsigned row = 0; row < 3; ++row)
+                bar(x + 4, 5 + row * 6, x + 20, 8 + row * 6, c);
+        else
+            for (unsigned row = 0; row < 2; ++row)
+            {
+                bar(x + 4, 4 + row * 9, x + 20, 6 + row * 9, c);
+                bar(x + 4, 8 + row * 9, x + 20, 10 + row * 9, c);
+            }
+    }
 }
 
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
@@ -644,6 +686,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintPartyIcon(&px);
     if (art.id == QUEST_RING_ART)
         PaintQuestRing(&px);
+    if (art.id == TOURN_BRACKET_ART || art.id == TOURN_SORT_ICONS_ART)
+        PaintTournArt(&px, art.id, art.width, art.height);
     if (IsBookArt(art.id))
         PaintBookArt(&px, art.id, art.width, art.height);
     return px;

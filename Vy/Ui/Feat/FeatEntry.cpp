@@ -330,36 +330,47 @@ std::vector<FeatNamePlace> FeatDetailFlowNames(const std::vector<float>& widths,
     return places;
 }
 
-uintptr_t FeatEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+namespace
+{
+
+// The image list a frame class opens when its first frame is made and closes with its last.
+struct IClassList
+{
+    HFrameImageList* list;
+    const char* unsetText;
+    const ConstArchiveName* art;
+    Coord2u cell, image;
+    unsigned count;
+};
+
+template <class T>
+uintptr_t IProcWithList(const IClassList& c, const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     switch (hdr.msgId)
     {
         case FRAME_MSG_CLASS_INIT:
-            ASSERT_TEXT(!s_iconImageList, "!s_iconImageList");
-            s_iconImageList = UiImageListCreate(ConstArchiveNameToFileId(&kIconArt), 0, UI_ART_OP, 18, {32, 32},
-                                                {128, 32}, MEDALS);
+            ASSERT_TEXT(!*c.list, c.unsetText);
+            *c.list = UiImageListCreate(ConstArchiveNameToFileId(c.art), 0, UI_ART_OP, 18, c.cell, c.image, c.count);
             return 0;
         case FRAME_MSG_CLASS_SHUTDOWN:
-            ICloseList(&s_iconImageList);
+            ICloseList(c.list);
             return 0;
         default:
-            return UiCtlInstance::FrameProc<CFeatEntry>(hdr, wparam, lparam);
+            return UiCtlInstance::FrameProc<T>(hdr, wparam, lparam);
     }
+}
+
+} // namespace
+
+uintptr_t FeatEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    static const IClassList icons = {&s_iconImageList, "!s_iconImageList", &kIconArt, {32, 32}, {128, 32}, MEDALS};
+    return IProcWithList<CFeatEntry>(icons, hdr, wparam, lparam);
 }
 
 uintptr_t FeatDetailProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_INIT:
-            ASSERT_TEXT(!s_medalImageList, "!s_medalImageList");
-            s_medalImageList = UiImageListCreate(ConstArchiveNameToFileId(&kMedalArt), 0, UI_ART_OP, 18, {64, 96},
-                                                 {256, 128}, MEDAL_PICTURES);
-            return 0;
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            ICloseList(&s_medalImageList);
-            return 0;
-        default:
-            return UiCtlInstance::FrameProc<CFeatDetail>(hdr, wparam, lparam);
-    }
+    static const IClassList medals = {&s_medalImageList, "!s_medalImageList", &kMedalArt, {64, 96}, {256, 128},
+                                      MEDAL_PICTURES};
+    return IProcWithList<CFeatDetail>(medals, hdr, wparam, lparam);
 }

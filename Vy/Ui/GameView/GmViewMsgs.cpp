@@ -904,6 +904,14 @@ void OnToggleAutoTourn(unsigned view, uint32_t, uintptr_t, uintptr_t)
     GmViewDialogToggle(view, 9, 0);
 }
 
+// A tournament to show (wparam -> its id): the tournament window opens, or comes forward, on it
+// (its control message 84).
+void OnShowTournament(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const unsigned window = GmViewDialogShow(view, 9, true, 0))
+        FrameSendMsg(window, 84, w, 0);
+}
+
 void OnPartySearchToggle(unsigned view, uint32_t, uintptr_t, uintptr_t)
 {
     if (GmViewIsMobileHud())
@@ -1025,6 +1033,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000016f, OnToggleAutoTourn, false},
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
     {0x10000195, OnOpenRow, true},
+    {0x1000018c, OnShowTournament, true},
     {0x10000198, OnOpenRow, false},
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},

@@ -88,6 +88,8 @@ enum : uint32_t
 };
 constexpr float ICON_TEXELS = 64;
 constexpr float BUTTON_MAX_WIDTH = 100, ROW_GAP = 3, EDIT_GAP = 5;
+// The window's own size: its three buttons side by side and a few rows above them.
+constexpr float GUIDE_WIDTH = 3 * BUTTON_MAX_WIDTH + 120, GUIDE_HEIGHT = 380;
 
 // ---- Source -----------------------------------------------------------------------------------
 
@@ -446,6 +448,8 @@ public:
         StoreName();
         StoreKind();
     }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {GUIDE_WIDTH, GUIDE_HEIGHT}; }
 
     void OnFrameLayout(const FrameMsgLayout& l) override
     {

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(RealmBattlesTest, TheLeaderLocksAndJoinsABattleByItsId)
 {
-    EXPECT_EQ(Battles(), (std::vector<std::string>{"1 0 Vale Skirmish", "2 3 Wardens' Match"}));
+    EXPECT_EQ(Battles(), (std::vector<std::string>{"1 0 Vale Skirmish", "2 3 Wardens' Match", "3 6 Vale Cup"}));
     ASSERT_TRUE(PartyCliIsLeader());
     ASSERT_EQ(PartyCliRequestLock(), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{441}));
@@ -42,9 +42,9 @@ TEST_F(RealmBattlesTest, TheLeaderLocksAndJoinsABattleByItsId)
 
     // Unlocking hands the battles out again (the client forgets them with the lock).
     ASSERT_EQ(PartyCliRequestUnlock(), 1);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{442, 435, 435}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{442, 435, 435, 435}));
     EXPECT_FALSE(PartyCliIsLocked());
-    EXPECT_EQ(Battles().size(), 2u);
+    EXPECT_EQ(Battles().size(), 3u);
 
     ASSERT_EQ(PartyCliRequestLock(), 1);
     Serve();
