@@ -388,7 +388,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendScores(conn);
     if (m_players.count(conn))
-        SendTournaments(conn, serverTime);
+        TournamentsEnter(conn, serverTime);
     if (m_players.count(conn))
         SendBattles(conn);
     if (m_players.count(conn))
@@ -529,6 +529,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     EffectsTick();
     ScoresTick();
     SceneTick();
+    TournamentsTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();

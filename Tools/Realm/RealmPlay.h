@@ -484,6 +484,10 @@ private:
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
     // The automated tournaments and their party lists (RealmTournaments.cpp).
+    // The table goes out a second after entry (TournamentsEnter, TournamentsTick), not with the
+    // entry's own messages, which a client that travels on at once never has to take.
+    void TournamentsEnter(unsigned conn, uint64_t serverTime);
+    void TournamentsTick();
     void SendTournaments(unsigned conn, uint64_t serverTime);
     void ShowTournaments(unsigned conn); // the tournament window, opened on behalf of the vendor
     bool OnTournamentMessage(unsigned conn, const Message& msg, std::string* note);
@@ -517,6 +521,12 @@ private:
     std::pair<float, float> m_walkPoints[2];
     unsigned m_walkLeg = 0;
     uint32_t m_walkDue = 0; // when the walker turns
+    struct TournamentsDue
+    {
+        uint32_t at;         // on the realm's clock
+        uint64_t serverTime; // at entry
+    };
+    std::map<unsigned, TournamentsDue> m_tournamentsDue; // by connection
     uint32_t m_nextItem = 0x8001;
     uint32_t m_nextDropAgent = 100;
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)

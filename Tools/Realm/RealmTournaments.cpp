@@ -1,5 +1,5 @@
-// The vale's automated tournaments: every player entering hears the tournament table in one batch
-// (367, 369 per tournament, 368): the Vale Cup, in its rounds over three instances, which the
+// The vale's automated tournaments: every player hears the tournament table in one batch (367, 369
+// per tournament, 368) a second after it entered: the Vale Cup, in its rounds over three instances, which the
 // battle guide offers as a tournament battle, and the Wardens' Ladder, still taking
 // registrations. The party registers in neither: a registration (373) would start the client's
 // tournament notice, which the vale has no use for. A
@@ -27,6 +27,7 @@ enum : uint16_t
     kTournWindowByAgent = 131, // {agent, kind 1, 0}: the tournament window on the agent's behalf
 };
 constexpr uint32_t kShowTournaments = 1;
+constexpr uint32_t kTournamentsDelayMs = 1000;
 
 constexpr uint64_t kFileTimeToUnix = 11644473600ull;
 constexpr uint32_t kListVersion = 1;
@@ -96,6 +97,28 @@ const ITourn* IFind(uint32_t id)
 }
 
 } // namespace
+
+void PlayInstance::TournamentsEnter(unsigned conn, uint64_t serverTime)
+{
+    m_tournamentsDue[conn] = {m_clock + kTournamentsDelayMs, serverTime};
+}
+
+void PlayInstance::TournamentsTick()
+{
+    for (auto due = m_tournamentsDue.begin(); due != m_tournamentsDue.end();)
+    {
+        if ((int32_t)(m_clock - due->second.at) < 0)
+        {
+            ++due;
+            continue;
+        }
+        const unsigned conn = due->first;
+        const uint64_t serverTime = due->second.serverTime + (uint64_t)kTournamentsDelayMs * 10000;
+        due = m_tournamentsDue.erase(due);
+        if (m_players.count(conn))
+            SendTournaments(conn, serverTime);
+    }
+}
 
 void PlayInstance::SendTournaments(unsigned conn, uint64_t serverTime)
 {

@@ -1,5 +1,5 @@
-// The vale's tournaments over a loopback game session: a player entering gets the tournament table
-// in the mission client, registered in none, and the tournament battle
+// The vale's tournaments over a loopback game session: a player gets the tournament table a second
+// after entering, in the mission client, registered in none, and the tournament battle
 // the party client shows for it; a party list asked for arrives in order, positions counted, the
 // opponents named, and reads as the tournament window's source gives it; a list of a tournament
 // or an instance the realm does not run is refused; the vendor's question about tournaments opens
@@ -19,7 +19,12 @@ namespace
 class RealmTournamentsTest : public RealmValeFixture
 {
 protected:
-    RealmTournamentsTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly) {}
+    RealmTournamentsTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly)
+    {
+        instance.Tick(1000); // the table comes a second after entry
+        s.Sent();
+        clientGot.clear();
+    }
 
     static std::string Name(const char16_t* s)
     {
