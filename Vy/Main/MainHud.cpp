@@ -56,6 +56,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
@@ -183,6 +184,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
+    GmViewDialogSetProc(IDialogRow(u"MapWindow"), GmMapWindowProc);
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);
