@@ -68,6 +68,7 @@ bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector
                            std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
+bool ContentWriteWorldMap(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                       std::string*);
 bool ContentWriteOutfitModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,

@@ -22,6 +22,7 @@ const ContentWriter s_writers[] = {
     {"ui-sound", ContentWriteUiSound},
     {"agreement", ContentWriteAgreement},
     {"picture", ContentWritePicture},
+    {"world-map", ContentWriteWorldMap},
     {"cape", ContentWriteCape},
     {"outfit-model", ContentWriteOutfitModel},
     {"outfit-picture", ContentWriteOutfitPicture},

@@ -232,8 +232,9 @@ void GmMapWindow::UpdateArrow()
     GrModelUpdateFrustums(1, &m_arrow);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
     GrTransformTranslate(GR_TRANSFORM_WORLD, {at.x, -at.y, 0});
-    // The model's +y axis turned onto the viewing direction.
-    GrTransformRotate(GR_TRANSFORM_WORLD, std::atan2(-dir.x, dir.y), {0, 0, 1});
+    // The model's +y axis turned onto the viewing direction (the core turns clockwise about +z,
+    // so the turn is about -z).
+    GrTransformRotate(GR_TRANSFORM_WORLD, std::atan2(-dir.x, dir.y), {0, 0, -1});
     GrTransformScale(GR_TRANSFORM_WORLD, 1 / m_viewport->GetZoom());
     GrModelSetTransform(m_arrow, 0);
     const unsigned alpha = (unsigned)std::floor(FrameGetOpacity(m_frameId) * m_arrowOpacity * 255);

@@ -48,10 +48,8 @@ HGrTexture IChunkTexture(void* file)
     unsigned format = 0, levels = 0;
     Coord2u dims{};
     if (data && GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels))
-    {
+        // The texture takes the decoded block (its flags transfer ownership): not freed here.
         texture = GrTextureCreate(bits, format, dims, levels, CHUNK_TEXTURE_FLAGS);
-        GrImageFree(bits);
-    }
     FileUnlockData(h, data);
     return texture;
 }
