@@ -4,11 +4,11 @@
 #include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
-#include "Vy/Ui/Map/View/GmMapViewLocal.h"
 
 #include <cstring>
 
@@ -56,12 +56,12 @@ HGrGeoset GmMapFlagGeometry(unsigned index, bool near)
 
 GmMapFlagLayer::GmMapFlagLayer(GmMapViewport* viewport) : GmMapLayer(viewport)
 {
-    const HGrTexture art = GmMapViewTexture(GM_MAP_FLAG_ART_FILE, GR_TEXTURE_FULL_DETAIL);
-    m_material = GmMapViewMaterial(art, 7, FLAG_STAGE, 0);
+    const HGrTexture art = MapTextureFromFile(GM_MAP_FLAG_ART_FILE, GR_TEXTURE_FULL_DETAIL);
+    m_material = MapMaterialCreate(art, 7, FLAG_STAGE, 0);
     HandleCloseSafe(art);
     for (unsigned i = 0; i < GM_MAP_FLAGS; ++i)
     {
-        m_flags[i] = {HGrModel(), {GM_MAP_VIEW_ABSENT, GM_MAP_VIEW_ABSENT}, false};
+        m_flags[i] = {HGrModel(), {GM_MAP_ABSENT, GM_MAP_ABSENT}, false};
         const HGrGeoset geoset = GmMapFlagGeometry(i, false);
         if (geoset && m_material)
             m_flags[i].model = GrModelCreate(1, &geoset, &m_material, nullptr, nullptr);
@@ -73,7 +73,7 @@ GmMapFlagLayer::GmMapFlagLayer(GmMapViewport* viewport) : GmMapLayer(viewport)
     for (unsigned i = 1; i < GM_MAP_FLAGS; ++i)
     {
         const CharHero* hero = world.heroEnum(&cursor);
-        SetFlag(i, hero ? IHeroFlag(*hero) : Vec2{GM_MAP_VIEW_ABSENT, GM_MAP_VIEW_ABSENT});
+        SetFlag(i, hero ? IHeroFlag(*hero) : Vec2{GM_MAP_ABSENT, GM_MAP_ABSENT});
     }
 }
 
@@ -109,7 +109,7 @@ void GmMapFlagLayer::SetFlag(unsigned index, Vec2 position)
     flag.position = position;
     if (!flag.model)
         return;
-    if (!GmMapViewPresent(position))
+    if (!GmMapPresent(position))
     {
         GrModelSetPartsEnabled(flag.model, 0);
         return;
@@ -162,8 +162,8 @@ void GmMapFlagLayer::OnUiMsg(uint32_t msgId, const void* param)
 void GmMapFlagLayer::OnZoomChanged()
 {
     for (unsigned i = 0; i < GM_MAP_FLAGS; ++i)
-        if (m_flags[i].model && m_flags[i].position.x != GM_MAP_VIEW_ABSENT &&
-            m_flags[i].position.y != GM_MAP_VIEW_ABSENT)
+        if (m_flags[i].model && m_flags[i].position.x != GM_MAP_ABSENT &&
+            m_flags[i].position.y != GM_MAP_ABSENT)
             PlaceFlag(i);
 }
 

@@ -1,5 +1,6 @@
 #include "Vy/Ui/Map/GmMapWindow.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrBuild.h"
@@ -8,6 +9,7 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
@@ -17,7 +19,6 @@
 #include "Vy/Ui/Map/GmMapAreaLayers.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
-#include "Vy/Ui/Map/View/GmMapViewLocal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,9 +138,9 @@ void GmMapWindow::OnCreate()
     FrameRegisterKey(m_frameId, GM_MAP_KEY_ZOOM_IN, 0);
     FrameRegisterKey(m_frameId, GM_MAP_KEY_ZOOM_OUT, 0);
 
-    const HGrTexture texture = GmMapViewTexture(
+    const HGrTexture texture = MapTextureFromFile(
         MissionCliIsObserver() ? WINDOW_ARROW_OBSERVER_FILE : WINDOW_ARROW_FILE, GR_TEXTURE_FULL_DETAIL);
-    const HGrMaterial material = GmMapViewMaterial(texture, 7, WINDOW_ARROW_STAGE, 0);
+    const HGrMaterial material = MapMaterialCreate(texture, 7, WINDOW_ARROW_STAGE, 0);
     HandleCloseSafe(texture);
     const float lo = 1.0f / 64, hi = 63.0f / 64;
     const IWindowArrowVertex v[4] = {
@@ -269,15 +270,13 @@ void GmMapWindow::PaintWedge(const FrameMsgContent& content)
     const HGrGeoset geoset = GrGeosetCreate(4, (GrFvf)GR_FVF_POSITION, points, wedge.triangles * 3, wedge.indices, 0);
     const uint32_t colour = WINDOW_WEDGE_COLOUR;
     const HGrTexture texture = GrTextureCreateSolidColor(&colour);
-    const HGrMaterial material = GmMapViewMaterial(texture, 7, 0, 0);
+    const HGrMaterial material = MapMaterialCreate(texture, 7, 0, 0);
     HGrModel model;
     if (geoset && material)
         model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     if (model)
     {
-        GrMatrix identity;
-        GrMatrixSetIdentity(&identity);
-        GrModelSetTransforms(model, 0, 1, &identity);
+        MapModelSetIdentity(model);
         FrameAddModels(m_frameId, 1, &model, 0);
     }
     HandleCloseSafe(model);

@@ -1,5 +1,4 @@
 #include "Vy/Ui/Map/View/GmMapView.h"
-#include "Vy/Ui/Map/View/GmMapViewLocal.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
@@ -19,6 +18,14 @@
 #include <numbers>
 
 namespace {
+
+// A texture handle closed at the end of the expression that made it (the chunk cache keeps its
+// own reference to the shading texture).
+struct IOwnedTexture
+{
+    HGrTexture h;
+    ~IOwnedTexture() { HandleCloseSafe(h); }
+};
 
 constexpr uint32_t VIEW_DETAIL_FILE = 52024;
 constexpr uint32_t VIEW_MARKER_FILE = 111829;
@@ -50,7 +57,7 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
       m_satelliteSide(IWorldRow(world).chunkCX * 512 / 8 / std::max(1u, IWorldRow(world).satelliteCX)),
       m_chunkCX(IWorldRow(world).chunkCX),
       m_chunkCY(IWorldRow(world).chunkCY),
-      m_chunks(world, m_chunkCX, m_chunkCY, GmMapViewOwnedTexture{GmMapViewTexture(VIEW_DETAIL_FILE, GR_TEXTURE_FULL_DETAIL)}.h,
+      m_chunks(world, m_chunkCX, m_chunkCY, IOwnedTexture{MapTextureFromFile(VIEW_DETAIL_FILE, GR_TEXTURE_FULL_DETAIL)}.h,
                m_env.files),
       m_flags(flags),
       m_frontier(world),
@@ -59,7 +66,7 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
     if (!m_env.draw)
         m_env.draw = IDrawGroup;
     for (Marker& m : m_markers)
-        m = {{GM_MAP_VIEW_ABSENT, GM_MAP_VIEW_ABSENT}, 0, HGrModel()};
+        m = {{GM_MAP_ABSENT, GM_MAP_ABSENT}, 0, HGrModel()};
     const ConstWorldData& row = IWorldRow(world);
     m_inner = {(float)row.offsetX, -(float)row.height, (float)row.width, -(float)row.offsetY};
     m_worldBounds = m_inner;
@@ -78,8 +85,8 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
     RebuildFrontier();
 
     // Two markers: the two halves of one texture.
-    const HGrTexture texture = GmMapViewTexture(VIEW_MARKER_FILE, GR_TEXTURE_FULL_DETAIL);
-    const HGrMaterial material = GmMapViewMaterial(texture, 7, VIEW_MARKER_STAGE, 0);
+    const HGrTexture texture = MapTextureFromFile(VIEW_MARKER_FILE, GR_TEXTURE_FULL_DETAIL);
+    const HGrMaterial material = MapMaterialCreate(texture, 7, VIEW_MARKER_STAGE, 0);
     HandleCloseSafe(texture);
     const Rect unit{-0.5f, -0.5f, 0.5f, 0.5f};
     for (Marker& m : m_markers)
@@ -117,7 +124,7 @@ void GmMapView::Update(float seconds)
     m_chunks.Expire(m_clock);
     if (m_flags & GM_MAP_VIEW_FLAG_DRIFT)
         UpdateDrift();
-    if (GmMapViewPresent(m_markers[1].position))
+    if (GmMapPresent(m_markers[1].position))
     {
         float& angle = m_markers[1].angle;
         angle -= seconds / GM_MAP_MARKER_TURN * 2 * std::numbers::pi_v<float>;
@@ -189,7 +196,7 @@ void GmMapView::SetMarkers(int32_t selection, Vec2 p0, Vec2 p1)
     m_markers[0].position = p0;
     m_markers[0].angle = 0;
     m_markers[1].position = p1;
-    if (GmMapViewPresent(p0) && m_zone[0] < m_zone[2] && m_zone[1] < m_zone[3])
+    if (GmMapPresent(p0) && m_zone[0] < m_zone[2] && m_zone[1] < m_zone[3])
     {
         // Marker 0 points away from the zone's centre, or away from the player when that way
         // leads back toward the player.
@@ -204,7 +211,7 @@ void GmMapView::SetMarkers(int32_t selection, Vec2 p0, Vec2 p1)
         const HGrModel model = m_markers[i].model;
         if (!model)
             continue;
-        if (!GmMapViewPresent(m_markers[i].position))
+        if (!GmMapPresent(m_markers[i].position))
         {
             GrModelSetPartsEnabled(model, 0);
             continue;
@@ -219,7 +226,7 @@ void GmMapView::SetMarkers(int32_t selection, Vec2 p0, Vec2 p1)
 
 void GmMapView::ClearMarkers()
 {
-    SetMarkers(-1, {GM_MAP_VIEW_ABSENT, GM_MAP_VIEW_ABSENT}, {GM_MAP_VIEW_ABSENT, GM_MAP_VIEW_ABSENT});
+    SetMarkers(-1, {GM_MAP_ABSENT, GM_MAP_ABSENT}, {GM_MAP_ABSENT, GM_MAP_ABSENT});
 }
 
 void GmMapView::SetZoneRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)

@@ -20,9 +20,11 @@
 #include "Vy/Ui/Map/View/MapModels.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 constexpr uint32_t GM_MAP_VIEW_FLAG_DRIFT = 0x1;
+constexpr float GM_MAP_ABSENT = std::numeric_limits<float>::infinity(); // a position not there
 constexpr unsigned GM_MAP_VIEW_WORLDS = 9;
 constexpr float GM_MAP_MARKER_SIZE = 24;
 constexpr float GM_MAP_MARKER_FADE = 36;  // map units around the player where a marker fades out
@@ -39,6 +41,11 @@ struct GmMapViewEnv
     // Draws one group of models.
     void (*draw)(unsigned count, const HGrModel* models);
 };
+
+inline bool GmMapPresent(Vec2 p)
+{
+    return p.x != GM_MAP_ABSENT || p.y != GM_MAP_ABSENT;
+}
 
 struct GmMapRectF
 {
@@ -116,6 +123,8 @@ private:
     void AddChunkLayer(float factor);
     void AddSatelliteLayer(float factor);
     void Append(HGrModel model) { m_drawList.push_back(model); }
+    // Colours the model and appends it (nothing without a model).
+    void Queue(HGrModel model, uint32_t argb);
     void CloseGroup() { m_groups.push_back((uint32_t)m_drawList.size()); }
     MapExploredTiles Tiles() const;
     MapExploredGrid Explored() const;

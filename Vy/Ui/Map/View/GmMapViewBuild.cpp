@@ -1,7 +1,6 @@
 // The map view's layers built once: parchment, satellite tiles with the explored area, overlay,
 // drift layers and the fade border.
 #include "Vy/Ui/Map/View/GmMapView.h"
-#include "Vy/Ui/Map/View/GmMapViewLocal.h"
 
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrMatrix.h"
@@ -33,15 +32,6 @@ HGrTexture IBuildTileTexture(const ConstArchiveName* name, uint32_t flags)
         return HGrTexture();
     const char16_t path[5] = {name->chars[0], name->chars[1], name->chars[2], name->chars[3], 0};
     return GrTextureCreateFromFile(path, flags);
-}
-
-void IBuildIdentity(HGrModel model)
-{
-    if (!model)
-        return;
-    GrMatrix identity;
-    GrMatrixSetIdentity(&identity);
-    GrModelSetTransforms(model, 0, 1, &identity);
 }
 
 bool IBuildOverlap(const MapModelRect& a, const MapModelRect& b)
@@ -84,14 +74,14 @@ void GmMapView::BuildParchment(uint32_t tileSize)
                 const uint32_t black = 0xFF000000;
                 texture = GrTextureCreateSolidColor(&black);
             }
-            materials.push_back(GmMapViewMaterial(texture, 7, BUILD_PARCHMENT_STAGE, 0));
+            materials.push_back(MapMaterialCreate(texture, 7, BUILD_PARCHMENT_STAGE, 0));
             HandleCloseSafe(texture);
         }
     m_parchment = MapModelTiledCreate(WorldRect(), m_parchmentCX, m_parchmentCY, tileSize, tileSize, true,
                                       materials.data());
     for (HGrMaterial& m : materials)
         HandleCloseSafe(m);
-    IBuildIdentity(m_parchment);
+    MapModelSetIdentity(m_parchment);
 }
 
 void GmMapView::BuildSatellite()
@@ -110,7 +100,7 @@ void GmMapView::BuildSatellite()
                 GrTextureBlt(tile, {0, 0}, image, 0);
             HandleCloseSafe(image);
             m_satelliteTextures.push_back(tile);
-            materials.push_back(GmMapViewMaterial(tile, 7, BUILD_SATELLITE_STAGE, 0));
+            materials.push_back(MapMaterialCreate(tile, 7, BUILD_SATELLITE_STAGE, 0));
         }
     const MapExploredGrid grid = Explored();
     // Only a grid that matches the tiles has its say; an empty one (no character yet) leaves the
@@ -120,19 +110,19 @@ void GmMapView::BuildSatellite()
     m_satellite = MapModelTiledCreate(WorldRect(), m_satelliteCX, m_satelliteCY, s, s, false, materials.data());
     for (HGrMaterial& m : materials)
         HandleCloseSafe(m);
-    IBuildIdentity(m_satellite);
+    MapModelSetIdentity(m_satellite);
 }
 
 void GmMapView::BuildOverlay()
 {
-    const HGrTexture texture = GmMapViewTexture(BUILD_OVERLAY_FILE, GR_TEXTURE_FULL_DETAIL);
-    const HGrMaterial material = GmMapViewMaterial(texture, 15, BUILD_DRIFT_STAGE, 0);
+    const HGrTexture texture = MapTextureFromFile(BUILD_OVERLAY_FILE, GR_TEXTURE_FULL_DETAIL);
+    const HGrMaterial material = MapMaterialCreate(texture, 15, BUILD_DRIFT_STAGE, 0);
     HandleCloseSafe(texture);
     m_overlay = MapModelRectCreate(WorldRect(), material, 1, (float)m_chunkCY / (float)std::max(1u, m_chunkCX));
     HandleCloseSafe(material);
     if (!m_overlay)
         return;
-    IBuildIdentity(m_overlay);
+    MapModelSetIdentity(m_overlay);
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
     GrTransformScale(GR_TRANSFORM_TEXTURE,
                      (float)std::min(m_chunkCX, m_chunkCY) * MAP_CHUNK_SIDE / BUILD_OVERLAY_REPEAT);
@@ -142,23 +132,23 @@ void GmMapView::BuildOverlay()
 void GmMapView::BuildDrift()
 {
     const float sv = (float)m_chunkCY / (float)std::max(1u, m_chunkCX);
-    HGrTexture textures[2] = {GmMapViewTexture(BUILD_DRIFT_A_FILES[0], GR_TEXTURE_FULL_DETAIL),
-                              GmMapViewTexture(BUILD_DRIFT_A_FILES[1], GR_TEXTURE_FULL_DETAIL)};
+    HGrTexture textures[2] = {MapTextureFromFile(BUILD_DRIFT_A_FILES[0], GR_TEXTURE_FULL_DETAIL),
+                              MapTextureFromFile(BUILD_DRIFT_A_FILES[1], GR_TEXTURE_FULL_DETAIL)};
     const int32_t ops[2] = {7, 7}, arrays[2] = {0, 0}, transforms[2] = {0, 1};
     const uint32_t stages[2] = {BUILD_DRIFT_STAGE, BUILD_DRIFT_STAGE};
     HGrMaterial material =
-        GrMaterialCreate(2, textures, ops, stages, arrays, transforms, GM_MAP_VIEW_MATERIAL_FLAGS, 0);
+        GrMaterialCreate(2, textures, ops, stages, arrays, transforms, MAP_MATERIAL_FLAGS, 0);
     m_driftA = MapModelRectCreate(WorldRect(), material, 1, sv);
     HandleCloseSafe(material);
     for (HGrTexture& t : textures)
         HandleCloseSafe(t);
-    const HGrTexture texture = GmMapViewTexture(BUILD_DRIFT_B_FILE, GR_TEXTURE_FULL_DETAIL);
-    material = GmMapViewMaterial(texture, 15, BUILD_DRIFT_STAGE, 0);
+    const HGrTexture texture = MapTextureFromFile(BUILD_DRIFT_B_FILE, GR_TEXTURE_FULL_DETAIL);
+    material = MapMaterialCreate(texture, 15, BUILD_DRIFT_STAGE, 0);
     HandleCloseSafe(texture);
     m_driftB = MapModelRectCreate(WorldRect(), material, 1, sv);
     HandleCloseSafe(material);
-    IBuildIdentity(m_driftA);
-    IBuildIdentity(m_driftB);
+    MapModelSetIdentity(m_driftA);
+    MapModelSetIdentity(m_driftB);
 }
 
 void GmMapView::UpdateDrift()

@@ -1,6 +1,5 @@
 // The map view's drawing: its layers queued in groups, then the chosen marker alone.
 #include "Vy/Ui/Map/View/GmMapView.h"
-#include "Vy/Ui/Map/View/GmMapViewLocal.h"
 
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
@@ -27,6 +26,14 @@ uint32_t IDrawGrey(unsigned e)
 
 } // namespace
 
+void GmMapView::Queue(HGrModel model, uint32_t argb)
+{
+    if (!model)
+        return;
+    GrModelSetColor(model, argb);
+    Append(model);
+}
+
 void GmMapView::Draw()
 {
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
@@ -47,38 +54,19 @@ void GmMapView::Draw()
             AddSatelliteLayer(1 - b);
     }
     for (HGrModel model : m_frontierModels)
-    {
-        GrModelSetColor(model, IDrawWhite(a));
-        Append(model);
-    }
+        Queue(model, IDrawWhite(a));
     CloseGroup();
     const unsigned e = (unsigned)std::floor(b * 255 * m_transparency);
-    if (m_overlay)
-    {
-        GrModelSetColor(m_overlay, IDrawGrey(e));
-        Append(m_overlay);
-    }
+    Queue(m_overlay, IDrawGrey(e));
     CloseGroup();
     if (m_flags & GM_MAP_VIEW_FLAG_DRIFT)
     {
         // Drift A is fully shown up to blend 0.75 and gone from 0.95.
         const unsigned k = (unsigned)std::floor(std::clamp(1 - (b - 0.75f) / 0.2f, 0.0f, 1.0f) * 255 * m_transparency);
-        if (m_driftB)
-        {
-            GrModelSetColor(m_driftB, IDrawGrey(e));
-            Append(m_driftB);
-        }
-        if (m_driftA)
-        {
-            GrModelSetColor(m_driftA, IDrawWhite(k));
-            Append(m_driftA);
-        }
+        Queue(m_driftB, IDrawGrey(e));
+        Queue(m_driftA, IDrawWhite(k));
     }
-    if (m_fadeBorder)
-    {
-        GrModelSetColor(m_fadeBorder, IDrawGrey(a));
-        Append(m_fadeBorder);
-    }
+    Queue(m_fadeBorder, IDrawGrey(a));
     CloseGroup();
 
     GrModelUpdateFrustums((unsigned)m_drawList.size(), m_drawList.data());
@@ -109,11 +97,10 @@ void GmMapView::AddChunkLayer(float f)
             float alpha = m_transparency * f;
             if (tile->fade > 0)
                 alpha *= 1 - tile->fade / MAP_CHUNK_FADE;
-            GrModelSetColor(tile->model, IDrawWhite((unsigned)std::floor(alpha * 255)));
-            Append(tile->model);
+            Queue(tile->model, IDrawWhite((unsigned)std::floor(alpha * 255)));
         }
     CloseGroup();
-    m_drawnMarker = GmMapViewPresent(m_markers[0].position) ? 0 : 1;
+    m_drawnMarker = GmMapPresent(m_markers[0].position) ? 0 : 1;
     m_drawnMarkerAlpha = (unsigned)std::floor(m_transparency * 255 * f) & 0xFF;
 }
 
@@ -126,11 +113,7 @@ void GmMapView::AddSatelliteLayer(float f)
         CloseGroup();
     }
     const unsigned alpha = (unsigned)std::floor(m_transparency * 255 * f);
-    if (m_satellite)
-    {
-        GrModelSetColor(m_satellite, IDrawWhite(alpha));
-        Append(m_satellite);
-    }
+    Queue(m_satellite, IDrawWhite(alpha));
     CloseGroup();
     m_drawnMarker = 1;
     m_drawnMarkerAlpha = alpha;
@@ -139,7 +122,7 @@ void GmMapView::AddSatelliteLayer(float f)
 void GmMapView::DrawMarker()
 {
     const unsigned m = m_drawnMarker;
-    if (m == GM_MAP_NO_MARKER || !GmMapViewPresent(m_markers[m].position) || !m_markers[m].model)
+    if (m == GM_MAP_NO_MARKER || !GmMapPresent(m_markers[m].position) || !m_markers[m].model)
         return;
     const Marker& marker = m_markers[m];
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
