@@ -40,8 +40,10 @@ constexpr float WINDOW_DRAG_ZOOM = 0.25f;
 constexpr float WINDOW_WHEEL_STEP = 240;
 constexpr float WINDOW_KEY_ZOOM = 0.5f;
 constexpr float WINDOW_DEFAULT_SIDE = 480;
-constexpr uint32_t WINDOW_MOUSE_FLAGS = 0x64;
-constexpr uint32_t WINDOW_MOUSE_FLAGS_CREATED = 0x8;
+// Presses of both buttons, moves, both wheels; once created, drops.
+constexpr uint32_t WINDOW_MOUSE_FLAGS =
+    FRAME_MOUSE_LEFT | FRAME_MOUSE_RIGHT | FRAME_MOUSE_MOVE | FRAME_MOUSE_WHEEL | FRAME_MOUSE_HSCROLL;
+constexpr uint32_t WINDOW_MOUSE_FLAGS_CREATED = FRAME_MOUSE_DROP;
 constexpr uint32_t WINDOW_MOD_MOVE = 0x2 | 0x4; // both: a move order to the pressed point
 
 constexpr uint32_t WINDOW_UI_MSGS[] = {0x10000090, 0x100000A0, 0x100000A1, 0x100000CD, 0x1000014E,
@@ -77,7 +79,8 @@ public:
     void SetPin(Vec2 pin) { m_pin = pin; }
 
 private:
-    Vec2 Normalised(float x, float y) const { return GmMapFrameNormalise({x, y}, {m_width, m_height}); }
+    // A viewport frame's mouse points come in its normalised space already (-1 to 1, y up).
+    static Vec2 Normalised(float x, float y) { return {x, y}; }
     void TellZoomChanged();
 
     float m_width = 0, m_height = 0;
@@ -366,13 +369,6 @@ GmMapWindow* IWindowFromHdr(const FrameMsgHdr& hdr)
 
 } // namespace
 
-Vec2 GmMapFrameNormalise(Vec2 point, Vec2 size)
-{
-    if (size.x <= 0 || size.y <= 0)
-        return {0, 0};
-    return {point.x / size.x * 2 - 1, 1 - point.y / size.y * 2};
-}
-
 GmMapWedge GmMapWedgeBuild(const Rect& content, Vec2 pin)
 {
     // The inner rectangle's bottom is y1 + 3, not y1 - 3: lopsided, but the wedge has always been
@@ -455,8 +451,7 @@ uintptr_t GmMapWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         case FRAME_MSG_MOUSE_DOWN:
             window->Press(*(const FrameMouseMsg*)wparam);
             return 1;
-        case FRAME_MSG_MOUSE_MOVE:
-        case FRAME_MSG_MOUSE_CAPTURED_MOVE:
+        case FRAME_MSG_MOUSE_MOVE: // also to the frame holding the press, with the point
             window->Move(*(const FrameMouseMsg*)wparam);
             return 1;
         case FRAME_MSG_MOUSE_UP:

@@ -35,7 +35,3 @@ struct GmMapWedge
     unsigned triangles;
 };
 GmMapWedge GmMapWedgeBuild(const Rect& content, Vec2 pin);
-
-// A frame point (pixels from the client's top-left corner, y down) in the frame's normalised space
-// (-1 to 1 across the frame, y up); (0, 0) before the frame has a size.
-Vec2 GmMapFrameNormalise(Vec2 point, Vec2 size);

@@ -39,22 +39,4 @@ TEST(GmMapWedgeBuild, PointsFromTheWindowTowardThePin)
     }
 }
 
-TEST(GmMapFrameNormalise, RunsFromMinusOneToOneWithYUp)
-{
-    const Vec2 size{400, 200};
-    const struct
-    {
-        Vec2 point, expected;
-    } cases[] = {{{0, 0}, {-1, 1}}, {{400, 200}, {1, -1}}, {{200, 100}, {0, 0}}, {{100, 150}, {-0.5f, -0.5f}}};
-    for (const auto& c : cases)
-    {
-        const Vec2 n = GmMapFrameNormalise(c.point, size);
-        EXPECT_FLOAT_EQ(n.x, c.expected.x);
-        EXPECT_FLOAT_EQ(n.y, c.expected.y);
-    }
-    const Vec2 none = GmMapFrameNormalise({10, 10}, {0, 0});
-    EXPECT_EQ(none.x, 0);
-    EXPECT_EQ(none.y, 0);
-}
-
 } // namespace
