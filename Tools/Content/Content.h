@@ -71,6 +71,7 @@ void ContentPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
+bool ContentWriteWorldMap(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                       std::string*);
 bool ContentWriteOutfitModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,

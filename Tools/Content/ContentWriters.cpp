@@ -23,6 +23,7 @@ const ContentWriter s_writers[] = {
     {"agreement", ContentWriteAgreement},
     {"picture", ContentWritePicture},
     {"map-art", ContentWriteMapArt},
+    {"world-map", ContentWriteWorldMap},
     {"cape", ContentWriteCape},
     {"outfit-model", ContentWriteOutfitModel},
     {"outfit-picture", ContentWriteOutfitPicture},

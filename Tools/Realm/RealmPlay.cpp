@@ -1,5 +1,6 @@
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmAccounts.h"
+#include "Tools/Realm/RealmExplore.h"
 #include "Tools/Realm/RealmGameMsgs.h"
 
 #include "Tests/Support/FileBytes.h"
@@ -359,6 +360,10 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendStyleServices(conn);
     send(kEntered, {});
     send(kMapReady, {});
+    send(kExploreStart, {W(kExploreCellsX), W(kExploreCellsY), W(0)});
+    if (!m_players.count(conn))
+        return false;
+    SendExplored(conn, agent.x, agent.y);
     if (!m_players.count(conn))
         return false;
     m_players[conn].entered = true;
@@ -425,6 +430,18 @@ void PlayInstance::Leave(unsigned conn)
     EffectsLeave(agent);
 }
 
+void PlayInstance::SendExplored(unsigned conn, float x, float y)
+{
+    const auto it = m_players.find(conn);
+    uint32_t cx = 0, cy = 0;
+    if (it == m_players.end() || !ExploreCell(x, y, &cx, &cy) ||
+        (cx == it->second.exploredX && cy == it->second.exploredY))
+        return;
+    it->second.exploredX = cx;
+    it->second.exploredY = cy;
+    m_send(conn, kExploreCellSeen, {W(cx), W(cy)});
+}
+
 bool PlayInstance::Move(unsigned conn, float x, float y, std::string* note)
 {
     Agent& a = m_agents[AgentOf(conn)];
@@ -439,6 +456,7 @@ bool PlayInstance::Move(unsigned conn, float x, float y, std::string* note)
     a.x = x;
     a.y = y;
     SendToAll(kAgentMove, {W(a.id), IPlayPoint(x, y), W(0), W(0)});
+    SendExplored(conn, x, y);
     *note = "agent " + std::to_string(a.id) + " moves to " + IPlayPointText(x, y);
     return true;
 }
@@ -476,6 +494,15 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                     *note;
             return true;
         }
+        case kExploreMapMove:
+        {
+            Move(conn, f(v[0], 0), f(v[0], 1), note);
+            *note = "a move ordered on the map: " + *note;
+            return true;
+        }
+        case kExploreMapMarker:
+            *note = "the map's marker message, value " + std::to_string(v[0].words.empty() ? 0 : v[0].words[0]);
+            return true;
         case kCancelAction:
         {
             const Agent& a = m_agents[player->second.agent];

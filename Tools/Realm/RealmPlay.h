@@ -268,6 +268,8 @@ private:
         PlayBuild build;
         uint32_t sceneDue = 0; // when its opening scene plays (0: none waiting)
         bool carriesBundle = false;
+        // The explored cell last sent (RealmExplore.h); none before entering.
+        uint32_t exploredX = UINT32_MAX, exploredY = UINT32_MAX;
         // What the player unlocked at the vendor (RealmUnlock.cpp).
         struct Unlocks
         {
@@ -305,6 +307,9 @@ private:
         return Outfit(p.agent, p.character.appearance, p.character.outfit);
     }
     bool Move(unsigned conn, float x, float y, std::string* note);
+    // The explored map (RealmExplore.h): its start on entering, a cell when the player reaches a
+    // new one.
+    void SendExplored(unsigned conn, float x, float y);
     // The fight (RealmFight.cpp).
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);
     bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);

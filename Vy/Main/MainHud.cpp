@@ -62,6 +62,7 @@
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Observe/Observe.h"
+#include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
@@ -202,6 +203,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
     GmViewDialogSetProc(IDialogRow(u"AutoTourn"), AtnMainProc);
+    GmViewDialogSetProc(IDialogRow(u"MapWindow"), GmMapWindowProc);
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);

@@ -177,7 +177,7 @@ uint32_t GmMapAgentLayer::HitTest(Vec2 framePoint) const
     return found;
 }
 
-uint32_t GmMapAgentLayer::OnMouseDown(const FrameMouseMsg& msg)
+int GmMapAgentLayer::OnMouseDown(const FrameMouseMsg& msg)
 {
     const uint32_t agent = HitTest({msg.x, msg.y});
     if (!agent)
@@ -197,7 +197,7 @@ void GmMapAgentLayer::OnMouseMove(const FrameMouseMsg& msg)
     GmMapLayerHover(*m_viewport, msg, agent, name, &m_hovered);
 }
 
-void GmMapAgentLayer::OnUiMsg(uint32_t msgId, uintptr_t)
+void GmMapAgentLayer::OnUiMsg(uint32_t msgId, const void*)
 {
     if (msgId != GM_MAP_UI_AGENT_CONTROLLED)
         return;

@@ -49,9 +49,9 @@ public:
     ~GmMapAgentLayer() override;
 
     void Update(float seconds) override;
-    uint32_t OnMouseDown(const FrameMouseMsg& msg) override;
+    int OnMouseDown(const FrameMouseMsg& msg) override;
     void OnMouseMove(const FrameMouseMsg& msg) override;
-    void OnUiMsg(uint32_t msgId, uintptr_t wparam) override;
+    void OnUiMsg(uint32_t msgId, const void* param) override;
     void Draw() override;
 
     // The agent whose dot is nearest to a frame point (-1..1, y up) within 7 screen pixels.

@@ -109,7 +109,7 @@ void GmMapImageLayer::BuildTiles()
 void GmMapImageLayer::UpdateBorder()
 {
     const float zoom = m_viewport->GetZoom();
-    const Vec2 size = m_viewport->Size();
+    const Vec2 size = m_viewport->FrameSize();
     const float w = size.x / zoom, h = size.y / zoom;
     const Vec2 c = m_viewport->Center();
     const MapModelRect visible{c.x - w / 2, -c.y - h / 2, c.x + w / 2, h / 2 - c.y};

@@ -72,7 +72,7 @@ void GmMapLayerHover(const GmMapViewport& viewport, const FrameMouseMsg& msg, ui
         *hovered = id;
         const char16_t* tip = (const char16_t*)text;
         FrameSetTip(viewport.FrameId(), 0, UiTipTextFrameProc, (uintptr_t)tip, StrBytes(tip));
-        const Vec2 size = viewport.Size();
+        const Vec2 size = viewport.FrameSize();
         const Vec2 offset = GmMapTipOffset({msg.x, msg.y}, size.x, size.y);
         FrameSetTipPosition(viewport.FrameId(), 10, 10, &offset);
     }
@@ -292,7 +292,7 @@ uint32_t GmMapMarkerLayer::HitTest(Vec2 framePoint) const
     return found;
 }
 
-uint32_t GmMapMarkerLayer::OnMouseDown(const FrameMouseMsg& msg)
+int GmMapMarkerLayer::OnMouseDown(const FrameMouseMsg& msg)
 {
     const uint32_t id = HitTest({msg.x, msg.y});
     if (!id)
@@ -312,8 +312,9 @@ void GmMapMarkerLayer::OnMouseMove(const FrameMouseMsg& msg)
     GmMapLayerHover(*m_viewport, msg, id, found ? marker.name : nullptr, &m_hovered);
 }
 
-void GmMapMarkerLayer::OnUiMsg(uint32_t msgId, uintptr_t wparam)
+void GmMapMarkerLayer::OnUiMsg(uint32_t msgId, const void* param)
 {
+    const uintptr_t wparam = (uintptr_t)param;
     if (msgId == GM_MAP_UI_EXPLORED)
         UpdateAll();
     else if (msgId == GM_MAP_UI_MARKER)

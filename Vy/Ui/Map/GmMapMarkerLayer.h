@@ -1,9 +1,5 @@
-// The map window's layers and its marker layer.
-//
-// GmMapLayer is what the window drives: Update once a frame, OnMouseDown from the last layer to
-// the first until one takes the press, OnMouseMove, OnUiMsg and OnZoomChanged in list order, and
-// at render time every Draw, then every DrawTop. Mouse records reach the layers with x and y
-// normalised to -1..1 over the window's frame, y up (the window converts them).
+// The map window's marker layer (a GmMapLayer: mouse records reach it with x and y normalised to
+// -1..1 over the viewport frame, y up).
 //
 // GmMapMarkerLayer shows the character client's map markers: 32-pixel icons at world positions,
 // each from its own icon file and tint, transparent while they lie in unexplored cells (unless
@@ -18,6 +14,8 @@
 // Interactive thread.
 #pragma once
 
+#include "Vy/Ui/Map/GmMapLayer.h"
+
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/FrameInput.h"
@@ -27,27 +25,6 @@
 #include <cstdint>
 #include <map>
 #include <vector>
-
-class GmMapLayer
-{
-public:
-    explicit GmMapLayer(GmMapViewport* viewport) : m_viewport(viewport) {}
-    virtual ~GmMapLayer() = default;
-    GmMapLayer(const GmMapLayer&) = delete;
-    GmMapLayer& operator=(const GmMapLayer&) = delete;
-
-    virtual void Update(float) {}
-    // Non-zero: the press is taken (no later layer sees it, no drag starts).
-    virtual uint32_t OnMouseDown(const FrameMouseMsg&) { return 0; }
-    virtual void OnMouseMove(const FrameMouseMsg&) {}
-    virtual void OnUiMsg(uint32_t, uintptr_t) {}
-    virtual void OnZoomChanged() {}
-    virtual void Draw() {}
-    virtual void DrawTop() {}
-
-protected:
-    GmMapViewport* m_viewport; // not owned
-};
 
 // Game-wide messages the map layers take.
 enum : uint32_t
@@ -113,9 +90,9 @@ public:
     ~GmMapMarkerLayer() override;
 
     void Update(float seconds) override;
-    uint32_t OnMouseDown(const FrameMouseMsg& msg) override;
+    int OnMouseDown(const FrameMouseMsg& msg) override;
     void OnMouseMove(const FrameMouseMsg& msg) override;
-    void OnUiMsg(uint32_t msgId, uintptr_t wparam) override;
+    void OnUiMsg(uint32_t msgId, const void* param) override;
     void OnZoomChanged() override;
     void Draw() override;
 

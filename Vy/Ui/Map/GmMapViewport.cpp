@@ -5,13 +5,29 @@
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/GameView/GmContext.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
+// The zoom lives in the game context, so it outlives the window; without a context (no game
+// yet) it is kept here.
 float s_defaultZoom = GM_MAP_ZOOM_MIN;
+
+float IDefaultZoom()
+{
+    return GmContextExists() ? GmContextGet()->mapZoom : s_defaultZoom;
+}
+
+void IDefaultSetZoom(float zoom)
+{
+    if (GmContextExists())
+        GmContextGet()->mapZoom = zoom;
+    else
+        s_defaultZoom = zoom;
+}
 
 GmMapRect IDefaultBounds(uint32_t world)
 {
@@ -43,8 +59,8 @@ Rect IDefaultFrameRect(uint32_t frameId)
 }
 
 const GmMapViewWorld kDefaultViewWorld = {
-    [] { return s_defaultZoom; },
-    [](float zoom) { s_defaultZoom = zoom; },
+    IDefaultZoom,
+    IDefaultSetZoom,
     IDefaultBounds,
     IDefaultAgent,
     IDefaultMarker,

@@ -59,7 +59,7 @@ public:
         m_height = height;
     }
 
-    Vec2 Size() const { return {m_width, m_height}; }
+    Vec2 FrameSize() const { return {m_width, m_height}; }
     Vec2 Center() const { return m_centre.current; }
     Vec2 TargetCenter() const { return m_centre.target; }
     const GmMapRect& Bounds() const { return m_bounds; }

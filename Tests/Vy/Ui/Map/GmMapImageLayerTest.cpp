@@ -262,7 +262,7 @@ TEST_F(GmMapAgentLayerTest, AClickSelectsTheNearestDotAndTheViewStays)
     EXPECT_EQ(m_layer->HitTest(FramePointOf({45, 32})), 0u);
 
     const Vec2 before = Viewport().TargetCenter();
-    InContext([&] { m_layer->OnUiMsg(GM_MAP_UI_AGENT_CONTROLLED, 3); });
+    InContext([&] { m_layer->OnUiMsg(GM_MAP_UI_AGENT_CONTROLLED, (const void*)(uintptr_t)3); });
     EXPECT_EQ(Viewport().TargetCenter().x, before.x);
 }
 

@@ -96,7 +96,7 @@ protected:
     void Message(uint32_t msgId, uintptr_t wparam)
     {
         InContext([&] {
-            m_layer->OnUiMsg(msgId, wparam);
+            m_layer->OnUiMsg(msgId, (const void*)wparam);
             m_layer->Update(0);
         });
     }

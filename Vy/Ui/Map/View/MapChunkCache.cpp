@@ -1,4 +1,5 @@
 #include "Vy/Ui/Map/View/MapChunkCache.h"
+#include "Vy/Ui/Map/View/MapModels.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr uint32_t CHUNK_TEXTURE_FLAGS = 0x21;
-constexpr uint32_t CHUNK_MATERIAL_FLAGS = 0x20003E0;
 
 void* IChunkOpen(uint32_t world, uint32_t x, uint32_t y)
 {
@@ -48,10 +48,8 @@ HGrTexture IChunkTexture(void* file)
     unsigned format = 0, levels = 0;
     Coord2u dims{};
     if (data && GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels))
-    {
+        // The texture takes the decoded block (its flags transfer ownership): not freed here.
         texture = GrTextureCreate(bits, format, dims, levels, CHUNK_TEXTURE_FLAGS);
-        GrImageFree(bits);
-    }
     FileUnlockData(h, data);
     return texture;
 }
@@ -83,7 +81,7 @@ HGrMaterial IChunkMaterial(HGrTexture tile, HGrTexture detail)
     const HGrTexture textures[2] = {tile, detail};
     const int32_t colorOps[2] = {0, 0}, alphaOps[2] = {16, 13}, arrays[2] = {0, 1}, transforms[2] = {-1, -1};
     return GrMaterialCreatePasses(1, &bufferOp, &stageCount, 2, stageArgs, textures, colorOps, alphaOps, texFlags,
-                                  arrays, transforms, CHUNK_MATERIAL_FLAGS, 0);
+                                  arrays, transforms, MAP_MATERIAL_FLAGS, 0);
 }
 
 } // namespace
@@ -191,12 +189,7 @@ int CMapChunkCache::LoadStep(MapChunkTile* tile)
         {
             tile->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
             HandleClose(geoset);
-            if (tile->model)
-            {
-                GrMatrix identity;
-                GrMatrixSetIdentity(&identity);
-                GrModelSetTransforms(tile->model, 0, 1, &identity);
-            }
+            MapModelSetIdentity(tile->model);
         }
         HandleClose(material);
     }

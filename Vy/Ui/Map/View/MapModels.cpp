@@ -1,6 +1,7 @@
 #include "Vy/Ui/Map/View/MapModels.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
@@ -19,7 +20,6 @@ constexpr GrFvf MAP_MODEL_FVF = (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0);
 constexpr uint32_t MAP_FADE_TEXTURE_FLAGS = GR_TEXTURE_NO_MIPMAP;
 constexpr int32_t MAP_FADE_TEXOP = 15;
 constexpr uint32_t MAP_FADE_STAGE = 0x9A;
-constexpr uint32_t MAP_FADE_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t MAP_FADE_SORT = 15;
 
 constexpr uint16_t kFadeIndices[MAP_FADE_INDICES] = {
@@ -86,19 +86,14 @@ HGrModel MapModelFadeBorderCreate(const MapModelRect& inner, float fade, const M
     const HGrTexture texture = GrTextureCreate(image, GR_FORMAT_L8, dims, 1, MAP_FADE_TEXTURE_FLAGS);
     GrImageFree(image);
     const HGrMaterial material = GrMaterialCreate(1, &texture, &MAP_FADE_TEXOP, &MAP_FADE_STAGE, nullptr,
-                                                  nullptr, MAP_FADE_MATERIAL_FLAGS, MAP_FADE_SORT);
+                                                  nullptr, MAP_MATERIAL_FLAGS, MAP_FADE_SORT);
     HandleCloseSafe(texture);
     const HGrGeoset geoset = MapGeoFadeBorder(inner, fade, outer);
     HGrModel model;
     if (geoset && material)
     {
         model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-        if (model)
-        {
-            GrMatrix identity;
-            GrMatrixSetIdentity(&identity);
-            GrModelSetTransforms(model, 0, 1, &identity);
-        }
+        MapModelSetIdentity(model);
     }
     HandleCloseSafe(geoset);
     HandleCloseSafe(material);
@@ -165,4 +160,25 @@ HGrModel MapModelRectCreate(const MapModelRect& rect, HGrMaterial material, floa
     const HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(geoset);
     return model;
+}
+
+void MapModelSetIdentity(HGrModel model)
+{
+    if (!model)
+        return;
+    GrMatrix identity;
+    GrMatrixSetIdentity(&identity);
+    GrModelSetTransforms(model, 0, 1, &identity);
+}
+
+HGrTexture MapTextureFromFile(uint32_t fileId, uint32_t flags)
+{
+    char16_t name[8];
+    FileMakeArchivePath(fileId, name);
+    return GrTextureCreateFromFile(name, flags);
+}
+
+HGrMaterial MapMaterialCreate(HGrTexture texture, int32_t op, uint32_t stage, uint32_t sort)
+{
+    return GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, MAP_MATERIAL_FLAGS, sort);
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+constexpr uint32_t MAP_MATERIAL_FLAGS = 0x20003E0; // every map material passes it
+
 struct MapModelRect
 {
     float left, bottom, right, top;
@@ -50,3 +52,10 @@ HGrModel MapModelTiledCreate(const MapModelRect& rect, unsigned cx, unsigned cy,
                              unsigned th, bool overlap, const HGrMaterial* materials);
 // One quad over the rectangle, its texture coordinates from (0, 0) at the top left to (su, sv).
 HGrModel MapModelRectCreate(const MapModelRect& rect, HGrMaterial material, float su, float sv);
+
+// The model's first world transform to the identity.
+void MapModelSetIdentity(HGrModel model);
+// A texture of the archive by file id (loaded as the file arrives).
+HGrTexture MapTextureFromFile(uint32_t fileId, uint32_t flags);
+// A material of one texture layer with the flags every map material passes.
+HGrMaterial MapMaterialCreate(HGrTexture texture, int32_t op, uint32_t stage, uint32_t sort);

@@ -1,0 +1,254 @@
+#include "Vy/Ui/Map/View/GmMapView.h"
+
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Tests/Support/Gr/GrTestCore.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+
+constexpr float ABSENT = std::numeric_limits<float>::infinity();
+constexpr float PI = std::numbers::pi_v<float>;
+
+// Every chunk file there at once, each a solid colour; the draw calls as groups of models.
+std::vector<std::vector<HGrModel>>* s_viewGroups = nullptr;
+
+const MapChunkFiles kViewFiles = {
+    [](uint32_t, uint32_t x, uint32_t y) -> void* { return (void*)(uintptr_t)(y * 100 + x + 1); },
+    [](void*) { return true; },
+    [](void*) {
+        const uint32_t colour = 0xFF405060;
+        return GrTextureCreateSolidColor(&colour);
+    },
+    [](void*) {},
+    [](HGrMaterial) { return true; },
+    [] { return MapExploredGrid{nullptr, 0, 0, 0}; },
+};
+
+const GmMapViewEnv kViewEnv = {&kViewFiles, nullptr,
+                               [](unsigned count, const HGrModel* models) {
+                                   s_viewGroups->emplace_back(models, models + count);
+                               }};
+
+uint32_t Colour(HGrModel model)
+{
+    return IGrModelFromHandle(model)->m_submodel[0]->color;
+}
+
+uint32_t Alpha(HGrModel model)
+{
+    return Colour(model) >> 24;
+}
+
+bool Enabled(HGrModel model)
+{
+    return IGrModelFromHandle(model)->m_submodel[0]->enabled != 0;
+}
+
+class GmMapViewTest : public GrCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrCoreTest::SetUp();
+        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice()); // the frustum the draws bind to
+        ASSERT_TRUE(m_device);
+        s_viewGroups = &m_groups;
+    }
+    void TearDown() override
+    {
+        s_viewGroups = nullptr;
+        HandleClose(m_device);
+        GrCoreTest::TearDown();
+    }
+    // World 1 (4 x 8 chunks) showing the map's top-left 1000 x 1000 units.
+    void Show(GmMapView& view)
+    {
+        view.SetVisibleArea({0, 0, 1000, 1000});
+        view.SetViewRect({0, 0, 1000, 1000});
+        view.SetTransparency(1);
+    }
+    std::vector<std::vector<HGrModel>> m_groups;
+    HGrDevice m_device;
+};
+
+TEST_F(GmMapViewTest, NothingShowsUntilTheTransparencyIsSetAndOutOfRangeValuesAreRefused)
+{
+    GmMapView view(1, 0, &kViewEnv);
+    view.SetVisibleArea({0, 0, 1000, 1000});
+    view.Draw();
+    ASSERT_FALSE(m_groups.empty());
+    EXPECT_EQ(Alpha(view.ParchmentModel()), 0u);
+    view.SetTransparency(1);
+    view.SetTransparency(1.5f); // refused, 1 kept
+    view.SetBlend(-0.1f);       // refused, 1 kept
+    m_groups.clear();
+    view.Draw();
+    EXPECT_EQ(Alpha(view.ParchmentModel()), 255u);
+    EXPECT_EQ(m_groups.size(), 4u); // parchment, chunks, overlay, border: no satellite at blend 1
+}
+
+TEST_F(GmMapViewTest, DrawGroupsFollowTheBlendAmount)
+{
+    GmMapView view(1, GM_MAP_VIEW_FLAG_DRIFT, &kViewEnv);
+    Show(view);
+    // 1000 units need ceil(1000 / 512) + 1 = 3 columns and rows, all loaded at the first fill.
+    ASSERT_EQ(view.ChunkColumns(), 3u);
+    ASSERT_EQ(view.Chunks().TileCount(), 9u);
+    const HGrModel parchment = view.ParchmentModel(), satellite = view.SatelliteModel();
+    const HGrModel overlay = view.OverlayModel(), border = view.FadeBorderModel();
+    const HGrModel driftA = view.DriftModel(0), driftB = view.DriftModel(1);
+    const HGrModel chunk = view.Chunks().Find(0, 0)->model;
+    ASSERT_TRUE(parchment && satellite && overlay && border && driftA && driftB && chunk);
+    const std::vector<HGrModel> last = {driftB, driftA, border};
+
+    struct Case
+    {
+        float blend;
+        unsigned chunkAlpha, satelliteAlpha, overlay, driftA;
+        size_t groups;
+    } cases[] = {
+        // Blend 1: parchment, chunks, overlay, last group; drift A gone.
+        {1, 255, 0, 255, 0, 4},
+        // Blend 0.5: chunks at 0.5^(1/4), then the satellite at 0.5; drift A fully shown.
+        {0.5f, 214, 127, 127, 255, 5},
+        // Blend 0: parchment, satellite, overlay at 0, last group.
+        {0, 0, 255, 0, 255, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.blend);
+        m_groups.clear();
+        view.SetBlend(c.blend);
+        view.Draw();
+        ASSERT_EQ(m_groups.size(), c.groups);
+        EXPECT_EQ(m_groups.front(), std::vector<HGrModel>{parchment});
+        EXPECT_EQ(m_groups.back(), last);
+        EXPECT_EQ(m_groups[m_groups.size() - 2], std::vector<HGrModel>{overlay});
+        EXPECT_EQ(Colour(overlay), c.overlay * 0x01010101u);
+        EXPECT_EQ(Colour(driftB), c.overlay * 0x01010101u);
+        EXPECT_EQ(Colour(driftA), c.driftA << 24 | 0xFFFFFFu);
+        EXPECT_EQ(Colour(border), 0xFFFFFFFFu);
+        if (c.blend > 0)
+        {
+            EXPECT_EQ(m_groups[1].size(), 9u);
+            EXPECT_EQ(Alpha(chunk), c.chunkAlpha);
+        }
+        if (c.blend < 1)
+        {
+            EXPECT_EQ(m_groups[m_groups.size() - 3], std::vector<HGrModel>{satellite});
+            EXPECT_EQ(Alpha(satellite), c.satelliteAlpha);
+            EXPECT_EQ(view.DrawnMarker(), 1u); // the satellite layer came last
+        }
+    }
+}
+
+TEST_F(GmMapViewTest, ChunkWindowFollowsTheVisibleArea)
+{
+    GmMapView view(1, 0, &kViewEnv);
+    view.SetVisibleArea({600, 1100, 1100, 1600});
+    EXPECT_EQ(view.FirstChunkX(), 1);
+    EXPECT_EQ(view.FirstChunkY(), 2);
+    EXPECT_EQ(view.ChunkColumns(), 2u);
+    EXPECT_EQ(view.ChunkRows(), 2u);
+    // A move keeps the window's size; a size change under 0.01 is ignored.
+    view.SetVisibleArea({-10, 0, 490.005f, 500});
+    EXPECT_EQ(view.FirstChunkX(), -1);
+    EXPECT_EQ(view.ChunkColumns(), 2u);
+    view.SetVisibleArea({0, 0, 1025, 500});
+    EXPECT_EQ(view.ChunkColumns(), 4u);
+}
+
+TEST_F(GmMapViewTest, ViewRectOnlyGrowsTheOuterBoundsAndSetBoundsReplacesThem)
+{
+    GmMapView view(1, 0, &kViewEnv);
+    // World 1's bounds: 286, 190, 1536, 1440 in map units.
+    const MapModelRect start = view.OuterBounds();
+    EXPECT_EQ(start.left, 286);
+    EXPECT_EQ(start.bottom, -1440);
+    view.SetViewRect({100, 300, 900, 1500});
+    MapModelRect outer = view.OuterBounds();
+    EXPECT_EQ(outer.left, 100);
+    EXPECT_EQ(outer.bottom, -1500);
+    EXPECT_EQ(outer.right, 1536);
+    EXPECT_EQ(outer.top, -190);
+    view.SetViewRect({300, 300, 400, 400});
+    outer = view.OuterBounds();
+    EXPECT_EQ(outer.left, 100);
+    view.SetBounds({0, 0, 500, 600});
+    outer = view.OuterBounds();
+    EXPECT_EQ(outer.left, 0);
+    EXPECT_EQ(outer.bottom, -600);
+    EXPECT_EQ(outer.right, 500);
+    EXPECT_EQ(outer.top, 0);
+}
+
+TEST_F(GmMapViewTest, TheQuestMarkerSpinsAndFadesNearThePlayer)
+{
+    GmMapView view(1, 0, &kViewEnv);
+    Show(view);
+    view.SetReferencePoint({400, 400});
+    view.SetMarkers(7, {ABSENT, ABSENT}, {400, 418});
+    EXPECT_EQ(view.Selection(), 7);
+    EXPECT_FALSE(Enabled(view.MarkerModel(0)));
+    EXPECT_TRUE(Enabled(view.MarkerModel(1)));
+    // One turn every 16 s, backwards: 4 s later a quarter turn short of a full one.
+    view.Update(4);
+    EXPECT_NEAR(view.MarkerAngle(1), 1.5f * PI, 1e-4f);
+    view.Draw();
+    m_groups.clear();
+    view.DrawMarker();
+    ASSERT_EQ(m_groups.size(), 1u);
+    EXPECT_EQ(m_groups[0], std::vector<HGrModel>{view.MarkerModel(1)});
+    // 18 of the 36 units of the fade: half of 255.
+    EXPECT_EQ(view.DrawnMarkerAlpha(), 127u);
+    view.ClearMarkers();
+    EXPECT_EQ(view.Selection(), -1);
+    m_groups.clear();
+    view.DrawMarker();
+    EXPECT_TRUE(m_groups.empty());
+}
+
+TEST_F(GmMapViewTest, TheAreaMarkerPointsAwayFromTheZoneCentreOrFromThePlayer)
+{
+    GmMapView view(1, 0, &kViewEnv);
+    view.SetZoneRect(400, 400, 600, 600);
+    view.SetReferencePoint({500, 500});
+    // East of the centre, the player at the centre: points east (angle 0).
+    view.SetMarkers(1, {700, 500}, {ABSENT, ABSENT});
+    EXPECT_NEAR(view.MarkerAngle(0), 0, 1e-5f);
+    // North of the centre (map y down), the player beyond it: the centre's way leads back
+    // toward the player, so it points away from the player (south, -pi/2 in model space).
+    view.SetReferencePoint({500, 200});
+    view.SetMarkers(1, {500, 300}, {ABSENT, ABSENT});
+    EXPECT_NEAR(view.MarkerAngle(0), -PI / 2, 1e-5f);
+    // Drawn at blend 1 only.
+    Show(view);
+    view.Draw();
+    EXPECT_EQ(view.DrawnMarker(), 0u);
+    view.SetBlend(0.5f);
+    view.Draw();
+    EXPECT_EQ(view.DrawnMarker(), 1u);
+}
+
+TEST_F(GmMapViewTest, SatelliteTilesHoldFourPixelsAnExploredCell)
+{
+    // World 1: 4 chunks across = 64 cells = 256 pixels, in 1 x 2 tiles.
+    GmMapView view(1, 0, &kViewEnv);
+    EXPECT_EQ(view.SatelliteSide(), 256u);
+    EXPECT_EQ(view.SatelliteTextures().size(), 2u);
+    // World 0: 16 chunks across in 2 x 4 tiles of 512.
+    GmMapView big(0, 0, &kViewEnv);
+    EXPECT_EQ(big.SatelliteSide(), 512u);
+    EXPECT_EQ(big.SatelliteTextures().size(), 8u);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The map window's pictures for the vale's world (world 2 of the world map, whose tiles the
+// client's world-map tables name by archive id):
+// - "picture.world-map.parchment.<x>.<y>": the painted map, 4 x 3 tiles of 512 texels, dark sepia
+//   with faint lines every 64 texels (what shows where the character has not been);
+// - "picture.world-map.satellite.<x>.<y>": the land seen from above, 2 x 2 tiles of 512 texels,
+//   meadow green in broad bands (the client writes the explored area into their alpha);
+// - "picture.world-map.chunk.<x>.<y>": the detailed chunk tiles around the vale (chunks 0 to 2
+//   across, 0 to 3 down), 512 texels each, each its own colour with a dark edge and its number
+//   (y x 16 + x) in large dark digits;
+// - "picture.world-map.chunk-shading" (base id 52024): the opacity a chunk tile takes from its
+//   explored share, clear at 0 and full at 1 along u;
+// - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up.
+// All DXT3.
+#include "Tools/Content/Content.h"
+
+#include "Tests/Support/DdsWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+constexpr unsigned kTileSide = 512;
+constexpr unsigned kWorldChunksX = 16; // world 2's chunk grid across
+constexpr unsigned kArrowSide = 64, kShadeSide = 64;
+
+// Digits 0-9 in 3 x 5 cells, row by row from the top, bit 2 the left column.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+constexpr unsigned kDigitCell = 24;
+
+// Whether texel (x, y) lies on the number drawn centred in the tile.
+bool IOnNumber(unsigned number, unsigned x, unsigned y)
+{
+    const std::string text = std::to_string(number);
+    const unsigned width = (unsigned)text.size() * 4 * kDigitCell - kDigitCell, height = 5 * kDigitCell;
+    const unsigned left = (kTileSide - width) / 2, top = (kTileSide - height) / 2;
+    if (x < left || y < top || x >= left + width || y >= top + height)
+        return false;
+    const unsigned cx = (x - left) / kDigitCell, cy = (y - top) / kDigitCell;
+    if (cx % 4 == 3)
+        return false;
+    const unsigned digit = (unsigned)(text[cx / 4] - '0');
+    return (kDigits[digit][cy] >> (2 - cx % 4)) & 1;
+}
+
+uint32_t IChunkColour(unsigned index)
+{
+    // Hues a golden step apart, muted.
+    const float h = std::fmod((float)index * 137.5f, 360.0f) / 60.0f;
+    const float c = 0.55f, xq = c * (1 - std::fabs(std::fmod(h, 2.0f) - 1)), m = 0.25f;
+    float r = 0, g = 0, b = 0;
+    switch ((int)h)
+    {
+        case 0: r = c, g = xq; break;
+        case 1: r = xq, g = c; break;
+        case 2: g = c, b = xq; break;
+        case 3: g = xq, b = c; break;
+        case 4: r = xq, b = c; break;
+        default: r = c, b = xq; break;
+    }
+    const auto byte = [&](float v) { return (uint32_t)std::lround((v + m) * 255); };
+    return 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+uint32_t IParchment(unsigned x, unsigned y)
+{
+    if (x % 64 == 0 || y % 64 == 0)
+        return 0xFF6A5A40;
+    return 0xFF3A3226;
+}
+
+uint32_t ISatellite(unsigned x, unsigned y)
+{
+    return ((x + y) / 48) % 2 ? 0xFF4C7A3C : 0xFF5E8C46;
+}
+
+uint32_t IArrow(unsigned x, unsigned y)
+{
+    // A point at the top, its base notched.
+    const float fx = ((float)x + 0.5f) / kArrowSide - 0.5f, fy = ((float)y + 0.5f) / kArrowSide;
+    const bool inside = fy > 0.05f && fy < 0.95f && std::fabs(fx) < 0.42f * (fy - 0.05f) / 0.9f &&
+                        !(fy > 0.7f && std::fabs(fx) < 0.42f * (fy - 0.7f) / 0.25f);
+    return inside ? 0xFFFFFFFF : 0x00FFFFFF;
+}
+
+uint32_t IShade(unsigned x, unsigned)
+{
+    const uint32_t v = 0xFF * x / (kShadeSide - 1);
+    return v << 24 | 0xFFFFFF;
+}
+
+void IPut(unsigned side, const std::function<uint32_t(unsigned, unsigned)>& texel, std::vector<uint8_t>* out)
+{
+    const std::vector<uint8_t> bytes = ddsfile::Dxt3(side, side, texel);
+    out->insert(out->end(), bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
+{
+    unsigned x = 0, y = 0;
+    if (sscanf(row.name.c_str(), "picture.world-map.parchment.%u.%u", &x, &y) == 2)
+        IPut(kTileSide, IParchment, out);
+    else if (sscanf(row.name.c_str(), "picture.world-map.satellite.%u.%u", &x, &y) == 2)
+        IPut(kTileSide, ISatellite, out);
+    else if (sscanf(row.name.c_str(), "picture.world-map.chunk.%u.%u", &x, &y) == 2)
+    {
+        const unsigned index = y * kWorldChunksX + x;
+        const uint32_t colour = IChunkColour(index);
+        IPut(kTileSide,
+             [&](unsigned tx, unsigned ty)
+             {
+                 if (tx < 6 || ty < 6 || tx >= kTileSide - 6 || ty >= kTileSide - 6)
+                     return (colour >> 1 & 0x7F7F7F) | 0xFF000000u;
+                 return IOnNumber(index, tx, ty) ? 0xFF202020u : colour;
+             },
+             out);
+    }
+    else if (row.name == "picture.world-map.chunk-shading")
+        IPut(kShadeSide, IShade, out);
+    else if (row.name == "picture.world-map.arrow")
+        IPut(kArrowSide, IArrow, out);
+    else
+    {
+        *error = "not a world-map picture: " + row.name;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+// The explored map of a character in the vale: the world map's cells of 32 map units the character
+// has seen. The vale's mission lies on world 2 of the map (256 x 192 cells); its area starts at map
+// point (225, 724), and the vale's world rectangle (-6144, -3072) to (6144, 3072) lies there at 96
+// world units a map unit, north (world y up) at the top.
+//
+// Entering, a character gets the explored map's size with nothing explored (139 {x, y, 0 bytes})
+// and the cell it stands in (140 {x, y}); the client marks that cell and its eight neighbours.
+// Each move to another cell sends that cell. The map window's move order (72 {point, plane}) is
+// a move to the point; its marker message (67 {value}) is noted and needs no answer.
+#pragma once
+
+#include <cstdint>
+
+namespace Realm
+{
+
+constexpr uint32_t kExploreCellsX = 256, kExploreCellsY = 192;
+constexpr uint32_t kExploreCell = 32;              // map units
+constexpr float kExploreWorldPerUnit = 96;
+constexpr float kExploreAreaX = 225, kExploreAreaY = 724; // the vale's area on the world map
+constexpr float kExploreMapX0 = -6144, kExploreMapY1 = 3072;
+
+enum : uint16_t
+{
+    kExploreMapMove = 72,   // client to server: {point {x, y}, plane}
+    kExploreMapMarker = 67, // client to server: {value}
+    kExploreStart = 139,    // server to client: {cells x, cells y, coded bytes}
+    kExploreCellSeen = 140, // server to client: {cell x, cell y}
+};
+
+// The cell a vale position lies in; false off the explored map (or not a number).
+bool ExploreCell(float x, float y, uint32_t* cx, uint32_t* cy);
+
+} // namespace Realm
