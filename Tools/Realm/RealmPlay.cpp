@@ -46,7 +46,8 @@ enum : uint16_t
 constexpr uint32_t kClassMonster = 0, kClassFigure = 1;
 constexpr uint32_t kFlagNonCombatant = 0x200;
 constexpr uint32_t kFlagParts = 0x10; // the class wears composite parts (87)
-constexpr uint32_t kMapKindGame = 1;
+// A PvP character plays the vale as its outpost (the realm keeps no outpost map of its own).
+constexpr uint32_t kMapKindGame = 1, kMapKindOutpost = 0;
 constexpr uint32_t kDistrict = 1;
 constexpr float kMaxSpeed = 288.0f;
 constexpr float kRadius = 20.0f;
@@ -227,8 +228,8 @@ std::vector<Value> PlayInstance::Create(const Agent& a) const
 
 std::vector<Value> PlayInstance::PlayerInfo(const Player& p) const
 {
-    return {W(p.playerId), W(p.agent), W(p.character.appearance), W(p.character.secondary), W(0), W(0),
-            T(p.character.name)};
+    return {W(p.playerId), W(p.agent), W(p.character.appearance), W(p.character.secondary),
+            W(p.character.pvp ? kPlayerFlagPvp : 0), W(0), T(p.character.name)};
 }
 
 std::vector<std::pair<uint16_t, std::vector<Value>>> PlayInstance::Outfit(const Player& p) const
@@ -282,7 +283,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     std::vector<uint8_t> time(8);
     for (unsigned b = 0; b < 8; ++b)
         time[b] = (uint8_t)(serverTime >> (8 * b));
-    send(kMapEnter, {W(player.playerId), W(player.character.mission), W(kMapKindGame), W(kDistrict), W(0), W(0),
+    const uint32_t mapKind = player.character.pvp ? kMapKindOutpost : kMapKindGame;
+    send(kMapEnter, {W(player.playerId), W(player.character.mission), W(mapKind), W(kDistrict), W(0), W(0),
                   W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),
                   B(time)});
     send(kControlReset, {});
@@ -336,6 +338,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendStats(conn);
     if (m_players.count(conn))
         SendBuild(conn);
+    if (m_players.count(conn))
+        SendPvpUnlocks(conn);
     send(kEntered, {});
     send(kMapReady, {});
     if (!m_players.count(conn))
@@ -493,7 +497,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
-                   OnBattleMessage(conn, msg, note);
+                   OnBattleMessage(conn, msg, note) || OnPvpMessage(conn, msg, note);
     }
 }
 
