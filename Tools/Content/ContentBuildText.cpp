@@ -1,7 +1,7 @@
 // The English texts of the character build windows: the attributes window, its pages, the build
-// window with its deck, the template checks and PvP item creation (its pages, lists, dialogs and
-// the names of the upgrade kinds). Numbers arrive as %num1%, %num2%; names as %str1%
-// to %str3%.
+// window with its deck, the template checks, PvP item creation (its pages, lists, dialogs and the
+// names of the upgrade kinds) and the realm's title tiers. Numbers arrive as %num1%, %num2%; names
+// as %str1% to %str3%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -95,6 +95,16 @@ const IBuildText s_buildTexts[] = {
     {99496, u"<c=#B0B0B0>%str1%</c>"},
     {99497, u"Skill list"},
     {99498, u"Attributes"},
+    {99531, u"Wayfarer"},
+    {99532, u"Pathfinder"},
+    {99533, u"Vale Walker"},
+    {99534, u"Wolf Bane"},
+    {99535, u"Wolf Hunter"},
+    {99538, u"Wolf Slayer"},
+    {99539, u"Peddler"},
+    {99540, u"Merchant"},
+    {99541, u"Master of Coin"},
+    {99542, u"%str1% at %str2% points"},
 };
 
 } // namespace

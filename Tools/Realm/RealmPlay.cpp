@@ -104,6 +104,20 @@ std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text)
     return words;
 }
 
+std::vector<uint16_t> PlayCodedString(uint32_t id)
+{
+    // A value is a run of base-0x7F00 digits from 0x100, bit 15 marking that more follow.
+    std::vector<uint16_t> digits;
+    do
+    {
+        digits.insert(digits.begin(), (uint16_t)(0x100 + id % 0x7F00));
+        id /= 0x7F00;
+    } while (id);
+    for (size_t at = 0; at + 1 < digits.size(); ++at)
+        digits[at] |= 0x8000;
+    return digits;
+}
+
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error)
 {
@@ -339,6 +353,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendBuild(conn);
     if (m_players.count(conn))
+        SendTitles(conn);
+    if (m_players.count(conn))
         SendPvpUnlocks(conn);
     send(kEntered, {});
     send(kMapReady, {});
@@ -497,7 +513,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
-                   OnBattleMessage(conn, msg, note) || OnPvpMessage(conn, msg, note);
+                   OnBattleMessage(conn, msg, note) || OnPvpMessage(conn, msg, note) ||
+                   OnTitleMessage(conn, msg, note);
     }
 }
 

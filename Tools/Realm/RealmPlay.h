@@ -93,6 +93,8 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
 // A literal text as the client's coded text: {string 8, literal text, end}, without the final
 // terminator.
 std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text);
+// A string id of the content's texts as the client's coded text, without the final terminator.
+std::vector<uint16_t> PlayCodedString(uint32_t id);
 
 // A skill of the bar every player enters with (RealmSkills.cpp): its id in the client's skill
 // table, its recharge in seconds and whether its user keeps it up (an upkeep).
@@ -448,6 +450,10 @@ private:
     // The character's build (RealmBuild.cpp).
     void SendBuild(unsigned conn);
     bool OnBuildMessage(unsigned conn, const Message& msg, std::string* note);
+    // The vale's titles (RealmTitles.cpp): their tiers, the character's points, and the tier a
+    // player shows.
+    void SendTitles(unsigned conn);
+    bool OnTitleMessage(unsigned conn, const Message& msg, std::string* note);
     // PvP item creation (RealmPvp.cpp): a PvP character's account unlocks, its equipment
     // specification and the items it makes.
     void SendPvpUnlocks(unsigned conn);

@@ -112,8 +112,10 @@ public:
         m_held = create.held;
         m_slot = create.slot;
         m_upgrade = create.upgrade != 0;
-        FrameCreate(m_frameId, 0x20300, ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr);
-        FrameCreate(m_frameId, 0x300, ENTRY_CHILD_SECOND, CtlTextProc, 0, nullptr);
+        // The texts and the image leave the mouse to the entry.
+        for (const uint32_t code : {(uint32_t)ENTRY_CHILD_NAME, (uint32_t)ENTRY_CHILD_SECOND})
+            FrameSetMouseFlags(FrameCreate(m_frameId, code == ENTRY_CHILD_NAME ? 0x20300 : 0x300, code, CtlTextProc, 0, nullptr), 0,
+                               0xFFFFFFFF);
         m_unmet = m_upgrade || Unmet();
         const GmItemImageCreate image = {ImageState(), 0, m_upgrade ? m_id : m_held ? m_held : m_id,
                                          m_upgrade ? GM_ITEM_KIND_PVP_UNLOCK
@@ -335,7 +337,7 @@ public:
         const unsigned header = FrameCreate(m_frameId, 0, LIST_CHILD_HEADER, CtlTextProc, 0, nullptr);
         FrameSetTextStyle(header, HEADER_TEXT_STYLE);
         const unsigned view = FrameCreate(m_frameId, 0x20000, LIST_CHILD_VIEW, UiCtlViewFrameProc, 0, nullptr);
-        CtlViewCreatePage(view, {0, CtlFrameListProc, 0});
+        CtlViewCreatePage(view, {0x20080, CtlFrameListProc, 0});
         FrameSendMsg(List(), FRAMELIST_MSG_SORT_HANDLER, (uintptr_t)&ISortEntries, 0);
         for (const uint32_t msg : {(uint32_t)CHAR_MSG_ATTRIB_CHANGED, (uint32_t)ACCOUNT_MSG_PVP_SET})
             FrameRegisterMsg(m_frameId, msg);
