@@ -572,7 +572,10 @@ private:
             return;
         }
         const unsigned tick = Child(CHILD_TICK);
-        const bool toSlot = !FrameIsShown(tick) || FrameSendMsg(tick, CTLBTN_MSG_GET_CHECKED, 0, 0) != 0;
+        uint32_t ticked = 0;
+        if (FrameIsShown(tick))
+            FrameSendMsg(tick, CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&ticked);
+        const bool toSlot = !FrameIsShown(tick) || ticked != 0;
         if (toSlot && !skipChecks)
         {
             const uint32_t held = PvpItemHeldItem(agent, PvpItemKindSlot(kind));

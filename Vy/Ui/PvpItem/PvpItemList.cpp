@@ -207,7 +207,8 @@ private:
         CtlTextSetCodedText(nameText, name);
         FrameSendMsg(nameText, CTLTEXT_MSG_SET_COLOR, nameColor, 0);
         const unsigned secondText = FrameGetChild(m_frameId, ENTRY_CHILD_SECOND);
-        CtlTextSetCodedText(secondText, m_hasSecond ? second : nullptr);
+        if (m_hasSecond)
+            CtlTextSetCodedText(secondText, second);
         FrameSendMsg(secondText, CTLTEXT_MSG_SET_COLOR, secondColor, 0);
         FrameShow(secondText, m_hasSecond);
         FrameDecodeCodedText(m_frameId, name, 1);
