@@ -1,6 +1,7 @@
 // The English texts of the character build windows: the attributes window, its pages, the build
-// window with its deck and the template checks. Numbers arrive as %num1%, %num2%; names as %str1%
-// to %str3%.
+// window with its deck, the template checks, PvP item creation (its pages, lists, dialogs and the
+// names of the upgrade kinds) and the realm's title tiers. Numbers arrive as %num1%, %num2%; names
+// as %str1% to %str3%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -16,6 +17,9 @@ const IBuildText s_buildTexts[] = {
     {1, u""}, // the empty text
     {3, u""}, // the label of a stat without words
     {4, u"%num1%"},
+    {26, u"Cancel"},
+    {394, u"Items"},
+    {410, u"None"},
     {695, u"Earned in all: %num1%"},
     {696, u"Earned in all: %num1%"},
     {706, u"Attributes"},
@@ -27,6 +31,12 @@ const IBuildText s_buildTexts[] = {
     {774, u"%num1% experience to the next skill point"},
     {775, u"%num1% experience to the next skill point"},
     {776, u"%num1% experience"},
+    {8624, u"Sword hilt"},
+    {8625, u"Bow string"},
+    {8626, u"Hammer grip"},
+    {8627, u"Axe haft"},
+    {8628, u"Dagger tang"},
+    {21694, u"Scythe snathe"},
     {27531, u"%str1% (%str2%): the last rank"},
     {27539, u"Factions"},
     {27540, u"Titles"},
@@ -34,17 +44,37 @@ const IBuildText s_buildTexts[] = {
     {30909, u"%str1%"},
     {31262, u"%num1% / %num2%"},
     {32924, u"%num1% / %num2%"},
+    {39535, u"Staff head"},
+    {39536, u"Spear head"},
+    {39906, u"Inscription"},
     {47348, u"%num1% %str1%"},
     {47352, u"Needs %str1% as the secondary profession."},
     {47356, u"A %str1% template; %str3% is %str2%."},
+    {50504, u"Wear it at once"},
+    {50505, u"Create"},
+    {50506, u"Choose an item, its upgrades and a colour."},
+    {50509, u"Off hand"},
+    {50515, u"PvP Equipment"},
+    {53717, u"Insignia"},
+    {54107, u"Weapons"},
+    {54108, u"Heavy weapons"},
+    {54109, u"Helm"},
+    {54110, u"Chest"},
+    {54111, u"Gloves"},
+    {54112, u"Legs"},
+    {54113, u"Boots"},
     {54206, u"Build"},
     {54245, u"Equipment template"},
     {54246, u"Skill template"},
+    {54505, u"Upgrade: %str1%"},
+    {55532, u"What you wear in this slot was not made here and will be replaced. Create the new item?"},
     {59946, u"Your account"},
     {59947, u"Account: %str1%"},
     {61659, u"Account"},
     {68598, u"Account statistic"},
     {68600, u"Account"},
+    {70164, u"The item in this slot cannot be replaced."},
+    {70165, u"A hero wears what is made for it at once."},
     {95124, u"Earned in all: %num1%"},
     {99480, u"Skills and attributes"},
     {99481, u"Skills"},
@@ -65,6 +95,16 @@ const IBuildText s_buildTexts[] = {
     {99496, u"<c=#B0B0B0>%str1%</c>"},
     {99497, u"Skill list"},
     {99498, u"Attributes"},
+    {99531, u"Wayfarer"},
+    {99532, u"Pathfinder"},
+    {99533, u"Vale Walker"},
+    {99534, u"Wolf Bane"},
+    {99535, u"Wolf Hunter"},
+    {99538, u"Wolf Slayer"},
+    {99539, u"Peddler"},
+    {99540, u"Merchant"},
+    {99541, u"Master of Coin"},
+    {99542, u"%str1% at %str2% points"},
 };
 
 } // namespace

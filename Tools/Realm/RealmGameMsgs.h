@@ -26,6 +26,9 @@ enum GameMsg : uint32_t
                           // flags, value}
 };
 
+// The player info's flag of a PvP character (bit 11).
+constexpr uint32_t kPlayerFlagPvp = 1u << 11;
+
 // Agent event types: the composite's appearance word (0), and the composite item (14) and dye (15)
 // of one of its five entries, the entry in the source field.
 constexpr uint32_t kEventComposite = 0, kEventCompositeItem = 14, kEventCompositeDye = 15;

@@ -48,7 +48,8 @@ enum : uint16_t
 constexpr uint32_t kClassMonster = 0, kClassFigure = 1;
 constexpr uint32_t kFlagNonCombatant = 0x200;
 constexpr uint32_t kFlagParts = 0x10; // the class wears composite parts (87)
-constexpr uint32_t kMapKindGame = 1;
+// A PvP character plays the vale as its outpost (the realm keeps no outpost map of its own).
+constexpr uint32_t kMapKindGame = 1, kMapKindOutpost = 0;
 constexpr uint32_t kDistrict = 1;
 constexpr float kMaxSpeed = 288.0f;
 constexpr float kRadius = 20.0f;
@@ -103,6 +104,20 @@ std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text)
     }
     words.push_back(1);
     return words;
+}
+
+std::vector<uint16_t> PlayCodedString(uint32_t id)
+{
+    // A value is a run of base-0x7F00 digits from 0x100, bit 15 marking that more follow.
+    std::vector<uint16_t> digits;
+    do
+    {
+        digits.insert(digits.begin(), (uint16_t)(0x100 + id % 0x7F00));
+        id /= 0x7F00;
+    } while (id);
+    for (size_t at = 0; at + 1 < digits.size(); ++at)
+        digits[at] |= 0x8000;
+    return digits;
 }
 
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
@@ -243,8 +258,8 @@ std::vector<Value> PlayInstance::Create(const Agent& a) const
 
 std::vector<Value> PlayInstance::PlayerInfo(const Player& p) const
 {
-    return {W(p.playerId), W(p.agent), W(p.character.appearance), W(p.character.secondary), W(0), W(0),
-            T(p.character.name)};
+    return {W(p.playerId), W(p.agent), W(p.character.appearance), W(p.character.secondary),
+            W(p.character.pvp ? kPlayerFlagPvp : 0), W(0), T(p.character.name)};
 }
 
 std::vector<std::pair<uint16_t, std::vector<Value>>>
@@ -299,7 +314,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     std::vector<uint8_t> time(8);
     for (unsigned b = 0; b < 8; ++b)
         time[b] = (uint8_t)(serverTime >> (8 * b));
-    send(kMapEnter, {W(player.playerId), W(player.character.mission), W(kMapKindGame), W(kDistrict), W(0), W(0),
+    const uint32_t mapKind = player.character.pvp ? kMapKindOutpost : kMapKindGame;
+    send(kMapEnter, {W(player.playerId), W(player.character.mission), W(mapKind), W(kDistrict), W(0), W(0),
                   W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),
                   B(time)});
     send(kControlReset, {});
@@ -358,6 +374,10 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendBuild(conn);
     if (m_players.count(conn))
         SendStyleServices(conn);
+    if (m_players.count(conn))
+        SendTitles(conn);
+    if (m_players.count(conn))
+        SendPvpUnlocks(conn);
     send(kEntered, {});
     send(kMapReady, {});
     send(kExploreStart, {W(kExploreCellsX), W(kExploreCellsY), W(0)});
@@ -544,7 +564,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnBookMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
                    OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note) ||
-                   OnStyleMessage(conn, msg, note) || OnTournamentMessage(conn, msg, note);
+                   OnStyleMessage(conn, msg, note) || OnTournamentMessage(conn, msg, note) ||
+                   OnPvpMessage(conn, msg, note) || OnTitleMessage(conn, msg, note);
     }
 }
 

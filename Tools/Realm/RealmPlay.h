@@ -4,15 +4,15 @@
 // chat channel.
 //
 // Joining (a game connection that names one of the account's characters, once the client has
-// answered the game server's status request, so that its reports come first) sends, in order:
-// the enter message with the map to load (420 {player id, mission, map kind 1, district 1,
-// language 0, observe 0, the map's file, the spawn point, 0, facing byte, spawn value 0, name,
-// server time}), the reset that tells the interface the controlled agent is being set up (171),
-// the agents' clock (31), the player side's team token (242), the monster classes (86), every
-// player already there (89 and the agent 32), the non-player characters (32, the vendor's and
-// the walker's looks as the players' (159, 160); the walker's current walk as 41), the joining
-// player (89, 32) and its control (34 {agent, 1}), then "entered" (393) and "map ready" (398).
-// The others in the instance get the newcomer's 89 and 32.
+// answered the game server's status request, so that its reports come first) sends, in order: the
+// enter message with the map to load (420 {player id, mission, map kind 1 (0, an outpost, for a PvP
+// character), district 1, language 0, observe 0, the map's file, the spawn point, 0, facing byte,
+// spawn value 0, name, server time}), the reset that tells the interface the controlled agent is
+// being set up (171), the agents' clock (31), the player side's team token (242), the monster
+// classes (86), every player already there (89 and the agent 32), the non-player characters (32,
+// the vendor's and the walker's looks as the players' (159, 160); the walker's current walk as
+// 41), the joining player (89, 32) and its control (34 {agent, 1}), then "entered" (393) and "map
+// ready" (398). The others in the instance get the newcomer's 89 and 32.
 //
 // Movement: a move to a point (62) or along a direction (61) and a position report (71) are
 // answered, to every client in the instance, with the agent's move to the point (41) when the
@@ -94,6 +94,8 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
 // A literal text as the client's coded text: {string 8, literal text, end}, without the final
 // terminator.
 std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text);
+// A string id of the content's texts as the client's coded text, without the final terminator.
+std::vector<uint16_t> PlayCodedString(uint32_t id);
 
 // A skill of the bar every player enters with (RealmSkills.cpp): its id in the client's skill
 // table, its recharge in seconds and whether its user keeps it up (an upkeep).
@@ -142,6 +144,7 @@ struct PlayCharacter
     uint16_t mission = 0;
     uint32_t appearance = 0;
     unsigned secondary = 0;
+    bool pvp = false; // a PvP character: its player info carries flag 11 and it makes PvP items
     // What it wears: the composite items of its summary (at most five), with their dyes.
     std::vector<std::pair<uint16_t, uint16_t>> outfit;
 };
@@ -282,6 +285,14 @@ private:
         {
             uint32_t lookUsed = 0, fullUsed = 0;
         } style;
+        // The PvP equipment it made (RealmPvp.cpp), by equip slot.
+        struct PvpPiece
+        {
+            uint32_t item = 0;
+            std::vector<uint32_t> upgrades;
+            uint32_t color = 0;
+        };
+        std::map<uint32_t, PvpPiece> pvp;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -480,6 +491,14 @@ private:
     void OpenStyleService(unsigned conn, bool roster);
     bool OnStyleMessage(unsigned conn, const Message& msg, std::string* note);
     std::map<uint32_t, Mercenary> m_mercenaries; // by hero id
+    // The vale's titles (RealmTitles.cpp): their tiers, the character's points, and the tier a
+    // player shows.
+    void SendTitles(unsigned conn);
+    bool OnTitleMessage(unsigned conn, const Message& msg, std::string* note);
+    // PvP item creation (RealmPvp.cpp): a PvP character's account unlocks, its equipment
+    // specification and the items it makes.
+    void SendPvpUnlocks(unsigned conn);
+    bool OnPvpMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

@@ -728,6 +728,7 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
             character.mission = (uint16_t)(summary[2] | summary[3] << 8);
             character.appearance = ILe32(summary, 8);
             character.secondary = ILe32(summary, 28) >> 10 & 15;
+            character.pvp = (ILe32(summary, 28) >> 9 & 1) != 0;
             // The items it wears: {composite id (u16), dye (u16), flags (u8)} from byte 37.
             const size_t count = summary.size() > 32 ? summary[32] : 0;
             for (size_t i = 0; i < count && i < 5 && 37 + 5 * i + 5 <= summary.size(); ++i)

@@ -68,6 +68,7 @@
 #include "Vy/Ui/Party/PtObservedParties.h"
 #include "Vy/Ui/Party/PtSearch.h"
 #include "Vy/Ui/Party/PtWindow.h"
+#include "Vy/Ui/PvpItem/PvpItem.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
 #include "Vy/Ui/Quest/Quest.h"
 #include "Vy/Ui/Score/Score.h"
@@ -207,6 +208,7 @@ void MainRegisterHud()
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);
+    GmViewDialogSetProc(IDialogRow(u"PvpItemCreate"), PvpItemCreateProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
     GmViewDialogSetProc(IDialogRow(u"TempltLoadSkill"), TemplatesLoadSkillProc);

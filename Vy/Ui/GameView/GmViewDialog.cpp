@@ -463,6 +463,8 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
                 *(uint32_t*)data = IDlgIsOpen(view, GM_DLG_INV_AGGREGATE) ? 1 : 0;
             else if (notification == 10)
                 GmViewDialogShow(view, GM_DLG_INV_EQUIP_SET, !IDlgIsOpen(view, GM_DLG_INV_EQUIP_SET), 0);
+            else if (notification == 11)
+                GmViewDialogShow(view, GM_DLG_PVP_ITEM_CREATE, !IDlgIsOpen(view, GM_DLG_PVP_ITEM_CREATE), 0);
             break;
         case GM_DLG_INV_AGGREGATE:
             if (notification == 2)

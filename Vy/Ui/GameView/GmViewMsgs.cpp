@@ -15,6 +15,7 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -502,14 +503,16 @@ void OnMissionStatusChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
 
 void OnGuildInvite(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
-    const UiGuildInvite* invite = IMsgPayload<UiMsgGuildInvite>(w).data;
-    if (!invite || !invite->guild)
+    // The guild client's record: its names are held inline.
+    const GuildCliInvite* invite = IMsgPayload<UiMsgGuildInvite>(w).data;
+    if (!invite)
     {
         LogMsg(LOG_ERROR, "Game view: a guild invitation without its record");
         return;
     }
-    const char16_t* inviter = invite->inviter ? invite->inviter : u"";
-    if (!TextIsPlainLiteral(invite->guild) || !TextIsPlainLiteral(inviter))
+    const char16_t* guild = invite->guildName;
+    const char16_t* inviter = invite->inviter;
+    if (!TextIsPlainLiteral(guild) || !TextIsPlainLiteral(inviter))
     {
         LogMsg(LOG_ERROR, "Game view: a guild invitation whose names hold control characters");
         return;
@@ -519,13 +522,13 @@ void OnGuildInvite(unsigned, uint32_t, uintptr_t w, uintptr_t)
     switch (invite->kind)
     {
         case 0:
-            line = TextEncodeStringArgs(MSG_TEXT_GUILD_INVITED, literal, invite->guild, 0u);
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_INVITED, literal, guild, 0u);
             break;
         case 1:
-            line = TextEncodeStringArgs(MSG_TEXT_GUILD_ASKS, literal, inviter, literal + 1, invite->guild, 0u);
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_ASKS, literal, inviter, literal + 1, guild, 0u);
             break;
         case 2:
-            line = TextEncodeStringArgs(MSG_TEXT_GUILD_OTHER, literal, inviter, literal + 1, invite->guild, 0u);
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_OTHER, literal, inviter, literal + 1, guild, 0u);
             break;
         default:
             LogMsg(LOG_ERROR, "Game view: guild invitation of kind %u", invite->kind);

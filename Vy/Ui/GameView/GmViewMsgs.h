@@ -135,15 +135,11 @@ struct UiMsgHeroBehaviour
     uintptr_t aiMode; // 0..2
 };
 
-struct UiGuildInvite
-{
-    uint32_t kind; // 0 invited, 1 inviter asks, 2 inviter's guild
-    const char16_t* guild;
-    const char16_t* inviter;
-};
+// The guild client's record of the invitation (kind 0 invited, 1 inviter asks, 2 inviter's guild).
+struct GuildCliInvite;
 struct UiMsgGuildInvite
 {
-    const UiGuildInvite* data;
+    const GuildCliInvite* data;
 };
 
 struct UiMsgHint

@@ -19,7 +19,7 @@ namespace
 
 constexpr uint32_t NO_BAG = ITEM_BAG_SLOTS;
 constexpr uint32_t INV_MSG_SHOW_FIFTH = 84, INV_MSG_RESTORE = 85, INV_MSG_OPEN = 86, INV_MSG_TOGGLE = 87;
-constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9;
+constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9, NOTIFY_EQUIP_SETS = 10, NOTIFY_PVP_ITEM = 11;
 constexpr unsigned BAG_KEYS = 4;
 constexpr uint32_t INV_FEED_CHILD_SPLIT = 0;
 constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
@@ -111,6 +111,13 @@ public:
                             FrameDestroy(other);
             if (n.notifyId == 8)
                 FrameRequestLayout(m_frameId);
+            return;
+        }
+        // The equipment panel's buttons open the equipment sets and PvP item creation.
+        if (n.childCode == INV_CHILD_EQUIPMENT)
+        {
+            if (n.notifyId == INV_EQUIP_NOTIFY_SETS || n.notifyId == INV_EQUIP_NOTIFY_PVP)
+                FrameNotifyParent(m_frameId, n.notifyId == INV_EQUIP_NOTIFY_SETS ? NOTIFY_EQUIP_SETS : NOTIFY_PVP_ITEM, 0, 0);
             return;
         }
         if (n.childCode != INV_CHILD_BAR)

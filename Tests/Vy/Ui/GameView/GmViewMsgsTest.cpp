@@ -5,8 +5,10 @@
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Guild/GuildCli.h"
 
 #include <functional>
+#include <string>
 
 using namespace hudtest;
 
@@ -41,9 +43,18 @@ protected:
 // Payloads of the rows.
 const UiMsgAccountFeature s_feature3 = {3}, s_feature132 = {132}, s_feature7 = {7};
 const UiMsgHeroBehaviour s_behaviour1 = {0, 5, 0, 1}, s_behaviour3 = {0, 5, 0, 3}, s_behaviourNoHero = {0, 6, 0, 1};
-const UiGuildInvite s_invite = {1, u"Guild", u"Inviter"};
-const UiGuildInvite s_inviteKind9 = {9, u"Guild", u"Inviter"};
-const UiGuildInvite s_inviteControl = {1, u"Guild", u"In\x01viter"};
+// The guild client's records, their names inline.
+GuildCliInvite IInvite(uint32_t kind, const char16_t* guild, const char16_t* inviter)
+{
+    GuildCliInvite invite = {};
+    std::char_traits<char16_t>::copy(invite.guildName, guild, std::char_traits<char16_t>::length(guild));
+    std::char_traits<char16_t>::copy(invite.inviter, inviter, std::char_traits<char16_t>::length(inviter));
+    invite.kind = kind;
+    return invite;
+}
+const GuildCliInvite s_invite = IInvite(1, u"Guild", u"Inviter");
+const GuildCliInvite s_inviteKind9 = IInvite(9, u"Guild", u"Inviter");
+const GuildCliInvite s_inviteControl = IInvite(1, u"Guild", u"In\x01viter");
 const UiMsgGuildInvite s_guildInvite = {&s_invite}, s_guildNoRecord = {nullptr}, s_guildKind9 = {&s_inviteKind9},
                        s_guildControl = {&s_inviteControl};
 const UiMsgMonologue s_monologue9 = {9, nullptr, 3000, 0}, s_monologueBeyond = {0x01000000, nullptr, 3000, 0};
