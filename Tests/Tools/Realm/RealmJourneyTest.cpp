@@ -283,6 +283,17 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     // A composite data file damaged in the archive after the patch: the client cannot dress a
     // character, so it removes the file, says so and ends with status 1 (no crash report); the
     // next start fetches the file afresh and ends up to date.
+    const auto compositeData = [&]
+    {
+        unsigned error = 0;
+        HArchive archive = FileOpenArchive(ProgramPathOf(root.Path() + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error,
+                                           nullptr);
+        std::vector<uint8_t> bytes = archive ? ReadArchiveFile(archive, kCompositeDataFile) : std::vector<uint8_t>();
+        HandleCloseSafe(archive);
+        return bytes;
+    };
+    const std::vector<uint8_t> patched = compositeData();
+    ASSERT_FALSE(patched.empty());
     ASSERT_TRUE(IDamageCompositeData(root.Path()));
     const std::vector<std::string> command = {root.Path() + "/client/Vy", "-log", "-nopatchui"};
     const RealmSessionRun damaged = RunRealmSession(root.Path(), command, RealmClientEnv(root.Path(), ""), kJourneyLimitMs);
@@ -295,13 +306,7 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     ASSERT_TRUE(WIFEXITED(again.status)) << again.output;
     EXPECT_EQ(WEXITSTATUS(again.status), 0) << again.output;
     EXPECT_NE(again.output.find("is up to date"), std::string::npos) << again.output;
-    unsigned error = 0;
-    HArchive archive = FileOpenArchive(ProgramPathOf(root.Path() + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
-    ASSERT_TRUE(archive);
-    const std::vector<uint8_t> fetched = ReadArchiveFile(archive, kCompositeDataFile);
-    EXPECT_EQ(std::string(fetched.begin(), fetched.end()),
-              ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(kCompositeDataFile)));
-    HandleClose(archive);
+    EXPECT_EQ(compositeData(), patched) << "fetched afresh";
     ExeIoShutdown();
 }
 

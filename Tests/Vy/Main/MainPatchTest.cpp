@@ -14,6 +14,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/CompositeDataWriter.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Loopback.h"
 #include "Tests/Support/ProgramPath.h"
@@ -150,6 +151,8 @@ protected:
                 FileMakeArchivePath(1, name);
                 ProfileSave(profile, name);
                 HandleClose(profile);
+                // The composite data the game reads at its start, which these servers do not hold.
+                Write(archive, 13290, CompositeDataWriter().Bytes(), 0);
                 if (prepare)
                     prepare(archive);
                 FileSetDefaultArchive(HArchive());

@@ -6,6 +6,7 @@
 // process on a private X server).
 #include <gtest/gtest.h>
 // Before anything that includes Xlib, whose macro None clashes with the file server's Fault::None.
+#include "Tests/Support/CompositeDataWriter.h"
 #include "Tests/Support/Realm/RealmFileServer.h"
 
 #include "Base/Os/DnsName.h"
@@ -346,8 +347,7 @@ bool IServeAnUpToDateArchive(Realm::FileServer* server, const std::string& folde
     HFile composite = FileOpenId(13290, FILE_OPEN_WRITE, &error);
     if (!composite)
         return false;
-    std::vector<uint8_t> lists(1 + 11 * 20 * 2, 0);
-    lists[0] = 1;
+    const std::vector<uint8_t> lists = CompositeDataWriter().Bytes();
     FileWrite(composite, lists.data(), (unsigned)lists.size());
     HandleClose(composite);
     HProfile profile = ProfileCreate();
