@@ -603,6 +603,8 @@ inline void PaintEffectStatus(std::vector<uint32_t>* px, uint32_t id, unsigned w
             const float u = ((float)(x % side) + 0.5f) / (float)side, v = ((float)(y % side) + 0.5f) / (float)side;
             (*px)[(size_t)y * width + x] = inside ? EffectStatusColor(id, (y / side) * columns + x / side, u, v) : 0;
         }
+}
+
 // The tournament window's art on a transparent ground: a pale bracket "[" down the left of the
 // bracket art's used part (texels 16 to 63); the sort icons as bars, three for one by one, two
 // pairs for in pairs, the lit cells brighter.
