@@ -88,7 +88,7 @@ uint32_t IArrow(unsigned x, unsigned y)
     return inside ? 0xFFFFFFFF : 0x00FFFFFF;
 }
 
-uint32_t IShade(unsigned x, unsigned)
+uint32_t IChunkShade(unsigned x, unsigned)
 {
     const uint32_t v = 0xFF * x / (kShadeSide - 1);
     return v << 24 | 0xFFFFFF;
@@ -123,7 +123,7 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
              out);
     }
     else if (row.name == "picture.world-map.chunk-shading")
-        IPut(kShadeSide, IShade, out);
+        IPut(kShadeSide, IChunkShade, out);
     else if (row.name == "picture.world-map.arrow")
         IPut(kArrowSide, IArrow, out);
     else
