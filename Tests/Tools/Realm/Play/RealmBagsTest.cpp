@@ -180,6 +180,8 @@ TEST_F(RealmBagsTest, ADyeMixColoursTheItemAndUsesTheDyesUp)
     // Dyes it does not have colour nothing.
     ItemCliRequestDyeMix(blade, 1, dyes);
     EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+}
+
 // A book of each other kind lies in the satchel with a loose page of its own: the opening book
 // (book 4, no page in it), the board (book 10, its first page in it) and the single sheet (book 5).
 TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
