@@ -496,7 +496,7 @@ private:
     void SendTitles(unsigned conn);
     bool OnTitleMessage(unsigned conn, const Message& msg, std::string* note);
     // PvP item creation (RealmPvp.cpp): a PvP character's account unlocks, its equipment
-    // specification and the items it makes.
+    // equipment record and the items it makes.
     void SendPvpUnlocks(unsigned conn);
     bool OnPvpMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).

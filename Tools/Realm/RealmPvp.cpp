@@ -2,14 +2,14 @@
 // outpost, where the client offers the creation window). On entering, such a player's account
 // gets its PvP upgrade unlocks: every upgrade row but each fourth one, staged in ascending order
 // (26 {unlock, no values}) and committed (27). The client asks for an inventory's equipment
-// specification (0x85 {inventory}), which the realm answers (0x15c) with one entry per equip slot
+// equipment record (0x85 {inventory}), which the realm answers (0x15c) with one entry per equip slot
 // 0 to 6: the PvP item, upgrades and colour the player last made for that slot, or none. A
 // creation request (134 {inventory, PvP item, upgrade ids, colour, equip slot, final byte}) makes
 // a PvP item (item flag 0x10000000, its catalogue row in code 630) named after its slot, places it
 // in the first free slot of the backpack (0x161, 0x13e), remembers it for its slot (an equip slot
-// below 9) and answers with the new specification. Requests naming another inventory, rows or
+// below 9) and answers with the new equipment record. Requests naming another inventory, rows or
 // upgrades past the catalogue, more than three upgrades or a slot past 9 are noted and answered
-// with the specification alone, so the client's create button returns.
+// with the equipment record alone, so the client's create button returns.
 #include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
@@ -92,7 +92,7 @@ bool PlayInstance::OnPvpMessage(unsigned conn, const Message& msg, std::string* 
     if (msg.id == kPvpAskSpec)
     {
         sendSpec();
-        *note = "the equipment specification is sent";
+        *note = "the equipment record is sent";
         return true;
     }
     const uint32_t index = IPvpWord(msg, 1), color = IPvpWord(msg, 3), slot = IPvpWord(msg, 4);

@@ -5,8 +5,8 @@
 // upgrade kind that fit an item type, each row a PvpItemListEntryProc.
 //
 // The window is built only for a local player with character flag 11. It enables its create
-// button once the account's PvP unlocks and the agent's equipment specification have arrived and
-// the current page has a choice; the server answers with a new specification, which refreshes
+// button once the account's PvP unlocks and the agent's equipment record have arrived and
+// the current page has a choice; the server answers with a new equipment record, which refreshes
 // every page. Upgrades the account has not unlocked are listed, drawn disabled and cannot be
 // chosen.
 //
@@ -71,7 +71,7 @@ uintptr_t PvpItemListEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 
 bool PvpItemTypeFitsKind(uint32_t kind, uint32_t type); // false for a kind past 7
 uint32_t PvpItemKindSlot(uint32_t kind);
-// The item type standing for what a slot holds when the specification names no PvP item.
+// The item type standing for what a slot holds when the equipment record names no PvP item.
 uint32_t PvpItemSlotDefaultType(uint32_t slot);
 // Whether an upgrade row made for rowType fits an item of listType.
 bool PvpItemUpgradeFits(uint32_t listType, uint32_t rowType);
@@ -120,7 +120,7 @@ bool PvpItemEntryLoaded(uint32_t decodedBits, bool hasSecond);
 uint32_t PvpItemWeaponPage(uint32_t weaponType);
 // Whether a page shows its colour picker (profession PVP_ITEM_NO_PROFESSION: unknown).
 bool PvpItemColorPickShown(bool controlled, uint32_t kind, uint32_t profession);
-// Whether the create button may be pressed: the specification and the unlocks arrived and the
+// Whether the create button may be pressed: the equipment record and the unlocks arrived and the
 // current page has a choice (its item list a selection).
 bool PvpItemCreateEnabled(bool specReady, bool unlocksReady, int32_t pageSelection);
 

@@ -1,6 +1,6 @@
 // The PvP item creation window and its eight pages, one per equipment kind. The window follows the
-// posse roster's agent, asks for its equipment specification, and refreshes every page once both
-// the specification and the account's unlocks are known; a page lists the kind's items and the
+// posse roster's agent, asks for its equipment record, and refreshes every page once both
+// the equipment record and the account's unlocks are known; a page lists the kind's items and the
 // upgrades that fit the chosen one, with a colour, and its choice becomes the creation request.
 #include "Vy/Ui/PvpItem/PvpItemLocal.h"
 

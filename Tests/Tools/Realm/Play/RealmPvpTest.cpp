@@ -1,8 +1,8 @@
 // PvP item creation over a loopback game session: a PvP character enters the vale as an outpost,
-// with flag 11 and its account's upgrade unlocks; the client's item client asks for the equipment specification and
+// with flag 11 and its account's upgrade unlocks; the client's item client asks for the equipment record and
 // for PvP items (message 134, decoded by the realm's own codec), and sees each made item in the
-// backpack and, for an equip slot, in the next specification. Requests past the catalogue are
-// refused with the specification alone.
+// backpack and, for an equip slot, in the next equipment record. Requests past the catalogue are
+// refused with the equipment record alone.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Vy/Account/AcctCli.h"
@@ -67,7 +67,7 @@ TEST_F(RealmPvpTest, OnlyAPvpCharacterHasFlag11AndItsUpgradeUnlocks)
     EXPECT_FALSE(AccountCliPvpUnlocksReceived());
 }
 
-TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheSpecificationOfItsSlot)
+TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheEquipment recordOfItsSlot)
 {
     JoinAs(true);
     EXPECT_EQ(CharCliLocalPlayerFlag11(), 1u);
@@ -106,7 +106,7 @@ TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheSpecificationOfItsSl
     EXPECT_TRUE(ItemCliGetData(made)->flags & 0x10000000);
     EXPECT_EQ(Spec().item[0].pvpItemIndex, 0u);
 
-    // For the chest slot: the specification names it with its upgrade and colour.
+    // For the chest slot: the equipment record names it with its upgrade and colour.
     const uint32_t one[1] = {5};
     ItemCliRequestPvpItem(inventory, 23, 1, one, 4, 2, 0);
     Serve(true);
@@ -119,7 +119,7 @@ TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheSpecificationOfItsSl
     EXPECT_EQ(std::count_if(bag.begin(), bag.end(), [](uint32_t id) { return ItemCliGetPvpItemIndex(id) == 23; }), 1);
 }
 
-TEST_F(RealmPvpTest, ARequestPastTheCatalogueIsRefusedWithTheSpecification)
+TEST_F(RealmPvpTest, ARequestPastTheCatalogueIsRefusedWithTheEquipment record)
 {
     JoinAs(true);
     const std::vector<uint32_t> before = Backpack();
