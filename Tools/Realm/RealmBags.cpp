@@ -1,5 +1,5 @@
 // The player's bags beyond its kit and what it asks of them. On entering it gets two bags in bag
-// slots 1 and 2 (a satchel of 10 slots and a pouch of 5) holding the journey's drop: a journal
+// slots 1 and 2 (a satchel of 12 slots and a pouch of 5) holding the journey's drop: a journal
 // (a readable book, type 43), a stack of ore, a blade and an empty spare pouch. The realm keeps
 // where each item of the inventory lies and answers the item requests by placing items as the
 // client's records expect:
@@ -11,7 +11,7 @@
 //   equipped (0x6b) forms a new bag there (0x146); two bag slots swap (0x74, 0x14c);
 // - equipping (48) puts an item into its equipment position, swapping with what was there;
 //   unequipping (79) puts the item of a position into a bag;
-// - two dyes (type 10, their colour in code word 590) lie at the pouch's end; a dye mix (0x6a) of
+// - two dyes (type 10, their colour in code word 590) lie at the satchel's end; a dye mix (0x6a) of
 //   the player's dyes on an item it holds colours the item (its dye word the dyes' colours, the
 //   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d).
 // Requests that name what the player does not have are noted and ignored.
@@ -76,15 +76,15 @@ struct IStart
     uint32_t color = 0; // a dye's colour code
 };
 const IStart kStart[] = {
-    {u"Satchel", kTypeBag, 0, 0, 0, 1, 1, 10},
+    {u"Satchel", kTypeBag, 0, 0, 0, 1, 1, 12},
     {u"Pouch", kTypeBag, 1, 0, 0, 1, 2, 5},
     {u"Worn Journal", kTypeBook, 2, kSatchel, 0, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kSatchel, 1, 30, 0, 0},
     {u"Rusty Blade", kTypeWeapon, 4, kSatchel, 2, 1, 0, 0},
     {u"Spare Pouch", kTypeBag, 1, kSatchel, 3, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kPouch, 0, 5, 0, 0},
-    {u"Amber Dye", kTypeDye, 3, kPouch, 3, 1, 0, 0, 3},
-    {u"Slate Dye", kTypeDye, 3, kPouch, 4, 1, 0, 0, 9},
+    {u"Amber Dye", kTypeDye, 3, kSatchel, 10, 1, 0, 0, 3},
+    {u"Slate Dye", kTypeDye, 3, kSatchel, 11, 1, 0, 0, 9},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The vale's automated tournaments: every player hears the tournament table in one batch (367, 369
-// per tournament, 368) a second after it entered: the Vale Cup, in its rounds over three instances, which the
+// per tournament, 368) a second after it entered, and the party's battles again after it (the
+// client lists the tournament battle once it knows the tournament): the Vale Cup, in its rounds over three instances, which the
 // battle guide offers as a tournament battle, and the Wardens' Ladder, still taking
 // registrations. The party registers in neither: a registration (373) would start the client's
 // tournament notice, which the vale has no use for. A
@@ -117,6 +118,10 @@ void PlayInstance::TournamentsTick()
         due = m_tournamentsDue.erase(due);
         if (m_players.count(conn))
             SendTournaments(conn, serverTime);
+        // The battles again: the client lists a tournament battle only once it knows the
+        // tournament.
+        if (m_players.count(conn))
+            SendBattles(conn);
     }
 }
 

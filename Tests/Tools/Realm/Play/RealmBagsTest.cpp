@@ -47,8 +47,8 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     // Then a book of each other kind, two with a loose page of their own (RealmBooks.cpp).
     const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
     const uint32_t tomePage = 0x62000 + 2 * 64 + 16 + 1, boardPage = 0x62000 + 2 * 64 + 32 + 2;
-    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, tome, tomePage, board, boardPage, letter, 0}));
-    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, amber, slate})); // two journal pages, two dyes
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, tome, tomePage, board, boardPage, letter, 0, amber, slate}));
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
     const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };

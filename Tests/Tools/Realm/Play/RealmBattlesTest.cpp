@@ -13,7 +13,12 @@ namespace
 class RealmBattlesTest : public RealmValeFixture
 {
 protected:
-    RealmBattlesTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly) {}
+    RealmBattlesTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly)
+    {
+        instance.Tick(1000); // the tournament table, then the battles again with the tournament's
+        s.Sent();
+        clientGot.clear();
+    }
 
     static std::vector<std::string> Battles()
     {

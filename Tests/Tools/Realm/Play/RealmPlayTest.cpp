@@ -495,9 +495,11 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
-    // The match's score slices come with the clock too (RealmScoresTest); here only the walk.
+    // The match's score slices come with the clock too (RealmScoresTest), and a second after entry
+    // the tournament table and the battles (RealmTournamentsTest); here only the walk.
     auto walkOnly = [&] {
-        std::erase_if(otherGot, [](const Message& m) { return m.id == 191 || m.id == 194; });
+        std::erase_if(otherGot, [](const Message& m)
+                      { return m.id == 191 || m.id == 194 || (m.id >= 367 && m.id <= 369) || m.id == 435; });
     };
     walkOnly();
     for (const Message& m : otherGot)
