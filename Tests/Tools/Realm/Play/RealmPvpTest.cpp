@@ -67,7 +67,7 @@ TEST_F(RealmPvpTest, OnlyAPvpCharacterHasFlag11AndItsUpgradeUnlocks)
     EXPECT_FALSE(AccountCliPvpUnlocksReceived());
 }
 
-TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheEquipment recordOfItsSlot)
+TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheEquipmentRecordOfItsSlot)
 {
     JoinAs(true);
     EXPECT_EQ(CharCliLocalPlayerFlag11(), 1u);
@@ -119,7 +119,7 @@ TEST_F(RealmPvpTest, APvpItemIsMadeIntoTheBackpackAndIntoTheEquipment recordOfIt
     EXPECT_EQ(std::count_if(bag.begin(), bag.end(), [](uint32_t id) { return ItemCliGetPvpItemIndex(id) == 23; }), 1);
 }
 
-TEST_F(RealmPvpTest, ARequestPastTheCatalogueIsRefusedWithTheEquipment record)
+TEST_F(RealmPvpTest, ARequestPastTheCatalogueIsRefusedWithTheEquipmentRecord)
 {
     JoinAs(true);
     const std::vector<uint32_t> before = Backpack();

@@ -231,7 +231,7 @@ TEST(PvpItemWindow, TheColourPickerShowsForTheOwnCharacterAndEveryonesWeapons)
 
 // Before a page's first refresh its item list has no selection: the request would name a row
 // past the catalogue, so the button stays disabled until the page has one.
-TEST(PvpItemWindow, CreateWantsTheEquipment recordTheUnlocksAndAChoice)
+TEST(PvpItemWindow, CreateWantsTheEquipmentRecordTheUnlocksAndAChoice)
 {
     struct Case
     {
