@@ -3,8 +3,10 @@
 #include "Vy/Ui/Map/View/GmMapView.h"
 
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Const/ConstMission.h"
