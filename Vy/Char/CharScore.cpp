@@ -164,8 +164,9 @@ void ITitlesRelink()
 {
     for (CharTitleRec& rec : IScore().titles)
     {
-        rec.title.pointsFormat = rec.defined ? (const uint16_t*)rec.pointsFormat.c_str() : nullptr;
-        rec.title.tierFormat = rec.defined ? (const uint16_t*)rec.tierFormat.c_str() : nullptr;
+        // An empty text from the server is no format: the window shows the bare points instead.
+        rec.title.pointsFormat = rec.defined && !rec.pointsFormat.empty() ? (const uint16_t*)rec.pointsFormat.c_str() : nullptr;
+        rec.title.tierFormat = rec.defined && !rec.tierFormat.empty() ? (const uint16_t*)rec.tierFormat.c_str() : nullptr;
     }
 }
 

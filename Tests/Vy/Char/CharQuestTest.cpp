@@ -518,6 +518,10 @@ TEST(CharCliTitles, DefinitionsPointsAndPlayerTitles)
     EXPECT_EQ(CharCliTitleGet(3)->tierFormat, nullptr);
     EXPECT_EQ(CharCliTitleGet(5)->nextTierPoints, 0xFFFFFFFFu);
     EXPECT_EQ(CharCliTitleGetTierFormat(5)[0], 0x100 + 21);
+    // An empty format from the server is no format (a coded string must hold a word).
+    ASSERT_TRUE(s.Send(246, {W(6), W(1), W(0), W(2), W(50), W(3), W(4), W(100), W(7), W(9), T(u""), T(ICoded(21))}));
+    EXPECT_EQ(CharCliTitleGetPointsFormat(6), nullptr);
+    EXPECT_EQ(CharCliTitleGetTierFormat(6)[0], 0x100 + 21);
     unsigned cursor = 0;
     EXPECT_EQ(CharCliTitleEnum(&cursor), 5u);
     EXPECT_EQ(CharCliTitleEnum(&cursor), 0xFFFFFFFFu);
@@ -527,7 +531,7 @@ TEST(CharCliTitles, DefinitionsPointsAndPlayerTitles)
     EXPECT_EQ(CharCliTitleTierGet(1)->name, nullptr);
     ASSERT_TRUE(s.Send(244, {W(6), W(3)}));
     EXPECT_EQ(CharCliPlayerGetTitle(6), 3u);
-    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000065 5", "10000065 2", "10000065 5", "10000064 6,3"}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000065 5", "10000065 2", "10000065 5", "10000065 6", "10000064 6,3"}));
 
     // Tables capped: a title past the constant table, a tier past its limit, a player past the
     // player table, a tier without a name.
