@@ -5,6 +5,7 @@
 // box over the interface on a display, else on the terminal.
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Item/ItemCli.h"
@@ -75,8 +76,7 @@ bool MainCompositeEndIfDamaged(bool display)
     if (display)
     {
         char16_t wide[sizeof(TEXT_DAMAGED)];
-        for (size_t i = 0; i < sizeof(TEXT_DAMAGED); ++i)
-            wide[i] = (char16_t)(unsigned char)TEXT_DAMAGED[i];
+        StrFromAnsi(wide, TEXT_DAMAGED, arrsize(wide));
         const uint16_t* text = TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, wide, 0);
         if (UiErrorCreateFatal(FrameGetChild(0, 0), UI_ROOT_CHILD_FATAL, text))
             return true;
