@@ -69,6 +69,9 @@ enum : unsigned
 
 constexpr unsigned LANGUAGES = 18;
 
+// The string files' text that is its first literal argument alone ("%str1%" in every language).
+constexpr unsigned TEXT_ID_LITERAL = 8;
+
 // True for parameter types that carry a number.
 constexpr bool TextParamIsNumeric(unsigned type)
 {

@@ -27,7 +27,6 @@ namespace
 constexpr char TEXT_DAMAGED[] =
     "Damaged Data\n\nOrrendel's file of character parts (file 13290) was damaged and has been "
     "removed. Start Orrendel again: it fetches the file afresh.";
-constexpr uint32_t TEXT_LITERAL = 8; // the text that is its literal argument
 
 bool s_damaged;
 unsigned IMainCompositeFiles(uint32_t compositeItem, uint32_t* ids, unsigned max)
@@ -77,7 +76,7 @@ bool MainCompositeEndIfDamaged(bool display)
     {
         char16_t wide[sizeof(TEXT_DAMAGED)];
         StrFromAnsi(wide, TEXT_DAMAGED, arrsize(wide));
-        const uint16_t* text = TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, wide, 0);
+        const uint16_t* text = TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, wide, 0);
         if (UiErrorCreateFatal(FrameGetChild(0, 0), UI_ROOT_CHILD_FATAL, text))
             return true;
     }

@@ -12,7 +12,6 @@ enum : uint32_t
 {
     TEXT_EMPTY = 1,
     TEXT_NUMBER = 4,
-    TEXT_LITERAL = 8,
 };
 
 } // namespace
@@ -30,5 +29,5 @@ const uint16_t* GmSkFormatQuarters(float value)
     const uint16_t* text = whole ? TextEncodeStringArgs(TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, whole, 0u) : nullptr;
     if (!quarter)
         return text;
-    return TextConcatEncodedArgs(text, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, fractions[quarter], 0u);
+    return TextConcatEncodedArgs(text, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, fractions[quarter], 0u);
 }

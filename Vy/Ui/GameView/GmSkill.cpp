@@ -232,13 +232,13 @@ void ISkFormatScaledValue(TArray<uint16_t>* buffer, int32_t low, int32_t high, u
     const uint32_t p = (uint32_t)ConstSkillScale(rankA, low, high);
     const uint32_t q = (uint32_t)ConstSkillScale(rankB, low, high);
     if (low != high)
-        TextAppendEncoded(buffer, GM_SK_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=#8fff8f>", 0u);
+        TextAppendEncoded(buffer, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=#8fff8f>", 0u);
     if (p == q)
         TextAppendEncoded(buffer, GM_SK_TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, q, 0u);
     else
         TextAppendEncoded(buffer, GM_SK_TEXT_RANGE, TEXT_PARAM_NUMBER_FIRST, p, TEXT_PARAM_NUMBER_FIRST + 1, q, 0u);
     if (low != high)
-        TextAppendEncoded(buffer, GM_SK_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+        TextAppendEncoded(buffer, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
 }
 
 // The attribute or title label as a coded string.

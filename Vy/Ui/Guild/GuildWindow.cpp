@@ -79,7 +79,6 @@ constexpr uint32_t TEXT_TRAVEL_ALT = 512;
 constexpr uint32_t TEXT_STATUS = 31242;
 constexpr uint32_t TEXT_NONE = 537;
 constexpr uint32_t TEXT_NUMBER = 4;
-constexpr uint32_t TEXT_LITERAL = 8; // the text that is its literal argument
 constexpr uint32_t PAGE_MSG_SELECT = 91;
 constexpr uint32_t PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t s_tabText[GUILD_PAGES] = {535, 536, 534, 533};
@@ -638,7 +637,7 @@ const uint16_t* GuildNavStatusText()
     const uint32_t territory = UiGetTerritoryTextId((int32_t)GuildCliGetGuildValueD(guild));
     TextAppendCodedInto(&s_territory,
                         territory == UI_TEXT_EMPTY
-                            ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0)
+                            ? TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0)
                             : TextEncodeString(territory));
     const uint32_t ladder = GuildCliGetGuildValueA(guild);
     TextAppendCodedInto(

@@ -27,7 +27,6 @@ constexpr uint32_t PAGES_STYLES = 0x22300, TABS_STYLE = 0x1000;
 constexpr uint32_t GOLD_STYLES = GM_GOLD_STYLE_STORAGE | 0x300;
 constexpr uint32_t TEXT_TITLE = 795, TEXT_DEPOSIT = 796, TEXT_WITHDRAW = 799, TEXT_UNTABBED = 18434;
 constexpr uint32_t TEXT_DEPOSIT_PROMPT = 797, TEXT_DEPOSIT_OK = 798, TEXT_WITHDRAW_PROMPT = 800, TEXT_WITHDRAW_OK = 801;
-constexpr uint32_t TEXT_LITERAL = 8;
 constexpr uint32_t PAGE_MSG_TAB_OFF = 85, PAGE_MSG_SELECT = 91, PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t PREF_STORAGE_PAGE = 20;
 const InvBagPref PAGE_PREF = {[] { return PrefGetValue(PREF_STORAGE_PAGE); },
@@ -174,7 +173,7 @@ private:
     {
         const std::string number = std::to_string(code + 1);
         const std::u16string caption = code < INV_STORAGE_PAGES ? std::u16string(number.begin(), number.end()) : u"*";
-        const CtlBtnCreateParam tab = {TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, caption.c_str(), 0)};
+        const CtlBtnCreateParam tab = {TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, caption.c_str(), 0)};
         const CtlPageRecord record = {(uintptr_t)&tab, styles | 0x300, code, proc ? proc : FrameDefProc, bagSlot};
         CtlPageAddPage(pages, record);
         // The tab's tooltip names the pane.

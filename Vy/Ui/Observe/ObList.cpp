@@ -78,7 +78,7 @@ const uint16_t* ITeamName(TArray<uint16_t>* buffer, const MissionObserveGame& g,
 {
     const char16_t* name =
         g.teams[t].name && TextIsPlainLiteral(g.teams[t].name) ? g.teams[t].name : u"";
-    return TextEncodeInto(buffer, OB_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0u);
+    return TextEncodeInto(buffer, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0u);
 }
 
 // ---- Entry --------------------------------------------------------------------------------------

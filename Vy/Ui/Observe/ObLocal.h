@@ -60,7 +60,6 @@ enum : uint32_t
     OB_KEYS_ALL = 3,
 };
 
-constexpr uint32_t OB_TEXT_LITERAL = 8; // one literal string passed through
 
 // Whether a category keeps its collapsed state in a preference flag.
 inline bool ObCategoryHasFlag(uint32_t category)

@@ -178,7 +178,7 @@ private:
             return;
         TArray<uint16_t> coded;
         TextEncodeIntoNoArgs(&coded, TEXT_AUTO_IN);
-        TextAppendEncoded(&coded, OB_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u" ", 0u);
+        TextAppendEncoded(&coded, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u" ", 0u);
         TextAppendCodedInto(&coded, m_countdown.Text());
         CtlTextSetCodedText(text, coded.Ptr());
     }

@@ -239,7 +239,7 @@ public:
                 if (c >= STRING_CHAR_FIRST)
                     shown += c;
             IAddTask(list, code++, 0,
-                     TextEncodeStringArgs(QUEST_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, shown.c_str(), 0u), completed);
+                     TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, shown.c_str(), 0u), completed);
         }
         FrameRequestLayout(m_frameId);
         FrameRequestParentLayout(m_frameId);

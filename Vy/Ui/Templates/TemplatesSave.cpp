@@ -27,7 +27,7 @@ namespace tsave
 
 constexpr uint32_t TEXT_CLOSE = 24, TEXT_OPEN = 59775, TEXT_PARENT = 27, TEXT_SAVE = 50492, TEXT_RELOAD = 59046;
 constexpr uint32_t TEXT_GONE = 55528, TEXT_NAME_LABEL = 50801, TEXT_OF_SOURCE_SKILL = 58904, TEXT_OF_SOURCE_EQUIP = 58903;
-constexpr uint32_t TEXT_NONE = 3, TEXT_LITERAL = 8;
+constexpr uint32_t TEXT_NONE = 3;
 constexpr uint32_t TEXT_SAVED = 50529, TEXT_FILE_ERROR = 54103, TEXT_BAD_NAME = 54104;
 constexpr uint32_t NOTIFY_CLICKED = 7, EDIT_CHANGED = CTL_EDIT_NOTIFY_CHANGED, EDIT_ENTER = CTL_EDIT_NOTIFY_ENTER, EDIT_DONE = CTL_EDIT_NOTIFY_ESCAPE;
 constexpr uint32_t COLOR_LABEL = 0xFFFFEAB8, COLOR_GONE = 0xFFFC423B;
@@ -43,7 +43,7 @@ std::u16string IEditText(unsigned edit)
 
 const uint16_t* ILiteral(const char16_t* text)
 {
-    return TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, TextIsPlainLiteral(text) ? text : u"", 0u);
+    return TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, TextIsPlainLiteral(text) ? text : u"", 0u);
 }
 
 // Equal ignoring the case of A-Z only.

@@ -29,7 +29,6 @@ namespace tsummary
 
 constexpr uint32_t TEXT_CODE_BUTTON = 59953, TEXT_NOT_A_CODE = 47349, TEXT_FILE_MISSING = 47351, TEXT_UNREADABLE = 47350;
 constexpr uint32_t TEXT_ATTRIB_ITEM = 47348, TEXT_JOIN = 9, TEXT_TWO_PROFESSIONS = 767, TEXT_NO_PROFESSION = 3;
-constexpr uint32_t TEXT_LITERAL = 8;
 constexpr uint32_t TITLE_COLOR = 0xFFFFEAB8, TITLE_TEXT_STYLE = 7;
 constexpr uint32_t SKILL_FLAG_PAIRED = 0x400000, SKILL_STORED_FROM = 3068, SKILL_STORED_AS = 411;
 constexpr uint32_t MISSION_FLAG_PVP = 0x40000, MISSION_TYPE_PVP = 4;
@@ -46,9 +45,9 @@ constexpr unsigned TYPE_NONE = 2;
 const uint16_t* IWarning(const uint16_t* coded)
 {
     TArray<uint16_t> text;
-    TextEncodeInto(&text, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Warning>", 0u);
+    TextEncodeInto(&text, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Warning>", 0u);
     TextAppendCodedInto(&text, coded);
-    TextAppendEncoded(&text, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+    TextAppendEncoded(&text, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
     return TextConcatCoded(nullptr, text.Ptr());
 }
 
@@ -500,7 +499,7 @@ private:
         TArray<uint16_t> title;
         if (m_templateId)
         {
-            TextEncodeInto(&title, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, AccountCliTemplateGetName(m_templateId), 0u);
+            TextEncodeInto(&title, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, AccountCliTemplateGetName(m_templateId), 0u);
             unsigned readError = ACCOUNT_TEMPLATE_ERROR_NONE;
             const unsigned type = AccountCliTemplateGetType(m_templateId);
             const bool read = type == ACCOUNT_TEMPLATE_TYPE_SKILL ? AccountCliTemplateGetSkillData(m_templateId, &m_skill, &readError)
@@ -516,7 +515,7 @@ private:
             }
         }
         if (!m_name.empty() && TextIsPlainLiteral(m_name.c_str()))
-            TextEncodeInto(&title, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, m_name.c_str(), 0u);
+            TextEncodeInto(&title, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, m_name.c_str(), 0u);
         if (m_caption.Count())
         {
             title.Clear();

@@ -50,7 +50,6 @@ enum : uint32_t
     ENTRY_MSG_SERVICE = 87, // wparam service
 };
 constexpr uint32_t TEXT_HEADING = 985, TEXT_BUY = 982, TEXT_EXIT = 967, TEXT_OWNED = 981, TEXT_BOUGHT = 1834;
-constexpr uint32_t TEXT_LITERAL = 8; // the text that is its literal argument
 constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8, SELECTION_COLOUR = 0x40FFEAB8;
 constexpr uint32_t LIST_STYLES = 0x18000, STYLE_DETAIL = 0x1000;
 constexpr uint32_t NOTIFY_PRESSED = 7, BUTTON_MSG_CLICK = 84;
@@ -60,7 +59,7 @@ constexpr float LINE = 18, DETAIL_HEIGHT = 150, BUTTON_WIDTH = 120, BUTTON_HEIGH
 
 const uint16_t* IEmptyText()
 {
-    return TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0);
+    return TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0);
 }
 
 // A service's name as a coded string to nest (empty for a service without one).

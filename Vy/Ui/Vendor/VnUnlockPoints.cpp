@@ -16,7 +16,7 @@
 namespace IVnUnlockPointsFile
 {
 
-constexpr uint32_t TEXT_NONE = 3, TEXT_LITERAL = 8;
+constexpr uint32_t TEXT_NONE = 3;
 constexpr uint32_t TEXT_POINTS = 1070, TEXT_ITEM_BY_UNLOCK = 1074, TEXT_ITEM_BY_POINTS = 1075;
 constexpr uint32_t TEXT_SKILL_BY_UNLOCK = 1080, TEXT_SKILL_BY_POINTS = 1081;
 constexpr uint32_t TEXT_SUMMARY = 1066, TEXT_SUMMARY_LINE = 1065, TEXT_JOIN_TWO = 1067, TEXT_JOIN_MORE = 1068,
@@ -55,9 +55,9 @@ void ISummaryLine(uint32_t type, uint32_t count, bool highlighted, TArray<uint16
         TextAppendCodedInto(out, line.Ptr());
         return;
     }
-    TextEncodeInto(out, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Quest>", 0u);
+    TextEncodeInto(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Quest>", 0u);
     TextAppendCodedInto(out, line.Ptr());
-    TextAppendEncoded(out, TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+    TextAppendEncoded(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
 }
 
 // A text of two nested texts, the first before the second.
