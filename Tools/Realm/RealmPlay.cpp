@@ -413,9 +413,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendScores(conn);
     if (m_players.count(conn))
-        TournamentsEnter(conn, serverTime);
-    if (m_players.count(conn))
-        SendBattles(conn);
+        TournamentsEnter(conn, serverTime); // the tournament table and then the battles, a second on
     if (m_players.count(conn))
         SceneEnter(conn);
     return m_players.count(conn) != 0;

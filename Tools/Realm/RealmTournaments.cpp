@@ -118,8 +118,8 @@ void PlayInstance::TournamentsTick()
         due = m_tournamentsDue.erase(due);
         if (m_players.count(conn))
             SendTournaments(conn, serverTime);
-        // The battles again: the client lists a tournament battle only once it knows the
-        // tournament.
+        // The battles after the table: the client lists a tournament battle only once it knows
+        // the tournament.
         if (m_players.count(conn))
             SendBattles(conn);
     }
