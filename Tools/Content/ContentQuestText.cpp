@@ -14,8 +14,8 @@ struct IQuestText
 
 const IQuestText s_questTexts[] = {
     {8, u"%str1%"}, // a step of a quest's description, and every literal text
-    {23, u"Yes"},
-    {24, u"No"},
+    {23, u"OK"},     // the quest log's abandon question answers with OK and Cancel, as every
+    {24, u"Cancel"}, // box of the interface does (25 and 26 are Yes and No)
     {1116, u"Quest Log"},
     {1117, u"Abandon"},
     {1118, u"Abandon this quest?"},
