@@ -95,12 +95,13 @@ int main(int argc, char** argv)
         Realm::Log("accounts: %s", error.c_str());
         return 1;
     }
-    for (const auto& [name, password] : accounts)
+    for (size_t order = 0; order < accounts.size(); ++order)
     {
+        const auto& [name, password] = accounts[order];
         const bool made = !store_.Find(name);
         Realm::Account& account = store_.Ensure(name, password);
         if (made)
-            Realm::AddDemoCharacters(account);
+            Realm::AddDemoCharacters(account, (unsigned)order);
     }
     if (!store_.Save(&error))
     {

@@ -67,8 +67,9 @@ private:
 };
 
 // The characters a new account starts with (RealmCharacterList.cpp): summaries of version 7 from
-// the content's bodies, one of them to be renamed before it may play.
-void AddDemoCharacters(Account& account);
+// the content's bodies, one of them to be renamed before it may play. `order` is the account's place
+// among the realm's accounts: the first keeps the demo names, a later one other surnames.
+void AddDemoCharacters(Account& account, unsigned order = 0);
 // The composite items of the content's starter outfit of a profession (none beyond the last), as
 // a character summary carries them.
 std::vector<SummaryItem> StarterOutfit(unsigned profession);

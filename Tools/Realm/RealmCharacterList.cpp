@@ -21,8 +21,11 @@ std::vector<SummaryItem> StarterOutfit(unsigned profession)
     return items;
 }
 
-void AddDemoCharacters(Account& account)
+void AddDemoCharacters(Account& account, unsigned order)
 {
+    // The later accounts' characters take the first names with a surname of their own, so that
+    // players of two accounts in one vale are told apart.
+    static const char16_t* const kSurnames[] = {u"Brook", u"Thorn", u"Wren", u"Marsh", u"Holt", u"Reed", u"Lark"};
     const struct
     {
         const char16_t* name;
@@ -48,6 +51,9 @@ void AddDemoCharacters(Account& account)
         summary.items = StarterOutfit(d.profession);
         Character c;
         c.name = d.name;
+        if (order)
+            c.name = c.name.substr(0, c.name.find(u' ') + 1) +
+                     kSurnames[(order - 1) % (sizeof kSurnames / sizeof kSurnames[0])];
         c.id = AccountStore::NewId();
         PackSummary(summary, &c.data);
         c.playError = d.playError;
