@@ -495,6 +495,7 @@ std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
 // account logs in from the keyboard, its agreement (not yet accepted) shows and is accepted at the
 // realm, character selection shows over its scene, Enter plays the first of the realm's
 // characters, which enters the vale; the player walks it with W (the realm sees the agent move),
+// says a line in the chat, kills the wolf and picks up what it leaves (the realm sees each step),
 // and the exit button ends the client with status 0.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
@@ -512,10 +513,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     constexpr int kPatchHeight = 800;
     const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
     std::atomic<bool> ended{false};
-    RgbImage last, end, game, world;
+    RgbImage last, end, game, world, fought;
     std::vector<IColorBox> buttons;
     unsigned looks = 0;
-    bool agreed = false, entered = false, walked = false;
+    bool agreed = false, entered = false, walked = false, chatted = false, struck = false, killed = false,
+         picked = false;
     std::thread user(
         [&]
         {
@@ -612,6 +614,38 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     std::vector<IColorBox> worldButtons;
                     if (screen.Shot(window, &world))
                         worldButtons = IWindowButtons(world);
+                    // In the vale the user says something (Enter opens the chat line, Enter
+                    // sends it), targets the wolf (C) and strikes it (Space) until it dies, then
+                    // targets what it left (;) and picks it up (Space). The wolf's death offers
+                    // its skill over the world, which Escape puts away.
+                    if (walked && !ended)
+                    {
+                        screen.Key(XK_Return);
+                        screen.Type("hello vale");
+                        screen.Key(XK_Return);
+                        chatted = IAwaitLogLine(root.Path(), "Aren Vale says \"hello vale\"", ended,
+                                                std::chrono::seconds(30));
+                    }
+                    const auto fightBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                    while (chatted && !killed && !ended && std::chrono::steady_clock::now() < fightBy)
+                    {
+                        screen.Key(XK_c);
+                        screen.Key(XK_space);
+                        struck = struck || IAwaitLogLine(root.Path(), "agent 10 attacks agent", ended,
+                                                         std::chrono::seconds(3));
+                        killed = IAwaitLogLine(root.Path(), "it dies and leaves item", ended,
+                                               std::chrono::seconds(1));
+                    }
+                    if (killed && screen.Shot(window, &fought))
+                        screen.Key(XK_Escape);
+                    const auto pickBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (killed && !picked && !ended && std::chrono::steady_clock::now() < pickBy)
+                    {
+                        screen.Key(XK_semicolon);
+                        screen.Key(XK_space);
+                        picked = IAwaitLogLine(root.Path(), "agent 10 picks up item", ended,
+                                               std::chrono::seconds(3));
+                    }
                     if (!worldButtons.empty())
                         screen.ClickSlowly(window, (worldButtons[2].x0 + worldButtons[2].x1) / 2,
                                            (worldButtons[2].y0 + worldButtons[2].y1) / 2);
@@ -656,10 +690,16 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(IShowsAScene(world)) << PngWrite("ValeAfterPlay.png", world);
     EXPECT_GT(ImageCountDiffering(world, game, 2) * 8, (size_t)world.width * world.height * 3)
         << "the vale never took selection's place" << PngWrite("ValeAfterPlay.png", world);
+    EXPECT_TRUE(chatted) << "the chat line did not reach the realm" << PngWrite("ValeChat.png", world);
+    EXPECT_TRUE(struck) << "no strike reached the wolf";
+    EXPECT_TRUE(killed) << "the wolf did not die";
+    EXPECT_TRUE(picked) << "the wolf's drop was not picked up" << PngWrite("ValeFight.png", fought);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
     {
         PngWrite(std::string(keepIn) + "/selection.png", game);
         PngWrite(std::string(keepIn) + "/vale.png", world);
+        if (fought.width)
+            PngWrite(std::string(keepIn) + "/fight.png", fought);
     }
 }
 
