@@ -6,6 +6,7 @@
 // itself (the terrain's cut of it is not under test here).
 #include "Tests/Support/ShadowScene.h"
 #include "Vy/AgentView/AvShadow.h"
+#include "Tests/Vy/AgentView/AvShadowWorld.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -119,24 +120,12 @@ protected:
         ASSERT_TRUE(m_device);
         m_archive = std::make_unique<CTestArchive>();
         ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        const Vec2 size = {6144, 6144};
-        m_map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+        m_map = AvShadowWorldStart();
         ASSERT_TRUE(m_map);
-        PropSetSlot(PROP_SLOT_MAP, m_map);
-        PrefResetForTests();
-        PrefSetEnumIndex(AV_SHADOW_PREF, AV_SHADOW_QUALITY_START, 0);
-        AvShadowSetQuality(AV_SHADOW_QUALITY_START);
-        AvShadowInitialize();
     }
     void TearDown() override
     {
-        AvShadowShutdown();
-        PropSetSlot(PROP_SLOT_MAP, nullptr);
-        if (m_map)
-            MapFreeData(m_map);
-        MapComponentsResetForTests();
+        AvShadowWorldEnd(m_map);
         ModelFlushUnused();
         ModelResetForTests();
         MdlLoadResetForTests();
