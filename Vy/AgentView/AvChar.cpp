@@ -13,8 +13,10 @@
 #include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvShadow.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Mission/MissionCli.h"
@@ -94,6 +96,7 @@ CAvChar::~CAvChar()
     StopLipSync();
     if (m_voiceSound)
         HandleClose(m_voiceSound);
+    CloseShadow();
     if (m_data && !(m_charFlags & AV_CHAR_FLAG_OWN_SIDE))
     {
         const uint8_t reserved = m_data->reserved, pose = m_data->pose;
@@ -302,13 +305,41 @@ bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
     if (m_charFlags & (AV_CHAR_FLAG_SEQ_CHANGED | AV_CHAR_FLAG_SEQ_STARTED))
         ApplySequence();
     if (!m_model)
+    {
+        CloseShadow();
         return false;
+    }
+    if (culled)
+        CloseShadow();
+    else if (StepShadow(seconds, scale))
+        step = 0; // the shadow's silhouette render advanced the model already
     ModelUpdate(m_model, step, culled ? nullptr : models, 0);
     if (culled)
         return false;
     if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
         SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
     return true;
+}
+
+bool CAvChar::StepShadow(float seconds, float scale)
+{
+    const float distance = AvGetEyeDistance(&m_position);
+    if ((ModelGetDataFlags(m_model) & AV_CHAR_MODEL_NO_SHADOW) || !m_modelCount ||
+        !(distance <= AvShadowDistanceMax()) || (m_dataVisible.status & AV_CHAR_STATUS_NO_SHADOW))
+    {
+        CloseShadow();
+        return false;
+    }
+    if (!m_shadow)
+        m_shadow = AvShadowCreate(m_model, &m_position, m_agentId == AvGetControlledAgent());
+    return m_shadow && AvShadowUpdate(m_shadow, m_model, &m_position, m_plane, seconds, scale, distance);
+}
+
+void CAvChar::CloseShadow()
+{
+    if (m_shadow)
+        HandleClose(m_shadow);
+    m_shadow = {};
 }
 
 void CAvChar::FadeTo(float opacity, uint32_t milliseconds)

@@ -81,6 +81,8 @@ enum : uint32_t
     // Status bits of the costumes: the form (bits 16-23) and variant (24-30), and the weapons'.
     AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
     AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
+    AV_CHAR_STATUS_NO_SHADOW = 0x1000,
+    AV_CHAR_MODEL_NO_SHADOW = 0x20, // a model data flag: the model casts no shadow
     AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };
 
@@ -309,6 +311,11 @@ public:
     void Update(float seconds) override;
     void Flush() override;
     bool Draw(bool culled, float time, TArray<HGrModel>* models) override;
+    // The shadow of a drawn char: made, moved or closed (no shadow for a model that casts none,
+    // a view that gathered no model, beyond the shadow distance or under status 0x1000). True when
+    // its silhouette render advanced the model by seconds x scale.
+    bool StepShadow(float seconds, float scale);
+    void CloseShadow();
     void OnTrigger(CTrigger* trigger) override;
     void GetSelectStyle(bool highlighted, AvSelectStyle* style) override;
     // The name label (the display name in the name colour); no title label.
@@ -523,6 +530,7 @@ public:
     TList<EffectChar> m_effectQueue;
     TList<AvCharLinkObject> m_linkObjects;
     HSound m_voiceSound = {};
+    HShadow m_shadow = {}; // while the char is drawn near enough to the eye (Draw)
     HSound m_lipSyncSound = {};
     float m_fade = 1;
     float m_fadeRate = 0;

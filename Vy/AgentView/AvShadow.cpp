@@ -43,6 +43,7 @@ constexpr float SHADOW_LIGHT_MIN = 0.6981317f; // 40 degrees
 constexpr float SHADOW_LIGHT_MAX = 1.4835298f; // 85 degrees
 constexpr float SHADOW_INSET = 0.01015625f;     // keeps the silhouette off the texture's edge
 constexpr float SHADOW_FOG_NEAR = 1.0f / 1024;
+constexpr float SHADOW_COPY_DEPTH = 1.0f / 1024; // the near plane of the identity projection
 
 struct ShadowGroupSpec
 {
@@ -478,15 +479,17 @@ void ICreateScratch()
         const int32_t op = GR_TEXOP_LOAD;
         const uint32_t texFlags = 0;
         const HGrMaterial material = GrMaterialCreate(1, &m.scratchTarget, &op, &texFlags, nullptr, nullptr, 0x100, 0);
-        // A little past the unit square, so that the copy covers every texel of the target.
-        const float edge = 1 + 1.0f / 1024;
-        const Rect rect = {-edge, -edge, edge, edge};
+        // The identity projection is a perspective of 90 degrees whose near plane lies at depth
+        // 1/1024 (w is the depth): a square of half-width 1/1024 at that depth covers exactly
+        // the whole target. A larger square would stretch the scratch picture over the target,
+        // filling it with the silhouette's middle.
+        const Rect rect = {-SHADOW_COPY_DEPTH, -SHADOW_COPY_DEPTH, SHADOW_COPY_DEPTH, SHADOW_COPY_DEPTH};
         for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD})
         {
             GrTransformPush(t);
             GrTransformSetIdentity(t);
         }
-        m.scratchQuad = GrBuildRectModel(&rect, 1.0f / 1024, 1, material);
+        m.scratchQuad = GrBuildRectModel(&rect, SHADOW_COPY_DEPTH, 1, material);
         GrModelSetTransform(m.scratchQuad, 0);
         GrModelUpdateFrustum(m.scratchQuad);
         for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD})

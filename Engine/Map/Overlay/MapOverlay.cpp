@@ -139,6 +139,9 @@ void IOverlayAnimate(CMapOverlay* o, double t)
         GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, row0, row1, row2);
         GrTransformTranslate(GR_TRANSFORM_TEXTURE, {-o->position.x - r.x0 - (r.x1 - r.x0) / 2,
                                                     -o->position.y - r.y0 - (r.y1 - r.y0) / 2, 0});
+        // The layers' coordinates are the vertices' positions in camera space (texture array -1):
+        // back to the world first, by the view the frame is drawn with.
+        GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
         GrModelSetTextureTransform(o->model, i);
     }
 }

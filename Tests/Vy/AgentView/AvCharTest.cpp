@@ -13,6 +13,12 @@
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvShadow.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Vy/Pref/Pref.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/MdlCluster.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
@@ -579,6 +585,57 @@ TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLin
     EXPECT_FLOAT_EQ(a->m_fade, 0.3f);
     EXPECT_EQ(a->m_opacity, (uint8_t)(0.3f * 255.0f));
     EXPECT_TRUE(a->m_flags & AV_VIEW_FLAG_KEEP_OPACITY);
+}
+
+// A char drawn near the eye casts a shadow (a blob at quality 1) from its first drawn frame;
+// the shadow goes when the char is culled, stands beyond the shadow distance, gathered no model
+// or wears status 0x1000, and comes back after.
+TEST_F(AvCharTest, ADrawnCharCastsAShadowOnlyWhileNearAndShown)
+{
+    PrefResetForTests(); // the shadow distance follows the shadow-quality preference
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    const Vec2 size = {6144, 6144};
+    MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+    ASSERT_TRUE(map);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    AvShadowSetQuality(1);
+    AvShadowInitialize();
+    {
+        HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
+        CAvChar* a = Char(kAttacker, model);
+        a->m_modelCount = 1; // as the manager's gathering leaves a drawn view
+        TArray<HGrModel> list(8);
+        const auto shadowed = [&](bool culled)
+        {
+            list.SetCount(0);
+            a->Draw(culled, 0.01f, &list);
+            return a->m_shadow && AvShadowGetInfo(a->m_shadow).hasOverlay;
+        };
+        EXPECT_TRUE(shadowed(false));
+        EXPECT_FALSE(shadowed(true)) << "culled";
+        EXPECT_TRUE(shadowed(false));
+        const Vec3 at = a->m_position;
+        a->m_position.x += 3000;
+        EXPECT_FALSE(shadowed(false)) << "beyond the shadow distance";
+        a->m_position = at;
+        a->m_modelCount = 0;
+        EXPECT_FALSE(shadowed(false)) << "no model gathered";
+        a->m_modelCount = 1;
+        a->m_dataVisible.status |= AV_CHAR_STATUS_NO_SHADOW;
+        EXPECT_FALSE(shadowed(false)) << "status 0x1000";
+        a->m_dataVisible.status &= ~AV_CHAR_STATUS_NO_SHADOW;
+        EXPECT_TRUE(shadowed(false));
+        ManagerDestroyAgent(a); // its shadow closes with it, before the module ends
+    }
+    AvShadowShutdown();
+    AvShadowSetQuality(AV_SHADOW_QUALITY_START);
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
+    MapFreeData(map);
+    HandleClose(device);
 }
 
 TEST_F(AvCharTest, HostileServerValuesAreSurvived)

@@ -4,6 +4,7 @@
 // darkness under the light.
 #include "Tests/Engine/Model/EngineModelSupport.h"
 #include "Vy/AgentView/AvShadow.h"
+#include "Tests/Vy/AgentView/AvShadowWorld.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Vy/Pref/Pref.h"
@@ -32,17 +33,8 @@ protected:
         ASSERT_TRUE(m_device);
         GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, GR_CAPS_RENDER_TARGETS);
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        const Vec2 size = {6144, 6144};
-        m_map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+        m_map = AvShadowWorldStart();
         ASSERT_TRUE(m_map);
-        PropSetSlot(PROP_SLOT_MAP, m_map);
-        PrefResetForTests();
-        // The ShadowQuality preference (its values are its indexes), set without a save.
-        PrefSetEnumIndex(AV_SHADOW_PREF, AV_SHADOW_QUALITY_START, 0);
-        AvShadowSetQuality(AV_SHADOW_QUALITY_START);
-        AvShadowInitialize();
         // A small figure: radius 20, 60 high.
         mdlfile::Model m = emtest::PlainModel();
         m.skeleton->cylinders = {{0, 20, 60, 0}, {1, 20, 60, 0}, {2, 20, 60, 0}};
@@ -56,12 +48,7 @@ protected:
             HandleClose(s.model);
         }
         m_shadows.clear();
-        AvShadowShutdown();
-        AvShadowSetQuality(AV_SHADOW_QUALITY_START);
-        PropSetSlot(PROP_SLOT_MAP, nullptr);
-        if (m_map)
-            MapFreeData(m_map);
-        MapComponentsResetForTests();
+        AvShadowWorldEnd(m_map);
         HandleCloseSafe(m_device);
         emtest::EngineModelTest::TearDown();
     }

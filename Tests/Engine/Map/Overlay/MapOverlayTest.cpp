@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
 
 #include "Tests/Support/Gr/GrTestCore.h"
 
@@ -244,6 +245,35 @@ TEST_F(MapOverlayTest, AnimationPulsesAlphaAndCentresTheTexture)
     EXPECT_NEAR(0.5, std::hypot(u, v), 1e-4);
     // The model sits half a unit above the ground (z grows downward).
     EXPECT_EQ(-0.5f, IGrModelGetWorldTransform(model, 0)->m[2][3]);
+}
+
+// The layers' coordinates are the mesh's positions in camera space: the texture transform takes
+// the frame's view back out, so the texture stays on the ground wherever the eye is.
+TEST_F(MapOverlayTest, TheTextureFollowsTheGroundUnderAnyView)
+{
+    CMapOverlay* o = Circle(10);
+    MapOverlaySetPosition(o, {100, 200, 0, 0}, {1, 0});
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {40, -300, -500}, {100, 200, 0}, {0, 0, -1});
+    Step(0.1f);
+    const GrMatrix view = *IGrTransformGetCurrent(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    ASSERT_TRUE(o->model);
+    const GrMatrix& m = IGrModelFromHandle(o->model)->m_textureTransform[0];
+    const auto camera = [&](float x, float y)
+    {
+        float c[3];
+        for (unsigned r = 0; r < 3; ++r)
+            c[r] = view.m[r][0] * x + view.m[r][1] * y + view.m[r][3];
+        return std::vector<float>(c, c + 3);
+    };
+    const auto texture = [&](const std::vector<float>& c, unsigned row)
+    { return m.m[row][0] * c[0] + m.m[row][1] * c[1] + m.m[row][2] * c[2] + m.m[row][3]; };
+    const std::vector<float> centre = camera(100, 200), edge = camera(110, 200);
+    EXPECT_NEAR(0.5, texture(centre, 0), 1e-3);
+    EXPECT_NEAR(0.5, texture(centre, 1), 1e-3);
+    EXPECT_NEAR(0.5, std::hypot(texture(edge, 0) - 0.5f, texture(edge, 1) - 0.5f), 1e-3);
 }
 
 TEST_F(MapOverlayTest, ClockRestartsWhenTheListEmpties)
