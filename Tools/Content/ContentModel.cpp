@@ -30,6 +30,8 @@
 //   of earth that lives for its one sequence (id 0, half a second);
 // - "model.gadget.chest": the crate as the vale's chest gadget, with its closed sequence and its
 //   open sequence, whose execute key half a second in is where the chest's drops appear;
+// - "model.gadget.launcher": the barrel as the vale's launcher gadget, with its closed sequence
+//   and its launch sequence, whose execute key half a second in is where its shots leave;
 // - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
 //   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages.
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
@@ -697,7 +699,7 @@ Model IStepPuff()
 }
 
 // The gadget sequences the agent view plays: closed, open (1 s each, in that order).
-constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29;
+constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29, kSeqGadgetLaunch = 0x6EBF21C4;
 constexpr uint8_t kKeyExecute = 1;
 
 Model IChest()
@@ -716,6 +718,27 @@ Model IChest()
     open.firstKey = 0;
     open.endKey = 1;
     k.sequences = {closed, open};
+    return m;
+}
+
+// The vale's launcher: the barrel resting in its closed sequence, with a launch sequence whose
+// execute key half a second in is where its shots leave.
+Model ILauncher()
+{
+    Model m = IBarrel();
+    Skeleton& k = *m.skeleton;
+    k.keys = {{50000, kKeyExecute}};
+    Sequence closed;
+    closed.id = kSeqGadgetClosed;
+    closed.start = 0;
+    closed.end = 100000;
+    Sequence launch;
+    launch.id = kSeqGadgetLaunch;
+    launch.start = 100000;
+    launch.end = 200000;
+    launch.firstKey = 0;
+    launch.endKey = 1;
+    k.sequences = {closed, launch};
     return m;
 }
 
@@ -747,6 +770,7 @@ const IModelRow s_models[] = {
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},
+    {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
     {"model.step.48", IStepPuff},
