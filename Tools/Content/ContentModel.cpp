@@ -698,7 +698,8 @@ Model IStepPuff()
     return IBackdropModel(ring, k, ArchiveName(kContentTextureGround));
 }
 
-// The gadget sequences the agent view plays: closed, open (1 s each, in that order).
+// The gadget sequences the agent view plays: closed, open, launch (1 s each, in that order on the
+// clip); a model lists them by ascending id.
 constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29, kSeqGadgetLaunch = 0x6EBF21C4;
 constexpr uint8_t kKeyExecute = 1;
 
@@ -717,7 +718,8 @@ Model IChest()
     open.end = 200000;
     open.firstKey = 0;
     open.endKey = 1;
-    k.sequences = {closed, open};
+    // Ascending ids, as the model layer's look-up expects: it finds neither out of order.
+    k.sequences = {open, closed};
     return m;
 }
 
@@ -738,7 +740,7 @@ Model ILauncher()
     launch.end = 200000;
     launch.firstKey = 0;
     launch.endKey = 1;
-    k.sequences = {closed, launch};
+    k.sequences = {closed, launch}; // ascending ids
     return m;
 }
 
