@@ -223,7 +223,7 @@ void PlayInstance::Populate()
     if (m_content.chestModel)
         gadget(kPlayChestAgent, kPlayChestKind, place(250, 150));
     if (m_content.launcherModel)
-        gadget(kPlayLauncherAgent, kPlayLauncherKind, place(230, 40));
+        gadget(kPlayLauncherAgent, kPlayLauncherKind, place(200, 200));
 }
 
 const PlayInstance::Agent* PlayInstance::FindAgent(uint32_t id) const
