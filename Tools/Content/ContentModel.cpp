@@ -703,45 +703,37 @@ Model IStepPuff()
 constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29, kSeqGadgetLaunch = 0x6EBF21C4;
 constexpr uint8_t kKeyExecute = 1;
 
-Model IChest()
+// A gadget of the model: its closed sequence and the sequence of its action (open, launch), whose
+// execute key half a second in is where the action takes effect. The model layer looks sequences
+// up by ascending id and finds none out of order, so they are listed sorted.
+Model IGadget(Model m, uint32_t action)
 {
-    Model m = ICrate();
     Skeleton& k = *m.skeleton;
     k.keys = {{50000, kKeyExecute}};
     Sequence closed;
     closed.id = kSeqGadgetClosed;
     closed.start = 0;
     closed.end = 100000;
-    Sequence open;
-    open.id = kSeqGadgetOpen;
-    open.start = 100000;
-    open.end = 200000;
-    open.firstKey = 0;
-    open.endKey = 1;
-    // Ascending ids, as the model layer's look-up expects: it finds neither out of order.
-    k.sequences = {open, closed};
+    Sequence act;
+    act.id = action;
+    act.start = 100000;
+    act.end = 200000;
+    act.firstKey = 0;
+    act.endKey = 1;
+    k.sequences = action < kSeqGadgetClosed ? std::vector<Sequence>{act, closed} : std::vector<Sequence>{closed, act};
     return m;
 }
 
-// The vale's launcher: the barrel resting in its closed sequence, with a launch sequence whose
-// execute key half a second in is where its shots leave.
+// The vale's chest: the crate, opening; its drops appear at the execute key.
+Model IChest()
+{
+    return IGadget(ICrate(), kSeqGadgetOpen);
+}
+
+// The vale's launcher: the barrel, launching; its shots leave at the execute key.
 Model ILauncher()
 {
-    Model m = IBarrel();
-    Skeleton& k = *m.skeleton;
-    k.keys = {{50000, kKeyExecute}};
-    Sequence closed;
-    closed.id = kSeqGadgetClosed;
-    closed.start = 0;
-    closed.end = 100000;
-    Sequence launch;
-    launch.id = kSeqGadgetLaunch;
-    launch.start = 100000;
-    launch.end = 200000;
-    launch.firstKey = 0;
-    launch.endKey = 1;
-    k.sequences = {closed, launch}; // ascending ids
-    return m;
+    return IGadget(IBarrel(), kSeqGadgetLaunch);
 }
 
 // The opening book: the cover lies in the x-z plane facing +y, where the book window's eye is.

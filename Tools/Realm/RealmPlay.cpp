@@ -223,7 +223,7 @@ void PlayInstance::Populate()
     if (m_content.chestModel)
         gadget(kPlayChestAgent, kPlayChestKind, place(250, 150));
     if (m_content.launcherModel)
-        gadget(kPlayLauncherAgent, kPlayLauncherKind, place(200, 200));
+        gadget(kPlayLauncherAgent, kPlayLauncherKind, place(420, 150));
 }
 
 const PlayInstance::Agent* PlayInstance::FindAgent(uint32_t id) const
