@@ -30,6 +30,8 @@
 //   of earth that lives for its one sequence (id 0, half a second);
 // - "model.gadget.chest": the crate as the vale's chest gadget, with its closed sequence and its
 //   open sequence, whose execute key half a second in is where the chest's drops appear;
+// - "model.gadget.launcher": the barrel as the vale's launcher gadget, with its closed sequence
+//   and its launch sequence, whose execute key half a second in is where its shots leave;
 // - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
 //   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages.
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
@@ -696,27 +698,42 @@ Model IStepPuff()
     return IBackdropModel(ring, k, ArchiveName(kContentTextureGround));
 }
 
-// The gadget sequences the agent view plays: closed, open (1 s each, in that order).
-constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29;
+// The gadget sequences the agent view plays: closed, open, launch (1 s each, in that order on the
+// clip); a model lists them by ascending id.
+constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29, kSeqGadgetLaunch = 0x6EBF21C4;
 constexpr uint8_t kKeyExecute = 1;
 
-Model IChest()
+// A gadget of the model: its closed sequence and the sequence of its action (open, launch), whose
+// execute key half a second in is where the action takes effect. The model layer looks sequences
+// up by ascending id and finds none out of order, so they are listed sorted.
+Model IGadget(Model m, uint32_t action)
 {
-    Model m = ICrate();
     Skeleton& k = *m.skeleton;
     k.keys = {{50000, kKeyExecute}};
     Sequence closed;
     closed.id = kSeqGadgetClosed;
     closed.start = 0;
     closed.end = 100000;
-    Sequence open;
-    open.id = kSeqGadgetOpen;
-    open.start = 100000;
-    open.end = 200000;
-    open.firstKey = 0;
-    open.endKey = 1;
-    k.sequences = {closed, open};
+    Sequence act;
+    act.id = action;
+    act.start = 100000;
+    act.end = 200000;
+    act.firstKey = 0;
+    act.endKey = 1;
+    k.sequences = action < kSeqGadgetClosed ? std::vector<Sequence>{act, closed} : std::vector<Sequence>{closed, act};
     return m;
+}
+
+// The vale's chest: the crate, opening; its drops appear at the execute key.
+Model IChest()
+{
+    return IGadget(ICrate(), kSeqGadgetOpen);
+}
+
+// The vale's launcher: the barrel, launching; its shots leave at the execute key.
+Model ILauncher()
+{
+    return IGadget(IBarrel(), kSeqGadgetLaunch);
 }
 
 // The opening book: the cover lies in the x-z plane facing +y, where the book window's eye is.
@@ -747,6 +764,7 @@ const IModelRow s_models[] = {
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},
+    {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
     {"model.step.48", IStepPuff},

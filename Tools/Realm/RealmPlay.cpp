@@ -144,6 +144,9 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         for (const ContentRow& row : rows)
             if (row.name == itemModels[i])
                 out->itemModels[i] = row.base;
+    for (const ContentRow& row : rows)
+        if (row.name == "model.gadget.launcher")
+            out->launcherModel = row.base;
     const std::string path = store + "/map.vale.walk";
     const std::string text = ReadFileBytes(path);
     if (text.empty())
@@ -206,16 +209,21 @@ void PlayInstance::Populate()
     dress(kPlayVendorAgent, 5, 1, 8);
     dress(kPlayWalkerAgent, 2, 0, 3);
     PlaceBundle(place(140, 80));
-    if (!m_content.chestModel)
-        return; // content without a chest model: no chest
-    const auto [cx, cy] = place(250, 150);
-    Agent chest;
-    chest.id = kPlayChestAgent;
-    chest.classId = kPlayChestKind;
-    chest.def = kPlayGadgetDef;
-    chest.x = cx;
-    chest.y = cy;
-    m_agents[chest.id] = chest;
+    const auto gadget = [&](uint32_t id, uint32_t kind, std::pair<float, float> at)
+    {
+        Agent a;
+        a.id = id;
+        a.classId = kind;
+        a.def = kPlayGadgetDef;
+        a.x = at.first;
+        a.y = at.second;
+        m_agents[id] = a;
+    };
+    // Content without a chest or launcher model has no chest or launcher.
+    if (m_content.chestModel)
+        gadget(kPlayChestAgent, kPlayChestKind, place(250, 150));
+    if (m_content.launcherModel)
+        gadget(kPlayLauncherAgent, kPlayLauncherKind, place(420, 150));
 }
 
 const PlayInstance::Agent* PlayInstance::FindAgent(uint32_t id) const
@@ -228,6 +236,12 @@ uint32_t PlayInstance::AgentOf(unsigned conn) const
 {
     const auto it = m_players.find(conn);
     return it == m_players.end() ? 0 : it->second.agent;
+}
+
+uint32_t PlayInstance::TargetOf(unsigned conn) const
+{
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? 0 : it->second.target;
 }
 
 uint16_t PlayInstance::MissionOf(unsigned conn) const

@@ -37,7 +37,9 @@
 // kind 1, the store's chest model, targetable, at full size, named "Chest") stands near the spawn
 // point (content without a chest model has none). A player acting on it (81) opens it for
 // everyone (277 {agent, state 1}); acting again closes it (state 0). A joining player gets the
-// kind, the chest and, when it stands open, its state.
+// kind, the chest and, when it stands open, its state. A launcher (kind 2, the store's launcher
+// model, named "Launcher") stands beside it; a player acting on it makes it launch for everyone
+// (269 {agent}). A player's choice of target (193 {target, marker}) is kept and noted.
 //
 // The guild (RealmGuild.cpp): "Wardens of the Vale", led by the demo character "Aren Vale", with
 // an officer, members and a guest, some on line, an invited player, an announcement, a history
@@ -83,6 +85,7 @@ struct PlayContent
     uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
     uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
     uint32_t chestModel = 0;       // the chest gadget's model (the store's "model.gadget.chest"); 0: no chest
+    uint32_t launcherModel = 0;    // the launcher's (the store's "model.gadget.launcher"); 0: no launcher
     // The pictures of the bags' items ("model.item.<satchel|pouch|book|ore|blade>"); 0 where the
     // store has none (those items show the crate).
     uint32_t itemModels[5] = {};
@@ -160,8 +163,10 @@ enum : uint32_t
     kPlayChestAgent = 4,
     kPlayBundleAgent = 5,    // the lantern lying near the spawn point while nobody carries it
     kPlayBundleItem = 0x7E01, // the lantern: an item of the bundle type, carried in the hands
+    kPlayLauncherAgent = 6,
     kPlayGadgetDef = 2,   // the agent definition of a gadget
     kPlayChestKind = 1,   // the gadget kind of the chest
+    kPlayLauncherKind = 2, // the gadget kind of the launcher
     kPlayFirstPlayerAgent = 10,
     kPlayClassMonster = 0x20000000,
     kPlayClassPlayer = 0x30000000,
@@ -231,6 +236,8 @@ public:
     bool Has(unsigned conn) const { return m_players.count(conn) != 0; }
     const Agent* FindAgent(uint32_t id) const;
     uint32_t AgentOf(unsigned conn) const;
+    // The agent the connection's player last chose as its target (193); 0: none.
+    uint32_t TargetOf(unsigned conn) const;
     // The mission of the connection's character (0 when it is not in the instance).
     uint16_t MissionOf(unsigned conn) const;
     uint32_t Now() const { return m_clock; }
@@ -271,6 +278,7 @@ private:
         PlayBuild build;
         uint32_t sceneDue = 0; // when its opening scene plays (0: none waiting)
         bool carriesBundle = false;
+        uint32_t target = 0; // the agent it chose as its target (193); 0: none
         // The explored cell last sent (RealmExplore.h); none before entering.
         uint32_t exploredX = UINT32_MAX, exploredY = UINT32_MAX;
         // What the player unlocked at the vendor (RealmUnlock.cpp).

@@ -338,3 +338,25 @@ TEST_F(AvManagerTest, CharacterStepsGoToTheRegisteredProcedures)
     EXPECT_EQ(std::memcmp(IGrTransformGetCurrent(GR_TRANSFORM_VIEW), &before, sizeof before), 0);
     ManagerSetViewProcs(nullptr);
 }
+
+// A map whose middle row of chunks starts at y = 0 (the vale's: y from -3072 to 3072): views on
+// either side of the eye's line are in the visibility pass.
+TEST_F(AvManagerTest, ViewsOnBothSidesOfAChunkEdgeThroughTheEyeAreVisible)
+{
+    ManagerShutdown();
+    AvFake().mapRect = {-6144, -3072, 6144, 3072};
+    ManagerInitialize();
+    CAvTestView* left = AddView(1, 250, 150);
+    CAvTestView* right = AddView(2, 250, -140);
+    for (const float eyeY : {0.0f, 0.01f, -0.01f})
+    {
+        SCOPED_TRACE(eyeY);
+        const Vec3 eye = {-300, eyeY, -200}, target = {100, eyeY, 0};
+        AvSetCamera(&eye, &target);
+        ManagerUpdate(0.1f);
+        TArray<HGrModel> models;
+        ManagerGatherModels(0.1f, &models);
+        EXPECT_FALSE(left->drawnCulled);
+        EXPECT_FALSE(right->drawnCulled);
+    }
+}

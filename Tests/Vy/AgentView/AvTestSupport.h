@@ -46,6 +46,7 @@ struct AvFakeWorld
     bool terrain = true;      // false: the terrain line finds no terrain
     unsigned lineSteps = 16;  // the terrain line samples the ground in this many equal steps
     uint32_t surface = 0;     // the surface code everywhere
+    Rect mapRect = {0, 0, 6144, 6144};
 };
 
 inline AvFakeWorld& AvFake()
@@ -93,7 +94,7 @@ inline const AvWorld* AvFakeTable()
             *distance = AvFake().terrainHit;
             return true;
         },
-        []() { return Rect{0, 0, 6144, 6144}; },
+        []() { return AvFake().mapRect; },
         [](unsigned, unsigned) { return AvFake().visible ? s_bits : s_none; },
         []() { return AvFake().waterLevel; },
         [](const Vec2& a, const Vec2& b, TArray<Vec3>* points) {

@@ -23,6 +23,7 @@ using Realm::Message;
 using Realm::Value;
 
 constexpr uint32_t kChestModel = 848000;
+constexpr uint32_t kLauncherModel = 916000;
 
 std::vector<GadgetCall>& IHostCalls()
 {
@@ -54,6 +55,7 @@ protected:
     {
         Realm::PlayContent content = ValeContent(730006);
         content.chestModel = kChestModel;
+        content.launcherModel = kLauncherModel;
         return content;
     }
 
@@ -119,7 +121,8 @@ TEST_F(RealmGadgetTest, TheChestIsAGadgetOfTheStoresChestModelThatOpensAndCloses
     instance.Join(kLate, {u"Tam Rowe", 0, 0, 0}, 1);
     std::vector<uint16_t> order;
     for (const Message& m : otherGot)
-        if (m.id == 263 || m.id == 277 || (m.id == 32 && m.values[0].words[0] == chest))
+        if ((m.id == 263 && m.values[0].words[0] == Realm::kPlayChestKind) || m.id == 277 ||
+            (m.id == 32 && m.values[0].words[0] == chest))
             order.push_back(m.id);
     EXPECT_EQ(order, (std::vector<uint16_t>{263, 32, 277}));
 
@@ -150,7 +153,71 @@ TEST(RealmGadgetContent, NoChestModelNoChest)
     Realm::PlayInstance instance(content, [&](unsigned, uint16_t id, const std::vector<Value>&) { sent.push_back(id); });
     instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1);
     EXPECT_EQ(instance.FindAgent(Realm::kPlayChestAgent), nullptr);
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayLauncherAgent), nullptr);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), (uint16_t)263), 0);
+}
+
+// The launcher is a gadget of the store's launcher model; acting on it makes it launch (269) for
+// the actor and the others, and the agent view is told to play the launch; it has no open state.
+TEST_F(RealmGadgetTest, TheLauncherLaunchesForEveryoneWhenAPlayerActsOnIt)
+{
+    const uint32_t launcher = Realm::kPlayLauncherAgent;
+    ASSERT_GT(GadgetCliGetKindCount(), Realm::kPlayLauncherKind);
+    const GadgetKind* kind = GadgetCliGetKind(Realm::kPlayLauncherKind);
+    EXPECT_EQ(kind->value, kLauncherModel);
+    EXPECT_EQ(kind->flags, 0x6u);
+    ASSERT_TRUE(kind->name);
+    EXPECT_EQ(std::u16string((const char16_t*)kind->name), u"\u0108\u0107Launcher\u0001");
+    uint32_t def = 0;
+    void* object = nullptr;
+    ASSERT_TRUE(AgentGetDef(launcher, &def, &object));
+    EXPECT_EQ(def, (uint32_t)VY_AGENTDEF_GADGET);
+
+    CharCliSendActGadget(launcher, 0);
+    Serve();
+    const auto launches = [](const std::vector<Message>& got)
+    {
+        std::vector<uint32_t> out;
+        for (const Message& m : got)
+            if (m.id == 269)
+                out.push_back(m.values[0].words[0]);
+        return out;
+    };
+    EXPECT_EQ(launches(clientGot), std::vector<uint32_t>{launcher});
+    EXPECT_EQ(launches(otherGot), std::vector<uint32_t>{launcher});
+    EXPECT_TRUE(States(clientGot).empty());
+    ASSERT_EQ(IHostCalls().size(), 1u);
+    EXPECT_EQ(IHostCalls()[0].op, GADGET_VIEW_TRIGGER);
+    EXPECT_EQ(IHostCalls()[0].id, launcher);
+    EXPECT_NE(notes.back().find("fires the launcher (agent 6)"), std::string::npos) << notes.back();
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The target the player chooses (193 from the character client) is kept by the realm; a choice
+// of an agent that is not in the vale is noted and leaves the last one; 0 chooses none.
+TEST_F(RealmGadgetTest, ThePlayersTargetChoiceIsKept)
+{
+    const struct
+    {
+        uint32_t target;
+        uint32_t kept;
+        const char* note;
+    } cases[] = {
+        {Realm::kPlayMonsterAgent, Realm::kPlayMonsterAgent, "targets agent 1"},
+        {Realm::kPlayLauncherAgent, Realm::kPlayLauncherAgent, "targets agent 6"},
+        {777, Realm::kPlayLauncherAgent, "which is not here; ignored"},
+        {0, 0, "targets nothing"},
+    };
+    EXPECT_EQ(instance.TargetOf(kClient), 0u);
+    for (const auto& c : cases)
+    {
+        CharCliSendTarget(c.target, 0);
+        Serve();
+        EXPECT_EQ(instance.TargetOf(kClient), c.kept) << c.target;
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.back().find(c.note), std::string::npos) << notes.back();
+    }
+    EXPECT_EQ(instance.TargetOf(kOther), 0u);
 }
 
 // The game camera first looks along +x from behind the player (its 75 degree view is wider seen
@@ -173,7 +240,8 @@ TEST_F(RealmGadgetTest, TheValesCharactersAndTheChestStandInTheFirstView)
         return distance > 0 && distance <= 1000 && ahead >= std::cos(35.0f * 3.14159265f / 180);
     };
     for (const uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent,
-                              (uint32_t)Realm::kPlayWalkerAgent, (uint32_t)Realm::kPlayChestAgent})
+                              (uint32_t)Realm::kPlayWalkerAgent, (uint32_t)Realm::kPlayChestAgent,
+                              (uint32_t)Realm::kPlayLauncherAgent})
     {
         AgentPoint p{};
         ASSERT_TRUE(AgentIsValid(id)) << id;
