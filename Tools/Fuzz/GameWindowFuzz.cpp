@@ -8,7 +8,7 @@
 // Nothing may read out of bounds, assert, leak or hang; each one-answer dialog answers the server
 // at most once, and what the windows send stays within what they were offered.
 #include "Tools/Fuzz/FuzzBytes.h"
-#include "Tools/Fuzz/FuzzDevice.h"
+#include "Tools/Fuzz/FuzzInterface.h"
 
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Ui/SkillWorldsQuiet.h"
@@ -24,16 +24,11 @@
 #include "Vy/Ui/GameWindows/GmSkOffer.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 
-#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
-#include "Engine/Frame/FrameText.h"
-#include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
 
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 
@@ -168,16 +163,7 @@ void Setup()
     PropContextSet(context);
     TimeContextStart(TimeSeconds2001ToFileTime(600000000), 1000); // the context's clock, as a run starts it
     TextSetDownloadFunc(nullptr, 4);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!s_device)
-        abort();
-    FrameInitializeForTests(1024, 768);
-    CtlStartup();
-    const uint32_t white = 0xFFFFFFFF;
-    const FrameFontExtents extents = {0, 14};
-    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
-    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    static HGrDevice s_device = FuzzInterfaceStart();
     ConstStartup();
     PrefResetForTests();
     // The skill lists and images of a game without a mission, for the fake clients' character.
@@ -195,7 +181,6 @@ void Setup()
         ++s_answers[WIN_VOTE];
     });
     FriendSetNet(&kFriendNet);
-    static HGrDevice* s_keptDevice = &s_device;
     atexit([] {
         PropContextSet(context);
         FriendClearAll();
@@ -205,21 +190,9 @@ void Setup()
         GmNpcSetHooksForTests(nullptr);
         GmSkOfferSetWorldForTests(nullptr);
         skquiet::SetWorlds(false);
-        CtlShutdown();
-        FrameShutdown();
-        FrameFontResetForTests();
-        HandleClose(*s_keptDevice);
-        GrTransformResetForTests();
+        FuzzInterfaceStop(s_device);
         PropContextSet(nullptr);
     });
-}
-
-void IPump()
-{
-    for (int i = 0; i < 50 && TextGetDecodeCounts(nullptr, nullptr); ++i)
-        TextUpdate(16);
-    FrameLayoutPass();
-    TextRecycleBuffers();
 }
 
 unsigned IWindow(unsigned which)
@@ -260,7 +233,7 @@ void IOpen(unsigned which, FuzzBytes& r, IRecords* rec)
     if (const unsigned old = FrameGetChild(s_host, which + 1))
     {
         FrameDestroy(old);
-        IPump();
+        FuzzInterfacePump();
     }
     s_answers[which] = 0;
     uintptr_t param = 0;
@@ -476,13 +449,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (const unsigned window = IWindow(which))
                     INotify(window, r);
                 break;
-            default: IPump(); break;
+            default: FuzzInterfacePump(); break;
         }
         ICheckAnswers();
     }
-    IPump();
+    FuzzInterfacePump();
     FrameDestroy(s_host);
-    IPump();
+    FuzzInterfacePump();
     delete[] records;
     FriendClearAll();
     PrefResetForTests();
