@@ -237,6 +237,37 @@ public:
         }
     }
 
+    // Public: the control binding calls only the handlers it can see.
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        if (!m_mobile)
+        {
+            // The standalone window's size; the pieces a host embeds fill what the host gives them.
+            if (m_parts == DECK_PART_ALL)
+                m->result = {WINDOW_WIDTH, WINDOW_HEIGHT};
+            return;
+        }
+        Vec2 size = {0, 0};
+        if (m_parts & DECK_PART_HEROES)
+        {
+            const Vec2 chooser = FrameMeasureUnbounded(Child(DECK_CHILD_HEROES));
+            const Vec2 panel = FrameMeasureUnbounded(Child(DECK_CHILD_PANEL));
+            size = {chooser.x + panel.x + GAP_CHOOSER, chooser.y};
+        }
+        if (m_parts & DECK_PART_PROFESSION)
+        {
+            float w = 16, h = 0;
+            for (const uint32_t code : {DECK_CHILD_TEMPLATES, DECK_CHILD_CAPTION, DECK_CHILD_PROFESSION})
+            {
+                const Vec2 s = FrameMeasureUnbounded(Child(code));
+                w += s.x;
+                h = std::max(h, s.y);
+            }
+            size = {std::max(size.x, w), std::max(size.y, h)};
+        }
+        m->result = size;
+    }
+
 private:
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
@@ -418,36 +449,6 @@ private:
         }
         if (const unsigned skills = Child(DECK_CHILD_SKILLS); Shown(skills))
             FrameSetRect(skills, {left, 0}, {width, std::max(top, 0.0f)});
-    }
-
-    void OnMeasure(FrameMsgMeasure* m)
-    {
-        if (!m_mobile)
-        {
-            // The standalone window's size; the pieces a host embeds fill what the host gives them.
-            if (m_parts == DECK_PART_ALL)
-                m->result = {WINDOW_WIDTH, WINDOW_HEIGHT};
-            return;
-        }
-        Vec2 size = {0, 0};
-        if (m_parts & DECK_PART_HEROES)
-        {
-            const Vec2 chooser = FrameMeasureUnbounded(Child(DECK_CHILD_HEROES));
-            const Vec2 panel = FrameMeasureUnbounded(Child(DECK_CHILD_PANEL));
-            size = {chooser.x + panel.x + GAP_CHOOSER, chooser.y};
-        }
-        if (m_parts & DECK_PART_PROFESSION)
-        {
-            float w = 16, h = 0;
-            for (const uint32_t code : {DECK_CHILD_TEMPLATES, DECK_CHILD_CAPTION, DECK_CHILD_PROFESSION})
-            {
-                const Vec2 s = FrameMeasureUnbounded(Child(code));
-                w += s.x;
-                h = std::max(h, s.y);
-            }
-            size = {std::max(size.x, w), std::max(size.y, h)};
-        }
-        m->result = size;
     }
 
     uint32_t m_agent = 0, m_parts = 0;

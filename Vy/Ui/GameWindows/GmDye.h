@@ -46,6 +46,12 @@ uint64_t GmDyeSignature(const uint8_t* colors, unsigned count);
 // Returns a bit per slot to empty.
 uint32_t GmDyeSlotsToEmpty(const uint32_t dyes[GM_DYE_SLOTS], unsigned slot, uint32_t dye, uint32_t quantity);
 
+// The texts of a dye's tooltip in order: the names of its colours (lowest nibble first) with the
+// separator text between them. A colour past the colour table is logged and left out. Returns the
+// count; no colours, no texts.
+constexpr uint32_t GM_DYE_TEXT_SEPARATOR = 2;
+unsigned GmDyeTipTexts(uint32_t code, uint32_t texts[15]);
+
 // The preview's tint: grey 0xFF808080 without colours, else the colours mixed as pigments.
 // rgb(color) gives a colour's 0xRRGGBB.
 uint32_t GmDyeTint(const GmDyeMix& mix, uint32_t (*rgb)(unsigned color));
@@ -54,7 +60,8 @@ uint32_t GmDyeColorRgb(unsigned color);
 
 // ---- The window (the game view's "Dye" row) -----------------------------------------------------
 // Four dye slots, a preview of the item in the mixed colour, the warning line and Apply, enabled
-// only without a warning. A dye or the item leaving its bag empties its slot or the preview. The
+// only without a warning; Apply sends the mix, plays its sound and closes. A filled slot's tooltip
+// names the dye's colours. A dye or the item leaving its bag empties its slot or the preview. The
 // create record {first dye, item} may hold zeros.
 
 enum : uint32_t

@@ -1,6 +1,7 @@
 // The dye window's rules.
 #include "Vy/Ui/GameWindows/GmDye.h"
 
+#include "Base/Rtl/Log.h"
 #include "Base/Services/Color.h"
 #include "Vy/Const/ConstItem.h"
 
@@ -15,6 +16,25 @@ unsigned GmDyeCodeColors(uint32_t code, uint8_t out[8])
     for (unsigned n = 0; n < count; ++n)
         out[n] = (uint8_t)((code >> (4 * n)) & 15);
     return count;
+}
+
+unsigned GmDyeTipTexts(uint32_t code, uint32_t texts[15])
+{
+    uint8_t colors[8];
+    const unsigned count = GmDyeCodeColors(code, colors);
+    unsigned n = 0;
+    for (unsigned c = 0; c < count; ++c)
+    {
+        if (colors[c] >= ITEM_COLORS)
+        {
+            LogMsg(LOG_ERROR, "Dye: colour code %#x holds colour %u past the table", code, (unsigned)colors[c]);
+            continue;
+        }
+        if (n)
+            texts[n++] = GM_DYE_TEXT_SEPARATOR;
+        texts[n++] = ConstItemGetColor(colors[c]);
+    }
+    return n;
 }
 
 GmDyeMix GmDyeMixCodes(const int64_t codes[GM_DYE_SLOTS])

@@ -1,6 +1,7 @@
 // The dye window, its dye slots and its preview.
 #include "Vy/Ui/GameWindows/GmDye.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
@@ -10,6 +11,9 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
 #include "Vy/Ui/GameWindows/GmIconRow.h"
 #include "Vy/Ui/GameWindows/GmWindow.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
@@ -26,6 +30,8 @@ constexpr uint32_t DYE_ITEM_FLAG_NO_DYE = 0x200, DYE_ITEM_FLAG_DYED = 0x20000000
 constexpr uint32_t DYE_SLOT_MOUSE_FLAGS = 0x19, DYE_PREVIEW_MOUSE_FLAGS = 9;
 constexpr int32_t DYE_DRAG_ACCEPT = 3;
 constexpr uint32_t DYE_NO_EQUIP_SLOT = 9;
+constexpr uint32_t DYE_TIP_ANCHOR = 12, DYE_TIP_ALIGN = 3;
+constexpr Vec2 DYE_TIP_OFFSET = {-20, -20};
 constexpr uint32_t s_dyeViewPresets[] = {7, 8, 9, 10, 11, 12, 13, 9, 11};
 constexpr const char16_t* s_dyeSlotNames[GM_DYE_SLOTS] = {u"Dye1", u"Dye2", u"Dye3", u"Dye4"};
 
@@ -70,6 +76,7 @@ public:
         if (s_dyeWorld->slotImage)
             FrameAddClass(m_frameId, s_dyeWorld->slotImage, 0);
         FrameSetMouseFlags(m_frameId, DYE_SLOT_MOUSE_FLAGS, 0);
+        FrameSetTipPosition(m_frameId, DYE_TIP_ANCHOR, DYE_TIP_ALIGN, &DYE_TIP_OFFSET);
         FrameRegisterMsg(m_frameId, ITEM_MSG_REMOVE);
         Set((uint32_t)createParam);
     }
@@ -134,6 +141,23 @@ private:
         const GmItemImageItem image = {0, dye, GM_ITEM_KIND_ITEM};
         FrameSendMsg(m_frameId, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&image, 0);
         Flags(m_flags);
+        Tip();
+    }
+
+    // The dye's colour names; an empty slot has no tooltip.
+    void Tip()
+    {
+        uint32_t code = 0, texts[15];
+        const unsigned count = m_dye && s_dyeWorld->dyeCode(m_dye, &code) ? GmDyeTipTexts(code, texts) : 0;
+        if (!count)
+        {
+            FrameClearTip(m_frameId);
+            return;
+        }
+        TArray<uint16_t> text;
+        for (unsigned n = 0; n < count; ++n)
+            TextAppendEncodedNoArgs(&text, texts[n]);
+        UiTipSetText(m_frameId, 0, text.Ptr());
     }
 
     void Flags(uint32_t flags)
@@ -348,7 +372,11 @@ private:
             if (dye)
                 dyes[count++] = dye;
         if (count)
+        {
             s_dyeWorld->mix(m_item, count, dyes);
+            char16_t sound[UI_ART_NAME_CHARS];
+            HandleCloseSafe(UiPlaySound(UiArtName(GM_LOOK_SOUND_APPLIED, sound), false));
+        }
         FrameDestroy(m_frameId);
     }
 

@@ -27,6 +27,7 @@ constexpr float GM_ICON_SIZE = 84;
 constexpr uint32_t GM_ICON_MSG_SELECT = 98;   // to an icon: the flag
 constexpr uint32_t GM_ICON_NOTIFY_CLICK = 9;  // an icon to its row, the row to its window {index}
 constexpr uint32_t GM_ROW_NOTIFY_PICK = 9;
+constexpr uint32_t GM_LOOK_SOUND_APPLIED = 144759; // a paid look change sent (style or dye)
 
 // The player's current appearance word (its composite summary's).
 uint32_t GmPlayerAppearance();

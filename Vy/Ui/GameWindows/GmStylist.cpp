@@ -29,7 +29,6 @@ constexpr uint32_t STYLIST_TEXT_GENDER = 84439, STYLIST_TEXT_HELM = 84440, STYLI
 constexpr uint32_t STYLIST_TEXT_INFO_USES = 87540, STYLIST_TEXT_INFO_NONE = 87739;
 constexpr uint32_t STYLIST_NOTIFY_CLICK = 7, STYLIST_NOTIFY_SLIDER_MOVE = 8, STYLIST_NOTIFY_SLIDER_DONE = 9, STYLIST_NOTIFY_YES = 12;
 constexpr uint32_t STYLIST_BTN_MSG_CHECK = 85, STYLIST_BTN_MSG_GET_CHECK = 86, STYLIST_SLIDER_MSG_RANGE = 84, STYLIST_SLIDER_MSG_POSITION = 85;
-constexpr uint32_t STYLIST_SOUND_APPLIED = 144759;
 constexpr unsigned STYLIST_RANDOM_CHAPTERS = 3;
 constexpr uint32_t STYLIST_HEADGEAR_TYPES[] = {45, 16};
 constexpr unsigned STYLIST_NO_SLOT = 9;
@@ -290,7 +289,7 @@ public:
                 {
                     s_stylistWorld->send(GmStylistMake(m_word, m_look, m_changeSex));
                     char16_t sound[UI_ART_NAME_CHARS];
-                    HandleCloseSafe(UiPlaySound(UiArtName(STYLIST_SOUND_APPLIED, sound), false));
+                    HandleCloseSafe(UiPlaySound(UiArtName(GM_LOOK_SOUND_APPLIED, sound), false));
                     FrameDestroy(m_frameId);
                 }
                 return;

@@ -45,7 +45,7 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         const GmVoteCreate* create = (const GmVoteCreate*)createParam;
-        if (!create || !create->name)
+        if (!create || !create->name || !create->name[0])
         {
             // A frame cannot go while it is being made: it goes at the next tick.
             LogMsg(LOG_ERROR, "Vote: a dialog without the player's name closes");

@@ -3,8 +3,8 @@
 // preference 29, so the next vote starts with it. The leech reason may be refused (disabled):
 // a remembered leech vote then shows the third reason, and Vote sends the reason shown.
 //
-// Interface thread only. A missing create parameter or name is logged and the dialog closes at
-// the next tick.
+// Interface thread only. A missing create parameter or a missing or empty name is logged and the
+// dialog closes at the next tick.
 #pragma once
 
 #include "Engine/Frame/Frame.h"

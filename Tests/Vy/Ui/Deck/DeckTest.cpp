@@ -391,3 +391,29 @@ TEST_F(DeckTest, AnAgentWithoutDataShowsEmptyUntilItArrives)
     EXPECT_FALSE(FrameIsShown(DeckList(builder)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(panel, DECK_SKILLS_CHILD_SUMMARY)));
 }
+
+// The standalone window measures to its own size, so a window the game view opens without a
+// remembered place (placement unset, size left to the window) stays that size and its pieces stay
+// inside it; the pieces a host embeds leave the size to the host.
+TEST_F(DeckTest, TheStandaloneWindowTakesItsOwnSize)
+{
+    const unsigned builder = Builder(kPlayer, 0, 74);
+    const Vec2 measured = FrameMeasure(builder, {1280, 1024});
+    EXPECT_EQ(measured.x, 600.0f);
+    EXPECT_EQ(measured.y, 680.0f);
+    const unsigned piece = Builder(kPlayer, DECK_PART_SKILLS, 75);
+    EXPECT_EQ(FrameMeasure(piece, {1280, 1024}).x, 0.0f);
+
+    const FramePlacement unset = {FRAME_PLACE_UNSET, 0, 0, 0, 0};
+    FrameSetPlacement(builder, &unset);
+    FrameSetWidth(builder, 0);
+    FrameSetHeight(builder, 0);
+    Steps(2);
+    const Rect whole = FrameGetOuterRect(builder);
+    EXPECT_EQ(whole.x1 - whole.x0, 600.0f);
+    EXPECT_EQ(whole.y1 - whole.y0, 680.0f);
+    const Rect skills = FrameGetOuterRect(FrameGetChild(builder, DECK_CHILD_SKILLS));
+    EXPECT_GT(skills.y1 - skills.y0, 0.0f);
+    EXPECT_LE(skills.x1, whole.x1);
+    EXPECT_LE(skills.y1, whole.y1);
+}

@@ -2,9 +2,12 @@
 // four of one colour not read as one of the next), the slots a stack may fill and the tint.
 #include "Vy/Ui/GameWindows/GmDye.h"
 
+#include "Vy/Const/ConstItem.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -80,4 +83,32 @@ TEST(GmDyeRules, TheTintIsGreyWithoutColoursAndAPigmentMixOtherwise)
     // Red and blue as pigments: each channel 255 - floor((absorbed a + absorbed b) / 2).
     EXPECT_EQ(GmDyeTint({2, {0, 1}}, rgb), 0xFF800080u); // 255 - floor(255 / 2) = 128
     EXPECT_EQ(GmDyeTint({1, {0}}, rgb), 0xFFFF0000u); // colour 0 tints
+}
+
+// A slot's tooltip: the dye's colour names, lowest nibble first, with the separator between them;
+// colour 0 is a name like any other and a colour past the table (14, 15) is left out.
+TEST(GmDyeRules, TheTooltipNamesTheColoursInOrder)
+{
+    const auto name = [](unsigned color) { return ConstItemGetColor(color); };
+    constexpr uint32_t S = GM_DYE_TEXT_SEPARATOR;
+    struct Case
+    {
+        uint32_t code;
+        std::vector<uint32_t> texts;
+    } cases[] = {
+        {0x5, {name(5)}},
+        {0x0, {name(0)}},
+        {0x65, {name(5), S, name(6)}},
+        {0x10, {name(0), S, name(1)}},
+        {0xD0C3, {name(3), S, name(12), S, name(0), S, name(13)}},
+        {0xF5, {name(5)}},
+        {0xE, {}},
+        {0xFE, {}},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t texts[15];
+        const unsigned count = GmDyeTipTexts(c.code, texts);
+        EXPECT_EQ(std::vector<uint32_t>(texts, texts + count), c.texts) << std::hex << c.code;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ const std::map<uint32_t, IItem> s_items = {
     {200, {2, 0, 1, 0, true}},   {201, {2, 0, 1, 0, false}},  {202, {2, 0, 1, 0x200, true}},
 };
 std::vector<std::string> s_mixes;
+unsigned s_soundsPlayed;
 
 const IItem* IFind(uint32_t id)
 {
@@ -66,12 +68,15 @@ protected:
     {
         GameWindowFixture::SetUp();
         s_mixes.clear();
+        s_soundsPlayed = 0;
+        UiSetSoundHookForTests([](const char16_t*, bool) { ++s_soundsPlayed; });
         GmDyeSetWorldForTests(&kDyeWorld);
     }
 
     void TearDown() override
     {
         GmDyeSetWorldForTests(nullptr);
+        UiSetSoundHookForTests(nullptr);
         GameWindowFixture::TearDown();
     }
 
@@ -116,7 +121,32 @@ TEST_F(GmDyeWindowTest, ApplySendsTheDyesInSlotOrder)
     ASSERT_TRUE(ApplyUsable(w));
     Press(FrameGetChild(w, GM_DYE_CHILD_APPLY));
     EXPECT_EQ(s_mixes, std::vector<std::string>{"200: 101 100"});
+    EXPECT_EQ(s_soundsPlayed, 1u);
     EXPECT_FALSE(FrameIsValid(w) && !FrameIsDestroying(w));
+
+    // Cancel sends nothing and is silent.
+    const unsigned w2 = Open(101, 200, 63);
+    Press(FrameGetChild(w2, GM_DYE_CHILD_CANCEL));
+    EXPECT_EQ(s_mixes.size(), 1u);
+    EXPECT_EQ(s_soundsPlayed, 1u);
+}
+
+// A filled slot names its dye's colours in a tooltip; emptied, by a drag out or a dye leaving the
+// bag, it has none.
+TEST_F(GmDyeWindowTest, FilledSlotsHaveATooltip)
+{
+    const unsigned w = Open(101, 200);
+    const unsigned first = FrameGetChild(w, GM_DYE_CHILD_SLOT_FIRST), second = FrameGetChild(w, GM_DYE_CHILD_SLOT_FIRST + 1);
+    EXPECT_TRUE(FrameHasTip(first));
+    EXPECT_FALSE(FrameHasTip(second));
+    Drop(w, 1, 103);
+    EXPECT_TRUE(FrameHasTip(second));
+    Do([] {
+        const uint32_t words[4] = {1, 103, 0, 0};
+        FrameBroadcastMsg(ITEM_MSG_REMOVE, (uintptr_t)words, 0);
+    });
+    EXPECT_FALSE(FrameHasTip(second));
+    EXPECT_TRUE(FrameHasTip(first));
 }
 
 TEST_F(GmDyeWindowTest, MixesAndTheirWarnings)

@@ -1,6 +1,6 @@
 // The vote dialog: the reason it shows and sends from preference 29 (a refused leech vote and a
 // preference beyond the six reasons send the reason shown), a click that stores its reason, the
-// cancel that sends nothing, and a dialog opened without a name.
+// cancel that sends nothing, and a dialog opened without a name or with an empty one.
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
 #include "Vy/Ui/GameWindows/GmVote.h"
@@ -77,8 +77,15 @@ TEST_F(GmVoteTest, ExactlyOneVoteOfTheReasonShown)
         EXPECT_EQ(Pref(), c.prefAfter);
         s_votes.clear();
     }
-    // Without a name there is nobody to vote about: the dialog closes.
-    const unsigned dlg = At(GmVoteProc, {200, 100, 700, 700}, 0, 0, 51);
-    Steps(2);
-    EXPECT_FALSE(FrameIsValid(dlg) && !FrameIsDestroying(dlg));
+    // Without a name, or with an empty one, there is nobody to vote about: the dialog closes
+    // without a button to send a vote.
+    const GmVoteCreate unnamed[] = {{1, nullptr}, {1, u""}};
+    for (const GmVoteCreate& create : unnamed)
+    {
+        const unsigned dlg = At(GmVoteProc, {200, 100, 700, 700}, 0, (uintptr_t)&create, 51);
+        EXPECT_EQ(FrameGetChild(dlg, GM_VOTE_CHILD_VOTE), 0u);
+        Steps(2);
+        EXPECT_FALSE(FrameIsValid(dlg) && !FrameIsDestroying(dlg));
+    }
+    EXPECT_TRUE(s_votes.empty());
 }

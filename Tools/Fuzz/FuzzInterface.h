@@ -1,0 +1,50 @@
+// The frame system of the fuzz targets that drive windows: a device on FuzzAcceptAllBackEnd, a
+// 1024 x 768 screen, the controls, font 0 and the text style "Body", started in the current
+// property context; FuzzInterfaceStop undoes it with the device FuzzInterfaceStart gave. Between
+// steps FuzzInterfacePump decodes pending texts, lays the frames out and recycles the text
+// buffers. Header-only.
+#pragma once
+
+#include "Tools/Fuzz/FuzzDevice.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/Text.h"
+
+#include <cstdlib>
+
+inline HGrDevice FuzzInterfaceStart()
+{
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    if (!device)
+        abort();
+    FrameInitializeForTests(1024, 768);
+    CtlStartup();
+    const uint32_t white = 0xFFFFFFFF;
+    const FrameFontExtents extents = {0, 14};
+    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
+    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    return device;
+}
+
+inline void FuzzInterfaceStop(HGrDevice device)
+{
+    CtlShutdown();
+    FrameShutdown();
+    FrameFontResetForTests();
+    HandleClose(device);
+    GrTransformResetForTests();
+}
+
+inline void FuzzInterfacePump()
+{
+    for (int i = 0; i < 50 && TextGetDecodeCounts(nullptr, nullptr); ++i)
+        TextUpdate(16);
+    FrameLayoutPass();
+    TextRecycleBuffers();
+}

@@ -1,0 +1,463 @@
+// libFuzzer target of the panels' game windows on fake clients: the vote dialog, the skill capture,
+// place and tome dialogs, the mission selection, the NPC dialogue and the friends window. The input
+// is a run of steps; each picks a window and what happens to it: opened afresh from a record made
+// of the input (counts, ids past the tables, missing names and texts included), a record of the
+// clients broadcast to it (skills gained and lost, the skill bar, professions, items leaving their
+// bag, dialogue options, web pages opened, the friend client's posted answers and status notices),
+// its buttons pressed or a child's notification.
+// Nothing may read out of bounds, assert, leak or hang; each one-answer dialog answers the server
+// at most once, and what the windows send stays within what they were offered.
+#include "Tools/Fuzz/FuzzBytes.h"
+#include "Tools/Fuzz/FuzzInterface.h"
+
+#include "Tests/Support/GameClients.h"
+#include "Tests/Support/Ui/SkillWorldsQuiet.h"
+#include "Vy/Account/AcctCli.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Friend/Friend.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmNpc.h"
+#include "Vy/Ui/GameWindows/GmSelectMission.h"
+#include "Vy/Ui/GameWindows/GmSkOffer.h"
+#include "Vy/Ui/GameWindows/GmVote.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t CODE_HOST = 0x4801;
+enum : unsigned
+{
+    WIN_VOTE,
+    WIN_CAPTURE,
+    WIN_PLACE,
+    WIN_TOME,
+    WIN_MISSION,
+    WIN_NPC,
+    WIN_FRIENDS,
+    WINDOWS,
+};
+constexpr FrameProc s_procs[WINDOWS] = {GmVoteProc,           GmSkillCaptureProc,          GmSkillPlaceProc,
+                                        GmSkillTomeProc,      GmSelectMissionProc,         GmNpcInteractWindowProc,
+                                        GmFriendsWindowProc};
+
+void ICheck(bool ok)
+{
+    if (!ok)
+        abort();
+}
+
+// ---- What the fake clients hold and what the windows sent ---------------------------------------
+
+uint32_t s_controlled = 7;
+std::set<uint32_t> s_owned;        // skills the character owns
+std::vector<uint32_t> s_unlocked;  // the account's unlocked skills, a bit each
+std::set<uint32_t> s_validItems;   // items still in their bag
+std::vector<uint32_t> s_offered;   // the capture offer's skills
+bool s_voteLeech = true;
+unsigned s_answers[WINDOWS];       // answers of the window open now
+unsigned s_host;                   // the parent that receives the windows' notifications
+
+const GmSkOfferWorld kOfferWorld = {
+    [] { return s_controlled; },
+    [](uint32_t skill) { return s_owned.count(skill) ? 1u : 0u; },
+    [](uint32_t agent) -> const uint16_t* { return agent % 3 ? TextEncodeString(100 + agent % 50) : nullptr; },
+    [](uint32_t agent, uint32_t* primary, uint32_t* secondary)
+    {
+        *primary = agent % 13;
+        *secondary = agent / 13 % 13;
+    },
+    [](uint32_t agent, unsigned key) { return (agent * 31 + key * 7) % 1500; },
+    []() -> const std::vector<uint32_t>* { return &s_unlocked; },
+    [](uint32_t item) { return s_validItems.count(item) != 0; },
+    [](uint32_t skill)
+    {
+        ICheck(std::find(s_offered.begin(), s_offered.end(), skill) != s_offered.end());
+        ICheck(!s_owned.count(skill));
+        ++s_answers[WIN_CAPTURE];
+    },
+    [] { ++s_answers[WIN_CAPTURE]; },
+    [](uint32_t slot)
+    {
+        ICheck(slot == (uint32_t)-1 || slot < 8);
+        ++s_answers[WIN_PLACE];
+    },
+    [](uint32_t item, uint32_t skill)
+    {
+        ICheck(s_validItems.count(item) != 0);
+        ICheck(skill / 32 < s_unlocked.size() && (s_unlocked[skill / 32] >> (skill % 32) & 1));
+        ++s_answers[WIN_TOME];
+    },
+};
+
+const GmNpcHooks kNpcHooks = {
+    [](uint32_t kind, uint32_t) {
+        ICheck(kind <= 1);
+        ++s_answers[WIN_NPC];
+    },
+    [](uint32_t) {},
+};
+
+const GmWindowsWorld kWindowsWorld = {
+    [] { return true; },
+    []() -> const char16_t* { return u"Aren Vale"; },
+    [] { return 0; },
+};
+
+const FriendNet kFriendNet = {
+    [](const char16_t*, const char16_t*, uint32_t) {},
+    [](const uint8_t*, const char16_t*, uint32_t) {},
+    [](const uint8_t*, const char16_t*) {},
+    [](uint32_t) {},
+};
+
+// The window's parent: it takes the mission selection's choice.
+uintptr_t IHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY && wparam)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId == GM_SELECT_MISSION_NOTIFY_CHOSEN && n.childCode == WIN_MISSION + 1)
+        {
+            ICheck(n.wparam != 0);
+            const GmSelectMissionChoice& choice = *(const GmSelectMissionChoice*)n.wparam;
+            ICheck(choice.mission != GM_SELECT_MISSION_RANDOM);
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+void Setup()
+{
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    GameClientsRegisterOnce();
+    // The event layer's slot in the property context (the preferences schedule their saving there):
+    // making one context registers it; that context itself is never run, only kept. The event layer
+    // runs in its test mode, on a clock of its own, so that it leaves no idle procedure behind.
+    static const EventTestClock clock = {[] { return 1000u; }, [] { return (uint64_t)1000000; }};
+    EventSetTestModeForTests(&clock);
+    const EventCreateRecord unused = {EVENT_CONTEXT_LIVE, [](const EventHandlerHdr*, const void*) {}, 0, nullptr,
+                                      nullptr, nullptr};
+    static EventContext* s_unused = EventContextCreateImpl(unused);
+    (void)s_unused;
+    static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TimeContextStart(TimeSeconds2001ToFileTime(600000000), 1000); // the context's clock, as a run starts it
+    TextSetDownloadFunc(nullptr, 4);
+    static HGrDevice s_device = FuzzInterfaceStart();
+    ConstStartup();
+    PrefResetForTests();
+    // The skill lists and images of a game without a mission, for the fake clients' character.
+    skquiet::SetWorlds(true);
+    static GmSkWorld s_skills = skquiet::kSkillWorld;
+    s_skills.controlled = [] { return s_controlled; };
+    GmSkWorldSetForTests(&s_skills);
+    GmSkOfferSetWorldForTests(&kOfferWorld);
+    GmNpcSetHooksForTests(&kNpcHooks);
+    GmWindowsWorldSetForTests(&kWindowsWorld);
+    GmVoteSetSendForTests([](const char16_t* name, uint32_t reason) {
+        ICheck(name && *name);
+        ICheck(reason < GM_VOTE_REASONS);
+        ICheck(s_voteLeech || reason != GM_VOTE_LEECH);
+        ++s_answers[WIN_VOTE];
+    });
+    FriendSetNet(&kFriendNet);
+    atexit([] {
+        PropContextSet(context);
+        FriendClearAll();
+        FriendSetNet(nullptr);
+        GmVoteSetSendForTests(nullptr);
+        GmWindowsWorldSetForTests(nullptr);
+        GmNpcSetHooksForTests(nullptr);
+        GmSkOfferSetWorldForTests(nullptr);
+        skquiet::SetWorlds(false);
+        FuzzInterfaceStop(s_device);
+        PropContextSet(nullptr);
+    });
+}
+
+unsigned IWindow(unsigned which)
+{
+    const unsigned frame = FrameGetChild(s_host, which + 1);
+    return frame && !FrameIsDestroying(frame) ? frame : 0;
+}
+
+// A skill id: mostly within the table, sometimes past it.
+uint32_t ISkill(FuzzBytes& r)
+{
+    return r.Byte() % 8 == 0 ? r.Word() : r.Half() % 1600;
+}
+
+// The one-answer dialogs answer at most once while they live.
+void ICheckAnswers()
+{
+    for (const unsigned which : {WIN_CAPTURE, WIN_PLACE, WIN_TOME, WIN_VOTE})
+        ICheck(s_answers[which] <= 1);
+}
+
+// Records the window under test keeps while it lives.
+struct IRecords
+{
+    std::vector<uint32_t> bosses, skills;
+    GmSkCaptureOffer offer;
+    GmSkPlaceRecord place;
+    GmSkTomeRecord tome;
+    GmSelectMissionOffer missions;
+    GmSelectMissionCreate missionCreate;
+    GmVoteCreate vote;
+    GmNpcInteract npc;
+    char16_t name[24];
+};
+
+void IOpen(unsigned which, FuzzBytes& r, IRecords* rec)
+{
+    if (const unsigned old = FrameGetChild(s_host, which + 1))
+    {
+        FrameDestroy(old);
+        FuzzInterfacePump();
+    }
+    s_answers[which] = 0;
+    uintptr_t param = 0;
+    switch (which)
+    {
+        case WIN_VOTE:
+        {
+            const unsigned length = r.Byte() % 24;
+            for (unsigned k = 0; k < length; ++k)
+                rec->name[k] = (char16_t)(0x20 + r.Byte() % 0x60);
+            rec->name[length] = 0;
+            s_voteLeech = r.Byte() & 1;
+            PrefSetValue(GM_VOTE_PREF_REASON, r.Byte() % 10);
+            rec->vote = {s_voteLeech, r.Byte() % 5 ? rec->name : nullptr};
+            param = (uintptr_t)&rec->vote;
+            break;
+        }
+        case WIN_CAPTURE:
+        {
+            rec->bosses.clear();
+            rec->skills.clear();
+            const unsigned bosses = r.Byte() % 5, skills = r.Byte() % 12;
+            for (unsigned k = 0; k < bosses; ++k)
+                rec->bosses.push_back(r.Byte());
+            for (unsigned k = 0; k < skills; ++k)
+                rec->skills.push_back(ISkill(r));
+            s_offered = rec->skills;
+            rec->offer = {bosses, rec->bosses.data(), skills, rec->skills.data()};
+            param = (uintptr_t)&rec->offer;
+            break;
+        }
+        case WIN_PLACE:
+            rec->place = {r.Byte() % 2 ? s_controlled : r.Byte(), ISkill(r), r.Byte() % 3u};
+            param = (uintptr_t)&rec->place;
+            break;
+        case WIN_TOME:
+        {
+            const uint32_t item = r.Byte() % 6;
+            if (r.Byte() % 4)
+                s_validItems.insert(item);
+            rec->tome = {item, r.Byte() % 16u, r.Byte() & 1u};
+            param = (uintptr_t)&rec->tome;
+            break;
+        }
+        case WIN_MISSION:
+        {
+            rec->missions.missions.Clear();
+            rec->missions.foes.Clear();
+            const unsigned missions = r.Byte() % 8, foes = r.Byte() % 5;
+            for (unsigned k = 0; k < missions; ++k)
+                rec->missions.missions.Add(r.Byte() % 8 == 0 ? r.Word() : r.Half() % 900);
+            for (unsigned k = 0; k < foes; ++k)
+                rec->missions.foes.Add({r.Word(), 100u + r.Byte(), 100u + r.Byte()});
+            rec->missionCreate = {&rec->missions};
+            param = (uintptr_t)&rec->missionCreate;
+            break;
+        }
+        case WIN_NPC:
+            rec->npc = {r.Byte() % 2u, r.Byte(), TextEncodeString(100u + r.Byte())};
+            param = (uintptr_t)&rec->npc;
+            break;
+        default: break;
+    }
+    // A record missing altogether, now and then.
+    if (which != WIN_FRIENDS && r.Byte() % 16 == 0)
+        param = 0;
+    if (which == WIN_NPC && !param)
+        return; // the game view never opens the dialogue without its interaction
+    if (const unsigned window = FrameCreate(s_host, 0, which + 1, s_procs[which], param, nullptr))
+        FrameSetRect(window, {20.0f * which, 0}, {520, 600});
+}
+
+void IPostFriend(FuzzBytes& r)
+{
+    static const uint32_t codes[] = {38, 39, 40, 44, 41};
+    uint8_t data[12 + 104] = {};
+    const uint32_t code = codes[r.Byte() % 5];
+    const uint32_t bytes = r.Byte() % 2 ? 104 : r.Byte() % 120;
+    const uint32_t head[3] = {code, 0, bytes};
+    memcpy(data, head, sizeof head);
+    for (unsigned k = 12; k < sizeof data; ++k)
+    {
+        // Names of a few letters and small words, so that records meet the same friends again.
+        const uint8_t b = r.Byte();
+        data[k] = b % 4 == 0 ? 0 : (uint8_t)('a' + b % 6);
+    }
+    data[12] = r.Byte() % 3;
+    data[16] = r.Byte() % 6;
+    const uint32_t total = std::min<uint32_t>(12 + bytes, sizeof data);
+    EventHandlerHdr hdr = {0, EVENT_POST, total, nullptr, nullptr};
+    FriendOnNetEvent(&hdr, data);
+}
+
+void IBroadcastRecord(unsigned which, FuzzBytes& r)
+{
+    uint32_t words[16];
+    for (uint32_t& w : words)
+        w = r.Byte() % 4 ? r.Byte() % 16 : r.Word();
+    if (r.Byte() & 1)
+        words[0] = s_controlled;
+    static const uint32_t msgs[] = {CHAR_MSG_SKILL_COPY_ADDED, CHAR_MSG_SKILL_CAPTURE, CHAR_MSG_SKILLBAR,
+                                    CHAR_MSG_PROFESSIONS,      CHAR_MSG_SKILL_COPY_REMOVED, CHAR_MSG_SKILLS_OWNED,
+                                    ACCOUNT_MSG_SKILL_SET,     ACCOUNT_MSG_SKILL_ALL,     ITEM_MSG_REMOVE};
+    switch (which)
+    {
+        case WIN_NPC:
+        {
+            const uint8_t kind = r.Byte() % 4;
+            if (kind == 0)
+            {
+                const GmNpcOption option = {r.Byte() % 32u, r.Byte() % 4 ? TextEncodeString(200 + r.Byte()) : nullptr,
+                                            r.Byte() % 4 ? (uintptr_t)r.Byte() : GM_NPC_ID_CLOSE, ISkill(r)};
+                FrameBroadcastMsg(GM_NPC_MSG_OPTION, (uintptr_t)&option, 0);
+            }
+            else if (kind == 1)
+                FrameBroadcastMsg(r.Byte() & 1 ? GM_NPC_MSG_WEB_OPENED : GM_NPC_MSG_WEB_OPENED2, r.Byte(), 0);
+            else
+                FrameBroadcastMsg(msgs[r.Byte() % 9], (uintptr_t)words, 0);
+            break;
+        }
+        case WIN_FRIENDS: IPostFriend(r); break;
+        default:
+        {
+            const uint32_t msg = msgs[r.Byte() % 9];
+            if (msg == CHAR_MSG_SKILL_COPY_ADDED)
+                s_owned.insert(words[0] = ISkill(r));
+            else if (msg == CHAR_MSG_SKILL_COPY_REMOVED)
+                s_owned.erase(words[0] = ISkill(r));
+            else if (msg == ITEM_MSG_REMOVE)
+                s_validItems.erase(words[1]);
+            else if (msg == ACCOUNT_MSG_SKILL_SET)
+            {
+                const uint32_t skill = ISkill(r) % (32 * 64);
+                s_unlocked.resize(std::max<size_t>(s_unlocked.size(), skill / 32 + 1));
+                s_unlocked[skill / 32] |= 1u << (skill % 32);
+                words[0] = skill;
+            }
+            FrameBroadcastMsg(msg, (uintptr_t)words, 0);
+            break;
+        }
+    }
+}
+
+// Presses a few enabled buttons among a window's descendants, chosen by the input.
+void IPress(unsigned frame, unsigned depth, unsigned* budget, uint8_t pick)
+{
+    std::vector<unsigned> children;
+    for (unsigned c = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(frame, FRAME_REL_NEXT_SIBLING, c))
+        children.push_back(c);
+    for (const unsigned c : children)
+    {
+        if (!*budget || !FrameIsValid(frame) || FrameIsDestroying(frame))
+            return;
+        if (!FrameIsValid(c) || FrameIsDestroying(c))
+            continue;
+        if ((FrameGetChildCode(c) & 7) == (pick & 7) && FrameHasClass(c, CtlBtnProc) && FrameIsEnabled(c) && FrameIsShown(c))
+        {
+            --*budget;
+            FrameSendMsg(c, 84, 0, 0);
+        }
+        if (depth && FrameIsValid(c) && !FrameIsDestroying(c))
+            IPress(c, depth - 1, budget, (uint8_t)(pick >> 1));
+    }
+}
+
+// A notification from one of the window's children (a selection, a click).
+void INotify(unsigned window, FuzzBytes& r)
+{
+    std::vector<unsigned> children;
+    for (unsigned c = FrameGetRelative(window, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(window, FRAME_REL_NEXT_SIBLING, c))
+        if (!FrameIsDestroying(c))
+            children.push_back(c);
+    if (children.empty())
+        return;
+    const unsigned child = children[r.Byte() % children.size()];
+    static const uint32_t notes[] = {7, 8, 9, 10, 11, 12};
+    // Some notifications carry a pointer that only the child makes: the value stays 0.
+    FrameNotifyParent(child, notes[r.Byte() % 6], 0, 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Setup();
+    FuzzBytes r = {data, size};
+    s_owned.clear();
+    s_unlocked.assign(8, 0);
+    s_validItems.clear();
+    s_offered.clear();
+    std::fill(std::begin(s_answers), std::end(s_answers), 0u);
+    FriendClearAll();
+    s_host = FrameCreate(0, 0, CODE_HOST, IHostProc, 0, nullptr);
+    FrameSetRect(s_host, {0, 0}, {1024, 768});
+    IRecords* records = new IRecords[WINDOWS]();
+    unsigned ops = 0;
+    while (r.More() && ops++ < 64)
+    {
+        const uint8_t op = r.Byte();
+        const unsigned which = op % WINDOWS;
+        switch (op / WINDOWS % 5)
+        {
+            case 0: IOpen(which, r, &records[which]); break;
+            case 1: IBroadcastRecord(which, r); break;
+            case 2:
+                if (const unsigned window = IWindow(which))
+                {
+                    unsigned budget = 2;
+                    IPress(window, 4, &budget, r.Byte());
+                }
+                break;
+            case 3:
+                if (const unsigned window = IWindow(which))
+                    INotify(window, r);
+                break;
+            default: FuzzInterfacePump(); break;
+        }
+        ICheckAnswers();
+    }
+    FuzzInterfacePump();
+    FrameDestroy(s_host);
+    FuzzInterfacePump();
+    delete[] records;
+    FriendClearAll();
+    PrefResetForTests();
+    return 0;
+}
