@@ -642,9 +642,12 @@ const uint16_t* CharCliAgentGetName(uint32_t agent)
     const uint32_t index = c->m_classId & ~CHAR_CLASS_BASE_MASK;
     if ((c->m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE)
     {
+        // A monster class the server never described (or one a reset of the tables forgot while
+        // the agent remained) has no name.
         const std::vector<CharCliMonster>& monsters = tables.monsters;
-        ASSERT_TEXT(index < monsters.size(), "index < monsterArray.Count()");
-        return monsters[index].name.empty() ? TextEncodeString(kUnknownAgentText) : monsters[index].name.data();
+        if (index >= monsters.size() || monsters[index].name.empty())
+            return TextEncodeString(kUnknownAgentText);
+        return monsters[index].name.data();
     }
     ASSERT_TEXT((c->m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_PLAYER_BASE, "baseClass == CHAR_CLASS_PLAYER_BASE");
     const uint16_t* name = CharCliPlayerGetName(index);

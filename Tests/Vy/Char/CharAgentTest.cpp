@@ -345,6 +345,17 @@ TEST_F(CharAgentSession, HostileValuesAreLoggedAndDropped)
     ASSERT_TRUE(s.Send(111, {W(40), W(8), W(5)}));
     EXPECT_EQ(CharCliAgentGetProp(40, 8), 5u);
     EXPECT_EQ(s.ErrorLines(), 0u);
+    // The agent of the undescribed class is named as an agent the client never heard of.
+    const auto nameOf = [](uint32_t agent) {
+        const uint16_t* name = CharCliAgentGetName(agent);
+        std::vector<uint16_t> units;
+        while (name && *name)
+            units.push_back(*name++);
+        return units;
+    };
+    const std::vector<uint16_t> unknown = nameOf(77);
+    EXPECT_FALSE(unknown.empty());
+    EXPECT_EQ(nameOf(42), unknown);
 }
 
 // The agent view hears what the client learns of a character: its professions (89 with an agent,
