@@ -584,9 +584,16 @@ const uint32_t* CharCliGetClassData(uint32_t classId)
     {
     case CHAR_CLASS_MONSTER_BASE:
     {
-        const uint32_t* data = CharCliMonsterGetClassData(index);
-        ASSERT_TEXT(data, "index < monsterArray.Count()");
-        return data;
+        // A class the server never described (or one that a reset of the tables forgot while its
+        // agents remained) reads as a class without flags, values or model.
+        if (const uint32_t* data = CharCliMonsterGetClassData(index))
+            return data;
+        static const uint32_t s_undescribed[8] = {};
+        static bool s_logged = false;
+        if (!s_logged)
+            LogMsg(2, "CharCli: monster class %u has no data", index);
+        s_logged = true;
+        return s_undescribed;
     }
     case CHAR_CLASS_PLAYER_BASE:
         return CharCliPlayerGetInfo(index);
