@@ -10,6 +10,7 @@
 // input as the wire wants them. Agents stand where the agent module puts them, on a flat or
 // sloped ground of the surface the input picks (no map is loaded, and the archive holds no
 // models). Faults show as sanitizer reports or assertions; logged drops are expected.
+#include "Tools/Fuzz/AvFuzzStart.h"
 #include "Tools/Fuzz/FuzzDevice.h"
 #include "Tools/Fuzz/GameFuzzPack.h"
 #include "Tools/Fuzz/GameFuzzSession.h"
@@ -59,18 +60,6 @@ float IAltitude(float x)
     return std::isfinite(x) ? x * s_ground.slope : 0;
 }
 
-const uint32_t* IVisible()
-{
-    static uint32_t s_bits[4096];
-    static const bool s_filled = [] {
-        for (uint32_t& w : s_bits)
-            w = 0xFFFFFFFFu;
-        return true;
-    }();
-    (void)s_filled;
-    return s_bits;
-}
-
 // The agent module's agents over the input's ground.
 const AvWorld s_world = {
     [](uint32_t agent, float* x, float* y, uint32_t* plane) {
@@ -98,7 +87,7 @@ const AvWorld s_world = {
     [](const MapPoint& p, float) { return IAltitude(p.x); },
     [](const Vec3&, const Vec3&, float*) { return false; },
     []() { return Rect{0, 0, kMap, kMap}; },
-    [](unsigned, unsigned) { return IVisible(); },
+    [](unsigned, unsigned) { return AvFuzzAllVisible(); },
     []() { return -1000.0f; },
     [](const Vec2& a, const Vec2& b, TArray<Vec3>* points) {
         points->SetCount(0);
@@ -270,19 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IRegisterOnce();
     ISession session;
     IOpen(&session, s_contribution);
-    // The agent view draws through a device: one that takes every command and draws nothing.
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!device)
-        abort();
     AgentSetWorldRect({0, 0, kMap, kMap});
     s_ground = IGround();
-    AvWorldSetForTests(&s_world);
-    const Vec3 eye0 = {1000, 0, -1500}, target0 = {1000, 1000, 0};
-    AvSetCamera(&eye0, &target0);
-    AvInitialize();
-    // No map is loaded: the selection circles, which lie on the map, go without their art, as in
-    // the agent view's tests.
-    AvSelectShutdown();
+    const HGrDevice device = AvFuzzStart(&s_world, {1000, 0, -1500}, {1000, 1000, 0});
     const GadgetHost host = {AvGadgetHostCall, [](uint32_t token) { return token != 0; }};
     GadgetCliSetHost(&host);
     ItemCliSetViewProc(AvItemViewCall);
@@ -310,9 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ItemCliSetViewProc(nullptr);
     GadgetCliSetHost(nullptr);
-    AvShutdown();
-    AvWorldSetForTests(nullptr);
-    HandleClose(device);
+    AvFuzzEnd(device);
     IClose(&session);
     return 0;
 }
