@@ -12,6 +12,7 @@
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvTrigger.h"
+#include "Vy/Composite/Composite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,10 @@ namespace
 constexpr unsigned BENCH_CHARS = 200;
 constexpr uint32_t BENCH_FILE = 0x3200;
 constexpr float BENCH_FRAME = 1.0f / 60.0f;
+// The characters stand 150 units apart in rows of 20 and the walkers turn every 4 s, so that every
+// one stays nearer the eye (at the origin) than the distance where views start to fade.
+constexpr float BENCH_SPACING = 150.0f;
+constexpr unsigned BENCH_TURN_FRAMES = 240;
 
 using avbench::BenchAgent;
 
@@ -32,6 +37,17 @@ float BenchFlatGround(float, float)
 {
     return 0;
 }
+
+// The character client knows none of the benchmark's agents: their views build no composite, and
+// the benchmark attaches the models itself.
+const uint32_t s_benchNoClass[8] = {};
+const CompositeAgentProcs s_benchNoAgents = {
+    [](uint32_t) { return s_benchNoClass; },
+    [](uint32_t, unsigned*, uint32_t*) { return false; },
+    [](uint32_t) -> const uint32_t* { return nullptr; },
+    [](uint32_t) { return 100u << 24; }, // no hue shift, scale 100 %
+    [](uint32_t, CompositeAgentRecord*) { return false; },
+};
 
 // Idle, walk, ready and swing of stance 0, each a second long; the swing hits at 0.4 s.
 mdlfile::Model BenchCharModel()
@@ -79,8 +95,9 @@ void AvCharFrameBench(benchmark::State& state)
     std::vector<BenchAgent>& agents = avbench::BenchAgents();
     agents.assign(BENCH_CHARS + 1, {});
     for (unsigned i = 1; i <= BENCH_CHARS; ++i)
-        agents[i] = {(float)(i % 20) * 300, (float)(i / 20) * 300, {i % 2 ? 100.0f : 0.0f, 0}};
+        agents[i] = {(float)(i % 20) * BENCH_SPACING, (float)(i / 20) * BENCH_SPACING, {i % 2 ? 100.0f : 0.0f, 0}};
     AvWorldSetForTests(avbench::BenchWorld({BenchFlatGround, {0, 0, 20000, 20000}, false}));
+    CompositeSetAgentProcsForTests(&s_benchNoAgents);
     AvTriggerResetClock();
     ManagerInitialize();
     AvCharInit();
@@ -117,8 +134,13 @@ void AvCharFrameBench(benchmark::State& state)
                     views[i]->QueueMeleeHit();
                     static_cast<CAvChar*>(ManagerFindChar(target))->ChangeHealth(i + 1, -0.01f, 0, 0);
                 }
+            const bool turn = frame % BENCH_TURN_FRAMES == 0;
             for (unsigned i = 1; i <= BENCH_CHARS; ++i)
+            {
+                if (turn)
+                    agents[i].velocity.x = -agents[i].velocity.x;
                 agents[i].x += agents[i].velocity.x * BENCH_FRAME;
+            }
             AvTriggerUpdate(BENCH_FRAME);
             ManagerUpdate(BENCH_FRAME);
             ours.SetCount(0);
@@ -132,11 +154,14 @@ void AvCharFrameBench(benchmark::State& state)
                 ModelUpdate(model, BENCH_FRAME, &theirs, 0);
             benchmark::DoNotOptimize(theirs.Ptr());
         });
+    if (ours.Count() < BENCH_CHARS)
+        state.SkipWithError("the character views drew fewer models than there are characters");
     AvCharShutdown();
     AvTriggerShutdown();
     ManagerShutdown();
     AvEffectPoolsDestroy();
     AvWorldSetForTests(nullptr);
+    CompositeSetAgentProcsForTests(nullptr);
     for (HModel model : plain)
         HandleClose(model);
     ModelFlushUnused();

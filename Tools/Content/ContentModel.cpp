@@ -1,7 +1,9 @@
 // Model files: row "model.<what>" holds the packed file (the form the file servers deliver) of
 // one of a handful of models, written with the test-side model writer:
 // - "model.body": a character's body with its skeleton (hips, spine, head, two legs), idle and
-//   walk sequences (the walk's keys: the left foot down as it starts, the right half-way), collision cylinders, step sounds, the head point 0x9A20, and a
+//   walk sequences (the walk's keys: the left foot down as it starts, the right half-way; the
+//   stride again under the character views' walk and run keys), collision cylinders, step
+//   sounds, the head point 0x9A20, and a
 //   skinned torso grid whose levels of detail the client reduces on download;
 // - "model.head", "model.legs": parts of that character on the body's skeleton (same
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
@@ -41,6 +43,7 @@
 
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Vy/AgentView/AvSeq.h"
 
 #include <array>
 #include <cmath>
@@ -59,6 +62,9 @@ constexpr uint32_t kCharacterModelSig = 0x4E5A0001;
 constexpr uint32_t kCharacterVisSig = 0x4E5A0002;
 // The keys where a walking character's feet come down (the agent view steps on them).
 constexpr uint8_t kKeyLeftStep = 2, kKeyRightStep = 6;
+// The character views look the walk and the run up by their animations' keys (a base id and a
+// stance letter; any letter serves when the model has no other): the body strides in both.
+constexpr uint32_t kAnimWalkBase = 0x365BE353, kAnimRunBase = 0x365BEA51, kAnimStanceLetter = 19;
 // The character's skin, found in the archive by its archive name.
 const std::u16string kSkinTexture = ArchiveName(kContentTextureSkin);
 // Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
@@ -174,7 +180,12 @@ Skeleton ICharacterSkeleton()
     walk.firstKey = 0;
     walk.endKey = 2;
     walk.value = 1.0f;
-    k.sequences = {idle, walk};
+    Sequence walkKeyed = walk, runKeyed = walk;
+    walkKeyed.id = AvSeqLetterKey(kAnimWalkBase, kAnimStanceLetter);
+    runKeyed.id = AvSeqLetterKey(kAnimRunBase, kAnimStanceLetter);
+    static_assert(AvSeqLetterKey(kAnimWalkBase, kAnimStanceLetter) > 200 &&
+                  AvSeqLetterKey(kAnimRunBase, kAnimStanceLetter) > AvSeqLetterKey(kAnimWalkBase, kAnimStanceLetter));
+    k.sequences = {idle, walk, walkKeyed, runKeyed}; // ids ascending
     k.signature = 0x4E5A0010;
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};

@@ -222,7 +222,9 @@ uint32_t IPrintTexel(unsigned x, unsigned y)
     const float heel = u * u / 0.02f + (v - 0.28f) * (v - 0.28f) / 0.02f;
     const float inside = std::min(sole, heel);
     const float a = std::clamp((1 - inside) * 3, 0.0f, 1.0f);
-    return (uint32_t)std::lround(200 * a) << 24 | 0x2A2018;
+    // The prints multiply the ground by twice the picture: mid-grey leaves it as it is, the print
+    // darkens it to a third.
+    return (uint32_t)std::lround(200 * a) << 24 | (IRgb(0.5f - 0.33f * a, 0.5f - 0.35f * a, 0.5f - 0.37f * a) & 0xFFFFFF);
 }
 
 struct ITexture

@@ -7,6 +7,7 @@
 // character client knows marker 5 and the gadget client kind 3 (its model file absent); no map is
 // loaded, so the selection circles have no art.
 // Faults show as sanitizer reports or assertions; logged refusals are expected.
+#include "Tools/Fuzz/AvFuzzStart.h"
 #include "Tools/Fuzz/FuzzDevice.h"
 #include "Tools/Fuzz/GameFuzzPack.h"
 #include "Tools/Fuzz/GameFuzzSession.h"
@@ -96,18 +97,6 @@ float IGround(float x, float)
     return p[i] + (p[j] - p[i]) * (t - (float)i);
 }
 
-const uint32_t* IVisible()
-{
-    static uint32_t s_bits[4096];
-    static const bool s_filled = [] {
-        for (uint32_t& w : s_bits)
-            w = 0xFFFFFFFFu;
-        return true;
-    }();
-    (void)s_filled;
-    return s_bits;
-}
-
 const IAgent* IFindAgent(uint32_t agent)
 {
     return agent <= kAgents && s_world.agents[agent].valid ? &s_world.agents[agent] : nullptr;
@@ -144,7 +133,7 @@ const AvWorld s_table = {
     },
     [](const Vec3&, const Vec3&, float*) { return false; },
     []() { return Rect{0, 0, kMap, kMap}; },
-    [](unsigned, unsigned) { return IVisible(); },
+    [](unsigned, unsigned) { return AvFuzzAllVisible(); },
     []() { return -1000.0f; },
     [](const Vec2& a, const Vec2& b, TArray<Vec3>* points) {
         points->SetCount(0);
@@ -195,10 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IRegisterOnce();
     ISession session;
     IOpen(&session, s_contribution);
-    // The agent view draws through a device: one that takes every command and draws nothing.
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!device)
-        abort();
     AgentSetWorldRect({0, 0, kMap, kMap});
     std::vector<uint8_t> plain;
     IFixed(&plain, 31, {1000});
@@ -209,13 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s_world = IWorld();
     for (uint32_t i = 1; i <= kAgents; ++i)
         s_world.agents[i] = {true, (float)i * 500, (float)i * 300, 0, {1, 0}, {0, 0}};
-    AvWorldSetForTests(&s_table);
-    const Vec3 eye0 = {5000, 0, -1500}, target0 = {5000, 5000, 0};
-    AvSetCamera(&eye0, &target0);
-    AvInitialize();
-    // No map is loaded: the selection circles, which lie on the map, go without their art, as in
-    // the agent view's tests.
-    AvSelectShutdown();
+    const HGrDevice device = AvFuzzStart(&s_table, {5000, 0, -1500}, {5000, 5000, 0});
     const GadgetHost host = {AvGadgetHostCall, [](uint32_t token) { return token != 0; }};
     GadgetCliSetHost(&host);
 
@@ -432,9 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     GadgetCliSetHost(nullptr);
-    AvShutdown();
-    AvWorldSetForTests(nullptr);
-    HandleClose(device);
+    AvFuzzEnd(device);
     IClose(&session);
     return 0;
 }

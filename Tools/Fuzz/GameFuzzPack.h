@@ -32,7 +32,8 @@ void IGatherRows(Keep keep)
     MsgChannelRelease(channel);
 }
 
-void IGatherRows()
+// Every receive row (inline: a target that filters leaves it unused).
+inline void IGatherRows()
 {
     IGatherRows([](uint32_t) { return true; });
 }

@@ -143,7 +143,11 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         AvObserveMarker(a[0]);
         break;
     case CHAR_AV_SELECT:
-        AvSelectSetTarget(a[0]);
+        // The server's observed agent is selected only when it has a view to select.
+        if (a[0] && !ManagerFindAgent(a[0]))
+            AvLog(2, u"Selection of agent %u without a view refused", a[0]);
+        else
+            AvSelectSetTarget(a[0]);
         break;
     case CHAR_AV_AURA:
         if (CAvChar* view = IFind(agent))

@@ -584,9 +584,16 @@ const uint32_t* CharCliGetClassData(uint32_t classId)
     {
     case CHAR_CLASS_MONSTER_BASE:
     {
-        const uint32_t* data = CharCliMonsterGetClassData(index);
-        ASSERT_TEXT(data, "index < monsterArray.Count()");
-        return data;
+        // A class the server never described (or one that a reset of the tables forgot while its
+        // agents remained) reads as a class without flags, values or model.
+        if (const uint32_t* data = CharCliMonsterGetClassData(index))
+            return data;
+        static const uint32_t s_undescribed[8] = {};
+        static bool s_logged = false;
+        if (!s_logged)
+            LogMsg(2, "CharCli: monster class %u has no data", index);
+        s_logged = true;
+        return s_undescribed;
     }
     case CHAR_CLASS_PLAYER_BASE:
         return CharCliPlayerGetInfo(index);
@@ -642,9 +649,12 @@ const uint16_t* CharCliAgentGetName(uint32_t agent)
     const uint32_t index = c->m_classId & ~CHAR_CLASS_BASE_MASK;
     if ((c->m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE)
     {
+        // A monster class the server never described (or one a reset of the tables forgot while
+        // the agent remained) has no name.
         const std::vector<CharCliMonster>& monsters = tables.monsters;
-        ASSERT_TEXT(index < monsters.size(), "index < monsterArray.Count()");
-        return monsters[index].name.empty() ? TextEncodeString(kUnknownAgentText) : monsters[index].name.data();
+        if (index >= monsters.size() || monsters[index].name.empty())
+            return TextEncodeString(kUnknownAgentText);
+        return monsters[index].name.data();
     }
     ASSERT_TEXT((c->m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_PLAYER_BASE, "baseClass == CHAR_CLASS_PLAYER_BASE");
     const uint16_t* name = CharCliPlayerGetName(index);

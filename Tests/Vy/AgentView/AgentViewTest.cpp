@@ -155,6 +155,12 @@ TEST_F(AgentViewTest, ObserverMessagesSetTheControlledAgentAndTheObservedMarker)
     EXPECT_EQ(shown[2].id, 0x10000070u);
     EXPECT_EQ(shown[2].words, (std::vector<uint32_t>{6, IFloatWord(10), IFloatWord(20), 1, 0}));
     EXPECT_EQ(shown[3].words, (std::vector<uint32_t>{9, IFloatWord(INFINITY), IFloatWord(INFINITY), 0, 0}));
+
+    // An observed agent without a view cannot be selected: the target stays, the refusal is logged.
+    ASSERT_TRUE(m_session.Send(172, {W(40), W(1)}));
+    ASSERT_TRUE(m_session.Send(172, {W(77), W(1)}));
+    EXPECT_EQ(AvSelectGetTarget(), 40u);
+    EXPECT_TRUE(Logged(u"Selection of agent 77 without a view refused"));
     AvMapStop();
     CharCliSetAgentViewProc(nullptr);
 }

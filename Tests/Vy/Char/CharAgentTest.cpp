@@ -95,6 +95,16 @@ std::vector<std::vector<uint32_t>> ICharAgentAllWords(const std::vector<Message>
 }
 
 // A session whose player 5 controls agent 40 at (1000, 1000), with an agent view recorder.
+// The agent's name as the client gives it, its code units up to the end.
+std::vector<uint16_t> ICharAgentName(uint32_t agent)
+{
+    const uint16_t* name = CharCliAgentGetName(agent);
+    std::vector<uint16_t> units;
+    while (name && *name)
+        units.push_back(*name++);
+    return units;
+}
+
 class CharAgentSession : public ::testing::Test
 {
 protected:
@@ -345,6 +355,27 @@ TEST_F(CharAgentSession, HostileValuesAreLoggedAndDropped)
     ASSERT_TRUE(s.Send(111, {W(40), W(8), W(5)}));
     EXPECT_EQ(CharCliAgentGetProp(40, 8), 5u);
     EXPECT_EQ(s.ErrorLines(), 0u);
+    // The agent of the undescribed class is named as an agent the client never heard of.
+    const std::vector<uint16_t> unknown = ICharAgentName(77);
+    EXPECT_FALSE(unknown.empty());
+    EXPECT_EQ(ICharAgentName(42), unknown);
+}
+
+// Leaving the game clears the client's tables while the agents live on until the map goes: a
+// monster whose class the tables no longer describe reads as a class without data and no name.
+TEST_F(CharAgentSession, AMonsterOutlivingTheTablesReadsAsUndescribed)
+{
+    ASSERT_TRUE(s.Send(86, {W(3), W(7), W(7), W(7), W(7), W(7), W(7), W(7), T(u"\x010c")}));
+    ASSERT_TRUE(s.Send(32, ICharAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, kCharAgentTeam, 2000, 2000)));
+    EXPECT_EQ(CharCliAgentGetClassData(41)[0], 7u);
+    const std::vector<uint16_t> unknown = ICharAgentName(77);
+    EXPECT_NE(ICharAgentName(41), unknown);
+
+    CharCliReset();
+    const uint32_t* data = CharCliAgentGetClassData(41);
+    EXPECT_EQ(std::vector<uint32_t>(data, data + 8), std::vector<uint32_t>(8, 0u));
+    EXPECT_EQ(CharCliAgentGetClassCode(41), 0u);
+    EXPECT_EQ(ICharAgentName(41), unknown);
 }
 
 // The agent view hears what the client learns of a character: its professions (89 with an agent,
