@@ -156,14 +156,6 @@ const ActEditNet s_editClients = {IEditLoginProvider,
                                   UiErrorCreateDialog};
 const ActEditNet* s_editNet = &s_editClients;
 
-uint32_t IEditResult(const FrameMsgNetEvent& event)
-{
-    uint32_t result = ACT_REPLY_CANCELLED;
-    if (event.data && event.bytes >= sizeof(result))
-        memcpy(&result, event.data, sizeof(result));
-    return result;
-}
-
 // The name at `at` characters into an event's record, bounded by the record.
 void IEditEventName(const FrameMsgNetEvent& event, unsigned at, char16_t* name, unsigned chars)
 {
@@ -490,7 +482,7 @@ private:
             FrameDestroy(wait);
         m_waitCode = 0;
         FrameUnregisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
-        const uint32_t result = IEditResult(event);
+        const uint32_t result = ActEventResult(event);
         if (result == ACT_REPLY_OK)
             ShowResult(event);
         else if (event.code == EDIT_EVENT_RESET && result == EDIT_RESET_TO_WEB)
