@@ -223,6 +223,8 @@ void IGameOpenAccountScreen(unsigned frameId, uint32_t code, uint32_t styles, ui
         proc ? FrameCreate(frameId, styles, code, proc, param, create ? u"ActCreate" : u"ActEdit")
              : FrameCreate(frameId, styles, code, UiStandInFrameProc,
                            create ? UI_STANDIN_ACCOUNT_CREATE : UI_STANDIN_ACCOUNT_EDIT, nullptr);
+    if (proc)
+        UiFrameFillParent(child);
     FrameSetDepth(child, 0);
 }
 

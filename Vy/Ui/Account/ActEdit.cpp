@@ -38,7 +38,7 @@ constexpr uint32_t EDIT_RESET_TO_WEB = 84;
 constexpr uint32_t EDIT_MSG_STATE = 95; // lparam -> int32_t[2] {state, next}; wparam 1: set the state
 constexpr uint32_t EDIT_LINK_NOTIFY = 8;
 
-// Row flags.
+// Row flags. The border lies under the type page's explanation and buttons.
 constexpr uint32_t ROW_FOCUS = 1;
 constexpr uint32_t ROW_NEEDS_BACK = 2;
 constexpr uint32_t ROW_NEEDS_NEXT = 4;
@@ -104,7 +104,7 @@ const EditRow s_editRows[ACT_EDIT_ROWS] = {
     {nullptr, RowKind::None, 0, 0, 0, 0, ACT_EDIT_PAGE_WEB},
     {u"TypePasswordBtn", RowKind::Button, CHANGE_BUTTON_PAGES, 0, 0, 140, ACT_EDIT_PAGE_WEB},
     {u"TypeAddressBtn", RowKind::Button, CHANGE_BUTTON_PAGES, 0, 0, 138, ACT_EDIT_PAGE_WEB},
-    {u"Border", RowKind::Panel, StateRange(15, 22), 0, 0, 0, ACT_EDIT_PAGE_WEB},
+    {u"Border", RowKind::Panel, StateRange(15, 22), -2, 0, 0, ACT_EDIT_PAGE_WEB},
     {u"PlayTavoExplain", RowKind::Text, TYPE_PAGES, 1, 0, 41047, ACT_EDIT_PAGE_WEB},
     {nullptr, RowKind::None, 0, 0, 0, 0, ACT_EDIT_PAGE_WEB},
 };
