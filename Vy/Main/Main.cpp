@@ -72,6 +72,7 @@
 #include "Vy/Ui/Account/ActConciseOffer.h"
 #include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Account/ActEdit.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Options/Options.h"
@@ -246,6 +247,7 @@ void IMainRegister()
     UiGameSetLoadingScreen(LdFrameProc);
     UiGameSetCreationScreen(CharCreateProc);
     UiGameSetStoreScreen(StoreFrameProc);
+    UiGameSetAccountScreens(nullptr, ActEditProc);
     UiGameSetConciseOffer(ActConciseOfferProc);
     UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, nullptr, nullptr});
     UiGameSetPregameScreen(UiPregameFrameProc);

@@ -110,6 +110,8 @@ FrameProc s_pregameScreen;
 FrameProc s_gameView;
 FrameProc s_creationScreen;
 FrameProc s_storeScreen;
+FrameProc s_accountCreateScreen;
+FrameProc s_accountEditScreen;
 FrameProc s_conciseOffer;
 constexpr unsigned GAME_PREF_CONCISE_OFFER_PENDING = 37;
 const UiGameComposite* s_composite;
@@ -126,6 +128,7 @@ constexpr uint32_t GAME_CONTEXT_CONNECTION = 29;
 constexpr uint32_t GAME_CONTEXT_LEFT = 31;
 constexpr uint32_t GAME_TEXT_ACCOUNT_NOTICE = 1260;
 constexpr uint32_t GAME_ACCOUNT_EDIT_STYLES = 0x4000;
+constexpr uint32_t GAME_ACCOUNT_RESET_STYLES = 0x2000;
 constexpr unsigned GAME_SERVER_TEXT_WORDS = 122;
 constexpr uint32_t GAME_TEXT_RECONNECT_LEFT = 47342;
 constexpr uint32_t GAME_TEXT_RECONNECT_LOST = 47343;
@@ -205,6 +208,24 @@ unsigned IGameCreateStage(unsigned frameId, uint32_t code, UiStandInScreen scree
     const unsigned child = FrameCreate(frameId, GAME_CHILD_STYLES, code, UiStandInFrameProc, screen, nullptr);
     FrameSetDepth(child, depth);
     return child;
+}
+
+// An account window (creation or editing, its stand-in without one) over the hidden pregame.
+void IGameOpenAccountScreen(unsigned frameId, uint32_t code, uint32_t styles, uintptr_t param)
+{
+    if (IGameLiveChild(frameId, code))
+        return;
+    const bool create = code == UI_GAME_CHILD_ACCOUNT_CREATE;
+    const FrameProc proc = create ? s_accountCreateScreen : s_accountEditScreen;
+    if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+        FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 0, 0);
+    const unsigned child =
+        proc ? FrameCreate(frameId, styles, code, proc, param, create ? u"ActCreate" : u"ActEdit")
+             : FrameCreate(frameId, styles, code, UiStandInFrameProc,
+                           create ? UI_STANDIN_ACCOUNT_CREATE : UI_STANDIN_ACCOUNT_EDIT, nullptr);
+    if (proc)
+        UiFrameFillParent(child);
+    FrameSetDepth(child, 0);
 }
 
 // The pregame asked for the store.
@@ -509,9 +530,7 @@ void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
     {
         if (const unsigned old = FrameGetChild(frameId, UI_GAME_CHILD_ACCOUNT_EDIT))
             FrameDestroy(old);
-        const unsigned edit = FrameCreate(frameId, GAME_ACCOUNT_EDIT_STYLES, UI_GAME_CHILD_ACCOUNT_EDIT,
-                                          UiStandInFrameProc, UI_STANDIN_ACCOUNT_EDIT, nullptr);
-        FrameSetDepth(edit, 0);
+        IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_EDIT, GAME_ACCOUNT_EDIT_STYLES, 0);
         IGameMessageBox(frameId, UI_GAME_CHILD_NOTICE, TextEncodeString(GAME_TEXT_ACCOUNT_NOTICE));
         return;
     }
@@ -920,6 +939,12 @@ void UiGameSetGameView(FrameProc proc)
     s_gameView = proc;
 }
 
+void UiGameSetAccountScreens(FrameProc create, FrameProc edit)
+{
+    s_accountCreateScreen = create;
+    s_accountEditScreen = edit;
+}
+
 void UiGameSetStoreScreen(FrameProc proc)
 {
     s_storeScreen = proc;
@@ -1153,6 +1178,23 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                     FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 1, 0);
                     FrameSendMsg(pregame, UI_PREGAME_MSG_SELECT_FORWARD, 0, 0);
                 }
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_ACCOUNT_SETTINGS)
+            {
+                IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_EDIT, 0, 0);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_EDIT_ACCOUNT)
+            {
+                IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_EDIT, GAME_ACCOUNT_RESET_STYLES, 0);
+                return 0;
+            }
+            if ((notify.childCode == UI_GAME_CHILD_ACCOUNT_EDIT || notify.childCode == UI_GAME_CHILD_ACCOUNT_CREATE) &&
+                notify.notifyId == FRAME_NOTIFY_EX)
+            {
+                if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+                    FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 1, 0);
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_PLAY)

@@ -130,6 +130,11 @@ enum : uint32_t
     // Downloads are cancelled, the pregame hides and the store (child 4) opens; when it closes
     // (its notification 7) the pregame shows again.
     UI_PREGAME_NOTIFY_STORE = 11,
+    // Account editing from character selection; the login screen's account requests are
+    // UI_PREGAME_NOTIFY_CREATE_ACCOUNT and UI_PREGAME_NOTIFY_EDIT_ACCOUNT (UiStandIn.h), the latter
+    // opening the editing window at its password reset. The pregame hides while an account window
+    // is open and shows again when it closes (its notification 7).
+    UI_PREGAME_NOTIFY_ACCOUNT_SETTINGS = 8,
 };
 
 constexpr uint32_t UI_MISSION_NONE = 877;
@@ -236,6 +241,9 @@ void UiGameSetPregameScreen(FrameProc proc);
 // The game view's procedure, created when the controlled agent is set up in a map, with a pointer
 // to the map's entry flags as its create parameter. Without one the Game frame shows a stand-in.
 void UiGameSetGameView(FrameProc proc);
+// The account creation (child 1) and editing (child 2) windows; without them the Game frame
+// shows their stand-ins.
+void UiGameSetAccountScreens(FrameProc create, FrameProc edit);
 
 // Character creation (child 3). The pregame's kind choice (its notification 15, wparam the
 // choice: 1 a PvP character) starts the mission client's login into the creation game: no

@@ -782,6 +782,43 @@ inline std::u16string LoginFormText()
            u"List = 0, 6, 330, 380, LT\r\n";
 }
 
+// The account windows' forms (y up from the bottom as above): the title along the top and the
+// buttons along the bottom bar, cancel and back at its left, the next step at its right; the page
+// in the middle, the type page's explanation above its buttons, the publisher's note below them.
+inline std::u16string AccountFormText()
+{
+    return u"[ActEdit-Base]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"BottomBar = 0, 0, 1024, 60, LRT\r\n"
+           u"TopBarText = 0, 716, 1024, 40, LRB\r\n"
+           u"BtnCancel = 16, 16, 140, 28, LT\r\n"
+           u"BtnPrev = 164, 16, 140, 28, LT\r\n"
+           u"BtnNext = 868, 16, 140, 28, RT\r\n"
+           u"BtnChange = 868, 16, 140, 28, RT\r\n"
+           u"BtnReset = 868, 16, 140, 28, RT\r\n"
+           u"AccountEditWeb = 262, 200, 500, 420\r\n"
+           u"Email = 262, 200, 500, 420\r\n"
+           u"Password = 262, 200, 500, 420\r\n"
+           u"PasswordReset = 262, 200, 500, 420\r\n"
+           u"Border = 262, 120, 500, 560\r\n"
+           u"TypeExplainText = 282, 560, 460, 100\r\n"
+           u"TypeAccountNameBtn = 362, 480, 300, 30\r\n"
+           u"TypePasswordBtn = 362, 440, 300, 30\r\n"
+           u"TypeAddressBtn = 362, 400, 300, 30\r\n"
+           u"PlayTavoExplain = 282, 140, 460, 80\r\n"
+           u"[ActEditWeb]\r\n"
+           u"DefSize = 500, 420\r\n"
+           u"TxtTitle = 10, 380, 480, 30, LT\r\n"
+           u"TxtFirst = 10, 330, 480, 22, LT\r\n"
+           u"EditName = 10, 300, 480, 26, LT\r\n"
+           u"EditOld = 10, 300, 480, 26, LT\r\n"
+           u"EditAccount = 10, 300, 480, 26, LT\r\n"
+           u"TxtSecond = 10, 260, 480, 22, LT\r\n"
+           u"EditPassword = 10, 230, 480, 26, LT\r\n"
+           u"EditNew = 10, 230, 480, 26, LT\r\n"
+           u"BtnDone = 180, 10, 140, 28, LT\r\n";
+}
+
 // The pregame's forms (y up from the bottom as above): the network indicator in the top-left
 // corner; on character selection the cards in a band above the bottom row of buttons, the slot
 // count above the cards, the info panel at the right under the root's window buttons, log out and
@@ -989,7 +1026,7 @@ inline std::u16string FormText()
            u"[UiOptions]\r\n"
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
-           LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
+           LoginFormText() + AccountFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
            GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText();
 }
 

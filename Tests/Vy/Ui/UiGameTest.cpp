@@ -1199,6 +1199,30 @@ struct IStorePregame
             FrameNotifyParent(hdr.frameId, UI_PREGAME_NOTIFY_STORE, wparam, 0);
             return 0;
         }
+        if (hdr.msgId == 1002)
+        {
+            FrameNotifyParent(hdr.frameId, (uint32_t)wparam, 0, 0);
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+// A registered account window: the styles it was made with; message 1001 closes it as the
+// account windows do.
+struct IFakeAccountWindow
+{
+    static inline std::vector<uint32_t> s_styles;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+            s_styles.push_back(FrameTestStyles(hdr.frameId, 0xffffffff));
+        if (hdr.msgId == 1001)
+        {
+            FrameNotifyParent(hdr.frameId, FRAME_NOTIFY_EX, 0, 0);
+            FrameDestroy(hdr.frameId);
+            return 0;
+        }
         return FrameDefProc(hdr, wparam, lparam);
     }
 };
@@ -1334,5 +1358,39 @@ TEST_F(UiGameTest, ThePregamesStoreRequestOpensTheStoreAndItsClosingShowsThePreg
     FrameDestroy(m_game);
     UiGameSetPregameScreen(nullptr);
     UiGameSetStoreScreen(nullptr);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+}
+
+// The pregame's account requests open the editing window over the hidden pregame (the password
+// reset with its style), once; its closing shows the pregame again. A lost connection of code
+// 106 opens it too.
+TEST_F(UiGameTest, ThePregamesAccountRequestsOpenTheEditingWindow)
+{
+    UiGameSetPregameScreen(IStorePregame::Proc);
+    UiGameSetAccountScreens(nullptr, IFakeAccountWindow::Proc);
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+    for (uint32_t notify : {(uint32_t)UI_PREGAME_NOTIFY_ACCOUNT_SETTINGS, (uint32_t)UI_PREGAME_NOTIFY_EDIT_ACCOUNT})
+    {
+        IStorePregame::s_msgs.clear();
+        IFakeAccountWindow::s_styles.clear();
+        FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1002, notify, 0);
+        FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1002, notify, 0);
+        const unsigned edit = FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_EDIT);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(UiGetState(), UI_STATE_ACCOUNT_EDIT);
+        EXPECT_EQ(IFakeAccountWindow::s_styles,
+                  std::vector<uint32_t>{notify == UI_PREGAME_NOTIFY_ACCOUNT_SETTINGS ? 0u : 0x2000u});
+        FrameSendMsg(edit, 1001, 0, 0);
+        EXPECT_EQ(IStorePregame::s_msgs, (std::vector<std::string>{"97:0", "97:1"}));
+    }
+    IFakeAccountWindow::s_styles.clear();
+    const uint32_t ended[8] = {106};
+    FrameBroadcastMsg(UI_MSG_CONNECTION_ENDED, (uintptr_t)ended, 0);
+    EXPECT_TRUE(FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_EDIT));
+    EXPECT_EQ(IFakeAccountWindow::s_styles, std::vector<uint32_t>{0x4000u});
+    FrameDestroy(m_game);
+    UiGameSetPregameScreen(nullptr);
+    UiGameSetAccountScreens(nullptr, nullptr);
     m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
 }

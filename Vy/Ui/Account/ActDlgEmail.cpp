@@ -39,14 +39,6 @@ unsigned IMailLink(unsigned parent, uint32_t code, const uint16_t* coded)
     return id;
 }
 
-uint32_t IMailResult(const FrameMsgNetEvent& event)
-{
-    uint32_t result = ACT_REPLY_CANCELLED;
-    if (event.data && event.bytes >= sizeof(result))
-        memcpy(&result, event.data, sizeof(result));
-    return result;
-}
-
 void IMailAccountName(char16_t* name, unsigned chars)
 {
     ActGetClients().getAccountName(name, chars);
@@ -86,7 +78,7 @@ public:
             FrameUnregisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
             if (const unsigned wait = FrameGetChild(m_frameId, ACT_VALIDATION_WAIT))
                 FrameDestroy(wait);
-            const uint32_t result = IMailResult(event);
+            const uint32_t result = ActEventResult(event);
             if (result == ACT_REPLY_OK)
                 FrameNotifyParent(m_frameId, ACT_VALIDATION_NOTIFY_SENT, 0, 0);
             else if (result == ACT_REPLY_CANCELLED)
@@ -189,7 +181,7 @@ public:
             if (const unsigned wait = Child(ACT_CHANGE_EMAIL_WAIT))
                 FrameDestroy(wait);
             FrameUnregisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
-            const uint32_t result = IMailResult(event);
+            const uint32_t result = ActEventResult(event);
             if (result == ACT_REPLY_OK)
             {
                 const char16_t* names[2] = {m_names[0], m_names[1]};

@@ -4,6 +4,8 @@
 
 #include "Vy/Ui/UiError.h"
 
+#include "Engine/Frame/Frame.h"
+
 #include <cstring>
 
 constexpr unsigned ACT_REPLY_ACCOUNT_AT = 68;
@@ -33,4 +35,13 @@ inline UiErrorRecord ActLoginErrorRecord(uint32_t error, const uint8_t* reply, u
         memcpy(record.diag, reply + ACT_REPLY_PORTAL_ERROR_AT, sizeof(record.diag));
     }
     return record;
+}
+
+// The result word that opens an answer's record; a record too short for one reads as cancelled.
+inline uint32_t ActEventResult(const FrameMsgNetEvent& event)
+{
+    uint32_t result = ACT_REPLY_CANCELLED;
+    if (event.data && event.bytes >= sizeof(result))
+        memcpy(&result, event.data, sizeof(result));
+    return result;
 }
