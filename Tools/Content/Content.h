@@ -125,6 +125,9 @@ constexpr uint32_t kContentTextureBush = 818004;     // the vale's bushes
 constexpr uint32_t kContentTextureLeaves = 818006;   // the vale's tree crowns
 constexpr uint32_t kContentTextureBark = 818008;     // the vale's tree trunks
 constexpr uint32_t kContentTextureSword = 818010;    // the sword
+// The wolf's grey fur ("model.wolf"), four bands of equal height down the picture: its back,
+// its flanks, its belly and ends, and the black of its nose and eyes.
+constexpr uint32_t kContentTextureWolf = 916702;
 // The vale's ground: a terrain tile texture (DXT3, 256 x 256), row "picture.tile.vale-ground".
 constexpr uint32_t kContentTileValeGround = 818012;
 // The vale's grass: the blades' texture (DXT3, 64 x 64, their shape in the alpha), row

@@ -35,7 +35,12 @@
 // - "model.gadget.launcher": the barrel as the vale's launcher gadget, with its closed sequence
 //   and its launch sequence, whose execute key half a second in is where its shots leave;
 // - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
-//   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages.
+//   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages;
+// - "model.wolf": the vale's monster, a grey wolf on four legs facing +y (a model's forward), its
+//   back at the height of a character's hips: blocks for the body, the head with its snout and
+//   ears, the legs and the tail, each on a transform of its own, with the sequences the character
+//   view asks a monster for (standing, walking, biting, flinching, dying onto its side, knocked
+//   down and rising again; see IWolfSequences).
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
 // and the backdrops name their textures by archive name (Content.h), the other models by loose
 // paths.
@@ -45,9 +50,11 @@
 #include "Tests/Support/Ui/UiContent.h"
 #include "Vy/AgentView/AvSeq.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -757,6 +764,333 @@ Model IBookOpening()
                           ArchiveName(kContentTextureCrate));
 }
 
+// ---- The wolf -----------------------------------------------------------------------------------
+
+constexpr uint32_t kWolfSig = 0x4E5A0700;
+const std::u16string kWolfTexture = ArchiveName(kContentTextureWolf);
+
+// Transforms of the wolf (1-based parents: every part hangs on the body).
+enum : uint8_t
+{
+    WOLF_BODY = 0,
+    WOLF_HEAD = 1,
+    WOLF_FORE_LEFT = 2,
+    WOLF_FORE_RIGHT = 3,
+    WOLF_HIND_LEFT = 4,
+    WOLF_HIND_RIGHT = 5,
+    WOLF_TAIL = 6,
+    WOLF_BONES = 7,
+};
+
+// The fur's bands down the texture (Content.h), four of equal height: a block's face takes the
+// band of the way it faces, since the content's material draws the texture unlit.
+enum IFurBand : int
+{
+    FUR_BY_FACE = -1,
+    FUR_BACK = 0,  // faces turned up
+    FUR_FLANK = 1, // faces turned sideways
+    FUR_BELLY = 2, // faces turned down, forward or back
+    FUR_DARK = 3,  // the nose and the eyes
+};
+
+using ICorners = std::array<std::array<float, 3>, 8>;
+
+// A block between eight corners, two rings of four (corners 0-3 and 4-7, corner i of one ring
+// joined to corner i of the other) on one transform. Each face is wound and lit outward, whatever
+// the order the rings were given in, and textured from its band of the fur.
+Geoset IWolfBlock(const ICorners& c, uint8_t bone, int band)
+{
+    static const uint8_t faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                        {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    float centre[3] = {0, 0, 0};
+    for (const auto& p : c)
+        for (int a = 0; a < 3; ++a)
+            centre[a] += p[a] / 8;
+    Geoset g;
+    std::vector<float> normals, uv;
+    for (const auto& face : faces)
+    {
+        std::array<uint8_t, 4> q = {face[0], face[1], face[2], face[3]};
+        const auto sub = [&](uint8_t i, uint8_t j, int a) { return c[i][a] - c[j][a]; };
+        float n[3] = {sub(q[1], q[0], 1) * sub(q[2], q[0], 2) - sub(q[1], q[0], 2) * sub(q[2], q[0], 1),
+                      sub(q[1], q[0], 2) * sub(q[2], q[0], 0) - sub(q[1], q[0], 0) * sub(q[2], q[0], 2),
+                      sub(q[1], q[0], 0) * sub(q[2], q[0], 1) - sub(q[1], q[0], 1) * sub(q[2], q[0], 0)};
+        float out = 0;
+        for (int a = 0; a < 3; ++a)
+            out += n[a] * ((c[q[0]][a] + c[q[2]][a]) / 2 - centre[a]);
+        if (out < 0)
+        {
+            std::swap(q[1], q[3]);
+            for (float& v : n)
+                v = -v;
+        }
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float& v : n)
+            v /= len;
+        int own = band;
+        if (own == FUR_BY_FACE)
+            own = n[2] < -0.6f ? FUR_BACK : (std::fabs(n[0]) >= std::fabs(n[1]) && n[2] < 0.6f) ? FUR_FLANK : FUR_BELLY;
+        // Inside the band, clear of its edges (the texture filters across them).
+        const float v0 = 0.25f * (float)own + 0.04f, v1 = 0.25f * (float)own + 0.21f;
+        const uint16_t first = (uint16_t)g.VertexCount();
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            g.positions.insert(g.positions.end(), {c[q[i]][0], c[q[i]][1], c[q[i]][2]});
+            normals.insert(normals.end(), {n[0], n[1], n[2]});
+        }
+        uv.insert(uv.end(), {0.05f, v0, 0.95f, v0, 0.95f, v1, 0.05f, v1});
+        g.indices.insert(g.indices.end(), {first, (uint16_t)(first + 1), (uint16_t)(first + 2), first,
+                                           (uint16_t)(first + 2), (uint16_t)(first + 3)});
+    }
+    g.normals = PackDirections(normals);
+    SetTexCoords(&g, 1, uv);
+    g.groupVertexCounts = {(uint16_t)g.VertexCount()};
+    g.groupTransformCounts = {1};
+    g.transforms = {bone};
+    return g;
+}
+
+// A block standing on the ground side: its bottom a rectangle round (x, y) at zBottom with the
+// half sizes hx0, hy0, its top at zTop with hx1, hy1 (z as the world's: the top has the smaller).
+ICorners IWolfUpright(float x, float y, float zBottom, float hx0, float hy0, float zTop, float hx1, float hy1)
+{
+    return {{{x - hx0, y - hy0, zBottom}, {x + hx0, y - hy0, zBottom}, {x + hx0, y + hy0, zBottom},
+             {x - hx0, y + hy0, zBottom}, {x - hx1, y - hy1, zTop}, {x + hx1, y - hy1, zTop},
+             {x + hx1, y + hy1, zTop}, {x - hx1, y + hy1, zTop}}};
+}
+
+// A block lying along y from y0 to y1, centred on x: its end at y0 a rectangle round height z0
+// with the half sizes hx0 (across) and hz0 (up and down), its end at y1 round z1 with hx1, hz1.
+ICorners IWolfLong(float x, float y0, float z0, float hx0, float hz0, float y1, float z1, float hx1, float hz1)
+{
+    return {{{x - hx0, y0, z0 - hz0}, {x + hx0, y0, z0 - hz0}, {x + hx0, y0, z0 + hz0},
+             {x - hx0, y0, z0 + hz0}, {x - hx1, y1, z1 - hz1}, {x + hx1, y1, z1 - hz1},
+             {x + hx1, y1, z1 + hz1}, {x - hx1, y1, z1 + hz1}}};
+}
+
+// The wolf's joints, in model space: the body turns about its middle, the head about the neck,
+// the legs at the shoulders and hips, the tail at its root.
+const float s_wolfPivots[WOLF_BONES][3] = {{0, 0, -26},      {0, 12, -32},    {3.8f, 11, -22}, {-3.8f, 11, -22},
+                                           {3.8f, -11, -22}, {-3.8f, -11, -22}, {0, -15, -30.5f}};
+
+std::vector<Geoset> IWolfGeosets()
+{
+    std::vector<Geoset> parts;
+    const auto add = [&](const ICorners& c, uint8_t bone, int band = FUR_BY_FACE)
+    { parts.push_back(IWolfBlock(c, bone, band)); };
+    // The body, deeper at the chest than at the loins; the neck and head, the snout narrowing to
+    // the black nose, two eyes and two pointed ears.
+    add(IWolfLong(0, -15, -27, 6, 5.5f, 14, -28, 6.5f, 7), WOLF_BODY);
+    add(IWolfLong(0, 8, -31, 4.5f, 4.5f, 15, -35, 4, 4), WOLF_HEAD);
+    add(IWolfLong(0, 13, -36, 4.5f, 5, 23, -36, 4, 4.5f), WOLF_HEAD);
+    add(IWolfLong(0, 23, -34, 2.8f, 3, 31, -33.5f, 1.5f, 1.6f), WOLF_HEAD);
+    add(IWolfLong(0, 30.6f, -34.6f, 1.2f, 0.9f, 31.8f, -34.6f, 1.1f, 0.8f), WOLF_HEAD, FUR_DARK);
+    for (const float side : {-1.0f, 1.0f})
+    {
+        add(IWolfLong(2.4f * side, 22.8f, -38, 0.8f, 0.6f, 23.4f, -38, 0.8f, 0.6f), WOLF_HEAD, FUR_DARK);
+        add(IWolfUpright(2.9f * side, 18.5f, -40.5f, 1.4f, 0.8f, -46, 0.3f, 0.3f), WOLF_HEAD);
+    }
+    // The legs from the shoulders and hips to the paws (the hind legs thicker at the thigh) and
+    // the tail hanging from the rump.
+    for (uint8_t leg = WOLF_FORE_LEFT; leg <= WOLF_HIND_RIGHT; ++leg)
+    {
+        const float x = s_wolfPivots[leg][0], y = s_wolfPivots[leg][1];
+        const bool hind = leg >= WOLF_HIND_LEFT;
+        add(IWolfUpright(x, y, 0, 1.4f, 1.6f, -24, hind ? 2.4f : 2.0f, hind ? 3.2f : 2.4f), leg);
+    }
+    add(IWolfLong(0, -15, -30.5f, 1.8f, 1.8f, -28, -23.5f, 1.2f, 1), WOLF_TAIL);
+    return IBothSides(parts);
+}
+
+// A turn of the angle codes (a, b, c), about x, y and z, in degrees.
+std::array<uint16_t, 3> IWolfTurn(float x, float y, float z)
+{
+    const auto code = [](float degrees) { return (uint16_t)std::lround(32768 + degrees * 3.1415927f / 180 / 9.587526e-05f); };
+    return {code(x), code(y), code(z)};
+}
+
+// A key of one transform: its time from the start of its stretch, its turn (degrees about x, y,
+// z) and its shift (model units, z as the world's).
+struct IWolfKey
+{
+    uint8_t bone;
+    uint32_t time;
+    std::array<float, 3> turn, shift;
+};
+
+// Lays one stretch of the wolf's time line, [start, start + length]: the keys given (each moving
+// transform has a key at the stretch's start and one at its end), every other transform at rest
+// at both ends.
+void IWolfStretch(Skeleton* k, uint32_t start, uint32_t length, const std::vector<IWolfKey>& keys)
+{
+    for (uint8_t bone = 0; bone < WOLF_BONES; ++bone)
+    {
+        Track& t = k->tracks[bone];
+        std::vector<IWolfKey> own;
+        for (const IWolfKey& key : keys)
+            if (key.bone == bone)
+                own.push_back(key);
+        if (own.empty())
+            own = {{bone, 0, {0, 0, 0}, {0, 0, 0}}, {bone, length, {0, 0, 0}, {0, 0, 0}}};
+        for (const IWolfKey& key : own)
+        {
+            t.rotTimes.push_back(start + key.time);
+            t.rotations.push_back(IWolfTurn(key.turn[0], key.turn[1], key.turn[2]));
+            t.posTimes.push_back(start + key.time);
+            t.positions.push_back(key.shift);
+        }
+    }
+}
+
+// The character view's names of what a monster does (without their stance) and the stance letter
+// a monster stands in; a model holds each as AvSeqLetterKey(name, letter). A name the model lacks
+// plays the model's first sequence, the wolf's standing one (id 100).
+constexpr uint32_t kWolfStanceLetter = 19;
+constexpr uint32_t kWolfStanding[] = {0x33E46F23, 0x3712868A, 0x37128598, 0x33E46E31};
+constexpr uint32_t kWolfMoving[] = {0x365BE353, 0x337428C9, 0x3712C1C2, 0x372C6088, 0x365BD0E4,
+                                    0x37136D6F, 0x372D0C35, 0x365BEA51, 0x304ED229, 0x304FEF53,
+                                    0x371386DC, 0x372D25A2, 0x35A3BF31, 0x365BF223};
+constexpr uint32_t kWolfBiting[] = {0x337C96C1, 0x3001DCFE, 0x3011E7B1, 0x34D2901F};
+constexpr uint32_t kWolfFlinching[] = {0x338019B5, 0x36738A6D};
+constexpr uint32_t kWolfDying = 0x30213BC4, kWolfFalling = 0x3001EFF5, kWolfRising = 0x33D7112B;
+// The bite's execute key, where the blow lands.
+constexpr uint8_t kWolfKeyBite = 1;
+
+// The wolf's time line and its sequences. The standing stretch (the model's first sequence,
+// 100) breathes and stirs its tail; walking (200 and every way of moving) swings the legs in
+// diagonal pairs, bobs the body and wags the tail; the bite rears the head and snaps it forward,
+// its execute key at the snap; dying rolls the wolf onto its side on the ground, where it stays;
+// a knock-down rolls it over quicker and rising brings it back to its feet.
+void IWolfSequences(Skeleton* k)
+{
+    const float swing = 24, lying = 19.5f;
+    struct IStretch
+    {
+        uint32_t start, length;
+        std::vector<uint32_t> ids;
+        float value;
+        bool bite;
+        std::vector<IWolfKey> keys;
+    };
+    const auto legs = [&](float fore, float hind, uint32_t time)
+    {
+        return std::vector<IWolfKey>{{WOLF_FORE_LEFT, time, {fore, 0, 0}, {0, 0, 0}},
+                                     {WOLF_HIND_RIGHT, time, {fore, 0, 0}, {0, 0, 0}},
+                                     {WOLF_FORE_RIGHT, time, {hind, 0, 0}, {0, 0, 0}},
+                                     {WOLF_HIND_LEFT, time, {hind, 0, 0}, {0, 0, 0}}};
+    };
+    const auto join = [](std::vector<std::vector<IWolfKey>> lists)
+    {
+        std::vector<IWolfKey> all;
+        for (const auto& list : lists)
+            all.insert(all.end(), list.begin(), list.end());
+        return all;
+    };
+    const auto lyingDown = [&](uint32_t time)
+    {
+        return join({{{WOLF_BODY, time, {0, 90, 0}, {0, 0, lying}}, {WOLF_HEAD, time, {12, 0, 0}, {0, 0, 0}},
+                      {WOLF_TAIL, time, {0, 0, 15}, {0, 0, 0}}},
+                     legs(10, -10, time)});
+    };
+    const auto standing = [&](uint32_t time)
+    {
+        return join({{{WOLF_BODY, time, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, time, {0, 0, 0}, {0, 0, 0}},
+                      {WOLF_TAIL, time, {0, 0, 0}, {0, 0, 0}}},
+                     legs(0, 0, time)});
+    };
+    // The ids of a stretch: its own (100 standing, 200 walking) and the view's names in the letter.
+    const auto named = [](std::vector<uint32_t> ids, const uint32_t* names, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            ids.push_back(AvSeqLetterKey(names[i], kWolfStanceLetter));
+        return ids;
+    };
+    const std::vector<IStretch> stretches = {
+        {0, 200000, named({100}, kWolfStanding, std::size(kWolfStanding)), 0, false,
+         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 100000, {0, 0, 0}, {0, 0, -0.6f}},
+          {WOLF_BODY, 200000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
+          {WOLF_HEAD, 100000, {0, 0, 10}, {0, 0, 0}}, {WOLF_HEAD, 200000, {0, 0, 0}, {0, 0, 0}},
+          {WOLF_TAIL, 0, {0, 0, -6}, {0, 0, 0}}, {WOLF_TAIL, 100000, {0, 0, 6}, {0, 0, 0}},
+          {WOLF_TAIL, 200000, {0, 0, -6}, {0, 0, 0}}}},
+        {210000, 80000, named({200}, kWolfMoving, std::size(kWolfMoving)), 1, false,
+         join({legs(swing, -swing, 0), legs(-swing, swing, 40000), legs(swing, -swing, 80000),
+               {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 20000, {0, 0, 0}, {0, 0, -1.2f}},
+                {WOLF_BODY, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, -1.2f}},
+                {WOLF_BODY, 80000, {0, 0, 0}, {0, 0, 0}}, {WOLF_TAIL, 0, {0, 0, -12}, {0, 0, 0}},
+                {WOLF_TAIL, 40000, {0, 0, 12}, {0, 0, 0}}, {WOLF_TAIL, 80000, {0, 0, -12}, {0, 0, 0}},
+                {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 20000, {5, 0, 0}, {0, 0, 0}},
+                {WOLF_HEAD, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 60000, {5, 0, 0}, {0, 0, 0}},
+                {WOLF_HEAD, 80000, {0, 0, 0}, {0, 0, 0}}}})},
+        {300000, 60000, named({}, kWolfBiting, std::size(kWolfBiting)), 0, true,
+         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 15000, {-6, 0, 0}, {0, -1, 0}},
+          {WOLF_BODY, 30000, {6, 0, 0}, {0, 4, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, 0}},
+          {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 15000, {-20, 0, 0}, {0, 0, 0}},
+          {WOLF_HEAD, 30000, {18, 0, 0}, {0, 3, 1}}, {WOLF_HEAD, 60000, {0, 0, 0}, {0, 0, 0}}}},
+        {370000, 30000, named({}, kWolfFlinching, std::size(kWolfFlinching)), 0, false,
+         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 10000, {0, 0, 0}, {0, -2.5f, 0}},
+          {WOLF_BODY, 30000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
+          {WOLF_HEAD, 10000, {-14, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 30000, {0, 0, 0}, {0, 0, 0}}}},
+        {410000, 100000, named({}, &kWolfDying, 1), 0, false,
+         join({standing(0), {{WOLF_BODY, 30000, {0, 30, 0}, {0, 0, 3}}}, lyingDown(70000), lyingDown(100000)})},
+        {520000, 40000, named({}, &kWolfFalling, 1), 0, false, join({standing(0), lyingDown(40000)})},
+        {570000, 70000, named({}, &kWolfRising, 1), 0, false,
+         join({lyingDown(0), {{WOLF_BODY, 35000, {0, 40, 0}, {0, 0, 8}}}, standing(70000)})},
+    };
+    std::vector<Sequence> sequences;
+    for (const IStretch& s : stretches)
+    {
+        std::vector<IWolfKey> keys = s.keys;
+        std::stable_sort(keys.begin(), keys.end(), [](const IWolfKey& a, const IWolfKey& b) { return a.time < b.time; });
+        IWolfStretch(k, s.start, s.length, keys);
+        for (const uint32_t id : s.ids)
+        {
+            Sequence q;
+            q.id = id;
+            q.start = s.start;
+            q.end = s.start + s.length;
+            q.value = s.value;
+            q.firstKey = 0;
+            q.endKey = s.bite ? 1 : 0;
+            sequences.push_back(q);
+        }
+    }
+    // Ascending ids, as the client looks them up; the standing sequence (100) stays the first.
+    std::stable_sort(sequences.begin(), sequences.end(), [](const Sequence& a, const Sequence& b) { return a.id < b.id; });
+    sequences.erase(std::unique(sequences.begin(), sequences.end(),
+                                [](const Sequence& a, const Sequence& b) { return a.id == b.id; }),
+                    sequences.end());
+    k->keys = {{30000, kWolfKeyBite}};
+    k->sequences = sequences;
+}
+
+Model IWolf()
+{
+    Model m;
+    Geometry g;
+    g.modelSig = g.visSig = kWolfSig;
+    g.layered = {ISkinMaterial(0)};
+    g.geosets = IWolfGeosets();
+    m.geometry = g;
+    Skeleton k = SimpleSkeleton(WOLF_BONES, kWolfSig, kWolfSig);
+    for (uint8_t i = 0; i < WOLF_BONES; ++i)
+    {
+        Track& t = k.tracks[i];
+        t = Track{};
+        t.flags = i == WOLF_BODY ? 0 : WOLF_BODY + 1;
+        for (int a = 0; a < 3; ++a)
+            t.base[a] = s_wolfPivots[i][a];
+    }
+    IWolfSequences(&k);
+    k.signature = kWolfSig + 0x10;
+    k.visDistance = 400;
+    k.cylinders = {Cylinder{0, 16, 46, 0}};
+    // Point 9 and the head point 0x9A20 at the neck (a point names its transform 0-based).
+    k.actionPoints = {{{9, 0, 0, 0, WOLF_HEAD, 0}}, {{0x9A20, 0, 0, 0, WOLF_HEAD, 0}}};
+    m.skeleton = k;
+    m.texturePaths = {kWolfTexture};
+    return m;
+}
+
 struct IModelRow
 {
     const char* name;
@@ -778,7 +1112,7 @@ const IModelRow s_models[] = {
     {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
-    {"model.step.48", IStepPuff},
+    {"model.step.48", IStepPuff}, {"model.wolf", IWolf},
 };
 
 } // namespace contentmodel

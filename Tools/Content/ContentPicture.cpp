@@ -6,7 +6,8 @@
 // "picture.texture.<what>": the textures of the content's own models (Content.h names their base
 // ids), small 32-bit pictures: the character's skin, the first backdrop's grass and its birds'
 // dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo,
-// the vale's crate planks, barrel staves, bush and tree leaves, tree bark and the sword's steel.
+// the vale's crate planks, barrel staves, bush and tree leaves, tree bark, the sword's steel and
+// the wolf's grey fur.
 // "picture.texture.grass": the blades of the vale's grass cards, DXT3 of 64 x 64 texels (the
 // ground cover packs its cards' textures into one DXT3 atlas), the blades' shape in the alpha.
 // "picture.tile.vale-ground": the vale's terrain tile, grass over earth, a DXT3 picture of 256 x 256
@@ -166,6 +167,17 @@ uint32_t ISteelTexel(unsigned x, unsigned y)
     return IRgb(0.62f + n, 0.64f + n, 0.68f + n);
 }
 
+// The wolf's fur: streaked grey in four bands down the picture, lightest on its back, darker on
+// its flanks, darker again under it and at its ends, and near black for the nose and the eyes.
+uint32_t IWolfFurTexel(unsigned x, unsigned y)
+{
+    static const float bands[4] = {0.60f, 0.48f, 0.36f, 0.07f};
+    const float grey = bands[std::min(y * 4 / kTextureSide, 3u)];
+    const float n = y * 4 / kTextureSide == 3 ? 0.02f * INoise(x, y, 31)
+                                              : 0.10f * INoise(x, y / 4, 30) + 0.05f * INoise(x, y, 31) - 0.07f;
+    return IRgb(grey + n + 0.02f, grey + n, grey + n - 0.03f);
+}
+
 // The vale's grass blades: a tuft of tapering blades rising from the bottom edge (v = 1), opaque
 // where a blade is and clear between them.
 uint32_t IGrassBladeTexel(unsigned x, unsigned y)
@@ -247,6 +259,7 @@ const ITexture s_textures[] = {
     {"picture.texture.leaves", kContentTextureLeaves, ILeafTexel},
     {"picture.texture.bark", kContentTextureBark, IBarkTexel},
     {"picture.texture.sword", kContentTextureSword, ISteelTexel},
+    {"picture.texture.wolf", kContentTextureWolf, IWolfFurTexel},
     {"picture.icon.fallback", kContentIconFallback, IFallbackTexel},
     {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
 };

@@ -32,7 +32,6 @@ enum : uint16_t
     kAgentSays = 165,    // {agent, coded text}: a speech bubble over the agent
     kAgentTeleport = 44, // {agent, position {x, y}, plane}
     kMonsterClass = 86,  // {index, model file, skin file, class code, value, flags, byte, byte, name}
-    kMonsterParts = 87,  // {index, composite ids}
     kTextPiece = 93,     // {coded text piece}
     kPlayerLine = 94,    // {player, channel}
     kControlReset = 171, // {}
@@ -43,11 +42,10 @@ enum : uint16_t
 };
 
 // The monster classes: the monster (index 0) and the figure the vendor and the walker are shown as
-// (index 1). Word 4's 0x200 makes one of the players' team a non-combatant; 0x10 would make it the
-// players' own (so only the monster, of another team, wears parts).
+// (index 1). Word 4's 0x200 makes one of the players' team a non-combatant. Neither wears
+// composite parts (0x10): the client loads a class's model file as it stands.
 constexpr uint32_t kClassMonster = 0, kClassFigure = 1;
 constexpr uint32_t kFlagNonCombatant = 0x200;
-constexpr uint32_t kFlagParts = 0x10; // the class wears composite parts (87)
 // A PvP character plays the vale as its outpost (the realm keeps no outpost map of its own).
 constexpr uint32_t kMapKindGame = 1, kMapKindOutpost = 0;
 constexpr uint32_t kDistrict = 1;
@@ -135,7 +133,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         return false;
     };
     if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
-        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
+        !base("model.wolf", &out->monsterModel) ||
         !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
     const char* const itemModels[std::size(out->itemModels)] = {"model.item.satchel", "model.item.pouch", "model.item.book",
@@ -337,10 +335,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kTeamToken, {W(kPlayTeamPlayers)});
     const std::vector<uint16_t> monsterName = PlayCodedLiteral(u"Wolf");
     const std::vector<uint16_t> figureName = PlayCodedLiteral(u"Folk");
-    send(kMonsterClass, {W(kClassMonster), W(m_content.figureModel), W(0), W(0x444E4F48), W(0), W(kFlagParts), W(0),
-                         W(0), T(IPlayUnits(monsterName))});
-    send(kMonsterParts, {W(kClassMonster), BW({m_content.figureModel, m_content.monsterParts[0],
-                                               m_content.monsterParts[1]})});
+    send(kMonsterClass, {W(kClassMonster), W(m_content.monsterModel), W(0), W(0x444E4F48), W(0), W(0), W(0), W(0),
+                         T(IPlayUnits(monsterName))});
     send(kMonsterClass, {W(kClassFigure), W(m_content.figureModel), W(0), W(0x4B4C4F46), W(0), W(kFlagNonCombatant),
                          W(0), W(0), T(IPlayUnits(figureName))});
     // The players already there, then the realm's own characters.

@@ -54,9 +54,9 @@
 //
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
-// each end (Tick). Their models are the store's body ("model.body"); the monster wears the
-// store's head and legs as composite parts on it (its class's flag 0x10 and message 87), and the
-// vendor and the walker are dressed as players are, bodies of their own in the starter outfit.
+// each end (Tick). The monster is the store's wolf ("model.wolf"), a model of its own (its class
+// wears no parts); the vendor and the walker stand on the store's body ("model.body"), dressed as
+// players are, bodies of their own in the starter outfit.
 //
 // One thread: the realm's event loop. Sends go through the PlaySend given, by connection.
 #pragma once
@@ -81,8 +81,8 @@ namespace Realm
 struct PlayContent
 {
     uint32_t mapFile = 0;
-    uint32_t figureModel = 0;   // the body the vendor, the walker and the monster stand on
-    uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
+    uint32_t figureModel = 0;   // the body the vendor and the walker stand on
+    uint32_t monsterModel = 0;     // the monster's model (the store's wolf)
     uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
     uint32_t chestModel = 0;       // the chest gadget's model (the store's "model.gadget.chest"); 0: no chest
     uint32_t launcherModel = 0;    // the launcher's (the store's "model.gadget.launcher"); 0: no launcher

@@ -55,7 +55,7 @@ const char* const kPlayWalk = "# a band\n"
                               "trapezoid -3000 3000 -500 500 -300 300\n";
 
 // The map file and the models of the session's content.
-constexpr uint32_t kPlayMapFile = 740002, kPlayFigure = 730000, kPlayHead = 730002, kPlayLegs = 730004;
+constexpr uint32_t kPlayMapFile = 740002, kPlayFigure = 730000, kPlayWolf = 916700;
 
 // The map-load broadcast, taken as the vale's fixture takes it and traced with the map's path and
 // place.
@@ -87,8 +87,7 @@ protected:
         Realm::PlayContent content;
         content.mapFile = kPlayMapFile;
         content.figureModel = kPlayFigure;
-        content.monsterParts[0] = kPlayHead;
-        content.monsterParts[1] = kPlayLegs;
+        content.monsterModel = kPlayWolf;
         content.dropModel = kPlayFigure; // the kit's and the drop's model
         std::string error;
         EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
@@ -213,18 +212,16 @@ TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
         EXPECT_EQ(CharCliAgentGetCompositeFileId(agent, entry), files[entry]) << entry;
         EXPECT_EQ(CharCliAgentGetCompositeDye(agent, entry), dyes[entry]) << entry;
     }
-    // The monster classes carry their models: word 0 of the class data; the monster's parts are the
-    // body, head and legs, which it wears by its flag 0x10.
+    // The monster classes carry their models: word 0 of the class data. The monster is the wolf, a
+    // model of its own: no parts flag (0x10) and no composite parts, so the client loads the file as
+    // it stands.
     ASSERT_TRUE(CharCliMonsterGetClassData(0));
-    EXPECT_EQ(CharCliMonsterGetClassData(0)[0], kPlayFigure);
-    EXPECT_EQ(CharCliMonsterGetClassData(0)[4] & 0x10, 0x10u);
+    EXPECT_EQ(CharCliMonsterGetClassData(0)[0], kPlayWolf);
+    EXPECT_EQ(CharCliMonsterGetClassData(0)[4] & 0x10, 0u);
     EXPECT_EQ(CharCliMonsterGetClassData(1)[0], kPlayFigure);
-    std::vector<uint32_t> parts;
     unsigned cursor = 0;
     uint32_t part = 0;
-    while (CharCliCharacterEnumCompositeData(Realm::kPlayMonsterAgent, &cursor, &part))
-        parts.push_back(part);
-    EXPECT_EQ(parts, (std::vector<uint32_t>{kPlayFigure, kPlayHead, kPlayLegs}));
+    EXPECT_FALSE(CharCliCharacterEnumCompositeData(Realm::kPlayMonsterAgent, &cursor, &part));
     // The vendor and the walker are dressed as players are: an appearance of their own and the
     // starter outfit of its profession (bits 20-23), not the bare body of their class.
     EXPECT_EQ(CharCliAgentGetCompositeData(Realm::kPlayMonsterAgent), 0u);
