@@ -123,7 +123,10 @@ void PlayInstance::SendBooks(unsigned conn, uint32_t journal)
     Bags& bags = m_bags[conn];
     const uint32_t file = m_content.itemModels[2] ? m_content.itemModels[2] : m_content.dropModel;
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
-    { m_send(conn, id, values); };
+    {
+        if (m_players.count(conn))
+            m_send(conn, id, values);
+    };
     uint32_t pouchSlot = 1; // after the pouch's ore
     uint32_t satchelSlot = kBookSatchelFirst;
     for (unsigned row = 0; row < std::size(kBookRows); ++row)

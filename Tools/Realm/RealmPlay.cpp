@@ -449,7 +449,7 @@ void PlayInstance::Leave(unsigned conn)
     const bool led = !members.empty() && members.front() == conn;
     SearchEnd(conn);
     m_players.erase(it);
-    m_bags.erase(conn);
+    m_bagsGone.push_back(conn);
     m_agents.erase(agent);
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
@@ -579,6 +579,10 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
 
 void PlayInstance::Tick(uint32_t elapsedMs)
 {
+    for (const unsigned gone : m_bagsGone)
+        if (!m_players.count(gone))
+            m_bags.erase(gone);
+    m_bagsGone.clear();
     m_clock += elapsedMs;
     SendToAll(kAgentTick, {W(elapsedMs)});
     FightTick();

@@ -554,6 +554,48 @@ TEST(RealmPlayInstance, AConnectionThatGoesWhileItEntersLeavesNoPlayerBehind)
     EXPECT_FALSE(instance.FindAgent(Realm::kPlayFirstPlayerAgent + 1));
 }
 
+// The connection may go at any message of its entry (the bags and the books are sent amid
+// their records): whichever message fails, the realm keeps nothing of it and goes on serving the
+// player already there, also after the next tick (the sanitizer build sees any use of what the
+// leave freed).
+TEST(RealmPlayInstance, AConnectionGoingAtAnyMessageOfItsEntryLeavesTheRealmWhole)
+{
+    Realm::PlayContent content;
+    std::string error;
+    ASSERT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -100 100 -100 100 -100 100\n", &error)) << error;
+    unsigned entryMessages = 0;
+    {
+        Realm::PlayInstance whole(content, [&](unsigned conn, uint16_t, const std::vector<Value>&)
+                                  { entryMessages += conn == 2; });
+        ASSERT_EQ(whole.Join(1, {u"Aren Vale", 0, 0, 0}, 1), 1u);
+        ASSERT_NE(whole.Join(2, {u"Corvin Ashe", 0, 0, 0}, 1), 0u);
+    }
+    ASSERT_GT(entryMessages, 20u);
+    for (unsigned failing = 1; failing <= entryMessages; ++failing)
+    {
+        SCOPED_TRACE(failing);
+        Realm::PlayInstance* self = nullptr;
+        unsigned toTwo = 0, toOne = 0;
+        Realm::PlayInstance instance(content,
+                                     [&](unsigned conn, uint16_t, const std::vector<Value>&)
+                                     {
+                                         toOne += conn == 1;
+                                         if (conn == 2 && ++toTwo == failing)
+                                             self->Leave(conn);
+                                     });
+        self = &instance;
+        ASSERT_EQ(instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1), 1u);
+        EXPECT_EQ(instance.Join(2, {u"Corvin Ashe", 0, 0, 0}, 1), 0u);
+        EXPECT_FALSE(instance.Has(2));
+        instance.Tick(1000);
+        instance.Tick(1000);
+        EXPECT_TRUE(instance.Has(1));
+        const unsigned before = toOne;
+        instance.Tick(100);
+        EXPECT_GT(toOne, before);
+    }
+}
+
 std::vector<std::pair<uintptr_t, uintptr_t>> s_guildResults;
 
 uintptr_t IGuildResultProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
