@@ -121,7 +121,7 @@ std::vector<uint16_t> PlayCodedString(uint32_t id)
 }
 
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
-                     std::string* error)
+                     std::string* error, const std::string& map)
 {
     const auto base = [&](const char* name, uint32_t* id)
     {
@@ -134,7 +134,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         *error = store + "/ids.tsv has no row " + name;
         return false;
     };
-    if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
+    if (!base(map.c_str(), &out->mapFile) || !base("model.body", &out->figureModel) ||
         !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
         !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
@@ -144,7 +144,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         for (const ContentRow& row : rows)
             if (row.name == itemModels[i])
                 out->itemModels[i] = row.base;
-    const std::string path = store + "/map.vale.walk";
+    const std::string path = store + "/" + map + ".walk";
     const std::string text = ReadFileBytes(path);
     if (text.empty())
     {
@@ -283,6 +283,8 @@ uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
     player.playerId = m_nextPlayer++;
     player.agent = m_nextAgent++;
     player.character = character;
+    if (m_content.mission >= 0)
+        player.character.mission = (uint16_t)m_content.mission;
     player.build = PlayStartingBuild(character);
     player.entered = false;
     const auto [sx, sy] = m_content.walk.Spawn();
@@ -381,6 +383,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kEntered, {});
     send(kMapReady, {});
     send(kExploreStart, {W(kExploreCellsX), W(kExploreCellsY), W(0)});
+    send(kExploreMissionSets, {BW({}), BW({}), BW({}), BW({}), BW(ExploreReachedMaps())});
     if (!m_players.count(conn))
         return false;
     SendExplored(conn, agent.x, agent.y);

@@ -226,6 +226,13 @@ bool World::LoadStore(const std::string& store, std::string* error)
     for (unsigned district = 1; district <= kTravelDistricts; ++district)
         m_districts[district] = std::make_unique<PlayInstance>(
             play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
+    // The meadow: the store's second map, reached by travel from the world map.
+    PlayContent meadow;
+    if (!PlayContentLoad(store, rows, &meadow, error, "map.meadow"))
+        return false;
+    meadow.mission = kTravelMeadowMission;
+    m_districts[kTravelMeadow] = std::make_unique<PlayInstance>(
+        meadow, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
     m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });

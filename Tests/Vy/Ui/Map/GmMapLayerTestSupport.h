@@ -6,6 +6,7 @@
 
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
 
 #include <functional>
