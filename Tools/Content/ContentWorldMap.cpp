@@ -9,12 +9,17 @@
 //   (y x 16 + x) in large dark digits;
 // - "picture.world-map.chunk-shading" (base id 52024): the opacity a chunk tile takes from its
 //   explored share, clear at 0 and full at 1 along u;
-// - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up.
+// - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up;
+// - the world map's cursors, 32 texels: "picture.world-map.cursor-close" (base id 52795, a
+//   magnifier with a minus: the close view, where a held press zooms out),
+//   "picture.world-map.cursor-whole" (52793, a magnifier with a plus: a click zooms in) and
+//   "picture.world-map.cursor-drag" (89821, a cross of four arrows, also the map window's).
 // All DXT3.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,7 +29,7 @@ namespace
 
 constexpr unsigned kTileSide = 512;
 constexpr unsigned kWorldChunksX = 16; // world 2's chunk grid across
-constexpr unsigned kArrowSide = 64, kShadeSide = 64;
+constexpr unsigned kArrowSide = 64, kShadeSide = 64, kCursorSide = 32;
 
 // Digits 0-9 in 3 x 5 cells, row by row from the top, bit 2 the left column.
 constexpr uint8_t kDigits[10][5] = {
@@ -88,6 +93,31 @@ uint32_t IArrow(unsigned x, unsigned y)
     return inside ? 0xFFFFFFFF : 0x00FFFFFF;
 }
 
+// A magnifier: a ring with its handle to the lower right, a minus inside, and the plus's
+// upright when plus is set; white with a dark rim.
+uint32_t IMagnifier(unsigned x, unsigned y, bool plus)
+{
+    const float fx = (float)x + 0.5f - 12, fy = (float)y + 0.5f - 12, r = std::sqrt(fx * fx + fy * fy);
+    const bool ring = r >= 7 && r <= 10;
+    const bool handle = x >= 18 && y >= 18 && x < 30 && y < 30 && std::abs((int)x - (int)y) <= 2;
+    const bool minus = std::fabs(fy) <= 1 && std::fabs(fx) <= 4.5f;
+    const bool upright = plus && std::fabs(fx) <= 1 && std::fabs(fy) <= 4.5f;
+    if (ring || handle || minus || upright)
+        return 0xFFFFFFFF;
+    const bool rim = (r >= 6 && r <= 11) || (x >= 17 && y >= 17 && x < 31 && y < 31 && std::abs((int)x - (int)y) <= 3);
+    return rim ? 0xFF202020 : 0x00000000;
+}
+
+// Four arrows out from the centre.
+uint32_t IDragCross(unsigned x, unsigned y)
+{
+    const int dx = std::abs((int)x * 2 + 1 - (int)kCursorSide), dy = std::abs((int)y * 2 + 1 - (int)kCursorSide);
+    const int along = std::max(dx, dy), across = std::min(dx, dy);
+    const bool shaft = across <= 2 && along <= 26;
+    const bool head = along >= 18 && along <= 30 && across <= 30 - along;
+    return shaft || head ? 0xFFFFFFFF : 0x00000000;
+}
+
 uint32_t IChunkShade(unsigned x, unsigned)
 {
     const uint32_t v = 0xFF * x / (kShadeSide - 1);
@@ -126,6 +156,13 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
         IPut(kShadeSide, IChunkShade, out);
     else if (row.name == "picture.world-map.arrow")
         IPut(kArrowSide, IArrow, out);
+    else if (row.name == "picture.world-map.cursor-close" || row.name == "picture.world-map.cursor-whole")
+    {
+        const bool plus = row.name == "picture.world-map.cursor-whole";
+        IPut(kCursorSide, [plus](unsigned tx, unsigned ty) { return IMagnifier(tx, ty, plus); }, out);
+    }
+    else if (row.name == "picture.world-map.cursor-drag")
+        IPut(kCursorSide, IDragCross, out);
     else
     {
         *error = "not a world-map picture: " + row.name;
