@@ -13,11 +13,15 @@
 // - the world map's cursors, 32 texels: "picture.world-map.cursor-close" (base id 52795, a
 //   magnifier with a minus: the close view, where a held press zooms out),
 //   "picture.world-map.cursor-whole" (52793, a magnifier with a plus: a click zooms in) and
-//   "picture.world-map.cursor-drag" (89821, a cross of four arrows, also the map window's).
+//   "picture.world-map.cursor-drag" (89821, a cross of four arrows, also the map window's);
+// - "picture.world-map.tag.<base id>": the art of the world map's location image lists, at the
+//   size of the list's layout, each image of the list a round mark in the list's own colour with
+//   a dark rim (the second image, the one under the mouse, lighter).
 // All DXT3.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
+#include "Vy/Ui/Map/GmMapTagImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +122,33 @@ uint32_t IDragCross(unsigned x, unsigned y)
     return shaft || head ? 0xFFFFFFFF : 0x00000000;
 }
 
+// A location image list's art: its images in rows across the art, each a round mark.
+bool ITagArt(uint32_t file, std::vector<uint8_t>* out)
+{
+    for (unsigned list = 0; list < LOCATION_IMAGE_LISTS; ++list)
+    {
+        if (kGmMapImageLists[list].file != file)
+            continue;
+        const GmMapImageLayout& l = kGmMapImageLayouts[kGmMapImageLists[list].layout];
+        const unsigned columns = std::max(1u, l.artWidth / l.imageWidth);
+        const uint32_t colour = IChunkColour(list * 7 + 3);
+        const std::vector<uint8_t> bytes = ddsfile::Dxt3(l.artWidth, l.artHeight, [&](unsigned x, unsigned y) -> uint32_t {
+            const unsigned image = (y / l.imageHeight) * columns + x / l.imageWidth;
+            const float cx = (float)(x % l.imageWidth) + 0.5f - l.imageWidth / 2.0f;
+            const float cy = (float)(y % l.imageHeight) + 0.5f - l.imageHeight / 2.0f;
+            const float r = std::sqrt(cx * cx + cy * cy) / (float)std::min(l.imageWidth, l.imageHeight);
+            if (image >= l.imageCount || r > 0.3f)
+                return 0;
+            if (r > 0.24f)
+                return 0xFF201810;
+            return image == 1 ? (colour | 0x404040) : colour;
+        });
+        out->insert(out->end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    return false;
+}
+
 uint32_t IChunkShade(unsigned x, unsigned)
 {
     const uint32_t v = 0xFF * x / (kShadeSide - 1);
@@ -163,6 +194,14 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
     }
     else if (row.name == "picture.world-map.cursor-drag")
         IPut(kCursorSide, IDragCross, out);
+    else if (sscanf(row.name.c_str(), "picture.world-map.tag.%u", &x) == 1)
+    {
+        if (!ITagArt(x, out))
+        {
+            *error = row.name + " is no location image list's art";
+            return false;
+        }
+    }
     else
     {
         *error = "not a world-map picture: " + row.name;

@@ -145,7 +145,11 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
             if (row.name == itemModels[i])
                 out->itemModels[i] = row.base;
     const std::string path = store + "/" + map + ".walk";
-    const std::string text = ReadFileBytes(path);
+    std::string text = ReadFileBytes(path);
+    // A map without path data has no walkable area in the store (the meadow): all of its ground,
+    // the map writer's 2 x 2 chunks of 3072 units round the origin, is walkable.
+    if (text.empty() && map != "map.vale")
+        text = "start 0 0\ntrapezoid -3072 3072 -3072 3072 -3072 3072\n";
     if (text.empty())
     {
         *error = "cannot read " + path + " (build the RealmStore target)";

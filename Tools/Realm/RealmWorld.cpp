@@ -607,9 +607,12 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         else
         {
             // A travel names no character: the game connection's hello does (none: the
-            // creation map).
-            m_tickets.push_back({account->accountId, Id16{}});
-            Log("auth: %s travels", account->name.c_str());
+            // creation map). A travel to a mission (41 {trans, game type, mission, ...}) to the
+            // meadow's goes to the meadow's instance.
+            const bool meadow = msg.id == kAuthTravel && msg.values.size() > 2 &&
+                                msg.values[2].words.size() && msg.values[2].words[0] == kTravelMeadowMission;
+            m_tickets.push_back({account->accountId, Id16{}, meadow ? kTravelMeadow : 1u});
+            Log("auth: %s travels%s", account->name.c_str(), meadow ? " to the meadow" : "");
         }
         server.Send(conn, kAuthGameServer,
                     {W(trans), W(kAccountTerritory), B(GameServerRecord()), W(0)});

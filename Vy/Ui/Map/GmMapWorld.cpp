@@ -338,7 +338,6 @@ void GmMapWorldPanel::Initialise()
             OpenEmbed();
     }
     FrameGamepadSetFlags(m_frameId, 8, 0);
-    UpdateTags(false);
 }
 
 void GmMapWorldPanel::ApplyVisible(bool visibleArea)

@@ -3,6 +3,7 @@
 // information panel, travel and the quest marker). Not for other modules: they use GmMapWorld.h.
 #pragma once
 
+#include "Engine/Frame/FrameInput.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
 
 #include <cmath>
