@@ -534,7 +534,7 @@ void GmMapWorldPanel::UpdateArrow()
     d = length > 0 ? Vec2{d.x / length, d.y / length} : Vec2{0, 1};
     // The picture points up; texture coordinates run down, so the picture turns towards d when
     // its coordinates turn the other way about the centre.
-    const float cs = d.y, sn = d.x;
+    const float cs = d.y, sn = -d.x;
     const CtlImgTexTransform turn = {0,
                                      {{cs, -sn, 0, 0.5f - 0.5f * cs + 0.5f * sn},
                                       {sn, cs, 0, 0.5f - 0.5f * sn - 0.5f * cs},

@@ -186,17 +186,6 @@ const GmMapWorld kWorldGame = [] {
     return w;
 }();
 
-// No chunk tile files: the tests look at the frames, not the picture.
-const MapChunkFiles kNoChunkFiles = {
-    [](uint32_t, uint32_t, uint32_t) -> void* { return nullptr; },
-    [](void*) { return true; },
-    [](void*) { return HGrTexture(); },
-    [](void*) {},
-    [](HGrMaterial) { return true; },
-    [] { return MapExploredGrid{nullptr, 0, 0, 0}; },
-};
-const GmMapViewEnv kNoChunksEnv = {&kNoChunkFiles, nullptr, [](unsigned, const HGrModel*) {}};
-
 const GmMapPanelGame kPanelFake = {
     [](Vec2* world) {
         *world = {3072, 3072}; // map point (1032, 1032)
