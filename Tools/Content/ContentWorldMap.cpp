@@ -9,12 +9,21 @@
 //   (y x 16 + x) in large dark digits;
 // - "picture.world-map.chunk-shading" (base id 52024): the opacity a chunk tile takes from its
 //   explored share, clear at 0 and full at 1 along u;
-// - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up.
+// - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up;
+// - the world map's cursors, 32 texels: "picture.world-map.cursor-close" (base id 52795, a
+//   magnifier with a minus: the close view, where a held press zooms out),
+//   "picture.world-map.cursor-whole" (52793, a magnifier with a plus: a click zooms in) and
+//   "picture.world-map.cursor-drag" (89821, a cross of four arrows, also the map window's);
+// - "picture.world-map.tag.<base id>": the art of the world map's location image lists, at the
+//   size of the list's layout, each image of the list a round mark in the list's own colour with
+//   a dark rim (the second image, the one under the mouse, lighter).
 // All DXT3.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
+#include "Vy/Ui/Map/GmMapTagImages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,7 +33,7 @@ namespace
 
 constexpr unsigned kTileSide = 512;
 constexpr unsigned kWorldChunksX = 16; // world 2's chunk grid across
-constexpr unsigned kArrowSide = 64, kShadeSide = 64;
+constexpr unsigned kArrowSide = 64, kShadeSide = 64, kCursorSide = 32;
 
 // Digits 0-9 in 3 x 5 cells, row by row from the top, bit 2 the left column.
 constexpr uint8_t kDigits[10][5] = {
@@ -88,6 +97,58 @@ uint32_t IArrow(unsigned x, unsigned y)
     return inside ? 0xFFFFFFFF : 0x00FFFFFF;
 }
 
+// A magnifier: a ring with its handle to the lower right, a minus inside, and the plus's
+// upright when plus is set; white with a dark rim.
+uint32_t IMagnifier(unsigned x, unsigned y, bool plus)
+{
+    const float fx = (float)x + 0.5f - 12, fy = (float)y + 0.5f - 12, r = std::sqrt(fx * fx + fy * fy);
+    const bool ring = r >= 7 && r <= 10;
+    const bool handle = x >= 18 && y >= 18 && x < 30 && y < 30 && std::abs((int)x - (int)y) <= 2;
+    const bool minus = std::fabs(fy) <= 1 && std::fabs(fx) <= 4.5f;
+    const bool upright = plus && std::fabs(fx) <= 1 && std::fabs(fy) <= 4.5f;
+    if (ring || handle || minus || upright)
+        return 0xFFFFFFFF;
+    const bool rim = (r >= 6 && r <= 11) || (x >= 17 && y >= 17 && x < 31 && y < 31 && std::abs((int)x - (int)y) <= 3);
+    return rim ? 0xFF202020 : 0x00000000;
+}
+
+// Four arrows out from the centre.
+uint32_t IDragCross(unsigned x, unsigned y)
+{
+    const int dx = std::abs((int)x * 2 + 1 - (int)kCursorSide), dy = std::abs((int)y * 2 + 1 - (int)kCursorSide);
+    const int along = std::max(dx, dy), across = std::min(dx, dy);
+    const bool shaft = across <= 2 && along <= 26;
+    const bool head = along >= 18 && along <= 30 && across <= 30 - along;
+    return shaft || head ? 0xFFFFFFFF : 0x00000000;
+}
+
+// A location image list's art: its images in rows across the art, each a round mark.
+bool ITagArt(uint32_t file, std::vector<uint8_t>* out)
+{
+    for (unsigned list = 0; list < LOCATION_IMAGE_LISTS; ++list)
+    {
+        if (kGmMapImageLists[list].file != file)
+            continue;
+        const GmMapImageLayout& l = kGmMapImageLayouts[kGmMapImageLists[list].layout];
+        const unsigned columns = std::max(1u, l.artWidth / l.imageWidth);
+        const uint32_t colour = IChunkColour(list * 7 + 3);
+        const std::vector<uint8_t> bytes = ddsfile::Dxt3(l.artWidth, l.artHeight, [&](unsigned x, unsigned y) -> uint32_t {
+            const unsigned image = (y / l.imageHeight) * columns + x / l.imageWidth;
+            const float cx = (float)(x % l.imageWidth) + 0.5f - l.imageWidth / 2.0f;
+            const float cy = (float)(y % l.imageHeight) + 0.5f - l.imageHeight / 2.0f;
+            const float r = std::sqrt(cx * cx + cy * cy) / (float)std::min(l.imageWidth, l.imageHeight);
+            if (image >= l.imageCount || r > 0.3f)
+                return 0;
+            if (r > 0.24f)
+                return 0xFF201810;
+            return image == 1 ? (colour | 0x404040) : colour;
+        });
+        out->insert(out->end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    return false;
+}
+
 uint32_t IChunkShade(unsigned x, unsigned)
 {
     const uint32_t v = 0xFF * x / (kShadeSide - 1);
@@ -126,6 +187,21 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
         IPut(kShadeSide, IChunkShade, out);
     else if (row.name == "picture.world-map.arrow")
         IPut(kArrowSide, IArrow, out);
+    else if (row.name == "picture.world-map.cursor-close" || row.name == "picture.world-map.cursor-whole")
+    {
+        const bool plus = row.name == "picture.world-map.cursor-whole";
+        IPut(kCursorSide, [plus](unsigned tx, unsigned ty) { return IMagnifier(tx, ty, plus); }, out);
+    }
+    else if (row.name == "picture.world-map.cursor-drag")
+        IPut(kCursorSide, IDragCross, out);
+    else if (sscanf(row.name.c_str(), "picture.world-map.tag.%u", &x) == 1)
+    {
+        if (!ITagArt(x, out))
+        {
+            *error = row.name + " is no location image list's art";
+            return false;
+        }
+    }
     else
     {
         *error = "not a world-map picture: " + row.name;

@@ -7,9 +7,14 @@
 // and the cell it stands in (140 {x, y}); the client marks that cell and its eight neighbours.
 // Each move to another cell sends that cell. The map window's move order (72 {point, plane}) is
 // a move to the point; its marker message (67 {value}) is noted and needs no answer.
+//
+// The maps a character has reached, which the world map shows as places to travel to, are the
+// fifth of the mission sets (148 {five word arrays}; the first four, the completion pairs, stay
+// empty): the vale's mission and the meadow's, on world 2 of the map.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Realm
 {
@@ -26,7 +31,13 @@ enum : uint16_t
     kExploreMapMarker = 67, // client to server: {value}
     kExploreStart = 139,    // server to client: {cells x, cells y, coded bytes}
     kExploreCellSeen = 140, // server to client: {cell x, cell y}
+    kExploreMissionSets = 148, // server to client: {five word arrays}
 };
+
+constexpr uint16_t kExploreValeMission = 0, kExploreMeadowMission = 79;
+
+// The fifth mission set: a bit for each map the character has reached.
+std::vector<uint32_t> ExploreReachedMaps();
 
 // The cell a vale position lies in; false off the explored map (or not a number).
 bool ExploreCell(float x, float y, uint32_t* cx, uint32_t* cy);

@@ -119,7 +119,7 @@ std::vector<uint16_t> PlayCodedString(uint32_t id)
 }
 
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
-                     std::string* error)
+                     std::string* error, const std::string& map)
 {
     const auto base = [&](const char* name, uint32_t* id)
     {
@@ -132,7 +132,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         *error = store + "/ids.tsv has no row " + name;
         return false;
     };
-    if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
+    if (!base(map.c_str(), &out->mapFile) || !base("model.body", &out->figureModel) ||
         !base("model.wolf", &out->monsterModel) ||
         !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
@@ -145,8 +145,12 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
     for (const ContentRow& row : rows)
         if (row.name == "model.gadget.launcher")
             out->launcherModel = row.base;
-    const std::string path = store + "/map.vale.walk";
-    const std::string text = ReadFileBytes(path);
+    const std::string path = store + "/" + map + ".walk";
+    std::string text = ReadFileBytes(path);
+    // A map without path data has no walkable area in the store (the meadow): all of its ground,
+    // the map writer's 2 x 2 chunks of 3072 units round the origin, is walkable.
+    if (text.empty() && map != "map.vale")
+        text = "start 0 0\ntrapezoid -3072 3072 -3072 3072 -3072 3072\n";
     if (text.empty())
     {
         *error = "cannot read " + path + " (build the RealmStore target)";
@@ -295,6 +299,8 @@ uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
     player.playerId = m_nextPlayer++;
     player.agent = m_nextAgent++;
     player.character = character;
+    if (m_content.mission >= 0)
+        player.character.mission = (uint16_t)m_content.mission;
     player.build = PlayStartingBuild(character);
     player.entered = false;
     const auto [sx, sy] = m_content.walk.Spawn();
@@ -391,6 +397,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kEntered, {});
     send(kMapReady, {});
     send(kExploreStart, {W(kExploreCellsX), W(kExploreCellsY), W(0)});
+    send(kExploreMissionSets, {BW({}), BW({}), BW({}), BW({}), BW(ExploreReachedMaps())});
     if (!m_players.count(conn))
         return false;
     SendExplored(conn, agent.x, agent.y);

@@ -77,10 +77,12 @@ namespace Realm
 {
 
 // What the instance needs of the store: the map's base id, the models' base ids and the map's
-// walkable area (<store>/map.vale.walk).
+// walkable area (<store>/<map>.walk). An instance of another map than the vale names the mission
+// its players are on (the vale's players keep their character's).
 struct PlayContent
 {
     uint32_t mapFile = 0;
+    int32_t mission = -1; // -1: the character's own
     uint32_t figureModel = 0;   // the body the vendor and the walker stand on
     uint32_t monsterModel = 0;     // the monster's model (the store's wolf)
     uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
@@ -92,7 +94,7 @@ struct PlayContent
     WalkArea walk;
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
-                     std::string* error);
+                     std::string* error, const std::string& map = "map.vale");
 
 // A literal text as the client's coded text: {string 8, literal text, end}, without the final
 // terminator.

@@ -24,6 +24,12 @@ bool TravelRead(const Message& msg, uint16_t mission, TravelTarget* target, std:
                 return true;
             }
             target->mission = (uint16_t)to;
+            if (to == kTravelMeadowMission)
+            {
+                target->district = kTravelMeadow;
+                *note = "travels to the meadow (mission " + std::to_string(to) + ")";
+                return true;
+            }
             target->district = district ? district : 1;
             if (target->district > kTravelDistricts)
             {
@@ -36,7 +42,7 @@ bool TravelRead(const Message& msg, uint16_t mission, TravelTarget* target, std:
             return true;
         }
         case kTravelToOutpost:
-            target->mission = mission;
+            target->mission = mission == kTravelMeadowMission ? kExploreValeMission : mission;
             target->district = 1;
             *note = "travels to the outpost: the vale's first district";
             return true;

@@ -5,7 +5,9 @@
 // the realm puts the character into that district's instance of the vale.
 //
 // The commands: 177 {mission, territory, district number (u8), language, flags} travels to a
-// mission's map in a district (district 0: the first); 178 {flags} travels back to the outpost,
+// mission's map in a district (district 0: the first); the meadow's mission goes to the meadow,
+// an instance of its own kept as district kTravelMeadow (one district, whatever is asked), every
+// other mission to the vale; 178 {flags} travels back to the outpost,
 // which on this realm is the vale's first district (the realm keeps no outpost map of its own);
 // 176 {district key (16 bytes), flags} names a district by a key this realm never hands out, so
 // it is refused. A district the realm does not keep is refused too; a refusal is logged and the
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "Tests/Support/Realm/RealmWire.h"
+#include "Tools/Realm/RealmExplore.h"
 
 #include <string>
 
@@ -24,6 +27,8 @@ namespace Realm
 
 // The vale's districts: each an instance of its own.
 constexpr unsigned kTravelDistricts = 2;
+constexpr unsigned kTravelMeadow = kTravelDistricts + 1;
+constexpr uint16_t kTravelMeadowMission = kExploreMeadowMission;
 
 enum : uint16_t
 {

@@ -226,6 +226,13 @@ bool World::LoadStore(const std::string& store, std::string* error)
     for (unsigned district = 1; district <= kTravelDistricts; ++district)
         m_districts[district] = std::make_unique<PlayInstance>(
             play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
+    // The meadow: the store's second map, reached by travel from the world map.
+    PlayContent meadow;
+    if (!PlayContentLoad(store, rows, &meadow, error, "map.meadow"))
+        return false;
+    meadow.mission = kTravelMeadowMission;
+    m_districts[kTravelMeadow] = std::make_unique<PlayInstance>(
+        meadow, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
     m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });
@@ -600,9 +607,12 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         else
         {
             // A travel names no character: the game connection's hello does (none: the
-            // creation map).
-            m_tickets.push_back({account->accountId, Id16{}});
-            Log("auth: %s travels", account->name.c_str());
+            // creation map). A travel to a mission (41 {trans, game type, mission, ...}) to the
+            // meadow's goes to the meadow's instance.
+            const bool meadow = msg.id == kAuthTravel && msg.values.size() > 2 &&
+                                msg.values[2].words.size() && msg.values[2].words[0] == kTravelMeadowMission;
+            m_tickets.push_back({account->accountId, Id16{}, meadow ? kTravelMeadow : 1u});
+            Log("auth: %s travels%s", account->name.c_str(), meadow ? " to the meadow" : "");
         }
         server.Send(conn, kAuthGameServer,
                     {W(trans), W(kAccountTerritory), B(GameServerRecord()), W(0)});

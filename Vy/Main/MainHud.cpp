@@ -63,6 +63,7 @@
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Observe/Observe.h"
 #include "Vy/Ui/Map/GmMapWindow.h"
+#include "Vy/Ui/Map/GmMapWorld.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
@@ -205,6 +206,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"FeatBoard"), FeatBoardProc);
     GmViewDialogSetProc(IDialogRow(u"AutoTourn"), AtnMainProc);
     GmViewDialogSetProc(IDialogRow(u"MapWindow"), GmMapWindowProc);
+    GmHudPartSetProc(GM_HUD_PART_WORLD_MAP, GmMapWorldProc);
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);

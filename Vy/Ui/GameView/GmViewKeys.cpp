@@ -7,6 +7,7 @@
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
@@ -350,8 +351,11 @@ void GmViewWorldMapShow(unsigned view, bool show)
         if (!map)
         {
             const bool standIn = !GmHudPartGetProc(GM_HUD_PART_WORLD_MAP);
-            map = FrameCreate(view, WORLD_MAP_STYLES, GM_VIEW_CHILD_WORLD_MAP, GmHudPartProc(GM_HUD_PART_WORLD_MAP), 0,
-                              nullptr);
+            // The world of the mission the player last entered as a player.
+            const uint32_t mission = MissionCliGetPlayerMission();
+            const uintptr_t world = mission < MISSIONS ? ConstMissionGetClientData(mission)->world : WORLDS;
+            map = FrameCreate(view, WORLD_MAP_STYLES, GM_VIEW_CHILD_WORLD_MAP, GmHudPartProc(GM_HUD_PART_WORLD_MAP),
+                              world, nullptr);
             if (!map)
                 return;
             if (standIn)

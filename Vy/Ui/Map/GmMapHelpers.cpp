@@ -44,7 +44,9 @@ bool IDefaultObserver()
 
 CharBitSet IDefaultVisited()
 {
-    return {nullptr, 0}; // the character client keeps no visited-map set yet
+    // The maps the character has reached: the fifth of its mission sets, which stands alone
+    // beside the two completion pairs.
+    return CharCliMissionCompletionSet(5);
 }
 
 uint32_t IDefaultActiveQuestMap()

@@ -64,6 +64,13 @@ TEST_F(RealmExploreTest, EnteringAndWalkingExploreTheCellsAroundTheCharacter)
     EXPECT_TRUE(Explored(10, 24));
     EXPECT_FALSE(Explored(11, 23));
     EXPECT_FALSE(Explored(9, 25));
+    // The maps reached, which the world map offers for travel: the vale's mission and the
+    // meadow's, in the fifth mission set; the completion pairs stay empty.
+    const CharBitSet reached = CharCliMissionCompletionSet(5);
+    EXPECT_TRUE(CharBitSetTest(reached, 0));
+    EXPECT_TRUE(CharBitSetTest(reached, 79));
+    EXPECT_FALSE(CharBitSetTest(reached, 78));
+    EXPECT_FALSE(CharBitSetTest(CharCliMissionCompletionSet(1), 0));
 
     // Within the cell: the move alone. To the south of the band (y -3000, map y 788.25): the next
     // cell row, 24, and with it row 25.

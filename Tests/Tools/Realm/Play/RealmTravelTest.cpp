@@ -44,6 +44,9 @@ TEST(RealmTravelRead, EachCommandLeadsToADistrictOrIsRefused)
         {ITravelMsg(177, {Realm::W(0x10000), Realm::W(0), Realm::W(1), Realm::W(0), Realm::W(0)}), 0, 0},
         {ITravelMsg(178, {Realm::W(0)}), 1, 7},
         {ITravelMsg(176, {Realm::B(noKey), Realm::W(0)}), 0, 0},
+        // The meadow (mission 79) is an instance of its own, whatever district is asked.
+        {ITravelMsg(177, {Realm::W(79), Realm::W(0), Realm::W(0), Realm::W(0), Realm::W(0)}), 3, 79},
+        {ITravelMsg(177, {Realm::W(79), Realm::W(0), Realm::W(9), Realm::W(0), Realm::W(0)}), 3, 79},
     };
     for (const auto& c : cases)
     {
@@ -59,6 +62,10 @@ TEST(RealmTravelRead, EachCommandLeadsToADistrictOrIsRefused)
     }
     Realm::TravelTarget target;
     std::string note;
+    // Back to the outpost from the meadow is the vale's mission, not the meadow's.
+    EXPECT_TRUE(Realm::TravelRead(ITravelMsg(178, {Realm::W(0)}), 79, &target, &note));
+    EXPECT_EQ(target.district, 1u);
+    EXPECT_EQ(target.mission, 0u);
     EXPECT_FALSE(Realm::TravelRead(ITravelMsg(100, {Realm::W(0), Realm::T(u"!hi")}), 7, &target, &note));
 }
 

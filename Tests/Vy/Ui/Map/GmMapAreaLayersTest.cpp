@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
@@ -56,16 +57,6 @@ const GmMapWorld kLayersGame = {
     [] { return Rect{0, 0, 19200, 9600}; },
 };
 
-const MapChunkFiles kLayersFiles = {
-    [](uint32_t, uint32_t, uint32_t) -> void* { return nullptr; },
-    [](void*) { return true; },
-    [](void*) { return HGrTexture(); },
-    [](void*) {},
-    [](HGrMaterial) { return true; },
-    [] { return MapExploredGrid{nullptr, 0, 0, 0}; },
-};
-const GmMapViewEnv kLayersViewEnv = {&kLayersFiles, nullptr, [](unsigned, const HGrModel*) {}};
-
 const GmMapLayerWorld kLayersWorld = {
     [](uint32_t* id, Vec2* at) {
         *id = s_layersFake->questId;
@@ -82,7 +73,7 @@ const GmMapLayerWorld kLayersWorld = {
         *out = s_layersFake->markers[(*cursor)++];
         return 1;
     },
-    &kLayersViewEnv,
+    &maptest::kNoChunksEnv,
 };
 
 CharHero Hero(uint32_t agent, float x, float y)

@@ -6,7 +6,9 @@
 
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
+#include "Vy/Ui/Map/View/GmMapView.h"
 
 #include <functional>
 #include <memory>
@@ -46,6 +48,17 @@ inline const GmMapWorld kLayerGame = {
     [] { return CharBitSet{s_layerGame->bits.data(), (unsigned)s_layerGame->bits.size()}; },
     [] { return Rect{0, 0, 6144, 6144}; },
 };
+
+// A map view without chunk tile files and drawing nothing: for tests of the frames, not the picture.
+inline const MapChunkFiles kNoChunkFiles = {
+    [](uint32_t, uint32_t, uint32_t) -> void* { return nullptr; },
+    [](void*) { return true; },
+    [](void*) { return HGrTexture(); },
+    [](void*) {},
+    [](HGrMaterial) { return true; },
+    [] { return MapExploredGrid{nullptr, 0, 0, 0}; },
+};
+inline const GmMapViewEnv kNoChunksEnv = {&kNoChunkFiles, nullptr, [](unsigned, const HGrModel*) {}};
 
 inline const GmMapViewWorld kLayerView = {
     [] { return s_layerGame->zoom; },
