@@ -7,8 +7,9 @@
 // the tournament window and the score boxes, summary and chart, all reading fakes.
 // Nothing may read out of bounds, assert, leak or hang.
 #include "Tools/Fuzz/FuzzBytes.h"
-#include "Tools/Fuzz/FuzzDevice.h"
+#include "Tools/Fuzz/FuzzFrames.h"
 
+#include "Net/FileCli/FileCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
@@ -19,14 +20,9 @@
 #include "Vy/Ui/Score/Score.h"
 #include "Vy/Ui/Score/ScoreChart.h"
 
-#include "Engine/Controls/Ctl.h"
 #include "Engine/Frame/Frame.h"
-#include "Engine/Frame/FrameText.h"
-#include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
 
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 
 #include <cmath>
@@ -325,23 +321,13 @@ void Setup()
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     TextSetDownloadFunc(nullptr, 4);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!s_device)
-        abort();
-    FrameInitializeForTests(1024, 768);
-    CtlStartup();
-    const uint32_t white = 0xFFFFFFFF;
-    const FrameFontExtents extents = {0, 14};
-    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
-    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    FuzzFramesStartup();
     PrefResetForTests();
     QuestSetSourceForTests(&kQuestSource);
     ObWorldSetForTests(&kObWorld);
     AtnSourceSetForTests(&kAtnSource);
     ScoreChartSetSource(&kChartSource);
     ScoreBoxSetClockProc(IBoxClock);
-    static HGrDevice* s_keptDevice = &s_device;
     atexit([] {
         PropContextSet(context);
         QuestSetSourceForTests(nullptr);
@@ -349,12 +335,11 @@ void Setup()
         AtnSourceSetForTests(nullptr);
         ScoreChartSetSource(nullptr);
         ScoreBoxSetClockProc(nullptr);
-        CtlShutdown();
-        FrameShutdown();
-        FrameFontResetForTests();
-        HandleClose(*s_keptDevice);
-        GrTransformResetForTests();
+        FuzzFramesShutdown();
         PropContextSet(nullptr);
+        // The map pictures' downloads wait in the file client's queue, as the client's do until
+        // it ends.
+        FileCliShutdown();
     });
 }
 
