@@ -18,6 +18,9 @@
 // "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
 // selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
 // four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha.
+// "picture.mission.<mission>" (base id the mission's picture file): the picture of a map the
+// windows show beside its name (the observer's card among them), a bird's view of meadows, fields
+// and a river, different for each map, inside a dark frame.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
@@ -27,9 +30,11 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Vy/Composite/Composite.h"
+#include "Vy/Const/ConstMission.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -276,9 +281,58 @@ void ContentPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, 
     out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
+constexpr unsigned kMissionSide = 128, kMissionFrame = 3;
+
+// A map's picture: patches of meadow and field by a coarse noise, a river winding across it, a
+// dark frame around; the mission seeds it.
+std::vector<uint32_t> IMissionPixels(unsigned mission)
+{
+    std::vector<uint32_t> px((size_t)kMissionSide * kMissionSide);
+    const float bend = 0.5f + 0.3f * INoise(mission, 1, 40), phase = 6.3f * INoise(mission, 2, 41);
+    for (unsigned y = 0; y < kMissionSide; ++y)
+        for (unsigned x = 0; x < kMissionSide; ++x)
+        {
+            uint32_t& texel = px[(size_t)y * kMissionSide + x];
+            if (x < kMissionFrame || y < kMissionFrame || x >= kMissionSide - kMissionFrame ||
+                y >= kMissionSide - kMissionFrame)
+            {
+                texel = IRgb(0.12f, 0.10f, 0.08f);
+                continue;
+            }
+            const float u = (float)x / kMissionSide, v = (float)y / kMissionSide;
+            const float river = bend + 0.18f * std::sin(6.0f * u + phase) - v;
+            if (std::fabs(river) < 0.035f)
+            {
+                texel = IRgb(0.22f, 0.40f + 0.05f * INoise(x, y, 42), 0.62f);
+                continue;
+            }
+            const float patch = INoise(x / 16 + mission * 7, y / 16, 43), fine = 0.06f * INoise(x, y, 44);
+            texel = patch < 0.6f ? IRgb(0.30f + fine, 0.48f + fine, 0.22f + fine)   // meadow
+                                 : IRgb(0.62f + fine, 0.54f + fine, 0.30f + fine); // field
+        }
+    return px;
+}
+
+bool IWriteMissionPicture(const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
+{
+    unsigned mission = 0;
+    char end = 0;
+    if (sscanf(row.name.c_str(), "picture.mission.%u%c", &mission, &end) != 1 || mission >= MISSIONS ||
+        ConstMissionGetClientData(mission)->imageFileId != row.base)
+    {
+        *error = "not the picture of a mission: " + row.name + " (" + std::to_string(row.base) + ")";
+        return false;
+    }
+    const std::vector<uint8_t> bytes = uicontent::Tga32(kMissionSide, kMissionSide, IMissionPixels(mission));
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
+}
+
 bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
                          std::string* error)
 {
+    if (row.name.rfind("picture.mission.", 0) == 0)
+        return IWriteMissionPicture(row, out, error);
     if (row.name == "picture.reflection-cube" && row.base == COMPOSITE_CUBE_FILE_ID)
     {
         // Faces in the order of the DDS file: +x, -x, +y, -y, +z, -z (z grows downward).

@@ -2,8 +2,9 @@
 // per tournament, 368) a second after it entered, and the party's battles again after it (the
 // client lists the tournament battle once it knows the tournament): the Vale Cup, in its rounds over three instances, which the
 // battle guide offers as a tournament battle, and the Wardens' Ladder, still taking
-// registrations. The party registers in neither: a registration (373) would start the client's
-// tournament notice, which the vale has no use for. A
+// registrations. After the table the player hears the registration of its party in the Ladder's
+// second instance (373 {tournament, instance, category 0, party name}; in category 0 it starts no
+// tournament notice): the window marks that tournament and opens its parties on that instance. A
 // party list asked for (150 {tournament, instance, version}) is answered with its parties (376
 // each) and the list's end (377 {tournament, instance, version}); a list of an instance or a
 // tournament the realm does not run is refused. The vendor's "Which tournaments run in the vale?"
@@ -22,6 +23,7 @@ enum : uint16_t
     kTournBegin = 367,
     kTournEnd = 368,
     kTournStore = 369,
+    kRegistration = 373,
     kParty = 376,
     kPartyListEnd = 377,
     kAskParties = 150,
@@ -33,6 +35,9 @@ constexpr uint32_t kTournamentsDelayMs = 1000;
 constexpr uint64_t kFileTimeToUnix = 11644473600ull;
 constexpr uint32_t kListVersion = 1;
 constexpr uint32_t kNoDescription = 100298;
+// The player's registration: its party in the Ladder's second instance.
+constexpr uint32_t kRegisteredTourn = 8, kRegisteredInstance = 2, kRegisteredCategory = 0;
+constexpr const char16_t* kRegisteredParty = u"Vale Wardens";
 
 // Name and description texts of the realm's own content (ContentTournText.cpp).
 struct ITourn
@@ -141,6 +146,9 @@ void PlayInstance::SendTournaments(unsigned conn, uint64_t serverTime)
     }
     if (m_players.count(conn))
         m_send(conn, kTournEnd, {});
+    if (m_players.count(conn))
+        m_send(conn, kRegistration,
+               {W(kRegisteredTourn), W(kRegisteredInstance), W(kRegisteredCategory), T(kRegisteredParty)});
 }
 
 void PlayInstance::ShowTournaments(unsigned conn)

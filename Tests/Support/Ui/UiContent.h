@@ -193,6 +193,8 @@ inline const std::vector<ArtSpec>& Arts()
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
         // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
         {888000, 512, 128, 52, 52},
+        // The observer's game entries' icons: 31 cells of 24 x 24, ten to a row.
+        {916600, 256, 128, 24, 24},
         // The battle guide's four 64 x 64 battle icons.
         {904000, 128, 128, 64, 64},
         // The proximity list's row, its talk icons (32 x 16) and its use icon.

@@ -4,13 +4,16 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Const/ConstMission.h"
@@ -18,12 +21,16 @@
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiGame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -60,7 +67,10 @@ enum : uint32_t
     NEUTRAL_TEAM_COLOUR = 7,
 };
 constexpr float CARD_TIMER_SECONDS = 30, MINUTE_MS = 60000, PAD = 4, TABARD_WIDTH = 32,
-                TABARD_HEIGHT = 64;
+                TABARD_HEIGHT = 64, MAP_IMAGE_SIDE = 64;
+
+// The entries' icons, open while an entry exists.
+HFrameImageList s_entryIcons;
 
 struct ICategoryCreate
 {
@@ -90,6 +100,12 @@ public:
     {
         ASSERT_TEXT(createParam, "game");
         const MissionObserveGame& g = *(const MissionObserveGame*)createParam;
+        const uint32_t icon = ObGameIcon(g);
+        if (icon != OB_NO_ICON && s_entryIcons)
+        {
+            const CtlImageListRec image = {s_entryIcons, icon};
+            FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_ICON, CtlImageListProc, (uintptr_t)&image, u"Icon");
+        }
         const unsigned select =
             FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_SELECT, GmCtlSelectionProc, 0, u"Select");
         FrameSetDepth(select, -2);
@@ -166,22 +182,28 @@ private:
                      0);
     }
 
-    // The event line over the title, both inset; height < 0 only measures.
+    // The icon at the left, the event line over the title right of it, all inset; height < 0
+    // only measures.
     float Place(float width, float height)
     {
+        const unsigned icon = FrameGetChild(m_frameId, OB_ENTRY_CHILD_ICON);
+        const float left = icon ? 2 * PAD + OB_ENTRY_ICON_SIDE : PAD;
         float used = PAD;
         for (const uint32_t code : {OB_ENTRY_CHILD_EVENT, OB_ENTRY_CHILD_TITLE})
         {
             const unsigned child = FrameGetChild(m_frameId, code);
             if (!child)
                 continue;
-            const float w = std::max(width - 2 * PAD, 0.0f);
+            const float w = std::max(width - left - PAD, 0.0f);
             const float h = FrameMeasure(child, {w, 0}).y;
             if (height >= 0)
-                FrameSetRect(child, {PAD, height - used - h}, {w, h});
+                FrameSetRect(child, {left, height - used - h}, {w, h});
             used += h;
         }
-        return used + PAD;
+        const float total = std::max(used + PAD, icon ? OB_ENTRY_ICON_SIDE + 2 * PAD : 0.0f);
+        if (icon && height >= 0)
+            FrameSetRect(icon, {PAD, (height - OB_ENTRY_ICON_SIDE) / 2}, {OB_ENTRY_ICON_SIDE, OB_ENTRY_ICON_SIDE});
+        return total;
     }
 };
 
@@ -368,6 +390,8 @@ public:
                                       u"TxtMission"),
                           EVENT_TEXT_STYLE);
         FrameCreate(m_frameId, TEXT_STYLES, OB_CARD_CHILD_TIME, CtlTextProc, 0, u"TxtTime");
+        FrameCreate(m_frameId, UI_MISSION_IMAGE_STYLE_NO_PANEL | UI_MISSION_IMAGE_STYLE_NO_CAPTION, OB_CARD_CHILD_IMAGE,
+                    UiCtlMissionImageProc, UI_MISSION_NONE, u"ImgMission");
         ShowChildren(false);
     }
 
@@ -403,7 +427,7 @@ public:
 private:
     void ShowChildren(bool shown)
     {
-        for (uint32_t code = OB_CARD_CHILD_TEAM1; code <= OB_CARD_CHILD_TABARD2; ++code)
+        for (uint32_t code = OB_CARD_CHILD_TEAM1; code <= OB_CARD_CHILD_IMAGE; ++code)
             FrameShow(FrameGetChild(m_frameId, code), shown);
         m_shown = shown;
         FrameRequestLayout(FrameGetParent(m_frameId));
@@ -471,34 +495,47 @@ private:
             g->mission < MISSIONS ? ConstMissionGetClientData(g->mission) : nullptr;
         CtlTextSetCodedText(FrameGetChild(m_frameId, OB_CARD_CHILD_MISSION),
                             TextEncodeString(row ? row->name : 1));
+        FrameSendMsg(FrameGetChild(m_frameId, OB_CARD_CHILD_IMAGE), UI_MISSION_IMAGE_MSG_SET,
+                     row ? g->mission : (uint32_t)UI_MISSION_NONE, 0);
     }
 
-    // Tabards at the sides, the team names beside them with the versus line between, and the map
-    // and running time below; nothing while no game is shown. height < 0 only measures.
+    // Tabards at the sides with the team names between them, the versus line between the names;
+    // below them the map's picture at the left with the map's name and the running time beside
+    // it; nothing while no game is shown. height < 0 only measures.
     float Place(float width, float height)
     {
         if (!m_shown)
             return 0;
-        const float inner = std::max(width - 2 * (TABARD_WIDTH + PAD), 0.0f);
-        float used = PAD;
         const float top = height;
-        for (const uint32_t code : {OB_CARD_CHILD_TEAM1, OB_CARD_CHILD_VERSUS, OB_CARD_CHILD_TEAM2,
-                                    OB_CARD_CHILD_MISSION, OB_CARD_CHILD_TIME})
-        {
-            const unsigned child = FrameGetChild(m_frameId, code);
-            const float h = FrameMeasure(child, {inner, 0}).y;
-            if (height >= 0)
-                FrameSetRect(child, {TABARD_WIDTH + PAD, top - used - h}, {inner, h});
-            used += h;
-        }
+        float used = PAD + PlaceLines({OB_CARD_CHILD_TEAM1, OB_CARD_CHILD_VERSUS, OB_CARD_CHILD_TEAM2}, TABARD_WIDTH + PAD,
+                                      std::max(width - 2 * (TABARD_WIDTH + PAD), 0.0f), top - PAD, height >= 0);
         used = std::max(used, TABARD_HEIGHT + PAD) + PAD;
+        const float side = std::min(MAP_IMAGE_SIDE, width);
+        const float lines = PlaceLines({OB_CARD_CHILD_MISSION, OB_CARD_CHILD_TIME}, side + PAD,
+                                       std::max(width - side - PAD, 0.0f), top - used, height >= 0);
         if (height >= 0)
         {
+            FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_IMAGE), {0, top - used - side}, {side, side});
             FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD1),
                          {0, top - PAD - TABARD_HEIGHT}, {TABARD_WIDTH, TABARD_HEIGHT});
             FrameSetRect(FrameGetChild(m_frameId, OB_CARD_CHILD_TABARD2),
                          {std::max(width - TABARD_WIDTH, 0.0f), top - PAD - TABARD_HEIGHT},
                          {TABARD_WIDTH, TABARD_HEIGHT});
+        }
+        return used + std::max(side, lines) + PAD;
+    }
+
+    // Text children one below another from `from` down, at `left` and `width` wide; their height.
+    float PlaceLines(std::initializer_list<uint32_t> codes, float left, float width, float from, bool place)
+    {
+        float used = 0;
+        for (const uint32_t code : codes)
+        {
+            const unsigned child = FrameGetChild(m_frameId, code);
+            const float h = FrameMeasure(child, {width, 0}).y;
+            if (place)
+                FrameSetRect(child, {left, from - used - h}, {width, h});
+            used += h;
         }
         return used;
     }
@@ -691,6 +728,18 @@ uintptr_t ObGameCategoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 
 uintptr_t ObGameEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_entryIcons, "!s_imageList");
+            s_entryIcons = UiImageListCreate(OB_ENTRY_ICON_ART, 0, UI_ART_OP, 18, {24, 24}, {256, 128}, OB_ENTRY_ICONS);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            HandleClose(s_entryIcons);
+            s_entryIcons = HFrameImageList();
+            return 0;
+        default: break;
+    }
     return UiCtlInstance::FrameProc<CObEntry>(hdr, wparam, lparam);
 }
 

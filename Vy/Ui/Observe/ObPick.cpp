@@ -1,6 +1,9 @@
 // The observer's categories, captions and entry icons, and the automatic choice of a game.
 #include "Vy/Ui/Observe/Observe.h"
 
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Ui/Observe/ObLocal.h"
+
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -103,6 +106,12 @@ uint32_t ObEntryIcon(uint32_t event, uint32_t mission, bool hasRow, uint32_t map
     if (mission == 75)
         return 3;
     return iconCount == 0 ? OB_NO_ICON : iconCount <= 6 ? 1 : 2;
+}
+
+uint32_t ObGameIcon(const MissionObserveGame& game)
+{
+    const ConstMissionClientData* row = game.mission < MISSIONS ? ConstMissionGetClientData(game.mission) : nullptr;
+    return ObEntryIcon(ObGameEvent(game), game.mission, row != nullptr, row ? row->mapType : 0, row ? row->partySize : 0);
 }
 
 void ObPickSetExcluded(ObPickState* state, std::vector<uint32_t> keys)

@@ -27,6 +27,9 @@ constexpr uint32_t OB_CATEGORY_FLAGGED = 9; // categories below this keep a coll
 constexpr uint32_t OB_PREF_COLLAPSED_FIRST = 27; // preference flag of category 0
 constexpr uint32_t OB_NO_ICON = 0xFFFFFFFF;
 constexpr unsigned OB_ENTRY_ICONS = 31;
+// The entries' icons: 24 x 24 images in a 256 x 128 art file, ten to a row.
+constexpr uint32_t OB_ENTRY_ICON_ART = 916600;
+constexpr float OB_ENTRY_ICON_SIDE = 24;
 
 // The category code (0-13) of a game by its type and event number.
 uint32_t ObGameCategory(uint32_t type, uint32_t event);
@@ -41,6 +44,9 @@ ObCaption ObCategoryCaption(uint32_t category, uint32_t type, uint32_t event);
 uint32_t ObEventName(uint32_t event);
 // The entry icon by event, else by the map's row (type, icon count); OB_NO_ICON for none.
 uint32_t ObEntryIcon(uint32_t event, uint32_t mission, bool hasRow, uint32_t mapType, uint32_t iconCount);
+// The entry icon of a game of the observe table: the icon count of its map's row is the row's
+// party size (up to 6 the small party's icon, then the large one's).
+uint32_t ObGameIcon(const MissionObserveGame& game);
 
 // The automatic choice's state: the excluded keys (collapsed categories), the pool of keys not
 // yet picked in this round, shuffled, and the history of picks.
@@ -96,6 +102,7 @@ enum : uint32_t
     OB_CARD_CHILD_TIME = 4,
     OB_CARD_CHILD_TABARD1 = 5,
     OB_CARD_CHILD_TABARD2 = 6,
+    OB_CARD_CHILD_IMAGE = 7, // the map's picture
     // Children of an entry.
     OB_ENTRY_CHILD_ICON = 0,
     OB_ENTRY_CHILD_SELECT = 1,

@@ -17,6 +17,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
+#include <array>
+
 namespace skmenu
 {
 
@@ -30,6 +32,20 @@ enum : uint32_t
     ART_HIGHLIGHT = 152636,
 };
 constexpr float ICON_SIDE = 23;
+constexpr uint32_t ICON_COUNT = 17;
+
+// An entry's icon frame reads its value through a pointer to it: one word per icon, where the
+// frame may keep pointing.
+const uintptr_t* IIconValue(uint32_t icon)
+{
+    static constexpr auto s_icons = [] {
+        std::array<uintptr_t, ICON_COUNT> icons{};
+        for (uint32_t i = 0; i < ICON_COUNT; ++i)
+            icons[i] = i;
+        return icons;
+    }();
+    return icon < ICON_COUNT ? &s_icons[icon] : nullptr;
+}
 
 HFrameImageList s_backgroundImageList, s_iconImageList, s_highlightImageList;
 
@@ -146,7 +162,8 @@ private:
             const unsigned count = GmSkListMenuValues(m_mode, &values);
             for (unsigned i = 0; i < count; ++i)
             {
-                const UiDropMenuEntry entry = {values[i].value, nullptr, GmCtlSkListMenuIconProc, values[i].icon,
+                const UiDropMenuEntry entry = {values[i].value, nullptr, GmCtlSkListMenuIconProc,
+                                               (uintptr_t)IIconValue(values[i].icon),
                                                TextEncodeString(values[i].itemText)};
                 FrameSendMsg(Menu(), UI_DROP_MENU_MSG_ADD, (uintptr_t)&entry, 0);
             }
@@ -174,7 +191,7 @@ void IDrawIcon(unsigned frame, const FrameElementMsg& e)
         case 5:
         {
             const uint32_t icon = e.value;
-            if (icon >= 17)
+            if (icon >= ICON_COUNT)
                 break;
             if (enabled)
                 UiAddImage(frame, e.rect, s_iconImageList, GmSkListMenuImage(icon) + (e.element == 4 ? 1 : 0), e.layer);

@@ -496,7 +496,7 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     // the tournament table and the battles (RealmTournamentsTest); here only the walk.
     auto walkOnly = [&] {
         std::erase_if(otherGot, [](const Message& m)
-                      { return m.id == 191 || m.id == 194 || (m.id >= 367 && m.id <= 369) || m.id == 435; });
+                      { return m.id == 191 || m.id == 194 || (m.id >= 367 && m.id <= 369) || m.id == 373 || m.id == 435; });
     };
     walkOnly();
     for (const Message& m : otherGot)

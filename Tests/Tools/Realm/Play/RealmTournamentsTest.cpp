@@ -1,5 +1,6 @@
 // The vale's tournaments over a loopback game session: a player gets the tournament table a second
-// after entering, in the mission client, registered in none, and the tournament battle
+// after entering, in the mission client, then its party's registration in the Ladder, and the
+// tournament battle
 // the party client shows for it; a party list asked for arrives in order, positions counted, the
 // opponents named, and reads as the tournament window's source gives it; a list of a tournament
 // or an instance the realm does not run is refused; the vendor's question about tournaments opens
@@ -55,8 +56,10 @@ TEST_F(RealmTournamentsTest, TheTableArrivesWithTheTournamentBattle)
     EXPECT_EQ(AtnPhase(cup), 2u);
     EXPECT_EQ(ladder.type, 1u);
     EXPECT_EQ(AtnPhase(ladder), 0u);
-    EXPECT_EQ(AtnSourceGet().joinedInstance(8), 0u);
+    // Registered in the Ladder's second instance, in the Cup nowhere.
+    EXPECT_EQ(AtnSourceGet().joinedInstance(8), 2u);
     EXPECT_EQ(AtnSourceGet().joinedInstance(5), 0u);
+    EXPECT_EQ(AtnChooseInstance(0, ladder.instanceCount, AtnSourceGet().joinedInstance(8)), 2u);
 
     std::vector<std::string> battles;
     unsigned cursor = 0;

@@ -7,6 +7,7 @@
 // twice in a row.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Ui/Observe/ObLocal.h"
 
@@ -328,4 +329,62 @@ TEST_F(ObSelectTest, TheHudPanelSwitchesTheObserverCameraAndStoresBothChoices)
     EXPECT_EQ(s_fake.sent, (std::vector<std::string>{"camera on"}));
     EXPECT_EQ(s_fake.flags[OB_PREF_CAMERA], 1u);
     EXPECT_EQ(s_fake.flags[OB_PREF_HIDE_UI], 0u);
+}
+
+// Each entry draws its icon (by event, else by its map) from the entries' icon art, an entry
+// without one has none, and the card shows the selected game's map picture under the team names.
+TEST_F(ObSelectTest, EntriesShowTheirIconsAndTheCardTheMapsPicture)
+{
+    // A map whose row has no icon count (party size 0) and is neither of the two special types.
+    uint32_t bare = MISSIONS;
+    for (uint32_t m = 1; m < MISSIONS && bare == MISSIONS; ++m)
+    {
+        const ConstMissionClientData* row = ConstMissionGetClientData(m);
+        if (row->partySize == 0 && row->mapType != 3 && row->mapType != 16 && m != 75)
+            bare = m;
+    }
+    const unsigned window = Open();
+    MissionObserveGame plain = IGameOf(0x106, 0, 0, 9);
+    plain.mission = bare < MISSIONS ? bare : 75;
+    Publish({IGameOf(0x102, 0, 3, 30), IGameOf(0x105, 0, 7, 4), IGameOf(0x101, 2, 0, 12), plain});
+    const auto entry = [&](uint32_t category, uint32_t key)
+    {
+        const unsigned c = CtlFrameListGetItemFrameId(Categories(window), category);
+        return CtlFrameListGetItemFrameId(FrameGetChild(c, OB_CATEGORY_CHILD_GAMES), key);
+    };
+    // Event 3 has icon 24, event 7 its own number, map 75 (no event) icon 3.
+    const struct
+    {
+        uint32_t category, key, image;
+    } icons[] = {{0, 0x102, 24}, {0, 0x105, 7}, {3, 0x101, 3}};
+    for (const auto& c : icons)
+    {
+        const unsigned icon = FrameGetChild(entry(c.category, c.key), OB_ENTRY_CHILD_ICON);
+        ASSERT_NE(icon, 0u) << c.key;
+        uint32_t image = 0xFFFFFFFF;
+        FrameSendMsg(icon, 85, 0, (uintptr_t)&image); // the image list control's index
+        EXPECT_EQ(image, c.image) << c.key;
+        // The icon stands at the entry's left, the title right of it.
+        const Rect i = FrameGetOuterRect(icon), t = FrameGetOuterRect(FrameGetChild(entry(c.category, c.key), OB_ENTRY_CHILD_TITLE));
+        EXPECT_LE(i.x1, t.x0 + 0.01f);
+    }
+    if (bare < MISSIONS)
+    {
+        EXPECT_EQ(FrameGetChild(entry(10, 0x106), OB_ENTRY_CHILD_ICON), 0u);
+    }
+
+    const unsigned card = FrameGetChild(FrameGetChild(window, OB_SELECT_CHILD_LIST), OB_LIST_CHILD_CARD);
+    const unsigned picture = FrameGetChild(card, OB_CARD_CHILD_IMAGE);
+    ASSERT_NE(picture, 0u);
+    EXPECT_TRUE(FrameIsShown(picture));
+    const Rect p = FrameGetOuterRect(picture), time = FrameGetOuterRect(FrameGetChild(card, OB_CARD_CHILD_TIME));
+    const Rect team2 = FrameGetOuterRect(FrameGetChild(card, OB_CARD_CHILD_TEAM2));
+    EXPECT_GT(p.x1 - p.x0, 0.0f);
+    EXPECT_NEAR(p.x1 - p.x0, p.y1 - p.y0, 0.01f);
+    EXPECT_LE(p.y1, team2.y0 + 0.01f) << "below the team names";
+    EXPECT_LE(p.x1, time.x0 + 0.01f) << "left of the running time";
+    EXPECT_TRUE(FrameIsShown(card)) << "the card still fits the list's lower half";
+    // No game selected: the card's lines and picture hide.
+    Publish({});
+    EXPECT_FALSE(FrameIsShown(picture));
 }

@@ -6,6 +6,7 @@
 
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/GmCtlSkStat.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Const/ConstMission.h"
@@ -484,4 +485,51 @@ TEST_F(SkillListTest, StoredSortMethodAndViewModeOutOfRangeFallBack)
     const unsigned entry = FrameGetChild(FrameGetChild(group, GM_SKGROUP_CHILD_ENTRIES), m_energy);
     ASSERT_NE(entry, 0u);
     EXPECT_EQ(Codes(entry), std::vector<uint32_t>({GM_SKENTRY_CHILD_IMAGE})) << "large icons";
+}
+
+// Each menu opened lists its values, and every entry's icon draws the image of its own value: the
+// entries' icon frames read their value through a pointer to it.
+TEST_F(SkillListTest, EachMenuOpensWithTheIconsOfItsValues)
+{
+    constexpr uint32_t kIconArt = 277156;
+    for (uint32_t mode = GM_SKMENU_RARITY; mode <= GM_SKMENU_SEALED_DECK; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        const unsigned button = At(GmCtlSkListMenuButtonProc, {0, 0, 40, 30}, 0, mode, 10 + mode);
+        Step();
+        const unsigned menu = FrameGetChild(button, 0);
+        unsigned face = 0;
+        FrameSendMsg(menu, UI_DROP_MENU_MSG_GET_BUTTON, 0, (uintptr_t)&face);
+        ASSERT_NE(face, 0u);
+        const Rect r = FrameGetOuterRect(face);
+        Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        Step();
+        const unsigned list = FrameGetChild(menu, UI_DROP_MENU_CHILD_LIST);
+        ASSERT_NE(list, 0u);
+        const GmSkMenuValue* values = nullptr;
+        const unsigned count = GmSkListMenuValues(mode, &values);
+        unsigned entries = 0;
+        for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e; e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
+            ++entries;
+        EXPECT_EQ(entries, count);
+        Drawn();
+        FrameClearContent(list);
+        for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e; e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
+            for (unsigned c = FrameGetRelative(e, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(e, FRAME_REL_NEXT_SIBLING, c))
+                FrameClearContent(c);
+        Step();
+        std::string drawn;
+        for (const std::string& line : Drawn())
+            drawn += line + "\n";
+        for (unsigned i = 0; i < count; ++i)
+        {
+            // The entry of the shown value draws the checked image (one after the plain one).
+            const uint32_t image = GmSkListMenuImage(values[i].icon);
+            const bool plain = drawn.find("image:" + std::to_string(kIconArt) + ":" + std::to_string(image) + "@") != std::string::npos;
+            const bool checked = drawn.find("image:" + std::to_string(kIconArt) + ":" + std::to_string(image + 1) + "@") != std::string::npos;
+            EXPECT_TRUE(plain || checked) << "value " << values[i].value << "\n" << drawn;
+        }
+        FrameDestroy(button);
+        Step();
+    }
 }
