@@ -7,7 +7,7 @@
 // the tournament window and the score boxes, summary and chart, all reading fakes.
 // Nothing may read out of bounds, assert, leak or hang.
 #include "Tools/Fuzz/FuzzBytes.h"
-#include "Tools/Fuzz/FuzzFrames.h"
+#include "Tools/Fuzz/FuzzInterface.h"
 
 #include "Net/FileCli/FileCli.h"
 #include "Vy/Char/CharCli.h"
@@ -321,7 +321,7 @@ void Setup()
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     TextSetDownloadFunc(nullptr, 4);
-    FuzzFramesStartup();
+    static HGrDevice s_device = FuzzInterfaceStart();
     PrefResetForTests();
     QuestSetSourceForTests(&kQuestSource);
     ObWorldSetForTests(&kObWorld);
@@ -335,7 +335,7 @@ void Setup()
         AtnSourceSetForTests(nullptr);
         ScoreChartSetSource(nullptr);
         ScoreBoxSetClockProc(nullptr);
-        FuzzFramesShutdown();
+        FuzzInterfaceStop(s_device);
         PropContextSet(nullptr);
         // The map pictures' downloads wait in the file client's queue, as the client's do until
         // it ends.
