@@ -618,14 +618,19 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     // sends it), targets the wolf (C) and strikes it (Space) until it dies, then
                     // targets what it left (;) and picks it up (Space). The wolf's death offers
                     // its skill over the world, which Escape puts away.
-                    if (walked && !ended)
+                    // The world may still be loading behind its loading screen, which takes no
+                    // keys: the user tries again until the line goes.
+                    const auto chatBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                    while (walked && !chatted && !ended && std::chrono::steady_clock::now() < chatBy)
                     {
                         screen.Key(XK_Return);
                         screen.Type("hello vale");
                         screen.Key(XK_Return);
                         chatted = IAwaitLogLine(root.Path(), "Aren Vale says \"hello vale\"", ended,
-                                                std::chrono::seconds(30));
+                                                std::chrono::seconds(5));
                     }
+                    if (chatted && screen.Shot(window, &shot))
+                        world = shot;
                     const auto fightBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
                     while (chatted && !killed && !ended && std::chrono::steady_clock::now() < fightBy)
                     {

@@ -182,7 +182,8 @@ const GmKeyWorld s_realKeyWorld = {IKeyRealTarget,        AvSelectGetManualTarge
                                    IKeyRealValid,         IKeyRealMatches,            IKeyRealInteract,
                                    IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
                                    IKeyRealUseHotKey,     IKeyRealChapter5,           IKeyRealCharacterFlag,
-                                   IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster};
+                                   IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster,
+                                   MissionCliGetPlayerMission};
 const GmKeyWorld* s_keyWorld = &s_realKeyWorld;
 
 bool IKeyOutpost()
@@ -352,7 +353,8 @@ void GmViewWorldMapShow(unsigned view, bool show)
         {
             const bool standIn = !GmHudPartGetProc(GM_HUD_PART_WORLD_MAP);
             // The world of the mission the player last entered as a player.
-            const uint32_t mission = MissionCliGetPlayerMission();
+            const GmKeyWorld& game = GmKeyWorldGet();
+            const uint32_t mission = game.playerMission ? game.playerMission() : MISSIONS;
             const uintptr_t world = mission < MISSIONS ? ConstMissionGetClientData(mission)->world : WORLDS;
             map = FrameCreate(view, WORLD_MAP_STYLES, GM_VIEW_CHILD_WORLD_MAP, GmHudPartProc(GM_HUD_PART_WORLD_MAP),
                               world, nullptr);

@@ -70,6 +70,7 @@ struct GmKeyWorld
     void (*nameMask)(uint32_t mask);      // the agent view's name display
     void (*partySlot)(unsigned slot);     // selects party slot n when it holds someone
     bool (*gameMaster)();
+    uint32_t (*playerMission)(); // the mission the player last entered as a player; null: none
 };
 const GmKeyWorld& GmKeyWorldGet();
 void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one
