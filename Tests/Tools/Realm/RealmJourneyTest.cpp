@@ -616,8 +616,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         worldButtons = IWindowButtons(world);
                     // In the vale the user says something (Enter opens the chat line, Enter
                     // sends it), targets the wolf (C) and strikes it (Space) until it dies, then
-                    // targets what it left (;) and picks it up (Space). The wolf's death offers
-                    // its skill over the world, which Escape puts away.
+                    // targets what it left (;) and picks it up (Space), while the wolf's skill
+                    // is offered in its dialog beside.
                     // The world may still be loading behind its loading screen, which takes no
                     // keys: the user tries again until the line goes.
                     const auto chatBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -641,8 +641,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         killed = IAwaitLogLine(root.Path(), "it dies and leaves item", ended,
                                                std::chrono::seconds(1));
                     }
-                    if (killed && screen.Shot(window, &fought))
-                        screen.Key(XK_Escape);
+                    if (killed)
+                        screen.Shot(window, &fought);
                     const auto pickBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                     while (killed && !picked && !ended && std::chrono::steady_clock::now() < pickBy)
                     {
