@@ -7,6 +7,7 @@
 // typed-line rules directly. Nothing may read out of bounds, assert, leak or hang; the log never
 // holds more than 512 lines and every rewrite ends with its terminator.
 #include "Tools/Fuzz/FuzzDevice.h"
+#include "Tools/Fuzz/FuzzInterface.h"
 
 #include "Vy/Account/AcctTemplate.h"
 #include "Vy/Chat/ChatLog.h"
@@ -143,16 +144,7 @@ void Setup()
         abort();
     const char16_t* names[] = {name};
     TextSetLanguageFiles(0, 1, names);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!s_device)
-        abort();
-    FrameInitializeForTests(1024, 768);
-    CtlStartup();
-    const uint32_t white = 0xFFFFFFFF;
-    const FrameFontExtents extents = {0, 14};
-    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
-    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    static HGrDevice s_device = FuzzInterfaceStart();
     ConstStartup();
     PrefResetForTests();
     GmChatSetWorld(&FUZZ_WORLD);
@@ -165,11 +157,7 @@ void Setup()
     atexit([] {
         PropContextSet(context);
         GmChatSetWorld(nullptr);
-        CtlShutdown();
-        FrameShutdown();
-        FrameFontResetForTests();
-        HandleClose(*s_keptDevice);
-        GrTransformResetForTests();
+        FuzzInterfaceStop(*s_keptDevice);
         PropContextSet(nullptr);
     });
 }

@@ -8,6 +8,7 @@
 // more shown rows than rows, and its selection is always a listed listing or none.
 #include "Tools/Fuzz/FuzzBytes.h"
 #include "Tools/Fuzz/FuzzDevice.h"
+#include "Tools/Fuzz/FuzzInterface.h"
 #include "Tests/Vy/Ui/Party/PtFakeSearch.h"
 
 #include "Vy/Pref/Pref.h"
@@ -47,27 +48,14 @@ void Setup()
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     TextSetDownloadFunc(nullptr, 4);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!s_device)
-        abort();
-    FrameInitializeForTests(1024, 768);
-    CtlStartup();
-    const uint32_t white = 0xFFFFFFFF;
-    const FrameFontExtents extents = {0, 14};
-    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
-    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    static HGrDevice s_device = FuzzInterfaceStart();
     PrefResetForTests();
     static HGrDevice* s_keptDevice = &s_device;
     atexit([] {
         PropContextSet(context);
         PtSearchWorldSetForTests(nullptr);
         PtWorldSetForTests(nullptr);
-        CtlShutdown();
-        FrameShutdown();
-        FrameFontResetForTests();
-        HandleClose(*s_keptDevice);
-        GrTransformResetForTests();
+        FuzzInterfaceStop(*s_keptDevice);
         PropContextSet(nullptr);
     });
 }

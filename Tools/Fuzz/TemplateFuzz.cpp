@@ -18,6 +18,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tools/Fuzz/FuzzDevice.h"
+#include "Tools/Fuzz/FuzzInterface.h"
 #include "Vy/Pref/Pref.h"
 #include "Tests/Support/GameClients.h"
 #include "Vy/Account/AcctTemplateStore.h"
@@ -134,27 +135,14 @@ void ISetUpOnce()
     // One context, device and frame system for the whole run, as the client has.
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!s_device)
-        abort();
-    FrameInitializeForTests(1024, 768);
-    CtlStartup();
-    const uint32_t white = 0xFFFFFFFF;
-    const FrameFontExtents extents = {0, 14};
-    FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
-    FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    static HGrDevice s_device = FuzzInterfaceStart();
     ConstStartup();
     PrefResetForTests();
     TemplatesSetWorldForTests(&kWorld);
     static HGrDevice* s_keptDevice = &s_device;
     atexit([] {
         PropContextSet(context);
-        CtlShutdown();
-        FrameShutdown();
-        FrameFontResetForTests();
-        HandleClose(*s_keptDevice);
-        GrTransformResetForTests();
+        FuzzInterfaceStop(*s_keptDevice);
         PropContextSet(nullptr);
         std::error_code error;
         fs::remove_all(s_docs, error);
