@@ -157,7 +157,8 @@ void Setup()
     EventSetTestModeForTests(&clock);
     const EventCreateRecord unused = {EVENT_CONTEXT_LIVE, [](const EventHandlerHdr*, const void*) {}, 0, nullptr,
                                       nullptr, nullptr};
-    static EventContext* s_unused = EventContextCreateImpl(unused);
+    // Kept (volatile: the store stays) for the process's life, so that what it holds is reachable.
+    static EventContext* volatile s_unused = EventContextCreateImpl(unused);
     (void)s_unused;
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);

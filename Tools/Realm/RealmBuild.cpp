@@ -112,18 +112,24 @@ void PlayInstance::SendBuild(unsigned conn)
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return;
-    const Player& p = it->second;
+    // A copy: a failed send closes the connection, which leaves the instance and frees its record.
+    const Player p = it->second;
     const uint32_t agent = p.agent;
-    m_send(conn, kBuildProfessions, {W(agent), W(IPrimary(p.character)), W(p.character.secondary), W(0)});
-    m_send(conn, kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << IPrimary(p.character)))});
-    m_send(conn, kAttribCreate, {W(agent), W(p.build.pointsAvail), W(p.build.pointsTotal)});
-    m_send(conn, kAttribList, {W(agent), BW(IAttribWords(p.build))});
+    const auto send = [&](uint16_t id, const std::vector<Value>& values)
+    {
+        if (m_players.count(conn))
+            m_send(conn, id, values);
+    };
+    send(kBuildProfessions, {W(agent), W(IPrimary(p.character)), W(p.character.secondary), W(0)});
+    send(kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << IPrimary(p.character)))});
+    send(kAttribCreate, {W(agent), W(p.build.pointsAvail), W(p.build.pointsTotal)});
+    send(kAttribList, {W(agent), BW(IAttribWords(p.build))});
     std::vector<Value> stats;
     for (uint32_t s : kPlayStats)
         stats.push_back(W(s));
-    m_send(conn, kBuildStats, stats);
+    send(kBuildStats, stats);
     for (unsigned f = 0; f < 4; ++f)
-        m_send(conn, (uint16_t)(kFactionMaxFirst + f), {W(kPlayFactionMax[f])});
+        send((uint16_t)(kFactionMaxFirst + f), {W(kPlayFactionMax[f])});
 }
 
 bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string* note)

@@ -455,9 +455,9 @@ void PlayInstance::Leave(unsigned conn)
     const std::vector<unsigned> members = PartyMembers();
     const bool led = !members.empty() && members.front() == conn;
     SearchEnd(conn);
-    m_players.erase(it);
-    m_bagsGone.push_back(conn);
-    m_agents.erase(agent);
+    m_playersGone.push_back(m_players.extract(it));
+    m_bagsGone.push_back(m_bags.extract(conn));
+    m_agentsGone.push_back(m_agents.extract(agent));
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
     if (member)
@@ -586,10 +586,9 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
 
 void PlayInstance::Tick(uint32_t elapsedMs)
 {
-    for (const unsigned gone : m_bagsGone)
-        if (!m_players.count(gone))
-            m_bags.erase(gone);
+    m_playersGone.clear();
     m_bagsGone.clear();
+    m_agentsGone.clear();
     m_clock += elapsedMs;
     SendToAll(kAgentTick, {W(elapsedMs)});
     FightTick();

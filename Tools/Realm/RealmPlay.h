@@ -548,9 +548,11 @@ private:
     PlaySend m_send;
     std::map<unsigned, Player> m_players; // by connection
     std::map<unsigned, Bags> m_bags;      // by connection
-    // Connections gone whose bags go at the next tick: a connection can go in the middle of a
-    // handler (a send to it fails), which may still hold its bags.
-    std::vector<unsigned> m_bagsGone;
+    // What a connection that went leaves behind, kept until the next tick: a connection can go in
+    // the middle of a handler (a send to it fails, and it leaves), which may still hold its records.
+    std::vector<std::map<unsigned, Player>::node_type> m_playersGone;
+    std::vector<std::map<unsigned, Bags>::node_type> m_bagsGone;
+    std::vector<std::map<uint32_t, Agent>::node_type> m_agentsGone;
     std::map<uint32_t, Agent> m_agents;   // by agent id
     uint32_t m_nextPlayer = 1;
     uint32_t m_nextAgent = kPlayFirstPlayerAgent;
