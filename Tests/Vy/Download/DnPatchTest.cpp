@@ -277,6 +277,9 @@ protected:
         RegSetRootFile(REG_ROOT_LOCAL_MACHINE, m_dir.File("machine.reg").c_str());
         InResetForTests();
         InInit(kInstallTexts, &kGuid);
+        // The folder checks ask for the room a full install needs; the test machine's disk may
+        // not have it, and no test here is about that.
+        InSetDiskFreeProc([](const char16_t*) -> uint64_t { return 1ull << 40; });
         s_probe = Probe();
         DownloadApiResetForTests();
         DownloadPatchResetForTests();
@@ -294,6 +297,7 @@ protected:
     void TearDown() override
     {
         IoFileSetTransferProcForTests(nullptr);
+        InSetDiskFreeProc(nullptr);
         DownloadSetConnectLimitForTests(0);
         DownloadShutdown();
         OsWindowOffscreenEnd();

@@ -287,6 +287,7 @@ TEST_F(InSettingsTest, FolderValidationExplainsAndCleansUp)
     EXPECT_EQ(InFolderValidate(0, MAX_PATH, path), 1);
     EXPECT_TRUE(Exists(Path("empty")));
     EXPECT_EQ(s_messages.size(), 2u);
+    InSetDiskFreeProc(nullptr);
 }
 
 TEST_F(InSettingsTest, DefaultFolder)
