@@ -69,6 +69,26 @@ unsigned IDialog(unsigned host, uint32_t styles, const uint16_t* text, uint32_t 
     return dialog;
 }
 
+// The box at the size it asks for, in the middle of its host, which fills the parent: anchored to
+// no edge, it stays in the middle as the parent's size changes. Without a placement it took the
+// whole host and drew at its lower left corner. Its size changes once its text is decoded, so the
+// host measures it again before each drawn frame.
+void ICentre(unsigned host)
+{
+    const unsigned dialog = FrameGetChild(host, DIALOG_CODE);
+    if (!dialog)
+        return;
+    const Vec2 size = FrameMeasureUnbounded(dialog);
+    if (!FrameIsValid(dialog))
+        return;
+    const FramePlacement middle = {0, size.x / 2, size.y / 2, size.x / 2, size.y / 2};
+    FramePlacement now;
+    FrameGetPlacement(dialog, &now);
+    if (now.flags != middle.flags || now.x1 != middle.x1 || now.y1 != middle.y1 || now.x2 != middle.x2 ||
+        now.y2 != middle.y2)
+        FrameSetPlacement(dialog, &middle);
+}
+
 // Tells the parent and closes the host, unless the parent closed it already.
 void IAnswer(unsigned host, uint32_t notify)
 {
@@ -161,6 +181,11 @@ uintptr_t UiMessageBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     {
         case FRAME_MSG_CREATE:
             IDialog(hdr.frameId, IBoxDialogStyles(hdr.styles), (const uint16_t*)*(const uintptr_t*)wparam, OK_TEXT, 0);
+            FrameRegisterMsg(hdr.frameId, FRAME_MSG_PREPARE);
+            ICentre(hdr.frameId);
+            break;
+        case FRAME_MSG_PREPARE:
+            ICentre(hdr.frameId);
             break;
         case FRAME_MSG_POPUP_ACTIVATE:
             if (wparam)

@@ -153,3 +153,33 @@ TEST_F(UiErrorDlgTest, TheReconnectPromptHoldsYesBackForThreeSeconds)
 }
 
 } // namespace
+
+// A message box takes the size it asks for in the middle of its parent: the fatal box over the
+// whole screen as much as a box over a window. Without a placement it filled its host and drew
+// at the lower left corner.
+TEST_F(UiErrorDlgTest, BoxesStandAtTheirOwnSizeInTheMiddleOfTheirParent)
+{
+    const struct
+    {
+        const char* what;
+        unsigned parent;
+        unsigned box;
+    } cases[] = {
+        {"fatal box on the screen", 0, UiErrorCreateFatal(0, 10, Coded(u"It failed for good"))},
+        {"message box over a window", m_parent, UiMessageBoxCreate(m_parent, 16, Coded(u"It failed"), 0, false)},
+    };
+    Step();
+    evtest::IRunInContext([] { FrameLayoutPass(); });
+    for (const auto& c : cases)
+    {
+        const unsigned dialog = FrameGetChild(c.box, 0);
+        ASSERT_NE(dialog, 0u) << c.what;
+        const Vec2 wanted = FrameMeasureUnbounded(dialog);
+        const Rect parent = FrameGetClientRect(c.parent), placed = FrameGetOuterRect(dialog);
+        EXPECT_LT(wanted.x, parent.x1 - parent.x0) << c.what;
+        EXPECT_NEAR(placed.x1 - placed.x0, wanted.x, 1.0f) << c.what;
+        EXPECT_NEAR(placed.y1 - placed.y0, wanted.y, 1.0f) << c.what;
+        EXPECT_NEAR(placed.x0 + placed.x1, parent.x0 + parent.x1, 2.0f) << c.what;
+        EXPECT_NEAR(placed.y0 + placed.y1, parent.y0 + parent.y1, 2.0f) << c.what;
+    }
+}
