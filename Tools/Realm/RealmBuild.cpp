@@ -112,8 +112,9 @@ void PlayInstance::SendBuild(unsigned conn)
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return;
-    // A copy: a failed send closes the connection, which leaves the instance and frees its record.
-    const Player p = it->second;
+    // A failed send closes the connection; its record is kept until the next tick, so it may be
+    // read on, but nothing more is sent to it.
+    const Player& p = it->second;
     const uint32_t agent = p.agent;
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
     {
