@@ -3,6 +3,7 @@
 #include "Base/Os/DnsName.h"
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Endian.h"
@@ -490,8 +491,16 @@ void GcConnWaitIdle()
     }
     for (GcConnRecord* record : untaken)
         IRelease(record);
-    while (s_live.load())
+    // Every connection was told to end and normally reports so within moments. A connect that
+    // never reports (seen when the servers went at the moment the program was asked to end) must
+    // not hold the shutdown forever: after the limit its record is left behind, and a late report
+    // still frees it.
+    const uint32_t start = ExeTimeGetMs();
+    while (s_live.load() && ExeTimeGetMs() - start < GC_CONN_IDLE_WAIT_MS)
         ExeSleep(10);
+    if (const int live = s_live.load())
+        LogMsg(LOG_ERROR, "Network: %d connection(s) did not end within %u ms; going on without them", live,
+               (unsigned)GC_CONN_IDLE_WAIT_MS);
     CritSectScope lock(&s_lock);
     s_authAttempt = nullptr;
     s_authAddrCount = 0;

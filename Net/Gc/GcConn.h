@@ -63,6 +63,8 @@ void GcConnDisconnect(unsigned protocol);
 // -1 lookup or attempt in progress, 58 addresses known, 26 none.
 int GcConnQueryAuthState();
 void GcConnShutdown();
+// Waits until every connection and lookup has ended, at most GC_CONN_IDLE_WAIT_MS.
+constexpr uint32_t GC_CONN_IDLE_WAIT_MS = 5000;
 void GcConnWaitIdle();
 
 void GcSrvRegister();

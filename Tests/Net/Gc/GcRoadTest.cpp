@@ -1364,3 +1364,47 @@ TEST_F(GcRoadTest, TheGameServerMovesAgentsAndHearsWhenItsTicksStop)
 }
 
 } // namespace
+
+std::atomic<bool> s_resolverEntered, s_resolverReleased;
+
+unsigned IResolveWhenReleased(const char*, uint32_t* addrs, unsigned)
+{
+    s_resolverEntered = true;
+    for (int i = 0; i < 3000 && !s_resolverReleased; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    addrs[0] = htonl(0x7F000001);
+    return 1;
+}
+
+// A name server that does not answer must not hold the program's exit for as long as the system
+// waits on it: the network's shutdown waits a bounded time for its connections and lookups, says
+// which it left, and the late answer still ends its lookup.
+TEST_F(GcRoadTest, AShutdownWaitsOnAnUnansweredLookupOnlyForItsLimit)
+{
+    s_lookUpAuthServer = true;
+    s_resolverEntered = s_resolverReleased = false;
+    ExeAddrSetResolveProcForTests(IResolveWhenReleased);
+    ASSERT_TRUE(auth.Start());
+    ASSERT_TRUE(portal.Start());
+    s_portalPort = portal.Port();
+    s_gamePort = auth.Port();
+    m_context = EventCreateContext(Create, 0, nullptr, nullptr);
+    ASSERT_TRUE(m_context);
+    ASSERT_TRUE(RunUntil([] { return s_resolverEntered.load(); }));
+    LogQueue* log = LogQueueCreate(0);
+    const auto begin = std::chrono::steady_clock::now();
+    Run([] { NetGameClientShutdown(); });
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(waited, (long)GC_CONN_IDLE_WAIT_MS - 100);
+    EXPECT_LT(waited, (long)GC_CONN_IDLE_WAIT_MS + 5000);
+    EXPECT_TRUE(ReadLogUntil(log, u"did not end within"));
+    LogQueueDestroy(log);
+    s_resolverReleased = true;
+    // The answer comes to a network that has shut down; the next start and its end are whole.
+    ASSERT_TRUE(WaitUntil([] { return !ExeAddrIsStoppingForTests(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Run([] { ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1); });
+    ExeAddrSetResolveProcForTests(nullptr);
+    s_lookUpAuthServer = false;
+}
