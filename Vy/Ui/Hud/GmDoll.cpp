@@ -472,25 +472,20 @@ void IRender(IDoll* d, const FrameMsgRender3d& msg)
     GrDevicePushState(device);
     GrDeviceSetFog(device, &zero, 0, 0);
     GrDeviceSetDepthRange(device, 0, 1);
-    const bool backdrop = d->backdrop && d->backdrop->model && !GrDeviceGetDebugMode(device);
+    const bool backdrop = d->backdrop && d->backdrop->model && !GrDeviceGetDebugMode(device) &&
+                          (d->styles & DOLL_STYLE_BACKGROUND);
     if (d->styles & GM_DOLL_STYLE_BACKDROP_ALONE)
+        GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &black);
+    // The ring first, on its own camera, then the character over it: the two cameras' depths
+    // do not compare.
+    const unsigned dolls = d->draw.Count();
+    if (backdrop)
     {
-        GrDeviceClear(device, GR_CLEAR_DEPTH, &black);
-        const unsigned dolls = d->draw.Count();
-        if (backdrop && (d->styles & DOLL_STYLE_BACKGROUND))
-        {
-            IAppendBackdrop(d);
-            GrDeviceDrawModels(device, 1, &d->draw[dolls], 0);
-        }
-        GrDeviceDrawModels(device, dolls, d->draw.Ptr(), 0);
+        IAppendBackdrop(d);
+        GrDeviceDrawModels(device, 1, &d->draw[dolls], 0);
     }
-    else
-    {
-        if (backdrop)
-            IAppendBackdrop(d);
-        GrDeviceClear(device, GR_CLEAR_DEPTH, &black);
-        GrDeviceDrawModels(device, d->draw.Count(), d->draw.Ptr(), 0);
-    }
+    GrDeviceClear(device, GR_CLEAR_DEPTH, &black);
+    GrDeviceDrawModels(device, dolls, d->draw.Ptr(), 0);
     d->draw.SetCount(0);
     GrDevicePopState(device);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
