@@ -80,14 +80,9 @@ struct AtlasQuads
     {
         if (!gles.Ok())
             return;
-        const GLuint vs = gles.Compile(GL_VERTEX_SHADER, s_atlasVertex);
-        const GLuint fs = gles.Compile(GL_FRAGMENT_SHADER, s_atlasFragment);
-        if (!vs || !fs)
+        program = gles.Link(s_atlasVertex, s_atlasFragment);
+        if (!program)
             return;
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
         glUseProgram(program);
         place = glGetUniformLocation(program, "place");
         cell = glGetUniformLocation(program, "cell");
