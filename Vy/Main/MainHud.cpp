@@ -38,6 +38,7 @@
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmCinematic.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -183,6 +184,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"HairStyle"), GmStylistWindowProc);
     GmViewDialogSetProc(IDialogRow(u"MercenaryRoster"), GmMercenaryRosterProc);
     GmViewDialogSetProc(IDialogRow(u"Dye"), GmDyeWindowProc);
+    GmWindowsSetDollProc(GmDollProc);
     GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);

@@ -94,6 +94,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The effect bar's status icons.
         {EFFECT_MISSION_ART, 128, 64, 56, 56}, {EFFECT_COUNTER_ART, 64, 64, 0, 0},
         {EFFECT_MORALE_UP_ART, 64, 64, 0, 0}, {EFFECT_MORALE_DOWN_ART, 64, 64, 0, 0},
+        // The character doll's ring: its two texture layers.
+        {122669, 64, 64, 0, 0}, {122670, 64, 64, 0, 0},
         // Shared art primitives.
         {122679, 16, 16, 0, 0}, {122681, 16, 16, 0, 0}, {122683, 16, 16, 0, 0},
         {192402, 128, 128, 16, 16}, {151338, 64, 32, 32, 16}, {164437, 128, 128, 0, 0},

@@ -51,8 +51,12 @@ public:
     void Attach(unsigned frame, uint32_t color)
     {
         m_color = color;
-        if (s_gmDoll)
-            FrameAddClass(frame, s_gmDoll, 0);
+        if (!s_gmDoll)
+            return;
+        FrameAddClass(frame, s_gmDoll, 0);
+        // The doll's ring takes the panel's colour from the start.
+        const IDollBackground background = {color, 1};
+        FrameSendMsg(frame, GM_DOLL_MSG_BACKGROUND, (uintptr_t)&background, 0);
     }
 
     bool Handle(unsigned frame, const FrameMsgHdr& hdr, uintptr_t wparam)

@@ -38,6 +38,7 @@ struct IStylistLabel
     const char16_t* name;
     uint32_t text;
 };
+constexpr uint32_t STYLIST_LABEL_FIRST = GM_STYLIST_CHILD_BOX + 1;
 constexpr IStylistLabel s_stylistLabels[] = {
     {u"FaceLabel", 84436}, {u"StyleLabel", 84434}, {u"ColorLabel", 84435}, {u"ScaleLabel", 84438}, {u"SkinColorLabel", 84437},
 };
@@ -227,8 +228,11 @@ public:
         UiCtlBtnCreate(m_frameId, STYLIST_BUTTON_STYLES, GM_STYLIST_CHILD_CANCEL, STYLIST_TEXT_CANCEL, u"Cancel");
         UiCtlBtnCreate(m_frameId, STYLIST_BUTTON_STYLES, GM_STYLIST_CHILD_RANDOM, STYLIST_TEXT_RANDOM, u"Random");
         FrameCreate(m_frameId, STYLIST_PREVIEW_STYLES, GM_STYLIST_CHILD_PREVIEW, IStylistPreviewProc, 0, u"Preview");
+        // The labels' codes are their own: a text control tells its parent when its text is
+        // decoded, which under the Apply button's code would read as a click on it.
+        uint32_t labelCode = STYLIST_LABEL_FIRST;
         for (const IStylistLabel& label : s_stylistLabels)
-            CtlTextSetCodedText(FrameCreate(m_frameId, 0, 0, CtlTextProc, 0, label.name), TextEncodeString(label.text));
+            CtlTextSetCodedText(FrameCreate(m_frameId, 0, labelCode++, CtlTextProc, 0, label.name), TextEncodeString(label.text));
         const uint32_t lookUses = s_stylistWorld->featureUses(GM_STYLIST_FEATURE_LOOK), fullUses = s_stylistWorld->featureUses(GM_STYLIST_FEATURE_FULL);
         const unsigned info = FrameCreate(m_frameId, 0, GM_STYLIST_CHILD_INFO, CtlTextMlProc, 0, u"InfoText");
         CtlTextMlSetCodedText(info, TextEncodeStringArgs(lookUses || fullUses ? STYLIST_TEXT_INFO_USES : STYLIST_TEXT_INFO_NONE,

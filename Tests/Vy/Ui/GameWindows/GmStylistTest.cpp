@@ -7,6 +7,8 @@
 
 #include "Vy/Ui/GameWindows/GmStylist.h"
 
+#include "Engine/Controls/CtlText.h"
+
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 
@@ -176,6 +178,22 @@ TEST_F(GmStylistTest, OnlyTheConfirmedChangeOfSexIsSent)
     Answer(w, 12);
     EXPECT_EQ(s_restyles, std::vector<uint32_t>{s_word | CharCliAppearanceMake(GM_LOOK_SEX, 1)});
     EXPECT_FALSE(FrameIsValid(w) && !FrameIsDestroying(w));
+}
+
+TEST_F(GmStylistTest, ALabelWhoseTextArrivesIsNoClickOnApply)
+{
+    const unsigned w = Open();
+    Press(FrameGetChild(w, GM_STYLIST_CHILD_GENDER));
+    ASSERT_TRUE(Usable(w, GM_STYLIST_CHILD_APPLY));
+    // Every plain text child tells the window its decoded text, as the text system does once the
+    // string arrives (the labels' texts arrive while the window is open, the question's too).
+    Do([w] {
+        for (unsigned c = FrameGetRelative(w, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(w, FRAME_REL_NEXT_SIBLING, c))
+            if (FrameHasClass(c, CtlTextProc))
+                FrameNotifyParent(c, FRAME_NOTIFY_EX, 0, 0);
+    });
+    EXPECT_FALSE(FrameGetChild(w, GM_STYLIST_CHILD_BOX)) << "no question without a press on Apply";
+    EXPECT_TRUE(s_restyles.empty());
 }
 
 TEST_F(GmStylistTest, WithoutUsesAnInformationBoxAndNothingSent)
