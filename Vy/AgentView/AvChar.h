@@ -316,6 +316,13 @@ public:
     // its silhouette render advanced the model by seconds x scale.
     bool StepShadow(float seconds, float scale);
     void CloseShadow();
+    // The overhead bar and pointer (AvCharOverhead.cpp): made with the view, the bar's quads
+    // rewritten for the current fill and style, both placed over p (the top of the char) facing
+    // the eye and appended to the pass's models; marks: the view flags 0x190 of the char.
+    void CreateOverhead();
+    void CloseOverhead();
+    void RebuildBar();
+    void DrawOverhead(const Vec3& p, uint32_t marks, TArray<HGrModel>* models);
     void OnTrigger(CTrigger* trigger) override;
     void GetSelectStyle(bool highlighted, AvSelectStyle* style) override;
     // The name label (the display name in the name colour); no title label.
@@ -538,6 +545,15 @@ public:
     uint32_t m_animFlags = 0;
     uint32_t m_charFlags = 0;
     float m_barFill = 1; // the overhead bar's fill
+    // The overhead bar's geometry and model and the target pointer, while the view has a model
+    // to stand over (AvCharOverhead.cpp); style 1 marks a hovered or targeted char's bar.
+    struct Overhead
+    {
+        HGrDynaset geometry;
+        HGrModel bar;
+        HGrModel pointer;
+        uint32_t style = 0;
+    } m_overhead;
     uint32_t m_playerId;
     TArray<uint16_t> m_displayName;
     float m_seqLength = 0;
@@ -602,6 +618,15 @@ void AvCharWriteBarQuad(float* vertices, unsigned quad, float start, float texSt
 // The left cap, the filled body, the right cap (from the texture's right end) and the empty rest
 // for a fill of 0..1; the caps are 1/63 long each, or half the fill when it is shorter than both.
 void AvCharBuildBar(float* vertices, float fill, unsigned style);
+// The bar's art (rows as above) and the pointer's (its fill on the right half, its rim on the
+// left), both archive files.
+constexpr uint32_t AV_CHAR_BAR_TEXTURE_FILE = 95099;
+constexpr uint32_t AV_CHAR_POINTER_TEXTURE_FILE = 104587;
+// The bar and pointer are drawn only between these eye distances.
+constexpr float AV_CHAR_BAR_NEAREST = 100, AV_CHAR_BAR_FARTHEST = 3000;
+// The overhead materials (both shared by every char): made at module start, closed at its end.
+void AvCharOverheadInit();
+void AvCharOverheadShutdown();
 // The target pointer bobs at 8 radians a second; advanced once per pass.
 void AvCharAdvancePointerPhase(float seconds);
 float AvCharPointerPhase();
