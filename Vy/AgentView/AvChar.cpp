@@ -70,7 +70,7 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
     if (playerId && playerId == MissionCliGetPlayerId())
         m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
     BuildComposite();
-    CreateOverhead();
+    AvCharOverheadCreate(&m_overhead);
     if (const uint32_t* data = CompositeGetClassData(classId))
         if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
             m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
@@ -98,7 +98,7 @@ CAvChar::~CAvChar()
     if (m_voiceSound)
         HandleClose(m_voiceSound);
     CloseShadow();
-    CloseOverhead();
+    AvCharOverheadClose(&m_overhead);
     if (m_data && !(m_charFlags & AV_CHAR_FLAG_OWN_SIDE))
     {
         const uint8_t reserved = m_data->reserved, pose = m_data->pose;

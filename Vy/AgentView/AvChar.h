@@ -298,6 +298,27 @@ void AvCharAnimTableFlags(unsigned from, unsigned to, uint32_t* set, uint32_t* c
 bool AvCharAnimLookup(CAvCharAnimSet* set, HModel model, unsigned stance, unsigned animation, uint32_t* id,
                       int32_t* index);
 
+// The overhead bar's geometry and model and the target pointer of one char (AvCharOverhead.cpp);
+// style 1 marks a hovered or targeted char's bar. Empty without the module's art.
+struct AvCharOverhead
+{
+    HGrDynaset geometry;
+    HGrModel bar;
+    HGrModel pointer;
+    uint32_t style = 0;
+};
+// Made with a char view (its bar full) and closed with it.
+void AvCharOverheadCreate(AvCharOverhead* o);
+void AvCharOverheadClose(AvCharOverhead* o);
+// Rewrites the bar's quads for a fill of 0..1 and the current style.
+void AvCharOverheadRebuild(AvCharOverhead* o, float fill);
+// Places the bar over p (the top of a char: the bar 16 above, 2.25 times as large when marked)
+// facing the eye's horizontal direction, and the pointer (29 above, bobbing) when marks has the
+// target's flag and no gamepad is in use, both in the colour; appends them to the models. The
+// style follows the marks (the bar is rewritten for the fill when it changes).
+void AvCharOverheadDraw(AvCharOverhead* o, float fill, const Vec3& p, uint32_t marks, uint32_t color,
+                        TArray<HGrModel>* models);
+
 class CAvChar : public CAvAgent
 {
 public:
@@ -316,11 +337,8 @@ public:
     // its silhouette render advanced the model by seconds x scale.
     bool StepShadow(float seconds, float scale);
     void CloseShadow();
-    // The overhead bar and pointer (AvCharOverhead.cpp): made with the view, the bar's quads
-    // rewritten for the current fill and style, both placed over p (the top of the char) facing
-    // the eye and appended to the pass's models; marks: the view flags 0x190 of the char.
-    void CreateOverhead();
-    void CloseOverhead();
+    // The overhead bar for the current fill and style, and the bar and pointer over p (the top of
+    // the char) in the char's side colour; marks: the view flags 0x190 of the char.
     void RebuildBar();
     void DrawOverhead(const Vec3& p, uint32_t marks, TArray<HGrModel>* models);
     void OnTrigger(CTrigger* trigger) override;
@@ -545,15 +563,7 @@ public:
     uint32_t m_animFlags = 0;
     uint32_t m_charFlags = 0;
     float m_barFill = 1; // the overhead bar's fill
-    // The overhead bar's geometry and model and the target pointer, while the view has a model
-    // to stand over (AvCharOverhead.cpp); style 1 marks a hovered or targeted char's bar.
-    struct Overhead
-    {
-        HGrDynaset geometry;
-        HGrModel bar;
-        HGrModel pointer;
-        uint32_t style = 0;
-    } m_overhead;
+    AvCharOverhead m_overhead;
     uint32_t m_playerId;
     TArray<uint16_t> m_displayName;
     float m_seqLength = 0;

@@ -141,70 +141,80 @@ void AvCharOverheadShutdown()
     s_pointerModel = {};
 }
 
-void CAvChar::CreateOverhead()
+void AvCharOverheadCreate(AvCharOverhead* o)
 {
     // Without its art (a store without it) the char simply shows no bar.
     if (!s_barMaterial || !s_pointerModel)
         return;
-    m_overhead.geometry = GrDynasetCreate(kOverheadFvf, 0);
-    if (!m_overhead.geometry)
+    o->geometry = GrDynasetCreate(kOverheadFvf, 0);
+    if (!o->geometry)
         return;
     uint16_t indices[24];
     for (unsigned q = 0; q < 4; ++q)
         for (unsigned i = 0; i < 6; ++i)
             indices[q * 6 + i] = (uint16_t)(s_quadTriangles[i] + 4 * q);
-    GrDynasetSetIndices(m_overhead.geometry, 24, indices);
-    RebuildBar();
-    const HGrGeoset geometry(m_overhead.geometry.rec);
-    m_overhead.bar = GrModelCreate(1, &geometry, &s_barMaterial, nullptr, nullptr);
-    m_overhead.pointer = GrModelClone(s_pointerModel);
+    GrDynasetSetIndices(o->geometry, 24, indices);
+    AvCharOverheadRebuild(o, 1);
+    const HGrGeoset geometry(o->geometry.rec);
+    o->bar = GrModelCreate(1, &geometry, &s_barMaterial, nullptr, nullptr);
+    o->pointer = GrModelClone(s_pointerModel);
 }
 
-void CAvChar::CloseOverhead()
+void AvCharOverheadClose(AvCharOverhead* o)
 {
-    HandleCloseSafe(m_overhead.pointer);
-    HandleCloseSafe(m_overhead.bar);
-    HandleCloseSafe(m_overhead.geometry);
-    m_overhead.pointer = {};
-    m_overhead.bar = {};
-    m_overhead.geometry = {};
+    HandleCloseSafe(o->pointer);
+    HandleCloseSafe(o->bar);
+    HandleCloseSafe(o->geometry);
+    o->pointer = {};
+    o->bar = {};
+    o->geometry = {};
+}
+
+void AvCharOverheadRebuild(AvCharOverhead* o, float fill)
+{
+    if (!o->geometry)
+        return;
+    void* out = GrDynasetLockVertices(o->geometry, 16);
+    if (!out)
+        return;
+    AvCharBuildBar(static_cast<float*>(out), fill, o->style);
+    const Vec3 lo = {0, -kBarLength / 2, -kBarHalfHeight}, hi = {0, kBarLength / 2, kBarHalfHeight};
+    GrDynasetUnlockVertices(o->geometry, &lo, &hi);
+}
+
+void AvCharOverheadDraw(AvCharOverhead* o, float fill, const Vec3& p, uint32_t marks, uint32_t color,
+                        TArray<HGrModel>* models)
+{
+    if (!o->bar)
+        return;
+    const Vec2 v = *AvGetViewDir2D();
+    const uint32_t style = marks ? 1 : 0;
+    if (style != o->style)
+    {
+        o->style = style;
+        AvCharOverheadRebuild(o, fill);
+    }
+    GrModelSetColor(o->bar, color);
+    IPlaceOverhead(o->bar, v, {p.x, p.y, p.z - kBarRise}, marks ? kMarkedBarScale : 1);
+    models->Add(o->bar);
+    if ((marks & AV_VIEW_FLAG_TARGET) && o->pointer && !FrameGamepadIsActive())
+    {
+        GrModelSetColor(o->pointer, color);
+        const float rise = kPointerRise - kPointerBob * std::sin(s_pointerPhase);
+        IPlaceOverhead(o->pointer, v, {p.x, p.y, p.z - rise}, kPointerScale);
+        models->Add(o->pointer);
+    }
 }
 
 void CAvChar::RebuildBar()
 {
-    if (!m_overhead.geometry)
-        return;
-    void* out = GrDynasetLockVertices(m_overhead.geometry, 16);
-    if (!out)
-        return;
-    AvCharBuildBar(static_cast<float*>(out), m_barFill, m_overhead.style);
-    const Vec3 lo = {0, -kBarLength / 2, -kBarHalfHeight}, hi = {0, kBarLength / 2, kBarHalfHeight};
-    GrDynasetUnlockVertices(m_overhead.geometry, &lo, &hi);
+    AvCharOverheadRebuild(&m_overhead, m_barFill);
 }
 
 void CAvChar::DrawOverhead(const Vec3& p, uint32_t marks, TArray<HGrModel>* models)
 {
-    if (!m_overhead.bar)
-        return;
-    const Vec2 v = *AvGetViewDir2D();
-    const uint32_t style = marks ? 1 : 0;
-    if (style != m_overhead.style)
-    {
-        m_overhead.style = style;
-        RebuildBar();
-    }
     // The side's colour, as the name's: it changes with death and allegiance.
-    const uint32_t color = GetNameColor(false);
-    GrModelSetColor(m_overhead.bar, color);
-    IPlaceOverhead(m_overhead.bar, v, {p.x, p.y, p.z - kBarRise}, marks ? kMarkedBarScale : 1);
-    models->Add(m_overhead.bar);
-    if ((marks & AV_VIEW_FLAG_TARGET) && m_overhead.pointer && !FrameGamepadIsActive())
-    {
-        GrModelSetColor(m_overhead.pointer, color);
-        const float rise = kPointerRise - kPointerBob * std::sin(s_pointerPhase);
-        IPlaceOverhead(m_overhead.pointer, v, {p.x, p.y, p.z - rise}, kPointerScale);
-        models->Add(m_overhead.pointer);
-    }
+    AvCharOverheadDraw(&m_overhead, m_barFill, p, marks, GetNameColor(false), models);
 }
 
 void AvCharAdvancePointerPhase(float seconds)
