@@ -23,12 +23,7 @@ void IRectangle(std::vector<float>* out, double x0, double x1, double up0, doubl
     const auto clipY = [](double up) { return (up - VIEW_UP) / HALF_HEIGHT; };
     const double corners[6][2] = {{x0, up0}, {x1, up0}, {x1, up1}, {x0, up0}, {x1, up1}, {x0, up1}};
     for (const auto& c : corners)
-    {
-        const float v[7] = {(float)clipX(c[0]), (float)clipY(c[1]), (float)depth, 1.0f,
-                            (float)((argb >> 16) & 0xFF) / 255.0f, (float)((argb >> 8) & 0xFF) / 255.0f,
-                            (float)(argb & 0xFF) / 255.0f};
-        out->insert(out->end(), v, v + 7);
-    }
+        GoldenColourVertex(out, clipX(c[0]), clipY(c[1]), depth, argb);
 }
 
 } // namespace

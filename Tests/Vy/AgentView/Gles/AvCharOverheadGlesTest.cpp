@@ -102,42 +102,10 @@ TEST_F(AvCharOverheadGlesTest, ATargetedCharsBarAndPointerStandOverItFacingTheEy
     }
     AvCharOverheadClose(&overhead);
 
-    const RgbImage got = ImageFromArgb(WIDTH, HEIGHT, pixels.data());
-    PngWrite(TestOutputFile("Overhead.png"), got);
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_AGENT_VIEW_GOLDEN_DIR) + "/Overhead.png", &golden));
-    // The art is filtered where the bar's parts meet and along the edges: a pixel or two wide.
-    const size_t differing = ImageCountDiffering(got, golden, 8);
-    EXPECT_LE(differing, WIDTH * HEIGHT * 3 / 100) << "differing pixels; see " << TestOutputFile("Overhead.png");
-    // Inside each part and round them the picture matches: a bar in the wrong place, the wrong
-    // way round, unscaled, untinted or without its pointer fails here whatever the edges.
-    const auto near = [&](double x, double up)
-    {
-        const unsigned px = (unsigned)(WIDTH / 2 + x * WIDTH / (2 * HALF_WIDTH));
-        const unsigned py = (unsigned)(HEIGHT / 2 - (up - VIEW_UP) * HEIGHT / (2 * HALF_HEIGHT));
-        for (unsigned c = 0; c < 3; ++c)
-        {
-            const int a = got.rgb[3 * (py * WIDTH + px) + c], b = golden.rgb[3 * (py * WIDTH + px) + c];
-            if (a - b > 8 || b - a > 8)
-                return false;
-        }
-        return true;
-    };
-    const double quarter = BAR_LENGTH * MARKED_SCALE / 4;
-    const struct
-    {
-        double x, up;
-        const char* what;
-    } probes[] = {
-        {-quarter, BAR_RISE, "the filled half"},
-        {quarter, BAR_RISE, "the empty half"},
-        {0, POINTER_RISE, "the pointer"},
-        {0, BAR_RISE + BAR_HEIGHT * MARKED_SCALE, "between the bar and the pointer"},
-        {2.5 * quarter, BAR_RISE, "beyond the bar's end"},
-        {0, POINTER_RISE + POINTER_SIDE, "above the pointer"},
-    };
-    for (const auto& p : probes)
-        EXPECT_TRUE(near(p.x, p.up)) << p.what;
+    // A bar in the wrong place, the wrong way round, unscaled or untinted, or a missing pointer,
+    // differs over far more than the tolerance's share of the picture.
+    EXPECT_TRUE(ImageMatchesGolden(ImageFromArgb(WIDTH, HEIGHT, pixels.data()),
+                                   std::string(VY_AGENT_VIEW_GOLDEN_DIR) + "/Overhead.png", "Overhead.png"));
 }
 
 } // namespace overheadglestest
