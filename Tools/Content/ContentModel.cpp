@@ -71,7 +71,7 @@ constexpr uint32_t kCharacterVisSig = 0x4E5A0002;
 constexpr uint8_t kKeyLeftStep = 2, kKeyRightStep = 6;
 // The character views look the walk and the run up by their animations' keys (a base id and a
 // stance letter; any letter serves when the model has no other): the body strides in both.
-constexpr uint32_t kAnimWalkBase = 0x365BE353, kAnimRunBase = 0x365BEA51, kAnimStanceLetter = 19;
+constexpr uint32_t kAnimWalkBase = 0x365BE353, kAnimRunBase = 0x365BEA51;
 // The character's skin, found in the archive by its archive name.
 const std::u16string kSkinTexture = ArchiveName(kContentTextureSkin);
 // Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
@@ -143,6 +143,176 @@ Geoset IStandingQuad(uint32_t material, float x0, float z0, float width, float h
     return g;
 }
 
+// ---- Keyed stretches of a time line ------------------------------------------------------------
+
+// A turn of the angle codes (a, b, c), about x, y and z, in degrees.
+std::array<uint16_t, 3> ITurn(float x, float y, float z)
+{
+    const auto code = [](float degrees) { return (uint16_t)std::lround(32768 + degrees * 3.1415927f / 180 / 9.587526e-05f); };
+    return {code(x), code(y), code(z)};
+}
+
+// A key of one transform: its time from the start of its stretch, its turn (degrees about x, y,
+// z) and its shift (model units, z as the world's).
+struct IBoneKey
+{
+    uint8_t bone;
+    uint32_t time;
+    std::array<float, 3> turn, shift;
+};
+
+// One stretch of a time line, [start, start + length], and the sequences that play it: its own
+// ids and the character view's names in the stance letter; value: how far a stride carries;
+// execute: where its blow lands (from its start), or none.
+struct IStretch
+{
+    uint32_t start, length;
+    std::vector<uint32_t> ids;
+    float value;
+    int64_t execute;
+    std::vector<IBoneKey> keys;
+};
+constexpr int64_t kNoExecute = -1;
+
+// The character view's names of what a figure does (without their stance) and the stance letter
+// the content's figures stand in; a model holds each as AvSeqLetterKey(name, letter). A name the
+// model lacks plays the model's first sequence.
+constexpr uint32_t kAnimStanceLetter = 19;
+constexpr uint32_t kAnimStanding[] = {0x33E46F23, 0x3712868A, 0x37128598, 0x33E46E31};
+constexpr uint32_t kAnimMoving[] = {0x365BE353, 0x337428C9, 0x3712C1C2, 0x372C6088, 0x365BD0E4,
+                                    0x37136D6F, 0x372D0C35, 0x365BEA51, 0x304ED229, 0x304FEF53,
+                                    0x371386DC, 0x372D25A2, 0x35A3BF31, 0x365BF223};
+constexpr uint32_t kAnimAttacking[] = {0x337C96C1, 0x3001DCFE, 0x3011E7B1, 0x34D2901F};
+constexpr uint32_t kAnimCasting[] = {0x34249693, 0x35621277, 0x30398267, 0x3160244C,
+                                     0x305009BE, 0x3176ABA3, 0x37306E37};
+constexpr uint32_t kAnimFlinching[] = {0x338019B5, 0x36738A6D};
+constexpr uint32_t kAnimDying = 0x30213BC4, kAnimFalling = 0x3001EFF5, kAnimLyingDown = 0x33E47BF0,
+                   kAnimRising = 0x33D7112B;
+
+// The ids of a stretch: its own and the view's names in the letter.
+std::vector<uint32_t> INamed(std::vector<uint32_t> ids, const uint32_t* names, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        ids.push_back(AvSeqLetterKey(names[i], kAnimStanceLetter));
+    return ids;
+}
+
+std::vector<IBoneKey> IJoin(const std::vector<std::vector<IBoneKey>>& lists)
+{
+    std::vector<IBoneKey> all;
+    for (const auto& list : lists)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+// Lays the stretches on the skeleton's time line after what it holds (each moving transform has a
+// key at its stretch's start and one at its end; every other transform rests at both ends) and
+// adds their sequences, a stretch with an execute key keyed there; the sequences end ascending by
+// id, as the client looks them up.
+void ILayStretches(Skeleton* k, const std::vector<IStretch>& stretches)
+{
+    std::vector<Sequence> sequences = k->sequences;
+    for (const IStretch& s : stretches)
+    {
+        std::vector<IBoneKey> keys = s.keys;
+        std::stable_sort(keys.begin(), keys.end(), [](const IBoneKey& a, const IBoneKey& b) { return a.time < b.time; });
+        for (uint8_t bone = 0; bone < k->tracks.size(); ++bone)
+        {
+            Track& t = k->tracks[bone];
+            std::vector<IBoneKey> own;
+            for (const IBoneKey& key : keys)
+                if (key.bone == bone)
+                    own.push_back(key);
+            if (own.empty())
+                own = {{bone, 0, {0, 0, 0}, {0, 0, 0}}, {bone, s.length, {0, 0, 0}, {0, 0, 0}}};
+            for (const IBoneKey& key : own)
+            {
+                t.rotTimes.push_back(s.start + key.time);
+                t.rotations.push_back(ITurn(key.turn[0], key.turn[1], key.turn[2]));
+                t.posTimes.push_back(s.start + key.time);
+                t.positions.push_back(key.shift);
+            }
+        }
+        const uint8_t key = (uint8_t)k->keys.size();
+        if (s.execute != kNoExecute)
+            k->keys.push_back({(uint32_t)s.execute, (uint8_t)SEQ_TRIGGER_EXECUTE});
+        for (const uint32_t id : s.ids)
+        {
+            Sequence q;
+            q.id = id;
+            q.start = s.start;
+            q.end = s.start + s.length;
+            q.value = s.value;
+            q.firstKey = s.execute != kNoExecute ? key : 0;
+            q.endKey = s.execute != kNoExecute ? key + 1 : 0;
+            sequences.push_back(q);
+        }
+    }
+    std::stable_sort(sequences.begin(), sequences.end(), [](const Sequence& a, const Sequence& b) { return a.id < b.id; });
+    sequences.erase(std::unique(sequences.begin(), sequences.end(),
+                                [](const Sequence& a, const Sequence& b) { return a.id == b.id; }),
+                    sequences.end());
+    k->sequences = sequences;
+}
+
+// Where the body's blows land, from the start of their stretches.
+constexpr uint32_t kBodyStrikeLands = 35000, kBodyCastLands = 55000;
+
+// What the body does besides standing and walking, after the walk on its time line: the strike
+// (every attack) draws the spine back and lunges forward (+y, a model's front) with a step, its
+// execute key at the lunge; the cast (every skill) leans back with the head raised and bows
+// forward as the skill goes off; a flinch rocks the spine back; dying falls onto the back, head
+// behind and feet in front, where the body stays; a knock-down falls the same way quicker, lying
+// down holds it, and rising brings it back onto its feet. (A positive turn about x tips what stands
+// above a joint back, toward -y, and swings what hangs below it forward.)
+void IBodySequences(Skeleton* k)
+{
+    // Lying on the back: the hips turned a quarter back about x and let down to the ground (the
+    // world's z grows downward), the head tipped back onto it.
+    const auto lying = [](uint32_t time)
+    {
+        return std::vector<IBoneKey>{{BONE_HIPS, time, {90, 0, 0}, {0, 0, 37}},
+                                     {BONE_SPINE, time, {0, 0, 0}, {0, 0, 0}},
+                                     {BONE_HEAD, time, {10, 0, 0}, {0, 0, 0}},
+                                     {BONE_LEFT_LEG, time, {0, 0, 6}, {0, 0, 0}},
+                                     {BONE_RIGHT_LEG, time, {0, 0, -6}, {0, 0, 0}}};
+    };
+    const auto upright = [](uint32_t time)
+    {
+        std::vector<IBoneKey> keys;
+        for (uint8_t bone = 0; bone < BONES; ++bone)
+            keys.push_back({bone, time, {0, 0, 0}, {0, 0, 0}});
+        return keys;
+    };
+    ILayStretches(
+        k,
+        {
+            {210000, 70000, INamed({}, kAnimAttacking, std::size(kAnimAttacking)), 0, kBodyStrikeLands,
+             IJoin({upright(0),
+                    {{BONE_SPINE, 17000, {18, 0, 0}, {0, 0, 0}}, {BONE_SPINE, 35000, {-28, 0, 0}, {0, 0, 0}},
+                     {BONE_HEAD, 35000, {12, 0, 0}, {0, 0, 0}}, {BONE_HIPS, 35000, {0, 0, 0}, {0, 3, 0}},
+                     {BONE_LEFT_LEG, 35000, {18, 0, 0}, {0, 0, 0}}, {BONE_RIGHT_LEG, 35000, {-10, 0, 0}, {0, 0, 0}}},
+                    upright(70000)})},
+            {290000, 90000, INamed({}, kAnimCasting, std::size(kAnimCasting)), 0, kBodyCastLands,
+             IJoin({upright(0),
+                    {{BONE_SPINE, 40000, {14, 0, 0}, {0, 0, 0}}, {BONE_HEAD, 40000, {18, 0, 0}, {0, 0, 0}},
+                     {BONE_SPINE, 55000, {-16, 0, 0}, {0, 0, 0}}, {BONE_HEAD, 55000, {-10, 0, 0}, {0, 0, 0}}},
+                    upright(90000)})},
+            {400000, 30000, INamed({}, kAnimFlinching, std::size(kAnimFlinching)), 0, kNoExecute,
+             IJoin({upright(0),
+                    {{BONE_SPINE, 10000, {16, 0, 0}, {0, 0, 0}}, {BONE_HEAD, 10000, {12, 0, 0}, {0, 0, 0}},
+                     {BONE_HIPS, 10000, {0, 0, 0}, {0, -2, 0}}},
+                    upright(30000)})},
+            {440000, 110000, INamed({}, &kAnimDying, 1), 0, kNoExecute,
+             IJoin({upright(0), {{BONE_SPINE, 30000, {-20, 0, 0}, {0, 0, 0}}}, lying(70000), lying(110000)})},
+            {560000, 45000, INamed({}, &kAnimFalling, 1), 0, kNoExecute, IJoin({upright(0), lying(45000)})},
+            {610000, 40000, INamed({}, &kAnimLyingDown, 1), 0, kNoExecute, IJoin({lying(0), lying(40000)})},
+            {660000, 75000, INamed({}, &kAnimRising, 1), 0, kNoExecute,
+             IJoin({lying(0), {{BONE_HIPS, 35000, {40, 0, 0}, {0, 0, 14}}, {BONE_SPINE, 35000, {-30, 0, 0}, {0, 0, 0}}},
+                    upright(75000)})},
+        });
+}
+
 // The character stands on the ground, as the world has it: z grows downward, the hips at 40
 // above the ground (z -40), the neck at 64 and the top of the head at 78. Each transform turns
 // about its joint (its pivot, in model space); at rest every key is the identity, so the parts
@@ -193,12 +363,13 @@ Skeleton ICharacterSkeleton()
     static_assert(AvSeqLetterKey(kAnimWalkBase, kAnimStanceLetter) > 200 &&
                   AvSeqLetterKey(kAnimRunBase, kAnimStanceLetter) > AvSeqLetterKey(kAnimWalkBase, kAnimStanceLetter));
     k.sequences = {idle, walk, walkKeyed, runKeyed}; // ids ascending
+    IBodySequences(&k);
     k.signature = 0x4E5A0010;
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
     // Point 9 and the head point 0x9A20 (where the pregame aims a portrait and hangs a halo) at
-    // the neck.
-    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD + 1, 0}}};
+    // the neck (a point names its transform 0-based).
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
     return k;
@@ -902,59 +1073,8 @@ std::vector<Geoset> IWolfGeosets()
     return IBothSides(parts);
 }
 
-// A turn of the angle codes (a, b, c), about x, y and z, in degrees.
-std::array<uint16_t, 3> IWolfTurn(float x, float y, float z)
-{
-    const auto code = [](float degrees) { return (uint16_t)std::lround(32768 + degrees * 3.1415927f / 180 / 9.587526e-05f); };
-    return {code(x), code(y), code(z)};
-}
-
-// A key of one transform: its time from the start of its stretch, its turn (degrees about x, y,
-// z) and its shift (model units, z as the world's).
-struct IWolfKey
-{
-    uint8_t bone;
-    uint32_t time;
-    std::array<float, 3> turn, shift;
-};
-
-// Lays one stretch of the wolf's time line, [start, start + length]: the keys given (each moving
-// transform has a key at the stretch's start and one at its end), every other transform at rest
-// at both ends.
-void IWolfStretch(Skeleton* k, uint32_t start, uint32_t length, const std::vector<IWolfKey>& keys)
-{
-    for (uint8_t bone = 0; bone < WOLF_BONES; ++bone)
-    {
-        Track& t = k->tracks[bone];
-        std::vector<IWolfKey> own;
-        for (const IWolfKey& key : keys)
-            if (key.bone == bone)
-                own.push_back(key);
-        if (own.empty())
-            own = {{bone, 0, {0, 0, 0}, {0, 0, 0}}, {bone, length, {0, 0, 0}, {0, 0, 0}}};
-        for (const IWolfKey& key : own)
-        {
-            t.rotTimes.push_back(start + key.time);
-            t.rotations.push_back(IWolfTurn(key.turn[0], key.turn[1], key.turn[2]));
-            t.posTimes.push_back(start + key.time);
-            t.positions.push_back(key.shift);
-        }
-    }
-}
-
-// The character view's names of what a monster does (without their stance) and the stance letter
-// a monster stands in; a model holds each as AvSeqLetterKey(name, letter). A name the model lacks
-// plays the model's first sequence, the wolf's standing one (id 100).
-constexpr uint32_t kWolfStanceLetter = 19;
-constexpr uint32_t kWolfStanding[] = {0x33E46F23, 0x3712868A, 0x37128598, 0x33E46E31};
-constexpr uint32_t kWolfMoving[] = {0x365BE353, 0x337428C9, 0x3712C1C2, 0x372C6088, 0x365BD0E4,
-                                    0x37136D6F, 0x372D0C35, 0x365BEA51, 0x304ED229, 0x304FEF53,
-                                    0x371386DC, 0x372D25A2, 0x35A3BF31, 0x365BF223};
-constexpr uint32_t kWolfBiting[] = {0x337C96C1, 0x3001DCFE, 0x3011E7B1, 0x34D2901F};
-constexpr uint32_t kWolfFlinching[] = {0x338019B5, 0x36738A6D};
-constexpr uint32_t kWolfDying = 0x30213BC4, kWolfFalling = 0x3001EFF5, kWolfRising = 0x33D7112B;
-// The bite's execute key, where the blow lands.
-constexpr uint8_t kWolfKeyBite = 1;
+// The bite's execute key, where the blow lands (from the bite's start).
+constexpr uint32_t kWolfBiteLands = 30000;
 
 // The wolf's time line and its sequences. The standing stretch (the model's first sequence,
 // 100) breathes and stirs its tail; walking (200 and every way of moving) swings the legs in
@@ -964,103 +1084,60 @@ constexpr uint8_t kWolfKeyBite = 1;
 void IWolfSequences(Skeleton* k)
 {
     const float swing = 24, lying = 19.5f;
-    struct IStretch
-    {
-        uint32_t start, length;
-        std::vector<uint32_t> ids;
-        float value;
-        bool bite;
-        std::vector<IWolfKey> keys;
-    };
     const auto legs = [&](float fore, float hind, uint32_t time)
     {
-        return std::vector<IWolfKey>{{WOLF_FORE_LEFT, time, {fore, 0, 0}, {0, 0, 0}},
+        return std::vector<IBoneKey>{{WOLF_FORE_LEFT, time, {fore, 0, 0}, {0, 0, 0}},
                                      {WOLF_HIND_RIGHT, time, {fore, 0, 0}, {0, 0, 0}},
                                      {WOLF_FORE_RIGHT, time, {hind, 0, 0}, {0, 0, 0}},
                                      {WOLF_HIND_LEFT, time, {hind, 0, 0}, {0, 0, 0}}};
     };
-    const auto join = [](std::vector<std::vector<IWolfKey>> lists)
-    {
-        std::vector<IWolfKey> all;
-        for (const auto& list : lists)
-            all.insert(all.end(), list.begin(), list.end());
-        return all;
-    };
     const auto lyingDown = [&](uint32_t time)
     {
-        return join({{{WOLF_BODY, time, {0, 90, 0}, {0, 0, lying}}, {WOLF_HEAD, time, {12, 0, 0}, {0, 0, 0}},
-                      {WOLF_TAIL, time, {0, 0, 15}, {0, 0, 0}}},
-                     legs(10, -10, time)});
+        return IJoin({{{WOLF_BODY, time, {0, 90, 0}, {0, 0, lying}}, {WOLF_HEAD, time, {12, 0, 0}, {0, 0, 0}},
+                       {WOLF_TAIL, time, {0, 0, 15}, {0, 0, 0}}},
+                      legs(10, -10, time)});
     };
     const auto standing = [&](uint32_t time)
     {
-        return join({{{WOLF_BODY, time, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, time, {0, 0, 0}, {0, 0, 0}},
-                      {WOLF_TAIL, time, {0, 0, 0}, {0, 0, 0}}},
-                     legs(0, 0, time)});
+        return IJoin({{{WOLF_BODY, time, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, time, {0, 0, 0}, {0, 0, 0}},
+                       {WOLF_TAIL, time, {0, 0, 0}, {0, 0, 0}}},
+                      legs(0, 0, time)});
     };
-    // The ids of a stretch: its own (100 standing, 200 walking) and the view's names in the letter.
-    const auto named = [](std::vector<uint32_t> ids, const uint32_t* names, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i)
-            ids.push_back(AvSeqLetterKey(names[i], kWolfStanceLetter));
-        return ids;
-    };
-    const std::vector<IStretch> stretches = {
-        {0, 200000, named({100}, kWolfStanding, std::size(kWolfStanding)), 0, false,
-         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 100000, {0, 0, 0}, {0, 0, -0.6f}},
-          {WOLF_BODY, 200000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
-          {WOLF_HEAD, 100000, {0, 0, 10}, {0, 0, 0}}, {WOLF_HEAD, 200000, {0, 0, 0}, {0, 0, 0}},
-          {WOLF_TAIL, 0, {0, 0, -6}, {0, 0, 0}}, {WOLF_TAIL, 100000, {0, 0, 6}, {0, 0, 0}},
-          {WOLF_TAIL, 200000, {0, 0, -6}, {0, 0, 0}}}},
-        {210000, 80000, named({200}, kWolfMoving, std::size(kWolfMoving)), 1, false,
-         join({legs(swing, -swing, 0), legs(-swing, swing, 40000), legs(swing, -swing, 80000),
-               {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 20000, {0, 0, 0}, {0, 0, -1.2f}},
-                {WOLF_BODY, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, -1.2f}},
-                {WOLF_BODY, 80000, {0, 0, 0}, {0, 0, 0}}, {WOLF_TAIL, 0, {0, 0, -12}, {0, 0, 0}},
-                {WOLF_TAIL, 40000, {0, 0, 12}, {0, 0, 0}}, {WOLF_TAIL, 80000, {0, 0, -12}, {0, 0, 0}},
-                {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 20000, {5, 0, 0}, {0, 0, 0}},
-                {WOLF_HEAD, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 60000, {5, 0, 0}, {0, 0, 0}},
-                {WOLF_HEAD, 80000, {0, 0, 0}, {0, 0, 0}}}})},
-        {300000, 60000, named({}, kWolfBiting, std::size(kWolfBiting)), 0, true,
-         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 15000, {-6, 0, 0}, {0, -1, 0}},
-          {WOLF_BODY, 30000, {6, 0, 0}, {0, 4, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, 0}},
-          {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 15000, {-20, 0, 0}, {0, 0, 0}},
-          {WOLF_HEAD, 30000, {18, 0, 0}, {0, 3, 1}}, {WOLF_HEAD, 60000, {0, 0, 0}, {0, 0, 0}}}},
-        {370000, 30000, named({}, kWolfFlinching, std::size(kWolfFlinching)), 0, false,
-         {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 10000, {0, 0, 0}, {0, -2.5f, 0}},
-          {WOLF_BODY, 30000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
-          {WOLF_HEAD, 10000, {-14, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 30000, {0, 0, 0}, {0, 0, 0}}}},
-        {410000, 100000, named({}, &kWolfDying, 1), 0, false,
-         join({standing(0), {{WOLF_BODY, 30000, {0, 30, 0}, {0, 0, 3}}}, lyingDown(70000), lyingDown(100000)})},
-        {520000, 40000, named({}, &kWolfFalling, 1), 0, false, join({standing(0), lyingDown(40000)})},
-        {570000, 70000, named({}, &kWolfRising, 1), 0, false,
-         join({lyingDown(0), {{WOLF_BODY, 35000, {0, 40, 0}, {0, 0, 8}}}, standing(70000)})},
-    };
-    std::vector<Sequence> sequences;
-    for (const IStretch& s : stretches)
-    {
-        std::vector<IWolfKey> keys = s.keys;
-        std::stable_sort(keys.begin(), keys.end(), [](const IWolfKey& a, const IWolfKey& b) { return a.time < b.time; });
-        IWolfStretch(k, s.start, s.length, keys);
-        for (const uint32_t id : s.ids)
+    k->keys = {};
+    k->sequences = {};
+    ILayStretches(
+        k,
         {
-            Sequence q;
-            q.id = id;
-            q.start = s.start;
-            q.end = s.start + s.length;
-            q.value = s.value;
-            q.firstKey = 0;
-            q.endKey = s.bite ? 1 : 0;
-            sequences.push_back(q);
-        }
-    }
-    // Ascending ids, as the client looks them up; the standing sequence (100) stays the first.
-    std::stable_sort(sequences.begin(), sequences.end(), [](const Sequence& a, const Sequence& b) { return a.id < b.id; });
-    sequences.erase(std::unique(sequences.begin(), sequences.end(),
-                                [](const Sequence& a, const Sequence& b) { return a.id == b.id; }),
-                    sequences.end());
-    k->keys = {{30000, kWolfKeyBite}};
-    k->sequences = sequences;
+            {0, 200000, INamed({100}, kAnimStanding, std::size(kAnimStanding)), 0, kNoExecute,
+             {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 100000, {0, 0, 0}, {0, 0, -0.6f}},
+              {WOLF_BODY, 200000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
+              {WOLF_HEAD, 100000, {0, 0, 10}, {0, 0, 0}}, {WOLF_HEAD, 200000, {0, 0, 0}, {0, 0, 0}},
+              {WOLF_TAIL, 0, {0, 0, -6}, {0, 0, 0}}, {WOLF_TAIL, 100000, {0, 0, 6}, {0, 0, 0}},
+              {WOLF_TAIL, 200000, {0, 0, -6}, {0, 0, 0}}}},
+            {210000, 80000, INamed({200}, kAnimMoving, std::size(kAnimMoving)), 1, kNoExecute,
+             IJoin({legs(swing, -swing, 0), legs(-swing, swing, 40000), legs(swing, -swing, 80000),
+                    {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 20000, {0, 0, 0}, {0, 0, -1.2f}},
+                     {WOLF_BODY, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, -1.2f}},
+                     {WOLF_BODY, 80000, {0, 0, 0}, {0, 0, 0}}, {WOLF_TAIL, 0, {0, 0, -12}, {0, 0, 0}},
+                     {WOLF_TAIL, 40000, {0, 0, 12}, {0, 0, 0}}, {WOLF_TAIL, 80000, {0, 0, -12}, {0, 0, 0}},
+                     {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 20000, {5, 0, 0}, {0, 0, 0}},
+                     {WOLF_HEAD, 40000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 60000, {5, 0, 0}, {0, 0, 0}},
+                     {WOLF_HEAD, 80000, {0, 0, 0}, {0, 0, 0}}}})},
+            {300000, 60000, INamed({}, kAnimAttacking, std::size(kAnimAttacking)), 0, kWolfBiteLands,
+             {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 15000, {-6, 0, 0}, {0, -1, 0}},
+              {WOLF_BODY, 30000, {6, 0, 0}, {0, 4, 0}}, {WOLF_BODY, 60000, {0, 0, 0}, {0, 0, 0}},
+              {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 15000, {-20, 0, 0}, {0, 0, 0}},
+              {WOLF_HEAD, 30000, {18, 0, 0}, {0, 3, 1}}, {WOLF_HEAD, 60000, {0, 0, 0}, {0, 0, 0}}}},
+            {370000, 30000, INamed({}, kAnimFlinching, std::size(kAnimFlinching)), 0, kNoExecute,
+             {{WOLF_BODY, 0, {0, 0, 0}, {0, 0, 0}}, {WOLF_BODY, 10000, {0, 0, 0}, {0, -2.5f, 0}},
+              {WOLF_BODY, 30000, {0, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 0, {0, 0, 0}, {0, 0, 0}},
+              {WOLF_HEAD, 10000, {-14, 0, 0}, {0, 0, 0}}, {WOLF_HEAD, 30000, {0, 0, 0}, {0, 0, 0}}}},
+            {410000, 100000, INamed({}, &kAnimDying, 1), 0, kNoExecute,
+             IJoin({standing(0), {{WOLF_BODY, 30000, {0, 30, 0}, {0, 0, 3}}}, lyingDown(70000), lyingDown(100000)})},
+            {520000, 40000, INamed({}, &kAnimFalling, 1), 0, kNoExecute, IJoin({standing(0), lyingDown(40000)})},
+            {570000, 70000, INamed({}, &kAnimRising, 1), 0, kNoExecute,
+             IJoin({lyingDown(0), {{WOLF_BODY, 35000, {0, 40, 0}, {0, 0, 8}}}, standing(70000)})},
+        });
 }
 
 Model IWolf()

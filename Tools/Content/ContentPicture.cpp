@@ -17,7 +17,9 @@
 // alpha marks the diamond as the part a dye tints.
 // "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
 // selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
-// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha.
+// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha;
+// "picture.overhead-bar" (95099) and "picture.target-pointer" (104587): the health bar over a
+// hurt or marked character and the pointer over the target (see IBarTexel, IPointerTexel).
 // "picture.mission.<mission>" (base id the mission's picture file): the picture of a map the
 // windows show beside its name (the observer's card among them), a bird's view of meadows, fields
 // and a river, different for each map, inside a dark frame.
@@ -26,6 +28,7 @@
 #include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
@@ -244,6 +247,50 @@ uint32_t IPrintTexel(unsigned x, unsigned y)
     return (uint32_t)std::lround(200 * a) << 24 | (IRgb(0.5f - 0.33f * a, 0.5f - 0.35f * a, 0.5f - 0.37f * a) & 0xFFFFFF);
 }
 
+// The overhead bar's art, 256 x 128 in four rows of 32, each drawn 2 pixels in from its edges:
+// row 0 the plain frame and row 1 the marked (hovered or targeted) one, a rim round a clear
+// middle; row 2 the filled bar, white (the char's colour tints it) shaded lighter at the top;
+// row 3 the empty bar, a dark see-through grey.
+constexpr unsigned kBarArtWidth = 256, kBarArtHeight = 128, kBarArtRow = 32;
+
+uint32_t IBarTexel(unsigned x, unsigned y)
+{
+    const unsigned row = y / kBarArtRow, ry = y % kBarArtRow;
+    // Distance in pixels from the drawn part's edge (2 .. 254 across, 2 .. 30 down).
+    const int edge = std::min({(int)x - 2, 253 - (int)x, (int)ry - 2, 29 - (int)ry});
+    if (row <= 1)
+    {
+        const int rim = row == 0 ? 3 : 5;
+        if (edge >= rim)
+            return 0x00000000;
+        return row == 0 ? 0xFF181410u : 0xFFF0E0A0u;
+    }
+    if (row == 2)
+    {
+        const float shade = 1.0f - 0.35f * (float)ry / kBarArtRow;
+        return IRgb(shade, shade, shade);
+    }
+    return 0xB0303030u;
+}
+
+// The target pointer's art, 128 x 64: a triangle pointing down, its fill on the right half
+// (white, tinted by the target's colour) and its dark rim on the left, clear round both.
+constexpr unsigned kPointerArtWidth = 128, kPointerArtHeight = 64;
+
+uint32_t IPointerTexel(unsigned x, unsigned y)
+{
+    const unsigned half = kPointerArtWidth / 2;
+    const bool fill = x >= half;
+    // The triangle's corners: (4, 6), (60, 6) and its point (32, 60) in each half.
+    const float u = (float)(x % half) + 0.5f, v = (float)y + 0.5f;
+    const float top = v - 6, left = (u - 4) * 54 - (v - 6) * 28, right = (60 - u) * 54 - (v - 6) * 28;
+    const float len = std::sqrt(54.0f * 54 + 28.0f * 28);
+    const float inside = std::min({top, left / len, right / len}); // pixels inside the outline
+    if (fill)
+        return inside >= 3 ? 0xFFFFFFFFu : 0x00000000u;
+    return inside >= 0 && inside < 3 ? 0xFF101010u : 0x00000000u;
+}
+
 struct ITexture
 {
     const char* name;
@@ -367,6 +414,16 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     if (row.name == "picture.select-ring-dashed" && row.base == AV_SELECT_TEX_DASHED_FILE)
     {
         ContentPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, true); }, out);
+        return true;
+    }
+    if (row.name == "picture.overhead-bar" && row.base == AV_CHAR_BAR_TEXTURE_FILE)
+    {
+        ContentPutTga(kBarArtWidth, kBarArtHeight, IBarTexel, out);
+        return true;
+    }
+    if (row.name == "picture.target-pointer" && row.base == AV_CHAR_POINTER_TEXTURE_FILE)
+    {
+        ContentPutTga(kPointerArtWidth, kPointerArtHeight, IPointerTexel, out);
         return true;
     }
     if (row.name == "picture.footprints" && row.base == AV_FOOTPRINT_TEXTURE_FILE)

@@ -43,6 +43,13 @@ bool GoldenWrite(const std::string& path, const RgbImage& image);
 // attribute 1, drawn unlit.
 extern const char GOLDEN_COLOUR_VERTEX[];
 extern const char GOLDEN_COLOUR_FRAGMENT[];
+// Appends a vertex of that program: the clip-space point (w 1) and the ARGB colour's RGB.
+inline void GoldenColourVertex(std::vector<float>* out, double x, double y, double z, uint32_t argb)
+{
+    const float v[7] = {(float)x, (float)y, (float)z, 1.0f, (float)((argb >> 16) & 0xFF) / 255.0f,
+                        (float)((argb >> 8) & 0xFF) / 255.0f, (float)(argb & 0xFF) / 255.0f};
+    out->insert(out->end(), v, v + 7);
+}
 
 // The scenes' camera and geometry maths, in doubles.
 struct GoldenV3

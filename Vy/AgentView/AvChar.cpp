@@ -70,6 +70,7 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
     if (playerId && playerId == MissionCliGetPlayerId())
         m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
     BuildComposite();
+    AvCharOverheadCreate(&m_overhead);
     if (const uint32_t* data = CompositeGetClassData(classId))
         if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
             m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
@@ -97,6 +98,7 @@ CAvChar::~CAvChar()
     if (m_voiceSound)
         HandleClose(m_voiceSound);
     CloseShadow();
+    AvCharOverheadClose(&m_overhead);
     if (m_data && !(m_charFlags & AV_CHAR_FLAG_OWN_SIDE))
     {
         const uint8_t reserved = m_data->reserved, pose = m_data->pose;
@@ -265,7 +267,10 @@ void CAvChar::Update(float seconds)
         return;
     shown = std::clamp(shown, 0.0f, 1.0f);
     if (std::fabs(shown - m_barFill) >= 0.005f || (shown == 0 && m_barFill != 0))
+    {
         m_barFill = shown;
+        RebuildBar();
+    }
 }
 
 void CAvChar::UpdateWater()
@@ -316,6 +321,15 @@ bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
     ModelUpdate(m_model, step, culled ? nullptr : models, 0);
     if (culled)
         return false;
+    // The bar over the others' living chars that are hurt, hovered or targeted, not in a town.
+    const uint32_t marks = m_flags & (AV_VIEW_FLAG_TARGET | AV_VIEW_FLAG_HOVER | AV_VIEW_FLAG_AUTO_TARGET);
+    if (!(m_charFlags & AV_CHAR_FLAG_PLAYER_SELF) && !IsDead() && AvMapGetKind() != 0)
+    {
+        const float d = AvGetEyeDistance(&m_position);
+        if (d >= AV_CHAR_BAR_NEAREST && d <= AV_CHAR_BAR_FARTHEST && (marks || GetVisibleHealth() < 1) &&
+            AvSelectionIsEnabled())
+            DrawOverhead({m_position.x, m_position.y, m_position.z - PickHeight()}, marks, models);
+    }
     if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
         SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
     return true;
@@ -420,6 +434,7 @@ void AvCharInit()
     s.lastActionAgent = 0;
     s.nextSkillActivateTime = AV_CHAR_FOREVER;
     s.stepLogged = false;
+    AvCharOverheadInit();
     s.placeholder = new CAvChar(0, AV_VIEW_TYPE_CHAR, 0, 1, 0);
     AvMusicSetCharProc(IMusicChar);
     ManagerSetViewProcs(&s_charViewProcs);
@@ -442,6 +457,7 @@ void AvCharShutdown()
             ManagerDestroyAgent(view);
     delete s.placeholder;
     s.placeholder = nullptr;
+    AvCharOverheadShutdown();
     while (ActionChar* action = s.actionGlobalList.Head())
     {
         s.actionGlobalList.Unlink(action);

@@ -298,6 +298,27 @@ void AvCharAnimTableFlags(unsigned from, unsigned to, uint32_t* set, uint32_t* c
 bool AvCharAnimLookup(CAvCharAnimSet* set, HModel model, unsigned stance, unsigned animation, uint32_t* id,
                       int32_t* index);
 
+// The overhead bar's geometry and model and the target pointer of one char (AvCharOverhead.cpp);
+// style 1 marks a hovered or targeted char's bar. Empty without the module's art.
+struct AvCharOverhead
+{
+    HGrDynaset geometry;
+    HGrModel bar;
+    HGrModel pointer;
+    uint32_t style = 0;
+};
+// Made with a char view (its bar full) and closed with it.
+void AvCharOverheadCreate(AvCharOverhead* o);
+void AvCharOverheadClose(AvCharOverhead* o);
+// Rewrites the bar's quads for a fill of 0..1 and the current style.
+void AvCharOverheadRebuild(AvCharOverhead* o, float fill);
+// Places the bar over p (the top of a char: the bar 16 above, 2.25 times as large when marked)
+// facing the eye's horizontal direction, and the pointer (29 above, bobbing) when marks has the
+// target's flag and no gamepad is in use, both in the colour; appends them to the models. The
+// style follows the marks (the bar is rewritten for the fill when it changes).
+void AvCharOverheadDraw(AvCharOverhead* o, float fill, const Vec3& p, uint32_t marks, uint32_t color,
+                        TArray<HGrModel>* models);
+
 class CAvChar : public CAvAgent
 {
 public:
@@ -316,6 +337,10 @@ public:
     // its silhouette render advanced the model by seconds x scale.
     bool StepShadow(float seconds, float scale);
     void CloseShadow();
+    // The overhead bar for the current fill and style, and the bar and pointer over p (the top of
+    // the char) in the char's side colour; marks: the view flags 0x190 of the char.
+    void RebuildBar();
+    void DrawOverhead(const Vec3& p, uint32_t marks, TArray<HGrModel>* models);
     void OnTrigger(CTrigger* trigger) override;
     void GetSelectStyle(bool highlighted, AvSelectStyle* style) override;
     // The name label (the display name in the name colour); no title label.
@@ -538,6 +563,7 @@ public:
     uint32_t m_animFlags = 0;
     uint32_t m_charFlags = 0;
     float m_barFill = 1; // the overhead bar's fill
+    AvCharOverhead m_overhead;
     uint32_t m_playerId;
     TArray<uint16_t> m_displayName;
     float m_seqLength = 0;
@@ -602,6 +628,15 @@ void AvCharWriteBarQuad(float* vertices, unsigned quad, float start, float texSt
 // The left cap, the filled body, the right cap (from the texture's right end) and the empty rest
 // for a fill of 0..1; the caps are 1/63 long each, or half the fill when it is shorter than both.
 void AvCharBuildBar(float* vertices, float fill, unsigned style);
+// The bar's art (rows as above) and the pointer's (its fill on the right half, its rim on the
+// left), both archive files.
+constexpr uint32_t AV_CHAR_BAR_TEXTURE_FILE = 95099;
+constexpr uint32_t AV_CHAR_POINTER_TEXTURE_FILE = 104587;
+// The bar and pointer are drawn only between these eye distances.
+constexpr float AV_CHAR_BAR_NEAREST = 100, AV_CHAR_BAR_FARTHEST = 3000;
+// The overhead materials (both shared by every char): made at module start, closed at its end.
+void AvCharOverheadInit();
+void AvCharOverheadShutdown();
 // The target pointer bobs at 8 radians a second; advanced once per pass.
 void AvCharAdvancePointerPhase(float seconds);
 float AvCharPointerPhase();

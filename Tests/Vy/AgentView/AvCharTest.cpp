@@ -587,6 +587,74 @@ TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLin
     EXPECT_TRUE(a->m_flags & AV_VIEW_FLAG_KEEP_OPACITY);
 }
 
+// The health bar floats over another's living char that is hurt, hovered or targeted, seen from
+// 100 to 3000 units and not in a town; the pointer only over the target. Both are plain models
+// appended to the pass after the char's own.
+TEST_F(AvCharTest, TheBarAndPointerShowOverMarkedOrHurtCharsWithinReach)
+{
+    HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    ASSERT_TRUE(a->m_overhead.bar && a->m_overhead.pointer) << "made with the view";
+    // The overheads are bound to the device's view frustum as they are placed.
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    struct Case
+    {
+        const char* what;
+        float distance, health;
+        uint32_t flags, charFlags;
+        bool bar, pointer;
+    };
+    const Case cases[] = {
+        {"hurt at 99", 99, 0.5f, 0, 0, false, false},
+        {"hurt at 100", 100, 0.5f, 0, 0, true, false},
+        {"hurt at 3000", 3000, 0.5f, 0, 0, true, false},
+        {"hurt at 3001", 3001, 0.5f, 0, 0, false, false},
+        {"unhurt and unmarked", 500, 1, 0, 0, false, false},
+        {"hovered", 500, 1, AV_VIEW_FLAG_HOVER, 0, true, false},
+        {"auto target", 500, 1, AV_VIEW_FLAG_AUTO_TARGET, 0, true, false},
+        {"target", 500, 1, AV_VIEW_FLAG_TARGET, 0, true, true},
+        {"dead target", 500, 0, AV_VIEW_FLAG_TARGET, AV_CHAR_FLAG_DEAD, false, false},
+        {"own char, hurt and targeted", 500, 0.5f, AV_VIEW_FLAG_TARGET, AV_CHAR_FLAG_PLAYER_SELF, false, false},
+    };
+    const uint32_t marks = AV_VIEW_FLAG_HOVER | AV_VIEW_FLAG_AUTO_TARGET | AV_VIEW_FLAG_TARGET;
+    const auto drawn = [&](const Case& c, bool* pointer)
+    {
+        const Vec3 at = a->m_position;
+        const Vec3 eye = {at.x - c.distance, at.y, at.z};
+        AvSetCamera(&eye, &at);
+        a->m_flags = (a->m_flags & ~marks) | c.flags;
+        a->m_charFlags = (a->m_charFlags & ~(AV_CHAR_FLAG_DEAD | AV_CHAR_FLAG_PLAYER_SELF)) | c.charFlags;
+        a->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].limit = 1;
+        a->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value = c.health;
+        TArray<HGrModel> list(8);
+        EXPECT_TRUE(a->Draw(false, 0.01f, &list)) << c.what;
+        const auto has = [&](HGrModel m) { return std::find(list.begin(), list.end(), m) != list.end(); };
+        *pointer = has(a->m_overhead.pointer);
+        return has(a->m_overhead.bar);
+    };
+    bool pointer = false;
+    // A process is in a town (map kind 0) until a map starts: the run of this test alone.
+    if (AvMapGetKind() == 0)
+    {
+        EXPECT_FALSE(drawn(cases[7], &pointer)) << "no bar in a town";
+    }
+    AvMapStop(); // no town
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(drawn(c, &pointer), c.bar) << c.what;
+        EXPECT_EQ(pointer, c.pointer) << c.what;
+    }
+    // A marked bar takes the marked frame (row 1 of the art), an unmarked one the plain (row 0).
+    drawn(cases[1], &pointer);
+    EXPECT_EQ(a->m_overhead.style, 0u);
+    drawn(cases[5], &pointer);
+    EXPECT_EQ(a->m_overhead.style, 1u);
+    ManagerDestroyAgent(a);
+    HandleClose(device);
+}
+
 // A char drawn near the eye casts a shadow (a blob at quality 1) from its first drawn frame;
 // the shadow goes when the char is culled, stands beyond the shadow distance, gathered no model
 // or wears status 0x1000, and comes back after.

@@ -16,6 +16,8 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tools/Content/Content.h"
+#include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvChar.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,27 @@ protected:
                 return ModelCreateFromFile(mdlfile::ArchiveName(base).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
             }
         return {};
+    }
+    // The head's point of the content's figures (where the pregame aims a portrait).
+    static constexpr uint32_t HEAD_POINT = 0x9A20;
+    // The sequence the character views play for an animation of their table (any stance), or -1.
+    static int32_t LookupAnimation(CAvCharAnimSet* set, HModel model, unsigned animation)
+    {
+        uint32_t id = 0;
+        int32_t index = -1;
+        EXPECT_TRUE(AvCharAnimLookup(set, model, 0, animation, &id, &index)) << "animation " << animation;
+        return index;
+    }
+    // Where the model's point is after playing the sequence for `seconds` from its start.
+    static Vec3 PointAfter(HModel model, int32_t index, float seconds, uint32_t point)
+    {
+        ModelPlaySequence(model, (uint32_t)index, 0x2 | 0x4);
+        TArray<HGrModel> drawn;
+        ModelUpdate(model, seconds, &drawn, 0);
+        TArray<Vec3> points;
+        ModelCollectPoints(model, point, &points, nullptr);
+        EXPECT_EQ(points.Count(), 1u);
+        return points.Count() ? points[0] : Vec3{0, 0, 0};
     }
     uint32_t Base(const std::string& name) const
     {

@@ -16,6 +16,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"

@@ -17,18 +17,6 @@ namespace
 
 using WolfGlesTest = ContentModelGlesTest;
 
-// The head's point (the character's portrait point) after playing the sequence for `seconds`.
-Vec3 IHeadAfter(HModel model, int32_t index, float seconds)
-{
-    ModelPlaySequence(model, (uint32_t)index, 0x2 | 0x4);
-    TArray<HGrModel> drawn;
-    ModelUpdate(model, seconds, &drawn, 0);
-    TArray<Vec3> points;
-    ModelCollectPoints(model, 0x9A20, &points, nullptr);
-    EXPECT_EQ(points.Count(), 1u);
-    return points.Count() ? points[0] : Vec3{0, 0, 0};
-}
-
 } // namespace
 
 TEST_F(WolfGlesTest, TheWolfParsesWithASequenceForEachThingAMonsterDoes)
@@ -50,13 +38,7 @@ TEST_F(WolfGlesTest, TheWolfParsesWithASequenceForEachThingAMonsterDoes)
 
     CAvCharAnimSet* set = AvCharAnimSetGetOrCreate(wolf, false);
     ASSERT_TRUE(set);
-    const auto lookup = [&](unsigned animation)
-    {
-        uint32_t id = 0;
-        int32_t index = -1;
-        EXPECT_TRUE(AvCharAnimLookup(set, wolf, 0, animation, &id, &index)) << "animation " << animation;
-        return index;
-    };
+    const auto lookup = [&](unsigned animation) { return LookupAnimation(set, wolf, animation); };
     // Standing (2, 3, 7), moving (walk 17 to the fastest run 30), the bites (41 to 44), flinching
     // (53), knocked down and rising (56, 58), dying and lying dead (62, 61).
     const int32_t standing = lookup(2);
@@ -84,9 +66,9 @@ TEST_F(WolfGlesTest, TheWolfParsesWithASequenceForEachThingAMonsterDoes)
 
     // Standing, the head is above the back (the world's z grows downward); dead, it lies on the
     // ground.
-    const Vec3 up = IHeadAfter(wolf, standing, 0.05f);
+    const Vec3 up = PointAfter(wolf, standing, 0.05f, HEAD_POINT);
     EXPECT_LT(up.z, -28.0f);
-    const Vec3 down = IHeadAfter(wolf, dying, AvSeqGetLength(wolf, dying) + 0.5f);
+    const Vec3 down = PointAfter(wolf, dying, AvSeqGetLength(wolf, dying) + 0.5f, HEAD_POINT);
     EXPECT_GT(down.z, -12.0f);
     EXPECT_LE(down.z, 0.5f);
 
