@@ -1,8 +1,8 @@
 // A map chunk tile made ready to draw, against libsquish: one 512 x 512 DXT1 chunk file (a
 // map-like picture of soft fields, roads and a number, as the content writes them) read from its
 // DDS file and decoded to ARGB 8888 by the engine's converter, and the chunk's geometry of 16 x 16
-// explored cells filled; theirs decodes the same blocks with squish::DecompressImage. The two
-// sides alternate within one benchmark (Bench/Support/BenchPair.h).
+// explored cells filled; theirs decodes the same blocks with squish::Decompress, block by block.
+// The two sides alternate within one benchmark (Bench/Support/BenchPair.h).
 #include "Vy/Ui/Map/View/MapExplored.h"
 
 #include "Bench/Support/BenchPair.h"
@@ -32,8 +32,8 @@ constexpr size_t kDdsHeader = 128;
 uint32_t ChunkTexel(TestRng& rng, unsigned x, unsigned y)
 {
     const float field = std::sin((float)x * 0.023f) * std::cos((float)y * 0.031f);
-    unsigned r = 90 + (unsigned)(50 * field) + rng.Next() % 10, g = 120 + (unsigned)(40 * field) + rng.Next() % 10,
-             b = 60 + rng.Next() % 8;
+    unsigned r = 90 + (unsigned)(50 * field) + rng.Next() % 10,
+             g = 120 + (unsigned)(40 * field) + rng.Next() % 10, b = 60 + rng.Next() % 8;
     if ((x + 3 * y) % 97 < 4) // a road
         r = 160, g = 140, b = 100;
     if (x < 8 || y < 8 || x >= kSide - 8 || y >= kSide - 8) // the dark edge
@@ -81,8 +81,8 @@ void PassOurs(const std::vector<uint8_t>& file, OursOut& out)
         return;
     uint32_t sourcePitch = 0;
     ImgBltCalcPitches(format, dims.x, 1, &sourcePitch);
-    ImgBltLevels(out.argb, nullptr, GR_FORMAT_ARGB8888, &out.pitch, bits, nullptr, format, &sourcePitch, dims, 1, 0,
-                 nullptr);
+    ImgBltLevels(out.argb, nullptr, GR_FORMAT_ARGB8888, &out.pitch, bits, nullptr, format,
+                 &sourcePitch, dims, 1, 0, nullptr);
     GrImageFree(bits);
     // Chunk (1, 1) of a grid of 3 x 3 chunks, every other cell explored.
     const MapExploredGrid grid{out.explored.data(), (unsigned)out.explored.size(), 64, 48};
@@ -91,9 +91,19 @@ void PassOurs(const std::vector<uint8_t>& file, OursOut& out)
     benchmark::DoNotOptimize(out.vertices.data());
 }
 
+// Block by block on one thread: the library's whole-image call spreads the blocks over a thread
+// team, which on a loaded machine measures the waits of the team rather than the decoding.
 void PassTheirs(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba)
 {
-    squish::DecompressImage(rgba.data(), (int)kSide, (int)kSide, file.data() + kDdsHeader, squish::kDxt1);
+    uint8_t block[64];
+    const uint8_t* source = file.data() + kDdsHeader;
+    for (unsigned by = 0; by < kBlocksAcross; ++by)
+        for (unsigned bx = 0; bx < kBlocksAcross; ++bx, source += 8)
+        {
+            squish::Decompress(block, source, squish::kDxt1);
+            for (unsigned row = 0; row < 4; ++row)
+                std::memcpy(&rgba[4 * ((4 * by + row) * kSide + 4 * bx)], block + 16 * row, 16);
+        }
     benchmark::DoNotOptimize(rgba.data());
 }
 
@@ -110,7 +120,8 @@ void MapChunkDecode(benchmark::State& state)
     // Both sides must read the same picture (the interpolated colours may round apart by a step).
     const uint32_t* a = (const uint32_t*)ours.argb[0];
     for (size_t i = 0; i < (size_t)kSide * kSide; ++i)
-        if (std::abs((int)(a[i] >> 16 & 0xFF) - theirs[4 * i]) > 2 || std::abs((int)(a[i] >> 8 & 0xFF) - theirs[4 * i + 1]) > 2 ||
+        if (std::abs((int)(a[i] >> 16 & 0xFF) - theirs[4 * i]) > 2 ||
+            std::abs((int)(a[i] >> 8 & 0xFF) - theirs[4 * i + 1]) > 2 ||
             std::abs((int)(a[i] & 0xFF) - theirs[4 * i + 2]) > 2)
         {
             state.SkipWithError("the two decoders disagree");
@@ -118,7 +129,8 @@ void MapChunkDecode(benchmark::State& state)
             return;
         }
     BenchInterleaved(
-        state, 1, BenchUnit::ITEMS, [&] { PassOurs(file, ours); }, [&] { PassTheirs(file, theirs); });
+        state, 1, BenchUnit::ITEMS, [&] { PassOurs(file, ours); },
+        [&] { PassTheirs(file, theirs); });
     GrImageFree(ours.argb);
 }
 

@@ -28,10 +28,13 @@ void Populate(CMapFrontier* frontier)
     for (unsigned r = 0; r < kRows; ++r)
         for (unsigned c = 0; c < kColumns; ++c)
         {
-            const float x = (kWorldWidth / kColumns) * ((float)c + 0.2f + 0.6f * (float)(rng.Next() % 1000) / 1000.0f);
-            const float y = (kWorldHeight / kRows) * ((float)r + 0.2f + 0.6f * (float)(rng.Next() % 1000) / 1000.0f);
+            const float x = (kWorldWidth / kColumns) *
+                            ((float)c + 0.2f + 0.6f * (float)(rng.Next() % 1000) / 1000.0f);
+            const float y = (kWorldHeight / kRows) *
+                            ((float)r + 0.2f + 0.6f * (float)(rng.Next() % 1000) / 1000.0f);
             // A wavy border between the west and the east.
-            const uint32_t state = x < kWorldWidth * (0.45f + 0.15f * std::sin((float)r * 1.3f)) ? 0 : 1;
+            const uint32_t state =
+                x < kWorldWidth * (0.45f + 0.15f * std::sin((float)r * 1.3f)) ? 0 : 1;
             frontier->SetControlPoint(id++, state, {x, -y});
         }
 }
@@ -54,10 +57,12 @@ CPLErr GdalWriter(double, int count, double*, double*, void* data)
     return CE_None;
 }
 
-void PassTheirs(const CMapFrontier& frontier, const MapFrontierBounds& b, float cell, GdalSide& side)
+void PassTheirs(const CMapFrontier& frontier, const MapFrontierBounds& b, float cell,
+                GdalSide& side)
 {
     side.points = 0;
-    GDALContourGeneratorH generator = GDAL_CG_Create((int)b.columns, (int)b.rows, FALSE, 0, 10, 0, GdalWriter, &side);
+    GDALContourGeneratorH generator =
+        GDAL_CG_Create((int)b.columns, (int)b.rows, FALSE, 0, 10, 0, GdalWriter, &side);
     for (unsigned r = 0; r < b.rows; ++r)
     {
         const float y = b.y0 + cell * (float)(r + 1);

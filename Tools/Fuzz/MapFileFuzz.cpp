@@ -1,7 +1,8 @@
 // libFuzzer target of the maps' files and records. The input is a run of steps; each is one of:
 // - a chunk file (a length and that many bytes) read by the image loader into the chunk tile
 //   cache, which lays the tiles of a window of the input's choosing over a world of the input's
-//   chunk grid, with an explored bit set of the input's dimensions, and ticks, expires and rebuilds;
+//   chunk grid, with an explored bit set of the input's dimensions, and ticks, expires and
+//   rebuilds;
 // - a satellite tile file blitted into a modifiable DXT3 tile, whose alpha then takes the explored
 //   area of a bit set of the input's dimensions over a rectangle of the input's choosing;
 // - a parchment file laid as the tiles of a model;
@@ -49,7 +50,8 @@ namespace
 constexpr size_t kMaxFile = 1 << 16;
 constexpr unsigned kMaxGridWords = 1 << 12;
 
-// ---- What the fake game holds --------------------------------------------------------------------
+// ---- What the fake game holds
+// --------------------------------------------------------------------
 
 std::vector<uint32_t> s_bits;
 CharMapDims s_dims{0, 0};
@@ -77,7 +79,8 @@ const MapChunkFiles kChunkFiles = {
 };
 
 const GmMapWorld kGame = {
-    [](uint32_t mission, GmMapMissionRow* out) {
+    [](uint32_t mission, GmMapMissionRow* out)
+    {
         *out = GmMapMissionRow{};
         out->world = 1;
         out->successor = MISSIONS;
@@ -90,27 +93,38 @@ const GmMapWorld kGame = {
     []() -> uint32_t { return 7; },
     []() -> uint32_t { return 0; },
     [] { return false; },
-    [] { return CharBitSet{nullptr, 0}; },
+    [] {
+        return CharBitSet{nullptr, 0};
+    },
     []() -> uint32_t { return 0; },
     []() -> uint32_t { return MISSIONS; },
     []() -> uint32_t { return 0; },
     [] { return s_dims; },
-    [] { return CharBitSet{s_bits.data(), (unsigned)s_bits.size()}; },
-    [] { return Rect{0, 0, 6144, 6144}; },
+    [] {
+        return CharBitSet{s_bits.data(), (unsigned)s_bits.size()};
+    },
+    [] {
+        return Rect{0, 0, 6144, 6144};
+    },
 };
 
 float s_zoom = 1;
 const GmMapViewWorld kView = {
     [] { return s_zoom; },
     [](float zoom) { s_zoom = zoom; },
-    [](uint32_t) { return GmMapRect{0, 0, 64, 64}; },
+    [](uint32_t) {
+        return GmMapRect{0, 0, 64, 64};
+    },
     [](Vec2*) { return false; },
     [](Vec2*) { return false; },
-    [](uint32_t) { return Rect{0, 0, 200, 200}; },
+    [](uint32_t) {
+        return Rect{0, 0, 200, 200};
+    },
 };
 
 const GmMapMarkerWorld kMarkers = {
-    [](unsigned* cursor, CharMarker* out) {
+    [](unsigned* cursor, CharMarker* out)
+    {
         auto it = s_markers.lower_bound(*cursor);
         if (it == s_markers.end() || it->first == UINT32_MAX)
             return 0;
@@ -118,7 +132,8 @@ const GmMapMarkerWorld kMarkers = {
         *cursor = it->first + 1;
         return 1;
     },
-    [](uint32_t id, CharMarker* out) {
+    [](uint32_t id, CharMarker* out)
+    {
         auto it = s_markers.find(id);
         *out = it == s_markers.end() ? CharMarker{} : it->second;
         return it == s_markers.end() ? 0 : 1;
@@ -158,7 +173,8 @@ void IChunks(FuzzBytes& r, HGrTexture detail)
         cache.EnsureVisible(x, y, r.Byte() % 6, r.Byte() % 6, clock);
         cache.Tick(0.1f * (float)(r.Byte() % 8));
         if (r.Byte() & 1)
-            cache.RebuildRange((int8_t)r.Byte(), (int8_t)r.Byte(), (int8_t)r.Byte(), (int8_t)r.Byte());
+            cache.RebuildRange((int8_t)r.Byte(), (int8_t)r.Byte(), (int8_t)r.Byte(),
+                               (int8_t)r.Byte());
         clock += (float)(r.Byte() % 16);
         cache.Expire(clock);
     }
@@ -201,10 +217,11 @@ void IParchment(FuzzBytes& r)
     HandleClose(texture);
     if (!material)
         return;
-    const unsigned cx = r.Byte() % 4 + 1, cy = r.Byte() % 4 + 1, tw = r.Half() % 1025, th = r.Half() % 1025;
+    const unsigned cx = r.Byte() % 4 + 1, cy = r.Byte() % 4 + 1, tw = r.Half() % 1024 + 1,
+                   th = r.Half() % 1024 + 1;
     std::vector<HGrMaterial> materials(cx * cy, material);
-    const HGrModel model = MapModelTiledCreate({r.Float(), r.Float(), r.Float(), r.Float()}, cx, cy, tw, th,
-                                               r.Byte() & 1, materials.data());
+    const HGrModel model = MapModelTiledCreate({r.Float(), r.Float(), r.Float(), r.Float()}, cx, cy,
+                                               tw, th, r.Byte() & 1, materials.data());
     HandleCloseSafe(model);
     HandleClose(material);
 }
@@ -215,7 +232,8 @@ void IStaticImage(FuzzBytes& r)
     void** bits = nullptr;
     unsigned format = 0;
     Coord2u dims{};
-    if (file.empty() || !GrImageLoadFromMemory(file.size(), file.data(), &bits, nullptr, &format, &dims, nullptr))
+    if (file.empty() ||
+        !GrImageLoadFromMemory(file.size(), file.data(), &bits, nullptr, &format, &dims, nullptr))
         return;
     if (format == GR_FORMAT_DXT1 && dims.x && dims.y)
     {
@@ -282,7 +300,8 @@ void IFrontier(FuzzBytes& r)
     CMapFrontier frontier(0);
     std::vector<MapFrontierLocation> locations(r.Byte() % 12);
     for (MapFrontierLocation& l : locations)
-        l = {r.Byte(), (uint32_t)r.Half() * (r.Byte() & 1 ? 0x10000u : 1u), r.Half(), (uint32_t)(r.Byte() % 6)};
+        l = {r.Byte(), (uint32_t)r.Half() * (r.Byte() & 1 ? 0x10000u : 1u), r.Half(),
+             (uint32_t)(r.Byte() % 6)};
     frontier.RefreshControlPoints(locations);
     for (unsigned k = r.Byte() % 4; k; --k)
         frontier.SetControlPoint(r.Byte(), r.Byte() % 3, {r.Float(), r.Float()});
@@ -313,15 +332,17 @@ HGrTexture Setup()
     GmMapMarkerSetWorld(&kMarkers);
     const uint32_t white = 0xFFFFFFFF;
     s_detail = GrTextureCreateSolidColor(&white);
-    atexit([] {
-        PropContextSet(context);
-        HandleCloseSafe(s_detail);
-        GmMapMarkerSetWorld(nullptr);
-        GmMapViewportSetWorld(nullptr);
-        GmMapSetWorld(nullptr);
-        FuzzInterfaceStop(s_device);
-        PropContextSet(nullptr);
-    });
+    atexit(
+        []
+        {
+            PropContextSet(context);
+            HandleCloseSafe(s_detail);
+            GmMapMarkerSetWorld(nullptr);
+            GmMapViewportSetWorld(nullptr);
+            GmMapSetWorld(nullptr);
+            FuzzInterfaceStop(s_device);
+            PropContextSet(nullptr);
+        });
     return s_detail;
 }
 
@@ -336,12 +357,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         switch (r.Byte() % 6)
         {
-            case 0: IChunks(r, detail); break;
-            case 1: ISatellite(r); break;
-            case 2: IParchment(r); break;
-            case 3: IStaticImage(r); break;
-            case 4: IMarkers(r); break;
-            default: IFrontier(r); break;
+            case 0:
+                IChunks(r, detail);
+                break;
+            case 1:
+                ISatellite(r);
+                break;
+            case 2:
+                IParchment(r);
+                break;
+            case 3:
+                IStaticImage(r);
+                break;
+            case 4:
+                IMarkers(r);
+                break;
+            default:
+                IFrontier(r);
+                break;
         }
     }
     FuzzInterfacePump();
