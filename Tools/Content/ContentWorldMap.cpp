@@ -10,6 +10,8 @@
 // - "picture.world-map.chunk-shading" (base id 52024): the opacity a chunk tile takes from its
 //   explored share, clear at 0 and full at 1 along u;
 // - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up;
+// - "picture.world-map.footprint" (base id 66630): a mark of the player's travel on the map, a
+//   dark brown dot with a soft edge;
 // - the world map's cursors, 32 texels: "picture.world-map.cursor-close" (base id 52795, a
 //   magnifier with a minus: the close view, where a held press zooms out),
 //   "picture.world-map.cursor-whole" (52793, a magnifier with a plus: a click zooms in) and
@@ -33,7 +35,7 @@ namespace
 
 constexpr unsigned kTileSide = 512;
 constexpr unsigned kWorldChunksX = 16; // world 2's chunk grid across
-constexpr unsigned kArrowSide = 64, kShadeSide = 64, kCursorSide = 32;
+constexpr unsigned kArrowSide = 64, kShadeSide = 64, kCursorSide = 32, kFootprintSide = 16;
 
 // Digits 0-9 in 3 x 5 cells, row by row from the top, bit 2 the left column.
 constexpr uint8_t kDigits[10][5] = {
@@ -95,6 +97,14 @@ uint32_t IArrow(unsigned x, unsigned y)
     const bool inside = fy > 0.05f && fy < 0.95f && std::fabs(fx) < 0.42f * (fy - 0.05f) / 0.9f &&
                         !(fy > 0.7f && std::fabs(fx) < 0.42f * (fy - 0.7f) / 0.25f);
     return inside ? 0xFFFFFFFF : 0x00FFFFFF;
+}
+
+uint32_t IFootprint(unsigned x, unsigned y)
+{
+    const float fx = (float)x + 0.5f - kFootprintSide / 2.0f, fy = (float)y + 0.5f - kFootprintSide / 2.0f;
+    const float r = std::sqrt(fx * fx + fy * fy) / (kFootprintSide / 2.0f);
+    const float a = std::clamp((1 - r) * 3, 0.0f, 1.0f);
+    return (uint32_t)std::lround(a * 220) << 24 | 0x3A2410;
 }
 
 // A magnifier: a ring with its handle to the lower right, a minus inside, and the plus's
@@ -187,6 +197,8 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
         IPut(kShadeSide, IChunkShade, out);
     else if (row.name == "picture.world-map.arrow")
         IPut(kArrowSide, IArrow, out);
+    else if (row.name == "picture.world-map.footprint")
+        IPut(kFootprintSide, IFootprint, out);
     else if (row.name == "picture.world-map.cursor-close" || row.name == "picture.world-map.cursor-whole")
     {
         const bool plus = row.name == "picture.world-map.cursor-whole";

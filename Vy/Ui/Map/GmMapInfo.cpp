@@ -71,6 +71,9 @@ public:
     void OnFrameCreate(uintptr_t createParam) override;
     void OnFrameNotify(const FrameNotifyMsg& msg) override;
     void OnFramePaint(const FrameMsgContent& msg) override;
+    // The panel is as large as its form: the world map measures it to place it beside the pin,
+    // and its children, laid out by the form, give no size of their own.
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = m_formSize; }
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result);
 
 private:
@@ -83,6 +86,7 @@ private:
     uint32_t m_mission = MISSIONS;
     int32_t m_territory = DISTRICT_TERRITORY_NONE;
     Vec2 m_pin{0, 0};
+    Vec2 m_formSize{0, 0};
     uint32_t m_location = MISSIONS; // the picked location (its ports lead elsewhere)
 };
 
@@ -130,7 +134,10 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         if (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &first))
             FrameSendMsg(list, 102, first, 0);
     }
-    FrameApplyForm(m_frameId, guildHall ? u"GmMapInfo-GuildHall" : port ? u"GmMapInfo-UsingPortList" : u"GmMapInfo");
+    const FrameDlgSpec* form =
+        FrameApplyForm(m_frameId, guildHall ? u"GmMapInfo-GuildHall" : port ? u"GmMapInfo-UsingPortList" : u"GmMapInfo");
+    if (form)
+        m_formSize = {(float)form->defSizeX, (float)form->defSizeY};
     m_pin = {create.pinX, create.pinY};
     uint32_t destination = create.mission;
     if (port)

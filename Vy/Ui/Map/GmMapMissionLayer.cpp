@@ -1,5 +1,6 @@
 #include "Vy/Ui/Map/GmMapAreaLayers.h"
 
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
@@ -27,7 +28,7 @@ Vec2 IGamePartyFlag()
     return {location.x, location.y};
 }
 
-const GmMapViewEnv kGameViewEnv = {nullptr, GmMapGetFrontierLocations, nullptr};
+const GmMapViewEnv kGameViewEnv = {nullptr, GmMapGetFrontierLocations, nullptr, AvGetTravelMarks};
 
 const GmMapLayerWorld kGameLayerWorld = {IGameActiveQuest, IGamePartyFlag, CharCliHeroEnum, CharCliMarkerEnum,
                                          &kGameViewEnv};

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ constexpr uint32_t WINDOW_MOUSE_FLAGS =
     FRAME_MOUSE_LEFT | FRAME_MOUSE_RIGHT | FRAME_MOUSE_MOVE | FRAME_MOUSE_WHEEL | FRAME_MOUSE_HSCROLL;
 constexpr uint32_t WINDOW_MOUSE_FLAGS_CREATED = FRAME_MOUSE_DROP;
 constexpr uint32_t WINDOW_MOD_MOVE = 0x2 | 0x4; // both: a move order to the pressed point
+// The gamepad's zoom buttons: out and in.
+constexpr FrameGamepadOverride WINDOW_GAMEPAD_BUTTONS[] = {{7, GM_MAP_KEY_ZOOM_OUT}, {8, GM_MAP_KEY_ZOOM_IN}};
 
 constexpr uint32_t WINDOW_UI_MSGS[] = {0x10000090, 0x100000A0, 0x100000A1, 0x100000CD, 0x1000014E,
                                        0x10000150, 0x10000151, 0x10000153, 0x10000152, 0x10000154};
@@ -115,6 +118,7 @@ GmMapWindow::GmMapWindow(unsigned frameId) : m_frameId(frameId)
         m_layers.push_back(std::make_unique<GmMapFlagLayer>(m_viewport.get()));
     FrameSetMouseFlags(frameId, WINDOW_MOUSE_FLAGS, 0);
     FrameGamepadSetFlags(frameId, 8, 0);
+    FrameGamepadSetBindingOverrides(frameId, std::size(WINDOW_GAMEPAD_BUTTONS), WINDOW_GAMEPAD_BUTTONS);
 }
 
 GmMapWindow::~GmMapWindow()

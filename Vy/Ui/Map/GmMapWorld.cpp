@@ -28,6 +28,7 @@
 #include "Vy/Ui/UiStart.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +40,11 @@ constexpr uint32_t PANEL_TEXT_TITLE = 688, PANEL_TEXT_OBSERVING = 689, PANEL_TEX
 constexpr uint32_t PANEL_TEXT_CLOSE = 40, PANEL_TEXT_LEAVE_HALL = 512, PANEL_TEXT_EMBED = 699;
 constexpr uint32_t PANEL_KEY_GM_MOVE = 84, PANEL_KEY_MAP = 182, PANEL_KEY_ZOOM = 314;
 constexpr uint32_t PANEL_MOD_GM_MOVE = 0x2 | 0x4;
+// The game view registers the map window's key too, and swallows every key while the world map
+// covers the screen: the panel's registration goes first so that the key reaches it.
+constexpr uint32_t PANEL_KEY_MAP_FLAGS = 4 | FRAME_KEY_PRIORITY;
+// The gamepad's zoom button.
+constexpr FrameGamepadOverride PANEL_GAMEPAD_BUTTONS[] = {{8, PANEL_KEY_ZOOM}};
 constexpr uint32_t PANEL_PREF_EMBEDDED = 70;
 constexpr uint32_t PANEL_TIMER_CLOSE = 0, PANEL_TIMER_HOLD = 1;
 constexpr uint32_t PANEL_MOUSE_FLAGS = 0x75;
@@ -79,7 +85,7 @@ bool IPanelActiveQuest(uint32_t* id, Vec2* world, uint32_t* map)
     return true;
 }
 
-const GmMapViewEnv kPanelViewEnv = {nullptr, GmMapGetFrontierLocations, nullptr};
+const GmMapViewEnv kPanelViewEnv = {nullptr, GmMapGetFrontierLocations, nullptr, AvGetTravelMarks};
 
 const GmMapPanelGame kPanelGame = {
     IPanelPlayerPosition,
@@ -331,13 +337,14 @@ void GmMapWorldPanel::Initialise()
         FrameRegisterMsg(m_frameId, msg);
     if (m_offMap && m_hasPin)
     {
-        FrameRegisterKey(m_frameId, PANEL_KEY_MAP, 4);
+        FrameRegisterKey(m_frameId, PANEL_KEY_MAP, PANEL_KEY_MAP_FLAGS);
         const CtlBtnCreateParam embed = {TextEncodeString(PANEL_TEXT_EMBED)};
         FrameCreate(m_frameId, 0x40100, GM_MAP_WORLD_CHILD_EMBED_BUTTON, UiCtlBtnFrameProc, (uintptr_t)&embed, u"BtnMap");
         if (s_panelGame->prefFlag(PANEL_PREF_EMBEDDED))
             OpenEmbed();
     }
     FrameGamepadSetFlags(m_frameId, 8, 0);
+    FrameGamepadSetBindingOverrides(m_frameId, std::size(PANEL_GAMEPAD_BUTTONS), PANEL_GAMEPAD_BUTTONS);
 }
 
 void GmMapWorldPanel::ApplyVisible(bool visibleArea)

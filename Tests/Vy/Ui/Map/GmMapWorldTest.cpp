@@ -4,6 +4,10 @@
 // where a move first drags, and travel (by the information panel, by a double click, to a guild
 // hall, not to a port) with the panel closing half a second later.
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Vy/Ui/Map/GmMapInfo.h"
 #include "Vy/Ui/Map/GmMapLocationTag.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
@@ -11,6 +15,8 @@
 #include "Vy/Ui/UiGame.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -250,6 +256,10 @@ protected:
     void SetUp() override
     {
         MapLayerFixture::SetUp();
+        // The information panel's forms as the realm serves them.
+        const std::string forms = m_dir.File("forms.txt");
+        WriteFileBytes(forms, uicontent::Utf16File(uicontent::MapInfoFormText()));
+        FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
         s_world = &m_world;
         GmMapMissionRow here = IRowAt(3000, 3000); // its pin far from the view
         here.gameRect = {1000, 1000, 1064, 1064};
@@ -276,6 +286,7 @@ protected:
         GmMapTagSetWorld(nullptr);
         s_world = nullptr;
         MapLayerFixture::TearDown();
+        FrameFormResetForTests();
     }
     // The panel over 400 x 300 pixels: the close view round the player's point (1032, 1032)
     // shows the map rectangle (832, 882)-(1232, 1182).
@@ -287,6 +298,7 @@ protected:
     }
     unsigned Tag(uint32_t mission) const { return FrameGetChild(m_panel, GM_MAP_WORLD_CHILD_TAG_FIRST + mission); }
 
+    TempDir m_dir;
     IWorldGame m_world;
     unsigned m_panel = 0, m_catcher = 0;
 };
@@ -345,6 +357,10 @@ TEST_F(GmMapWorldPanelTest, TravelByTheInformationPanelAndTheDoubleClick)
     const Rect frame = FrameGetRect(m_panel), r = FrameGetOuterRect(info);
     EXPECT_NEAR(r.x1 - frame.x0, 268 - 28, 0.5f);
     EXPECT_NEAR(r.y0 - frame.y0, 82 + 28, 0.5f);
+    // At the size of its form (320 x 300 inside its edges), so that it lies wholly beside the pin,
+    // not over it.
+    EXPECT_GE(r.x1 - r.x0, 320);
+    EXPECT_GE(r.y1 - r.y0, 300);
 
     ctltest::s_log.clear();
     InContext([&] { FrameNotifyParent(FrameGetChild(info, GM_MAP_INFO_CHILD_TRAVEL), 7, 0, 0); });
@@ -361,6 +377,58 @@ TEST_F(GmMapWorldPanelTest, TravelByTheInformationPanelAndTheDoubleClick)
     m_world.broadcast.clear();
     InContext([&] { FrameNotifyParent(Tag(7), GM_MAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
     EXPECT_EQ(m_world.broadcast, (std::vector<uint32_t>{7, 2, 4, 0}));
+}
+
+// A frame that, like the game view over the full-screen map, registers the map window's key and
+// swallows it; it counts the keys it gets.
+unsigned s_swallowed = 0;
+uintptr_t IKeySwallower(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN)
+    {
+        ++s_swallowed;
+        return 1;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmMapWorldPanelTest, TheMapWindowKeyGoesToThePanelBeforeAnotherFrameThatWantsIt)
+{
+    // The player's area lies beyond the world's map and its location has a pin: the panel takes
+    // the map window's key for its embedded map. Zoomed out to the whole world, where the key changes
+    // nothing (the embedded map needs the game).
+    m_world.rows[0].gameRect = {1000, 100000, 1064, 100064};
+    Open();
+    ASSERT_TRUE(FrameGetChild(m_panel, GM_MAP_WORLD_CHILD_EMBED_BUTTON));
+    // The physical keys U and Z mean the map window's key (182) and the world map's zoom (314).
+    constexpr uint32_t kKeyU = 85, kKeyZ = 90;
+    uint32_t remap[KEYS], plain[KEYS];
+    FrameGetKeyRemapTable(KEYS, plain);
+    std::copy(std::begin(plain), std::end(plain), std::begin(remap));
+    remap[kKeyU] = 182;
+    remap[kKeyZ] = 314;
+    InContext([&] { FrameSetKeyRemapTable(KEYS, remap); });
+    m_world.rows[14] = IRowAt(1232 + 250, 1032); // only the whole world shows it
+    Key(kKeyZ);
+    Steps(40);
+    ASSERT_TRUE(Tag(14)) << "zoomed out";
+    const unsigned swallower = At(IKeySwallower, {0, 0, 10, 10}, 0, 0, 0x33);
+    // Above the panel, so that of two equal registrations its own would win.
+    InContext([&] {
+        FrameSetDepth(swallower, 5);
+        FrameRegisterKey(swallower, 182, 4);
+    });
+    s_swallowed = 0;
+    Key(kKeyU);
+    EXPECT_EQ(s_swallowed, 0u);
+    // Once the map is gone the other frame gets it.
+    InContext([&] { FrameDestroy(m_panel); });
+    Key(kKeyU);
+    EXPECT_EQ(s_swallowed, 1u);
+    InContext([&] {
+        FrameDestroy(swallower);
+        FrameSetKeyRemapTable(KEYS, plain);
+    });
 }
 
 TEST_F(GmMapWorldPanelTest, AGuildHallTravelsByTheGuildAndAPortNever)

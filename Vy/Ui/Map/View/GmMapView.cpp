@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,10 @@ constexpr uint32_t VIEW_DETAIL_FILE = 52024;
 constexpr uint32_t VIEW_MARKER_FILE = 111829;
 constexpr uint32_t VIEW_MARKER_STAGE = 0x99A;
 constexpr int32_t VIEW_MARKER_LAYER = 6;
+constexpr uint32_t VIEW_FOOTPRINT_FILE = 66630;
+constexpr uint32_t VIEW_FOOTPRINT_STAGE = 0x192;
+constexpr uint32_t VIEW_FOOTPRINT_SORT = 15;
+constexpr int32_t VIEW_FOOTPRINT_LAYER = 6;
 constexpr float VIEW_FRONTIER_FALLOFF[4] = {20, 500, 1000, 0};
 constexpr float VIEW_FRONTIER_CELL = 25;
 constexpr float VIEW_FRONTIER_ALPHA[2] = {0.17f, 0.18f};
@@ -84,6 +89,10 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
     m_frontier.SetAlphaRange(VIEW_FRONTIER_ALPHA[0], VIEW_FRONTIER_ALPHA[1]);
     RebuildFrontier();
 
+    const HGrTexture footprint = MapTextureFromFile(VIEW_FOOTPRINT_FILE, GR_TEXTURE_FULL_DETAIL);
+    m_footprintMaterial = MapMaterialCreate(footprint, 7, VIEW_FOOTPRINT_STAGE, VIEW_FOOTPRINT_SORT);
+    HandleCloseSafe(footprint);
+
     // Two markers: the two halves of one texture.
     const HGrTexture texture = MapTextureFromFile(VIEW_MARKER_FILE, GR_TEXTURE_FULL_DETAIL);
     const HGrMaterial material = MapMaterialCreate(texture, 7, VIEW_MARKER_STAGE, 0);
@@ -107,9 +116,10 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
 
 GmMapView::~GmMapView()
 {
-    for (HGrModel* h : {&m_driftA, &m_driftB, &m_overlay, &m_fadeBorder, &m_parchment, &m_satellite,
-                        &m_markers[0].model, &m_markers[1].model})
+    for (HGrModel* h : {&m_driftA, &m_driftB, &m_overlay, &m_fadeBorder, &m_parchment, &m_footprints,
+                        &m_satellite, &m_markers[0].model, &m_markers[1].model})
         HandleCloseSafe(*h);
+    HandleCloseSafe(m_footprintMaterial);
     for (auto it = m_frontierModels.rbegin(); it != m_frontierModels.rend(); ++it)
         HandleCloseSafe(*it);
     for (HGrTexture& t : m_satelliteTextures)
@@ -284,4 +294,41 @@ MapExploredTiles GmMapView::Tiles() const
 MapExploredGrid GmMapView::Explored() const
 {
     return (m_env.files ? *m_env.files : MapChunkDefaultFiles()).explored();
+}
+
+void GmMapView::UpdateFootprints()
+{
+    if (!m_footprintsShown || !m_env.travelMarks)
+        return;
+    int width = 0, height = 0;
+    const uint16_t* marks = m_env.travelMarks(&width, &height);
+    if (!marks || width <= 0 || height <= 0 || !std::isfinite(m_reference.x) || !std::isfinite(m_reference.y))
+        return;
+    const float per = MAP_FOOTPRINT_CELL / 96;
+    const int cx = (int)std::floor(std::clamp((m_reference.x - (float)m_zone[0]) / per, 0.0f, (float)(width - 1)));
+    const int cy = (int)std::floor(std::clamp(((float)m_zone[3] - m_reference.y) / per, 0.0f, (float)(height - 1)));
+    if (cx == m_footprintCell[0] && cy == m_footprintCell[1])
+        return;
+    m_footprintCell[0] = cx;
+    m_footprintCell[1] = cy;
+    std::vector<Vec2> points;
+    MapFootprintPoints(marks, (unsigned)width, (unsigned)height, m_zone, &points);
+    m_footprintCount = 0;
+    const HGrGeoset geoset = MapGeoFootprints(points);
+    if (!geoset)
+        return;
+    if (m_footprints)
+        GrModelSetGeometry(m_footprints, 0, geoset);
+    else if (m_footprintMaterial)
+    {
+        m_footprints = GrModelCreate(1, &geoset, &m_footprintMaterial, nullptr, nullptr);
+        if (m_footprints)
+        {
+            GrModelSetLayer(m_footprints, VIEW_FOOTPRINT_LAYER);
+            MapModelSetIdentity(m_footprints);
+        }
+    }
+    HandleClose(geoset);
+    if (m_footprints)
+        m_footprintCount = (unsigned)points.size();
 }

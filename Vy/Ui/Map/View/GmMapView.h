@@ -40,6 +40,9 @@ struct GmMapViewEnv
     void (*locations)(uint32_t world, std::vector<MapFrontierLocation>* out);
     // Draws one group of models.
     void (*draw)(unsigned count, const HGrModel* models);
+    // The player's travel marks, row by row, and the grid's size (MapFootprintPoints); null when
+    // there are none (no footprints without it).
+    const uint16_t* (*travelMarks)(int* width, int* height);
 };
 
 inline bool GmMapPresent(Vec2 p)
@@ -78,6 +81,9 @@ public:
     void SetBlend(float amount);
     void SetMarkerScale(float scale) { m_markerScale = scale; }
     void SetFootprintsShown(uint32_t shown) { m_footprintsShown = shown; }
+    // While footprints are shown: the marks rebuilt as quads when the reference point has entered
+    // another mark cell (Draw calls it).
+    void UpdateFootprints();
     void OnExploredChanged(const GmMapRectF& r);
     void RebuildFrontier();
 
@@ -92,6 +98,8 @@ public:
     HGrModel OverlayModel() const { return m_overlay; }
     HGrModel DriftModel(unsigned which) const { return which ? m_driftB : m_driftA; }
     HGrModel FadeBorderModel() const { return m_fadeBorder; }
+    HGrModel FootprintModel() const { return m_footprints; }
+    unsigned FootprintCount() const { return m_footprintCount; }
     const std::vector<HGrModel>& FrontierModels() const { return m_frontierModels; }
     const CMapChunkCache& Chunks() const { return m_chunks; }
     const std::vector<HGrTexture>& SatelliteTextures() const { return m_satelliteTextures; }
@@ -142,6 +150,11 @@ private:
     std::vector<HGrModel> m_frontierModels;
     unsigned m_columns = 0, m_rows = 0;
     uint32_t m_footprintsShown = 0;
+    HGrMaterial m_footprintMaterial;
+    HGrModel m_footprints;
+    unsigned m_footprintCount = 0;
+    // The mark cell of the reference point at the last build; none before the first.
+    int m_footprintCell[2] = {-1, -1};
     HGrModel m_parchment;
     Vec2 m_reference{0, 0};
     int32_t m_selection = -1;

@@ -36,6 +36,7 @@ void GmMapView::Queue(HGrModel model, uint32_t argb)
 
 void GmMapView::Draw()
 {
+    UpdateFootprints();
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformTranslate(GR_TRANSFORM_VIEW, {-m_view.x0, m_view.y1, 0});
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
@@ -66,6 +67,8 @@ void GmMapView::Draw()
         Queue(m_driftB, IDrawGrey(e));
         Queue(m_driftA, IDrawWhite(k));
     }
+    if (m_footprintsShown && m_footprintCount)
+        Queue(m_footprints, IDrawGrey(e));
     Queue(m_fadeBorder, IDrawGrey(a));
     CloseGroup();
 

@@ -43,13 +43,7 @@ HGrTexture IChunkTexture(void* file)
     const HFile h((HandleRec*)file);
     unsigned bytes = 0;
     void* data = FileLockData(h, &bytes);
-    HGrTexture texture;
-    void** bits = nullptr;
-    unsigned format = 0, levels = 0;
-    Coord2u dims{};
-    if (data && GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels))
-        // The texture takes the decoded block (its flags transfer ownership): not freed here.
-        texture = GrTextureCreate(bits, format, dims, levels, CHUNK_TEXTURE_FLAGS);
+    const HGrTexture texture = data ? MapTextureFromMemory(data, bytes, CHUNK_TEXTURE_FLAGS) : HGrTexture();
     FileUnlockData(h, data);
     return texture;
 }
@@ -85,6 +79,7 @@ HGrMaterial IChunkMaterial(HGrTexture tile, HGrTexture detail)
 }
 
 } // namespace
+
 
 const MapChunkFiles& MapChunkDefaultFiles()
 {

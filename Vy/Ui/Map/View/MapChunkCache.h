@@ -36,6 +36,7 @@ struct MapChunkFiles
 };
 const MapChunkFiles& MapChunkDefaultFiles();
 
+
 struct MapChunkTile
 {
     uint32_t x, y;

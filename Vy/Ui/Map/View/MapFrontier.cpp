@@ -326,7 +326,9 @@ MapFrontierBounds CMapFrontier::CalculateRasterBounds() const
         return b;
     }
     const double columns = std::ceil((double)width / m_cell), rows = std::ceil((double)height / m_cell);
-    if (!(columns * rows <= (double)MAP_FRONTIER_SAMPLE_LIMIT))
+    // Each side on its own too: a raster of no rows and endless columns has no samples either.
+    const double limit = (double)MAP_FRONTIER_SAMPLE_LIMIT;
+    if (!(columns <= limit && rows <= limit && columns * rows <= limit))
     {
         LogMsg(LOG_ERROR, "map frontier: a raster of %g x %g samples is not traced", columns, rows);
         b.valid = false;

@@ -2,6 +2,8 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
@@ -181,4 +183,68 @@ HGrTexture MapTextureFromFile(uint32_t fileId, uint32_t flags)
 HGrMaterial MapMaterialCreate(HGrTexture texture, int32_t op, uint32_t stage, uint32_t sort)
 {
     return GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, MAP_MATERIAL_FLAGS, sort);
+}
+
+void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, const uint32_t zone[4],
+                        std::vector<Vec2>* points)
+{
+    points->clear();
+    if (!cells)
+        return;
+    const float per = MAP_FOOTPRINT_CELL / 96;
+    for (unsigned i = 0; i < height; ++i)
+        for (unsigned j = 0; j < width; ++j)
+        {
+            const uint16_t v = cells[(size_t)i * width + j];
+            if (!v)
+                continue;
+            if (points->size() == MAP_FOOTPRINT_LIMIT)
+            {
+                LogMsg(LOG_ERROR, "map footprints: more than %u marks, the rest not shown", MAP_FOOTPRINT_LIMIT);
+                return;
+            }
+            const float fx = (float)(v & 63) / 63, fy = (float)((v >> 6) & 63) / 63;
+            points->push_back({(float)zone[0] + (fx + (float)j) * per, (float)zone[3] - (fy + (float)i) * per});
+        }
+}
+
+HGrGeoset MapGeoFootprints(const std::vector<Vec2>& points)
+{
+    if (points.empty() || points.size() > MAP_FOOTPRINT_LIMIT)
+        return HGrGeoset();
+    std::vector<MapModelVertex> vertices;
+    std::vector<uint16_t> indices;
+    vertices.reserve(4 * points.size());
+    indices.reserve(6 * points.size());
+    const float h = MAP_FOOTPRINT_HALF;
+    for (const Vec2& p : points)
+    {
+        const uint16_t base = (uint16_t)vertices.size();
+        vertices.push_back({p.x - h, -p.y - h, 0, 0, 0});
+        vertices.push_back({p.x + h, -p.y - h, 0, 1, 0});
+        vertices.push_back({p.x - h, h - p.y, 0, 0, 1});
+        vertices.push_back({p.x + h, h - p.y, 0, 1, 1});
+        for (const uint16_t k : {0, 3, 2, 0, 1, 3})
+            indices.push_back((uint16_t)(base + k));
+    }
+    return GrGeosetCreate((unsigned)vertices.size(), MAP_MODEL_FVF, vertices.data(), (unsigned)indices.size(),
+                          indices.data(), 0);
+}
+
+HGrTexture MapTextureFromMemory(const void* data, size_t bytes, uint32_t flags)
+{
+    void** bits = nullptr;
+    unsigned format = 0, levels = 0;
+    Coord2u dims{};
+    if (!GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels))
+        return HGrTexture();
+    if (dims.x < 4 || dims.y < 4 || !MathIsPow2(dims.x) || !MathIsPow2(dims.y) ||
+        (ImgFmtClassify(format) & IMG_FMT_PALETTED))
+    {
+        LogMsg(LOG_ERROR, "map: an image of %u x %u in format %u is not a texture", dims.x, dims.y, format);
+        GrImageFree(bits);
+        return HGrTexture();
+    }
+    // The texture takes the decoded block: not freed here.
+    return GrTextureCreate(bits, format, dims, levels, flags | GR_TEXTURE_TRANSFER_OWNERSHIP);
 }

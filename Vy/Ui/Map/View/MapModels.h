@@ -10,8 +10,11 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Handles.h"
+#include "Base/Rtl/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t MAP_MATERIAL_FLAGS = 0x20003E0; // every map material passes it
 
@@ -55,6 +58,22 @@ HGrModel MapModelRectCreate(const MapModelRect& rect, HGrMaterial material, floa
 
 // The model's first world transform to the identity.
 void MapModelSetIdentity(HGrModel model);
+// The player's travel marks: a grid of width x height 16-bit cells, row by row, one a square of
+// MAP_FOOTPRINT_CELL zone units; a cell that is not 0 holds a mark at (bits 0-5, bits 6-11) 63rds
+// across the cell. Each mark becomes a map point of the zone rectangle {x0, y0, x1, y1} (map units,
+// 96 zone units a map unit, zone y running up from the rectangle's y1); at most
+// MAP_FOOTPRINT_LIMIT marks are taken (16-bit indices), the rest are logged and dropped.
+constexpr float MAP_FOOTPRINT_CELL = 1152;
+constexpr float MAP_FOOTPRINT_HALF = 4; // half the side of a mark's quad, map units
+constexpr unsigned MAP_FOOTPRINT_LIMIT = 65536 / 4;
+void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, const uint32_t zone[4],
+                        std::vector<Vec2>* points);
+// One quad of 2 MAP_FOOTPRINT_HALF units a side round each point (model space), texture (0, 0) at
+// its upper left; null for no points.
+HGrGeoset MapGeoFootprints(const std::vector<Vec2>& points);
+// A file's image as a texture (GR_TEXTURE_TRANSFER_OWNERSHIP is added to the flags); null when it
+// does not decode or is not a texture's shape (sides powers of two from 4 up, no palette), logged.
+HGrTexture MapTextureFromMemory(const void* data, size_t bytes, uint32_t flags);
 // A texture of the archive by file id (loaded as the file arrives).
 HGrTexture MapTextureFromFile(uint32_t fileId, uint32_t flags);
 // A material of one texture layer with the flags every map material passes.

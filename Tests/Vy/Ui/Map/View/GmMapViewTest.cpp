@@ -2,12 +2,14 @@
 
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -249,6 +251,90 @@ TEST_F(GmMapViewTest, SatelliteTilesHoldFourPixelsAnExploredCell)
     GmMapView big(0, 0, &kViewEnv);
     EXPECT_EQ(big.SatelliteSide(), 512u);
     EXPECT_EQ(big.SatelliteTextures().size(), 8u);
+}
+
+// The travel marks the footprint tests set: a grid of width x height cells, row by row.
+struct IMarks
+{
+    int width = 0, height = 0;
+    std::vector<uint16_t> cells;
+};
+IMarks* s_marks = nullptr;
+
+const GmMapViewEnv kFootprintEnv = {&kViewFiles, nullptr,
+                                    [](unsigned count, const HGrModel* models) {
+                                        s_viewGroups->emplace_back(models, models + count);
+                                    },
+                                    [](int* width, int* height) -> const uint16_t* {
+                                        *width = s_marks->width;
+                                        *height = s_marks->height;
+                                        return s_marks->cells.empty() ? nullptr : s_marks->cells.data();
+                                    }};
+
+// The footprint quads' corners in model space, four a mark.
+std::vector<Vec2> FootprintCorners(HGrModel model)
+{
+    const GrGeosetData* data = IGrModelFromHandle(model)->m_submodel[0]->geoset->m_data;
+    std::vector<float> words(data->vertexCount * data->stride / sizeof(float));
+    memcpy(words.data(), data->vertices.Ptr(), words.size() * sizeof(float));
+    std::vector<Vec2> out;
+    for (size_t k = 0; k < data->vertexCount; ++k)
+        out.push_back({words[k * data->stride / 4], words[k * data->stride / 4 + 1]});
+    return out;
+}
+
+TEST_F(GmMapViewTest, FootprintsShowTheTravelMarksAndAreRebuiltWhenThePlayerEntersAnotherMarkCell)
+{
+    // Zone (100, 200)-(400, 500) in map units; a mark cell is 1152 zone units = 12 map units.
+    IMarks marks;
+    s_marks = &marks;
+    marks.width = 3;
+    marks.height = 2;
+    marks.cells = {0x8000, 0, 0,                               // a mark at the cell's corner
+                   0, 0, (uint16_t)(0x8000 | 21 << 6 | 42)}; // 42 / 63 across, 21 / 63 down
+    GmMapView view(1, 0, &kFootprintEnv);
+    Show(view);
+    view.SetZoneRect(100, 200, 400, 500);
+    view.SetReferencePoint({101, 499}); // mark cell (0, 0)
+    view.Draw();
+    EXPECT_FALSE(view.FootprintModel()) << "not shown";
+
+    view.SetFootprintsShown(1);
+    m_groups.clear();
+    view.Draw();
+    ASSERT_TRUE(view.FootprintModel());
+    EXPECT_EQ(view.FootprintCount(), 2u);
+    // The points (100, 500) and (100 + 12 x (2 + 42 / 63), 500 - 12 x (1 + 21 / 63)) = (132, 484),
+    // each a quad 8 units wide at (x, -y).
+    const std::vector<Vec2> expected = {{96, -504}, {104, -504}, {96, -496}, {104, -496},
+                                        {128, -488}, {136, -488}, {128, -480}, {136, -480}};
+    const std::vector<Vec2> corners = FootprintCorners(view.FootprintModel());
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+    {
+        EXPECT_NEAR(corners[k].x, expected[k].x, 0.01f) << k;
+        EXPECT_NEAR(corners[k].y, expected[k].y, 0.01f) << k;
+    }
+    // Drawn in the last group, before the border, at the overlay's colour.
+    ASSERT_FALSE(m_groups.empty());
+    const std::vector<HGrModel>& last = m_groups.back();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0], view.FootprintModel());
+    EXPECT_EQ(Colour(view.FootprintModel()), 0xFFFFFFFFu);
+
+    // A new mark while the player stays in the cell changes nothing; the next cell rebuilds.
+    marks.cells[1] = 0x8000;
+    view.Draw();
+    EXPECT_EQ(view.FootprintCount(), 2u);
+    view.SetReferencePoint({113, 499});
+    view.Draw();
+    EXPECT_EQ(view.FootprintCount(), 3u);
+    // A point far outside the zone clamps to the grid's corner cell; no marks keeps the quads.
+    view.SetReferencePoint({-5000, 90000});
+    marks.cells.clear();
+    view.Draw();
+    EXPECT_EQ(view.FootprintCount(), 3u);
+    s_marks = nullptr;
 }
 
 } // namespace

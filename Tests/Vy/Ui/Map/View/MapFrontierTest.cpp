@@ -240,3 +240,18 @@ TEST_F(MapFrontier, RefreshingMarksStylesOnlyForRealChangesAndNaNBoundsKeepTheLa
 }
 
 } // namespace
+
+// Points so far out that the raster's height rounds to nothing while its width is endless: no
+// samples by their product, but far too many columns; refused like any raster beyond the limit.
+TEST_F(MapFrontier, ARasterOfNoRowsAndEndlessColumnsIsRefused)
+{
+    CMapFrontier f(0);
+    f.SetControlPoint(1, 0, {-1e32f, 1e38f});
+    f.SetControlPoint(2, 1, {1e32f, 1e38f});
+    EXPECT_FALSE(f.CalculateRasterBounds().valid);
+    std::vector<MapFrontierNode> nodes;
+    std::vector<int> starts;
+    f.Trace(0, &nodes, &starts);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_TRUE(starts.empty());
+}

@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
 #include <cmath>
@@ -217,3 +218,32 @@ TEST_F(MapModels, ARectangleRunsItsTextureFromTheTopLeft)
 }
 
 } // namespace
+
+// A file read as a texture: only images of a texture's shape become one; anything else is refused
+// without harm (chunk files come from the download).
+TEST_F(MapModels, OnlyImagesOfATexturesShapeBecomeTextures)
+{
+    const auto dxt1 = [](unsigned w, unsigned h) {
+        return ddsfile::Dxt1(w, h, std::vector<uint8_t>((size_t)(w + 3) / 4 * ((h + 3) / 4) * 8, 0x5A));
+    };
+    const std::vector<uint8_t> garbage = {'D', 'D', 'S', ' ', 1, 2, 3};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool texture;
+    } cases[] = {
+        {"64 x 32 DXT1", dxt1(64, 32), true},
+        {"4 x 4 ARGB", ddsfile::OneColour(0xFF112233), true},
+        {"36 x 20 DXT1 (not powers of two)", dxt1(36, 20), false},
+        {"2 x 2 ARGB (below 4)", ddsfile::Argb(2, 2, [](unsigned, unsigned) { return 0xFFFFFFFFu; }), false},
+        {"a cut-off header", garbage, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HGrTexture t = MapTextureFromMemory(c.file.data(), c.file.size(), 0);
+        EXPECT_EQ((bool)t, c.texture);
+        HandleCloseSafe(t);
+    }
+}
