@@ -199,6 +199,39 @@ protected:
             ScheduleAfter(16);
     }
 
+    // The window with the scene's map, the game view made on it with the scene's camera (the
+    // game view's form loaded first when `withForm`), then its picture after a few frames against
+    // the golden `name` of the game view's data.
+    void ShowViewAgainstGolden(bool withForm, const std::string& name)
+    {
+        Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
+            ScheduleAfter(16);
+        ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
+        ASSERT_EQ(FrameGetScreenDims().y, (float)scene::HEIGHT);
+        evtest::IRunInContext(
+            [withForm]
+            {
+                ASSERT_TRUE(MapIsCreated());
+                if (withForm)
+                    FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
+                s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
+                                               (uintptr_t)&s_viewEntry, nullptr);
+                FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
+                GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
+                                {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
+            });
+        Frames(10);
+        m_shot.capture = true;
+        ScheduleAfter(16);
+        m_shot.capture = false;
+        ASSERT_FALSE(m_shot.picture.Empty());
+        const RgbImage got = m_shot.picture.Rgb();
+        PngWrite(TestOutputFile(name), got);
+        EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/" + name,
+                                       TestOutputFile(name.substr(0, name.size() - 4) + "-failed.png")));
+    }
+
     CamWorldFake m_camWorld;
     TempDir m_dir;
     IViewShot m_shot;
@@ -207,30 +240,9 @@ protected:
 
 TEST_F(GmViewPicture, TheViewDrawsTheMapThroughItsCamera)
 {
-    Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
-    for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
-    ASSERT_EQ(FrameGetScreenDims().y, (float)scene::HEIGHT);
-    evtest::IRunInContext(
-        []
-        {
-            ASSERT_TRUE(MapIsCreated());
-            s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
-                                           (uintptr_t)&s_viewEntry, nullptr);
-            FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
-            GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
-                            {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
-        });
-    Frames(10);
-    m_shot.capture = true;
-    ScheduleAfter(16);
-    m_shot.capture = false;
-    ASSERT_FALSE(m_shot.picture.Empty());
-    const RgbImage got = m_shot.picture.Rgb();
-    PngWrite(TestOutputFile("GmViewScene.png"), got);
-    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/GmViewScene.png",
-                                   TestOutputFile("GmViewScene-failed.png")));
+    ShowViewAgainstGolden(false, "GmViewScene.png");
+    if (HasFatalFailure())
+        return;
     // The ground under the middle of the view, as the player would stand on it.
     EXPECT_EQ(m_shot.picture.At(scene::WIDTH / 2.0f, scene::HEIGHT / 4.0f), 0x42A242u);
 }
@@ -247,30 +259,9 @@ TEST_F(GmViewPicture, TheDesktopHudOverTheMap)
         ASSERT_NE(IHudBoxColour(child.code), 0u);
         GmHudPartSetProc(child.part, IHudBoxProc);
     }
-    Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
-    for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
-    evtest::IRunInContext(
-        []
-        {
-            ASSERT_TRUE(MapIsCreated());
-            FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
-            s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
-                                           (uintptr_t)&s_viewEntry, nullptr);
-            FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
-            GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
-                            {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
-        });
-    Frames(10);
-    m_shot.capture = true;
-    ScheduleAfter(16);
-    m_shot.capture = false;
-    ASSERT_FALSE(m_shot.picture.Empty());
-    const RgbImage got = m_shot.picture.Rgb();
-    PngWrite(TestOutputFile("GmViewHud.png"), got);
-    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/GmViewHud.png",
-                                   TestOutputFile("GmViewHud-failed.png")));
+    ShowViewAgainstGolden(true, "GmViewHud.png");
+    if (HasFatalFailure())
+        return;
     // The skill bar's box along the bottom middle, the compass's at the lower right.
     EXPECT_EQ(m_shot.picture.At(500, 30), 0x0000FFu);
     EXPECT_EQ(m_shot.picture.At(930, 640), 0xFFFFFFu);
