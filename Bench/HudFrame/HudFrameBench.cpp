@@ -20,6 +20,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Bench/Support/BenchEventContext.h"
 #include "Bench/Support/BenchKitArchive.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Event/Event.h"
@@ -316,13 +317,7 @@ void IHudShutdown()
 {
     // The frame system and the HUD in it go first, then the context.
     FrameShutdown();
-    const unsigned exits = EventGetExitRequestsForTests();
-    EventQuit();
-    for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
-        EventSchedule(TimeGetOsMs(), 1);
-    EventResetForTests();
-    EventSetTestModeForTests(nullptr);
-    OsGamepadSetSource(nullptr);
+    BenchEventContextEnd();
     HudFake::RemoveWorlds();
     GmEffectWorldSetForTests(nullptr);
     GmPosseRosterSetDollProc(nullptr);

@@ -19,6 +19,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Bench/Support/BenchEventContext.h"
 #include "Bench/Support/BenchKitArchive.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Event/Event.h"
@@ -157,13 +158,7 @@ IBenchWindow* s_window;
 // remains and the content go; before the graphics core's own statics are destroyed.
 void IShutdown()
 {
-    const unsigned exits = EventGetExitRequestsForTests();
-    EventQuit();
-    for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
-        EventSchedule(TimeGetOsMs(), 1);
-    EventResetForTests();
-    EventSetTestModeForTests(nullptr);
-    OsGamepadSetSource(nullptr);
+    BenchEventContextEnd();
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
     delete s_window;
     s_window = nullptr;
