@@ -16,18 +16,17 @@
 // end's own surface), the two alternating (Bench/Support/BenchPair.h); frames per second.
 #include "Base/Os/OsGamepad.h"
 #include "Base/Os/OsX11.h"
-#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Bench/Support/BenchEventContext.h"
+#include "Bench/Support/BenchKitArchive.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Gles3/Gles3.h"
-#include "Tests/Support/ProgramPath.h"
-#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
@@ -42,7 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -50,7 +48,6 @@ namespace
 
 constexpr uint32_t BENCH_WIDTH = 1280;
 constexpr uint32_t BENCH_HEIGHT = 800;
-constexpr uint32_t BENCH_FORM_FILE = 96337;
 // The start flag that selects the OpenGL ES back end.
 constexpr unsigned BENCH_PARAM_FLAG_GLES = 11;
 // Preference rows of the window.
@@ -105,63 +102,12 @@ public:
     bool Read(unsigned, OsGamepadRaw*) override { return false; }
 };
 
-// The default archive changes only outside any property context.
-void ISetDefaultArchive(HArchive archive)
-{
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    FileSetDefaultArchive(archive);
-    PropContextSet(context);
-}
-
-// The kit's art and form file in a data archive of a temporary folder, the program's default
-// archive while it lives.
-struct IBenchArchive
-{
-    std::string folder;
-    HArchive archive;
-
-    IBenchArchive()
-    {
-        char name[] = "/tmp/uistartbenchXXXXXX";
-        const char* made = mkdtemp(name);
-        folder = made ? made : "/tmp";
-        const std::string path = folder + "/Vy.dat";
-        archive = FileOpenArchive(ProgramPathOf(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                  nullptr, nullptr);
-        if (!archive)
-            return;
-        IPut(BENCH_FORM_FILE, uicontent::FormFile());
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            IPut(art.id, uicontent::ArtFile(art));
-        ISetDefaultArchive(archive);
-    }
-    ~IBenchArchive()
-    {
-        if (archive)
-        {
-            ISetDefaultArchive(HArchive());
-            HandleClose(archive);
-        }
-        unlink((folder + "/Vy.dat").c_str());
-        rmdir(folder.c_str());
-    }
-    void IPut(uint32_t id, const std::vector<uint8_t>& bytes)
-    {
-        if (HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_WRITE, nullptr))
-        {
-            FileWrite(file, bytes.data(), (unsigned)bytes.size());
-            HandleClose(file);
-        }
-    }
-};
-
 // The started interface: the event context scheduled on this thread with the real clocks, no
 // pads, the window's device on the counting back end.
 struct IBenchWindow
 {
     INoPads noPads;
-    IBenchArchive content;
+    BenchKitArchive content;
     double firstFrameMs = -1;
 
     IBenchWindow()
@@ -212,13 +158,7 @@ IBenchWindow* s_window;
 // remains and the content go; before the graphics core's own statics are destroyed.
 void IShutdown()
 {
-    const unsigned exits = EventGetExitRequestsForTests();
-    EventQuit();
-    for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
-        EventSchedule(TimeGetOsMs(), 1);
-    EventResetForTests();
-    EventSetTestModeForTests(nullptr);
-    OsGamepadSetSource(nullptr);
+    BenchEventContextEnd();
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
     delete s_window;
     s_window = nullptr;

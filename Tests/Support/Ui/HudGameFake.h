@@ -73,6 +73,9 @@ struct HudFake
     static unsigned Install(CamWorldFake& camWorld);
     // Shuts the frame system down and gives every world the view and its HUD use back.
     static void Remove();
+    // The worlds alone, for callers that run a frame system of their own (on a device).
+    static void InstallWorlds(CamWorldFake& camWorld);
+    static void RemoveWorlds();
 
     static void Call(const std::string& call) { calls.push_back(call); }
     static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
@@ -184,7 +187,7 @@ const GmHudWorld s_hudWorld = {
     []() { return 40.0f; },
 };
 
-inline unsigned HudFake::Install(CamWorldFake& camWorld)
+inline void HudFake::InstallWorlds(CamWorldFake& camWorld)
 {
     Reset();
     camWorld.Install();
@@ -196,6 +199,11 @@ inline unsigned HudFake::Install(CamWorldFake& camWorld)
     GmViewResetForTests();
     GmHudPartsResetForTests();
     PrefResetForTests();
+}
+
+inline unsigned HudFake::Install(CamWorldFake& camWorld)
+{
+    InstallWorlds(camWorld);
     FrameInitializeForTests(1200, 900);
     GrTransformResetForTests();
     const unsigned game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
@@ -206,6 +214,11 @@ inline unsigned HudFake::Install(CamWorldFake& camWorld)
 inline void HudFake::Remove()
 {
     FrameShutdown();
+    RemoveWorlds();
+}
+
+inline void HudFake::RemoveWorlds()
+{
     GmCamReset();
     GmWalkWorldSetForTests(nullptr);
     GmViewWorldSetForTests(nullptr);

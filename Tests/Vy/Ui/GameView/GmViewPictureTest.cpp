@@ -5,6 +5,11 @@
 // golden picture that the reference program draws from the scene's values with raw OpenGL ES
 // (Tools/UiGolden/MakeGameViewGolden, scripts/make-game-view-golden) within the picture
 // tolerance. A mirrored, flipped or wrongly fitted picture moves the box and the marker.
+//
+// The desktop HUD over the same map: the view builds its HUD with the parts of HudScene.h drawn as
+// flat boxes and the form of the game view's content laying them out; the golden is the map's
+// picture with the boxes painted at the form's rects by the same reference program. A part the
+// HUD does not build, places elsewhere or draws under another shows as a wrong box.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -12,6 +17,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Map/Map.h"
 #include "Vy/Pref/Pref.h"
 
@@ -24,6 +30,11 @@
 #include "Tests/Support/Ui/ViewWorldQuiet.h"
 #include "Tests/Support/Ui/HudWorldFake.h"
 #include "Tests/Support/Ui/GameViewScene.h"
+#include "Tests/Support/Ui/HudScene.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include <string>
 #include <vector>
@@ -70,6 +81,48 @@ void IShotCollectBoxes(Terrain*, unsigned, TArray<HGrModel>* models)
 }
 
 const GmViewWorld s_shotViewWorld = ViewWorldQuiet();
+
+// The HUD parts the scene draws, by the form name of the child that holds each.
+struct IHudSceneChild
+{
+    GmHudPart part;
+    uint32_t code;
+    const char16_t* name;
+};
+const IHudSceneChild HUD_SCENE_CHILDREN[] = {
+    {GM_HUD_PART_START_MENU_BAR, 121, u"StartMenuBar"}, {GM_HUD_PART_WEAPON_BAR, 125, u"WeaponBar"},
+    {GM_HUD_PART_SKILL_BAR, 112, u"SkillBar"},          {GM_HUD_PART_BUNDLE, 11, u"Bundle"},
+    {GM_HUD_PART_STAT_HEALTH, 120, u"StatHealth"},      {GM_HUD_PART_STAT_ENERGY, 119, u"StatEnergy"},
+    {GM_HUD_PART_EFFECTS, 77, u"Effects"},              {GM_HUD_PART_SKILL_UPKEEP, 114, u"SkillUpkeep"},
+    {GM_HUD_PART_SKILL_WARMUP, 115, u"SkillWarmup"},    {GM_HUD_PART_SKILL_MONITOR, 113, u"SkillMonitor"},
+    {GM_HUD_PART_DAMAGE_MONITOR, 15, u"DamageMonitor"}, {GM_HUD_PART_NET_STATUS, 79, u"DnStat"},
+    {GM_HUD_PART_TASK_TRACKER, 123, u"TaskTracker"},    {GM_HUD_PART_COMPASS, 14, u"Compass"},
+    {GM_HUD_PART_MISSION_PROGRESS, 90, u"MissionProgress"}, {GM_HUD_PART_TARGET, 122, u"Target"},
+    {GM_HUD_PART_LEVEL_PROGRESS, 85, u"LevelProgress"},
+};
+
+uint32_t IHudBoxColour(uint32_t code)
+{
+    for (const IHudSceneChild& child : HUD_SCENE_CHILDREN)
+        if (child.code == code)
+            for (const hudscene::Box& box : hudscene::BOXES)
+                if (std::u16string(box.name) == child.name)
+                    return box.argb;
+    return 0;
+}
+
+// A HUD part of the scene: its rect in its box's colour.
+uintptr_t IHudBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
+        if (content.layers & 1)
+            UiAddSolidQuad(hdr.frameId, content.client, IHudBoxColour(FrameGetChildCode(hdr.frameId)), 0);
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 void IBuildViewScene()
 {
@@ -146,6 +199,39 @@ protected:
             ScheduleAfter(16);
     }
 
+    // The window with the scene's map, the game view made on it with the scene's camera (the
+    // game view's form loaded first when `withForm`), then its picture after a few frames against
+    // the golden `name` of the game view's data.
+    void ShowViewAgainstGolden(bool withForm, const std::string& name)
+    {
+        Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
+            ScheduleAfter(16);
+        ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
+        ASSERT_EQ(FrameGetScreenDims().y, (float)scene::HEIGHT);
+        evtest::IRunInContext(
+            [withForm]
+            {
+                ASSERT_TRUE(MapIsCreated());
+                if (withForm)
+                    FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
+                s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
+                                               (uintptr_t)&s_viewEntry, nullptr);
+                FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
+                GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
+                                {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
+            });
+        Frames(10);
+        m_shot.capture = true;
+        ScheduleAfter(16);
+        m_shot.capture = false;
+        ASSERT_FALSE(m_shot.picture.Empty());
+        const RgbImage got = m_shot.picture.Rgb();
+        PngWrite(TestOutputFile(name), got);
+        EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/" + name,
+                                       TestOutputFile(name.substr(0, name.size() - 4) + "-failed.png")));
+    }
+
     CamWorldFake m_camWorld;
     TempDir m_dir;
     IViewShot m_shot;
@@ -154,32 +240,31 @@ protected:
 
 TEST_F(GmViewPicture, TheViewDrawsTheMapThroughItsCamera)
 {
-    Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
-    for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
-    ASSERT_EQ(FrameGetScreenDims().y, (float)scene::HEIGHT);
-    evtest::IRunInContext(
-        []
-        {
-            ASSERT_TRUE(MapIsCreated());
-            s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
-                                           (uintptr_t)&s_viewEntry, nullptr);
-            FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
-            GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
-                            {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
-        });
-    Frames(10);
-    m_shot.capture = true;
-    ScheduleAfter(16);
-    m_shot.capture = false;
-    ASSERT_FALSE(m_shot.picture.Empty());
-    const RgbImage got = m_shot.picture.Rgb();
-    PngWrite(TestOutputFile("GmViewScene.png"), got);
-    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/GmViewScene.png",
-                                   TestOutputFile("GmViewScene-failed.png")));
+    ShowViewAgainstGolden(false, "GmViewScene.png");
+    if (HasFatalFailure())
+        return;
     // The ground under the middle of the view, as the player would stand on it.
     EXPECT_EQ(m_shot.picture.At(scene::WIDTH / 2.0f, scene::HEIGHT / 4.0f), 0x42A242u);
+}
+
+TEST_F(GmViewPicture, TheDesktopHudOverTheMap)
+{
+    m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+    // Every HUD element at the preferences' default of an open window: the form places them.
+    static GmViewWorld s_openWorld = ViewWorldQuiet();
+    s_openWorld.windowGet = [](unsigned, PrefWindow* w) { *w = {3, 0, 0, 0, 0}; };
+    GmViewWorldSetForTests(&s_openWorld);
+    for (const IHudSceneChild& child : HUD_SCENE_CHILDREN)
+    {
+        ASSERT_NE(IHudBoxColour(child.code), 0u);
+        GmHudPartSetProc(child.part, IHudBoxProc);
+    }
+    ShowViewAgainstGolden(true, "GmViewHud.png");
+    if (HasFatalFailure())
+        return;
+    // The skill bar's box along the bottom middle, the compass's at the lower right.
+    EXPECT_EQ(m_shot.picture.At(500, 30), 0x0000FFu);
+    EXPECT_EQ(m_shot.picture.At(930, 640), 0xFFFFFFu);
 }
 
 } // namespace
