@@ -160,6 +160,10 @@ public:
         const PickerParam& param = *(const PickerParam*)createParam;
         m_context = param.context;
         m_field = param.field;
+        // The backing first, so that the portraits and the label stand in front of it; it and the
+        // selection frame show faintly or not at all until the picker opens.
+        const unsigned background = FrameCreate(m_frameId, 0, CHILD_BACKGROUND, IPickerBackgroundProc, 0, u"Background");
+        FrameSetOpacity(background, BACKGROUND_CLOSED);
         const unsigned label = FrameCreate(m_frameId, 0, CHILD_LABEL, UiCtlTextFrameProc, 0, u"Label");
         for (const PickerRow& row : s_pickers)
             if (row.field == m_field)
@@ -174,9 +178,9 @@ public:
             FrameSetDepth(cell, 1);
             FrameShow(cell, false);
         }
-        FrameCreate(m_frameId, 0, CHILD_BACKGROUND, IPickerBackgroundProc, 0, u"Background");
         const unsigned selection =
             FrameCreate(m_frameId, 0, CHILD_SELECTION, UiCtlAnimSelectionFrameProc, 0, u"Selection");
+        FrameSetOpacity(selection, 0);
         FrameSetDepth(selection, 4);
         for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_PROFESSION,
                              (uint32_t)CR_MSG_STATE})
@@ -530,7 +534,8 @@ bool CrPickerIsExpandedForTests(unsigned pickerFrame)
 
 uintptr_t CrAppearanceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param)
-        ((CCrAppearance*)(UiCtlInstance*)*hdr.param)->Focus((unsigned)wparam);
+    // The broadcast carries {the frame now under the mouse, the one before}.
+    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param && wparam)
+        ((CCrAppearance*)(UiCtlInstance*)*hdr.param)->Focus(((const FrameMsgPair*)wparam)->a);
     return UiCtlInstance::FrameProc<CCrAppearance>(hdr, wparam, lparam);
 }

@@ -333,6 +333,7 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     EXPECT_EQ(CrPickerGetFillCountForTests(colours), choices);
 
     const unsigned cell = FrameGetChild(colours, 3);
+    EXPECT_TRUE(FrameIsShown(cell));
     const std::vector<std::string> framed = Redraw(cell);
     ASSERT_EQ(framed.size(), 1u);
     EXPECT_EQ(framed[0].rfind("art:164435:", 0), 0u) << framed[0];
@@ -342,4 +343,24 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     const std::vector<std::string> label = Redraw(colours);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
+}
+
+// The picker the mouse comes over opens and the others close (the broadcast names the frame under
+// the mouse and the one before it).
+TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
+{
+    Do([&] {
+        CrContextSetProfession(m_context, 1);
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrAppearanceProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 0);
+    });
+    Step();
+    for (unsigned target : {3u, 2u})
+    {
+        const Rect r = FrameGetClientRect(FrameGetChild(m_panel, target));
+        Move((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        Steps(3);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i)), i == target) << target << " " << i;
+    }
 }
