@@ -934,6 +934,30 @@ inline std::u16string CreationFormText()
     return text;
 }
 
+// The store's form (y up from the bottom as above): the top bar with the logo, the navigation bar
+// and the category bar along the top, one place in the middle for whichever page shows, the
+// warning line under it and the back and next buttons at the bottom corners.
+inline std::u16string StoreFormText()
+{
+    return u"[Store-Base]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"TopBar = 0, 728, 1024, 40, LRB\r\n"
+           u"Logo = 16, 732, 240, 32, LB\r\n"
+           u"NavBar = 0, 688, 1024, 36, LRB\r\n"
+           u"Categories = 0, 648, 1024, 36, LRB\r\n"
+           u"StartPage = 112, 84, 800, 556, LRTB\r\n"
+           u"Store = 112, 84, 800, 556, LRTB\r\n"
+           u"Promo = 112, 84, 800, 556, LRTB\r\n"
+           u"Checkout = 112, 84, 800, 556, LRTB\r\n"
+           u"Confirm = 112, 84, 800, 556, LRTB\r\n"
+           u"Warning = 112, 54, 800, 24, LRT\r\n"
+           u"BtnCancel = 16, 16, 140, 28, LT\r\n"
+           u"BtnPrev = 16, 16, 140, 28, LT\r\n"
+           u"BtnShopPrev = 16, 16, 140, 28, LT\r\n"
+           u"BtnNext = 868, 16, 140, 28, RT\r\n"
+           u"CheckoutNext = 868, 16, 140, 28, RT\r\n";
+}
+
 // The chat window's forms (y up from the bottom): the state button and the tab strip along the
 // top, the log under them, the filter boxes above the message line at the bottom; on the whisper
 // tab the name line takes the message line's left end.
@@ -1117,7 +1141,7 @@ inline std::u16string FormText()
            u"[UiOptions]\r\n"
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
-           LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + ChatFormText() + GameViewFormText() +
+           LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + StoreFormText() + ChatFormText() + GameViewFormText() +
            GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText();
 }
 
