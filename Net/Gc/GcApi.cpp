@@ -486,6 +486,11 @@ int NetGameClientIsLoggedIn()
     return GcAccountData().characterName[0] && GcAuthCmdIsLoggedIn() ? 1 : 0;
 }
 
+int NetGameClientIsAccountLoggedIn()
+{
+    return GcAuthCmdIsLoggedIn();
+}
+
 uint32_t NetGameClientGetLoginKind()
 {
     return GcAccountData().loginKind;

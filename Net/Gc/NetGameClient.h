@@ -102,6 +102,9 @@ void NetGameClientLoginWithToken(const uint8_t userId[16], const uint8_t token[1
                                  const char16_t* provider);
 void NetGameClientLogout();
 int NetGameClientIsLoggedIn();
+// The account's login alone, with or without a character (character creation's game server is
+// entered with none).
+int NetGameClientIsAccountLoggedIn();
 uint32_t NetGameClientGetLoginKind();
 void NetGameClientPostLoginState();
 void NetGameClientCancel(uint32_t kind);

@@ -80,6 +80,7 @@
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Ui/Pregame/UiChKindChoice.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Store/StoreWindow.h"
@@ -249,7 +250,7 @@ void IMainRegister()
     UiGameSetStoreScreen(StoreFrameProc);
     UiGameSetAccountScreens(nullptr, ActEditProc);
     UiGameSetConciseOffer(ActConciseOfferProc);
-    UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, nullptr, nullptr});
+    UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, UiCharKindChoiceProc, nullptr});
     UiGameSetPregameScreen(UiPregameFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);

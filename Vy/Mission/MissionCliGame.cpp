@@ -52,10 +52,12 @@ const MissionCliNet& INet()
     return s_net ? *s_net : NET_CLIENT;
 }
 
-// Travel asks the authentication side, which serves only a logged-in player.
-bool INetReady(const char* what)
+// Travel asks the authentication side, which serves only a logged-in player. A game connection
+// needs the account's login alone: the default travel leads to character creation's game server,
+// which is entered with no character.
+bool INetReady(const char* what, bool character = true)
 {
-    if (s_net || NetGameClientIsLoggedIn())
+    if (s_net || (character ? NetGameClientIsLoggedIn() : NetGameClientIsAccountLoggedIn()))
         return true;
     LogMsg(LOG_DEBUG, "MissionCli: %s without a login", what);
     return false;
@@ -353,7 +355,7 @@ void MissionCliGameConnect(uint32_t connectValue, uint32_t mission, uint32_t fla
     c.connectParam2 = param2;
     if (IHasEventContext())
         EventSetMapId(mission);
-    if (INetReady("game connect"))
+    if (INetReady("game connect", false))
         INet().gameConnect(connectValue, mission, c.serverRecord, param, c.guildValue, param2);
 }
 

@@ -241,7 +241,9 @@ void IGameOpenStore(unsigned frameId, unsigned pregame, const uint32_t* words)
     uint32_t param[3] = {};
     if (words)
         memcpy(param, words, sizeof(param));
-    FrameCreate(frameId, 0x40, UI_GAME_CHILD_STORE, s_storeScreen, (uintptr_t)param, u"Store");
+    // Its own viewport (the backdrop), over the whole game frame as the other screens are.
+    FrameCreate(frameId, FRAME_STYLE_VIEWPORT | FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_STORE, s_storeScreen,
+                (uintptr_t)param, u"Store");
 }
 
 UiState IGameState(unsigned frameId)

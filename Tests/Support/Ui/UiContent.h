@@ -59,6 +59,10 @@ struct ArtSpec
     uint16_t cellWidth, cellHeight; // an image list's images; 0 for other art
 };
 
+// Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
+// that the portrait shows through.
+constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
+
 // The skill images' overlays, drawn over the icon (a mark, a highlight, the pending and usable
 // sheens, the combo-link and weapon marks, the failed frame), each with the size of its images.
 // Each image is a thin ring round a transparent middle, so that the icon always shows through;
@@ -164,6 +168,9 @@ inline const std::vector<ArtSpec>& Arts()
         {164449, 512, 512, 0, 0}, {164445, 512, 512, 0, 0}, {164443, 512, 512, 0, 0},
         {164441, 512, 512, 0, 0}, {164453, 512, 512, 0, 0}, {205464, 512, 512, 0, 0},
         {205462, 512, 512, 0, 0}, {164467, 256, 256, 0, 0}, {164465, 256, 256, 0, 0},
+        // Its pickers: the portrait frame and the label's backing (the background is the shared
+        // 164437).
+        {CREATE_PORTRAIT_FRAME_ART, 64, 64, 0, 0}, {164439, 256, 64, 0, 0},
         // Its state bar: the current step's tab and the step marks (2 a step, 1 a done step's tick).
         {164424, 64, 64, 0, 0}, {144533, 64, 64, 32, 32},
         // Character selection's cards: the empty card and the place art by the kind of place
@@ -230,6 +237,14 @@ inline const ArtSpec* FindArt(uint32_t id)
 }
 
 // The colour of a file id, varied by a shade: mid-range channels, darker for higher shades.
+// A ring round a transparent middle.
+inline void PaintHollow(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 4; y + 4 < height; ++y)
+        for (unsigned x = 4; x + 4 < width; ++x)
+            (*px)[(size_t)y * width + x] = 0;
+}
+
 inline uint32_t ArtColor(uint32_t id, uint32_t shade)
 {
     uint32_t h = id * 2654435761u + shade * 40503u;
@@ -696,6 +711,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintTournArt(&px, art.id, art.width, art.height);
     if (IsBookArt(art.id))
         PaintBookArt(&px, art.id, art.width, art.height);
+    if (art.id == CREATE_PORTRAIT_FRAME_ART)
+        PaintHollow(&px, art.width, art.height);
     return px;
 }
 
@@ -826,7 +843,9 @@ inline std::u16string AccountFormText()
 // The pregame's forms (y up from the bottom as above): the network indicator in the top-left
 // corner; on character selection the cards in a band above the bottom row of buttons, the slot
 // count above the cards, the info panel at the right under the root's window buttons, log out and
-// account editing at the left of the bottom row and rename, delete, create and play at its right.
+// account editing at the left of the bottom row and rename, delete, create and play at its right;
+// the choice of the character's kind with its title at the top, the cards in the middle and Back
+// and Next at the bottom corners.
 inline std::u16string PregameFormText()
 {
     return u"[UiPregame]\r\n"
@@ -844,7 +863,101 @@ inline std::u16string PregameFormText()
            u"CharCreate = 708, 16, 140, 28, RT\r\n"
            u"CharCreateNoChar = 708, 16, 140, 28, RT\r\n"
            u"Play = 856, 16, 152, 28, RT\r\n"
-           u"PlayNoChar = 856, 16, 152, 28, RT\r\n";
+           u"PlayNoChar = 856, 16, 152, 28, RT\r\n"
+           u"[CharCreate-PvpPvm]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Title = 312, 690, 400, 40, B\r\n"
+           u"Cards = 112, 120, 800, 540, LRTB\r\n"
+           u"Back = 16, 16, 140, 28, LT\r\n"
+           u"Next = 868, 16, 140, 28, RT\r\n";
+}
+
+// Character creation's forms (y up from the bottom as above). Every step shows the step title and
+// the state bar along the top and Back (or Cancel) and Next (or Create) at the bottom corners; the
+// panels a step shows have one place in all six steps: the card steps in the middle, the pickers
+// over the whole screen (they place themselves at its sides), the body scale beside the character
+// on its left and the colours on the right, the name at the foot with the modes on the right and
+// the camera help on the left, the download row of the preview under the character.
+inline std::u16string CreationFormText()
+{
+    const std::u16string places = u"DefSize = 1024, 768\r\n"
+                                  u"StateTitle = 312, 724, 400, 28, B\r\n"
+                                  u"State = 212, 680, 600, 40, B\r\n"
+                                  u"StatePrev = 16, 16, 140, 28, LT\r\n"
+                                  u"StateCancel = 16, 16, 140, 28, LT\r\n"
+                                  u"StateNext = 868, 16, 140, 28, RT\r\n"
+                                  u"StateCreate = 868, 16, 140, 28, RT\r\n"
+                                  u"Chapter = 112, 110, 800, 540, LRTB\r\n"
+                                  u"Profession = 32, 110, 960, 540, LRTB\r\n"
+                                  u"Sex = 212, 110, 600, 540, LRTB\r\n"
+                                  u"Appearance = 0, 56, 1024, 620, LRTB\r\n"
+                                  u"BodyScale = 150, 0, 400, 768, TB\r\n"
+                                  u"ItemColor = 684, 120, 320, 540, RTB\r\n"
+                                  u"Doll = 412, 56, 200, 24, T\r\n"
+                                  u"Name = 362, 60, 300, 56, T\r\n"
+                                  u"Modes = 704, 140, 300, 120, RT\r\n"
+                                  u"CameraHelp = 20, 140, 300, 160, LT\r\n";
+    std::u16string text;
+    for (const char16_t* state : {u"StateChapterSelection", u"StateProfession", u"StateSex", u"StateAppearance",
+                                  u"StateBody", u"StateName"})
+        text += u"[CharCreate-" + std::u16string(state) + u"]\r\n" + places;
+    // The colours: five slots one above the other, each with its item's icon, its label above and
+    // the swatches beside the icon (the head's with the show-head check under them).
+    for (const char16_t* group : {u"ItemColorGroup", u"ItemColorGroupNoHelmColor"})
+        text += u"[CharCreate-" + std::u16string(group) + u"]\r\n"
+                u"DefSize = 320, 540\r\n"
+                u"HeadLabel = 0, 518, 320, 20, LRB\r\n"
+                u"Head = 0, 430, 320, 86, LRB\r\n"
+                u"TorsoLabel = 0, 408, 320, 20, LRB\r\n"
+                u"Torso = 0, 328, 320, 78, LRB\r\n"
+                u"LegsLabel = 0, 306, 320, 20, LRB\r\n"
+                u"Legs = 0, 226, 320, 78, LRB\r\n"
+                u"HandsLabel = 0, 204, 320, 20, LRB\r\n"
+                u"Hands = 0, 124, 320, 78, LRB\r\n"
+                u"FeetLabel = 0, 102, 320, 20, LRB\r\n"
+                u"Feet = 0, 22, 320, 78, LRB\r\n";
+    text += u"[CharCreate-ItemColorPick]\r\n"
+            u"DefSize = 320, 78\r\n"
+            u"ItemIcon = 0, 7, 64, 64, LT\r\n"
+            u"Colors = 72, 0, 248, 78, LRTB\r\n"
+            u"[CharCreate-ItemColorPickHead]\r\n"
+            u"DefSize = 320, 86\r\n"
+            u"ItemIcon = 0, 22, 64, 64, LT\r\n"
+            u"Colors = 72, 22, 248, 64, LRTB\r\n"
+            u"ShowHead = 72, 0, 200, 20, LT\r\n"
+            u"[CharCreate-ItemColorNoHelmColor]\r\n"
+            u"DefSize = 320, 86\r\n"
+            u"ItemIcon = 0, 22, 64, 64, LT\r\n"
+            u"ShowHead = 72, 0, 200, 20, LT\r\n"
+            u"[CharCreate-CameraHelp]\r\n"
+            u"DefSize = 300, 160\r\n"
+            u"ImgHelp = 0, 16, 64, 128, LT\r\n"
+            u"TxtHelp = 72, 16, 228, 128, LRTB\r\n";
+    return text;
+}
+
+// The store's form (y up from the bottom as above): the top bar with the logo, the navigation bar
+// and the category bar along the top, one place in the middle for whichever page shows, the
+// warning line under it and the back and next buttons at the bottom corners.
+inline std::u16string StoreFormText()
+{
+    return u"[Store-Base]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"TopBar = 0, 728, 1024, 40, LRB\r\n"
+           u"Logo = 16, 732, 240, 32, LB\r\n"
+           u"NavBar = 0, 688, 1024, 36, LRB\r\n"
+           u"Categories = 0, 648, 1024, 36, LRB\r\n"
+           u"StartPage = 112, 84, 800, 556, LRTB\r\n"
+           u"Store = 112, 84, 800, 556, LRTB\r\n"
+           u"Promo = 112, 84, 800, 556, LRTB\r\n"
+           u"Checkout = 112, 84, 800, 556, LRTB\r\n"
+           u"Confirm = 112, 84, 800, 556, LRTB\r\n"
+           u"Warning = 112, 54, 800, 24, LRT\r\n"
+           u"BtnCancel = 16, 16, 140, 28, LT\r\n"
+           u"BtnPrev = 16, 16, 140, 28, LT\r\n"
+           u"BtnShopPrev = 16, 16, 140, 28, LT\r\n"
+           u"BtnNext = 868, 16, 140, 28, RT\r\n"
+           u"CheckoutNext = 868, 16, 140, 28, RT\r\n";
 }
 
 // The chat window's forms (y up from the bottom): the state button and the tab strip along the
@@ -1030,7 +1143,7 @@ inline std::u16string FormText()
            u"[UiOptions]\r\n"
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
-           LoginFormText() + AccountFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
+           LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + StoreFormText() + ChatFormText() + GameViewFormText() +
            GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText();
 }
 

@@ -229,6 +229,15 @@ TEST_F(RealmRoadClient, Road)
     const Bytes travel = Await(kEventMapTravel);
     ASSERT_EQ(travel.size(), 84u);
     ASSERT_EQ(LeLoad32(travel.data()), 0u) << "travel error";
+    // With no character the player is not logged in to play, but the account is: the game
+    // connection asks only for that.
+    int player = -1, account = -1;
+    Act([&] {
+        player = NetGameClientIsLoggedIn();
+        account = NetGameClientIsAccountLoggedIn();
+    });
+    EXPECT_EQ(player, 0);
+    EXPECT_EQ(account, 1);
     Act([&] { NetGameClientGameConnect(31, 32, travel.data() + 56, 33, 34, 35); });
     EXPECT_EQ(LeLoad32(Await(kEventGameConnect).data()), 0u);
 

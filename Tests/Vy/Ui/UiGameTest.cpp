@@ -1336,7 +1336,7 @@ TEST_F(UiGameDialogTest, TheKindChoiceLogsIntoTheCreationGameWithNoCharacterBehi
 }
 
 // The pregame's store request hides it and opens the registered store as child 4 with the three
-// words; the store's closing shows the pregame again.
+// words, over the whole game frame; the store's closing shows the pregame again.
 TEST_F(UiGameTest, ThePregamesStoreRequestOpensTheStoreAndItsClosingShowsThePregame)
 {
     UiGameSetPregameScreen(IStorePregame::Proc);
@@ -1350,6 +1350,9 @@ TEST_F(UiGameTest, ThePregamesStoreRequestOpensTheStoreAndItsClosingShowsThePreg
     ASSERT_TRUE(store);
     EXPECT_EQ(IFakeStore::s_words, (std::vector<uint32_t>{0, 0x800, 1}));
     EXPECT_EQ(UiGetState(), UI_STATE_STORE);
+    // It has a viewport of its own and covers the game frame (without the fill it had no size).
+    EXPECT_TRUE(FrameTestStyles(store, FRAME_STYLE_VIEWPORT));
+    EXPECT_TRUE(FrameTestStyles(store, FRAME_STYLE_FILL_PARENT));
     // A second request while the store is open opens nothing more.
     FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1000, (uintptr_t)words, 0);
     EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_STORE), store);

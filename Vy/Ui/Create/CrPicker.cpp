@@ -7,10 +7,14 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
+#include "Base/Rtl/Handle.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cmath>
 
@@ -27,6 +31,14 @@ constexpr uint32_t CHILD_SELECTION = 2;
 constexpr uint32_t CHILD_CELLS = 3;
 constexpr float FADE_SECONDS = 0.5f;
 constexpr float BACKGROUND_CLOSED = 0.1f;
+constexpr uint32_t PICKER_BACKGROUND_ART = 164437; // 128 x 128, a nine-grid
+constexpr float PICKER_BACKGROUND_SIDE = 128;
+constexpr uint32_t PICKER_LABEL_ART = 164439; // 256 x 64, behind the label
+constexpr uint32_t PICKER_FRAME_ART = 164435; // 64 x 64, round each portrait
+constexpr uint32_t PICKER_CLICK_SOUND = 175330;
+constexpr float PICKER_LABEL_HEIGHT = 20;
+constexpr float PICKER_SELECTION_SIDE = 85.1f;
+const Vec2 PICKER_SELECTION_OFFSET = {8.1f, 7.1f};
 
 struct PickerRow
 {
@@ -90,6 +102,15 @@ public:
         FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, FrameGetChildCode(m_frameId) - CHILD_CELLS, 0);
     }
 
+    // The frame art round the portrait, 2.5 pixels outside the cell.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        UiAddArt(m_frameId, {-2.5f, -2.5f, paint.clientWidth + 2.5f, paint.clientHeight + 2.5f}, PICKER_FRAME_ART,
+                 {64, 64}, {0, 0}, {64, 64}, UI_ART_OP, UI_ART_FLAGS, 0);
+    }
+
     void OnFrameTick(const FrameMsgUpdateTick& tick) override
     {
         if (m_size == m_target)
@@ -113,6 +134,23 @@ uintptr_t ICellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     return UiCtlInstance::FrameProc<CCrCell>(hdr, wparam, lparam);
 }
 
+// The picker's backing: the nine-grid art over the whole picker.
+class CCrPickerBackground : public UiCtlInstance
+{
+public:
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (paint.layers & 1)
+            UiAddNineGrid(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, PICKER_BACKGROUND_ART,
+                          {PICKER_BACKGROUND_SIDE, PICKER_BACKGROUND_SIDE}, UI_ART_OP, UI_ART_FLAGS, 0);
+    }
+};
+
+uintptr_t IPickerBackgroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrPickerBackground>(hdr, wparam, lparam);
+}
+
 class CCrPicker : public UiCtlInstance
 {
 public:
@@ -122,6 +160,10 @@ public:
         const PickerParam& param = *(const PickerParam*)createParam;
         m_context = param.context;
         m_field = param.field;
+        // The backing first, so that the portraits and the label stand in front of it; it and the
+        // selection frame show faintly or not at all until the picker opens.
+        const unsigned background = FrameCreate(m_frameId, 0, CHILD_BACKGROUND, IPickerBackgroundProc, 0, u"Background");
+        FrameSetOpacity(background, BACKGROUND_CLOSED);
         const unsigned label = FrameCreate(m_frameId, 0, CHILD_LABEL, UiCtlTextFrameProc, 0, u"Label");
         for (const PickerRow& row : s_pickers)
             if (row.field == m_field)
@@ -136,8 +178,9 @@ public:
             FrameSetDepth(cell, 1);
             FrameShow(cell, false);
         }
-        FrameCreate(m_frameId, 0, CHILD_BACKGROUND, FrameDefProc, 0, u"Background");
-        const unsigned selection = FrameCreate(m_frameId, 0, CHILD_SELECTION, FrameDefProc, 0, u"Selection");
+        const unsigned selection =
+            FrameCreate(m_frameId, 0, CHILD_SELECTION, UiCtlAnimSelectionFrameProc, 0, u"Selection");
+        FrameSetOpacity(selection, 0);
         FrameSetDepth(selection, 4);
         for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_PROFESSION,
                              (uint32_t)CR_MSG_STATE})
@@ -213,8 +256,11 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode >= CHILD_CELLS && n.notifyId == FRAME_NOTIFY_EX)
-            CrContextSetAppearanceField(m_context, m_field, (int32_t)n.wparam);
+        if (n.childCode < CHILD_CELLS || n.notifyId != FRAME_NOTIFY_EX)
+            return;
+        CrContextSetAppearanceField(m_context, m_field, (int32_t)n.wparam);
+        char16_t name[UI_ART_NAME_CHARS];
+        HandleCloseSafe(UiPlaySound(UiArtName(PICKER_CLICK_SOUND, name), false));
     }
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = CrPickerSize(Choices()); }
@@ -228,6 +274,25 @@ public:
             const Vec2 origin = CrPickerCellOrigin(i, layout.clientHeight);
             FrameSetRect(Cell(i), Vec2{origin.x - offset, origin.y - offset}, Vec2{size, size});
         }
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        FrameSetRect(FrameGetChild(m_frameId, CHILD_BACKGROUND), Vec2{0, 0}, Vec2{w, h});
+        FrameSetRect(FrameGetChild(m_frameId, CHILD_LABEL), Vec2{8, h - PICKER_LABEL_HEIGHT - 2},
+                     Vec2{w - 16, PICKER_LABEL_HEIGHT});
+        const unsigned n = Choices();
+        const Vec2 at = CrPickerCellOrigin(n ? Selected() % n : 0, h);
+        FrameSetRect(FrameGetChild(m_frameId, CHILD_SELECTION),
+                     Vec2{at.x - PICKER_SELECTION_OFFSET.x, at.y - PICKER_SELECTION_OFFSET.y},
+                     Vec2{PICKER_SELECTION_SIDE, PICKER_SELECTION_SIDE});
+    }
+
+    // The label's backing: 5 pixels left of the label, reaching 8 beyond its top.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const float top = paint.clientHeight - 2 + 8;
+        UiAddArt(m_frameId, {8 - 5, top - 64, 8 - 5 + 256, top}, PICKER_LABEL_ART, {256, 64}, {0, 0}, {256, 64},
+                 UI_ART_OP, UI_ART_FLAGS, 0);
     }
 
 private:
@@ -469,7 +534,8 @@ bool CrPickerIsExpandedForTests(unsigned pickerFrame)
 
 uintptr_t CrAppearanceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param)
-        ((CCrAppearance*)(UiCtlInstance*)*hdr.param)->Focus((unsigned)wparam);
+    // The broadcast carries {the frame now under the mouse, the one before}.
+    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param && wparam)
+        ((CCrAppearance*)(UiCtlInstance*)*hdr.param)->Focus(((const FrameMsgPair*)wparam)->a);
     return UiCtlInstance::FrameProc<CCrAppearance>(hdr, wparam, lparam);
 }

@@ -50,6 +50,15 @@ Vec2 IMeasured(unsigned frame, float width)
 }
 
 // Places a child and answers the height it took.
+// Frames measure y upward from their bottom edge; the pages read from the top: the place of a
+// row `top` below the parent's top edge.
+float IFromTop(unsigned parent, float top, float height)
+{
+    const Rect r = FrameGetClientRect(parent);
+    return r.y1 - r.y0 - top - height;
+}
+
+// Places child `code` with its top `y` below the parent's top edge; returns its height.
 float IPlace(unsigned parent, uint32_t code, float x, float y, float width, float height = 0)
 {
     const unsigned child = FrameGetChild(parent, code);
@@ -61,7 +70,7 @@ float IPlace(unsigned parent, uint32_t code, float x, float y, float width, floa
         if (height < STORE_LINE)
             height = STORE_LINE;
     }
-    FrameSetRect(child, {x, y}, {width, height});
+    FrameSetRect(child, {x, IFromTop(parent, y, height)}, {width, height});
     return height;
 }
 
@@ -594,7 +603,7 @@ public:
         y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_PAD;
         const unsigned banner = FrameGetChild(m_frameId, 0);
         const float bannerWidth = IMeasured(banner, 0).x + 2 * STORE_PAD;
-        FrameSetRect(banner, {STORE_PAD, y}, {bannerWidth, STORE_BUTTON_HEIGHT});
+        FrameSetRect(banner, {STORE_PAD, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {bannerWidth, STORE_BUTTON_HEIGHT});
         y += STORE_BUTTON_HEIGHT + STORE_PAD;
         y += IPlace(m_frameId, 1, STORE_PAD, y, w, STORE_LINE) + 4;
         for (unsigned i = 0; i < m_count; ++i)
@@ -732,7 +741,7 @@ public:
                 const unsigned button = FrameGetChild(m_frameId, code);
                 const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
                 right -= width;
-                FrameSetRect(button, {right, y}, {width, STORE_BUTTON_HEIGHT});
+                FrameSetRect(button, {right, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {width, STORE_BUTTON_HEIGHT});
                 right -= STORE_PAD;
             }
             y += STORE_BUTTON_HEIGHT + STORE_PAD;
@@ -741,7 +750,8 @@ public:
         {
             const unsigned remove = FrameGetChild(m_frameId, 100 + i);
             const float removeWidth = IMeasured(remove, 0).x + 2 * STORE_PAD;
-            FrameSetRect(remove, {w - removeWidth - STORE_PAD, y}, {removeWidth, STORE_LINE + 4});
+            FrameSetRect(remove, {w - removeWidth - STORE_PAD, IFromTop(m_frameId, y, STORE_LINE + 4)},
+                         {removeWidth, STORE_LINE + 4});
             const float priceX = w - removeWidth - 170;
             IPlace(m_frameId, 300 + i, priceX, y + 2, 150, STORE_LINE);
             IPlace(m_frameId, 200 + i, STORE_PAD, y + 2, priceX - 2 * STORE_PAD, STORE_LINE);
@@ -922,7 +932,7 @@ public:
         {
             const unsigned button = FrameGetChild(m_frameId, code);
             const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
-            FrameSetRect(button, {x, y}, {width, STORE_BUTTON_HEIGHT});
+            FrameSetRect(button, {x, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {width, STORE_BUTTON_HEIGHT});
             x += width + STORE_PAD;
         }
         y += STORE_BUTTON_HEIGHT + STORE_PAD;

@@ -299,3 +299,68 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
 }
 
 } // namespace
+
+// The appearance step opens the hair style picker first; an open picker fills one portrait each
+// 1/32 s tick up to its choices; each shown cell is framed 2.5 pixels outside it and the picker
+// draws its backing and its label's.
+TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
+{
+    Do([&] {
+        CrContextSetProfession(m_context, 1);
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrAppearanceProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 0);
+    });
+    EXPECT_TRUE(CrPickerIsExpandedForTests(FrameGetChild(m_panel, 0)));
+    for (unsigned i = 1; i < 4; ++i)
+        EXPECT_FALSE(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i))) << i;
+    // The hair colours (their count is the colour table's).
+    const unsigned colours = FrameGetChild(m_panel, 1);
+    Do([&] {
+        FrameSendMsg(FrameGetChild(m_panel, 0), CR_PICKER_MSG_EXPAND, 0, 0);
+        FrameSendMsg(colours, CR_PICKER_MSG_EXPAND, 1, 0);
+    });
+    const uint32_t word = CrContextGetAppearance(m_context);
+    const unsigned choices =
+        std::min(CrAppearanceChoiceCount(CharCliAppearanceGet(CR_FIELD_RACE, word), CrContextGetSex(m_context),
+                                         CrContextGetProfession(m_context), CR_FIELD_HAIR_COLOR),
+                 CR_PICKER_CELLS);
+    ASSERT_GE(choices, 3u);
+    const unsigned first = CrPickerGetFillCountForTests(colours);
+    EXPECT_LE(first, 2u);
+    Steps(2, 32);
+    EXPECT_EQ(CrPickerGetFillCountForTests(colours), first + 2);
+    Steps(40, 32);
+    EXPECT_EQ(CrPickerGetFillCountForTests(colours), choices);
+
+    const unsigned cell = FrameGetChild(colours, 3);
+    EXPECT_TRUE(FrameIsShown(cell));
+    const std::vector<std::string> framed = Redraw(cell);
+    ASSERT_EQ(framed.size(), 1u);
+    EXPECT_EQ(framed[0].rfind("art:164435:", 0), 0u) << framed[0];
+    const std::vector<std::string> backing = Redraw(FrameGetChild(colours, 0));
+    ASSERT_FALSE(backing.empty());
+    EXPECT_EQ(backing[0].rfind("nine:164437:", 0), 0u) << backing[0];
+    const std::vector<std::string> label = Redraw(colours);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
+}
+
+// The picker the mouse comes over opens and the others close (the broadcast names the frame under
+// the mouse and the one before it).
+TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
+{
+    Do([&] {
+        CrContextSetProfession(m_context, 1);
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrAppearanceProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 0);
+    });
+    Step();
+    for (unsigned target : {3u, 2u})
+    {
+        const Rect r = FrameGetClientRect(FrameGetChild(m_panel, target));
+        Move((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        Steps(3);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i)), i == target) << target << " " << i;
+    }
+}

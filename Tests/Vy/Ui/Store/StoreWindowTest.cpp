@@ -138,6 +138,16 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
                           STORE_CHILD_LOGO})
         EXPECT_FALSE(Shown(store, code)) << code;
     EXPECT_EQ(StoreGetNextForTests(store), -1);
+    // The start page reads from the top (frames count y upward): its introduction, the section's
+    // banner, the section's title, then the offers.
+    const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
+    FrameSetRect(start, {0, 0}, {800, 600});
+    Step();
+    const auto top = [&](uint32_t code) { return FrameGetClientRect(FrameGetChild(start, code)).y1; };
+    ASSERT_TRUE(FrameGetChild(start, 100));
+    EXPECT_GT(top(4), top(0));
+    EXPECT_GT(top(0), top(1));
+    EXPECT_GT(top(1), top(100));
 }
 
 TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
