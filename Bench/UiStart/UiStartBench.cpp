@@ -16,17 +16,16 @@
 // end's own surface), the two alternating (Bench/Support/BenchPair.h); frames per second.
 #include "Base/Os/OsGamepad.h"
 #include "Base/Os/OsX11.h"
-#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Bench/Support/BenchArchive.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Gles3/Gles3.h"
-#include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
@@ -42,7 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -105,54 +103,19 @@ public:
     bool Read(unsigned, OsGamepadRaw*) override { return false; }
 };
 
-// The default archive changes only outside any property context.
-void ISetDefaultArchive(HArchive archive)
-{
-    PropContext* context = PropContextGet();
-    PropContextSet(nullptr);
-    FileSetDefaultArchive(archive);
-    PropContextSet(context);
-}
-
 // The kit's art and form file in a data archive of a temporary folder, the program's default
 // archive while it lives.
-struct IBenchArchive
+struct IBenchContent
 {
-    std::string folder;
-    HArchive archive;
+    BenchArchive archive;
 
-    IBenchArchive()
+    IBenchContent()
     {
-        char name[] = "/tmp/uistartbenchXXXXXX";
-        const char* made = mkdtemp(name);
-        folder = made ? made : "/tmp";
-        const std::string path = folder + "/Vy.dat";
-        archive = FileOpenArchive(ProgramPathOf(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                  nullptr, nullptr);
-        if (!archive)
+        if (!archive.IsOpen())
             return;
-        IPut(BENCH_FORM_FILE, uicontent::FormFile());
+        archive.Put(BENCH_FORM_FILE, uicontent::FormFile());
         for (const uicontent::ArtSpec& art : uicontent::Arts())
-            IPut(art.id, uicontent::ArtFile(art));
-        ISetDefaultArchive(archive);
-    }
-    ~IBenchArchive()
-    {
-        if (archive)
-        {
-            ISetDefaultArchive(HArchive());
-            HandleClose(archive);
-        }
-        unlink((folder + "/Vy.dat").c_str());
-        rmdir(folder.c_str());
-    }
-    void IPut(uint32_t id, const std::vector<uint8_t>& bytes)
-    {
-        if (HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_WRITE, nullptr))
-        {
-            FileWrite(file, bytes.data(), (unsigned)bytes.size());
-            HandleClose(file);
-        }
+            archive.Put(art.id, uicontent::ArtFile(art));
     }
 };
 
@@ -161,12 +124,12 @@ struct IBenchArchive
 struct IBenchWindow
 {
     INoPads noPads;
-    IBenchArchive content;
+    IBenchContent content;
     double firstFrameMs = -1;
 
     IBenchWindow()
     {
-        if (!OsX11GetDisplay() || !content.archive)
+        if (!OsX11GetDisplay() || !content.archive.IsOpen())
             return;
         // The mission client's context, which the interface reads from its start on.
         MissionCliRegister();
