@@ -15,6 +15,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -215,7 +216,7 @@ private:
     {
         const Card* card = m_cards[index].get();
         const uint16_t* coded =
-            card ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, card->name, 0) : nullptr;
+            card ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, UiChShownName(card->name), 0) : nullptr;
         const UiCardCaption caption = {index, 0, coded};
         if (coded)
             FrameSendMsg(Control(), UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
