@@ -322,13 +322,20 @@ TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
     EXPECT_EQ(s_notices[0].name, "0,0,0");
 }
 
-// What the server's records and replies bring is survived: a character without a name is not
-// played; a play that succeeds for a character the refreshed list no longer holds enters nothing;
+// What the server's records and replies bring is survived: a name with a character a coded text
+// cannot carry is listed, selected and offered for deletion (its card, info panel and dialog show
+// it empty); a character without a name is not played; a play that succeeds for a character the refreshed list no longer holds enters nothing;
 // a deletion reply after the list lost every character changes nothing.
 TEST_F(UiChSelectTest, RecordsAndRepliesThatNoLongerMatchTheListAreIgnored)
 {
     s_characters.push_back(ICharacter(u"", {0}));
+    s_characters.push_back(ICharacter(u"Odd\u0001Name", {0}));
     const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Odd\u0001Name");
+    Click(screen, UI_CH_SELECT_CHILD_DELETE);
+    const unsigned odd = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    ASSERT_TRUE(odd);
+    Do([&] { FrameDestroy(odd); });
     s_notices.clear();
     Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"");
     EXPECT_TRUE(s_requests.empty());
@@ -343,7 +350,8 @@ TEST_F(UiChSelectTest, RecordsAndRepliesThatNoLongerMatchTheListAreIgnored)
     s_requests.clear();
     Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
     Click(screen, UI_CH_SELECT_CHILD_DELETE);
-    const unsigned dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    unsigned dialog = 0;
+    Do([&] { dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG); });
     ASSERT_TRUE(dialog);
     Do([&] { FrameNotifyParent(dialog, 7, (uintptr_t)u"Dara", 0); });
     EXPECT_EQ(s_requests, (std::vector<std::string>{"delete Dara"}));
