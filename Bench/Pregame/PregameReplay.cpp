@@ -40,6 +40,7 @@ struct ReplayDraw
     float viewProj[16];
     uint32_t textureWidth = 1, textureHeight = 1;
     bool translucent = false;
+    GLenum cull = GL_BACK; // GL_NONE: both faces
     GLuint array = 0, vertexBuffer = 0, indexBuffer = 0;
 };
 
@@ -142,6 +143,7 @@ struct PregameReplay::State
     // While capturing a batch: the material's first texture and the shader's translucency.
     uint32_t textureWidth = 1, textureHeight = 1;
     bool translucent = false;
+    GLenum cull = GL_BACK;
 
     // The plain program.
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -221,6 +223,7 @@ void PregameReplay::State::CaptureDraw(const DdiCmdDraw& cmd)
     out.textureWidth = textureWidth;
     out.textureHeight = textureHeight;
     out.translucent = translucent;
+    out.cull = cull;
     ReplayStep step{ReplayOp::DRAW};
     step.draw = (unsigned)draws.size();
     draws.push_back(std::move(out));
@@ -254,7 +257,12 @@ void PregameReplay::State::CaptureBatch(const DdiCmdDrawBatch& batch)
             }
         }
         else if (cmd->type == DDI_CMD_SET_SHADER)
-            translucent = (((const DdiCmdSetShader*)cmd)->shaderFlags & DDI_SHADER_TRANSLUCENT) != 0;
+        {
+            // Front faces are the clockwise ones; the shader's cull mode as the back end takes it.
+            const uint32_t flags = ((const DdiCmdSetShader*)cmd)->shaderFlags;
+            translucent = (flags & DDI_SHADER_TRANSLUCENT) != 0;
+            cull = flags & DDI_SHADER_CULL_NONE ? GL_NONE : flags & DDI_SHADER_CULL_CW ? GL_FRONT : GL_BACK;
+        }
         else if (cmd->type == DDI_CMD_DRAW_GEOSET || cmd->type == DDI_CMD_DRAW_DYNAMIC)
             CaptureDraw(*(const DdiCmdDraw*)cmd);
         at += cmd->size;
@@ -489,7 +497,7 @@ void PregameReplay::Draw(uint8_t* rgba)
     glUseProgram(s.program);
     glUniform3f(s.light, 0.42f, -0.57f, 0.70f);
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
     uint32_t width = s.width, height = s.height;
     GLuint bound = 0;
@@ -547,6 +555,13 @@ void PregameReplay::Draw(uint8_t* rgba)
             {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
+            }
+            if (d.cull == GL_NONE)
+                glDisable(GL_CULL_FACE);
+            else
+            {
+                glEnable(GL_CULL_FACE);
+                glCullFace(d.cull);
             }
             glBindTexture(GL_TEXTURE_2D, s.textures[{d.textureWidth, d.textureHeight}]);
             glUniformMatrix4fv(s.world, 1, GL_FALSE, d.world);

@@ -4,8 +4,8 @@
 // texture), taken from the command stream once, then drawn again by a small program of its own
 // straight on OpenGL ES 3: its own context on the same display, one program (a texture, one
 // directional light, linear fog), the triangles in its own buffers, a framebuffer of the same
-// size per render target. It does no sorting, state caching or material work; blending follows
-// the draw's shader flag for translucency and back faces are kept.
+// size per render target. It does no sorting, state caching or material work; blending and face
+// culling follow the draw's shader flags as the back end takes them.
 //
 // Capture runs on the thread that flushes the device, inside the back end's entry (the core's
 // callbacks answer there). Geometry the core hands over already transformed (interface quads)
