@@ -155,11 +155,24 @@ struct PregameReplay::State
     std::map<uint32_t, ReplayTarget> targets;
     std::map<std::pair<uint32_t, uint32_t>, GLuint> textures;
 
+    void NoteTarget(uint32_t textureId);
     void CaptureDraw(const DdiCmdDraw& cmd);
     void CaptureBatch(const DdiCmdDrawBatch& batch);
     void Capture(uint32_t bytes, const void* records);
 };
 
+
+// A render target's size, for the framebuffer that stands for it.
+void PregameReplay::State::NoteTarget(uint32_t textureId)
+{
+    const DdiCallbacks& callbacks = *DdiGetCallbacks();
+    if (!callbacks.textureIsValid(textureId))
+        return;
+    Coord2u dims = {0, 0};
+    uint32_t levels = 0, flags = 0;
+    callbacks.textureGetInfo(textureId, &dims, &levels, &flags);
+    targetSizes[textureId] = {dims.x, dims.y};
+}
 
 // The replay whose capture is armed.
 static PregameReplay::State* s_capturing;
@@ -271,7 +284,6 @@ void PregameReplay::State::CaptureBatch(const DdiCmdDrawBatch& batch)
 
 void PregameReplay::State::Capture(uint32_t bytes, const void* records)
 {
-    const DdiCallbacks& callbacks = *DdiGetCallbacks();
     const uint8_t* at = (const uint8_t*)records;
     const uint8_t* end = at + bytes;
     while (armed && at + sizeof(DdiCmd) <= end)
@@ -286,13 +298,8 @@ void PregameReplay::State::Capture(uint32_t bytes, const void* records)
         {
             ReplayStep step{ReplayOp::TARGET};
             step.id = ((const DdiCmdSetRenderTarget*)cmd)->colorTextureId;
-            if (step.id != BACK_BUFFER && callbacks.textureIsValid(step.id))
-            {
-                Coord2u dims = {0, 0};
-                uint32_t levels = 0, flags = 0;
-                callbacks.textureGetInfo(step.id, &dims, &levels, &flags);
-                targetSizes[step.id] = {dims.x, dims.y};
-            }
+            if (step.id != BACK_BUFFER)
+                NoteTarget(step.id);
             steps.push_back(step);
             break;
         }
@@ -317,13 +324,7 @@ void PregameReplay::State::Capture(uint32_t bytes, const void* records)
         {
             ReplayStep step{ReplayOp::COPY};
             step.id = ((const DdiCmdCopyToTexture*)cmd)->textureId;
-            if (callbacks.textureIsValid(step.id))
-            {
-                Coord2u dims = {0, 0};
-                uint32_t levels = 0, flags = 0;
-                callbacks.textureGetInfo(step.id, &dims, &levels, &flags);
-                targetSizes[step.id] = {dims.x, dims.y};
-            }
+            NoteTarget(step.id);
             steps.push_back(step);
             break;
         }
