@@ -320,7 +320,7 @@ void IRunScript(FuzzBytes* r)
                 else if (!s_account.empty() && change % 4 == 1)
                 {
                     NetCharacter& c = s_account[r->Byte() % s_account.size()];
-                    c.value = r->Byte() & 1 ? UI_CH_SELECT_PLAY_ERROR_RENAME : r->Byte();
+                    c.value = r->Byte() & 1 ? (uint32_t)UI_CH_SELECT_PLAY_ERROR_RENAME : r->Byte();
                     c.dataBytes = r->Byte();
                     c.data[r->Byte() % sizeof c.data] = r->Byte();
                 }
