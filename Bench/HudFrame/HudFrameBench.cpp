@@ -341,7 +341,7 @@ IHudScene* IHudWindow()
         if (!OsX11GetDisplay())
             return false;
         s_scene = new IHudScene;
-        if (!s_scene->content.archive)
+        if (!s_scene->content.archive.IsOpen())
             return false;
         atexit(IHudShutdown);
         static const EventTestClock realClocks = {nullptr, nullptr};

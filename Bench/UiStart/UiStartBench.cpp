@@ -112,7 +112,7 @@ struct IBenchWindow
 
     IBenchWindow()
     {
-        if (!OsX11GetDisplay() || !content.archive)
+        if (!OsX11GetDisplay() || !content.archive.IsOpen())
             return;
         // The mission client's context, which the interface reads from its start on.
         MissionCliRegister();

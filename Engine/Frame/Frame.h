@@ -639,3 +639,6 @@ bool FrameGetKeyState(unsigned key);
 
 // Tests: the frame system without a render device (root, handlers and metrics only).
 void FrameInitializeForTests(uint32_t width, uint32_t height);
+// Tests without an event loop: a posted network event handed to the frames that listen for it, as
+// the frame system hands on what the event context posts.
+void FrameDeliverNetEventForTests(const FrameMsgNetEvent& event);

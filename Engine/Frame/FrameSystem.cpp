@@ -433,6 +433,12 @@ void FrameInitialize(HGrDevice device)
         FrameShowCursor(false); // a replay draws no cursor
 }
 
+void FrameDeliverNetEventForTests(const FrameMsgNetEvent& event)
+{
+    FrameMsgNetEvent msg = event;
+    IFrameBroadcast(FRAME_MSG_NET_EVENT, (uintptr_t)&msg, 0);
+}
+
 void FrameInitializeForTests(uint32_t width, uint32_t height)
 {
     IFrameSystem& s = ISystem();

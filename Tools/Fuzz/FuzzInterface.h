@@ -9,6 +9,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrDevice.h"
@@ -30,6 +31,21 @@ inline HGrDevice FuzzInterfaceStart()
     FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
     FrameTextStyleRegister(0, 0, 0, &white, u"Body");
     return device;
+}
+
+// The event layer's slot in the property contexts made after it (the preferences schedule their
+// saving there): making one context registers it; that context itself is never run, only kept
+// for the process's life (volatile: the store stays, so what it holds is reachable). The event
+// layer runs in its test mode, on a clock of its own, so that it leaves no idle procedure behind.
+// Once per process, before the target's property context is made.
+inline void FuzzInterfaceEventSlot()
+{
+    static const EventTestClock clock = {[] { return 1000u; }, [] { return (uint64_t)1000000; }};
+    EventSetTestModeForTests(&clock);
+    const EventCreateRecord unused = {EVENT_CONTEXT_LIVE, [](const EventHandlerHdr*, const void*) {}, 0, nullptr,
+                                      nullptr, nullptr};
+    static EventContext* volatile s_unused = EventContextCreateImpl(unused);
+    (void)s_unused;
 }
 
 inline void FuzzInterfaceStop(HGrDevice device)

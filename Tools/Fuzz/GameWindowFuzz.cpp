@@ -150,16 +150,7 @@ void Setup()
         return;
     s_done = true;
     GameClientsRegisterOnce();
-    // The event layer's slot in the property context (the preferences schedule their saving there):
-    // making one context registers it; that context itself is never run, only kept. The event layer
-    // runs in its test mode, on a clock of its own, so that it leaves no idle procedure behind.
-    static const EventTestClock clock = {[] { return 1000u; }, [] { return (uint64_t)1000000; }};
-    EventSetTestModeForTests(&clock);
-    const EventCreateRecord unused = {EVENT_CONTEXT_LIVE, [](const EventHandlerHdr*, const void*) {}, 0, nullptr,
-                                      nullptr, nullptr};
-    // Kept (volatile: the store stays) for the process's life, so that what it holds is reachable.
-    static EventContext* volatile s_unused = EventContextCreateImpl(unused);
-    (void)s_unused;
+    FuzzInterfaceEventSlot();
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     TimeContextStart(TimeSeconds2001ToFileTime(600000000), 1000); // the context's clock, as a run starts it

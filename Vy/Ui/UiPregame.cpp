@@ -79,7 +79,7 @@ unsigned ICreateChild(UiPregameScene* scene, uint32_t code, uint32_t extraStyles
                        (uintptr_t)param, nullptr);
 }
 
-// A name of up to 20 characters, terminated, for logs.
+// A name of up to 20 characters, terminated: a slot holds a name of the full 20 without one.
 void ITerminatedName(char16_t (&out)[UI_PREGAME_NAME_CHARS + 1], const char16_t* name)
 {
     unsigned i = 0;
@@ -272,8 +272,12 @@ void ISelectByName(UiPregameScene* scene, const char16_t* name)
     }
     if (name)
         if (const unsigned select = ILiveChild(scene->frameId, UI_PREGAME_CHILD_SELECT))
-            FrameSendMsg(select, UI_CH_SELECT_MSG_SELECTED,
-                         index < 0 ? 0 : (uintptr_t)scene->charSlots[(unsigned)index].name, 0);
+        {
+            char16_t selected[UI_PREGAME_NAME_CHARS + 1] = {};
+            if (index >= 0)
+                ITerminatedName(selected, scene->charSlots[(unsigned)index].name);
+            FrameSendMsg(select, UI_CH_SELECT_MSG_SELECTED, index < 0 ? 0 : (uintptr_t)selected, 0);
+        }
 }
 
 void INotify(UiPregameScene* scene, const FrameNotifyMsg& msg)

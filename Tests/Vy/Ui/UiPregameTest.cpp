@@ -193,6 +193,11 @@ TEST_F(UiPregameTest, SlotsAreAddedDeletedRenamedAndSelectedByName)
     std::u16string(u"Twenty Characters Xy").copy(rename.newName, 20);
     NotifyFrom(UI_PREGAME_CHILD_SELECT, UI_CH_SELECT_NOTIFY_RENAMED, (uintptr_t)&rename);
     EXPECT_EQ(UiPregameFindSlot(scene, u"Twenty Characters Xy"), 2);
+    // A name of the full 20 characters has no terminator in its slot; the screen is told it
+    // terminated.
+    NotifyFrom(UI_PREGAME_CHILD_SELECT, UI_CH_SELECT_NOTIFY_SELECT, (uintptr_t)u"Twenty Characters Xy");
+    EXPECT_EQ(scene->selectedSlot, 2);
+    EXPECT_EQ(s_selectMsgs.back().second, u"Twenty Characters Xy");
     UiPregameRename unknown = {};
     std::u16string(u"Zed").copy(unknown.oldName, 3);
     std::u16string(u"Other").copy(unknown.newName, 5);

@@ -15,6 +15,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -215,7 +216,7 @@ private:
     {
         const Card* card = m_cards[index].get();
         const uint16_t* coded =
-            card ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, card->name, 0) : nullptr;
+            card ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, UiChShownName(card->name), 0) : nullptr;
         const UiCardCaption caption = {index, 0, coded};
         if (coded)
             FrameSendMsg(Control(), UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
@@ -299,29 +300,9 @@ private:
     {
         Vec3 head = PORTRAIT_HEAD;
         UiChModelGetPoint(card.model, UI_CH_CARDS_HEAD_POINT, &head, nullptr);
-        const Vec3 eye = {head.x + PORTRAIT_EYE_OFFSET.x, head.y + PORTRAIT_EYE_OFFSET.y,
-                          head.z + PORTRAIT_EYE_OFFSET.z};
         TArray<HGrModel> list{64};
         UiChModelAppendModels(card.model, &list);
-        const HGrDevice device;
-        GrTransformPush(GR_TRANSFORM_PROJECTION);
-        GrTransformPush(GR_TRANSFORM_VIEW);
-        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, PORTRAIT_FOV, PORTRAIT_FAR, 1.0f, GR_PERSPECTIVE_VERTICAL);
-        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, head, {0, 0, -1});
-        if (list.Count())
-            GrModelUpdateFrustums(list.Count(), list.Ptr());
-        GrDeviceFlush(device);
-        GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
-        const uint32_t clear = 0xFF202830;
-        GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
-        if (list.Count())
-            GrDeviceDrawModels(device, list.Count(), list.Ptr(), 0);
-        GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
-        GrDeviceFlush(device);
-        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
-        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        UiChCardRenderPortrait(&list, head, target);
     }
 
     std::vector<std::unique_ptr<Card>> m_cards;
@@ -343,6 +324,30 @@ uint32_t UiChCardArt(bool decoded, uint32_t mission)
     const ConstMissionClientData* row = ConstMissionGetClientData(mission);
     const uint32_t type = row ? row->mapType : 0;
     return type < sizeof(CARD_ART) / sizeof(CARD_ART[0]) ? CARD_ART[type] : UI_CH_CARDS_UNKNOWN_ART;
+}
+
+void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTexture target)
+{
+    const Vec3 eye = {head.x + PORTRAIT_EYE_OFFSET.x, head.y + PORTRAIT_EYE_OFFSET.y, head.z + PORTRAIT_EYE_OFFSET.z};
+    const HGrDevice device;
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, PORTRAIT_FOV, PORTRAIT_FAR, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, head, {0, 0, -1});
+    if (models->Count())
+        GrModelUpdateFrustums(models->Count(), models->Ptr());
+    GrDeviceFlush(device);
+    GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
+    const uint32_t clear = 0xFF202830;
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+    if (models->Count())
+        GrDeviceDrawModels(device, models->Count(), models->Ptr(), 0);
+    GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
+    GrDeviceFlush(device);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
 
 uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -17,6 +17,9 @@
 // Interface thread only. A card index the control reports past the cards asserts.
 #pragma once
 
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handles.h"
+#include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/Frame.h"
 
 struct NetCharacter;
@@ -55,6 +58,9 @@ struct UiChCardSelectNotify
 
 // The card art of a character last on `mission` (decoded tells whether its summary decoded).
 uint32_t UiChCardArt(bool decoded, uint32_t mission);
+// Draws the models (their last update's handles) into a portrait target, cleared first, as seen
+// from in front of and a little above the head point; the transforms are put back afterwards.
+void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTexture target);
 uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Tests: which card each target's portrait belongs to (-1 none), and whether portraits are on.

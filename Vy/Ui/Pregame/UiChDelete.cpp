@@ -12,6 +12,7 @@
 #include "Engine/Text/Text.h"
 #include "Net/Gm/GmName.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
 
 #include <string>
 
@@ -39,7 +40,7 @@ public:
         m_name = (const char16_t*)createParam;
         FrameSetTextStyle(m_frameId, DELETE_TEXT_STYLE);
         const unsigned text = FrameCreate(m_frameId, 0x300, UI_CH_DELETE_TEXT, CtlTextProc, 0, nullptr);
-        CtlTextSetCodedText(text, TextEncodeStringArgs(DELETE_TEXT_QUESTION, TEXT_PARAM_LITERAL_FIRST, m_name.c_str(), 0));
+        CtlTextSetCodedText(text, TextEncodeStringArgs(DELETE_TEXT_QUESTION, TEXT_PARAM_LITERAL_FIRST, UiChShownName(m_name.c_str()), 0));
         const unsigned edit = FrameCreate(m_frameId, DELETE_EDIT_STYLES, UI_CH_DELETE_EDIT, UiCtlEditFrameProc, 0, nullptr);
         const unsigned remove = UiCtlBtnCreate(m_frameId, DELETE_BUTTON_STYLES, UI_CH_DELETE_DELETE, DELETE_TEXT_DELETE, nullptr);
         FrameEnable(remove, false);

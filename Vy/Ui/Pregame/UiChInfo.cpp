@@ -163,7 +163,7 @@ private:
         bool invalid = false;
         const bool valid = record.dataBytes <= sizeof(record.data) &&
                            UiChSummaryDecode(&summary, record.dataBytes, record.data, &invalid) && !invalid;
-        Text(UI_CH_INFO_CHILD_NAME, TextEncodeStringArgs(TEXT_NAME, TEXT_PARAM_LITERAL_FIRST, m_name, 0));
+        Text(UI_CH_INFO_CHILD_NAME, TextEncodeStringArgs(TEXT_NAME, TEXT_PARAM_LITERAL_FIRST, UiChShownName(m_name), 0));
         if (!valid)
         {
             m_chapter = -1;

@@ -168,7 +168,7 @@ public:
     {
         Create(createParam, UI_CH_RENAME_NET_RESULT);
         const unsigned name = FrameCreate(m_frameId, 0x300, UI_CH_RENAME_CHILD_NAME, UiNameCreatorFrameProc, 0, nullptr);
-        MakeText(UI_CH_RENAME_CHILD_TEXT, 0x300, TextEncodeStringArgs(TEXT_PROMPT, TEXT_PARAM_LITERAL_FIRST, m_old, 0));
+        MakeText(UI_CH_RENAME_CHILD_TEXT, 0x300, TextEncodeStringArgs(TEXT_PROMPT, TEXT_PARAM_LITERAL_FIRST, UiChShownName(m_old), 0));
         FrameSetFocus(name);
         Buttons();
     }
@@ -201,7 +201,7 @@ public:
         m_left = bought > used ? bought - used : 0;
         m_offered = m_left > 0; // not "bought differs from used": more used than bought leaves none
         MakeText(UI_CH_PAID_RENAME_CHILD_PROMPT, 0x300,
-                 TextEncodeStringArgs(TEXT_PAID_PROMPT, TEXT_PARAM_LITERAL_FIRST, m_old, TEXT_PARAM_NUMBER_FIRST, m_left,
+                 TextEncodeStringArgs(TEXT_PAID_PROMPT, TEXT_PARAM_LITERAL_FIRST, UiChShownName(m_old), TEXT_PARAM_NUMBER_FIRST, m_left,
                                       0));
         MakeText(UI_CH_PAID_RENAME_CHILD_LEFT, 0x20300, TextEncodeString(m_left ? TEXT_SOME_LEFT : TEXT_NONE_LEFT));
         MakeText(UI_CH_PAID_RENAME_CHILD_RETYPE_TEXT, 0x300, TextEncodeString(TEXT_RETYPE));

@@ -480,7 +480,13 @@ private:
 
     void Play()
     {
-        ASSERT_TEXT(m_selected[0], "m_selectedChar[0]");
+        // The pregame names the character to play from its slots, which the server's records
+        // filled: a record without a name leaves nothing to play.
+        if (!m_selected[0])
+        {
+            LogMsg(LOG_ERROR, "Character selection: play without a character named is ignored");
+            return;
+        }
         NetCharacter record;
         s_net->getCharacterByName(m_selected, &record);
         if (record.value == UI_CH_SELECT_PLAY_ERROR_RENAME)
@@ -513,7 +519,13 @@ private:
     {
         NetCharacter record;
         s_net->getCharacterByName(m_selected, &record);
-        ASSERT_TEXT(!StrCmp(record.name, m_selected, SELECT_NAME_CHARS), "!StrCmp(characterName, characterInfo.characterName)");
+        // The list may have changed while the play request ran: a character no longer listed
+        // is not entered.
+        if (StrCmp(record.name, m_selected, SELECT_NAME_CHARS))
+        {
+            LogMsgW(LOG_ERROR, u"Character selection: '%s' is no longer listed; not played", m_selected);
+            return;
+        }
         UiChPlayRecord play = {};
         memcpy(play.value, record.id, sizeof(play.value));
         memcpy(play.name, record.name, sizeof(play.name));
@@ -525,7 +537,12 @@ private:
 
     void Deleted(const char16_t* name)
     {
-        ASSERT_TEXT(m_charCount, "m_charCount");
+        // A refreshed list may already have dropped every character.
+        if (!m_charCount)
+        {
+            LogMsg(LOG_ERROR, "Character selection: a deletion with no character listed is ignored");
+            return;
+        }
         FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_DELETED, (uintptr_t)name, 0);
         if (!FrameIsValid(m_frameId) || FrameIsDestroying(m_frameId))
             return;
@@ -653,6 +670,11 @@ int UiChSelectPvpCompare(const UiChSelectEntry& a, const UiChSelectEntry& b)
         return key(a) < key(b) ? -1 : 1;
     const int c = StrCmp(a.name.c_str(), b.name.c_str());
     return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+const char16_t* UiChShownName(const char16_t* name)
+{
+    return name && TextIsPlainLiteral(name) ? name : u"";
 }
 
 uintptr_t UiChSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -15,8 +15,9 @@
 // mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
 // dialogs (the screen is disabled while a request runs).
 //
-// Interface thread only. Playing without a selected name and deleting with no character are
-// assertions.
+// Interface thread only. What the server's records and replies can bring is logged and ignored:
+// play asked for a character without a name, a successful play reply for a character the list no
+// longer holds, a deletion reply while no character is listed.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -95,5 +96,9 @@ std::u16string UiChSelectSavedOrder(const std::vector<UiChSelectEntry>& list);
 // Above 0 when a goes after b: empty names last, then undecodable summaries, PvP characters first,
 // then by name.
 int UiChSelectPvpCompare(const UiChSelectEntry& a, const UiChSelectEntry& b);
+
+// A character's name as the screens show it: the server's name, or nothing when it holds
+// characters a coded text cannot carry as a literal.
+const char16_t* UiChShownName(const char16_t* name);
 
 uintptr_t UiChSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

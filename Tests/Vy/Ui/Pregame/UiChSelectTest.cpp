@@ -321,3 +321,44 @@ TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
     EXPECT_EQ(s_notices[0].id, (uint32_t)UI_CH_SELECT_NOTIFY_STORE);
     EXPECT_EQ(s_notices[0].name, "0,0,0");
 }
+
+// What the server's records and replies bring is survived: a name with a character a coded text
+// cannot carry is listed, selected and offered for deletion (its card, info panel and dialog show
+// it empty); a character without a name is not played; a play that succeeds for a character the refreshed list no longer holds enters nothing;
+// a deletion reply after the list lost every character changes nothing.
+TEST_F(UiChSelectTest, RecordsAndRepliesThatNoLongerMatchTheListAreIgnored)
+{
+    s_characters.push_back(ICharacter(u"", {0}));
+    s_characters.push_back(ICharacter(u"Odd\u0001Name", {0}));
+    const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Odd\u0001Name");
+    Click(screen, UI_CH_SELECT_CHILD_DELETE);
+    const unsigned odd = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    ASSERT_TRUE(odd);
+    Do([&] { FrameDestroy(odd); });
+    s_notices.clear();
+    Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"");
+    EXPECT_TRUE(s_requests.empty());
+
+    Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Bren");
+    EXPECT_EQ(s_requests, (std::vector<std::string>{"play Bren"}));
+    s_characters.erase(s_characters.begin() + 1); // Bren went while the request ran
+    Result(screen, UI_CH_SELECT_NET_PLAY, 0);
+    for (const Notice& n : s_notices)
+        EXPECT_NE(n.id, UI_CH_SELECT_NOTIFY_PLAY);
+
+    s_requests.clear();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
+    Click(screen, UI_CH_SELECT_CHILD_DELETE);
+    unsigned dialog = 0;
+    Do([&] { dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG); });
+    ASSERT_TRUE(dialog);
+    Do([&] { FrameNotifyParent(dialog, 7, (uintptr_t)u"Dara", 0); });
+    EXPECT_EQ(s_requests, (std::vector<std::string>{"delete Dara"}));
+    s_characters.clear();
+    Result(screen, UI_CH_SELECT_NET_REFRESH, 0);
+    s_notices.clear();
+    Result(screen, UI_CH_SELECT_NET_DELETE, 0, u"Dara");
+    for (const Notice& n : s_notices)
+        EXPECT_NE(n.id, UI_CH_SELECT_NOTIFY_DELETED);
+}
