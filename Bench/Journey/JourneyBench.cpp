@@ -72,11 +72,16 @@ double IJourneyLoadRun(const std::string& root, const std::string& display, bool
     else
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        screen.Point(window, window.width / 2, window.height / 2);
-        screen.Type(kRealmAccount);
-        screen.Key(XK_Tab);
-        screen.Type(kRealmPassword);
-        screen.Key(XK_Return);
+        // After the first run the login screen remembers the account and waits for the
+        // password.
+        if (agree)
+            JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
+        else
+        {
+            screen.Point(window, window.width / 2, window.height / 2);
+            screen.Type(kRealmPassword);
+            screen.Key(XK_Return);
+        }
         bool in = AwaitRealmLogLine(root, account + " logged in with a portal token", ended);
         for (int tries = 0; in && agree && tries < 30 &&
                             !AwaitRealmLogLine(root, account + " accepted agreement", ended, std::chrono::seconds(1));

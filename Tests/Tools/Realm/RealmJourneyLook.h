@@ -6,6 +6,7 @@
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Tests/Support/XvfbUser.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,16 @@ inline ::testing::AssertionResult JourneyGrassUnderFoot(const RgbImage& shot)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the ground under the feet is " << r << ", " << g << ", " << b;
+}
+
+// The login as a user types it into the login screen of `window`: the pointer over the window
+// (the keyboard follows it), the account, Tab, the password and Enter.
+inline void JourneyTypeLogin(XvfbUser& screen, const XvfbUser::Shown& window, const char* account,
+                             const char* password)
+{
+    screen.Point(window, window.width / 2, window.height / 2);
+    screen.Type(account);
+    screen.Key(XK_Tab);
+    screen.Type(password);
+    screen.Key(XK_Return);
 }

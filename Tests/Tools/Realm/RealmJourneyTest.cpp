@@ -555,11 +555,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    screen.Point(window, window.width / 2, window.height / 2);
-                    screen.Type(kRealmAccount);
-                    screen.Key(XK_Tab);
-                    screen.Type(kRealmPassword);
-                    screen.Key(XK_Return);
+                    JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
                     loggedIn = AwaitRealmLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
                                                               " logged in with a portal token",
                                              ended);
@@ -944,11 +940,7 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
     const auto login = [&](XvfbUser& screen, const XvfbUser::Shown& window,
                            const std::atomic<bool>& ended) -> bool
     {
-        screen.Point(window, window.width / 2, window.height / 2);
-        screen.Type(kRealmAccount);
-        screen.Key(XK_Tab);
-        screen.Type(kRealmPassword);
-        screen.Key(XK_Return);
+        JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
         if (!AwaitRealmLogLine(root.Path(), account + " logged in with a portal token", ended))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
