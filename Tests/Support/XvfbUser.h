@@ -81,14 +81,15 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    // As a person clicks: the pointer rests on the spot, the button stays down a moment.
-    void ClickSlowly(const Shown& window, int x, int y)
+    // As a person clicks: the pointer rests on the spot, the button stays down a moment (or for
+    // `heldMs`, a held press).
+    void ClickSlowly(const Shown& window, int x, int y, unsigned heldMs = 200)
     {
         Point(window, x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         XTestFakeButtonEvent(m_display, 1, True, 0);
         XFlush(m_display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
         XTestFakeButtonEvent(m_display, 1, False, 0);
         XFlush(m_display);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

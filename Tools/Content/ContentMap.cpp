@@ -5,7 +5,8 @@
 // terrain chunk from the test-side terrain writer, one height sample every 96 units over the whole
 // map rectangle (smaller heights stand higher), the vale's drawn in its one tile texture
 // ("picture.tile.vale-ground", named by the chunk's dependencies).
-// - "map.meadow": the writer's sample map of 2 x 2 chunks on gently rolling ground;
+// - "map.meadow": the writer's sample map of 2 x 2 chunks on gently rolling ground, drawn in the
+//   vale's tile texture (the same grass over earth);
 // - "map.vale": a valley of 4 x 2 chunks running north to south, its floor along x = 0, with two
 //   cube maps (one the global one), three occluders, start points of every type, more places and
 //   three sound emitters; props (a row of crates and barrels along the floor, one with an id, one
@@ -199,6 +200,8 @@ bool ContentWriteMap(const ContentSources& sources, const ContentRow& row, std::
     {
         mapfile::Container map = mapfile::ClientMap(mapfile::STAGE_STRIP);
         map.Data(mapfile::TERRAIN, mapfile::STAGE_STRIP, contentmap::IMeadowGround());
+        map.Dependencies(mapfile::TERRAIN, mapfile::STAGE_STRIP,
+                         mapfile::Dependencies({mdlfile::ArchiveName(kContentTileValeGround)}));
         bytes = map.Save();
     }
     else if (row.name == "map.vale")

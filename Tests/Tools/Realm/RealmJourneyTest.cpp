@@ -26,6 +26,7 @@
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Xvfb.h"
 #include "Tests/Support/XvfbUser.h"
+#include "Tests/Tools/Realm/RealmJourneyLook.h"
 #include "Tests/Tools/Realm/RealmSession.h"
 
 #include <gtest/gtest.h>
@@ -414,79 +415,69 @@ RgbImage IRowsFrom(const RgbImage& image, unsigned top)
     return rows;
 }
 
-// A box of one colour in a picture: its bounds (x1, y1 exclusive), empty when absent.
-struct IColorBox
+// The regions of a picture whose pixels `match`, joined where they touch (eight neighbours), as
+// their bounds, top to bottom; regions of fewer than `least` pixels are left out.
+std::vector<JourneyBox> IFindRegions(const RgbImage& image, const std::function<bool(const uint8_t*)>& match,
+                                    size_t least)
 {
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-    bool Empty() const { return x1 < 0; }
-    int Width() const { return x1 - x0; }
-    int Height() const { return y1 - y0; }
-};
-
-IColorBox IFindColor(const RgbImage& image, uint32_t argb)
-{
-    IColorBox box;
-    for (unsigned y = 0; y < image.height; ++y)
-        for (unsigned x = 0; x < image.width; ++x)
+    std::vector<JourneyBox> regions;
+    std::vector<uint8_t> seen((size_t)image.width * image.height, 0);
+    std::vector<std::pair<unsigned, unsigned>> todo;
+    for (unsigned y0 = 0; y0 < image.height; ++y0)
+        for (unsigned x0 = 0; x0 < image.width; ++x0)
         {
-            const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
-            if (((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) != (argb & 0xFFFFFF))
+            const size_t at0 = (size_t)y0 * image.width + x0;
+            if (seen[at0] || !match(&image.rgb[at0 * 3]))
                 continue;
-            box.x0 = std::min(box.x0, (int)x);
-            box.y0 = std::min(box.y0, (int)y);
-            box.x1 = std::max(box.x1, (int)x + 1);
-            box.y1 = std::max(box.y1, (int)y + 1);
+            JourneyBox box;
+            size_t pixels = 0;
+            seen[at0] = 1;
+            todo.assign(1, {x0, y0});
+            while (!todo.empty())
+            {
+                const auto [x, y] = todo.back();
+                todo.pop_back();
+                ++pixels;
+                box.x0 = std::min(box.x0, (int)x);
+                box.y0 = std::min(box.y0, (int)y);
+                box.x1 = std::max(box.x1, (int)x + 1);
+                box.y1 = std::max(box.y1, (int)y + 1);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                    {
+                        const int nx = (int)x + dx, ny = (int)y + dy;
+                        if (nx < 0 || ny < 0 || nx >= (int)image.width || ny >= (int)image.height)
+                            continue;
+                        const size_t at = (size_t)ny * image.width + (size_t)nx;
+                        if (!seen[at] && match(&image.rgb[at * 3]))
+                        {
+                            seen[at] = 1;
+                            todo.push_back({(unsigned)nx, (unsigned)ny});
+                        }
+                    }
+            }
+            if (pixels >= least)
+                regions.push_back(box);
         }
-    return box;
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const JourneyBox& a, const JourneyBox& b) { return a.y0 < b.y0; });
+    return regions;
 }
 
-// The window's picture below the window buttons' rows.
-constexpr unsigned kWindowTextTop = 32;
-
-// Waits up to 90 s for a line holding `text` in the realm's log of the run in `root`; false when
-// it does not come or the run ended.
-bool IAwaitLogLine(const std::string& root, const std::string& text, const std::atomic<bool>& ended,
-                   std::chrono::seconds wait = std::chrono::seconds(90))
+// The world map's location marks, round and in their lists' colours: pink to violet (the vale's
+// world has no other such colour on its parchment).
+bool IIsLocationMark(const uint8_t* p)
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!ended && std::chrono::steady_clock::now() < deadline)
-    {
-        if (ReadFileBytes(root + "/realm.log").find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return p[0] > 190 && p[1] < 130 && p[2] > 170;
 }
 
-// The window buttons minimise, restore and exit, each found by the outline of the normal cell of
-// its pair in the buttons' art (exit 0, restore 2, minimise 4). Empty when not all show.
-std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
+// The faces of the kit's buttons in a picture (the art's flat middle), top to bottom.
+std::vector<JourneyBox> IButtonFaces(const RgbImage& shot)
 {
-    std::vector<IColorBox> boxes;
-    for (unsigned cell : {4u, 2u, 0u})
-    {
-        const IColorBox box = IFindColor(shot, uicontent::RootButtonOutline(cell));
-        if (box.Empty())
-            return {};
-        boxes.push_back(box);
-    }
-    return boxes;
-}
-
-// A picture that shows something: below the window buttons' rows, more than a hundred colours
-// (a screen of one backdrop and a few flat boxes has fewer).
-::testing::AssertionResult IShowsAScene(const RgbImage& shot)
-{
-    std::set<uint32_t> colours;
-    for (unsigned y = kWindowTextTop; y < shot.height; ++y)
-        for (unsigned x = 0; x < shot.width; ++x)
-        {
-            const uint8_t* p = &shot.rgb[((size_t)y * shot.width + x) * 3];
-            colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
-        }
-    if (colours.size() > 100)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "only " << colours.size() << " colours show";
+    constexpr uint32_t kButtonArt = 134705; // the kit's button whose flat middle is its face
+    const uint32_t face = uicontent::ArtColor(kButtonArt, 0) & 0xFFFFFF;
+    return IFindRegions(
+        shot, [&](const uint8_t* p) { return ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) == face; }, 200);
 }
 
 // The client on an X display: its patch window at the end of patching matches its golden; then
@@ -496,7 +487,9 @@ std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
 // realm, character selection shows over its scene, Enter plays the first of the realm's
 // characters, which enters the vale; the player walks it with W (the realm sees the agent move),
 // says a line in the chat, kills the wolf and picks up what it leaves (the realm sees each step),
-// and the exit button ends the client with status 0.
+// travels to the meadow by the world map (M, a held press for the whole world, the meadow's mark
+// and its Travel), where grass shows under the feet, and the exit button ends the client with
+// status 0. A step that does not come leaves its last picture in the test's folder.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
@@ -513,11 +506,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     constexpr int kPatchHeight = 800;
     const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
     std::atomic<bool> ended{false};
-    RgbImage last, end, game, world, fought;
-    std::vector<IColorBox> buttons;
+    RgbImage last, end, game, world, fought, meadow;
+    std::vector<JourneyBox> buttons;
     unsigned looks = 0;
     bool agreed = false, entered = false, walked = false, chatted = false, struck = false, killed = false,
-         picked = false;
+         picked = false, traveled = false, arrived = false;
     std::thread user(
         [&]
         {
@@ -559,15 +552,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
             {
                 RgbImage shot;
                 if (!loggedIn && screen.Find("Orrendel Quenmar", height, &window) &&
-                    screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
+                    screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    screen.Point(window, window.width / 2, window.height / 2);
-                    screen.Type(kRealmAccount);
-                    screen.Key(XK_Tab);
-                    screen.Type(kRealmPassword);
-                    screen.Key(XK_Return);
-                    loggedIn = IAwaitLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
+                    JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
+                    loggedIn = AwaitRealmLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
                                                               " logged in with a portal token",
                                              ended);
                     // The agreement shows once its reply and text are in, which on a busy
@@ -578,21 +567,21 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                         screen.Key(XK_Return);
-                        agreed = IAwaitLogLine(root.Path(),
+                        agreed = AwaitRealmLogLine(root.Path(),
                                                std::string("auth: ") + kRealmAccount +
                                                    " accepted agreement 25",
                                                ended, std::chrono::seconds(4));
                     }
                     continue;
                 }
-                if (loggedIn && screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
+                if (loggedIn && screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
                     if (!screen.Shot(window, &game))
                         break;
-                    buttons = IWindowButtons(game);
+                    buttons = JourneyWindowButtons(game);
                     screen.Key(XK_Return);
-                    entered = IAwaitLogLine(root.Path(), "Aren Vale enters the vale as player 1, agent 10",
+                    entered = AwaitRealmLogLine(root.Path(), "Aren Vale enters the vale as player 1, agent 10",
                                             ended, std::chrono::seconds(60));
                     // The vale loads after the realm let the character in: the user presses W
                     // until the agent walks.
@@ -600,7 +589,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     while (entered && !walked && !ended && std::chrono::steady_clock::now() < walkBy)
                     {
                         screen.KeyHeld(XK_w, 500);
-                        walked = IAwaitLogLine(root.Path(), "move along a direction: agent 10", ended,
+                        walked = AwaitRealmLogLine(root.Path(), "move along a direction: agent 10", ended,
                                                std::chrono::seconds(2));
                     }
                     // The user looks until the vale has taken selection's place (the loading
@@ -611,9 +600,9 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                            world.height == game.height &&
                            ImageCountDiffering(world, game, 2) * 8 <= (size_t)world.width * world.height * 3)
                         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    std::vector<IColorBox> worldButtons;
+                    std::vector<JourneyBox> worldButtons;
                     if (screen.Shot(window, &world))
-                        worldButtons = IWindowButtons(world);
+                        worldButtons = JourneyWindowButtons(world);
                     // In the vale the user says something (Enter opens the chat line, Enter
                     // sends it), targets the wolf (C) and strikes it (Space) until it dies, then
                     // targets what it left (;) and picks it up (Space), while the wolf's skill
@@ -626,7 +615,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         screen.Key(XK_Return);
                         screen.Type("hello vale");
                         screen.Key(XK_Return);
-                        chatted = IAwaitLogLine(root.Path(), "Aren Vale says \"hello vale\"", ended,
+                        chatted = AwaitRealmLogLine(root.Path(), "Aren Vale says \"hello vale\"", ended,
                                                 std::chrono::seconds(5));
                     }
                     if (chatted && screen.Shot(window, &shot))
@@ -636,9 +625,9 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         screen.Key(XK_c);
                         screen.Key(XK_space);
-                        struck = struck || IAwaitLogLine(root.Path(), "agent 10 attacks agent", ended,
+                        struck = struck || AwaitRealmLogLine(root.Path(), "agent 10 attacks agent", ended,
                                                          std::chrono::seconds(3));
-                        killed = IAwaitLogLine(root.Path(), "it dies and leaves item", ended,
+                        killed = AwaitRealmLogLine(root.Path(), "it dies and leaves item", ended,
                                                std::chrono::seconds(1));
                     }
                     if (killed)
@@ -648,9 +637,91 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         screen.Key(XK_semicolon);
                         screen.Key(XK_space);
-                        picked = IAwaitLogLine(root.Path(), "agent 10 picks up item", ended,
+                        picked = AwaitRealmLogLine(root.Path(), "agent 10 picks up item", ended,
                                                std::chrono::seconds(3));
                     }
+                    // The user travels to the meadow by the world map: M shows the map close
+                    // around the player, a held press the whole world, a click on its marks the
+                    // close view there, a click on the lower mark (the meadow's; the vale's is
+                    // above) its panel, whose Travel button travels. A step that does
+                    // not come (the world still loading, a slow fade) is tried again after
+                    // Escape has closed what opened.
+                    const auto travelBy = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+                    const auto waitShot = [&](int ms, RgbImage* shot)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                        return screen.Shot(window, shot);
+                    };
+                    while (picked && !traveled && !ended && std::chrono::steady_clock::now() < travelBy)
+                    {
+                        // The map's first press after it opened may be taken before it is
+                        // ready to zoom: the user presses again while the whole world does not
+                        // show.
+                        screen.Key(XK_m);
+                        std::vector<JourneyBox> marks;
+                        for (int press = 0; press < 4 && marks.empty() && !ended; ++press)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                            screen.ClickSlowly(window, window.width / 2 + 40 * press, window.height / 3, 1000);
+                            if (waitShot(2000, &shot))
+                                marks = IFindRegions(shot, IIsLocationMark, 20);
+                        }
+                        if (!marks.empty())
+                        {
+                            JourneyBox all = marks[0];
+                            for (const JourneyBox& mark : marks)
+                                all = {std::min(all.x0, mark.x0), std::min(all.y0, mark.y0),
+                                       std::max(all.x1, mark.x1), std::max(all.y1, mark.y1)};
+                            screen.ClickSlowly(window, (all.x0 + all.x1) / 2, (all.y0 + all.y1) / 2);
+                            marks = waitShot(2500, &shot) ? IFindRegions(shot, IIsLocationMark, 200)
+                                                          : std::vector<JourneyBox>();
+                        }
+                        if (marks.size() >= 2)
+                        {
+                            // The panel's buttons are the faces that were not there before the
+                            // click: Travel on the left, Cancel on the right.
+                            const std::vector<JourneyBox> before = IButtonFaces(shot);
+                            const JourneyBox& meadowMark = marks.back();
+                            screen.ClickSlowly(window, (meadowMark.x0 + meadowMark.x1) / 2,
+                                               (meadowMark.y0 + meadowMark.y1) / 2);
+                            std::vector<JourneyBox> panel;
+                            if (waitShot(1500, &shot))
+                                for (const JourneyBox& face : IButtonFaces(shot))
+                                    if (std::none_of(before.begin(), before.end(), [&](const JourneyBox& old)
+                                                     { return old.x0 == face.x0 && old.y0 == face.y0; }))
+                                        panel.push_back(face);
+                            std::sort(panel.begin(), panel.end(),
+                                      [](const JourneyBox& a, const JourneyBox& b) { return a.x0 < b.x0; });
+                            if (panel.size() == 2)
+                            {
+                                screen.ClickSlowly(window, (panel[0].x0 + panel[0].x1) / 2,
+                                                   (panel[0].y0 + panel[0].y1) / 2);
+                                traveled = AwaitRealmLogLine(root.Path(), " travels to the meadow", ended,
+                                                             std::chrono::seconds(10));
+                            }
+                        }
+                        if (!traveled)
+                        {
+                            if (shot.width)
+                                PngWrite("TravelStep.png", shot);
+                            for (int i = 0; i < 3; ++i)
+                                screen.Key(XK_Escape);
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        }
+                    }
+                    arrived = traveled && AwaitRealmLogLine(root.Path(), "Aren Vale enters the vale (district 3)",
+                                                        ended, std::chrono::seconds(60));
+                    // The meadow shows once its loading screen and its opening have gone: the
+                    // user looks until grass shows under the feet.
+                    const auto meadowBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+                    while (arrived && !ended && std::chrono::steady_clock::now() < meadowBy &&
+                           waitShot(1000, &meadow) && !JourneyGrassUnderFoot(meadow))
+                    {
+                    }
+                    // Its loading screen may still be going over it: the user looks again a
+                    // moment later.
+                    if (arrived && !ended)
+                        waitShot(5000, &meadow);
                     if (!worldButtons.empty())
                         screen.ClickSlowly(window, (worldButtons[2].x0 + worldButtons[2].x1) / 2,
                                            (worldButtons[2].y0 + worldButtons[2].y1) / 2);
@@ -675,10 +746,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     ASSERT_EQ(buttons.size(), 3u) << "the game window's buttons never showed";
     // One unit is `scale` pixels: the exit button is 21 units square, 2 units from the top and
     // right edges, and each button 2 units left of the next.
-    const IColorBox& exit = buttons[2];
+    const JourneyBox& exit = buttons[2];
     const double scale = exit.Width() / (double)uicontent::ROOT_BUTTON_SIZE;
     const double gap = uicontent::ROOT_BUTTON_GAP * scale;
-    for (const IColorBox& box : buttons)
+    for (const JourneyBox& box : buttons)
     {
         EXPECT_EQ(box.Width(), exit.Width());
         EXPECT_EQ(box.Height(), exit.Width());
@@ -688,23 +759,28 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
     // Selection draws its scene and cards (how they look is checked by the pregame's own tests).
-    EXPECT_TRUE(IShowsAScene(game)) << PngWrite("SelectionAfterLogin.png", game);
+    EXPECT_TRUE(JourneyShowsAScene(game)) << PngWrite("SelectionAfterLogin.png", game);
     EXPECT_TRUE(entered) << "the character did not enter the vale";
     EXPECT_TRUE(walked) << "the agent did not walk";
     ASSERT_EQ(world.width, game.width);
-    EXPECT_TRUE(IShowsAScene(world)) << PngWrite("ValeAfterPlay.png", world);
+    EXPECT_TRUE(JourneyShowsAScene(world)) << PngWrite("ValeAfterPlay.png", world);
     EXPECT_GT(ImageCountDiffering(world, game, 2) * 8, (size_t)world.width * world.height * 3)
         << "the vale never took selection's place" << PngWrite("ValeAfterPlay.png", world);
     EXPECT_TRUE(chatted) << "the chat line did not reach the realm" << PngWrite("ValeChat.png", world);
     EXPECT_TRUE(struck) << "no strike reached the wolf";
     EXPECT_TRUE(killed) << "the wolf did not die";
     EXPECT_TRUE(picked) << "the wolf's drop was not picked up" << PngWrite("ValeFight.png", fought);
+    EXPECT_TRUE(traveled) << "the world map's travel to the meadow did not reach the realm";
+    EXPECT_TRUE(arrived) << "the character did not enter the meadow";
+    EXPECT_TRUE(arrived && JourneyGrassUnderFoot(meadow)) << PngWrite("Meadow.png", meadow);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
     {
         PngWrite(std::string(keepIn) + "/selection.png", game);
         PngWrite(std::string(keepIn) + "/vale.png", world);
         if (fought.width)
             PngWrite(std::string(keepIn) + "/fight.png", fought);
+        if (meadow.width)
+            PngWrite(std::string(keepIn) + "/meadow.png", meadow);
     }
 }
 
@@ -713,10 +789,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
 // `scale` receives the pixels of a unit.
 ::testing::AssertionResult IButtonsInTheCorner(const RgbImage& shot, double* scale)
 {
-    const std::vector<IColorBox> buttons = IWindowButtons(shot);
+    const std::vector<JourneyBox> buttons = JourneyWindowButtons(shot);
     if (buttons.size() != 3)
         return ::testing::AssertionFailure() << "the window buttons do not all show";
-    const IColorBox& exit = buttons[2];
+    const JourneyBox& exit = buttons[2];
     *scale = exit.Width() / (double)uicontent::ROOT_BUTTON_SIZE;
     const double gap = uicontent::ROOT_BUTTON_GAP * *scale;
     std::string problems;
@@ -725,7 +801,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
         if (std::abs(got - want) > 1.5)
             problems += std::string(what) + " " + std::to_string(got) + " (not " + std::to_string(want) + "); ";
     };
-    for (const IColorBox& box : buttons)
+    for (const JourneyBox& box : buttons)
     {
         near(box.Width(), exit.Width(), "a button's width");
         near(box.Height(), exit.Width(), "a button's height");
@@ -835,7 +911,7 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
                     keep(what, (unsigned)width, (unsigned)height, buttons, std::move(shot));
                     return true;
                 }
-                if (!IWindowButtons(shot).empty())
+                if (!JourneyWindowButtons(shot).empty())
                     last = std::move(shot);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -848,9 +924,9 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
     const auto buttonAt = [&](XvfbUser& screen, const XvfbUser::Shown& window, unsigned button)
     {
         RgbImage shot;
-        std::vector<IColorBox> buttons;
+        std::vector<JourneyBox> buttons;
         if (screen.Shot(window, &shot))
-            buttons = IWindowButtons(shot);
+            buttons = JourneyWindowButtons(shot);
         if (buttons.size() != 3)
             return std::pair<double, double>(0, 0);
         return std::pair<double, double>(window.width - (buttons[button].x0 + buttons[button].x1) / 2.0,
@@ -864,16 +940,12 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
     const auto login = [&](XvfbUser& screen, const XvfbUser::Shown& window,
                            const std::atomic<bool>& ended) -> bool
     {
-        screen.Point(window, window.width / 2, window.height / 2);
-        screen.Type(kRealmAccount);
-        screen.Key(XK_Tab);
-        screen.Type(kRealmPassword);
-        screen.Key(XK_Return);
-        if (!IAwaitLogLine(root.Path(), account + " logged in with a portal token", ended))
+        JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
+        if (!AwaitRealmLogLine(root.Path(), account + " logged in with a portal token", ended))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         screen.Key(XK_Return);
-        return IAwaitLogLine(root.Path(), account + " accepted agreement 25", ended);
+        return AwaitRealmLogLine(root.Path(), account + " accepted agreement 25", ended);
     };
 
     run("640x480x24", true,
@@ -930,7 +1002,7 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
         }
         if (seen.what.find("login") == std::string::npos)
         {
-            EXPECT_TRUE(IShowsAScene(seen.shot));
+            EXPECT_TRUE(JourneyShowsAScene(seen.shot));
         }
     }
 }
