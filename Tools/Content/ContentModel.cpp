@@ -197,8 +197,8 @@ Skeleton ICharacterSkeleton()
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
     // Point 9 and the head point 0x9A20 (where the pregame aims a portrait and hangs a halo) at
-    // the neck.
-    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD + 1, 0}}};
+    // the neck (a point names its transform 0-based).
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
     return k;
