@@ -461,6 +461,21 @@ void ModelSkelRestore(MdlSkel* child, const MdlSkel* parent)
 
 // ---- Construction and build ----
 
+namespace
+{
+
+// The model's points, one per point of its skeleton, unplaced and without links.
+void IShrResetPoints(CModel* model)
+{
+    const MdlSkel* skel = model->m_skel;
+    model->m_actionPoints.SetCount(skel->actionPoints.Count());
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned i = 0; i < skel->actionPoints.Count(); ++i)
+        model->m_actionPoints[i] = {{inf, inf, inf}, {0, 0, 0}, 1, skel->actionPoints[i].words[0], nullptr};
+}
+
+} // namespace
+
 void ModelConstruct(CModel* model, MdlSkel* skel, MdlGeom* geom, uint32_t flags, const Vec3& position)
 {
     ASSERT_TEXT(!model->m_geom, "!m_geom");
@@ -484,10 +499,7 @@ void ModelConstruct(CModel* model, MdlSkel* skel, MdlGeom* geom, uint32_t flags,
                 for (CModel* link : *p.links)
                     visit(link, p.key, context);
     };
-    model->m_actionPoints.SetCount(skel->actionPoints.Count());
-    const float inf = std::numeric_limits<float>::infinity();
-    for (unsigned i = 0; i < skel->actionPoints.Count(); ++i)
-        model->m_actionPoints[i] = {{inf, inf, inf}, {0, 0, 0}, 1, skel->actionPoints[i].words[0], nullptr};
+    IShrResetPoints(model);
     if (skel->sequences.Count())
     {
         model->cur = &skel->sequences[0];
@@ -501,7 +513,7 @@ void ModelConstruct(CModel* model, MdlSkel* skel, MdlGeom* geom, uint32_t flags,
         model->m_impostorDistSq = skel->visDistance * skel->visDistance;
     }
     else
-        model->m_impostorDistSq = inf;
+        model->m_impostorDistSq = std::numeric_limits<float>::infinity();
     const float tint[4] = {0.4f, 0.4f, 0.5f, 1.0f};
     memcpy(model->m_params[3], tint, sizeof(tint));
 }
@@ -742,7 +754,9 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
     GrModelSetLayer(model->m_grModel, 1);
     if (model->m_grEffectModel)
         GrModelSetLayer(model->m_grEffectModel, 1);
-    // Points whose key existed take over the old record; the others start fresh.
+    // The combined skeleton's points; those whose key existed take over the old record, the
+    // others start fresh.
+    IShrResetPoints(model);
     for (ModelActionPoint& p : model->m_actionPoints)
         for (ModelActionPoint& old : oldPoints)
             if (old.key == p.key && old.links)

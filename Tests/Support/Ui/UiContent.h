@@ -51,6 +51,9 @@ constexpr uint32_t QUEST_RING_ART = 111831;
 // (four 24 x 24 cells: one by one, lit; in pairs, lit).
 constexpr uint32_t TOURN_BRACKET_ART = 294240;
 constexpr uint32_t TOURN_SORT_ICONS_ART = 293024;
+// The overlay panel's border, drawn over a frame's 3-D content (a model preview): its middle is
+// transparent so that the model shows through.
+constexpr uint32_t OVERLAY_PANEL_ART = 144524;
 
 struct ArtSpec
 {
@@ -679,6 +682,11 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
                 const bool edge = x < ring || y < ring || x >= art.width - ring ||
                                   y >= art.height - ring;
                 shade = edge ? 1 : 0;
+                if (!edge && art.id == OVERLAY_PANEL_ART)
+                {
+                    px[(size_t)y * art.width + x] = 0;
+                    continue;
+                }
             }
             px[(size_t)y * art.width + x] = ArtColor(art.id, shade);
         }

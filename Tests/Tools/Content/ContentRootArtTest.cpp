@@ -1,6 +1,7 @@
 // The root frame's art in the kit's content: each system cursor is a 32 x 32 picture drawn at its
 // hot spot and pointing the way of the sizing it stands for, and the dialog icons fill the first
-// three 64 x 64 cells of their 256 x 64 art, transparent around their shapes.
+// three 64 x 64 cells of their 256 x 64 art, transparent around their shapes. The overlay panel's
+// border (drawn over a model preview) is opaque round a transparent middle.
 #include "Tests/Support/Ui/UiContent.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,20 @@ TEST(ContentRootArt, TheDialogIconsFillThreeCellsAndLeaveTheFourthEmpty)
     EXPECT_NE(centres[0], centres[1]);
     EXPECT_NE(centres[1], centres[2]);
     EXPECT_NE(centres[0], centres[2]);
+}
+
+TEST(ContentRootArt, TheOverlayPanelIsABorderRoundATransparentMiddle)
+{
+    const uicontent::ArtSpec* art = uicontent::FindArt(uicontent::OVERLAY_PANEL_ART);
+    ASSERT_NE(art, nullptr);
+    const unsigned w = art->width, h = art->height;
+    ASSERT_GE(w, 16u);
+    ASSERT_GE(h, 16u);
+    const std::vector<uint32_t> px = uicontent::ArtPixels(*art);
+    for (IAt edge : {IAt{0, 0}, IAt{w - 1, 0}, IAt{0, h - 1}, IAt{w - 1, h - 1}, IAt{w / 2, 0}, IAt{0, h / 2}, IAt{3, 3}})
+        EXPECT_TRUE(IOpaque(px, w, edge)) << edge.x << "," << edge.y;
+    for (IAt middle : {IAt{w / 2, h / 2}, IAt{4, 4}, IAt{w - 5, h - 5}})
+        EXPECT_EQ(px[(size_t)middle.y * w + middle.x] >> 24, 0u) << middle.x << "," << middle.y;
 }
 
 } // namespace

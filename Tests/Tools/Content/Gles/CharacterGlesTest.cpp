@@ -3,7 +3,7 @@
 // body's skeleton and drawn in the rest pose at the world's origin, stand upright in the world
 // (feet on the ground, head above: the map's z grows downward), as in the picture the reference
 // program draws from Tests/Support/CharacterScene.h (scripts/make-character-golden), within the
-// picture tests' tolerance.
+// picture tests' tolerance. Dressed in its parts, the body keeps its skeleton's head points.
 #include "Tests/Support/CharacterScene.h"
 
 #include "Base/Os/Exe/ExeIo.h"
@@ -59,38 +59,52 @@ protected:
 
     HGrDevice m_device;
     std::unique_ptr<CTestArchive> m_archive;
+
+    // The packed parts as the store holds them, expanded into an archive in `dir` as a download
+    // is, their skin texture (one colour) under the id the parts name it by, and the body's
+    // skeleton dressed in all three parts (null on a failure, which is reported).
+    HModel DressedBody(TempDir& dir)
+    {
+        m_archive = std::make_unique<CTestArchive>();
+        if (!m_archive->Open(dir.File("Vy.dat")))
+        {
+            ADD_FAILURE() << "no archive";
+            return HModel();
+        }
+        std::vector<std::u16string> names;
+        uint32_t id = 0x7001;
+        for (const char* part : {"model.body", "model.head", "model.legs"})
+        {
+            const ContentRow row = {part, id, id + 1, "model", "model"};
+            id += 2;
+            std::vector<uint8_t> packed;
+            std::string error;
+            if (!ContentWriteModel({}, row, &packed, &error) ||
+                !MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr))
+            {
+                ADD_FAILURE() << part << ": " << error;
+                return HModel();
+            }
+            names.push_back(mdlfile::ArchiveName(row.base));
+        }
+        m_archive->Put(kContentTextureSkin, ddsfile::OneColour(SKIN_ARGB));
+        const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+        if (!body)
+            return HModel();
+        const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+        ModelSetGeometryFiles(body, 3, parts);
+        EXPECT_TRUE(ModelIsLoaded(body));
+        return body;
+    }
 };
 
 } // namespace
 
 TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
 {
-    // The packed parts as the store holds them, expanded into the archive as a download is, and
-    // their skin texture (one colour) in the archive under the id the parts name it by.
     TempDir dir;
-    m_archive = std::make_unique<CTestArchive>();
-    ASSERT_TRUE(m_archive->Open(dir.File("Vy.dat")));
-    std::vector<std::u16string> names;
-    uint32_t id = 0x7001;
-    for (const char* part : {"model.body", "model.head", "model.legs"})
-    {
-        SCOPED_TRACE(part);
-        const ContentRow row = {part, id, id + 1, "model", "model"};
-        id += 2;
-        std::vector<uint8_t> packed;
-        std::string error;
-        ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
-        ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
-        names.push_back(mdlfile::ArchiveName(row.base));
-    }
-    m_archive->Put(kContentTextureSkin, ddsfile::OneColour(SKIN_ARGB));
-
-    // The body's skeleton dressed in all three parts.
-    const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    const HModel body = DressedBody(dir);
     ASSERT_TRUE(body);
-    const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
-    ModelSetGeometryFiles(body, 3, parts);
-    ASSERT_TRUE(ModelIsLoaded(body));
 
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
@@ -125,26 +139,8 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
 TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
 {
     TempDir dir;
-    m_archive = std::make_unique<CTestArchive>();
-    ASSERT_TRUE(m_archive->Open(dir.File("Vy.dat")));
-    std::vector<std::u16string> names;
-    uint32_t id = 0x7001;
-    for (const char* part : {"model.body", "model.head", "model.legs"})
-    {
-        const ContentRow row = {part, id, id + 1, "model", "model"};
-        id += 2;
-        std::vector<uint8_t> packed;
-        std::string error;
-        ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
-        ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
-        names.push_back(mdlfile::ArchiveName(row.base));
-    }
-    m_archive->Put(kContentTextureSkin, ddsfile::OneColour(SKIN_ARGB));
-    const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    const HModel body = DressedBody(dir);
     ASSERT_TRUE(body);
-    const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
-    ModelSetGeometryFiles(body, 3, parts);
-    ASSERT_TRUE(ModelIsLoaded(body));
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
     GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], -EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
@@ -171,4 +167,28 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
     for (uint32_t p : pixels)
         skin += (p & 0xFFFFFF) == (SKIN_ARGB & 0xFFFFFF);
     EXPECT_GT(skin, WIDTH * HEIGHT / 20);
+}
+
+// Dressed in its parts, the body keeps its skeleton's points, each on its transform: the head
+// point (where a portrait, a halo and the character doll aim) and point 9 at the neck, the head
+// quad's lower edge 64 above the ground (z grows downward), not on a leg.
+TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
+{
+    TempDir dir;
+    const HModel body = DressedBody(dir);
+    ASSERT_TRUE(body);
+    TArray<HGrModel> models(16);
+    ModelFrameUpdate(0);
+    ModelUpdate(body, 0, &models, 0);
+    ASSERT_TRUE(ModelIsPosed(body));
+    for (const uint32_t key : {0x9A20u, 9u})
+    {
+        SCOPED_TRACE(key);
+        TArray<Vec3> positions(4), directions(4);
+        ModelCollectPoints(body, key, &positions, &directions);
+        ASSERT_EQ(positions.Count(), 1u);
+        EXPECT_NEAR(positions[0].x, 0, 1);
+        EXPECT_NEAR(positions[0].z, -64, 1);
+    }
+    HandleClose(body);
 }

@@ -2,9 +2,10 @@
 // turned over), the hair-colour icons' style swap and the cost; the window opening on the
 // character's look with nothing to pay, a change of sex that enables Apply and pays with the full
 // feature, the question that alone sends the new word, the information box without uses, and the
-// random look drawn from the generator and bounded by the ranges.
+// random look drawn from the generator and bounded by the ranges; option icons clipped by their row.
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
+#include "Vy/Ui/GameWindows/GmIconRow.h"
 #include "Vy/Ui/GameWindows/GmStylist.h"
 
 #include "Engine/Controls/CtlText.h"
@@ -244,4 +245,49 @@ TEST_F(GmStylistTest, ARandomLookIsDrawnThenBoundedByTheRanges)
               bound(styles - 1, (int32_t)ConstCharGetSecondStyleChoiceTotal(1, 0)));
     EXPECT_EQ((int32_t)CharCliAppearanceGet(GM_LOOK_SKIN, s_restyles[0]), bound(skins - 1, (int32_t)ConstCharGetSkinColorChoiceTotal(1)));
     EXPECT_EQ(CharCliAppearanceGet(GM_LOOK_SEX, s_restyles[0]), 0u);
+}
+
+// A row of more option icons than it is wide: the icons past the row's edge are clipped by its
+// list, so that what they draw (the panel square, the doll's ring and figure) stays in the row
+// instead of spilling out of its window over the world.
+namespace
+{
+
+CGmIconRow s_hostRow;
+
+uintptr_t IRowHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        s_hostRow.Create(hdr.frameId, u"NoSuchForm");
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+TEST_F(GmStylistTest, OptionIconsPastTheRowAreClippedByIt)
+{
+    s_hostRow = CGmIconRow();
+    const unsigned host = At(IRowHostProc, {100, 100, 300, 184});
+    const unsigned list = FrameGetChild(host, 0);
+    ASSERT_TRUE(list);
+    Do([host, list] {
+        FrameSetRect(list, {0, 0}, {200, GM_ICON_SIZE});
+        s_hostRow.SetCount(host, 5);
+    });
+    Steps(2);
+    const Rect row = FrameGetClientRect(list);
+    ASSERT_NEAR(row.x1 - row.x0, 200, 1);
+    unsigned past = 0;
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const unsigned icon = s_hostRow.Icon(host, i);
+        ASSERT_TRUE(icon);
+        const Rect shown = FrameGetRect(icon);
+        if (FrameGetClientRect(icon).x1 > row.x1)
+            ++past;
+        EXPECT_GE(shown.x0, row.x0);
+        EXPECT_LE(shown.x1, row.x1);
+    }
+    EXPECT_EQ(past, 3u) << "icons 2, 3 and 4 are laid out past the row's 200 points";
 }
