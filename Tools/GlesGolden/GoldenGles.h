@@ -44,6 +44,14 @@ bool GoldenWrite(const std::string& path, const RgbImage& image);
 extern const char GOLDEN_COLOUR_VERTEX[];
 extern const char GOLDEN_COLOUR_FRAGMENT[];
 
+// Appends one clip-space vertex of the colour program (x, y, z, w = 1, then the ARGB's r, g, b).
+inline void GoldenClipVertex(std::vector<float>* out, double x, double y, double z, uint32_t argb)
+{
+    const float v[7] = {(float)x, (float)y, (float)z, 1.0f, (float)((argb >> 16) & 0xFF) / 255.0f,
+                        (float)((argb >> 8) & 0xFF) / 255.0f, (float)(argb & 0xFF) / 255.0f};
+    out->insert(out->end(), v, v + 7);
+}
+
 // The scenes' camera and geometry maths, in doubles.
 struct GoldenV3
 {

@@ -47,13 +47,6 @@ std::vector<IPoint> IHull(std::vector<IPoint> p)
     return h;
 }
 
-void IVertex(std::vector<float>* out, double x, double y, double z, uint32_t argb)
-{
-    const float v[7] = {(float)x, (float)y, (float)z, 1.0f, (float)((argb >> 16) & 0xFF) / 255.0f,
-                        (float)((argb >> 8) & 0xFF) / 255.0f, (float)(argb & 0xFF) / 255.0f};
-    out->insert(out->end(), v, v + 7);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,9 +76,9 @@ int main(int argc, char** argv)
     const double s = 1.0 / HALF_VIEW;
     const IPoint ground[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     for (const IPoint& g : ground)
-        IVertex(&vertices, g.x, g.y, 0.5, GROUND_ARGB);
+        GoldenClipVertex(&vertices, g.x, g.y, 0.5, GROUND_ARGB);
     for (size_t i = 1; i + 1 < hull.size(); ++i)
         for (const IPoint& p : {hull[0], hull[i], hull[i + 1]})
-            IVertex(&vertices, p.x * s, p.y * s, 0.0, SHADOW_ARGB);
+            GoldenClipVertex(&vertices, p.x * s, p.y * s, 0.0, SHADOW_ARGB);
     return GoldenWrite(argv[1], GoldenDrawTriangles(program, vertices, WIDTH, HEIGHT, GROUND_ARGB)) ? 0 : 1;
 }

@@ -1,0 +1,273 @@
+// Agent views through the OpenGL ES 3 back end on Mesa (a pbuffer): three views over flat ground,
+// gathered by the manager's visibility pass, the middle one targeted with its selection circle laid
+// on the ground by the map overlay, seen from straight above; it matches the picture the reference
+// program draws from Tests/Support/AgentViewScene.h (scripts/make-agent-view-golden).
+#include "Tests/Support/AgentViewScene.h"
+#include "Tests/Vy/AgentView/AvShadowWorld.h"
+#include "Tests/Vy/AgentView/AvTestSupport.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/Model.h"
+#include "Tests/Support/DdsWriter.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrTestModels.h"
+#include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace av = avscene;
+
+namespace
+{
+
+constexpr uint32_t kPlateFile = 0x4700; // a plate's model, its texture at + 1 (two ids per view)
+
+// A view standing on its agent that draws one plate model.
+class CAvPlateView : public CAvAgent
+{
+public:
+    CAvPlateView(uint32_t agent, HModel model) : CAvAgent(agent, AV_VIEW_TYPE_GADGET), m_plate(model)
+    {
+        m_shape[1] = {av::PICK_RADIUS, 100};
+    }
+    ~CAvPlateView() override { HandleCloseSafe(m_plate); }
+    bool Draw(bool culled, float, TArray<HGrModel>* models) override
+    {
+        if (culled)
+            return false;
+        ModelMoveTo(m_plate, {m_position.x, m_position.y, m_position.z - av::BOX_HEIGHT});
+        ModelUpdate(m_plate, 0, models, 0);
+        return true;
+    }
+    bool Loaded() const { return ModelIsLoaded(m_plate); }
+    void GetSelectStyle(bool, AvSelectStyle* style) override { *style = {av::RING_ARGB, AV_SELECT_ART_PLAIN}; }
+
+private:
+    HModel m_plate;
+};
+
+// A plate: a flat square of the scene's size on transform 0, drawn both ways up.
+mdlfile::Geoset IPlateGeoset()
+{
+    mdlfile::Geoset g;
+    g.positions = {-av::BOX_HALF, -av::BOX_HALF, 0, av::BOX_HALF, -av::BOX_HALF, 0, av::BOX_HALF, av::BOX_HALF, 0, -av::BOX_HALF, av::BOX_HALF, 0};
+    g.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    g.normals = mdlfile::PackDirections({0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1});
+    mdlfile::SetTexCoords(&g, 1, {0, 0, 1, 0, 1, 1, 0, 1});
+    g.groupVertexCounts = {4};
+    g.groupTransformCounts = {1};
+    g.transforms = {0};
+    return g;
+}
+
+// The ground under the overlays: a rectangle as two flat triangles at z = 0; no props.
+bool IPlaneQuad(void*, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum)
+{
+    const Vec3 v[6] = {{corners[0].x, corners[0].y, 0}, {corners[1].x, corners[1].y, 0},
+                       {corners[2].x, corners[2].y, 0}, {corners[0].x, corners[0].y, 0},
+                       {corners[2].x, corners[2].y, 0}, {corners[3].x, corners[3].y, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    HandleCloseSafe(*geoset);
+    *geoset = GrGeosetCreate(6, 1, v, 6, indices, 0);
+    ++*checksum;
+    return true;
+}
+// A circle's square of ground.
+bool IPlaneCircle(void* user, const Circle& c, HGrGeoset* geoset, uint32_t* checksum)
+{
+    // In the order the overlay gives a quad's corners (the winding the ground's faces keep).
+    const Vec2 corners[4] = {{c.x - c.radius, c.y - c.radius}, {c.x - c.radius, c.y + c.radius},
+                             {c.x + c.radius, c.y + c.radius}, {c.x + c.radius, c.y - c.radius}};
+    return IPlaneQuad(user, corners, geoset, checksum);
+}
+bool IPlaneProp(void*, const MapOverlayPosition&, float, HGrGeoset*, uint32_t*)
+{
+    return false;
+}
+
+class AvSceneGlesTest : public GrGlesCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrGlesCoreTest::SetUp();
+        m_device = OpenDevice(av::WIDTH, av::HEIGHT);
+        ASSERT_TRUE(m_device);
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        m_map = AvShadowWorldStart();
+        ASSERT_TRUE(m_map);
+        AvFake() = AvFakeWorld();
+        AvWorldSetForTests(AvFakeTable());
+        AvTriggerResetClock();
+        ManagerInitialize();
+        m_archive->Put(AV_SELECT_TEX_FILE, ddsfile::Argb(av::RING_TEXELS, av::RING_TEXELS, av::RingTexel));
+        AvSelectInitialize();
+    }
+    void TearDown() override
+    {
+        AvTriggerShutdown();
+        ManagerShutdown();
+        AvSelectShutdown();
+        AvEffectPoolsDestroy();
+        AvWorldSetForTests(nullptr);
+        AvShadowWorldEnd(m_map);
+        ModelFlushUnused();
+        ModelResetForTests();
+        MdlLoadResetForTests();
+        HandleCloseSafe(m_device);
+        m_archive.reset();
+        GrGlesCoreTest::TearDown();
+        ExeIoShutdown();
+    }
+
+    // A plate of one colour, loaded.
+    HModel LoadPlate(uint32_t file, uint32_t argb)
+    {
+        m_archive->Put(file + 1, ddsfile::Argb(4, 4, [argb](unsigned, unsigned) { return argb; }));
+        mdlfile::Model m;
+        mdlfile::Geometry geometry;
+        geometry.layered = {mdlfile::OneTextureMtl()};
+        geometry.geosets = {IPlateGeoset()};
+        m.geometry = geometry;
+        m.skeleton = mdlfile::Skeleton{};
+        m.skeleton->tracks.resize(1);
+        mdlfile::Sequence idle;
+        idle.id = 100;
+        idle.end = 100000;
+        m.skeleton->sequences = {idle};
+        m.texturePaths = {mdlfile::ArchiveName(file + 1)};
+        HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr); // as expanded on download
+        const mdlfile::Bytes bytes = mdlfile::Expanded(m);
+        FileWrite(out, bytes.data(), (unsigned)bytes.size());
+        HandleClose(out);
+        const HModel model = ModelCreateFromFile(mdlfile::ArchiveName(file).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+        TArray<HGrModel> list(8);
+        for (int i = 0; i < 100 && !ModelIsLoaded(model); ++i)
+        {
+            list.SetCount(0);
+            ModelUpdate(model, 0, &list, 0);
+        }
+        return model;
+    }
+
+    HGrDevice m_device;
+    TempDir m_dir;
+    std::unique_ptr<CTestArchive> m_archive;
+    MapData* m_map = nullptr;
+};
+
+} // namespace
+
+TEST_F(AvSceneGlesTest, ThreeViewsAndTheTargetsCircleFromAbove)
+{
+    std::vector<CAvPlateView*> views;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        const av::View& v = av::VIEWS[i];
+        AvFakeAgent& agent = AvFake().agents[v.agent];
+        agent.x = av::CENTRE[0] + v.x;
+        agent.y = av::CENTRE[1] + v.y;
+        views.push_back(new CAvPlateView(v.agent, LoadPlate(kPlateFile + 2 * i, v.argb)));
+        ManagerAddAgent(views.back());
+        ASSERT_TRUE(views.back()->Loaded()) << i;
+    }
+    const Vec3 eye = {av::CENTRE[0], av::CENTRE[1], -1000}, target = {av::CENTRE[0], av::CENTRE[1], 0};
+    AvSetCamera(&eye, &target);
+    ManagerUpdate(0.01f);
+    views[av::TARGET]->SetTargeted(true);
+
+    std::vector<uint32_t> pixels(av::WIDTH * av::HEIGHT);
+    const HGrModel ground = GrTestSolidBox({av::CENTRE[0] - 2 * av::HALF_VIEW, av::CENTRE[1] - 2 * av::HALF_VIEW, 0},
+                                           {av::CENTRE[0] + 2 * av::HALF_VIEW, av::CENTRE[1] + 2 * av::HALF_VIEW, 10}, av::GROUND_ARGB);
+    for (unsigned frame = 1; frame <= 3; ++frame)
+    {
+        ManagerUpdate(0.01f);
+        // From straight above: the picture's x is the world's x and its up the world's y.
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-av::HALF_VIEW, -av::HALF_VIEW, av::HALF_VIEW, av::HALF_VIEW}, 2000);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 1, 0});
+        TArray<HGrModel> models(16);
+        models.Add(ground);
+        const MapOverlayBuilders builders = {nullptr, IPlaneProp, IPlaneCircle, IPlaneQuad};
+        if (m_map->overlays) // made with the map's first overlay
+            MapOverlayUpdateAll(m_map->overlays, builders, 0.01f, &models);
+        EXPECT_EQ(2u, models.Count()) << "the ground and the target's circle";
+        TArray<HGrModel> gathered(16);
+        ManagerGatherModels(0.01f, &gathered);
+        EXPECT_EQ(3u, gathered.Count()) << "the three plates";
+        for (HGrModel model : gathered)
+            models.Add(model);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        const uint32_t clear = 0xFF000000;
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        if (frame == 3)
+        {
+            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, av::WIDTH, av::HEIGHT, pixels.data()), 1);
+        }
+        GrDevicePresent(m_device); // the gathered models stay the manager's
+    }
+    HandleClose(ground);
+
+    const RgbImage got = ImageFromArgb(av::WIDTH, av::HEIGHT, pixels.data());
+    PngWrite(TestOutputFile("AgentViews.png"), got);
+    RgbImage golden;
+    ASSERT_TRUE(PngRead(std::string(VY_AGENT_VIEW_GOLDEN_DIR) + "/AgentViews.png", &golden));
+    // The plates' edges fall on pixel edges; the ring's texture is filtered over its rim, where
+    // the reference's ring is sharp: a pixel or so along each of its two edges may differ (some
+    // 500 pixels), well under the ring's own 1700.
+    const size_t differing = ImageCountDiffering(got, golden, 2);
+    EXPECT_LE(differing, av::WIDTH * av::HEIGHT / 100) << "differing pixels; see " << TestOutputFile("AgentViews.png");
+    // Inside each plate, in the middle of the ring and between the ring and the plate, the pictures
+    // match within 2: a missing view, circle or one in the wrong place fails here.
+    const auto near = [&](unsigned x, unsigned y)
+    {
+        for (unsigned c = 0; c < 3; ++c)
+        {
+            const int a = got.rgb[3 * (y * av::WIDTH + x) + c], b = golden.rgb[3 * (y * av::WIDTH + x) + c];
+            if (a - b > 2 || b - a > 2)
+                return false;
+        }
+        return true;
+    };
+    const double scale = av::WIDTH / (2 * av::HALF_VIEW);
+    const float ringMiddle = av::PICK_RADIUS * (av::RING_INNER + av::RING_OUTER) / 2;
+    const struct
+    {
+        double x, y; // world units from av::CENTRE, y up
+        const char* what;
+    } probes[] = {
+        {av::VIEWS[0].x, av::VIEWS[0].y, "the first plate"},
+        {av::VIEWS[1].x, av::VIEWS[1].y, "the target's plate"},
+        {av::VIEWS[2].x, av::VIEWS[2].y, "the third plate"},
+        {av::VIEWS[1].x + ringMiddle, av::VIEWS[1].y, "the ring, east"},
+        {av::VIEWS[1].x, av::VIEWS[1].y - ringMiddle, "the ring, south"},
+        {av::VIEWS[1].x + 20, av::VIEWS[1].y + 20, "inside the ring, beside the plate"},
+        {av::VIEWS[0].x, av::VIEWS[0].y - ringMiddle, "no ring round the first plate"},
+    };
+    for (const auto& p : probes)
+    {
+        const unsigned x = (unsigned)(av::WIDTH / 2 + p.x * scale), y = (unsigned)(av::HEIGHT / 2 - p.y * scale);
+        EXPECT_TRUE(near(x, y)) << p.what << " (" << x << ", " << y << ")";
+    }
+}

@@ -1,0 +1,59 @@
+// The reference program of the agent views' golden picture: draws the ground of AgentViewScene.h,
+// the target's ring (an annulus of many thin quads between the ring's inner and outer radius, in
+// the ring's colour) and the three views' plates, seen from straight above, with raw OpenGL ES 3
+// into an off-screen framebuffer of a Mesa surfaceless context, and writes the picture (top row
+// first) as a PNG file.
+//   MakeAgentViewGolden <output file>
+#include "Tests/Support/AgentViewScene.h"
+#include "Tools/GlesGolden/GoldenGles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace avscene;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeAgentViewGolden <output file>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    if (!program)
+        return 1;
+    // Clip space straight from the ground: x and y from CENTRE over the view's half width; nearer
+    // things get a smaller depth.
+    const double s = 1.0 / HALF_VIEW;
+    std::vector<float> vertices;
+    const auto quad = [&](const double (&p)[4][2], double z, uint32_t argb)
+    {
+        for (unsigned i : {0u, 1u, 2u, 0u, 2u, 3u})
+            GoldenClipVertex(&vertices, p[i][0] * s, p[i][1] * s, z, argb);
+    };
+    const double ground[4][2] = {{-HALF_VIEW, -HALF_VIEW}, {HALF_VIEW, -HALF_VIEW}, {HALF_VIEW, HALF_VIEW}, {-HALF_VIEW, HALF_VIEW}};
+    quad(ground, 0.5, GROUND_ARGB);
+    const View& target = VIEWS[TARGET];
+    const unsigned segments = 256;
+    const double inner = PICK_RADIUS * RING_INNER, outer = PICK_RADIUS * RING_OUTER;
+    for (unsigned k = 0; k < segments; ++k)
+    {
+        const double a = 2 * M_PI * k / segments, b = 2 * M_PI * (k + 1) / segments;
+        const double ring[4][2] = {{target.x + inner * std::cos(a), target.y + inner * std::sin(a)},
+                                   {target.x + outer * std::cos(a), target.y + outer * std::sin(a)},
+                                   {target.x + outer * std::cos(b), target.y + outer * std::sin(b)},
+                                   {target.x + inner * std::cos(b), target.y + inner * std::sin(b)}};
+        quad(ring, 0.25, RING_ARGB);
+    }
+    for (const View& v : VIEWS)
+    {
+        const double plate[4][2] = {{v.x - BOX_HALF, v.y - BOX_HALF}, {v.x + BOX_HALF, v.y - BOX_HALF},
+                                    {v.x + BOX_HALF, v.y + BOX_HALF}, {v.x - BOX_HALF, v.y + BOX_HALF}};
+        quad(plate, 0.0, v.argb);
+    }
+    return GoldenWrite(argv[1], GoldenDrawTriangles(program, vertices, WIDTH, HEIGHT, GROUND_ARGB)) ? 0 : 1;
+}
