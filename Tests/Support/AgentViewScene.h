@@ -1,10 +1,12 @@
-// Three agent views on flat ground, seen from straight above, the middle one the target: each view
-// is a flat square plate of one colour standing BOX_HEIGHT above the ground at its agent's point,
-// and the target carries its selection circle, a ring of RING_ARGB around the agent at the view's
-// pick radius. The agent-view GLES test draws it through the client (the manager's visibility
-// pass and gather, the view's target circle as a map overlay on the ground, the OpenGL ES 3 back
-// end); the reference program Tools/GlesGolden/MakeAgentViewGolden draws the same plates and the
-// ring from these values with raw OpenGL ES. Header-only, standard C++ alone.
+// Three agent views on flat ground, seen from straight above, the middle one the target, and a
+// ground flag: each view is a flat square plate of one colour standing BOX_HEIGHT above the ground
+// at its agent's point, the target carries its selection circle, a ring of RING_ARGB around the
+// agent at the view's pick radius, and the flag's model is a smaller plate of FLAG_ARGB at the
+// same height over the flag's point. The agent-view GLES test draws it through the client (the
+// manager's visibility pass and gather, the view's target circle as a map overlay on the ground,
+// the flag's ghost, the OpenGL ES 3 back end); the reference program
+// Tools/GlesGolden/MakeAgentViewGolden draws the same plates and the ring from these values with
+// raw OpenGL ES. Header-only, standard C++ alone.
 //
 // World axes as the map has them: z grows downward, so the plates stand at z = -BOX_HEIGHT over
 // the ground at z = 0. The picture's x is the world's x, its up the world's y.
@@ -34,6 +36,11 @@ constexpr View VIEWS[3] = {
     {13, 70.0f, 40.0f, 0xFFE0E0E0},
 };
 constexpr unsigned TARGET = 1; // the view whose circle shows
+
+// Ground flag 0, its point from CENTRE and its plate's half side.
+constexpr float FLAG[2] = {0.0f, 85.0f};
+constexpr float FLAG_HALF = 8.0f;
+constexpr uint32_t FLAG_ARGB = 0xFF20B0B0;
 
 // The target circle: the view's pick radius; its texture is an opaque white ring between
 // RING_INNER and RING_OUTER of the circle's radius (transparent elsewhere), tinted RING_ARGB.

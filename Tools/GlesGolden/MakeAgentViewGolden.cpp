@@ -1,6 +1,6 @@
 // The reference program of the agent views' golden picture: draws the ground of AgentViewScene.h,
 // the target's ring (an annulus of many thin quads between the ring's inner and outer radius, in
-// the ring's colour) and the three views' plates, seen from straight above, with raw OpenGL ES 3
+// the ring's colour), the three views' plates and the flag's plate, seen from straight above, with raw OpenGL ES 3
 // into an off-screen framebuffer of a Mesa surfaceless context, and writes the picture (top row
 // first) as a PNG file.
 //   MakeAgentViewGolden <output file>
@@ -49,11 +49,13 @@ int main(int argc, char** argv)
                                    {target.x + inner * std::cos(b), target.y + inner * std::sin(b)}};
         quad(ring, 0.25, RING_ARGB);
     }
-    for (const View& v : VIEWS)
+    const auto plate = [&](double x, double y, double half, uint32_t argb)
     {
-        const double plate[4][2] = {{v.x - BOX_HALF, v.y - BOX_HALF}, {v.x + BOX_HALF, v.y - BOX_HALF},
-                                    {v.x + BOX_HALF, v.y + BOX_HALF}, {v.x - BOX_HALF, v.y + BOX_HALF}};
-        quad(plate, 0.0, v.argb);
-    }
+        const double p[4][2] = {{x - half, y - half}, {x + half, y - half}, {x + half, y + half}, {x - half, y + half}};
+        quad(p, 0.0, argb);
+    };
+    for (const View& v : VIEWS)
+        plate(v.x, v.y, BOX_HALF, v.argb);
+    plate(FLAG[0], FLAG[1], FLAG_HALF, FLAG_ARGB);
     return GoldenWrite(argv[1], GoldenDrawTriangles(program, vertices, WIDTH, HEIGHT, GROUND_ARGB)) ? 0 : 1;
 }

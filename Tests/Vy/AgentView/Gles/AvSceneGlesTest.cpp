@@ -1,10 +1,12 @@
 // Agent views through the OpenGL ES 3 back end on Mesa (a pbuffer): three views over flat ground,
 // gathered by the manager's visibility pass, the middle one targeted with its selection circle laid
-// on the ground by the map overlay, seen from straight above; it matches the picture the reference
+// on the ground by the map overlay, and a ground flag's ghost, seen from straight above; it matches the picture the reference
 // program draws from Tests/Support/AgentViewScene.h (scripts/make-agent-view-golden).
 #include "Tests/Support/AgentViewScene.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
+#include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGhost.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -53,7 +55,7 @@ public:
     {
         if (culled)
             return false;
-        ModelMoveTo(m_plate, {m_position.x, m_position.y, m_position.z - av::BOX_HEIGHT});
+        ModelMoveTo(m_plate, m_position);
         ModelUpdate(m_plate, 0, models, 0);
         return true;
     }
@@ -64,11 +66,13 @@ private:
     HModel m_plate;
 };
 
-// A plate: a flat square of the scene's size on transform 0, drawn both ways up.
-mdlfile::Geoset IPlateGeoset()
+// A plate: a flat square of the half side, the scene's height over the model's point, on
+// transform 0, drawn both ways up.
+mdlfile::Geoset IPlateGeoset(float half)
 {
     mdlfile::Geoset g;
-    g.positions = {-av::BOX_HALF, -av::BOX_HALF, 0, av::BOX_HALF, -av::BOX_HALF, 0, av::BOX_HALF, av::BOX_HALF, 0, -av::BOX_HALF, av::BOX_HALF, 0};
+    const float z = -av::BOX_HEIGHT;
+    g.positions = {-half, -half, z, half, -half, z, half, half, z, -half, half, z};
     g.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     g.normals = mdlfile::PackDirections({0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1});
     mdlfile::SetTexCoords(&g, 1, {0, 0, 1, 0, 1, 1, 0, 1});
@@ -124,6 +128,8 @@ protected:
     }
     void TearDown() override
     {
+        AvGhostShutdown(); // the flags' ghosts first
+        AvFlagShutdown();
         AvTriggerShutdown();
         ManagerShutdown();
         AvSelectShutdown();
@@ -139,26 +145,33 @@ protected:
         ExeIoShutdown();
     }
 
-    // A plate of one colour, loaded.
-    HModel LoadPlate(uint32_t file, uint32_t argb)
+    // A plate model of one colour in the archive, as expanded on download (its texture at
+    // file + 1); sequence 0 stands still.
+    void WritePlate(uint32_t file, float half, uint32_t argb)
     {
         m_archive->Put(file + 1, ddsfile::Argb(4, 4, [argb](unsigned, unsigned) { return argb; }));
         mdlfile::Model m;
         mdlfile::Geometry geometry;
         geometry.layered = {mdlfile::OneTextureMtl()};
-        geometry.geosets = {IPlateGeoset()};
+        geometry.geosets = {IPlateGeoset(half)};
         m.geometry = geometry;
         m.skeleton = mdlfile::Skeleton{};
         m.skeleton->tracks.resize(1);
-        mdlfile::Sequence idle;
-        idle.id = 100;
-        idle.end = 100000;
-        m.skeleton->sequences = {idle};
+        mdlfile::Sequence still;
+        still.id = 0;
+        still.end = 100000;
+        m.skeleton->sequences = {still};
         m.texturePaths = {mdlfile::ArchiveName(file + 1)};
-        HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr); // as expanded on download
+        HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr);
         const mdlfile::Bytes bytes = mdlfile::Expanded(m);
         FileWrite(out, bytes.data(), (unsigned)bytes.size());
         HandleClose(out);
+    }
+
+    // A view's plate, loaded.
+    HModel LoadPlate(uint32_t file, uint32_t argb)
+    {
+        WritePlate(file, av::BOX_HALF, argb);
         const HModel model = ModelCreateFromFile(mdlfile::ArchiveName(file).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
         TArray<HGrModel> list(8);
         for (int i = 0; i < 100 && !ModelIsLoaded(model); ++i)
@@ -177,7 +190,7 @@ protected:
 
 } // namespace
 
-TEST_F(AvSceneGlesTest, ThreeViewsAndTheTargetsCircleFromAbove)
+TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
 {
     std::vector<CAvPlateView*> views;
     for (unsigned i = 0; i < 3; ++i)
@@ -194,11 +207,15 @@ TEST_F(AvSceneGlesTest, ThreeViewsAndTheTargetsCircleFromAbove)
     AvSetCamera(&eye, &target);
     ManagerUpdate(0.01f);
     views[av::TARGET]->SetTargeted(true);
+    WritePlate(AvFlagGetModelFile(0), av::FLAG_HALF, av::FLAG_ARGB);
+    AvFlagSet(0, {av::CENTRE[0] + av::FLAG[0], av::CENTRE[1] + av::FLAG[1], 0});
 
     std::vector<uint32_t> pixels(av::WIDTH * av::HEIGHT);
     const HGrModel ground = GrTestSolidBox({av::CENTRE[0] - 2 * av::HALF_VIEW, av::CENTRE[1] - 2 * av::HALF_VIEW, 0},
                                            {av::CENTRE[0] + 2 * av::HALF_VIEW, av::CENTRE[1] + 2 * av::HALF_VIEW, 10}, av::GROUND_ARGB);
-    for (unsigned frame = 1; frame <= 3; ++frame)
+    // The flag's model loads from its file over the first frames.
+    const unsigned frames = 20;
+    for (unsigned frame = 1; frame <= frames; ++frame)
     {
         ManagerUpdate(0.01f);
         // From straight above: the picture's x is the world's x and its up the world's y.
@@ -217,11 +234,19 @@ TEST_F(AvSceneGlesTest, ThreeViewsAndTheTargetsCircleFromAbove)
         EXPECT_EQ(3u, gathered.Count()) << "the three plates";
         for (HGrModel model : gathered)
             models.Add(model);
+        TArray<HGrModel> ghosts(4);
+        AvGhostUpdateAll(0.01f, &ghosts);
+        if (frame == frames)
+        {
+            EXPECT_EQ(1u, ghosts.Count()) << "the flag";
+        }
+        for (HGrModel model : ghosts)
+            models.Add(model);
         GrModelUpdateFrustums(models.Count(), models.Ptr());
         const uint32_t clear = 0xFF000000;
         GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
         GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
-        if (frame == 3)
+        if (frame == frames)
         {
             EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, av::WIDTH, av::HEIGHT, pixels.data()), 1);
         }
@@ -264,6 +289,7 @@ TEST_F(AvSceneGlesTest, ThreeViewsAndTheTargetsCircleFromAbove)
         {av::VIEWS[1].x, av::VIEWS[1].y - ringMiddle, "the ring, south"},
         {av::VIEWS[1].x + 20, av::VIEWS[1].y + 20, "inside the ring, beside the plate"},
         {av::VIEWS[0].x, av::VIEWS[0].y - ringMiddle, "no ring round the first plate"},
+        {av::FLAG[0], av::FLAG[1], "the flag"},
     };
     for (const auto& p : probes)
     {
