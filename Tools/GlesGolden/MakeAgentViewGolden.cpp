@@ -1,6 +1,7 @@
 // The reference program of the agent views' golden picture: draws the ground of AgentViewScene.h,
 // the target's ring (an annulus of many thin quads between the ring's inner and outer radius, in
-// the ring's colour), the three views' plates and the flag's plate, seen from straight above, with raw OpenGL ES 3
+// the ring's colour), the streak's rectangle in its colour over the ground, the three views'
+// plates and the flag's plate, seen from straight above, with raw OpenGL ES 3
 // into an off-screen framebuffer of a Mesa surfaceless context, and writes the picture (top row
 // first) as a PNG file.
 //   MakeAgentViewGolden <output file>
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
                                    {target.x + inner * std::cos(b), target.y + inner * std::sin(b)}};
         quad(ring, 0.25, RING_ARGB);
     }
+    const double ribbon[4][2] = {{STREAK_FROM[0], STREAK_FROM[1] - EDGE_HALF}, {STREAK_TO, STREAK_FROM[1] - EDGE_HALF},
+                                 {STREAK_TO, STREAK_FROM[1] + EDGE_HALF}, {STREAK_FROM[0], STREAK_FROM[1] + EDGE_HALF}};
+    quad(ribbon, 0.25, StreakOverGround());
     const auto plate = [&](double x, double y, double half, uint32_t argb)
     {
         const double p[4][2] = {{x - half, y - half}, {x + half, y - half}, {x + half, y + half}, {x - half, y + half}};

@@ -1,12 +1,16 @@
 // Agent views through the OpenGL ES 3 back end on Mesa (a pbuffer): three views over flat ground,
 // gathered by the manager's visibility pass, the middle one targeted with its selection circle laid
-// on the ground by the map overlay, and a ground flag's ghost, seen from straight above; it matches the picture the reference
+// on the ground by the map overlay, a ground flag's ghost and a streak's ribbon, seen from straight
+// above; it matches the picture the reference
 // program draws from Tests/Support/AgentViewScene.h (scripts/make-agent-view-golden).
 #include "Tests/Support/AgentViewScene.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvStreak.h"
+#include "Vy/AgentView/AvUtil.h"
+#include "Vy/Const/ConstSmall.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -128,6 +132,8 @@ protected:
     }
     void TearDown() override
     {
+        AvStreakShutdown();
+        AvUtilShutdown();
         AvGhostShutdown(); // the flags' ghosts first
         AvFlagShutdown();
         AvTriggerShutdown();
@@ -168,10 +174,9 @@ protected:
         HandleClose(out);
     }
 
-    // A view's plate, loaded.
-    HModel LoadPlate(uint32_t file, uint32_t argb)
+    // A model of the archive, loaded.
+    static HModel ILoad(uint32_t file)
     {
-        WritePlate(file, av::BOX_HALF, argb);
         const HModel model = ModelCreateFromFile(mdlfile::ArchiveName(file).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
         TArray<HGrModel> list(8);
         for (int i = 0; i < 100 && !ModelIsLoaded(model); ++i)
@@ -182,6 +187,44 @@ protected:
         return model;
     }
 
+    // A view's plate, loaded.
+    HModel LoadPlate(uint32_t file, uint32_t argb)
+    {
+        WritePlate(file, av::BOX_HALF, argb);
+        return ILoad(file);
+    }
+
+    // What leaves the streak: a plate whose two transforms beside it carry the edge's action
+    // points, EDGE_HALF to each side along y at the streak's height; the streak class's texture
+    // of one colour beside it.
+    HModel LoadStreakSource(uint32_t file)
+    {
+        m_archive->Put(av::STREAK_TEXTURE_FILE, ddsfile::Argb(4, 4, [](unsigned, unsigned) { return av::STREAK_ARGB; }));
+        m_archive->Put(file + 1, ddsfile::Argb(4, 4, [](unsigned, unsigned) { return 0xFF000000u; }));
+        mdlfile::Model m;
+        mdlfile::Geometry geometry;
+        geometry.layered = {mdlfile::OneTextureMtl()};
+        geometry.geosets = {IPlateGeoset(1)};
+        m.geometry = geometry;
+        m.skeleton = mdlfile::Skeleton{};
+        m.skeleton->tracks.resize(3);
+        m.skeleton->tracks[1].base[1] = -av::EDGE_HALF;
+        m.skeleton->tracks[2].base[1] = av::EDGE_HALF;
+        for (mdlfile::Track& t : m.skeleton->tracks)
+            t.base[2] = -av::STREAK_HEIGHT;
+        m.skeleton->actionPoints = {{AV_STREAK_EDGE_KEY, 0, 0, 0, 1, 0}, {AV_STREAK_EDGE_KEY, 0, 0, 0, 2, 0}};
+        mdlfile::Sequence still;
+        still.id = 0;
+        still.end = 100000;
+        m.skeleton->sequences = {still};
+        m.texturePaths = {mdlfile::ArchiveName(file + 1)};
+        HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr);
+        const mdlfile::Bytes expanded = mdlfile::Expanded(m);
+        FileWrite(out, expanded.data(), (unsigned)expanded.size());
+        HandleClose(out);
+        return ILoad(file);
+    }
+
     HGrDevice m_device;
     TempDir m_dir;
     std::unique_ptr<CTestArchive> m_archive;
@@ -190,7 +233,7 @@ protected:
 
 } // namespace
 
-TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
+TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAFlagAndAStreakFromAbove)
 {
     std::vector<CAvPlateView*> views;
     for (unsigned i = 0; i < 3; ++i)
@@ -208,6 +251,12 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
     ManagerUpdate(0.01f);
     views[av::TARGET]->SetTargeted(true);
     WritePlate(AvFlagGetModelFile(0), av::FLAG_HALF, av::FLAG_ARGB);
+    const HModel source = LoadStreakSource(kPlateFile + 8);
+    ASSERT_TRUE(ModelIsLoaded(source));
+    const ConstStreakClass* streakClass = ConstStreakGetClass(av::STREAK_CLASS);
+    ASSERT_EQ(streakClass->textureFileId, av::STREAK_TEXTURE_FILE) << "the scene's class";
+    ASSERT_EQ(streakClass->alpha, av::STREAK_ALPHA);
+    ASSERT_EQ(streakClass->hue | streakClass->saturation | streakClass->value, 0);
     AvFlagSet(0, {av::CENTRE[0] + av::FLAG[0], av::CENTRE[1] + av::FLAG[1], 0});
 
     std::vector<uint32_t> pixels(av::WIDTH * av::HEIGHT);
@@ -234,6 +283,25 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
         EXPECT_EQ(3u, gathered.Count()) << "the three plates";
         for (HGrModel model : gathered)
             models.Add(model);
+        if (frame == frames)
+        {
+            // Within this one frame the source moves the whole way: every segment is emitted at
+            // the class's full alpha, none faded yet.
+            const Vec3 from = {av::CENTRE[0] + av::STREAK_FROM[0], av::CENTRE[1] + av::STREAK_FROM[1], 0};
+            TArray<HGrModel> unused(4);
+            ModelMoveTo(source, from);
+            ModelUpdate(source, 0, &unused, 0);
+            AvStreakCreate(av::STREAK_CLASS, source, 0.05f, AV_STREAK_FLAG_LIST_ONLY, false);
+            ASSERT_EQ(1u, AvStreakGetLiveCount()) << "the source's edge points found";
+            ModelMoveTo(source, {av::CENTRE[0] + av::STREAK_TO, from.y, 0});
+            unused.SetCount(0);
+            ModelUpdate(source, 0, &unused, 0);
+            TArray<HGrModel> streaks(4);
+            EXPECT_TRUE(AvStreakUpdateAll(0.1f, &streaks));
+            EXPECT_EQ(1u, streaks.Count()) << "the streak";
+            for (HGrModel model : streaks)
+                models.Add(model);
+        }
         TArray<HGrModel> ghosts(4);
         AvGhostUpdateAll(0.01f, &ghosts);
         if (frame == frames)
@@ -253,6 +321,7 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
         GrDevicePresent(m_device); // the gathered models stay the manager's
     }
     HandleClose(ground);
+    HandleClose(source);
 
     const RgbImage got = ImageFromArgb(av::WIDTH, av::HEIGHT, pixels.data());
     PngWrite(TestOutputFile("AgentViews.png"), got);
@@ -290,6 +359,9 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAndAFlagFromAbove)
         {av::VIEWS[1].x + 20, av::VIEWS[1].y + 20, "inside the ring, beside the plate"},
         {av::VIEWS[0].x, av::VIEWS[0].y - ringMiddle, "no ring round the first plate"},
         {av::FLAG[0], av::FLAG[1], "the flag"},
+        {av::STREAK_FROM[0] + 10, av::STREAK_FROM[1], "the streak's start"},
+        {av::STREAK_TO - 10, av::STREAK_FROM[1], "the streak's end"},
+        {(av::STREAK_FROM[0] + av::STREAK_TO) / 2, av::STREAK_FROM[1] + av::EDGE_HALF + 4, "beside the streak"},
     };
     for (const auto& p : probes)
     {
