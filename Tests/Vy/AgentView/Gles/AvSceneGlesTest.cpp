@@ -5,6 +5,7 @@
 // program draws from Tests/Support/AgentViewScene.h (scripts/make-agent-view-golden).
 #include "Tests/Support/AgentViewScene.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
+#include "Tests/Vy/AgentView/Gles/AvFlatGround.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGhost.h"
@@ -86,31 +87,6 @@ mdlfile::Geoset IPlateGeoset(float half)
     return g;
 }
 
-// The ground under the overlays: a rectangle as two flat triangles at z = 0; no props.
-bool IPlaneQuad(void*, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum)
-{
-    const Vec3 v[6] = {{corners[0].x, corners[0].y, 0}, {corners[1].x, corners[1].y, 0},
-                       {corners[2].x, corners[2].y, 0}, {corners[0].x, corners[0].y, 0},
-                       {corners[2].x, corners[2].y, 0}, {corners[3].x, corners[3].y, 0}};
-    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
-    HandleCloseSafe(*geoset);
-    *geoset = GrGeosetCreate(6, 1, v, 6, indices, 0);
-    ++*checksum;
-    return true;
-}
-// A circle's square of ground.
-bool IPlaneCircle(void* user, const Circle& c, HGrGeoset* geoset, uint32_t* checksum)
-{
-    // In the order the overlay gives a quad's corners (the winding the ground's faces keep).
-    const Vec2 corners[4] = {{c.x - c.radius, c.y - c.radius}, {c.x - c.radius, c.y + c.radius},
-                             {c.x + c.radius, c.y + c.radius}, {c.x + c.radius, c.y - c.radius}};
-    return IPlaneQuad(user, corners, geoset, checksum);
-}
-bool IPlaneProp(void*, const MapOverlayPosition&, float, HGrGeoset*, uint32_t*)
-{
-    return false;
-}
-
 class AvSceneGlesTest : public GrGlesCoreTest
 {
 protected:
@@ -151,11 +127,9 @@ protected:
         ExeIoShutdown();
     }
 
-    // A plate model of one colour in the archive, as expanded on download (its texture at
-    // file + 1); sequence 0 stands still.
-    void WritePlate(uint32_t file, float half, uint32_t argb)
+    // A plate model of the half side, standing still (sequence 0), its texture at file + 1.
+    static mdlfile::Model IPlateModel(uint32_t file, float half)
     {
-        m_archive->Put(file + 1, ddsfile::Argb(4, 4, [argb](unsigned, unsigned) { return argb; }));
         mdlfile::Model m;
         mdlfile::Geometry geometry;
         geometry.layered = {mdlfile::OneTextureMtl()};
@@ -168,6 +142,19 @@ protected:
         still.end = 100000;
         m.skeleton->sequences = {still};
         m.texturePaths = {mdlfile::ArchiveName(file + 1)};
+        return m;
+    }
+
+    // A plate model of one colour in the archive.
+    void WritePlate(uint32_t file, float half, uint32_t argb)
+    {
+        m_archive->Put(file + 1, ddsfile::Argb(4, 4, [argb](unsigned, unsigned) { return argb; }));
+        IWriteExpanded(file, IPlateModel(file, half));
+    }
+
+    // A model file as expanded on download.
+    static void IWriteExpanded(uint32_t file, const mdlfile::Model& m)
+    {
         HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr);
         const mdlfile::Bytes bytes = mdlfile::Expanded(m);
         FileWrite(out, bytes.data(), (unsigned)bytes.size());
@@ -201,27 +188,14 @@ protected:
     {
         m_archive->Put(av::STREAK_TEXTURE_FILE, ddsfile::Argb(4, 4, [](unsigned, unsigned) { return av::STREAK_ARGB; }));
         m_archive->Put(file + 1, ddsfile::Argb(4, 4, [](unsigned, unsigned) { return 0xFF000000u; }));
-        mdlfile::Model m;
-        mdlfile::Geometry geometry;
-        geometry.layered = {mdlfile::OneTextureMtl()};
-        geometry.geosets = {IPlateGeoset(1)};
-        m.geometry = geometry;
-        m.skeleton = mdlfile::Skeleton{};
+        mdlfile::Model m = IPlateModel(file, 1);
         m.skeleton->tracks.resize(3);
         m.skeleton->tracks[1].base[1] = -av::EDGE_HALF;
         m.skeleton->tracks[2].base[1] = av::EDGE_HALF;
         for (mdlfile::Track& t : m.skeleton->tracks)
             t.base[2] = -av::STREAK_HEIGHT;
         m.skeleton->actionPoints = {{AV_STREAK_EDGE_KEY, 0, 0, 0, 1, 0}, {AV_STREAK_EDGE_KEY, 0, 0, 0, 2, 0}};
-        mdlfile::Sequence still;
-        still.id = 0;
-        still.end = 100000;
-        m.skeleton->sequences = {still};
-        m.texturePaths = {mdlfile::ArchiveName(file + 1)};
-        HFile out = FileOpenArchiveId(HArchive(), file, 2, FILE_OPEN_WRITE, nullptr);
-        const mdlfile::Bytes expanded = mdlfile::Expanded(m);
-        FileWrite(out, expanded.data(), (unsigned)expanded.size());
-        HandleClose(out);
+        IWriteExpanded(file, m);
         return ILoad(file);
     }
 
@@ -274,7 +248,7 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAFlagAndAStreakFromAbove)
         GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 1, 0});
         TArray<HGrModel> models(16);
         models.Add(ground);
-        const MapOverlayBuilders builders = {nullptr, IPlaneProp, IPlaneCircle, IPlaneQuad};
+        const MapOverlayBuilders builders = AvFlatGroundBuilders();
         if (m_map->overlays) // made with the map's first overlay
             MapOverlayUpdateAll(m_map->overlays, builders, 0.01f, &models);
         EXPECT_EQ(2u, models.Count()) << "the ground and the target's circle";
