@@ -5,7 +5,7 @@
 // program draws from Tests/Support/AgentViewScene.h (scripts/make-agent-view-golden).
 #include "Tests/Support/AgentViewScene.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
-#include "Tests/Vy/AgentView/Gles/AvFlatGround.h"
+#include "Tests/Vy/AgentView/Gles/AvGlesScene.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGhost.h"
@@ -87,18 +87,15 @@ mdlfile::Geoset IPlateGeoset(float half)
     return g;
 }
 
-class AvSceneGlesTest : public GrGlesCoreTest
+class AvSceneGlesTest : public AvGlesSceneTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(av::WIDTH, av::HEIGHT);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        m_map = AvShadowWorldStart();
-        ASSERT_TRUE(m_map);
+        StartScene(av::WIDTH, av::HEIGHT);
+        if (HasFatalFailure())
+            return;
         AvFake() = AvFakeWorld();
         AvWorldSetForTests(AvFakeTable());
         AvTriggerResetClock();
@@ -117,14 +114,7 @@ protected:
         AvSelectShutdown();
         AvEffectPoolsDestroy();
         AvWorldSetForTests(nullptr);
-        AvShadowWorldEnd(m_map);
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        EndScene();
     }
 
     // A plate model of the half side, standing still (sequence 0), its texture at file + 1.
@@ -199,10 +189,6 @@ protected:
         return ILoad(file);
     }
 
-    HGrDevice m_device;
-    TempDir m_dir;
-    std::unique_ptr<CTestArchive> m_archive;
-    MapData* m_map = nullptr;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "Tests/Support/ShadowScene.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
-#include "Tests/Vy/AgentView/Gles/AvFlatGround.h"
+#include "Tests/Vy/AgentView/Gles/AvGlesScene.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -90,30 +90,15 @@ mdlfile::Geoset IBoxGeoset()
     return g;
 }
 
-class AvShadowGlesTest : public GrGlesCoreTest
+class AvShadowGlesTest : public AvGlesSceneTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(WIDTH, HEIGHT);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        m_map = AvShadowWorldStart();
-        ASSERT_TRUE(m_map);
+        StartScene(WIDTH, HEIGHT);
     }
-    void TearDown() override
-    {
-        AvShadowWorldEnd(m_map);
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
-    }
+    void TearDown() override { EndScene(); }
 
     // The scene's box as a loaded model standing at AT.
     HModel LoadBox()
@@ -147,10 +132,6 @@ protected:
         return model;
     }
 
-    HGrDevice m_device;
-    TempDir m_dir;
-    std::unique_ptr<CTestArchive> m_archive;
-    MapData* m_map = nullptr;
 };
 
 } // namespace
