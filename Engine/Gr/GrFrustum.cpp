@@ -32,6 +32,9 @@ IGrFrustumCache& ICache()
     return s_cache;
 }
 
+// How far (world units) the eye must stand off an occluder's plane for the occluder to count.
+constexpr float GR_OCCLUDER_EDGE_ON = 1e-3f;
+
 Vec3 ISub(const Vec3& a, const Vec3& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -193,7 +196,10 @@ void GrTransformSetOccluders(unsigned count, const Vec3 (*quads)[4])
         const Vec3* p = quads[i];
         Vec3 n = IUnitCross(ISub(p[2], p[1]), ISub(p[0], p[1]));
         float d = -IDot(n, p[0]);
-        const bool flip = IDot(n, ISub(eye, p[0])) < 0;
+        const float eyeSide = IDot(n, ISub(eye, p[0]));
+        if (!(std::fabs(eyeSide) > GR_OCCLUDER_EDGE_ON))
+            continue; // edge-on (or degenerate, with no normal): it hides nothing
+        const bool flip = eyeSide < 0;
         if (flip)
         {
             n = {-n.x, -n.y, -n.z};
@@ -214,6 +220,7 @@ void GrTransformSetOccluders(unsigned count, const Vec3 (*quads)[4])
             *out++ = {e.x, e.y, e.z, ed};
         }
     }
+    f->m_occluderPlanes.SetCount((unsigned)(out - f->m_occluderPlanes.Ptr()));
 }
 
 void IGrFrustumGetPlanes(const GrFrustum* frustum, const Plane** planes, const Vec3** corners)

@@ -44,7 +44,9 @@ GrFrustum* IGrTransformGetFrustum();
 void IGrTransformReleaseFrustum(GrFrustum* frustum);
 // Releases the current frustum and frees the spare ones (when the last device goes).
 void IGrTransformDestroyFrustums();
-// Replaces the current frustum's occluders by `count` quads of four corners.
+// Replaces the current frustum's occluders by `count` quads of four corners. A quad whose plane
+// passes through the eye is seen edge-on: it covers nothing on the screen and hides nothing, so
+// it is left out (its planes would all be the quad's own and cut away a whole half-space).
 void GrTransformSetOccluders(unsigned count, const Vec3 (*quads)[4]);
 
 void IGrFrustumGetPlanes(const GrFrustum* frustum, const Plane** planes, const Vec3** corners);

@@ -109,6 +109,25 @@ Bytes IValeZones()
     return zoneschunk::WriteStripped(c);
 }
 
+// The vale's occluders: upright quads buried in its sides, their top edges 40 units under the
+// lowest the ground comes there (IValeGround's rise less its ripple), so they hide only what
+// stands under the ground behind them. An occluder across open ground would hide whatever stands
+// behind it, and one through the eye a whole half of the world.
+std::vector<OccluderQuad> IValeOccluders()
+{
+    const auto top = [](float x)
+    {
+        const float across = x / (2 * 3072.0f);
+        return -900.0f * across * across + 40.0f;
+    };
+    const auto along = [&](uint32_t id, float x, float y0, float y1) -> OccluderQuad
+    { return {id, {{x, y0, 0}, {x, y1, 0}, {x, y1, top(x)}, {x, y0, top(x)}}}; };
+    // A third one across the west side, from its foot (where it is lowest) up the slope.
+    const float foot = -3500.0f, y = 2000.0f;
+    return {along(1, -4500.0f, -2500.0f, 2500.0f), along(2, 4500.0f, -2500.0f, 2500.0f),
+            {3, {{foot, y, 0}, {-5500.0f, y, 0}, {-5500.0f, y, top(foot)}, {foot, y, top(foot)}}}};
+}
+
 // The archive names of the vale's models, by the base ids of their rows.
 struct IValeModels
 {
@@ -154,10 +173,7 @@ Container IVale(const IValeModels& models, uint32_t pathChecksum)
                         DdsCube({0xFF6080C0, 0xFF6080C0, 0xFF80A0E0, 0xFF405020, 0xFF7090D0, 0xFF7090D0})},
                        {-3000, 0, -200, 0,
                         DdsCube({0xFF304020, 0xFF304020, 0xFF5070A0, 0xFF203010, 0xFF405060, 0xFF405060}, 8)}}));
-    map.Data(OCCLUDERS, STAGE_STRIP,
-             Occluders({{1, {{-500, 0, 0}, {500, 0, 0}, {500, 0, -600}, {-500, 0, -600}}},
-                        {2, {{1000, -1000, 0}, {1000, 1000, 0}, {1000, 1000, -400}, {1000, -1000, -400}}},
-                        {3, {{-2500, 800, 0}, {-2000, 1200, 0}, {-2200, 1000, -900}}}}));
+    map.Data(OCCLUDERS, STAGE_STRIP, Occluders(IValeOccluders()));
     map.Data(SOUND, STAGE_STRIP,
              Sounds(0, 1, {{2, 0xffff, -1000, 400, 200, 900, 500}, {3, 0xffff, 1500, -600, 150, 700, 400},
                            {4, 2, 5000, 2000, 300, 1500, 800}}));

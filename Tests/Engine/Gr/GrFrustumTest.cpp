@@ -223,6 +223,40 @@ TEST_F(GrFrustumTest, OccludersHideWhatIsBehindThemWhateverTheirWinding)
     EXPECT_EQ(a, b);
 }
 
+// A quad seen edge-on (its plane through the eye) covers nothing on the screen: it hides nothing
+// on either side of its plane, where its five planes, all the quad's own, once cut away a whole
+// half-space. The same quad a little beside the eye hides what lies behind it again.
+TEST_F(GrFrustumTest, AnOccluderSeenEdgeOnHidesNothing)
+{
+    CentredPerspective(100);
+    struct Case
+    {
+        float planeY;   // the quad stands upright in the plane y = planeY, from z = 20 to z = 80
+        Vec3 point;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0, {0, -5, 50}, false},
+        {0, {0, 5, 50}, false},
+        {0, {0, -40, 90}, false},
+        {-1, {0, -2, 100}, true},  // beyond the quad, inside its wedge
+        {-1, {0, 5, 50}, false},   // on the eye's side
+        {1, {0, 2, 100}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "plane y = " << c.planeY << ", point y = " << c.point.y);
+        const Vec3 quad[1][4] = {{{-10, c.planeY, 20}, {10, c.planeY, 20}, {10, c.planeY, 80}, {-10, c.planeY, 80}}};
+        GrTransformSetOccluders(1, quad);
+        const GrFrustum* f = IGrTransformGetFrustum();
+        EXPECT_EQ(f->m_occluderPlanes.Count(), c.planeY == 0 ? 0u : 5u);
+        unsigned behind = 0;
+        for (const Plane& p : f->m_occluderPlanes)
+            behind += Distance(p, c.point) < 0;
+        EXPECT_EQ(c.hidden, f->m_occluderPlanes.Count() == 5 && behind == 5);
+    }
+}
+
 TEST_F(GrFrustumTest, OrthographicFrustumHasParallelSides)
 {
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);

@@ -1,13 +1,18 @@
 // The client's start joins the terrain to the map's component table, so the local realm's maps,
 // as the content tool writes them, expand and load with their ground: a terrain over the whole map
-// rectangle whose altitudes follow the shapes the content gives them.
+// rectangle whose altitudes follow the shapes the content gives them, and occluders that hide
+// nothing standing on it.
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/MapVis.h"
+#include "Engine/Map/Occluders/MapOccluders.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -337,6 +342,104 @@ TEST_F(MainMapPathTest, TheValesPathDataMatchItsChecksumAndLeadAcrossIt)
     EXPECT_NEAR(goal.y, route[count - 1].y, 0.5f);
     for (uint32_t i = 0; i < count; ++i)
         EXPECT_NE(nullptr, MapPathFindBufferTrapezoid(map->path, {route[i].x, route[i].y, 0, nullptr})) << i;
+    MapFreeData(map);
+}
+
+} // namespace
+
+namespace
+{
+
+// The graphics core keeps the frustums only while a device exists.
+class MainMapOccluderTest : public ValeStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        ValeStoreTest::SetUp();
+        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        ASSERT_TRUE(m_device);
+    }
+    void TearDown() override
+    {
+        HandleCloseSafe(m_device);
+        ValeStoreTest::TearDown();
+    }
+
+    HGrDevice m_device;
+};
+
+float IPlaneDistance(const Plane& p, const Vec3& v)
+{
+    return p.nx * v.x + p.ny * v.y + p.nz * v.z + p.d;
+}
+
+// The vale's occluders lie under its ground, so they hide nothing that stands on it: from the
+// eyes a player has around the spawn point (the first view looks along +x from behind the
+// character at the origin, its eye in the plane y = 0), no point at a body's height over the floor
+// near the spawn is behind an occluder.
+TEST_F(MainMapOccluderTest, TheValesOccludersHideNothingOnItsFloor)
+{
+    MainRegisterMapComponents();
+    MsProgress progress;
+    TArray<uint8_t> bloated(1 << 16);
+    ASSERT_TRUE(BloatMap("map.vale", &progress, &bloated));
+    MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map && map->terrain && map->occluders);
+    ASSERT_GT(map->occluders->occluders.Count(), 0u);
+    const auto ground = [&](float x, float y)
+    {
+        float z = 0;
+        EXPECT_TRUE(TrnQueryAltitude(map->terrain, {x, y, 0}, &z, nullptr)) << x << ", " << y;
+        return z;
+    };
+    // Every edge of every occluder runs under the ground (smaller z stands higher).
+    for (const Occluder* o : map->occluders->occluders)
+    {
+        unsigned above = 0;
+        Vec3 first = {};
+        for (unsigned k = 0; k < 4; ++k)
+        {
+            const Vec3& a = o->points[k];
+            const Vec3& b = o->points[(k + 1) % 4];
+            for (float t = 0; t <= 1.0f; t += 1.0f / 64)
+            {
+                const Vec3 p = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+                if (!(p.z > ground(p.x, p.y)) && !above++)
+                    first = p;
+            }
+        }
+        EXPECT_EQ(above, 0u) << "occluder " << o->id << " stands out of the ground, first at " << first.x << ", "
+                             << first.y << ", " << first.z;
+    }
+    const Vec3 eyes[] = {{-390, 0, -194}, {-600, 0, -400}, {-300, -300, -250}, {200, 400, -220}, {900, -200, -150}};
+    for (const Vec3& eye : eyes)
+    {
+        SCOPED_TRACE(testing::Message() << "eye " << eye.x << ", " << eye.y << ", " << eye.z);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x + 100, eye.y, ground(eye.x + 100, eye.y)}, {0, 0, -1});
+        TArray<Vec3> corners(16);
+        unsigned count = 0;
+        MapOccludersGather(map->occluders, eye, &corners, &count);
+        GrTransformSetOccluders(count, (const Vec3(*)[OCCLUDER_CORNERS])corners.Ptr());
+        const TArray<Plane>& planes = IGrTransformGetFrustum()->m_occluderPlanes;
+        unsigned hidden = 0;
+        Vec3 first = {};
+        for (float x = -600; x <= 1200; x += 100)
+            for (float y = -900; y <= 900; y += 100)
+            {
+                const Vec3 body = {x, y, ground(x, y) - 60};
+                for (unsigned group = 0; group + 5 <= planes.Count(); group += 5)
+                {
+                    unsigned behind = 0;
+                    for (unsigned k = 0; k < 5; ++k)
+                        behind += IPlaneDistance(planes[group + k], body) < 0;
+                    if (behind == 5 && !hidden++)
+                        first = body;
+                }
+            }
+        EXPECT_EQ(hidden, 0u) << "points of the floor hidden, the first at " << first.x << ", " << first.y;
+    }
     MapFreeData(map);
 }
 

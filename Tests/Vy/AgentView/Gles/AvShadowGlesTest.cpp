@@ -7,6 +7,7 @@
 #include "Tests/Support/ShadowScene.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
+#include "Tests/Vy/AgentView/Gles/AvGlesScene.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -89,51 +90,15 @@ mdlfile::Geoset IBoxGeoset()
     return g;
 }
 
-// The ground under the overlays: a rectangle as two flat triangles at z = 0; no circles, no props.
-bool IFlatQuad(void*, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum)
-{
-    const Vec3 v[6] = {{corners[0].x, corners[0].y, 0}, {corners[1].x, corners[1].y, 0},
-                       {corners[2].x, corners[2].y, 0}, {corners[0].x, corners[0].y, 0},
-                       {corners[2].x, corners[2].y, 0}, {corners[3].x, corners[3].y, 0}};
-    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
-    HandleCloseSafe(*geoset);
-    *geoset = GrGeosetCreate(6, 1, v, 6, indices, 0);
-    ++*checksum;
-    return true;
-}
-bool IFlatCircle(void*, const Circle&, HGrGeoset*, uint32_t*)
-{
-    return false;
-}
-bool IFlatProp(void*, const MapOverlayPosition&, float, HGrGeoset*, uint32_t*)
-{
-    return false;
-}
-
-class AvShadowGlesTest : public GrGlesCoreTest
+class AvShadowGlesTest : public AvGlesSceneTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(WIDTH, HEIGHT);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        m_map = AvShadowWorldStart();
-        ASSERT_TRUE(m_map);
+        StartScene(WIDTH, HEIGHT);
     }
-    void TearDown() override
-    {
-        AvShadowWorldEnd(m_map);
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
-    }
+    void TearDown() override { EndScene(); }
 
     // The scene's box as a loaded model standing at AT.
     HModel LoadBox()
@@ -167,10 +132,6 @@ protected:
         return model;
     }
 
-    HGrDevice m_device;
-    TempDir m_dir;
-    std::unique_ptr<CTestArchive> m_archive;
-    MapData* m_map = nullptr;
 };
 
 } // namespace
@@ -197,7 +158,7 @@ TEST_F(AvShadowGlesTest, ABoxCastsItsSilhouetteOnTheGround)
         GrTransformLookAt(GR_TRANSFORM_VIEW, {at.x, at.y, -1000}, at, {0, 1, 0});
         TArray<HGrModel> models(8);
         models.Add(ground);
-        const MapOverlayBuilders builders = {nullptr, IFlatProp, IFlatCircle, IFlatQuad};
+        const MapOverlayBuilders builders = AvFlatGroundBuilders();
         MapOverlayUpdateAll(m_map->overlays, builders, 0.01f, &models);
         ASSERT_EQ(2u, models.Count()) << "the ground and the shadow's overlay";
         GrModelUpdateFrustums(models.Count(), models.Ptr());
