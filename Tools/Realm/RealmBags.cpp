@@ -47,22 +47,13 @@ enum : uint16_t
 };
 
 constexpr uint32_t kBagKindBasic = 1;
-constexpr uint32_t kTypeBag = 3, kTypeWeapon = 2, kTypeOffHand = 12, kTypeMaterial = 11, kTypeBook = 43, kTypeDye = 10;
+constexpr uint32_t kTypeBag = 3, kTypeWeapon = kItemTypeWeapon, kTypeOffHand = kItemTypeOffHand, kTypeMaterial = 11,
+                   kTypeBook = 43, kTypeDye = 10;
 constexpr uint32_t kCodeDyeColor = 590, kFlagDyed = 0x20000000;
-constexpr uint32_t kFirstFree = 255, kNoPosition = 9;
+constexpr uint32_t kFirstFree = 255;
 constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
 constexpr uint32_t kBagItemBase = 0x50000;   // the bags' items: + player id * 16 + n
-
-uint32_t IEquipPosition(uint32_t type)
-{
-    switch (type)
-    {
-        case kTypeWeapon: return 0;
-        case kTypeOffHand: return 1;
-        default: return kNoPosition;
-    }
-}
 
 // One of the journey's items: where it starts and what it is.
 struct IStart
@@ -304,8 +295,8 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
         }
         case kMsgEquip:
         {
-            const uint32_t position = owned == bags.items.end() ? kNoPosition : IEquipPosition(owned->second.type);
-            if (position == kNoPosition || owned->second.bag == kPlayEquipment)
+            const uint32_t position = owned == bags.items.end() ? kNoHand : ItemHandOf(owned->second.type);
+            if (position == kNoHand || owned->second.bag == kPlayEquipment)
             {
                 *note = "item " + std::to_string(item) + " cannot be equipped; ignored";
                 return true;

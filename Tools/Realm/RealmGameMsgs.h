@@ -38,6 +38,15 @@ constexpr uint32_t kEventComposite = 0, kEventCompositeItem = 14, kEventComposit
 constexpr uint32_t kEventEnergyMax = 41, kEventHealthMax = 42;
 constexpr uint32_t kChannelEnergy = 33, kChannelHealth = 34, kChannelEnergyRate = 43, kChannelHealthChange = 55;
 
+// The item types held in the hands, and the weapon position (equipment slot) of a type: 0 the
+// main hand, 1 the off hand, kNoHand neither.
+constexpr uint32_t kItemTypeWeapon = 2, kItemTypeOffHand = 12;
+constexpr uint32_t kNoHand = 9;
+constexpr uint32_t ItemHandOf(uint32_t type)
+{
+    return type == kItemTypeWeapon ? 0 : type == kItemTypeOffHand ? 1 : kNoHand;
+}
+
 // A character's status bit: it is dead.
 constexpr uint32_t kStatusDead = 0x10;
 

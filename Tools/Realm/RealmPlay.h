@@ -181,6 +181,7 @@ enum : uint32_t
     kPlayEquipment = 2,     // its equipment bag
     kPlayBackpackCapacity = 20,
     kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
+    kPlayWeaponSets = 4,    // a player's weapon sets
     kPlayStartGold = 1000,  // the gold a player enters with
     // The vale's effects (RealmEffects.cpp).
     kPlayMissionSkill = 1912, // the mission status every player carries
@@ -258,6 +259,10 @@ private:
         bool entered = false; // in the vale: it gets what happens there
         std::vector<uint32_t> carried; // the items it picked up, by backpack slot (0: empty)
         uint32_t gold = 0;
+        // Its weapon sets (RealmKit.cpp): the two hands' items of each (0: empty), and the active
+        // one, whose record is the equipment bag's weapon positions whatever was equipped since.
+        uint32_t weaponSets[kPlayWeaponSets][2] = {};
+        uint32_t activeSet = 0;
         // The items the merchant sold the player: which good, how many in the stack.
         struct Ware
         {
@@ -335,8 +340,9 @@ private:
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);
     bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);
     bool PickUp(unsigned conn, uint32_t agent, std::string* note);
-    // The player's inventory and kit (RealmKit.cpp).
+    // The player's inventory and kit, its weapon sets and a switch between them (RealmKit.cpp).
     void SendInventory(unsigned conn);
+    bool OnWeaponSetMessage(unsigned conn, const Message& msg, std::string* note);
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void SendDrop(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();

@@ -1,8 +1,8 @@
 // The weapon set slot and its indicator variant.
 #include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/GmTipItem.h"
+#include "Vy/Ui/Hud/HudWorld.h"
 
-#include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -47,13 +47,13 @@ enum : int32_t
     TT_KEY_CAP,
 };
 
-uint32_t IActiveSet()
-{
-    return ItemCliGetActiveEquipSet();
-}
-
-const GmWeaponSlotWorld ITEM_WORLD = {IActiveSet, ItemCliGetEquipSetWeapons, CharCliAgentGetControlled};
-const GmWeaponSlotWorld* s_world = &ITEM_WORLD;
+// The HUD world's item-client sets and controlled character, as the weapon bar reads them.
+const GmWeaponSlotWorld HUD_WORLD = {
+    [] { return HudWorldGet().activeSet(); },
+    [](unsigned set, uint32_t pair[2]) { HudWorldGet().setWeapons(set, pair); },
+    [] { return HudWorldGet().playerAgent(); },
+};
+const GmWeaponSlotWorld* s_world = &HUD_WORLD;
 
 HGrTexture s_bgTex;
 unsigned s_bgUses;
@@ -436,7 +436,7 @@ template <typename T> uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wpar
 
 void GmWeaponSlotSetWorld(const GmWeaponSlotWorld* world)
 {
-    s_world = world ? world : &ITEM_WORLD;
+    s_world = world ? world : &HUD_WORLD;
 }
 
 void GmWeaponSlotAcquireBackground()

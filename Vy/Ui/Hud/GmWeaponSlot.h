@@ -7,7 +7,8 @@
 // GmWeaponSetIndicatorProc is the input-less variant that follows the active set at 0.9.
 //
 // The weapon bar acquires the shared background for its slots' lifetime. What the slot reads of
-// the item client goes through GmWeaponSlotWorld, which tests replace. Interface thread only.
+// the item client goes through GmWeaponSlotWorld: by default the HUD's world (HudWorld.h), where
+// the weapon bar reads the same sets; tests may replace it. Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -29,7 +30,7 @@ struct GmWeaponSlotWorld
     void (*weapons)(unsigned set, uint32_t pair[2]);
     uint32_t (*controlledAgent)();
 };
-// The item client's (the default); null restores it.
+// The HUD world's (the default); null restores it.
 void GmWeaponSlotSetWorld(const GmWeaponSlotWorld* world);
 
 void GmWeaponSlotAcquireBackground();

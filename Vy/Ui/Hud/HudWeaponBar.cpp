@@ -1,27 +1,19 @@
-// The weapon bar: its state, grid and frame, with a plain slot until the weapon slot control
-// exists.
+// The weapon bar: its state, grid and frame over the weapon set slots.
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
-#include "Vy/Ui/UiDraw.h"
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
 
-#include "Engine/Controls/CtlText.h"
-
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Log.h"
 
 #include <cmath>
 
 namespace
 {
-
-constexpr uint32_t WEAPON_SLOT_BACK = 0xC0202020;
-constexpr uint32_t WEAPON_SLOT_ACTIVE = 0xFFF0D050;
-constexpr uint32_t WEAPON_SLOT_PENDING = 0xFF8080FF;
 
 bool ISetShown(unsigned set)
 {
@@ -40,66 +32,20 @@ void IShowWeapons(unsigned set)
         w.sendShowWeapons(w.playerAgent(), pair[0], pair[1]);
 }
 
-class CWeaponBar;
-
-// The slot: the set's number in a box, gold while active, blue while pending.
-class CWeaponSlot : public UiCtlInstance
-{
-public:
-    void OnFrameCreate(uintptr_t createParam) override
-    {
-        m_set = (unsigned)createParam;
-        char16_t text[4] = {(char16_t)(u'1' + m_set), 0};
-        const unsigned label = FrameCreate(m_frameId, 0x4000 | 0x20000, 0, CtlTextProc, 0, nullptr);
-        FrameSendMsg(label, CTLTEXT_MSG_SET_TEXT, (uintptr_t)text, 0);
-        FrameSetMouseFlags(label, 0, 0xFFFFFFFF);
-    }
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == ITEM_MSG_EQUIP_SET_ACTIVE)
-            FrameClearContent(m_frameId);
-        return false;
-    }
-
-    void OnFrameLayout(const FrameMsgLayout& l) override
-    {
-        FrameSetRect(FrameGetChild(m_frameId, 0), {0, 0}, {l.clientWidth, l.clientHeight});
-    }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (!(paint.layers & 1))
-            return;
-        const GmWeaponBarState* bar = GmWeaponBarGetState(FrameGetParent(m_frameId));
-        uint32_t color = WEAPON_SLOT_BACK;
-        if (bar && bar->pending == (int)m_set)
-            color = WEAPON_SLOT_PENDING;
-        else if (bar && bar->current == m_set)
-            color = WEAPON_SLOT_ACTIVE;
-        UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, color, 0, nullptr);
-    }
-
-    void OnFrameMouseUp(const FrameMouseMsg& m) override
-    {
-        if (m.button == 0)
-            FrameNotifyParent(m_frameId, GM_WEAPON_SLOT_NOTIFY_CLICK, m_set, 0);
-    }
-
-    unsigned m_set = 0;
-};
-
-uintptr_t IWeaponSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return UiCtlInstance::FrameProc<CWeaponSlot>(hdr, wparam, lparam);
-}
-
 class CWeaponBar : public UiCtlInstance
 {
 public:
+    ~CWeaponBar() override
+    {
+        if (m_background)
+            GmWeaponSlotReleaseBackground();
+    }
+
     void OnFrameCreate(uintptr_t) override
     {
         m_state.Reset();
+        GmWeaponSlotAcquireBackground();
+        m_background = true;
         FrameRegisterMsg(m_frameId, ITEM_MSG_EQUIP_SET_ACTIVE);
         FrameRegisterMsg(m_frameId, ITEM_MSG_EQUIP_SET_RESET);
         FrameRegisterMsg(m_frameId, PREF_MSG_FLAG_CHANGED);
@@ -111,15 +57,19 @@ public:
 
     void CreateSlot(unsigned set)
     {
-        FrameCreate(m_frameId, 0, GmWeaponBarSlotCode(set), IWeaponSlotProc, set, nullptr);
+        char16_t name[] = u"Slot1"; // "Slot%u" with set + 1
+        name[4] = (char16_t)(u'1' + set);
+        FrameCreate(m_frameId, 0, GmWeaponBarSlotCode(set), GmWeaponSlotProc, set, name);
     }
 
+    // The slots show the set asked for while the server has not answered, else the current one.
     void UpdateSlots()
     {
+        const uint32_t shown = m_state.pending != WEAPON_BAR_NONE ? (uint32_t)m_state.pending : m_state.current;
         for (unsigned set = 0; set < WEAPON_BAR_SETS; ++set)
             if (const unsigned slot = FrameGetChild(m_frameId, GmWeaponBarSlotCode(set)))
             {
-                const uint32_t payload[2] = {0, m_state.current};
+                const uint32_t payload[2] = {0, shown};
                 FrameSendMsg(slot, ITEM_MSG_EQUIP_SET_ACTIVE, (uintptr_t)payload, 0);
             }
     }
@@ -206,6 +156,7 @@ public:
     }
 
     GmWeaponBarState m_state;
+    bool m_background = false; // the slots' shared background held
 };
 
 } // namespace

@@ -1,10 +1,12 @@
-// The weapon bar ("WeaponBar", GmWeaponBarProc): one slot per weapon set the player shows
-// (character preferences 13 to 16), the active set marked. A click, a key command (message
+// The weapon bar ("WeaponBar", GmWeaponBarProc): one weapon set slot (GmWeaponSlot.h: the set's
+// weapons and its key) per set the player shows (character preferences 13 to 16), holding the
+// slots' shared background while it lives. A click, a key command (message
 // GM_WEAPON_BAR_MSG_SELECT) or a cycle command (GM_WEAPON_BAR_MSG_CYCLE) asks the game server to
-// switch (game-server message 50); the requested set stays pending, and every further request is
-// ignored, until the item client reports the active set (ITEM_MSG_EQUIP_SET_ACTIVE) or a refusal (ITEM_MSG_EQUIP_SET_RESET).
-// Choosing the active set again drops a carried bundle; with the chat's call key held the set's
-// weapons are shown to the party (game-server message 37) either way.
+// switch (game-server message 50); the slots show the requested set, which stays pending, and
+// every further request is ignored, until the item client reports the active set
+// (ITEM_MSG_EQUIP_SET_ACTIVE) or a refusal (ITEM_MSG_EQUIP_SET_RESET), after which they show the
+// current set. Choosing the active set again drops a carried bundle; with the chat's call key held
+// the set's weapons are shown to the party (game-server message 37) either way.
 //
 // The slots overlap by a quarter cell in a grid of 4 x 1, 2 x 2 or 1 x 4 (the one whose aspect
 // is nearest the space's), filled from the top row down. What it asks of the game goes through

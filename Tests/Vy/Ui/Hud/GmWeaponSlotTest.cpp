@@ -1,8 +1,10 @@
 // The weapon set slot: key cells, the fade and size animation, the hit square, and on live frames
-// the tooltip by the set's weapons.
+// the tooltip by the set's weapons, in a slot of its own and in the weapon bar's.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/GmWeaponSlot.h"
+#include "Vy/Ui/Hud/HudWeaponBar.h"
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
@@ -10,6 +12,8 @@
 #include "Base/Rtl/Prop.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -111,4 +115,39 @@ TEST_F(GmWeaponSlotTest, ASetWithoutWeaponsHasNoTooltip)
     evtest::IRunInContext([&] { FrameBroadcastMsg(0x100000EB, (uintptr_t)changed, 0); });
     Steps(2);
     EXPECT_FALSE(FrameHasTip(armed));
+}
+
+// The weapon bar's slots are weapon set slots reading the HUD's world, as the bar does: each
+// draws its model and carries its set's weapons as its tooltip; a set that gains weapons follows.
+TEST_F(GmWeaponSlotTest, TheWeaponBarsSlotsShowTheirSetsWeapons)
+{
+    GmWeaponSlotSetWorld(nullptr);
+    hudtest::HudWorldScope world;
+    for (unsigned pref = 13; pref <= 16; ++pref)
+        world.fake.flags[pref] = true;
+    world.fake.activeSet = 1;
+    world.fake.weapons[0][0] = 201;
+    world.fake.weapons[0][1] = 202;
+    world.fake.weapons[1][0] = 301;
+    const unsigned bar = At(GmWeaponBarProc, {100, 100, 400, 175});
+    ASSERT_NE(bar, 0u);
+    Steps(2);
+    std::map<unsigned, size_t> models; // by frame, in the slots' content layer
+    for (const IDrawn& d : s_drawn)
+        if (d.call.layer == 4)
+            models[d.call.frameId] += d.modelIds.size();
+    const bool armed[4] = {true, true, false, false};
+    for (unsigned set = 0; set < 4; ++set)
+    {
+        const unsigned slot = FrameGetChild(bar, GmWeaponBarSlotCode(set));
+        ASSERT_NE(slot, 0u) << set;
+        EXPECT_TRUE(FrameHasClass(slot, GmWeaponSlotProc)) << set;
+        EXPECT_EQ(FrameHasTip(slot), armed[set]) << set;
+        EXPECT_EQ(models[slot], 1u) << set;
+    }
+    world.fake.weapons[3][1] = 402;
+    const uint32_t changed[2] = {1, 3};
+    evtest::IRunInContext([&] { FrameBroadcastMsg(ITEM_MSG_EQUIP_SET, (uintptr_t)changed, 0); });
+    Steps(2);
+    EXPECT_TRUE(FrameHasTip(FrameGetChild(bar, GmWeaponBarSlotCode(3))));
 }
