@@ -699,26 +699,16 @@ void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN]
     if (mask != ALL)
         memset(keys, 0, sizeof(keys));
     world.hotKeyStates(agent, mask, keys);
+    // The hot keys outside the mask are zero here (cleared before the read) as in the memo (which
+    // keeps only the mask's), so both are read whole, without a test a key.
     // An empty hot key shows the same on every map: the map and mission are read only for skills.
-    bool skills = false;
+    uint32_t skills = 0;
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
-        skills = skills || (((mask >> k) & 1) && keys[k].skill);
+        skills |= keys[k].skill;
     const uint32_t map = skills ? world.mapKind() : 0, mission = skills ? world.mission() : 0;
-    if (remembered && map == memo->map && mission == memo->mission)
-    {
-        // Every word of the mask's hot keys against the memo's, without a branch a key.
-        uint32_t differ = 0;
-        for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
-        {
-            const GmSkHotKeyState& a = keys[k];
-            const GmSkHotKeyState& b = memo->keys[k];
-            differ |= (0u - ((mask >> k) & 1)) & ((a.skill ^ b.skill) | (a.copy ^ b.copy) |
-                                                  (a.adrenaline ^ b.adrenaline) |
-                                                  (a.rechargeMs ^ b.rechargeMs) | (a.marks ^ b.marks));
-        }
-        if (!differ)
-            return; // every slot shows this already
-    }
+    static_assert(sizeof(keys) == sizeof(memo->keys), "the memo keeps every hot key");
+    if (remembered && map == memo->map && mission == memo->mission && !memcmp(keys, memo->keys, sizeof(keys)))
+        return; // every slot shows this already
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
         if ((mask >> k) & 1)
             static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(keys[k], keys[k].skill ? map : 0,
