@@ -6,7 +6,7 @@
 // paints the same boxes from the form's text over its picture of the map.
 // Header-only, standard C++ alone.
 //
-// The list leaves out what covers another part (the chat window under the weapon bar) and what
+// The list leaves out what covers another part (the chat window under the skill bar) and what
 // the HUD hides at its start (the clock, the trade button). Colours are exact in 5-6-5 bits.
 #pragma once
 

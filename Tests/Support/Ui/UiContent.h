@@ -51,6 +51,11 @@ constexpr uint32_t QUEST_RING_ART = 111831;
 // (four 24 x 24 cells: one by one, lit; in pairs, lit).
 constexpr uint32_t TOURN_BRACKET_ART = 294240;
 constexpr uint32_t TOURN_SORT_ICONS_ART = 293024;
+// The weapon set slot: its background (two 64 x 64 halves side by side: the panel, then the frame
+// laid over it) and its key caps (five to a row of 48 x 48 cells from (2, 2): '1' to '9' and '0',
+// then twelve more keys and, in cell 24, none).
+constexpr uint32_t WEAPON_SLOT_BACK_ART = 144758;
+constexpr uint32_t WEAPON_KEY_CAPS_ART = 143032;
 // The overlay panel's border, drawn over a frame's 3-D content (a model preview): its middle is
 // transparent so that the model shows through.
 constexpr uint32_t OVERLAY_PANEL_ART = 144524;
@@ -225,6 +230,8 @@ inline const std::vector<ArtSpec>& Arts()
         {329744, 256, 512, 0, 0}, {329765, 128, 128, 0, 0}, {329746, 256, 512, 0, 0}, {329768, 512, 512, 0, 0},
         {332766, 128, 512, 0, 0}, {332768, 128, 512, 0, 0}, {332770, 64, 64, 0, 0}, {329767, 64, 128, 0, 0},
         {332772, 64, 128, 0, 0}, {329741, 256, 64, 32, 32},
+        // The weapon set slot's background and key caps (PaintWeaponSlotArt).
+        {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
     });
@@ -543,6 +550,51 @@ inline void PaintSpeechBubble(std::vector<uint32_t>* px)
         }
 }
 
+// The weapon set slot's art. The background: on the left a slate panel inside a bronze border, on
+// the right a light frame round a transparent middle. The key caps: a dark cap with a light edge
+// and the key's digit (a 3 x 5 pattern at 6 texels a dot) in cells 0 to 9, a dot in the other
+// keys' cells; cell 24 and the rest are transparent.
+inline void PaintWeaponSlotArt(std::vector<uint32_t>* px, uint32_t id)
+{
+    if (id == WEAPON_SLOT_BACK_ART)
+    {
+        for (unsigned y = 0; y < 64; ++y)
+            for (unsigned x = 0; x < 128; ++x)
+            {
+                const unsigned cx = x % 64;
+                const unsigned edge = std::min(std::min(cx, 63 - cx), std::min(y, 63 - y));
+                uint32_t c;
+                if (x < 64)
+                    c = edge < 3 ? 0xFFB08850u : 0xE0283040u;
+                else
+                    c = edge < 2 ? 0xFFE8D8A8u : 0;
+                (*px)[(size_t)y * 128 + x] = c;
+            }
+        return;
+    }
+    static const char* const DIGITS[10] = {"111101101101111", "010110010010111", "111001111100111",
+                                           "111001111001111", "101101111001001", "111100111001111",
+                                           "111100111101111", "111001001001001", "111101111101111",
+                                           "111101111001111"};
+    std::fill(px->begin(), px->end(), 0u);
+    for (unsigned cell = 0; cell < 24; ++cell)
+    {
+        const unsigned x0 = 2 + 48 * (cell % 5), y0 = 2 + 48 * (cell / 5);
+        const char* digit = cell < 10 ? DIGITS[(cell + 1) % 10] : nullptr;
+        for (unsigned y = 0; y < 46; ++y)
+            for (unsigned x = 0; x < 46; ++x)
+            {
+                const unsigned edge = std::min(std::min(x, 45 - x), std::min(y, 45 - y));
+                uint32_t c = edge < 2 ? 0xFFD8D0C0u : 0xF0202020u;
+                if (digit && x >= 14 && x < 32 && y >= 8 && y < 38 && digit[(y - 8) / 6 * 3 + (x - 14) / 6] == '1')
+                    c = 0xFFF8F0E0u;
+                if (!digit && x >= 19 && x < 27 && y >= 19 && y < 27)
+                    c = 0xFFF8F0E0u;
+                (*px)[(size_t)(y0 + y) * 256 + x0 + x] = c;
+            }
+    }
+}
+
 // The party icon: three light heads over shoulders on a transparent ground.
 inline void PaintPartyIcon(std::vector<uint32_t>* px)
 {
@@ -721,6 +773,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintBookArt(&px, art.id, art.width, art.height);
     if (art.id == CREATE_PORTRAIT_FRAME_ART)
         PaintHollow(&px, art.width, art.height);
+    if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)
+        PaintWeaponSlotArt(&px, art.id);
     return px;
 }
 
@@ -990,8 +1044,8 @@ inline std::u16string ChatFormText()
 }
 
 // The game view's desktop HUD (y up from the bottom as above): the start menu, chat and skill
-// monitor on the left, the skill bar with its bars, weapon sets and effects along the bottom
-// middle, the target, mission progress and notices along the top middle with the mission status
+// monitor on the left, the skill bar with its bars and effects along the bottom middle, the
+// bundle and the weapon sets right of it (clear of the chat's edit line), the target, mission progress and notices along the top middle with the mission status
 // (the score boxes) under them, clear of the party window, the compass and task tracker on the
 // right; the clock and the input guide in the corners.
 inline std::u16string GameViewFormText()
@@ -1005,9 +1059,9 @@ inline std::u16string GameViewFormText()
            u"Hint = 8, 650, 300, 60, LB\r\n"
            u"DnStat = 8, 744, 16, 16, LB\r\n"
            u"District = 32, 740, 160, 22, LB\r\n"
-           u"WeaponBar = 180, 8, 76, 56, T\r\n"
            u"SkillBar = 262, 8, 500, 56, T\r\n"
            u"Bundle = 770, 8, 56, 56, T\r\n"
+           u"WeaponBar = 832, 8, 76, 56, T\r\n"
            u"StatHealth = 312, 70, 196, 20, T\r\n"
            u"StatEnergy = 516, 70, 196, 20, T\r\n"
            u"BtnTrade = 720, 94, 100, 22, T\r\n"

@@ -145,6 +145,14 @@ public:
         if (paint.clientWidth != m_size.x || paint.clientHeight != m_size.y)
             DropModel();
         m_size = {paint.clientWidth, paint.clientHeight};
+        if (!m_indicator)
+        {
+            // The content build reads the set again: a slot made before the player's inventory
+            // came, whose set became active without a change of the active set, shows it now.
+            ReadWeapons(false);
+            m_active = s_world->activeSet() == m_set;
+            m_scale = m_active ? 1.0f : GM_WEAPON_SLOT_INACTIVE_SCALE;
+        }
         BuildModel();
         if (!m_model)
             return;
@@ -211,17 +219,26 @@ public:
     }
 
 private:
-    void ReadWeapons()
+    // The set's weapons; a change drops the set material (and clears the content, unless the
+    // content is being built).
+    void ReadWeapons(bool clear = true)
     {
         uint32_t pair[2] = {0, 0};
         if (m_set < ITEM_PLAYER_EQUIP_SETS)
             s_world->weapons(m_set, pair);
-        if (pair[0] != m_weapons[0] || pair[1] != m_weapons[1])
+        if (pair[0] == m_weapons[0] && pair[1] == m_weapons[1])
+            return;
+        m_weapons[0] = pair[0];
+        m_weapons[1] = pair[1];
+        if (clear)
         {
-            m_weapons[0] = pair[0];
-            m_weapons[1] = pair[1];
             DropMaterial();
+            return;
         }
+        HandleCloseSafe(m_setMaterial);
+        m_setMaterial = {};
+        DropModel();
+        UpdateTip();
     }
 
     void SetActive(bool active)

@@ -1,7 +1,8 @@
 // The weapon set slot (GmWeaponSlotProc): one of the player's weapon sets as a small square
 // model, a framed background with the icons of the set's two weapons and the key cap of the key
 // that selects the set. The active set is drawn at full size and opaque; the others shrink to
-// three quarters about their centre and fade out, animated at 2 a second. A click asks the
+// three quarters about their centre and fade out, animated at 2 a second; each content build
+// reads the set's weapons and whether it is the active set again. A click asks the
 // parent (notification 7, wparam the set) to select the set; a weapon dropped on the slot is
 // equipped in that set (selecting the set first). The tooltip shows the set's weapon, or both.
 // GmWeaponSetIndicatorProc is the input-less variant that follows the active set at 0.9.

@@ -117,6 +117,29 @@ TEST_F(GmWeaponSlotTest, ASetWithoutWeaponsHasNoTooltip)
     EXPECT_FALSE(FrameHasTip(armed));
 }
 
+// A slot made before the player's inventory came: no set is active, and its set becomes the
+// active one without a notice (the inventory starts on set 0, so the active set never changes).
+// The next content build, here for the set's weapons, reads it: the slot is drawn opaque.
+TEST_F(GmWeaponSlotTest, ASetActiveSinceTheInventoryCameShowsAtTheNextContentBuild)
+{
+    s_sets.active = 4; // no inventory
+    const unsigned slot = At(GmWeaponSlotProc, {10, 10, 62, 62}, 0, 0, 1);
+    ASSERT_NE(slot, 0u);
+    Steps(2);
+    ModelsAdded(slot, 4);
+    DrawnColors();
+    s_sets.active = 0;
+    s_sets.weapons[0][0] = 55;
+    const uint32_t written[2] = {1, 0};
+    evtest::IRunInContext([&] { FrameBroadcastMsg(ITEM_MSG_EQUIP_SET, (uintptr_t)written, 0); });
+    Steps(2);
+    const std::vector<uint32_t> models = ModelsAdded(slot, 4);
+    ASSERT_EQ(models.size(), 1u);
+    const std::map<uint32_t, uint32_t> colors = DrawnColors();
+    ASSERT_EQ(colors.count(models[0]), 1u);
+    EXPECT_EQ(colors.at(models[0]) >> 24, 255u);
+}
+
 // The weapon bar's slots are weapon set slots reading the HUD's world, as the bar does: each
 // draws its model and carries its set's weapons as its tooltip; a set that gains weapons follows.
 TEST_F(GmWeaponSlotTest, TheWeaponBarsSlotsShowTheirSetsWeapons)
