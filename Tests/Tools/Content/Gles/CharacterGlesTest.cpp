@@ -100,6 +100,20 @@ protected:
         EXPECT_TRUE(ModelIsLoaded(body));
         return body;
     }
+
+    // The dressed body posed once in its rest pose, so that its points are placed (null on a
+    // failure, which is reported).
+    HModel PosedBody(TempDir& dir)
+    {
+        const HModel body = DressedBody(dir);
+        if (!body)
+            return body;
+        TArray<HGrModel> models(16);
+        ModelFrameUpdate(0);
+        ModelUpdate(body, 0, &models, 0);
+        EXPECT_TRUE(ModelIsPosed(body));
+        return body;
+    }
 };
 
 } // namespace
@@ -180,12 +194,8 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
 TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
 {
     TempDir dir;
-    const HModel body = DressedBody(dir);
+    const HModel body = PosedBody(dir);
     ASSERT_TRUE(body);
-    TArray<HGrModel> models(16);
-    ModelFrameUpdate(0);
-    ModelUpdate(body, 0, &models, 0);
-    ASSERT_TRUE(ModelIsPosed(body));
     const struct
     {
         uint32_t key;
@@ -252,12 +262,8 @@ Vec2 IDollSees(const GmDollCamera& cam, const IDollFrame& frame, const Vec3& p)
 TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
 {
     TempDir dir;
-    const HModel body = DressedBody(dir);
+    const HModel body = PosedBody(dir);
     ASSERT_TRUE(body);
-    TArray<HGrModel> models(16);
-    ModelFrameUpdate(0);
-    ModelUpdate(body, 0, &models, 0);
-    ASSERT_TRUE(ModelIsPosed(body));
 
     const Vec3 feet = {0, 0, 0}, neck = {0, 0, -64}, top = {0, 0, -78};
     const struct

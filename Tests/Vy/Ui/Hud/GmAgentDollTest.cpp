@@ -1,10 +1,9 @@
 // The agent doll: the player's equipment visibility bits by map kind, and the doll over a fake
 // game state (the same agent twice, the look and equipment of the player and of another player,
 // the pose and the ring passed to the character doll, its notifications renamed for the parent).
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Hud/GmDollFixture.h"
 
 #include "Vy/Ui/Hud/GmAgentDoll.h"
-#include "Vy/Ui/Hud/GmDoll.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Vy/Item/ItemCli.h"
@@ -72,12 +71,12 @@ const GmAgentDollWorld s_fakeWorld = {
     [](uint32_t) -> const uint16_t* { return nullptr; },
 };
 
-class GmAgentDollTest : public uitest::UiFixture
+class GmAgentDollTest : public GmDollFixture
 {
 protected:
     void SetUp() override
     {
-        uitest::UiFixture::SetUp();
+        GmDollFixture::SetUp();
         // The character doll asks the item client whether its items still exist; the item client
         // keeps its timers on the mission client's clock.
         evtest::IRunInContext([] {
@@ -101,7 +100,7 @@ protected:
             PropSetSlot(PROP_SLOT_MISSION, nullptr);
         });
         Step();
-        uitest::UiFixture::TearDown();
+        GmDollFixture::TearDown();
     }
 
     unsigned AgentDoll(uint32_t styles)
@@ -115,21 +114,8 @@ protected:
 
     static unsigned Inner(unsigned agentDoll) { return FrameGetChild(agentDoll, GM_AGENT_DOLL_CHILD_DOLL); }
 
-    GmDollStateForTests State(unsigned agentDoll)
-    {
-        GmDollStateForTests s = {};
-        bool found = false;
-        evtest::IRunInContext([&] { found = GmDollGetStateForTests(Inner(agentDoll), &s); });
-        Step();
-        EXPECT_TRUE(found);
-        return s;
-    }
-
-    void Send(unsigned frame, uint32_t msg, uintptr_t wparam)
-    {
-        evtest::IRunInContext([&] { FrameSendMsg(frame, msg, wparam, 0); });
-        Step();
-    }
+    // The state of the agent doll's character doll.
+    GmDollStateForTests State(unsigned agentDoll) { return GmDollFixture::State(Inner(agentDoll)); }
 
     std::vector<unsigned> m_dolls;
 };
