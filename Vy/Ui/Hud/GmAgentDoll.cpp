@@ -159,7 +159,9 @@ public:
             FrameSetDepth(tip, 1);
             FrameSetMouseFlags(tip, 0, 0xFFFFFFFFu);
         }
-        const uint32_t styles = kAdDollStyles | (FrameTestStyles(m_frameId, AGENT_DOLL_STYLE_ENABLE_BACKGROUND) ? DOLL_STYLE_BACKGROUND : 0);
+        // A viewport, so that the frame system gives it its 3-D pass.
+        const uint32_t styles = kAdDollStyles | FRAME_STYLE_VIEWPORT |
+                                (FrameTestStyles(m_frameId, AGENT_DOLL_STYLE_ENABLE_BACKGROUND) ? DOLL_STYLE_BACKGROUND : 0);
         const unsigned doll = FrameCreate(m_frameId, styles, GM_AGENT_DOLL_CHILD_DOLL, GmDollProc, 0, nullptr);
         FrameSetDepth(doll, 0);
         FrameShow(doll, false);
@@ -171,7 +173,9 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        for (const uint32_t child : {GM_AGENT_DOLL_CHILD_TIP, GM_AGENT_DOLL_CHILD_DOLL, GM_AGENT_DOLL_CHILD_OVERLAY})
+        // The tooltip-class child keeps no size: the skin's box is opaque and would hide the
+        // character.
+        for (const uint32_t child : {GM_AGENT_DOLL_CHILD_DOLL, GM_AGENT_DOLL_CHILD_OVERLAY})
             if (const unsigned frame = FrameGetChild(m_frameId, child))
                 FrameSetRect(frame, {0, 0}, {layout.clientWidth, layout.clientHeight});
     }
