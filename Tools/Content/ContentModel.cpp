@@ -85,7 +85,8 @@ enum : uint8_t
     BONE_HEAD = 2,
     BONE_LEFT_LEG = 3,
     BONE_RIGHT_LEG = 4,
-    BONES = 5,
+    BONE_HEAD_MIDDLE = 5, // no geometry: the head point, turning with the head
+    BONES = 6,
 };
 
 // The content's models' material: the texture as it stands, whatever the lights (a texture with
@@ -314,14 +315,15 @@ void IBodySequences(Skeleton* k)
 }
 
 // The character stands on the ground, as the world has it: z grows downward, the hips at 40
-// above the ground (z -40), the neck at 64 and the top of the head at 78. Each transform turns
-// about its joint (its pivot, in model space); at rest every key is the identity, so the parts
-// draw where they are written.
+// above the ground (z -40), the neck at 64, the middle of the head at 71 and its top at 78. Each
+// transform turns about its joint (its pivot, in model space); at rest every key is the identity,
+// so the parts draw where they are written.
 Skeleton ICharacterSkeleton()
 {
     Skeleton k = SimpleSkeleton(BONES, kCharacterModelSig, kCharacterVisSig);
-    const uint32_t parents[BONES] = {0, 1, 2, 1, 1};
-    const float pivots[BONES][3] = {{0, 0, -40}, {0, 0, -40}, {0, 0, -64}, {-4.5f, 0, -40}, {4.5f, 0, -40}};
+    const uint32_t parents[BONES] = {0, 1, 2, 1, 1, 3};
+    const float pivots[BONES][3] = {{0, 0, -40},      {0, 0, -40},     {0, 0, -64},
+                                    {-4.5f, 0, -40}, {4.5f, 0, -40}, {0, 0, -71}};
     const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
     for (unsigned i = 0; i < BONES; ++i)
     {
@@ -367,9 +369,10 @@ Skeleton ICharacterSkeleton()
     k.signature = 0x4E5A0010;
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
-    // Point 9 and the head point 0x9A20 (where the pregame aims a portrait and hangs a halo) at
-    // the neck (a point names its transform 0-based).
-    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD, 0}}};
+    // Point 9 at the neck; the head point 0x9A20 (where a portrait and the character doll aim and
+    // the pregame hangs a halo) in the middle of the head. A point sits on its transform's joint
+    // (named 0-based).
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD_MIDDLE, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
     return k;
@@ -817,7 +820,8 @@ Model IBackdropPedestal()
 
 Model IBackdropHalo()
 {
-    Geoset ring = IFlatRing(9, 12, -18, 24);
+    // Hung at the head point (the middle of a character's head), it floats 4 over the head.
+    Geoset ring = IFlatRing(9, 12, -11, 24);
     IFaceUp(&ring);
     return IBackdropModel(ring, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureHalo));
 }

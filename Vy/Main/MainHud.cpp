@@ -37,6 +37,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
@@ -45,6 +46,7 @@
 #include "Vy/Ui/Hud/GmNoticeBlurb.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkMonitor.h"
+#include "Vy/Ui/Hud/HudPosseRoster.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
@@ -185,6 +187,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"MercenaryRoster"), GmMercenaryRosterProc);
     GmViewDialogSetProc(IDialogRow(u"Dye"), GmDyeWindowProc);
     GmWindowsSetDollProc(GmDollProc);
+    GmPosseRosterSetDollProc(GmAgentDollProc);
     GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
@@ -222,7 +225,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"TempltManage"), TemplatesManageProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
-    GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
+    GmCommanderSetParts({GmAgentDollProc, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
     // The party window: the party client tells it when the own party changes.
     PartyCliSetViewProc(PtPartyViewRefresh);
     for (unsigned row = 0; row <= GM_COMMANDER_SLOTS; ++row)

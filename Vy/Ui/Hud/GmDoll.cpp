@@ -218,23 +218,7 @@ bool IFindPoint(IDoll* d, unsigned preset, GmDollPoint* out)
         ModelUpdate(d->model, 0, &d->draw, 0);
         d->draw.SetCount(0);
     }
-    const GmDollPreset& row = GmDollGetPreset(preset);
-    GmDollPointSource source = {};
-    source.direction = {0, 1, 0};
-    source.scale = ModelGetScale(d->model);
-    source.framing = ModelGetBoundingSphere(d->model, 2, &source.framingPoint, &source.radius);
-    if (!source.framing || row.face)
-    {
-        TArray<Vec3> positions{4}, directions{4};
-        ModelCollectPoints(d->model, row.pointSet, &positions, &directions);
-        if (positions.Count())
-            source.first = positions[0];
-        if (directions.Count())
-            source.direction = directions[0];
-    }
-    float radius = 0, bottom = 0;
-    ModelGetCylinder(d->model, 1, &radius, &source.height, &bottom);
-    *out = GmDollPresetPoint(preset, source, d->camera.yaw.current);
+    *out = GmDollPresetPoint(preset, GmDollModelPointSource(d->model, preset), d->camera.yaw.current);
     return true;
 }
 
@@ -604,6 +588,27 @@ void IControl(IDoll* d, uint32_t msgId, uintptr_t wparam)
 }
 
 } // namespace
+
+GmDollPointSource GmDollModelPointSource(HModel model, unsigned preset)
+{
+    const GmDollPreset& row = GmDollGetPreset(preset);
+    GmDollPointSource source = {};
+    source.direction = {0, 1, 0};
+    source.scale = ModelGetScale(model);
+    source.framing = ModelGetBoundingSphere(model, 2, &source.framingPoint, &source.radius);
+    if (!source.framing || row.face)
+    {
+        TArray<Vec3> positions{4}, directions{4};
+        ModelCollectPoints(model, row.pointSet, &positions, &directions);
+        if (positions.Count())
+            source.first = positions[0];
+        if (directions.Count())
+            source.direction = directions[0];
+    }
+    float radius = 0, bottom = 0;
+    ModelGetCylinder(model, 1, &radius, &source.height, &bottom);
+    return source;
+}
 
 uintptr_t GmDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Vy/Ui/Ui.h"
 
@@ -106,6 +107,9 @@ struct GmDollPoint
     float yawCurrent, yawGoal; // with `face`
 };
 
+// What a loaded and posed model offers for the preset's point: its framing point, the preset's
+// point set, its scale and its head cylinder's top.
+GmDollPointSource GmDollModelPointSource(HModel model, unsigned preset);
 // The preset's point from what the model offers and the current yaw.
 GmDollPoint GmDollPresetPoint(unsigned preset, const GmDollPointSource& source, float yaw);
 // The fitted field of view for a figure of size s: max(2 atan(s / 110), 10 degrees).

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 
 enum : uint32_t
 {
@@ -25,23 +26,6 @@ enum : uint32_t
     GM_DOLL_COLOR_NORMAL = 0xFF100060,
     GM_DOLL_COLOR_SELECTED = 0xFFF0D050,
     GM_DOLL_COLOR_PLACEHOLDER = 0xFF000000,
-};
-
-// The agent doll's messages the roster sends.
-enum : uint32_t
-{
-    DOLL_MSG_SET_AGENT = 98,
-    DOLL_MSG_SET_BACKGROUND = 99, // wparam -> GmDollBackground
-    DOLL_MSG_SET_HOVER = 100,
-    DOLL_MSG_SET_SELECTED = 101,
-    DOLL_MSG_SET_INTERACTION = 102, // wparam -> uint32_t[3]
-    DOLL_MSG_SET_POSE = 104,        // wparam -> uint32_t[2]
-};
-
-struct GmDollBackground
-{
-    uint32_t color;
-    uint32_t flag;
 };
 
 // The doll each roster cell is made of; a plain coloured cell until set (null: the plain one).

@@ -60,11 +60,12 @@ TEST_F(BodyGlesTest, TheBodyHasASequenceForEachThingAFighterDoes)
     }
     EXPECT_TRUE(std::isinf(AvSeqGetTriggerTime(body, lookup(53), SEQ_TRIGGER_EXECUTE)));
 
-    // The head's point on the head: standing, at the neck (64 above the ground, the world's z
-    // growing downward) on the figure's middle, not at a hip; a strike carries it forward (+y);
-    // dead, and lying knocked down, it is on the ground.
+    // The head's point on the head: standing, in the middle of the head (71 above the ground, the
+    // world's z growing downward, between the neck at 64 and the top at 78) on the figure's middle,
+    // not at a hip; a strike carries it forward (+y); dead, and lying knocked down, it is on the
+    // ground.
     const Vec3 standing = PointAfter(body, 0, 0.05f, HEAD_POINT);
-    EXPECT_NEAR(standing.z, -64.0f, 1.0f);
+    EXPECT_NEAR(standing.z, -71.0f, 1.0f);
     EXPECT_NEAR(standing.x, 0.0f, 0.5f);
     const int32_t strike = lookup(41);
     const Vec3 lunge = PointAfter(body, strike, AvSeqGetTriggerTime(body, strike, SEQ_TRIGGER_EXECUTE), HEAD_POINT);

@@ -3,7 +3,8 @@
 // body's skeleton and drawn in the rest pose at the world's origin, stand upright in the world
 // (feet on the ground, head above: the map's z grows downward), as in the picture the reference
 // program draws from Tests/Support/CharacterScene.h (scripts/make-character-golden), within the
-// picture tests' tolerance. Dressed in its parts, the body keeps its skeleton's head points.
+// picture tests' tolerance. Dressed in its parts, the body keeps its skeleton's head points, and
+// the character doll's framing presets frame it.
 #include "Tests/Support/CharacterScene.h"
 
 #include "Base/Os/Exe/ExeIo.h"
@@ -25,9 +26,12 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tools/Content/Content.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +98,20 @@ protected:
         const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
         ModelSetGeometryFiles(body, 3, parts);
         EXPECT_TRUE(ModelIsLoaded(body));
+        return body;
+    }
+
+    // The dressed body posed once in its rest pose, so that its points are placed (null on a
+    // failure, which is reported).
+    HModel PosedBody(TempDir& dir)
+    {
+        const HModel body = DressedBody(dir);
+        if (!body)
+            return body;
+        TArray<HGrModel> models(16);
+        ModelFrameUpdate(0);
+        ModelUpdate(body, 0, &models, 0);
+        EXPECT_TRUE(ModelIsPosed(body));
         return body;
     }
 };
@@ -169,26 +187,122 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
     EXPECT_GT(skin, WIDTH * HEIGHT / 20);
 }
 
-// Dressed in its parts, the body keeps its skeleton's points, each on its transform: the head
-// point (where a portrait, a halo and the character doll aim) and point 9 at the neck, the head
-// quad's lower edge 64 above the ground (z grows downward), not on a leg.
+// Dressed in its parts, the body keeps its skeleton's points, each on its transform: point 9 at
+// the neck, the head quad's lower edge 64 above the ground (z grows downward), and the head point
+// (where a portrait, a halo and the character doll aim) in the middle of the head quad, which
+// rises 14 from the neck; neither on a leg.
 TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
 {
     TempDir dir;
-    const HModel body = DressedBody(dir);
+    const HModel body = PosedBody(dir);
     ASSERT_TRUE(body);
-    TArray<HGrModel> models(16);
-    ModelFrameUpdate(0);
-    ModelUpdate(body, 0, &models, 0);
-    ASSERT_TRUE(ModelIsPosed(body));
-    for (const uint32_t key : {0x9A20u, 9u})
+    const struct
     {
-        SCOPED_TRACE(key);
+        uint32_t key;
+        float z;
+    } points[] = {{0x9A20u, -64 - 14 / 2.0f}, {9u, -64}};
+    for (const auto& p : points)
+    {
+        SCOPED_TRACE(p.key);
         TArray<Vec3> positions(4), directions(4);
-        ModelCollectPoints(body, key, &positions, &directions);
+        ModelCollectPoints(body, p.key, &positions, &directions);
         ASSERT_EQ(positions.Count(), 1u);
         EXPECT_NEAR(positions[0].x, 0, 1);
-        EXPECT_NEAR(positions[0].z, -64, 1);
+        EXPECT_NEAR(positions[0].z, p.z, 1);
+    }
+    HandleClose(body);
+}
+
+namespace
+{
+
+struct IDollFrame
+{
+    const char* what;
+    uint32_t zoomPreset; // GM_DOLL_PRESET_NONE: none
+    uint32_t preset;
+    float width, height;
+    bool zoomedOut; // the wheel then zooms all the way out
+};
+
+// A point as the doll's frame sees it: -1..1 across the frame's width and height (up positive).
+// The frame projects with the field of view across its diagonal (the graphics core's diagonal fit:
+// the half height is tan(fov / 2) / sqrt(aspect^2 + 1) at distance 1, the aspect capped at 16:9).
+Vec2 IDollSees(const GmDollCamera& cam, const IDollFrame& frame, const Vec3& p)
+{
+    const Vec3 eye = GmDollCameraEye(cam);
+    const Vec3 target = {cam.target.current[0], cam.target.current[1], cam.target.current[2]};
+    const auto sub = [](const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; };
+    const auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const auto cross = [](const Vec3& a, const Vec3& b)
+    { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+    const auto unit = [&](const Vec3& v)
+    {
+        const float n = std::sqrt(dot(v, v));
+        return Vec3{v.x / n, v.y / n, v.z / n};
+    };
+    const Vec3 forward = unit(sub(target, eye));
+    const Vec3 right = unit(cross(forward, {0, 0, -1}));
+    const Vec3 up = cross(right, forward);
+    const Vec3 v = sub(p, eye);
+    const float depth = dot(v, forward);
+    const float aspect = frame.width / frame.height;
+    const float capped = std::min(aspect, 16.0f / 9.0f);
+    const float halfHeight = std::tan(cam.fov.current / 2) / std::sqrt(capped * capped + 1);
+    return {dot(v, right) / depth / (halfHeight * aspect), dot(v, up) / depth / halfHeight};
+}
+
+} // namespace
+
+// The doll's framing of the dressed body through its own camera, as each window asks for it: the
+// stylist's preview (zoomed fully into the fitted preset 3, 240 x 500) shows the whole head, from
+// the neck (64 above the ground) to its top (78), centred between them; the stylist's option icons
+// (preset 3 without zooming, 84 x 84) centre the head; the preview zoomed all the way out by the
+// wheel shows the whole figure upright, feet to head.
+TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
+{
+    TempDir dir;
+    const HModel body = PosedBody(dir);
+    ASSERT_TRUE(body);
+
+    const Vec3 feet = {0, 0, 0}, neck = {0, 0, -64}, top = {0, 0, -78};
+    const struct
+    {
+        IDollFrame frame;
+        Vec3 low, high; // centred between these ...
+        bool inside;    // ... and both within the frame
+    } cases[] = {
+        {{"stylist preview", GM_DOLL_PRESET_FIT, GM_DOLL_PRESET_FIT, 240, 500, false}, neck, top, true},
+        {{"stylist icon", GM_DOLL_PRESET_NONE, GM_DOLL_PRESET_FIT, 84, 84, false}, neck, top, false},
+        {{"stylist preview zoomed out", GM_DOLL_PRESET_FIT, GM_DOLL_PRESET_FIT, 240, 500, true}, feet, top, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frame.what);
+        GmDollCamera cam;
+        GmDollCameraInit(&cam);
+        const float height = GmDollTargetHeight(0);
+        for (float& v : cam.target.current)
+            v = 0;
+        cam.target.current[2] = -height;
+        cam.zoomPreset = c.frame.zoomPreset;
+        const GmDollPoint found =
+            GmDollPresetPoint(c.frame.preset, GmDollModelPointSource(body, c.frame.preset), cam.yaw.current);
+        GmDollCameraSelect(&cam, c.frame.preset, found, true);
+        if (c.frame.zoomPreset != GM_DOLL_PRESET_NONE)
+            GmDollCameraReframe(&cam, &found, height);
+        if (c.frame.zoomedOut)
+            GmDollCameraZoom(&cam, -1, &found, height);
+        const Vec2 low = IDollSees(cam, c.frame, c.low), high = IDollSees(cam, c.frame, c.high);
+        EXPECT_LT(low.y, high.y); // upright
+        EXPECT_NEAR(low.x, 0, 0.05f);
+        EXPECT_NEAR(high.x, 0, 0.05f);
+        EXPECT_NEAR((low.y + high.y) / 2, 0, 0.1f) << low.y << " .. " << high.y;
+        if (c.inside)
+        {
+            EXPECT_GE(low.y, -1);
+            EXPECT_LE(high.y, 1);
+        }
     }
     HandleClose(body);
 }

@@ -2,9 +2,7 @@
 // selection and zoom rules, the eye and the light directions, and the frame's messages (equipment
 // under the fixed-equipment style, a preset waiting for the model, the backdrop tint, a composite
 // made on the first look and kept while one is handed over).
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
-
-#include "Vy/Ui/Hud/GmDoll.h"
+#include "Tests/Vy/Ui/Hud/GmDollFixture.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Vy/Composite/Composite.h"
@@ -214,7 +212,7 @@ TEST(GmDollCamera, TheSecondLightShinesAlongTheViewAndTheFirstIsTurnedByItsTwoAn
 namespace
 {
 
-class GmDollTest : public uitest::UiFixture
+class GmDollTest : public GmDollFixture
 {
 protected:
     unsigned Doll(uint32_t styles)
@@ -223,22 +221,6 @@ protected:
         evtest::IRunInContext([&] { frame = At(GmDollProc, {0, 0, 200, 300}, styles); });
         Step();
         return frame;
-    }
-
-    GmDollStateForTests State(unsigned frame)
-    {
-        GmDollStateForTests s = {};
-        bool found = false;
-        evtest::IRunInContext([&] { found = GmDollGetStateForTests(frame, &s); });
-        Step();
-        EXPECT_TRUE(found);
-        return s;
-    }
-
-    void Send(unsigned frame, uint32_t msg, uintptr_t wparam)
-    {
-        evtest::IRunInContext([&] { FrameSendMsg(frame, msg, wparam, 0); });
-        Step();
     }
 };
 
