@@ -886,10 +886,13 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
     // where the buttons show whole at that size, the look is the first picture with them in the
     // window's corner (or the last one seen when none comes); without them, the picture a moment
     // after the window first showed at that size.
+    // `seconds` bounds the wait; a look that may be tried again (`again`) keeps nothing when the
+    // window does not come.
     const auto look = [&](XvfbUser& screen, const std::atomic<bool>& ended, const char* what,
-                          int width, int height, bool buttons, XvfbUser::Shown* window) -> bool
+                          int width, int height, bool buttons, XvfbUser::Shown* window,
+                          int seconds = 120, bool again = false) -> bool
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         RgbImage last;
         while (!ended && std::chrono::steady_clock::now() < deadline)
         {
@@ -916,7 +919,8 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        keep(what, (unsigned)width, (unsigned)height, buttons, std::move(last));
+        if (!again)
+            keep(what, (unsigned)width, (unsigned)height, buttons, std::move(last));
         return false;
     };
     // The centre of a window button (0 minimise, 1 restore, 2 exit) as {from the right edge,
@@ -963,8 +967,24 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
             press(screen, window, restore);
             if (!look(screen, ended, "640 x 480, framed", 480, 360, false, &window))
                 return;
-            press(screen, window, {restore.first * 0.75, restore.second * 0.75}); // full screen
-            if (!look(screen, ended, "640 x 480, full screen", 640, 480, true, &window))
+            // Full screen. A loaded machine may still be placing or drawing the framed window
+            // when the press comes, and the press then misses: the user looks at where the
+            // window stands now and presses again.
+            bool full = false;
+            for (int attempt = 0; attempt < 3 && !full && !ended; ++attempt)
+            {
+                const bool lastTry = attempt == 2;
+                if (attempt && !screen.Find("Orrendel Quenmar", 360, &window))
+                {
+                    // No framed window any more: the first press took, late.
+                    full = look(screen, ended, "640 x 480, full screen", 640, 480, true, &window);
+                    break;
+                }
+                press(screen, window, {restore.first * 0.75, restore.second * 0.75});
+                full = look(screen, ended, "640 x 480, full screen", 640, 480, true, &window,
+                            lastTry ? 120 : 30, !lastTry);
+            }
+            if (!full)
                 return;
             if (!screen.ResizeScreen(600, 400))
                 ADD_FAILURE() << "the X server refused 600 x 400";
