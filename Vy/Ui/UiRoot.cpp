@@ -6,6 +6,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Event/Event.h"
@@ -14,6 +15,7 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
@@ -171,6 +173,11 @@ void IRootDutyMsg(unsigned frameId, uint32_t msgId, uintptr_t wparam)
             FrameUnregisterMsg(frameId, FRAME_MSG_RENDER_TICK); // the game view's now
             break;
         case UI_MSG_GAME_LEAVE:
+            // The game connection goes (the game server hears the leave first); its close is the
+            // game left (UI_MSG_GAME_LEFT), on which the Game frame returns to the character
+            // selection or the login screen. An interface without a game client has none.
+            if (PropGetSlot(PROP_SLOT_MISSION))
+                MissionCliDisconnect();
             FrameRegisterMsg(frameId, FRAME_MSG_RENDER_TICK);
             break;
         case FRAME_MSG_SCREEN_CHANGED:

@@ -13,7 +13,9 @@
 // rating notice (child 6); the per-frame work while no game view runs (downloads, the text cache,
 // the message queue's flush delay, sound, the hardware stress test); the interface scale chosen
 // again when the screen changes size; the native dialogs' caption and icons, the system cursors,
-// and the window's position kept in the preferences.
+// and the window's position kept in the preferences. A leave of the game (UI_MSG_GAME_LEAVE, from
+// any screen) ends the game connection through the mission client; the connection's close is the
+// game left, on which the Game frame goes back to the character selection or the login screen.
 //
 // Interface thread only; nothing is locked. A second root, or destroying the root twice, is an
 // assertion.

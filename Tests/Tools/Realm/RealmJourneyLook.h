@@ -48,16 +48,22 @@ inline JourneyBox JourneyFindColor(const RgbImage& image, uint32_t argb)
 // The window's picture below the window buttons' rows.
 constexpr unsigned kJourneyTextTop = 32;
 
-// Waits up to 90 s for a line holding `text` in the realm's log of the run in `root`; false when
-// it does not come or the run ended.
+// The realm's log of the run in `root` so far, in bytes: where later lines start.
+inline size_t RealmLogSize(const std::string& root)
+{
+    return ReadFileBytes(root + "/realm.log").size();
+}
+
+// Waits up to 90 s for a line holding `text` in the realm's log of the run in `root` (from byte
+// `from` on); false when it does not come or the run ended.
 inline bool AwaitRealmLogLine(const std::string& root, const std::string& text,
                               const std::atomic<bool>& ended,
-                              std::chrono::seconds wait = std::chrono::seconds(90))
+                              std::chrono::seconds wait = std::chrono::seconds(90), size_t from = 0)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!ended && std::chrono::steady_clock::now() < deadline)
     {
-        if (ReadFileBytes(root + "/realm.log").find(text) != std::string::npos)
+        if (ReadFileBytes(root + "/realm.log").find(text, from) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

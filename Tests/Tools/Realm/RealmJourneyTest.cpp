@@ -480,6 +480,59 @@ std::vector<JourneyBox> IButtonFaces(const RgbImage& shot)
         shot, [&](const uint8_t* p) { return ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) == face; }, 200);
 }
 
+// Character selection shows in `shot` as it did in `first`: its own buttons (the plain faces
+// along its bottom edge, below four fifths of the height) are all in their places. The scene
+// above them may have moved: its camera settles for a while after it opens.
+bool ISelectionShows(const RgbImage& shot, const RgbImage& first)
+{
+    const std::vector<JourneyBox> faces = IButtonFaces(shot);
+    size_t buttons = 0;
+    for (const JourneyBox& want : IButtonFaces(first))
+    {
+        if (want.y0 < (int)first.height * 4 / 5)
+            continue;
+        ++buttons;
+        if (std::none_of(faces.begin(), faces.end(),
+                         [&](const JourneyBox& face) { return face.x0 == want.x0 && face.y0 == want.y0; }))
+            return false;
+    }
+    return buttons > 0;
+}
+
+// The game menu's plain buttons in a picture, top to bottom: Resume, Character select and Log
+// out, a column of three faces of one width (Exit below them has a colour of its own); empty when
+// no such column shows.
+std::vector<JourneyBox> IMenuColumn(const RgbImage& shot)
+{
+    const std::vector<JourneyBox> faces = IButtonFaces(shot);
+    for (const JourneyBox& top : faces)
+    {
+        std::vector<JourneyBox> column;
+        for (const JourneyBox& face : faces)
+            if (face.x0 == top.x0 && face.x1 == top.x1)
+                column.push_back(face);
+        if (column.size() == 3)
+            return column;
+    }
+    return {};
+}
+
+// The middle of the game window, a fifth of its width and height, inside the login screen's
+// dialog; false when it cannot be read.
+bool ILoginMiddle(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* middle)
+{
+    return screen.ShotPart(window, window.width * 2 / 5, window.height * 2 / 5, window.width / 5, window.height / 5,
+                           middle);
+}
+
+// The login screen's dialog shows in `middle` as it did in `first`: less than half of it differs
+// (its fields hold what was typed meanwhile).
+bool ILoginShows(const RgbImage& middle, const RgbImage& first)
+{
+    return middle.width && middle.width == first.width && middle.height == first.height &&
+           ImageCountDiffering(middle, first, 2) * 2 < (size_t)middle.width * middle.height;
+}
+
 // The client on an X display: its patch window at the end of patching matches its golden; then
 // its game window opens over the screen on the login screen with the root frame's window buttons
 // in the top-right corner (each 21 units square, 2 units apart and from the edges); the realm's
@@ -488,8 +541,10 @@ std::vector<JourneyBox> IButtonFaces(const RgbImage& shot)
 // characters, which enters the vale; the player walks it with W (the realm sees the agent move),
 // says a line in the chat, kills the wolf and picks up what it leaves (the realm sees each step),
 // travels to the meadow by the world map (M, a held press for the whole world, the meadow's mark
-// and its Travel), where grass shows under the feet, and the exit button ends the client with
-// status 0. A step that does not come leaves its last picture in the test's folder.
+// and its Travel), where grass shows under the feet; the game menu's Character select takes it
+// back to selection, from where Play enters the vale again, and the menu's Log out returns to the
+// login screen, whose exit button ends the client with status 0. A step that does not come leaves
+// its last picture in the test's folder.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
@@ -510,7 +565,9 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     std::vector<JourneyBox> buttons;
     unsigned looks = 0;
     bool agreed = false, entered = false, walked = false, chatted = false, struck = false, killed = false,
-         picked = false, traveled = false, arrived = false;
+         picked = false, traveled = false, arrived = false, leftForSelection = false, selectionAgain = false,
+         playedAgain = false, loggedOut = false, loginAgain = false;
+    RgbImage loginMiddle, selectionAgainShot, loginAgainMiddle;
     std::thread user(
         [&]
         {
@@ -555,6 +612,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    ILoginMiddle(screen, window, &loginMiddle);
                     JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
                     loggedIn = AwaitRealmLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
                                                               " logged in with a portal token",
@@ -722,6 +780,61 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     // moment later.
                     if (arrived && !ended)
                         waitShot(5000, &meadow);
+                    // The way back: F12 opens the game menu (the pointer rests at the window's
+                    // left edge, away from its buttons). Its Character select takes the character
+                    // out of the world (the realm hears it leave) and selection shows again; Enter
+                    // plays the character once more (the realm lets it into the vale on a new
+                    // connection), and there the menu's Log out logs the account out at the realm
+                    // and the login screen shows again.
+                    // pressMenuButton clicks button `index` of the game menu; false when the menu
+                    // did not show (it is refused while the world loads: the user tries again).
+                    const auto pressMenuButton = [&](size_t index)
+                    {
+                        const auto menuBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+                        while (!ended && std::chrono::steady_clock::now() < menuBy)
+                        {
+                            screen.Point(window, 2, window.height / 2);
+                            screen.Key(XK_F12);
+                            if (!waitShot(1000, &shot))
+                                return false;
+                            const std::vector<JourneyBox> menu = IMenuColumn(shot);
+                            if (!menu.empty())
+                            {
+                                screen.ClickSlowly(window, (menu[index].x0 + menu[index].x1) / 2,
+                                                   (menu[index].y0 + menu[index].y1) / 2);
+                                return true;
+                            }
+                            PngWrite("GameMenu.png", shot);
+                        }
+                        return false;
+                    };
+                    size_t logAt = RealmLogSize(root.Path());
+                    if (arrived && !ended && pressMenuButton(1))
+                        leftForSelection = AwaitRealmLogLine(root.Path(), " leaves the game", ended,
+                                                             std::chrono::seconds(30), logAt);
+                    const auto selectionBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (leftForSelection && !selectionAgain && !ended &&
+                           std::chrono::steady_clock::now() < selectionBy && waitShot(500, &selectionAgainShot))
+                        selectionAgain = ISelectionShows(selectionAgainShot, game);
+                    logAt = RealmLogSize(root.Path());
+                    if (selectionAgain)
+                    {
+                        screen.Key(XK_Return);
+                        playedAgain = AwaitRealmLogLine(root.Path(), "Aren Vale enters the vale as player", ended,
+                                                        std::chrono::seconds(60), logAt);
+                    }
+                    logAt = RealmLogSize(root.Path());
+                    if (playedAgain && pressMenuButton(2))
+                        loggedOut = AwaitRealmLogLine(root.Path(),
+                                                      std::string("auth: ") + kRealmAccount + " logged out", ended,
+                                                      std::chrono::seconds(30), logAt);
+                    const auto loginBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (loggedOut && !loginAgain && !ended && std::chrono::steady_clock::now() < loginBy)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        loginAgain = ILoginMiddle(screen, window, &loginAgainMiddle) &&
+                                     ILoginShows(loginAgainMiddle, loginMiddle);
+                    }
                     if (!worldButtons.empty())
                         screen.ClickSlowly(window, (worldButtons[2].x0 + worldButtons[2].x1) / 2,
                                            (worldButtons[2].y0 + worldButtons[2].y1) / 2);
@@ -773,6 +886,13 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(traveled) << "the world map's travel to the meadow did not reach the realm";
     EXPECT_TRUE(arrived) << "the character did not enter the meadow";
     EXPECT_TRUE(arrived && JourneyGrassUnderFoot(meadow)) << PngWrite("Meadow.png", meadow);
+    EXPECT_TRUE(leftForSelection) << "the game menu's Character select did not take the character out";
+    EXPECT_TRUE(selectionAgain) << "selection did not show again"
+                                << PngWrite("SelectionAgain.png", selectionAgainShot);
+    EXPECT_TRUE(playedAgain) << "Play did not enter the vale again";
+    EXPECT_TRUE(loggedOut) << "the game menu's Log out did not log out at the realm";
+    EXPECT_TRUE(loginAgain) << "the login screen did not show again" << PngWrite("LoginAgain.png", loginAgainMiddle)
+                            << PngWrite("Login.png", loginMiddle);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
     {
         PngWrite(std::string(keepIn) + "/selection.png", game);

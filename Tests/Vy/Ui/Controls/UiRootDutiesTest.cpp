@@ -7,9 +7,12 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Net/Gc/GcCmd.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstTime.h"
+#include "Vy/Mission/MissionCliGame.h"
+#include "Vy/Mission/MissionCliLocal.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiPregameScene.h"
@@ -225,6 +228,53 @@ TEST_F(UiRootDutiesTest, TheLeavePromptKeepsItsValueAndOkLeavesForTheCharacterSe
     EXPECT_EQ(s_seen[0].msg, UI_MSG_GAME_LEAVE);
     EXPECT_EQ(s_seen[0].words[0], 1u);
     EXPECT_EQ(s_seen[0].words[1], 1u) << "to the character selection";
+}
+
+// Leaving the game, whoever asks (the game menu's character selection and log out, the leave
+// prompt, character creation's way back), ends the game connection through the mission client: a
+// normal disconnect, which tells the game server the player left; a connect still under way is
+// cancelled, once. The connection's close is the game left, on which the Game frame goes back.
+TEST_F(UiRootDutiesTest, EveryLeaveOfTheGameEndsTheGameConnection)
+{
+    static std::vector<uint32_t> s_cancels;
+    s_cancels.clear();
+    static const MissionCliNet net = {[] {},
+                                      [](int32_t, uint32_t, uint32_t, int, const char16_t*, const uint8_t*,
+                                         const uint8_t*, uint32_t) {},
+                                      [](uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t, uint32_t) {},
+                                      [](uint32_t kind) { s_cancels.push_back(kind); }, [](int) {}};
+    MissionCliSetNet(&net);
+    constexpr uint32_t kNormalDisconnect = 1;
+    const struct
+    {
+        const char* who;
+        uint32_t words[2];
+    } leaves[] = {{"character selection", {1, 1}}, {"log out", {1, 0}}, {"creation's way back", {0, 0}}};
+    for (const auto& leave : leaves)
+    {
+        GcGameCmdResetForTests();
+        evtest::IRunInContext([&] { FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave.words, 0); });
+        Step();
+        EXPECT_EQ(GcGameCmdGetDisconnectReason(), kNormalDisconnect) << leave.who;
+    }
+    GcGameCmdResetForTests();
+    FrameBroadcastMsg(UI_MSG_LEAVE_PROMPT, 1, 0);
+    Step();
+    Press(UI_ROOT_CHILD_LEAVE_PROMPT, DLG_MSG_CHILD_BUTTON5);
+    EXPECT_EQ(GcGameCmdGetDisconnectReason(), kNormalDisconnect) << "the leave prompt";
+    EXPECT_TRUE(s_cancels.empty()) << "no connect was under way";
+
+    evtest::IRunInContext(
+        []
+        {
+            MissionCliGetContext()->stateFlags |= MISSION_STATE_CONNECTING;
+            const uint32_t leave[2] = {1, 1};
+            FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, 0);
+            FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, 0);
+        });
+    Step();
+    EXPECT_EQ(s_cancels, std::vector<uint32_t>{16});
+    MissionCliSetNet(nullptr);
 }
 
 // The notice's text id is the coded string's first word (ids below 0x7F00 take one word).
