@@ -3,8 +3,6 @@
 // end.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Support/Ui/SkillWorldsQuiet.h"
-#include "Tests/Support/Ui/UiContent.h"
-#include "Tests/Support/TestSupport.h"
 
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/GmCtlSkStat.h"
@@ -542,18 +540,7 @@ TEST_F(SkillListTest, EachMenuOpensWithTheIconsOfItsValues)
 // the group before it.
 TEST_F(SkillListTest, EachGroupsHeaderStandsAboveItsOwnEntries)
 {
-    // The content's forms, the group header's among them.
-    struct IForms
-    {
-        TempDir dir;
-        IForms()
-        {
-            const std::string file = dir.File("forms.txt");
-            WriteFileBytes(file, uicontent::Utf16File(uicontent::FormText()));
-            FrameLoadFormFile(std::u16string(file.begin(), file.end()).c_str());
-        }
-        ~IForms() { FrameFormResetForTests(); }
-    } forms;
+    const KitForms forms; // the group header's among them
     evtest::IRunInContext([] {
         PrefSetValue(GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_COST);
         PrefSetValue(GM_SKLIST_PREF_VIEW_MODE, GM_SKLIST_VIEW_LARGE);
