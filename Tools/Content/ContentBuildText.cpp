@@ -1,7 +1,7 @@
 // The English texts of the character build windows: the attributes window, its pages, the build
-// window with its deck, the template checks, PvP item creation (its pages, lists, dialogs and the
-// names of the upgrade kinds) and the realm's title tiers. Numbers arrive as %num1%, %num2%; names
-// as %str1% to %str3%.
+// window with its deck and skill list, the template checks, PvP item creation (its pages, lists,
+// dialogs and the names of the upgrade kinds) and the realm's title tiers. Numbers arrive as
+// %num1%, %num2%; names as %str1% to %str3%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -68,6 +68,7 @@ const IBuildText s_buildTexts[] = {
     {54246, u"Skill template"},
     {54505, u"Upgrade: %str1%"},
     {55532, u"What you wear in this slot was not made here and will be replaced. Create the new item?"},
+    {59833, u"%str1% (%num1%)"}, // a skill list group's header: its title, its skills' count
     {59946, u"Your account"},
     {59947, u"Account: %str1%"},
     {61659, u"Account"},

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Tests/Support/Ui/BookArtPaint.h"
+#include "Tests/Support/Ui/SkillMenuArtPaint.h"
 #include "Tests/Support/Ui/UiArtPaint.h"
 #include "Tests/Support/Ui/UiRootArt.h"
 
@@ -224,6 +225,8 @@ inline const std::vector<ArtSpec>& Arts()
         // item backgrounds (three 24 x 24 cells) and its highlight.
         {TOURN_BRACKET_ART, 64, 64, 0, 0}, {TOURN_SORT_ICONS_ART, 128, 32, 24, 24}, {293022, 64, 64, 24, 24},
         {152636, 32, 32, 0, 0},
+        // The skill list's menu icons (sort method, view mode, filters): 36 cells of 24 x 24.
+        {SKILL_MENU_ICONS_ART, 256, 128, SKILL_MENU_ICON_SIDE, SKILL_MENU_ICON_SIDE},
         // The books: pages, side art, page slot, missing page, shades, corner, the close and
         // contents buttons (three 64 x 36 faces) and the page state icons.
         {332762, 256, 512, 0, 0}, {329763, 128, 512, 0, 0}, {335309, 64, 64, 0, 0}, {329742, 256, 512, 0, 0},
@@ -771,6 +774,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintTournArt(&px, art.id, art.width, art.height);
     if (IsBookArt(art.id))
         PaintBookArt(&px, art.id, art.width, art.height);
+    if (art.id == SKILL_MENU_ICONS_ART)
+        PaintSkillMenuIcons(&px, art.width, art.height);
     if (art.id == CREATE_PORTRAIT_FRAME_ART)
         PaintHollow(&px, art.width, art.height);
     if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)

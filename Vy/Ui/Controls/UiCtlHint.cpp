@@ -18,6 +18,8 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -121,6 +123,18 @@ public:
         }
         else
             FrameGamepadSetFlags(id, 0, GROUP_NAV_FLAGS);
+    }
+
+    // One row: the size its form gives the toggle and the name, or the name's own line where that
+    // is larger (a taller text style, or no form). Lists that stack their groups by measure would
+    // otherwise give the header no room, and it would lie over the entries of the group before.
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        const FrameSize16 form = FrameGetDefaultSize(m_frameId);
+        Vec2 name = {0, 0};
+        if (const unsigned text = FrameGetChild(m_frameId, GROUP_CHILD_NAME))
+            name = FrameMeasure(text, {msg->availableWidth, 0});
+        msg->result = {std::max((float)form.x, name.x), std::max((float)form.y, name.y)};
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override

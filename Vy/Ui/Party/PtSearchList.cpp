@@ -595,11 +595,13 @@ public:
         msg->result = {msg->availableWidth, header + rows};
     }
 
+    // The header across the top (y grows upward: the top edge is at the client's height), the
+    // rows under it.
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
-        const float header = FrameMeasure(Header(), {l.clientWidth, 0}).y;
-        FrameSetRect(Header(), {0, 0}, {l.clientWidth, header});
-        FrameSetRect(List(), {0, header}, {l.clientWidth, std::max(l.clientHeight - header, 0.0f)});
+        const float header = std::min(FrameMeasure(Header(), {l.clientWidth, 0}).y, l.clientHeight);
+        FrameSetRect(Header(), {0, l.clientHeight - header}, {l.clientWidth, header});
+        FrameSetRect(List(), {0, 0}, {l.clientWidth, l.clientHeight - header});
     }
 
 private:
@@ -829,12 +831,13 @@ public:
         msg->result = {std::max(h.x, v.x), h.y + v.y};
     }
 
+    // The column header across the top, the categories' view under it.
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
         const unsigned header = FrameGetChild(m_frameId, PT_SEARCH_LIST_CHILD_HEADER);
         const float h = std::min(FrameMeasure(header, {l.clientWidth, 0}).y, l.clientHeight);
-        FrameSetRect(header, {0, 0}, {l.clientWidth, h});
-        FrameSetRect(FrameGetChild(m_frameId, PT_SEARCH_LIST_CHILD_VIEW), {0, h}, {l.clientWidth, l.clientHeight - h});
+        FrameSetRect(header, {0, l.clientHeight - h}, {l.clientWidth, h});
+        FrameSetRect(FrameGetChild(m_frameId, PT_SEARCH_LIST_CHILD_VIEW), {0, 0}, {l.clientWidth, l.clientHeight - h});
     }
 
 private:

@@ -66,6 +66,8 @@ constexpr uint32_t TEXT_UNLOCK = 1072, TEXT_EXIT = 967, TEXT_HELP = 1073, TEXT_P
 constexpr uint32_t TEXT_TIP = 54505, TEXT_TIP_JOIN = 54506;
 constexpr uint32_t PANEL_INSET = 8;
 constexpr float BUTTON_WIDTH_MAX = 100, LIST_MIN_HEIGHT = 60;
+constexpr uint32_t GROUP_PLACE_HEADER = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
+constexpr uint32_t GROUP_PLACE_LIST = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
 
 // The tooltip of an item-type button: the kinds of upgrade that fit the type, where the texts are
 // known (types 12 and 40).
@@ -153,13 +155,14 @@ public:
             FrameNotifyParent(m_frameId, GROUP_NOTIFY_DOUBLE, 0, 0);
     }
 
+    // The header along the top (y grows upward: the top edge is the client's height), the list
+    // under it in the rest.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth, h = layout.clientHeight;
-        const float top = HeaderHeight(w);
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
         if (const unsigned header = FrameGetChild(m_frameId, GROUP_CHILD_HEADER))
-            FrameSetRect(header, {0, 0}, {w, top});
-        FrameSetRect(List(), {0, top}, {w, std::max(0.0f, h - top)});
+            FramePlaceInMargins(header, GROUP_PLACE_HEADER, &m, nullptr);
+        FramePlaceInMargins(List(), GROUP_PLACE_LIST, &m, nullptr);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override

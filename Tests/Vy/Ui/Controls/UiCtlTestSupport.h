@@ -7,6 +7,7 @@
 
 #include "Tests/Engine/Controls/CtlTestSupport.h"
 #include "Tests/Engine/Frame/FrameDrawSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
@@ -26,6 +27,20 @@ namespace uitest
 {
 
 using namespace ctltest;
+
+// The kit's forms (the realm's form file) while it lives, so that controls sized by their form
+// (a group header's row) have their sizes.
+struct KitForms
+{
+    TempDir dir;
+    KitForms()
+    {
+        const std::string file = dir.File("forms.txt");
+        WriteFileBytes(file, uicontent::Utf16File(uicontent::FormText()));
+        FrameLoadFormFile(std::u16string(file.begin(), file.end()).c_str());
+    }
+    ~KitForms() { FrameFormResetForTests(); }
+};
 
 struct IDrawn
 {

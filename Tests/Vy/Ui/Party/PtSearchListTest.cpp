@@ -132,6 +132,28 @@ TEST_F(PtSearchListTest, OpensGroupedSortedAndSelected)
     EXPECT_EQ(State(Row(page, 1, 5)).icon, -1);
 }
 
+// The page's column header stands across its top (y grows upward) with the categories under it,
+// and each category's header across the category's top with its rows under it.
+TEST_F(PtSearchListTest, HeadersStandAboveWhatTheyHead)
+{
+    const uitest::KitForms forms; // the group header's row
+    s_listings[4] = IListing(4, 1, 30);
+    s_listings[5] = IListing(5, 1, 10);
+    const unsigned page = Open();
+    const Rect p = FrameGetOuterRect(page);
+    const Rect columns = FrameGetOuterRect(FrameGetChild(page, PT_SEARCH_LIST_CHILD_HEADER));
+    EXPECT_EQ(columns.y1, p.y1);
+    EXPECT_GT(columns.y1 - columns.y0, 0.0f);
+    EXPECT_LE(FrameGetOuterRect(FrameGetChild(page, PT_SEARCH_LIST_CHILD_VIEW)).y1, columns.y0);
+    const unsigned category = Category(page, 1);
+    const Rect c = FrameGetOuterRect(category);
+    const Rect header = FrameGetOuterRect(FrameGetChild(category, PT_SEARCH_CAT_CHILD_HEADER));
+    EXPECT_EQ(header.y1, c.y1);
+    EXPECT_GT(header.y1 - header.y0, 0.0f);
+    for (const uint32_t id : {4u, 5u})
+        EXPECT_LE(FrameGetOuterRect(Row(page, 1, id)).y1, header.y0) << id;
+}
+
 // Requests move rows: both ways first, then own requests, then received, each by key; ending
 // them puts the row back among the rest.
 TEST_F(PtSearchListTest, RequestsRefileRows)

@@ -533,3 +533,54 @@ TEST_F(SkillListTest, EachMenuOpensWithTheIconsOfItsValues)
         Step();
     }
 }
+
+// Groups stack by their measure: each group's header (a row of the kit's group-header form, 24
+// high) takes the group's top, and its entries (large icons, 84 square) stand under it, indented
+// by 10; no group reaches into the next. A header that measured nothing lay over the entries of
+// the group before it.
+TEST_F(SkillListTest, EachGroupsHeaderStandsAboveItsOwnEntries)
+{
+    const KitForms forms; // the group header's among them
+    evtest::IRunInContext([] {
+        PrefSetValue(GM_SKLIST_PREF_SORT_METHOD, GM_SKLIST_SORT_COST);
+        PrefSetValue(GM_SKLIST_PREF_VIEW_MODE, GM_SKLIST_VIEW_LARGE);
+    });
+    Step();
+    const unsigned list = List({0, 0, 600, 500}, GM_SKLIST_STYLE_NO_CARD);
+    for (const uint32_t skill : {m_energy, m_free, m_free})
+        Add(list, GM_SKLIST_MSG_ADD, skill);
+    Steps(3);
+    const unsigned page = Page(list);
+    const std::vector<uint32_t> codes = Codes(page);
+    ASSERT_EQ(codes.size(), 2u);
+    float above = FrameGetOuterRect(page).y1;
+    for (const uint32_t code : codes)
+    {
+        SCOPED_TRACE(code);
+        const unsigned group = FrameGetChild(page, code);
+        const Rect g = FrameGetOuterRect(group);
+        const Rect header = FrameGetOuterRect(FrameGetChild(group, GM_SKGROUP_CHILD_HEADER));
+        const Rect entries = FrameGetOuterRect(FrameGetChild(group, GM_SKGROUP_CHILD_ENTRIES));
+        EXPECT_LE(g.y1, above) << "groups do not overlap";
+        EXPECT_EQ(header.y1, g.y1);
+        EXPECT_EQ(header.y1 - header.y0, 24.0f);
+        EXPECT_EQ(entries.y1, header.y0) << "the entries start under the header";
+        EXPECT_EQ(entries.x0, g.x0 + 10);
+        EXPECT_EQ(g.y1 - g.y0, 24.0f + 84.0f) << "one row of icons under the header";
+        for (const uint32_t entry : Codes(FrameGetChild(group, GM_SKGROUP_CHILD_ENTRIES)))
+            EXPECT_LE(FrameGetOuterRect(FrameGetChild(FrameGetChild(group, GM_SKGROUP_CHILD_ENTRIES), entry)).y1,
+                      header.y0);
+        above = g.y0;
+    }
+    // Collapsed (as a character's attribute groups start), the headers alone still show.
+    for (const uint32_t code : codes)
+        FrameSendMsg(FrameGetChild(page, code), GM_SKGROUP_MSG_SET_EXPANDED, 0, 0);
+    Steps(3);
+    for (const uint32_t code : codes)
+    {
+        const Rect g = FrameGetOuterRect(FrameGetChild(page, code));
+        EXPECT_EQ(g.y1 - g.y0, 24.0f) << code;
+    }
+    FrameDestroy(list);
+    Step();
+}

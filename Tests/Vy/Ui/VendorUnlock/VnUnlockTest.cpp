@@ -532,6 +532,7 @@ void IComponent(VendorPageTest& s, uint32_t item, uint32_t cost, uint32_t fits, 
 TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
 {
     VendorPageTest& s = *this;
+    const uitest::KitForms forms; // the group header's row
     Page p(15, VnUnlockItemProc);
     ASSERT_NE(p.page, 0u);
     // The type-0 button starts checked.
@@ -554,6 +555,13 @@ TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
     EXPECT_TRUE(FrameIsShown(items));
     EXPECT_NE(CtlFrameListGetItemFrameId(items, 0x401), 0u);
     EXPECT_EQ(CtlFrameListGetItemFrameId(items, 0x404), 0u);
+    // The group's header stands across its top (y grows upward), the list under it.
+    Step();
+    const Rect g = FrameGetOuterRect(group), header = FrameGetOuterRect(FrameGetChild(group, 0));
+    EXPECT_EQ(header.y1, g.y1);
+    EXPECT_GT(header.y1 - header.y0, 0.0f);
+    EXPECT_LE(FrameGetOuterRect(items).y1, header.y0);
+    EXPECT_GT(FrameGetOuterRect(items).y1 - FrameGetOuterRect(items).y0, 0.0f);
     // The unlocked one carries its tag.
     EXPECT_TRUE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(items, 0x402), 4)));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(items, 0x401), 4)));
