@@ -23,8 +23,8 @@
 //   the flapping sequence 0x9D32401F.
 // - "model.backdrop.night-floor", "model.backdrop.night-sky", "model.backdrop.pedestal",
 //   "model.backdrop.halo": the fourth scene (the pregame's default): a floor of stone tiles with
-//   the stand point in its middle, a night sky round it, the pedestal at the stand point and the
-//   halo over the selected character's head;
+//   the stand point over its middle, a night sky round it, the pedestal at the stand point (its
+//   top where the character stands) and the halo over the selected character's head;
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
@@ -733,9 +733,13 @@ Model IBackdropBirds()
     return IBackdropModel(QuadGeoset(0, -6, -2, 12, 0), k, ArchiveName(kContentTextureBird)); // spread wings
 }
 
-// The fourth scene's models: a floor of stone tiles with the stand point in its middle, a night
+// The fourth scene's models: a floor of stone tiles with the stand point over its middle, a night
 // sky all round (upright, facing in), the pedestal (a low eight-sided plinth) and the golden halo
-// over the selected character's head (a flat ring).
+// over the selected character's head (a flat ring). The scene places the pedestal at the stand
+// point and scales it with the character there: its top lies at its own origin, so the stand
+// point, raised off the floor by the pedestal's height, is where the character's feet meet its
+// top, whatever the character's scale.
+constexpr float kPedestalHeight = 3;
 Model IBackdropMultiple(std::vector<Geoset> geosets, const Skeleton& skeleton, const std::u16string& texture)
 {
     Model m = IBackdropModel(geosets[0], skeleton, texture);
@@ -799,7 +803,7 @@ Model IBackdropNightFloor()
     }
     SetTexCoords(&floor, 1, uv);
     IFaceUp(&floor);
-    Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
+    Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, -kPedestalHeight}}, {1});
     k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
     return IBackdropModel(floor, k, ArchiveName(kContentTextureStone));
 }
@@ -812,8 +816,9 @@ Model IBackdropNightSky()
 
 Model IBackdropPedestal()
 {
-    std::vector<Geoset> parts = IUprightRing(42, 0, -3, 8, false);
-    parts.push_back(IFlatRing(0, 42, -3, 8));
+    // From the floor, kPedestalHeight below its origin, up to its top at the origin.
+    std::vector<Geoset> parts = IUprightRing(42, kPedestalHeight, -kPedestalHeight, 8, false);
+    parts.push_back(IFlatRing(0, 42, 0, 8));
     IFaceUp(&parts.back());
     return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
 }

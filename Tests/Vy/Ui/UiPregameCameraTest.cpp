@@ -3,6 +3,8 @@
 #include "Vy/Ui/UiPregameCamera.h"
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Vy/Ui/UiPregameBackdrop.h"
 #include "Vy/Ui/UiPregameScene.h"
 
@@ -267,4 +269,41 @@ TEST(UiPregameCamera, OnlyALockingSceneUsesTheFirstPerspective)
     pregame.scene->chapter->Release();
     pregame.scene->chapter = new CFlatScene(false, true);
     EXPECT_EQ(UiPregamePerspectiveFlags(pregame.scene), 1u);
+}
+
+TEST(UiPregameCamera, TheSelectionShowsACharacterAsAPinholeCameraAtItsPoseWould)
+{
+    // A character of the reference height, 70, selected on a laid-out 640 x 480 frame: the
+    // selection's camera stands 100 from its middle, and its 75 degrees span the diagonal of a
+    // 4:3 view, a vertical half-angle whose tangent is 0.6 tan(37.5 degrees). Head and feet
+    // land where a pinhole camera at that pose puts them: the character fills about three
+    // quarters of the view's height, centred on its middle.
+    Pregame pregame(false, 70, 70, 70);
+    UiPregameScene* scene = pregame.scene;
+    FrameSetRect(scene->frameId, {0, 0}, {640, 480});
+    FrameLayoutPass();
+    scene->selectedSlot = 0;
+    UiPregameSetCameraMode(scene, PREGAME_CAMERA_MODE_SELECT);
+    EXPECT_FLOAT_EQ(scene->lookAtOffset.target.y, 35);
+    Vec3 eye, lookAt;
+    UiPregameGetCameraPose(scene, true, &eye, &lookAt);
+    UiPregameSetTargetView(scene, eye, lookAt);
+
+    const double pitch = 0.0190058, tanHalf = 0.6 * std::tan(37.5 * PI / 180);
+    // The pinhole: forward from the eye to the look-at point (0, 0, -35) and up, both unit.
+    const double forward[3] = {0, -std::cos(pitch), std::sin(pitch)}, up[3] = {0, -std::sin(pitch), -std::cos(pitch)};
+    const double from[3] = {0, 100 * std::cos(pitch), -35 - 100 * std::sin(pitch)};
+    for (float height : {0.0f, 70.0f})
+    {
+        SCOPED_TRACE(height);
+        const double p[3] = {0 - from[0], 0 - from[1], -height - from[2]};
+        const double expected = (p[0] * up[0] + p[1] * up[1] + p[2] * up[2]) /
+                                (p[0] * forward[0] + p[1] * forward[1] + p[2] * forward[2]) / tanHalf;
+        Vec3 point = {0, 0, -height};
+        GrTransformPoints(1, 0, 1, &point);
+        float clip[4] = {point.x, point.y, point.z, 1};
+        GrTransformProjectPoints(1, clip);
+        EXPECT_NEAR(clip[1] / clip[3], expected, 1e-3);
+        EXPECT_NEAR(std::fabs(expected), 0.76, 0.01);
+    }
 }

@@ -75,6 +75,16 @@ protected:
         m_archive->Put(base, bytes);
     }
 
+    // The fourth backdrop's floor and pedestal in their stone, loaded.
+    void LoadFourthFloorAndPedestal(HModel* floor, HModel* pedestal)
+    {
+        PutPicture("picture.texture.stone", kContentTextureStone);
+        *floor = Load("model.backdrop.night-floor", 0x7201);
+        *pedestal = Load("model.backdrop.pedestal", 0x7203);
+        ASSERT_TRUE(*floor && *pedestal);
+        ASSERT_TRUE(ModelIsLoaded(*floor) && ModelIsLoaded(*pedestal));
+    }
+
     TempDir m_dir;
     HGrDevice m_device;
     std::unique_ptr<CTestArchive> m_archive;
@@ -194,11 +204,8 @@ TEST_F(ValePropsGlesTest, ThePropsAndCoverShowTheirTextures)
 // culled and shows nothing), none of it white.
 TEST_F(ValePropsGlesTest, TheFourthBackdropsFloorAndPedestalFaceTheSky)
 {
-    PutPicture("picture.texture.stone", kContentTextureStone);
-    const HModel floor = Load("model.backdrop.night-floor", 0x7201);
-    const HModel pedestal = Load("model.backdrop.pedestal", 0x7203);
-    ASSERT_TRUE(floor && pedestal);
-    ASSERT_TRUE(ModelIsLoaded(floor) && ModelIsLoaded(pedestal));
+    HModel floor, pedestal;
+    ASSERT_NO_FATAL_FAILURE(LoadFourthFloorAndPedestal(&floor, &pedestal));
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 5000, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
     // Above the floor (smaller z is higher), looking down at the pedestal in its middle.
@@ -237,4 +244,52 @@ TEST_F(ValePropsGlesTest, TheFourthBackdropsFloorAndPedestalFaceTheSky)
     EXPECT_GT(drawn, kWidth * kHeight * 6 / 10);
     EXPECT_EQ(white, 0u);
     EXPECT_GT(stone, drawn * 6 / 10);
+}
+
+// The scene places the pedestal at the floor's stand point and scales it with the selected
+// character, who stands at that point: the pedestal's top must lie there, at any of the
+// characters' scales, and at the character's own scale its foot on the floor (z 0), so that the
+// character neither sinks into the stone nor floats over it. Rays find the stone: one straight
+// down onto the top, level ones at its side just above and below the top and the floor.
+TEST_F(ValePropsGlesTest, TheFourthBackdropsCharacterStandsOnThePedestalsTop)
+{
+    HModel floor, pedestal;
+    ASSERT_NO_FATAL_FAILURE(LoadFourthFloorAndPedestal(&floor, &pedestal));
+    TArray<HGrModel> models(64);
+    ModelFrameUpdate(0);
+    ModelUpdate(floor, 0, &models, 0);
+    TArray<Vec3> positions(4), directions(4);
+    ModelCollectPoints(floor, 0x8EBF, &positions, &directions);
+    ASSERT_EQ(positions.Count(), 1u);
+    const Vec3 stand = positions[0];
+    // Whether a ray from `origin` along `direction` meets the pedestal within 1000, and how far.
+    auto hit = [&](const Vec3& origin, const Vec3& direction, float* distance) {
+        *distance = 1000;
+        bool any = false;
+        for (unsigned i = 0; i < models.Count(); ++i)
+            any |= GrModelIntersectRay(models[i], &origin, &direction, 0, distance, 0) != 0;
+        return any;
+    };
+    // The characters' scales run from 0.81 to 1.13 (professions, sexes and body sizes).
+    for (float scale : {1.0f, 0.81f, 1.13f})
+    {
+        SCOPED_TRACE(scale);
+        ModelSetPosition(pedestal, stand, {0, 1, 0});
+        ModelSetScale(pedestal, scale);
+        models.SetCount(0);
+        ModelUpdate(pedestal, 0, &models, 0);
+        ASSERT_GT(models.Count(), 0u);
+        float distance;
+        ASSERT_TRUE(hit({stand.x + 5, stand.y + 5, stand.z - 100}, {0, 0, 1}, &distance));
+        EXPECT_NEAR(stand.z - 100 + distance, stand.z, 0.01f) << "the pedestal's top";
+        EXPECT_FALSE(hit({stand.x - 200, stand.y, stand.z - 0.2f}, {1, 0, 0}, &distance)) << "stone over the top";
+        EXPECT_TRUE(hit({stand.x - 200, stand.y, stand.z + 0.2f}, {1, 0, 0}, &distance));
+        if (scale == 1.0f)
+        {
+            EXPECT_TRUE(hit({stand.x - 200, stand.y, -0.2f}, {1, 0, 0}, &distance)) << "a gap over the floor";
+            EXPECT_FALSE(hit({stand.x - 200, stand.y, 0.2f}, {1, 0, 0}, &distance)) << "stone under the floor";
+        }
+    }
+    HandleClose(floor);
+    HandleClose(pedestal);
 }
