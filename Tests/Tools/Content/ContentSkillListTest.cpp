@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 namespace
@@ -67,7 +66,10 @@ TEST(ContentSkillList, TheGroupHeaderTextShowsTheTitleAndTheCount)
     const std::string text = INarrow(IRecordText(bytes, kHeaderText % CONST_TEXT_STRINGS_PER_FILE));
     EXPECT_NE(text.find("%str1%"), std::string::npos) << text;
     EXPECT_NE(text.find("%num1%"), std::string::npos) << text;
-    EXPECT_FALSE(std::regex_search(text, std::regex("%(str|num)[^1]"))) << "nothing else is filled in: " << text;
+    // Every argument the text names is the first of its kind: nothing else is filled in.
+    for (const char* kind : {"%str", "%num"})
+        for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1))
+            EXPECT_EQ(text.compare(at + 4, 1, "1"), 0) << "nothing else is filled in: " << text;
 }
 
 // Each menu's values as image offsets of the icon art (the plain image; the lit one follows).
