@@ -718,6 +718,7 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
     ModelUnbuild(model);
 
     ModelSkelRestore(model->m_skel, model->m_skelParent);
+    model->m_combined = false;
     MdlRecordFreeContents(model->m_geom);
     model->m_flags2 &= MODEL_FLAGS2_DETAIL_MASK & 1;
     if (model->m_flags2 & MODEL_FLAGS2_FADE_PENDING)
@@ -742,6 +743,8 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
         TArray<uint32_t> results(8);
         results.SetCountZero(geomCount);
         ModelCombineGeometry(model->m_geom, geomCount, files.Ptr(), model->m_skel, model->m_blitTexs, results.Ptr());
+        // The skeleton now names parents by pop counts and carries its points per transform.
+        model->m_combined = true;
         if (partFlags)
             memcpy(partFlags, results.Ptr(), geomCount * sizeof(uint32_t));
     }

@@ -17,7 +17,6 @@
 #include "Vy/Composite/CompositeSummary.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
-#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
 #include <cstring>
@@ -154,8 +153,10 @@ public:
     {
         if (FrameTestStyles(m_frameId, GM_AGENT_DOLL_STYLE_TIP))
         {
-            const unsigned tip = FrameCreate(m_frameId, kAdTipStyles, GM_AGENT_DOLL_CHILD_TIP, UiCtlTipFrameProc, 0, nullptr);
-            FrameSetClassFlags(tip, UiCtlTipFrameProc, 1, 0);
+            // The frame that carries the doll's tooltip: it lies over the portrait, so it draws
+            // nothing (the tooltip box skin would cover the character, and its class flag 1 is
+            // the skin's close box).
+            const unsigned tip = FrameCreate(m_frameId, kAdTipStyles, GM_AGENT_DOLL_CHILD_TIP, FrameDefProc, 0, nullptr);
             FrameSetDepth(tip, 1);
             FrameSetMouseFlags(tip, 0, 0xFFFFFFFFu);
         }
@@ -173,8 +174,6 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        // The tooltip-class child keeps no size: the skin's box is opaque and would hide the
-        // character.
         for (const uint32_t child : {GM_AGENT_DOLL_CHILD_DOLL, GM_AGENT_DOLL_CHILD_OVERLAY})
             if (const unsigned frame = FrameGetChild(m_frameId, child))
                 FrameSetRect(frame, {0, 0}, {layout.clientWidth, layout.clientHeight});

@@ -66,8 +66,9 @@ protected:
 
     // The packed parts as the store holds them, expanded into an archive in `dir` as a download
     // is, their skin texture (one colour) under the id the parts name it by, and the body's
-    // skeleton dressed in all three parts (null on a failure, which is reported).
-    HModel DressedBody(TempDir& dir)
+    // skeleton dressed in all three parts, or without the legs (null on a failure, which is
+    // reported).
+    HModel DressedBody(TempDir& dir, bool legs = true)
     {
         m_archive = std::make_unique<CTestArchive>();
         if (!m_archive->Open(dir.File("Vy.dat")))
@@ -96,16 +97,16 @@ protected:
         if (!body)
             return HModel();
         const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
-        ModelSetGeometryFiles(body, 3, parts);
+        ModelSetGeometryFiles(body, legs ? 3 : 2, parts);
         EXPECT_TRUE(ModelIsLoaded(body));
         return body;
     }
 
     // The dressed body posed once in its rest pose, so that its points are placed (null on a
     // failure, which is reported).
-    HModel PosedBody(TempDir& dir)
+    HModel PosedBody(TempDir& dir, bool legs = true)
     {
-        const HModel body = DressedBody(dir);
+        const HModel body = DressedBody(dir, legs);
         if (!body)
             return body;
         TArray<HGrModel> models(16);
@@ -190,27 +191,32 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
 // Dressed in its parts, the body keeps its skeleton's points, each on its transform: point 9 at
 // the neck, the head quad's lower edge 64 above the ground (z grows downward), and the head point
 // (where a portrait, a halo and the character doll aim) in the middle of the head quad, which
-// rises 14 from the neck; neither on a leg.
+// rises 14 from the neck; neither on a leg. Without the legs the dressed skeleton keeps fewer
+// transforms, and the points still follow theirs (a portrait dresses only the upper parts).
 TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
 {
-    TempDir dir;
-    const HModel body = PosedBody(dir);
-    ASSERT_TRUE(body);
-    const struct
+    for (const bool legs : {true, false})
     {
-        uint32_t key;
-        float z;
-    } points[] = {{0x9A20u, -64 - 14 / 2.0f}, {9u, -64}};
-    for (const auto& p : points)
-    {
-        SCOPED_TRACE(p.key);
-        TArray<Vec3> positions(4), directions(4);
-        ModelCollectPoints(body, p.key, &positions, &directions);
-        ASSERT_EQ(positions.Count(), 1u);
-        EXPECT_NEAR(positions[0].x, 0, 1);
-        EXPECT_NEAR(positions[0].z, p.z, 1);
+        SCOPED_TRACE(legs ? "with the legs" : "without the legs");
+        TempDir dir;
+        const HModel body = PosedBody(dir, legs);
+        ASSERT_TRUE(body);
+        const struct
+        {
+            uint32_t key;
+            float z;
+        } points[] = {{0x9A20u, -64 - 14 / 2.0f}, {9u, -64}};
+        for (const auto& p : points)
+        {
+            SCOPED_TRACE(p.key);
+            TArray<Vec3> positions(4), directions(4);
+            ModelCollectPoints(body, p.key, &positions, &directions);
+            ASSERT_EQ(positions.Count(), 1u);
+            EXPECT_NEAR(positions[0].x, 0, 1);
+            EXPECT_NEAR(positions[0].z, p.z, 1);
+        }
+        HandleClose(body);
     }
-    HandleClose(body);
 }
 
 namespace

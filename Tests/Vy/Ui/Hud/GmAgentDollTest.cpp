@@ -205,3 +205,18 @@ TEST_F(GmAgentDollTest, TheCharacterDollsMouseNotificationsReachTheParentRenamed
     Step();
     EXPECT_EQ(uitest::s_log, (uitest::Log{"n9:5:21", "n10:5:22"}));
 }
+
+TEST_F(GmAgentDollTest, TheTooltipFrameOverThePortraitDrawsNothing)
+{
+    // A roster's cell: the tooltip frame lies over the character doll and fills the cell; any
+    // drawing of its own (a tooltip box, a close box) would hide the character.
+    const unsigned doll = AgentDoll(GM_AGENT_DOLL_STYLE_TIP | GM_AGENT_DOLL_STYLE_NAME_TIP | AGENT_DOLL_STYLE_ENABLE_BACKGROUND);
+    const unsigned tip = FrameGetChild(doll, GM_AGENT_DOLL_CHILD_TIP);
+    ASSERT_TRUE(tip);
+    Send(doll, DOLL_MSG_SET_AGENT, kPlayer);
+    const uint32_t pose[2] = {3, 1};
+    Send(doll, DOLL_MSG_SET_POSE, (uintptr_t)pose);
+    EXPECT_TRUE(State(doll).model);
+    EXPECT_TRUE(FrameIsShown(tip));
+    EXPECT_TRUE(Redraw(tip).empty());
+}
