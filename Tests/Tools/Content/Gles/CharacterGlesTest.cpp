@@ -19,7 +19,7 @@
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
@@ -41,28 +41,14 @@ namespace
 
 using namespace characterscene;
 
-class CharacterGlesTest : public GrGlesCoreTest
+class CharacterGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(WIDTH, HEIGHT);
-        ASSERT_TRUE(m_device);
+        OpenPicture(WIDTH, HEIGHT);
     }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
-    }
-
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 
     // The packed parts as the store holds them, expanded into an archive in `dir` as a download
     // is, their skin texture (one colour) under the id the parts name it by, and the body's

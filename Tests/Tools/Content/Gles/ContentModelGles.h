@@ -11,7 +11,7 @@
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/ModelTex.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -25,29 +25,16 @@
 #include <string>
 #include <vector>
 
-class ContentModelGlesTest : public GrGlesCoreTest
+class ContentModelGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(16, 16);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        m_resetModelTextures = true;
+        OpenPicture(16, 16, m_dir.File("Vy.dat"));
         std::string error;
         ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &m_rows, &error)) << error;
-    }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        ModelTexResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
     }
     // The store's model of a base id, as the client makes it; null when the store has no row.
     HModel Load(uint32_t base)
@@ -94,7 +81,5 @@ protected:
     }
 
     TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
     std::vector<ContentRow> m_rows;
 };

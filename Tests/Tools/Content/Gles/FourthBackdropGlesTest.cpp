@@ -10,7 +10,7 @@
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -30,31 +30,16 @@ namespace
 constexpr unsigned kSceneWidth = 200, kSceneHeight = 150;
 constexpr uint32_t kFourthScene = 3; // the preference value of the fourth chapter
 
-class FourthBackdropGlesTest : public GrGlesCoreTest
+class FourthBackdropGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(kSceneWidth, kSceneHeight);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-    }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        OpenPicture(kSceneWidth, kSceneHeight, m_dir.File("Vy.dat"));
     }
 
     TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 } // namespace

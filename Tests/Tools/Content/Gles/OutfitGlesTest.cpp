@@ -19,7 +19,7 @@
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -40,31 +40,22 @@ namespace
 
 namespace ofs = outfitscene;
 
-class OutfitGlesTest : public GrGlesCoreTest
+class OutfitGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
         ConstStartup();
-        m_device = OpenDevice(ofs::WIDTH, ofs::HEIGHT);
-        ASSERT_TRUE(m_device);
+        OpenPicture(ofs::WIDTH, ofs::HEIGHT);
     }
     void TearDown() override
     {
         CompositeReleaseAll();
         CompositeDataFree();
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::TearDown();
     }
 
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 bool IWanted(const ContentRow& row)

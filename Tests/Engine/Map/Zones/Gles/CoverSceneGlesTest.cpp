@@ -21,7 +21,7 @@
 #include "Engine/Model/Model.h"
 #include "Tests/Support/CoverScene.h"
 #include "Tests/Support/DdsWriter.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/PropsChunkWriter.h"
@@ -97,14 +97,15 @@ mdlfile::Model IBoxModel(const std::u16string& texture)
     return m;
 }
 
-class CoverSceneGlesTest : public GrGlesCoreTest
+class CoverSceneGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
         GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(WIDTH, HEIGHT);
-        ASSERT_TRUE(m_device);
+        OpenPicture(WIDTH, HEIGHT);
+        if (HasFatalFailure())
+            return;
         MapVisSetAllVisible();
     }
     void TearDown() override
@@ -113,15 +114,9 @@ protected:
             PropsDestroy(m_props);
         if (m_zones)
             ZnDestroy(m_zones);
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::TearDown();
     }
 
-    HGrDevice m_device;
     Props* m_props = nullptr;
     Zones* m_zones = nullptr;
 };
