@@ -68,6 +68,8 @@ GmMapMissionLayer::GmMapMissionLayer(GmMapViewport* viewport)
     m_view->SetBounds({(float)bounds.x0, (float)bounds.y0, (float)bounds.x1, (float)bounds.y1});
     const GmMapWorld& game = GmMapGetWorld();
     m_view->SetFootprintsShown((uint32_t)GmMapFootprintsAllowed(game.mapKind(), game.missionFlags()));
+    const Rect map = game.mapRect();
+    m_view->SetMarkOrigin(GmMapWorldToMap(area, {map.x0, map.y0}));
     m_view->SetBlend(1);
     m_view->SetTransparency(1);
     uint32_t quest = 0;

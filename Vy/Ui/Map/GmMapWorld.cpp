@@ -289,6 +289,8 @@ void GmMapWorldPanel::Initialise()
     }
     m_view.SetZoneRect((uint32_t)m_area.x0, (uint32_t)m_area.y0, (uint32_t)m_area.x1, (uint32_t)m_area.y1);
     m_view.SetFootprintsShown(footprints ? 1 : 0);
+    const Rect mapRect = game.mapRect();
+    m_view.SetMarkOrigin(GmMapWorldToMap(m_area, {mapRect.x0, mapRect.y0}));
     uint32_t quest = 0, map = MISSIONS;
     Vec2 questAt{kUnknown, kUnknown};
     if (s_panelGame->activeQuest(&quest, &questAt, &map))

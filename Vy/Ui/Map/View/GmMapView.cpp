@@ -305,14 +305,15 @@ void GmMapView::UpdateFootprints()
     if (!marks || width <= 0 || height <= 0 || !std::isfinite(m_reference.x) || !std::isfinite(m_reference.y))
         return;
     const float per = MAP_FOOTPRINT_CELL / 96;
-    const int cx = (int)std::floor(std::clamp((m_reference.x - (float)m_zone[0]) / per, 0.0f, (float)(width - 1)));
-    const int cy = (int)std::floor(std::clamp(((float)m_zone[3] - m_reference.y) / per, 0.0f, (float)(height - 1)));
+    const Vec2 origin = GmMapPresent(m_markOrigin) ? m_markOrigin : Vec2{(float)m_zone[0], (float)m_zone[3]};
+    const int cx = (int)std::floor(std::clamp((m_reference.x - origin.x) / per, 0.0f, (float)(width - 1)));
+    const int cy = (int)std::floor(std::clamp((origin.y - m_reference.y) / per, 0.0f, (float)(height - 1)));
     if (cx == m_footprintCell[0] && cy == m_footprintCell[1])
         return;
     m_footprintCell[0] = cx;
     m_footprintCell[1] = cy;
     std::vector<Vec2> points;
-    MapFootprintPoints(marks, (unsigned)width, (unsigned)height, m_zone, &points);
+    MapFootprintPoints(marks, (unsigned)width, (unsigned)height, origin, &points);
     m_footprintCount = 0;
     const HGrGeoset geoset = MapGeoFootprints(points);
     if (!geoset)

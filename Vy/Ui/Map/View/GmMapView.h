@@ -76,6 +76,11 @@ public:
     void SetMarkers(int32_t selection, Vec2 marker0, Vec2 marker1);
     void ClearMarkers();
     void SetZoneRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
+    // Where the travel marks' grid starts on the map: the map point of the current map's corner
+    // the grid counts from (its least x and y), as every other position of the zone converts.
+    // Without it the zone rectangle's lower left (x0, y1), which is the same point when the zone
+    // is exactly the map's size.
+    void SetMarkOrigin(Vec2 origin) { m_markOrigin = origin; }
     // Outside [0, 1] is refused (assertion) and the old value kept.
     void SetTransparency(float transparency);
     void SetBlend(float amount);
@@ -157,6 +162,7 @@ private:
     int m_footprintCell[2] = {-1, -1};
     HGrModel m_parchment;
     Vec2 m_reference{0, 0};
+    Vec2 m_markOrigin{GM_MAP_ABSENT, GM_MAP_ABSENT};
     int32_t m_selection = -1;
     Marker m_markers[2];
     unsigned m_drawnMarker = GM_MAP_NO_MARKER;

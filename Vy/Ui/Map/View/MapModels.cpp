@@ -185,7 +185,7 @@ HGrMaterial MapMaterialCreate(HGrTexture texture, int32_t op, uint32_t stage, ui
     return GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, MAP_MATERIAL_FLAGS, sort);
 }
 
-void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, const uint32_t zone[4],
+void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, Vec2 origin,
                         std::vector<Vec2>* points)
 {
     points->clear();
@@ -204,7 +204,7 @@ void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, 
                 return;
             }
             const float fx = (float)(v & 63) / 63, fy = (float)((v >> 6) & 63) / 63;
-            points->push_back({(float)zone[0] + (fx + (float)j) * per, (float)zone[3] - (fy + (float)i) * per});
+            points->push_back({origin.x + (fx + (float)j) * per, origin.y - (fy + (float)i) * per});
         }
 }
 

@@ -60,13 +60,13 @@ HGrModel MapModelRectCreate(const MapModelRect& rect, HGrMaterial material, floa
 void MapModelSetIdentity(HGrModel model);
 // The player's travel marks: a grid of width x height 16-bit cells, row by row, one a square of
 // MAP_FOOTPRINT_CELL zone units; a cell that is not 0 holds a mark at (bits 0-5, bits 6-11) 63rds
-// across the cell. Each mark becomes a map point of the zone rectangle {x0, y0, x1, y1} (map units,
-// 96 zone units a map unit, zone y running up from the rectangle's y1); at most
+// across the cell. Each mark becomes a map point measured from `origin`, the map point of the
+// grid's first corner (96 zone units a map unit, zone y running up from it); at most
 // MAP_FOOTPRINT_LIMIT marks are taken (16-bit indices), the rest are logged and dropped.
 constexpr float MAP_FOOTPRINT_CELL = 1152;
 constexpr float MAP_FOOTPRINT_HALF = 4; // half the side of a mark's quad, map units
 constexpr unsigned MAP_FOOTPRINT_LIMIT = 65536 / 4;
-void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, const uint32_t zone[4],
+void MapFootprintPoints(const uint16_t* cells, unsigned width, unsigned height, Vec2 origin,
                         std::vector<Vec2>* points);
 // One quad of 2 MAP_FOOTPRINT_HALF units a side round each point (model space), texture (0, 0) at
 // its upper left; null for no points.

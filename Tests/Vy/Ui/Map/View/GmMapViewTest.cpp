@@ -337,4 +337,36 @@ TEST_F(GmMapViewTest, FootprintsShowTheTravelMarksAndAreRebuiltWhenThePlayerEnte
     s_marks = nullptr;
 }
 
+TEST_F(GmMapViewTest, TravelMarksCountFromTheMapsCornerWhenTheZoneIsLargerThanTheMap)
+{
+    // A map of 128 x 64 map units drawn at the top left of a larger zone (225, 724)-(1013, 1662):
+    // its positions convert from the zone's top (y = 724 + (map top - world y) / 96), so its
+    // south-west corner, where the marks' grid starts, is the map point (225, 788), not the zone's
+    // lower left (225, 1662). A mark 6 / 63 into cell (1, 0) and one 63 / 63 up cell (0, 1).
+    IMarks marks;
+    s_marks = &marks;
+    marks.width = 11;
+    marks.height = 6;
+    marks.cells.assign(11 * 6, 0);
+    marks.cells[1] = (uint16_t)(0x8000 | 6);
+    marks.cells[11] = (uint16_t)(0x8000 | 63 << 6);
+    GmMapView view(1, 0, &kFootprintEnv);
+    Show(view);
+    view.SetZoneRect(225, 724, 1013, 1662);
+    view.SetMarkOrigin({225, 788});
+    view.SetFootprintsShown(1);
+    view.SetReferencePoint({240, 786}); // mark cell (1, 0)
+    view.Draw();
+    ASSERT_TRUE(view.FootprintModel());
+    ASSERT_EQ(view.FootprintCount(), 2u);
+    // (225 + 12 x (1 + 6 / 63), 788) = (238.142857, 788) and (225, 788 - 12 x 2) = (225, 764).
+    const std::vector<Vec2> corners = FootprintCorners(view.FootprintModel());
+    ASSERT_EQ(corners.size(), 8u);
+    EXPECT_NEAR(corners[0].x, 238.142857f - 4, 0.01f);
+    EXPECT_NEAR(corners[0].y, -788.0f - 4, 0.01f);
+    EXPECT_NEAR(corners[4].x, 225.0f - 4, 0.01f);
+    EXPECT_NEAR(corners[4].y, -764.0f - 4, 0.01f);
+    s_marks = nullptr;
+}
+
 } // namespace
