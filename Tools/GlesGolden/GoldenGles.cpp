@@ -102,6 +102,20 @@ const char GOLDEN_COLOUR_FRAGMENT[] = "#version 300 es\n"
                                      "  color = vec4(v_colour, 1.0);\n"
                                      "}\n";
 
+GLuint GoldenColourStart(int argc, char** argv, CGlesContext& gles, int* status)
+{
+    *status = 2;
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <output file>\n", argc > 0 ? argv[0] : "program");
+        return 0;
+    }
+    *status = 1;
+    if (!GoldenContextOk(gles))
+        return 0;
+    return GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+}
+
 CGoldenTriangles::CGoldenTriangles(GoldenV3 eye, GoldenV3 target, GoldenV3 up, double fov, double aspect, double far)
 {
     m_eye = eye;

@@ -43,6 +43,10 @@ bool GoldenWrite(const std::string& path, const RgbImage& image);
 // attribute 1, drawn unlit.
 extern const char GOLDEN_COLOUR_VERTEX[];
 extern const char GOLDEN_COLOUR_FRAGMENT[];
+// The start of a plain scene's program, whose one argument is the output file: the colour
+// program linked in the context. 0, with a line on stderr, when the arguments are not that
+// (*status 2) or the context or the program cannot be had (*status 1).
+GLuint GoldenColourStart(int argc, char** argv, CGlesContext& gles, int* status);
 // Appends a vertex of that program: the clip-space point (w 1) and the ARGB colour's RGB.
 inline void GoldenColourVertex(std::vector<float>* out, double x, double y, double z, uint32_t argb)
 {

@@ -16,17 +16,11 @@ using namespace avscene;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeAgentViewGolden <output file>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     // Clip space straight from the ground: x and y from CENTRE over the view's half width; nearer
     // things get a smaller depth.
     const double s = 1.0 / HALF_VIEW;

@@ -13,17 +13,11 @@ using namespace characterscene;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeCharacterGolden <output file>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     CGoldenTriangles triangles({EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]}, {UP[0], UP[1], UP[2]},
                                FOV, (double)WIDTH / HEIGHT, FAR);
     for (const auto& q : QUADS)

@@ -85,17 +85,11 @@ unsigned ICards(CTriangles* out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeCoverGolden <output file>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     CTriangles triangles;
     IBoxes(&triangles);
     const unsigned cards = ICards(&triangles);

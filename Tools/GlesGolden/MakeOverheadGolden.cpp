@@ -30,17 +30,11 @@ void IRectangle(std::vector<float>* out, double x0, double x1, double up0, doubl
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeOverheadGolden <output file>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     std::vector<float> vertices;
     const double length = BAR_LENGTH * MARKED_SCALE, height = BAR_HEIGHT * MARKED_SCALE;
     const double start = -length / 2, split = start + FILL * length;

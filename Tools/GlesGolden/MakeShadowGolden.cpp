@@ -51,17 +51,11 @@ std::vector<IPoint> IHull(std::vector<IPoint> p)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeShadowGolden <output file>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     float foot[4][2];
     Footprint(foot);
     std::vector<IPoint> points;
