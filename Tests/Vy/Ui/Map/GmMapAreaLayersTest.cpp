@@ -124,6 +124,17 @@ protected:
     HGrDevice m_device;
 };
 
+TEST_F(GmMapAreaLayersTest, TheTravelMarksStartAtTheMapsSouthWestCornerInAnAreaTallerThanTheMap)
+{
+    // The map is 100 map units tall and converts from the area's top (1000): its south-west
+    // corner, where the marks' grid starts, is (1000, 1100), not the area's lower left.
+    m_fake.row.gameRect = {1000, 1000, 1200, 1500};
+    GmMapViewportZoomable viewport(1);
+    GmMapMissionLayer layer(&viewport);
+    EXPECT_FLOAT_EQ(layer.View().MarkOrigin().x, 1000);
+    EXPECT_FLOAT_EQ(layer.View().MarkOrigin().y, 1100);
+}
+
 TEST_F(GmMapAreaLayersTest, TheQuestMarkerFollowsTheActiveQuestOnly)
 {
     m_fake.questActive = true;

@@ -105,6 +105,7 @@ public:
     HGrModel FadeBorderModel() const { return m_fadeBorder; }
     HGrModel FootprintModel() const { return m_footprints; }
     unsigned FootprintCount() const { return m_footprintCount; }
+    Vec2 MarkOrigin() const { return m_markOrigin; }
     const std::vector<HGrModel>& FrontierModels() const { return m_frontierModels; }
     const CMapChunkCache& Chunks() const { return m_chunks; }
     const std::vector<HGrTexture>& SatelliteTextures() const { return m_satelliteTextures; }
