@@ -298,12 +298,19 @@ void CAvAgent::UpdateAlpha()
         ISetAlpha(*this, IShownOpacity(*this));
         return;
     }
-    const float d = std::sqrt(sq);
-    if (d > AV_FADE_END)
+    // Nor beyond the fade's end: the first square whose root exceeds it is found once.
+    static const float s_endSq = [] {
+        float first = AV_FADE_END * AV_FADE_END;
+        while (!(std::sqrt(first) > AV_FADE_END))
+            first = std::nextafter(first, INFINITY);
+        return first;
+    }();
+    if (sq >= s_endSq)
     {
         ISetAlpha(*this, 0);
         return;
     }
+    const float d = std::sqrt(sq);
     unsigned target = IShownOpacity(*this);
     if (d > AV_FADE_START)
     {
