@@ -288,16 +288,27 @@ void AvFrameBench(benchmark::State& state)
                 theirsPicked, AvSelectGetAutoTarget(), plain.autoTarget);
         abort();
     }
+    // The agents walk once per iteration, before whichever side runs first in it (the sides swap
+    // their order every iteration), so that each side's every frame sees them moved since its
+    // last one and follows the walkers over the ground.
+    unsigned sideRuns = 0;
+    const auto walk = [&] {
+        if (sideRuns++ % 2 == 0)
+            BenchMoveAgents();
+    };
     BenchInterleaved(
         state, BENCH_VIEWS, BenchUnit::ITEMS,
         [&] {
-            BenchMoveAgents();
+            walk();
             const auto start = std::chrono::steady_clock::now();
             ours();
             oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++oursFrames;
         },
-        [&] { theirs(); });
+        [&] {
+            walk();
+            theirs();
+        });
     benchmark::DoNotOptimize(theirsPicked);
     state.counters["ours_frame_ms"] = oursFrames ? 1000.0 * oursSeconds / oursFrames : 0;
     AvSelectShutdown();

@@ -41,6 +41,26 @@ float IDot3(const Vec3& a, const Vec3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The opacity a view shows before the distance fades it: a cinematic shows every view whole
+// unless it keeps its opacity.
+unsigned IShownOpacity(const CAvAgent& view)
+{
+    const unsigned opacity = view.m_opacity;
+    if (opacity != 255 && !(view.m_flags & AV_VIEW_FLAG_KEEP_OPACITY) && ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC))
+        return 255;
+    return opacity;
+}
+
+void ISetAlpha(CAvAgent& view, unsigned alpha)
+{
+    if (alpha != view.m_alpha)
+    {
+        view.m_alpha = (uint8_t)alpha;
+        if (view.m_model)
+            ModelSetAlpha(view.m_model, alpha);
+    }
+}
+
 } // namespace
 
 AvLabelState AvLabelStateFromFlags(uint32_t flags)
@@ -268,31 +288,36 @@ void CAvAgent::PlaceModel()
 
 void CAvAgent::UpdateAlpha()
 {
-    const float d = AvGetEyeDistance(&m_position);
-    if (d > AV_FADE_END)
+    const Vec3& e = *AvGetEyePoint();
+    const float dx = m_position.x - e.x, dy = m_position.y - e.y, dz = m_position.z - e.z;
+    const float sq = dx * dx + dy * dy + dz * dz;
+    // Within the fade's start (its square is exact in a float, and the root is rounded exactly
+    // and grows with its argument) the distance needs no root.
+    if (sq <= AV_FADE_START * AV_FADE_START)
     {
-        if (m_alpha)
-        {
-            if (m_model)
-                ModelSetAlpha(m_model, 0);
-            m_alpha = 0;
-        }
+        ISetAlpha(*this, IShownOpacity(*this));
         return;
     }
-    unsigned target = m_opacity;
-    if (target != 255 && !(m_flags & AV_VIEW_FLAG_KEEP_OPACITY) && ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC))
-        target = 255;
+    // Nor beyond the fade's end: the first square whose root exceeds it is found once.
+    static const float s_endSq = [] {
+        float first = AV_FADE_END * AV_FADE_END;
+        while (!(std::sqrt(first) > AV_FADE_END))
+            first = std::nextafter(first, INFINITY);
+        return first;
+    }();
+    if (sq >= s_endSq)
+    {
+        ISetAlpha(*this, 0);
+        return;
+    }
+    const float d = std::sqrt(sq);
+    unsigned target = IShownOpacity(*this);
     if (d > AV_FADE_START)
     {
         const unsigned fade = MathRoundU((d - AV_FADE_START) * (float)target / (AV_FADE_END - AV_FADE_START));
         target = fade >= target ? 0 : target - fade;
     }
-    if (target != m_alpha)
-    {
-        m_alpha = (uint8_t)target;
-        if (m_model)
-            ModelSetAlpha(m_model, target);
-    }
+    ISetAlpha(*this, target);
 }
 
 // ---- Model ----

@@ -222,6 +222,11 @@ public:
     uint8_t m_alpha = 255;
     uint8_t m_opacity = 255;
     uint16_t m_modelCount = 0, m_modelFirst = 0;
+    HModel m_model = {};
+    HMapOverlay m_selectCircle = {};
+    PartitionRecord m_partition; // stamps: queryStamp (visible in set 0), secondStamp (set 1)
+    TLink m_typeLink;
+    // The last ground query, which only a view that moves reads.
     float m_groundZ = 0;
     struct
     {
@@ -229,12 +234,8 @@ public:
         uint32_t plane, w;
     } m_groundQuery = {0, 0, 0, 0};
     Vec3 m_groundNormal = {0, 0, -1};
-    HModel m_model = {};
-    HMapOverlay m_selectCircle = {};
-    PartitionRecord m_partition; // stamps: queryStamp (visible in set 0), secondStamp (set 1)
 
     TList<TLink> m_attachList{0}; // records attached to the view (their link first)
-    TLink m_typeLink;
     TLink m_selectLink;
     float m_scale = 1;
     Vec3 m_forward = {1, 0, 0};

@@ -11,52 +11,24 @@
 namespace
 {
 
-struct AvCamera
-{
-    Vec3 eye, target, viewDir;
-    Vec2 viewDir2D;
-};
-
-AvCamera s_camera;
 uint32_t s_mapKind;
 const ConstMissionClientData* s_missionRow;
 
 } // namespace
 
+AvCamera g_avCamera;
+
 void AvSetCamera(const Vec3* eye, const Vec3* target)
 {
-    s_camera.eye = *eye;
-    s_camera.target = *target;
+    g_avCamera.eye = *eye;
+    g_avCamera.target = *target;
     Vec3 d = {target->x - eye->x, target->y - eye->y, target->z - eye->z};
     float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
     const float inv3 = MathInvSqrt(&lengthSq);
-    s_camera.viewDir = {d.x * inv3, d.y * inv3, d.z * inv3};
+    g_avCamera.viewDir = {d.x * inv3, d.y * inv3, d.z * inv3};
     float flatSq = d.x * d.x + d.y * d.y;
     const float inv2 = MathInvSqrt(&flatSq);
-    s_camera.viewDir2D = {d.x * inv2, d.y * inv2};
-}
-
-const Vec3* AvGetEyePoint()
-{
-    return &s_camera.eye;
-}
-
-const Vec3* AvGetViewDir()
-{
-    return &s_camera.viewDir;
-}
-
-const Vec2* AvGetViewDir2D()
-{
-    return &s_camera.viewDir2D;
-}
-
-float AvGetEyeDistance(const Vec3* point)
-{
-    const Vec3& e = s_camera.eye;
-    float sq = (point->x - e.x) * (point->x - e.x) + (point->y - e.y) * (point->y - e.y) +
-               (point->z - e.z) * (point->z - e.z);
-    return std::sqrt(sq); // exact: the fade between 4750 and 5000 rounds on it
+    g_avCamera.viewDir2D = {d.x * inv2, d.y * inv2};
 }
 
 void AvMapStart()

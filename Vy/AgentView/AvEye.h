@@ -9,11 +9,37 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
 
+#include <cmath>
+
+// The camera record AvSetCamera fills; its readers below are inline, since every view asks for
+// the eye each frame.
+struct AvCamera
+{
+    Vec3 eye, target, viewDir;
+    Vec2 viewDir2D;
+};
+extern AvCamera g_avCamera;
+
 void AvSetCamera(const Vec3* eye, const Vec3* target);
-const Vec3* AvGetEyePoint();
-const Vec3* AvGetViewDir();
-const Vec2* AvGetViewDir2D();
-float AvGetEyeDistance(const Vec3* point);
+inline const Vec3* AvGetEyePoint()
+{
+    return &g_avCamera.eye;
+}
+inline const Vec3* AvGetViewDir()
+{
+    return &g_avCamera.viewDir;
+}
+inline const Vec2* AvGetViewDir2D()
+{
+    return &g_avCamera.viewDir2D;
+}
+inline float AvGetEyeDistance(const Vec3* point)
+{
+    const Vec3& e = g_avCamera.eye;
+    const float sq = (point->x - e.x) * (point->x - e.x) + (point->y - e.y) * (point->y - e.y) +
+                     (point->z - e.z) * (point->z - e.z);
+    return std::sqrt(sq); // exact: the fade between 4750 and 5000 rounds on it
+}
 
 void AvMapStart();
 void AvMapStop();

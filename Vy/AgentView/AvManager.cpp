@@ -32,12 +32,18 @@ constexpr float AV_PICK_DEFAULT_MIN = 500.0f;
 constexpr float AV_PICK_CONTROLLED_RATIO = 0.9f;
 constexpr float AV_PARTITION_REACH = 5000.0f;
 
+// Where a view stood when its cells were last placed or found kept, and the box its point may
+// move in while its square surely covers those very cells (empty when there is none).
+struct AvPlaced
+{
+    float x, y, radius;
+    float keepX0, keepX1, keepY0, keepY1;
+};
+
 struct AvManagerState
 {
     TArray<CAvAgent*> table;
-    // By table index: the view's point and pick radius when its cells were last placed or found
-    // kept, as {x, y, radius}.
-    TArray<Vec3> placed;
+    TArray<AvPlaced> placed; // by table index
     TList<CAvAgent> chars{LinkOffsetOf(&CAvAgent::m_typeLink)};
     TList<CAvAgent> others{LinkOffsetOf(&CAvAgent::m_typeLink)};
     CPartition partition;
@@ -91,6 +97,39 @@ void IForEach(AvManagerState& m, F&& f)
     for (unsigned i = 0; i < m.table.Count(); ++i)
         if (CAvAgent* view = m.table[i])
             f(view);
+}
+
+// The placing record of a view its partition record now matches. The keep box is the stretch of
+// points whose square, by the arithmetic of IPartitionKeeps, lies inside the map and covers the
+// record's cells; it is drawn in by a margin well beyond the rounding of that arithmetic, so that
+// a point inside it surely keeps the cells (a point outside takes the full check).
+AvPlaced IPlaced(const CPartition& p, const CAvAgent& view)
+{
+    const float x = view.m_position.x, y = view.m_position.y, r = view.PickRadius();
+    AvPlaced placed = {x, y, r, INFINITY, -INFINITY, INFINITY, -INFINITY};
+    const PartitionRecord& c = view.m_partition;
+    if (!(r > 0) || c.x0 >= c.x1 || c.y0 >= c.y1 || !(p.m_invCellEdge > 0))
+        return placed;
+    const Rect& w = p.m_worldRect;
+    const double e = 1.0 / (double)p.m_invCellEdge, rd = r;
+    const double margin = 1.0 + 1e-5 * (std::fabs((double)w.x0) + std::fabs((double)w.x1) + std::fabs((double)w.y0) +
+                                        std::fabs((double)w.y1) + 2 * rd);
+    if (rd < margin) // a square too small for its corners to differ surely
+        return placed;
+    // Columns: floor((x - r - x0) / e) is c.x0 and ceil((x + r - x0) / e) is c.x1, inside the map.
+    const double x0 = std::fmax(std::fmax(w.x0 + rd + c.x0 * e, w.x0 - rd + (c.x1 - 1) * e), w.x0 + rd);
+    const double x1 = std::fmin(std::fmin(w.x0 + rd + (c.x0 + 1) * e, w.x0 - rd + c.x1 * e), w.x1 - rd);
+    // Rows count from the top: floor((y1 - y - r) / e) is c.y0 and ceil((y1 - y + r) / e) is c.y1.
+    const double y0 = std::fmax(std::fmax(w.y1 - rd - (c.y0 + 1) * e, w.y1 + rd - c.y1 * e), w.y0 + rd);
+    const double y1 = std::fmin(std::fmin(w.y1 - rd - c.y0 * e, w.y1 + rd - (c.y1 - 1) * e), w.y1 - rd);
+    if (x0 + margin < x1 - margin && y0 + margin < y1 - margin)
+    {
+        placed.keepX0 = (float)(x0 + margin);
+        placed.keepX1 = (float)(x1 - margin);
+        placed.keepY0 = (float)(y0 + margin);
+        placed.keepY1 = (float)(y1 - margin);
+    }
+    return placed;
 }
 
 } // namespace
@@ -164,7 +203,7 @@ void ManagerAddAgent(CAvAgent* view)
     PartitionUpdateCircle(&m.partition, view, {view->m_position.x, view->m_position.y}, view->PickRadius());
     if (m.placed.Count() < m.table.Count())
         m.placed.SetCount(m.table.Count());
-    m.placed[id] = {view->m_position.x, view->m_position.y, view->PickRadius()};
+    m.placed[id] = IPlaced(m.partition, *view);
     if (m.queryA && view->MatchQuery(m.queryA, nullptr))
         view->SetFlag(AV_VIEW_FLAG_QUERY_A, true);
     if (m.queryB && view->MatchQuery(m.queryB, nullptr))
@@ -284,14 +323,17 @@ void ManagerUpdate(float seconds)
         if (!view)
             continue;
         view->Update(seconds);
-        // A view on the point and with the radius of its last placing keeps its cells.
-        Vec3& placed = m.placed[i];
+        // A view with the radius of its last placing, on its point or inside its keep box, keeps
+        // its cells.
+        AvPlaced& placed = m.placed[i];
         const float x = view->m_position.x, y = view->m_position.y, radius = view->PickRadius();
-        if (x == placed.x && y == placed.y && radius == placed.z)
+        if (radius == placed.radius &&
+            ((x == placed.x && y == placed.y) ||
+             (placed.keepX0 <= x && x <= placed.keepX1 && placed.keepY0 <= y && y <= placed.keepY1)))
             continue;
         if (!IPartitionKeeps(m.partition, *view))
             PartitionUpdateCircle(&m.partition, view, {x, y}, radius);
-        placed = {x, y, radius};
+        placed = IPlaced(m.partition, *view);
     }
 }
 
@@ -392,14 +434,20 @@ public:
         const float flat = dir.x * dir.x + dir.y * dir.y;
         m_invFlat = flat > 0 ? 1 / std::sqrt(flat) : 0;
     }
-    bool MayHit(const CAvAgent& view) const
+    bool MayHit(const CAvAgent& view)
     {
         if (!view.m_alpha)
             return false;
         const float ox = m_x - view.m_position.x, oy = m_y - view.m_position.y;
+        // A little slack keeps rounding on the side of testing. Views mostly share their radius:
+        // the limit of the last one is kept.
         const float r = view.PickRadius();
-        // A little slack keeps rounding on the side of testing.
-        const float limit = std::fmax(AV_HIT_REACH * r, r + m_widening) * 1.001f + 1;
+        if (r != m_radius)
+        {
+            m_radius = r;
+            m_limit = std::fmax(AV_HIT_REACH * r, r + m_widening) * 1.001f + 1;
+        }
+        const float limit = m_limit;
         if (m_invFlat == 0)
             return ox * ox + oy * oy <= limit * limit;
         return std::fabs(m_dx * oy - m_dy * ox) * m_invFlat <= limit;
@@ -407,6 +455,7 @@ public:
 
 private:
     float m_x, m_y, m_dx, m_dy, m_widening, m_invFlat;
+    float m_radius = NAN, m_limit = 0;
 };
 } // namespace
 
@@ -439,7 +488,7 @@ CAvAgent* ManagerPickAgentAlongRay(uint32_t query, const Vec3& nearPoint, const 
     float cylinderScore = maxDist;
     CAvAgent* modelHit = nullptr;
     float modelScore = maxDist;
-    const IRayReach reach(nearPoint, dir, AV_PICK_ENTER_WIDENING * maxDist);
+    IRayReach reach(nearPoint, dir, AV_PICK_ENTER_WIDENING * maxDist);
     IForEach(m, [&](CAvAgent* view) {
         if (!view->StampedIn(pass))
             return;

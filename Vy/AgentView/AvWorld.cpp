@@ -40,14 +40,9 @@ static const AvWorld s_real = {IAgentPoint,      IAgentDirection,          IAgen
                                AgentIsValid,     MapQueryAltitude,         MapGetAltitude,
                                MapQueryTerrainIntersect, IMapRect,        IVisibilityBits,
                                MapGetWaterSurfaceZ,      MapQueryTerrainLine,      MapGetSurfaceType};
-static const AvWorld* s_world = &s_real;
-
-const AvWorld& AvWorldGet()
-{
-    return *s_world;
-}
+const AvWorld* g_avWorld = &s_real;
 
 void AvWorldSetForTests(const AvWorld* world)
 {
-    s_world = world ? world : &s_real;
+    g_avWorld = world ? world : &s_real;
 }

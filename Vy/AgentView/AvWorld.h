@@ -34,5 +34,10 @@ struct AvWorld
     uint32_t (*surfaceType)(const MapPoint& point); // the ground's surface code
 };
 
-const AvWorld& AvWorldGet();
+// The table in use; inline, since every view asks it several times a frame.
+extern const AvWorld* g_avWorld;
+inline const AvWorld& AvWorldGet()
+{
+    return *g_avWorld;
+}
 void AvWorldSetForTests(const AvWorld* world);

@@ -28,7 +28,8 @@ TEST_F(AvAgentTest, FadesBetween4750And5000FromTheEye)
     const Case cases[] = {
         {4750, 255, false, false, 255}, {4875, 255, false, false, 127}, {4999, 255, false, false, 1},
         {5001, 255, false, false, 0},   {4875, 100, false, false, 50},  {4875, 100, true, false, 127},
-        {4875, 100, true, true, 50},    {1000, 100, false, false, 100},
+        {4875, 100, true, true, 50},    {1000, 100, false, false, 100}, {1000, 100, true, false, 255},
+        {1000, 100, true, true, 100},   {4751, 255, false, false, 254}, {4749, 255, false, false, 255},
     };
     uint32_t agent = 1;
     for (const Case& c : cases)

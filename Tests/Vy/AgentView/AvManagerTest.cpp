@@ -360,3 +360,47 @@ TEST_F(AvManagerTest, ViewsOnBothSidesOfAChunkEdgeThroughTheEyeAreVisible)
         EXPECT_FALSE(right->drawnCulled);
     }
 }
+
+// A walking view skips the partition's update while its square keeps its cells: after every step,
+// near and exactly on cell edges (768 units), across the map's edge and back, and on maps whose
+// origin is not 0, its cells are those its square covers.
+TEST_F(AvManagerTest, AWalkingViewAlwaysHoldsTheCellsItsSquareCovers)
+{
+    struct Case
+    {
+        Rect map;
+        Vec2 from, step;
+        unsigned steps;
+    };
+    const Case cases[] = {
+        {{0, 0, 6144, 6144}, {700, 400}, {0.25f, 0}, 600},          // across x = 738 and 798
+        {{0, 0, 6144, 6144}, {400, 700}, {0, 0.25f}, 600},          // across y = 738 and 798
+        {{0, 0, 6144, 6144}, {737.999f, 797.999f}, {0.0005f, 0.0005f}, 8}, // the corners' rounding
+        {{-6144, -3072, 6144, 3072}, {-100, -100}, {0.75f, 0.5f}, 400},   // across 0 from below
+        {{-6144, -3072, 6144, 3072}, {6080, 3000}, {10, 10}, 20},         // out of the map and back
+        {{-6144, -3072, 6144, 3072}, {6300, 3200}, {-10, -10}, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "map x0 " << c.map.x0 << " from (" << c.from.x << ", " << c.from.y << ")");
+        ManagerShutdown();
+        AvFake().mapRect = c.map;
+        ManagerInitialize();
+        CAvTestView* view = AddView(1, c.from.x, c.from.y, AV_VIEW_TYPE_GADGET, 30);
+        for (unsigned i = 0; i <= c.steps; ++i)
+        {
+            AvFakeAgent& a = AvFake().agents[1];
+            a.x = c.from.x + c.step.x * (float)i;
+            a.y = c.from.y + c.step.y * (float)i;
+            ManagerUpdate(0.1f);
+            const float x = view->m_position.x, y = view->m_position.y;
+            const PartitionTileRect want = PartitionCalcTileRect(ManagerGetPartition(), {x - 30, y - 30, x + 30, y + 30});
+            const PartitionRecord& got = view->m_partition;
+            ASSERT_TRUE(got.x0 == want.x0 && got.y0 == want.y0 && got.x1 == want.x1 && got.y1 == want.y1)
+                << "step " << i << " at (" << x << ", " << y << "): cells " << (unsigned)got.x0 << ".."
+                << (unsigned)got.x1 << " x " << (unsigned)got.y0 << ".." << (unsigned)got.y1 << ", want " << want.x0
+                << ".." << want.x1 << " x " << want.y0 << ".." << want.y1;
+        }
+        ManagerDestroyAgent(view);
+    }
+}
