@@ -153,14 +153,16 @@ struct NtPortItem
 };
 void NtPortCreate();
 void NtPortDestroy();
-// Marks the calling thread as a worker (its completions go to its local queue).
+// Marks the calling thread as a worker: the completions it produces while it retires a packet go
+// to its local queue, those of its idle procedures to the shared one.
 void NtPortEnterWorker();
 // The calling worker stops: a wake-up it took from the port but did not act on goes to a sleeping
 // worker, so that the packets still queued (the exit's empty packets among them) are taken.
 void NtPortLeaveWorker();
 void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind);
 void NtPortPostEmpty(unsigned count);
-// Waits up to waitMs (EXE_WAIT_INFINITE: no limit) for the next item.
+// Waits up to waitMs (EXE_WAIT_INFINITE: no limit) for the next item; a worker retires the item
+// it got until its next call.
 void NtPortGet(NtPortItem* item, unsigned waitMs);
 // Registers a descriptor, disarmed; 1 on success.
 int NtPortAttach(int fd);

@@ -83,6 +83,9 @@ std::atomic<unsigned> s_ringNext{0};
 struct IWorkerState
 {
     bool isWorker = false;
+    // The worker retires a packet it took from the port (and keeps the completions that this
+    // produces for itself); between packets it runs the idle procedures, which may block.
+    bool retiring = false;
     IFifo local;
     epoll_event batch[PORT_BATCH];
     int batchCount = 0;
@@ -241,7 +244,7 @@ void NtPortLeaveWorker()
     // A doorbell wakes one sleeper: a worker that leaves with a wake-up it did not act on would
     // otherwise strand every packet behind it.
     IWorkerState& w = t_worker;
-    w.isWorker = false;
+    w.isWorker = w.retiring = false;
     w.batchCount = w.batchIndex = 0;
     if (s_global.count.load() > 0 && s_sleepers.load() > 0)
         IRing();
@@ -251,9 +254,12 @@ void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
 {
     op->portBytes = bytes;
     op->portKind = kind;
-    // A completion produced on a worker is retired next by that worker; work that may take long
-    // (disk transfers) and packets from other threads go to the shared queue.
-    if (t_worker.isWorker && kind == NT_PACKET_COMPLETE)
+    // A completion produced on a worker while it retires a packet is retired next by that
+    // worker. Work that may take long (disk transfers), packets from other threads and those of
+    // a worker's idle procedures go to the shared queue: an idle procedure may block (the event
+    // scheduler runs the program's contexts there, and a shutdown waits there for the very
+    // completions it started), and a packet held for it would wait as long.
+    if (t_worker.isWorker && t_worker.retiring && kind == NT_PACKET_COMPLETE)
     {
         t_worker.local.Push(op);
         return;
@@ -276,9 +282,11 @@ void NtPortPostEmpty(unsigned count)
     IWakeSleepers(1);
 }
 
-void NtPortGet(NtPortItem* item, unsigned waitMs)
+namespace
 {
-    IWorkerState& w = t_worker;
+
+void IGet(IWorkerState& w, NtPortItem* item, unsigned waitMs)
+{
     item->op = nullptr;
     item->bytes = 0;
     item->kind = NT_PACKET_COMPLETE;
@@ -328,6 +336,16 @@ void NtPortGet(NtPortItem* item, unsigned waitMs)
         if (!n)
             return; // time-out
     }
+}
+
+} // namespace
+
+void NtPortGet(NtPortItem* item, unsigned waitMs)
+{
+    IWorkerState& w = t_worker;
+    w.retiring = false;
+    IGet(w, item, waitMs);
+    w.retiring = item->op != nullptr;
 }
 
 int NtPortAttach(int fd)

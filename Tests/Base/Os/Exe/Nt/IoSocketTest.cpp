@@ -1,3 +1,4 @@
+#include "Base/Os/Exe/ExeIdle.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/IoSocket.h"
 #include "Base/Rtl/Log.h"
@@ -10,6 +11,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -445,6 +448,97 @@ TEST_F(IoSocketTest, CancelFailsTheChosenConnects)
     EXPECT_FALSE(other.failed);
     IoSocketConnectCancel(OtherNotify, 0);
     ASSERT_TRUE(WaitUntil([&] { return other.failed.load(); }));
+}
+
+int RefuseAtOnce(int, const void*, unsigned)
+{
+    errno = ECONNREFUSED;
+    return -1;
+}
+
+// Connects before it returns, as sockets emulated over local ones do.
+int ConnectAtOnce(int fd, const void* addr, unsigned bytes)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int result = connect(fd, (const sockaddr*)addr, (socklen_t)bytes);
+    const int err = errno;
+    fcntl(fd, F_SETFL, flags);
+    errno = err;
+    return result;
+}
+
+// The connect that an idle procedure starts and then waits on, as the program's shutdown does on
+// its connections from the event scheduler's idle procedure.
+struct IdleConnect
+{
+    IoSocketConnectProc proc = nullptr;
+    unsigned port = 1;
+    bool cancel = false;
+    Client client;
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> done{false};
+    bool reportedInTime = false;
+};
+IdleConnect* s_idleConnect;
+
+uint32_t ConnectAndWaitInIdle(uint32_t, unsigned)
+{
+    IdleConnect* job = s_idleConnect;
+    if (job->claimed.exchange(true))
+        return EXE_IDLE_NO_DEADLINE;
+    IoSocketSetConnectProcForTests(job->proc);
+    unsigned cancelId = 0;
+    const ExeNetAddr addr = Loopback(job->port);
+    IoSocketConnect(&cancelId, &addr, ClientNotify, 0, &job->client, nullptr, 0, 60000, 0, 0, 0);
+    if (job->cancel)
+        IoSocketConnectCancel(ClientNotify, cancelId);
+    const auto begin = std::chrono::steady_clock::now();
+    while (!job->client.failed && !job->client.connected &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    job->reportedInTime = job->client.failed || job->client.connected;
+    job->done = true;
+    return EXE_IDLE_NO_DEADLINE;
+}
+
+// A connect that ends before IoSocketConnect returns (refused or made at once, as on an emulated
+// network) or that is cancelled there reports while the idle procedure that started it still
+// runs: a worker's idle procedure may block, and the notice must not wait for it to return.
+TEST_F(IoSocketTest, AConnectStartedInAnIdleProcedureReportsWhileItWaits)
+{
+    const unsigned echoPort = StartEchoServer();
+    const struct
+    {
+        const char* name;
+        IoSocketConnectProc proc;
+        bool cancel;
+        bool connects;
+    } cases[] = {
+        {"refused at once", RefuseAtOnce, false, false},
+        {"made at once", ConnectAtOnce, false, true},
+        {"cancelled while pending", NeverConnect, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IdleConnect job;
+        job.proc = c.proc;
+        job.port = c.connects ? echoPort : 1;
+        job.cancel = c.cancel;
+        s_idleConnect = &job;
+        ExeIdleProcAdd(ConnectAndWaitInIdle);
+        ExeIoPostCall(nullptr, nullptr); // a worker runs the idle procedures after a packet
+        ASSERT_TRUE(WaitUntil([&] { return job.done.load(); }, 20000));
+        ExeIdleProcRemove(ConnectAndWaitInIdle);
+        EXPECT_TRUE(job.reportedInTime);
+        EXPECT_TRUE(WaitUntil([&] { return job.client.failed || job.client.connected; }));
+        EXPECT_EQ(job.client.connected.load(), c.connects);
+        job.client.WithSock(IoSocketDisconnect);
+        EXPECT_TRUE(WaitUntil([&] { return job.client.closed || !c.connects; }));
+        IoSocketSetConnectProcForTests(nullptr);
+        EXPECT_TRUE(WaitUntil([] { return IoPerfGetCounter(IOPERF_CONNECTS_PENDING) == 0; }));
+    }
 }
 
 TEST_F(IoSocketTest, RefusedConnectFails)
