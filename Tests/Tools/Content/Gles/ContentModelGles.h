@@ -2,52 +2,33 @@
 // by the client's loader into an archive of a temporary folder, with an OpenGL ES device (Mesa).
 #pragma once
 
-#include "Base/Os/Exe/ExeIo.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/MdlBloat.h"
-#include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlRecord.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
-#include "Engine/Model/ModelTex.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Support/ModelFileWriter.h"
-#include "Tests/Support/TestArchive.h"
-#include "Tests/Support/TestSupport.h"
 #include "Tools/Content/Content.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-class ContentModelGlesTest : public GrGlesCoreTest
+class ContentModelGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(16, 16);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        GrGlesModelTest::SetUp();
+        OpenModelDevice(16, 16);
+        if (HasFatalFailure())
+            return;
         std::string error;
         ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &m_rows, &error)) << error;
-    }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        ModelTexResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
     }
     // The store's model of a base id, as the client makes it; null when the store has no row.
     HModel Load(uint32_t base)
@@ -93,8 +74,5 @@ protected:
         return 0;
     }
 
-    TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
     std::vector<ContentRow> m_rows;
 };

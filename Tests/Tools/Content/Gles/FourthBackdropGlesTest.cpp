@@ -2,25 +2,19 @@
 // back end on Mesa (a pbuffer): every model the scene loads is in the store, so none draws as the
 // model layer's stand-in (a white box 72 high where a file is missing, which stood round the
 // character and the camera), and its floor faces the sky in its stone tiles.
-#include "Base/Os/Exe/ExeIo.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/MdlBloat.h"
-#include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Support/Png.h"
-#include "Tests/Support/TestArchive.h"
-#include "Tests/Support/TestSupport.h"
 #include "Tools/Content/Content.h"
 #include "Tools/Content/ContentIds.h"
 #include "Vy/Ui/UiPregameBackdrop.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,31 +24,14 @@ namespace
 constexpr unsigned kSceneWidth = 200, kSceneHeight = 150;
 constexpr uint32_t kFourthScene = 3; // the preference value of the fourth chapter
 
-class FourthBackdropGlesTest : public GrGlesCoreTest
+class FourthBackdropGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(kSceneWidth, kSceneHeight);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        GrGlesModelTest::SetUp();
+        OpenModelDevice(kSceneWidth, kSceneHeight);
     }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
-    }
-
-    TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/ModelTex.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
@@ -33,28 +33,18 @@ constexpr unsigned kHoverWidth = 160, kHoverHeight = 120;
 constexpr uint32_t kHoverClear = 0xFF203040;
 constexpr uint32_t kHoverChest = 0x7301;
 
-class HoverGlesTest : public GrGlesCoreTest
+class HoverGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(kHoverWidth, kHoverHeight);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        GrGlesModelTest::SetUp();
+        OpenModelDevice(kHoverWidth, kHoverHeight);
     }
     void TearDown() override
     {
         ModelSetEffectFiles(0, nullptr);
-        ModelFlushUnused();
-        ModelResetForTests();
-        ModelTexResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::TearDown();
     }
     void Put(const char* name, uint32_t base, ContentWriteProc write)
     {
@@ -99,10 +89,6 @@ protected:
         }
         return pixels;
     }
-
-    TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 int IChannel(uint32_t argb, unsigned shift)

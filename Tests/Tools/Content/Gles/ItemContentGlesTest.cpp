@@ -9,7 +9,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tools/Content/Content.h"
@@ -22,26 +22,13 @@
 namespace
 {
 
-class ItemContentGlesTest : public GrGlesCoreTest
+class ItemContentGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(64, 64);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-    }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::SetUp();
+        OpenModelDevice(64, 64);
     }
     // The row's model, expanded into a loose file and loaded.
     HModel Load(const char* name, uint32_t base)
@@ -57,10 +44,6 @@ protected:
         WriteFileBytes(file, expanded);
         return ModelCreateFromFile(FromUtf8(file).c_str(), {0, 0, 0}, 2, nullptr);
     }
-
-    TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
@@ -34,26 +34,13 @@ namespace
 constexpr unsigned kWidth = 320, kHeight = 160;
 constexpr uint32_t kClear = 0xFF406080; // ARGB: a blue-grey sky
 
-class ValePropsGlesTest : public GrGlesCoreTest
+class ValePropsGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(kWidth, kHeight);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-    }
-    void TearDown() override
-    {
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::SetUp();
+        OpenModelDevice(kWidth, kHeight);
     }
     // The row's model, expanded into the archive as a download is, and loaded by its archive name.
     HModel Load(const char* name, uint32_t base)
@@ -84,10 +71,6 @@ protected:
         ASSERT_TRUE(*floor && *pedestal);
         ASSERT_TRUE(ModelIsLoaded(*floor) && ModelIsLoaded(*pedestal));
     }
-
-    TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 // Texels of a kind within a column of the picture.

@@ -4,49 +4,32 @@
 // around it (its texture draws the round shape), no props. Header-only.
 #pragma once
 
-#include "Base/Os/Exe/ExeIo.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
-#include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
-#include "Tests/Support/TestArchive.h"
-#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Gr/GrGlesModel.h"
 #include "Tests/Vy/AgentView/AvShadowWorld.h"
 
-#include <memory>
-
-class AvGlesSceneTest : public GrGlesCoreTest
+class AvGlesSceneTest : public GrGlesModelTest
 {
 protected:
-    // From the test's SetUp, after GrGlesCoreTest's.
+    // From the test's SetUp, after GrGlesModelTest's.
     void StartScene(unsigned width, unsigned height)
     {
-        m_device = OpenDevice(width, height);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        OpenModelDevice(width, height);
+        if (HasFatalFailure())
+            return;
         m_map = AvShadowWorldStart();
         ASSERT_TRUE(m_map);
     }
-    // From the test's TearDown, last: ends GrGlesCoreTest too.
+    // From the test's TearDown, last: ends GrGlesModelTest too.
     void EndScene()
     {
         AvShadowWorldEnd(m_map);
-        ModelFlushUnused();
-        ModelResetForTests();
-        MdlLoadResetForTests();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::TearDown();
     }
 
-    HGrDevice m_device;
-    TempDir m_dir;
-    std::unique_ptr<CTestArchive> m_archive;
     MapData* m_map = nullptr;
 };
 
