@@ -74,22 +74,23 @@ struct Scene
 constexpr uint32_t FILE_CAMERA_1 = 386737, FILE_MARKER_1 = 386738;
 
 // The first scene: a green field and a sandstone tower on it, seen from the login camera up and to
-// the right of the field's middle. The second to fourth: a ground, a wide sky wall far behind, the
-// pedestal and a tall red block (where a character would stand) at the stand point, and the
-// scene's decoration beside them; in the third and fourth a wide wall 3000 away stands in the fog
-// (a sixth of the way in), before the sky.
+// the right of the field's middle. The second to fourth: a ground, the pedestal and a tall red
+// block (where a character would stand) at the stand point, the scene's decoration beside them
+// and the sky, a moon high over the horizon seen from over the world's origin (so it stands where
+// the sky's view puts it, not where the eye is); in the third and fourth a wide wall 3000 away
+// stands in the fog (a sixth of the way in).
 constexpr Scene SCENES[4] = {
     {"Backdrop1.png", 0, 0xFF242A2A, 0, 26000, true, true, {0, 0, 0}, {-30, -260, 70}, 1.1f, 0, 2,
      {{386733, {-400, -600, 0}, {400, 0, 20}, 0xFF3C7828},
       {386743, {-60, -420, -150}, {20, -340, 0}, 0xFFC8A064}}, 0, {}},
     {"Backdrop2.png", 1, 0xFF242A2A, 0, 26000, false, true, {40, -30, 0}, {}, 0, 386815, 4,
      {{386797, {-300, -600, 0}, {300, 20, 20}, 0xFF507830},
-      {386815, {-8000, -6200, -5000}, {8000, -6000, 0}, 0xFF4070B0},
+      {386815, {-260, -700, -260}, {-140, -680, -180}, 0xFF4070B0},
       {386747, {-20, -20, -4}, {20, 20, 0}, 0xFF8C8C8C},
       {164374, {-8, -8, -70}, {8, 8, -4}, 0xFFC03028}}, 2, {386747, 164374}},
     {"Backdrop3.png", 2, 0xFF0E162B, 1190, 13503, false, false, {-20, -50, 0}, {}, 0, 301044, 7,
      {{164364, {-300, -600, 0}, {300, 0, 20}, 0xFF606878},
-      {301044, {-8000, -6200, -5000}, {8000, -6000, 0}, 0xFF283C78},
+      {301044, {-260, -700, -260}, {-140, -680, -180}, 0xFF283C78},
       {164377, {-24, -24, -6}, {24, 24, 0}, 0xFFB0A890},
       {164374, {-8, -8, -70}, {8, 8, -6}, 0xFFC03028},
       {229377, {20, -180, -120}, {70, -130, 0}, 0xFF9060C0},
@@ -97,7 +98,7 @@ constexpr Scene SCENES[4] = {
       {229431, {-1500, -3020, -400}, {1500, -3000, 0}, 0xFF705030}}, 2, {164377, 164374}},
     {"Backdrop4.png", 3, 0xFF111523, 1190, 13503, false, false, {30, -40, 0}, {}, 0, 301069, 6,
      {{301007, {-300, -600, 0}, {300, 0, 20}, 0xFF585868},
-      {301069, {-8000, -6200, -5000}, {8000, -6000, 0}, 0xFF182048},
+      {301069, {-260, -700, -260}, {-140, -680, -180}, 0xFF182048},
       {164377, {-24, -24, -6}, {24, 24, 0}, 0xFFB0A890},
       {300852, {-150, -300, -160}, {-110, -260, 0}, 0xFFD0C8B0},
       {229360, {90, -220, -90}, {140, -170, 0}, 0xFF40B0B0},
