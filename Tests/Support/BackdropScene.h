@@ -51,9 +51,9 @@ constexpr unsigned MAX_BOXES = 8;
 
 struct Scene
 {
-    const char* name;   // the golden picture's file name
+    const char* name;    // the golden picture's file name
     uint32_t preference; // the "PregameScene" value
-    uint32_t fogColor;  // ARGB; also the clear colour
+    uint32_t fogColor;   // ARGB; also the clear colour
     float fogNear, fogFar;
     bool loginCamera; // the camera model's view, else the selection's
     bool unfogged;    // every model out of the fog (made with the model flag 0x80)
@@ -61,7 +61,8 @@ struct Scene
     // The first scene's camera model: its position and its field of view.
     float cameraPosition[3];
     float cameraFov;
-    uint32_t sky; // the file drawn with the sky's view (its eye moved over the world's origin), 0: none
+    // The file drawn with the sky's view (its eye moved over the world's origin), 0: none.
+    uint32_t sky;
     unsigned boxCount;
     Box boxes[MAX_BOXES];
     // The boxes placed at the stand point (their files are the scene's pedestal and stand model).
@@ -79,6 +80,7 @@ constexpr uint32_t FILE_CAMERA_1 = 386737, FILE_MARKER_1 = 386738;
 // and the sky, a moon high over the horizon seen from over the world's origin (so it stands where
 // the sky's view puts it, not where the eye is); in the third and fourth a wide wall 3000 away
 // stands in the fog (a sixth of the way in).
+// clang-format off
 constexpr Scene SCENES[4] = {
     {"Backdrop1.png", 0, 0xFF242A2A, 0, 26000, true, true, {0, 0, 0}, {-30, -260, 70}, 1.1f, 0, 2,
      {{386733, {-400, -600, 0}, {400, 0, 20}, 0xFF3C7828},
@@ -104,5 +106,6 @@ constexpr Scene SCENES[4] = {
       {229360, {90, -220, -90}, {140, -170, 0}, 0xFF40B0B0},
       {301016, {-1500, -3020, -400}, {1500, -3000, 0}, 0xFF305028}}, 1, {164377}},
 };
+// clang-format on
 
 } // namespace backdropscene

@@ -44,7 +44,8 @@ int main(int argc, char** argv)
         {
             eye = {-scene.cameraPosition[0], -scene.cameraPosition[1], -scene.cameraPosition[2]};
             target = {eye.x, eye.y - 1, eye.z};
-            horizontal = 2 * std::atan(std::tan(scene.cameraFov / 2.0) * FOV_REFERENCE_ASPECT / diagonal);
+            horizontal =
+                2 * std::atan(std::tan(scene.cameraFov / 2.0) * FOV_REFERENCE_ASPECT / diagonal);
         }
         else
         {
@@ -55,8 +56,8 @@ int main(int argc, char** argv)
             horizontal = 2 * std::atan(std::tan(vertical / 2) * aspect);
         }
         CGoldenTriangles main(eye, target, up, horizontal, aspect, FAR);
-        CGoldenTriangles sky({0, 0, eye.z}, {target.x - eye.x, target.y - eye.y, target.z}, up, horizontal, aspect,
-                             FAR);
+        CGoldenTriangles sky({0, 0, eye.z}, {target.x - eye.x, target.y - eye.y, target.z}, up,
+                             horizontal, aspect, FAR);
         if (!scene.unfogged)
             main.Fog(scene.fogColor, scene.fogNear, scene.fogFar);
         for (unsigned i = 0; i < scene.boxCount; ++i)

@@ -71,10 +71,11 @@ protected:
             mdlfile::Geometry g;
             g.modelSig = g.visSig = SIGNATURE;
             g.layered = {mdlfile::OneTextureMtl()};
-            g.geosets = {mdlfile::BoxGeoset(0, {box.lo[0], box.lo[1], box.lo[2]}, {box.hi[0], box.hi[1], box.hi[2]}, 0)};
+            g.geosets = {mdlfile::BoxGeoset(0, {box.lo[0], box.lo[1], box.lo[2]},
+                                            {box.hi[0], box.hi[1], box.hi[2]}, 0)};
             m.geometry = g;
-            m.skeleton = mdlfile::StillSkeleton({{0, 0, 0}, {scene.stand[0], scene.stand[1], scene.stand[2]}}, {1},
-                                                SIGNATURE);
+            m.skeleton = mdlfile::StillSkeleton(
+                {{0, 0, 0}, {scene.stand[0], scene.stand[1], scene.stand[2]}}, {1}, SIGNATURE);
             if (i == 0) // the landscape
                 m.skeleton->actionPoints = {{{POINT_STAND, 0, 0, 0, 1, 0}}};
             m.texturePaths = {mdlfile::ArchiveName(texture)};
@@ -88,9 +89,9 @@ protected:
         marker.geometry->modelSig = marker.geometry->visSig = SIGNATURE;
         marker.geometry->layered = {mdlfile::OneTextureMtl()};
         marker.geometry->geosets = {mdlfile::QuadGeoset(0, -1, -1, 2, 0)};
-        marker.skeleton =
-            mdlfile::StillSkeleton({{0, 0, 0}, {-200, -100, 0}, {200, -100, 0}, {0, -300, 0}, {0, -200, 0}},
-                                   {SEQ_MARKER}, SIGNATURE);
+        marker.skeleton = mdlfile::StillSkeleton(
+            {{0, 0, 0}, {-200, -100, 0}, {200, -100, 0}, {0, -300, 0}, {0, -200, 0}}, {SEQ_MARKER},
+            SIGNATURE);
         for (uint32_t i = 1; i <= 4; ++i)
             marker.skeleton->actionPoints.push_back({POINT_MARKER, 0, 0, 0, i, 0});
         marker.texturePaths = {mdlfile::ArchiveName(FIRST_TEXTURE)};
@@ -101,8 +102,9 @@ protected:
         camera.skeleton = mdlfile::StillSkeleton({{0, 0, 0}}, {SEQ_CAMERA}, SIGNATURE);
         mdlfile::Camera record;
         record.id = 0;
-        const float words[8] = {scene.cameraPosition[0], scene.cameraPosition[1], scene.cameraPosition[2], 0, 0, 0, 1,
-                                scene.cameraFov};
+        const float words[8] = {
+            scene.cameraPosition[0], scene.cameraPosition[1], scene.cameraPosition[2], 0, 0, 0, 1,
+            scene.cameraFov};
         for (unsigned w = 0; w < 8; ++w)
             record.words[w] = FloatBits(words[w]);
         camera.cameras = std::vector<mdlfile::Camera>{record};
@@ -116,29 +118,31 @@ protected:
         FrameInitializeForTests(WIDTH, HEIGHT);
         std::vector<uint32_t> pixels(WIDTH * HEIGHT);
         {
-        UiPregameScene pregame(FrameCreate(0, 0, 5, FrameDefProc, 0, nullptr));
-        FrameSetRect(pregame.frameId, {0, 0}, {(float)WIDTH, (float)HEIGHT});
-        FrameLayoutPass();
-        pregame.chapter = PreEnvironmentCreate(scene.preference);
-        pregame.chapter->Load();
-        pregame.chapter->Start();
-        if (!scene.loginCamera)
-        {
-            UiPregameSetCameraMode(&pregame, PREGAME_CAMERA_MODE_SELECT);
-            for (int second = 0; second < 60; ++second)
-                UiPregameCameraUpdate(&pregame, 1.0f);
-            // The default height 70 is framed at its half: the span the camera sees is taller.
-            EXPECT_FLOAT_EQ(pregame.lookAtOffset.target.y, SELECT_HEIGHT);
-        }
-        for (int frame = 0; frame < 4; ++frame)
-        {
-            UiPregameCameraRender(&pregame, 0);
-            if (frame == 3)
+            UiPregameScene pregame(FrameCreate(0, 0, 5, FrameDefProc, 0, nullptr));
+            FrameSetRect(pregame.frameId, {0, 0}, {(float)WIDTH, (float)HEIGHT});
+            FrameLayoutPass();
+            pregame.chapter = PreEnvironmentCreate(scene.preference);
+            pregame.chapter->Load();
+            pregame.chapter->Start();
+            if (!scene.loginCamera)
             {
-                EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+                UiPregameSetCameraMode(&pregame, PREGAME_CAMERA_MODE_SELECT);
+                for (int second = 0; second < 60; ++second)
+                    UiPregameCameraUpdate(&pregame, 1.0f);
+                // The default height 70 is framed at its half: the span the camera sees is taller.
+                EXPECT_FLOAT_EQ(pregame.lookAtOffset.target.y, SELECT_HEIGHT);
             }
-            GrDevicePresent(m_device);
-        }
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                UiPregameCameraRender(&pregame, 0);
+                if (frame == 3)
+                {
+                    EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT,
+                                                 pixels.data()),
+                              1);
+                }
+                GrDevicePresent(m_device);
+            }
         }
         FrameShutdown();
         return ImageFromArgb(WIDTH, HEIGHT, pixels.data());
@@ -159,6 +163,5 @@ TEST_P(BackdropGlesTest, TheSceneShowsItsModelsInItsCamera)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chapters, BackdropGlesTest, ::testing::Range(0u, 4u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "Chapter" + std::to_string(info.param + 1);
-                         });
+                         [](const ::testing::TestParamInfo<unsigned>& info)
+                         { return "Chapter" + std::to_string(info.param + 1); });
