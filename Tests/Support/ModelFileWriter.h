@@ -1732,6 +1732,61 @@ inline Geoset QuadGeoset(uint32_t material, float x0, float y0, float size, uint
     return g;
 }
 
+// Appends a face of four corners, its triangles turned so that it faces `normal` (the side
+// (c1 - c0) x (c2 - c0) points to), each corner with the normal and the texture coordinate `uv`.
+inline void AddFace(Geoset* g, const std::array<std::array<float, 3>, 4>& c, const std::array<float, 3>& normal,
+                    std::array<float, 2> uv, std::vector<float>* normals, std::vector<float>* uvs)
+{
+    const uint16_t base = (uint16_t)g->VertexCount();
+    for (const auto& p : c)
+    {
+        g->positions.insert(g->positions.end(), {p[0], p[1], p[2]});
+        normals->insert(normals->end(), {normal[0], normal[1], normal[2]});
+        uvs->insert(uvs->end(), {uv[0], uv[1]});
+    }
+    const float a[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const float b[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const bool along = n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] > 0;
+    if (along)
+        g->indices.insert(g->indices.end(), {base, (uint16_t)(base + 1), (uint16_t)(base + 2), base,
+                                             (uint16_t)(base + 2), (uint16_t)(base + 3)});
+    else
+        g->indices.insert(g->indices.end(), {base, (uint16_t)(base + 2), (uint16_t)(base + 1), base,
+                                             (uint16_t)(base + 3), (uint16_t)(base + 2)});
+}
+
+// The faces of the box from lo to hi, facing out: the front and back (the faces across y) when
+// `frontBack`, the other four when `sides`; every corner samples the texture at `uv`. One group on
+// transform `transform`.
+inline Geoset BoxGeoset(uint32_t material, const std::array<float, 3>& lo, const std::array<float, 3>& hi,
+                        uint8_t transform, std::array<float, 2> uv = {0.5f, 0.5f}, bool frontBack = true,
+                        bool sides = true)
+{
+    Geoset g;
+    g.material = material;
+    std::vector<float> normals, uvs;
+    const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+    if (frontBack)
+    {
+        AddFace(&g, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -1, 0}, uv, &normals, &uvs);
+        AddFace(&g, {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 1, 0}, uv, &normals, &uvs);
+    }
+    if (sides)
+    {
+        AddFace(&g, {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, {-1, 0, 0}, uv, &normals, &uvs);
+        AddFace(&g, {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, {1, 0, 0}, uv, &normals, &uvs);
+        AddFace(&g, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, uv, &normals, &uvs);
+        AddFace(&g, {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 0, 1}, uv, &normals, &uvs);
+    }
+    g.normals = PackDirections(normals);
+    SetTexCoords(&g, 1, uvs);
+    g.groupVertexCounts = {(uint16_t)g.VertexCount()};
+    g.groupTransformCounts = {1};
+    g.transforms = {transform};
+    return g;
+}
+
 // A rectangular grid of n x n quads in the xy plane (normals +z, one texture set), one group.
 inline Geoset GridGeoset(unsigned n, float size, uint8_t transform)
 {
@@ -1783,6 +1838,41 @@ inline Skeleton SimpleSkeleton(unsigned tracks, uint32_t modelSig, uint32_t visS
     q.firstKey = 0;
     q.endKey = 1;
     k.sequences = {q};
+    return k;
+}
+
+// A skeleton whose transforms stand still at the given pivots (parents all the root), with the
+// given sequences of one second each, one after another; `signature` names the model's
+// signatures (the skeleton's own is signature + 0x10).
+inline Skeleton StillSkeleton(const std::vector<std::array<float, 3>>& pivots, const std::vector<uint32_t>& sequences,
+                              uint32_t signature)
+{
+    Skeleton k = SimpleSkeleton((unsigned)pivots.size(), signature, signature);
+    const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
+    for (size_t i = 0; i < pivots.size(); ++i)
+    {
+        Track& t = k.tracks[i];
+        t.flags = 0;
+        t.base[0] = pivots[i][0];
+        t.base[1] = pivots[i][1];
+        t.base[2] = pivots[i][2];
+        t.posTimes = {0};
+        t.positions = {{0, 0, 0}};
+        t.rotTimes = {0};
+        t.rotations = {rest};
+    }
+    k.sequences.clear();
+    uint32_t start = 0;
+    for (uint32_t id : sequences)
+    {
+        Sequence q;
+        q.id = id;
+        q.start = start;
+        q.end = start + 100000;
+        k.sequences.push_back(q);
+        start += 100000;
+    }
+    k.signature = signature + 0x10;
     return k;
 }
 

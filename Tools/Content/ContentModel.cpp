@@ -648,37 +648,11 @@ constexpr uint32_t kPointMarker = 0x5F84D798;
 constexpr uint32_t kPointHeading = 0x23EDD3;
 constexpr unsigned kBirds = 10;
 
-// A skeleton whose transforms stand still at the given pivots (parents all the root), with the
-// given sequences of 1 s each.
+// A skeleton whose transforms stand still at the given pivots, with the given sequences of 1 s
+// each.
 Skeleton IStillSkeleton(const std::vector<std::array<float, 3>>& pivots, const std::vector<uint32_t>& sequences)
 {
-    Skeleton k = SimpleSkeleton((unsigned)pivots.size(), kBackdropSig, kBackdropSig);
-    const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
-    for (size_t i = 0; i < pivots.size(); ++i)
-    {
-        Track& t = k.tracks[i];
-        t.flags = 0;
-        t.base[0] = pivots[i][0];
-        t.base[1] = pivots[i][1];
-        t.base[2] = pivots[i][2];
-        t.posTimes = {0};
-        t.positions = {{0, 0, 0}};
-        t.rotTimes = {0};
-        t.rotations = {rest};
-    }
-    k.sequences.clear();
-    uint32_t start = 0;
-    for (uint32_t id : sequences)
-    {
-        Sequence q;
-        q.id = id;
-        q.start = start;
-        q.end = start + 100000;
-        k.sequences.push_back(q);
-        start += 100000;
-    }
-    k.signature = kBackdropSig + 0x10;
-    return k;
+    return StillSkeleton(pivots, sequences, kBackdropSig);
 }
 
 // A backdrop model of one geoset on the given skeleton.

@@ -70,56 +70,11 @@ std::array<float, 2> IBlitPoint(unsigned profession, unsigned sex, unsigned blit
     return {x / (float)dims.width, y / (float)dims.height};
 }
 
-// A face of four corners, turned so that it faces `normal`.
-void IFace(Geoset* g, const std::array<std::array<float, 3>, 4>& c, const std::array<float, 3>& normal,
-           std::array<float, 2> uv, std::vector<float>* normals, std::vector<float>* uvs)
-{
-    const uint16_t base = (uint16_t)g->VertexCount();
-    for (const auto& p : c)
-    {
-        g->positions.insert(g->positions.end(), {p[0], p[1], p[2]});
-        normals->insert(normals->end(), {normal[0], normal[1], normal[2]});
-        uvs->insert(uvs->end(), {uv[0], uv[1]});
-    }
-    // (c1 - c0) x (c2 - c0) is the side the triangle (0, 1, 2) faces.
-    const float a[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-    const float b[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-    const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const bool along = n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] > 0;
-    if (along)
-        g->indices.insert(g->indices.end(), {base, (uint16_t)(base + 1), (uint16_t)(base + 2), base,
-                                             (uint16_t)(base + 2), (uint16_t)(base + 3)});
-    else
-        g->indices.insert(g->indices.end(), {base, (uint16_t)(base + 2), (uint16_t)(base + 1), base,
-                                             (uint16_t)(base + 3), (uint16_t)(base + 2)});
-}
-
 // The faces of a box that sample one material: the front and back (`frontBack`), the other four,
 // or all six.
 Geoset IBoxFaces(const Box& b, uint32_t material, std::array<float, 2> uv, bool frontBack, bool sides)
 {
-    Geoset g;
-    g.material = material;
-    std::vector<float> normals, uvs;
-    const float x0 = b.x0, x1 = b.x1, y0 = b.y0, y1 = b.y1, z0 = b.z0, z1 = b.z1;
-    if (frontBack)
-    {
-        IFace(&g, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -1, 0}, uv, &normals, &uvs);
-        IFace(&g, {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 1, 0}, uv, &normals, &uvs);
-    }
-    if (sides)
-    {
-        IFace(&g, {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, {-1, 0, 0}, uv, &normals, &uvs);
-        IFace(&g, {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, {1, 0, 0}, uv, &normals, &uvs);
-        IFace(&g, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, uv, &normals, &uvs);
-        IFace(&g, {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 0, 1}, uv, &normals, &uvs);
-    }
-    g.normals = PackDirections(normals);
-    SetTexCoords(&g, 1, uvs);
-    g.groupVertexCounts = {(uint16_t)g.VertexCount()};
-    g.groupTransformCounts = {1};
-    g.transforms = {(uint8_t)b.bone};
-    return g;
+    return BoxGeoset(material, {b.x0, b.y0, b.z0}, {b.x1, b.y1, b.z1}, (uint8_t)b.bone, uv, frontBack, sides);
 }
 
 // A material that shows composite texture `blit` as it stands, whatever the lights.

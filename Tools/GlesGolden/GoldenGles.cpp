@@ -1,5 +1,6 @@
 #include "Tools/GlesGolden/GoldenGles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -144,6 +145,13 @@ void CGoldenTriangles::Box(GoldenV3 lo, GoldenV3 hi, uint32_t argb)
     Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, argb); // z = hi
 }
 
+void CGoldenTriangles::Fog(uint32_t argb, double nearDist, double farDist)
+{
+    m_fogColor = argb;
+    m_fogNear = nearDist;
+    m_fogFar = farDist;
+}
+
 void CGoldenTriangles::Vertex(GoldenV3 p, uint32_t argb)
 {
     const double n = m_far / 1024.0;
@@ -153,8 +161,14 @@ void CGoldenTriangles::Vertex(GoldenV3 p, uint32_t argb)
     m_data.push_back((float)(vy * m_ys));
     m_data.push_back((float)((vz * (m_far + n) - 2 * m_far * n) / (m_far - n)));
     m_data.push_back((float)vz);
+    double left = 1; // the share of the vertex's own colour
+    if (m_fogFar > m_fogNear)
+        left = std::min(1.0, std::max(0.0, (m_fogFar - vz) / (m_fogFar - m_fogNear)));
     for (int shift : {16, 8, 0})
-        m_data.push_back((float)((argb >> shift & 0xFF) / 255.0));
+    {
+        const double own = (argb >> shift & 0xFF) / 255.0, fog = (m_fogColor >> shift & 0xFF) / 255.0;
+        m_data.push_back((float)(fog + (own - fog) * left));
+    }
 }
 
 RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices, unsigned width, unsigned height,

@@ -91,6 +91,10 @@ public:
     void Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb);
     // The six faces of the axis-aligned box from lo to hi, all in one colour (ARGB).
     void Box(GoldenV3 lo, GoldenV3 hi, uint32_t argb);
+    // Vertices added from now on mix their colour with the fog colour (ARGB) linearly over view
+    // depth: none of it up to nearDist, all of it from farDist. Exact per pixel for triangles that
+    // lie wholly before the near distance or wholly between the two.
+    void Fog(uint32_t argb, double nearDist, double farDist);
     const std::vector<float>& Data() const { return m_data; }
 
 private:
@@ -98,6 +102,8 @@ private:
 
     GoldenV3 m_eye, m_f, m_right, m_top;
     double m_xs, m_ys, m_far;
+    uint32_t m_fogColor = 0;
+    double m_fogNear = 0, m_fogFar = 0; // no fog while not far > near
     std::vector<float> m_data;
 };
 

@@ -1,6 +1,7 @@
 // What a user of the client's game window looks for in its pictures and in the realm's log: the
 // window buttons in the corner, a scene rather than a few flat boxes, grass under the player's
-// feet, a line of the realm's log. Shared by the journey test and the journey benchmark.
+// feet, a name on a card, a line of the realm's log. Shared by the journey test and the journey
+// benchmark.
 #pragma once
 
 #include "Tests/Support/FileBytes.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,6 +121,176 @@ inline ::testing::AssertionResult JourneyGrassUnderFoot(const RgbImage& shot)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the ground under the feet is " << r << ", " << g << ", " << b;
+}
+
+// The font's drawings (Tools/FntBuiltin/glyphs.txt): for each character 33 to 126 its line, then
+// up to 9 rows of '#' ink and '.' (7 above the baseline, 2 below); lines starting "# " are
+// comments. Empty when the file cannot be read.
+inline std::vector<std::vector<std::string>> JourneyReadGlyphs(const std::string& path)
+{
+    std::vector<std::string> lines;
+    const std::string text = ReadFileBytes(path);
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.rfind("# ", 0) != 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    std::vector<std::vector<std::string>> glyphs(127);
+    size_t at = 0;
+    for (int code = 33; code < 127; ++code)
+    {
+        if (at >= lines.size() || lines[at] != std::string(1, (char)code))
+            return {};
+        ++at;
+        auto& rows = glyphs[(size_t)code];
+        while (at < lines.size() && rows.size() < 9 && lines[at].find_first_not_of("#.") == std::string::npos &&
+               (rows.empty() || lines[at].size() == rows[0].size()))
+            rows.push_back(lines[at++]);
+    }
+    return glyphs;
+}
+
+// How alike a line of ink in a picture is to `name` drawn with the font's drawings: the
+// drawings side by side (one empty column between letters, `space` for a space) stretched over
+// the ink's box, each pixel the share of it that is ink, against the picture's darkest channel
+// there; the normalised cross-correlation (1: the same picture up to brightness).
+inline double JourneyInkLikeName(const RgbImage& shot, const JourneyBox& box,
+                                 const std::vector<std::vector<std::string>>& glyphs, const std::string& name,
+                                 unsigned space)
+{
+    std::vector<std::vector<int>> columns; // ink of each drawing column, top row first
+    size_t rows = 7;
+    for (char c : name)
+        if (c > 32 && (unsigned char)c < 127)
+            rows = std::max(rows, glyphs[(size_t)c].size());
+    for (size_t k = 0; k < name.size(); ++k)
+    {
+        const char c = name[k];
+        if (c == ' ' || (unsigned char)c > 126 || glyphs[(size_t)c].empty())
+        {
+            columns.insert(columns.end(), space, std::vector<int>(rows, 0));
+            continue;
+        }
+        if (k && name[k - 1] != ' ')
+            columns.emplace_back(rows, 0);
+        const auto& g = glyphs[(size_t)c];
+        for (size_t x = 0; x < g[0].size(); ++x)
+        {
+            std::vector<int> column(rows, 0);
+            for (size_t y = 0; y < g.size(); ++y)
+                column[y] = g[y][x] == '#';
+            columns.push_back(column);
+        }
+    }
+    const int w = box.Width(), h = box.Height();
+    if (columns.empty() || w <= 0 || h <= 0)
+        return 0;
+    const double sx = (double)columns.size() / w, sy = (double)rows / h;
+    std::vector<double> want, got;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            double ink = 0;
+            for (size_t gx = (size_t)x0; gx < columns.size() && (double)gx < x1; ++gx)
+                for (size_t gy = (size_t)y0; gy < rows && (double)gy < y1; ++gy)
+                    ink += (std::min(x1, gx + 1.0) - std::max(x0, (double)gx)) *
+                           (std::min(y1, gy + 1.0) - std::max(y0, (double)gy)) * columns[gx][gy];
+            want.push_back(ink / (sx * sy));
+            const uint8_t* p = &shot.rgb[((size_t)(box.y0 + y) * shot.width + (size_t)(box.x0 + x)) * 3];
+            got.push_back(std::min({p[0], p[1], p[2]}) / 255.0);
+        }
+    double mw = 0, mg = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        mw += want[i], mg += got[i];
+    mw /= (double)want.size();
+    mg /= (double)got.size();
+    double num = 0, dw = 0, dg = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+    {
+        num += (want[i] - mw) * (got[i] - mg);
+        dw += (want[i] - mw) * (want[i] - mw);
+        dg += (got[i] - mg) * (got[i] - mg);
+    }
+    return dw > 0 && dg > 0 ? num / std::sqrt(dw * dg) : 0;
+}
+
+// Character selection's first card carries `name` as its caption, read from the picture: the
+// cards' captions are the white lines (every channel 200 or more) between three quarters and
+// nine tenths of the height, one from the next 16 or more empty columns apart; the leftmost, its
+// box where every channel is at least 128, must look more like `name` in the font's drawings
+// than like any of `others` (the realm's other characters), and like it at all (0.4). The
+// captions are small (about ten pixels high): this tells names apart, not single letters.
+inline ::testing::AssertionResult JourneyFirstCardReads(const RgbImage& shot, const std::string& glyphsPath,
+                                                        const std::string& name,
+                                                        const std::vector<std::string>& others)
+{
+    const auto glyphs = JourneyReadGlyphs(glyphsPath);
+    if (glyphs.empty())
+        return ::testing::AssertionFailure() << "cannot read the font's drawings " << glyphsPath;
+    const auto at = [&](int x, int y, int least) {
+        const uint8_t* p = &shot.rgb[((size_t)y * shot.width + (size_t)x) * 3];
+        return std::min({p[0], p[1], p[2]}) >= least;
+    };
+    const int top = (int)shot.height * 3 / 4, bottom = (int)shot.height * 9 / 10, width = (int)shot.width;
+    // The leftmost caption's columns and rows of white.
+    JourneyBox caption;
+    int gapFrom = -1;
+    for (int x = 0; x < width; ++x)
+    {
+        bool ink = false;
+        for (int y = top; y < bottom; ++y)
+            if (at(x, y, 200))
+            {
+                ink = true;
+                caption.y0 = std::min(caption.y0, y);
+                caption.y1 = std::max(caption.y1, y + 1);
+            }
+        if (ink)
+        {
+            caption.x0 = std::min(caption.x0, x);
+            caption.x1 = x + 1;
+            gapFrom = -1;
+        }
+        else if (!caption.Empty() && (gapFrom < 0 ? (gapFrom = x) : gapFrom) + 16 <= x)
+            break;
+    }
+    if (caption.Empty())
+        return ::testing::AssertionFailure() << "no caption shows on the cards";
+    // Its box with the letters' softened edges.
+    JourneyBox box;
+    for (int y = std::max(top, caption.y0 - 3); y < std::min(bottom, caption.y1 + 3); ++y)
+        for (int x = std::max(0, caption.x0 - 3); x < std::min(width, caption.x1 + 3); ++x)
+            if (at(x, y, 128))
+            {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1);
+                box.y1 = std::max(box.y1, y + 1);
+            }
+    const auto like = [&](const std::string& candidate) {
+        double best = -1;
+        for (unsigned space = 2; space <= 4; ++space)
+            best = std::max(best, JourneyInkLikeName(shot, box, glyphs, candidate, space));
+        return best;
+    };
+    const double mine = like(name);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (mine < 0.4)
+        result = ::testing::AssertionFailure();
+    for (const std::string& other : others)
+        if (like(other) >= mine)
+            result = ::testing::AssertionFailure();
+    result << "the first card's caption (" << box.x0 << ", " << box.y0 << ", " << box.Width() << " x "
+           << box.Height() << ") looks like \"" << name << "\" by " << mine;
+    for (const std::string& other : others)
+        result << ", like \"" << other << "\" by " << like(other);
+    return result;
 }
 
 // The login as a user types it into the login screen of `window`: the pointer over the window

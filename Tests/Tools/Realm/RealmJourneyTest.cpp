@@ -537,14 +537,14 @@ bool ILoginShows(const RgbImage& middle, const RgbImage& first)
 // its game window opens over the screen on the login screen with the root frame's window buttons
 // in the top-right corner (each 21 units square, 2 units apart and from the edges); the realm's
 // account logs in from the keyboard, its agreement (not yet accepted) shows and is accepted at the
-// realm, character selection shows over its scene, Enter plays the first of the realm's
-// characters, which enters the vale; the player walks it with W (the realm sees the agent move),
-// says a line in the chat, kills the wolf and picks up what it leaves (the realm sees each step),
-// travels to the meadow by the world map (M, a held press for the whole world, the meadow's mark
-// and its Travel), where grass shows under the feet; the game menu's Character select takes it
-// back to selection, from where Play enters the vale again, and the menu's Log out returns to the
-// login screen, whose exit button ends the client with status 0. A step that does not come leaves
-// its last picture in the test's folder.
+// realm, character selection shows over its scene with the first character's name on its card,
+// Enter plays that character, which enters the vale; the player walks it with W (the realm sees
+// the agent move), says a line in the chat, kills the wolf and picks up what it leaves (the realm
+// sees each step), travels to the meadow by the world map (M, a held press for the whole world,
+// the meadow's mark and its Travel), where grass shows under the feet; the game menu's Character
+// select takes it back to selection, from where Play enters the vale again, and the menu's Log
+// out returns to the login screen, whose exit button ends the client with status 0. A step that
+// does not come leaves its last picture in the test's folder.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
@@ -871,8 +871,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR((double)game.width - exit.x1, gap, 1.0);
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
-    // Selection draws its scene and cards (how they look is checked by the pregame's own tests).
+    // Selection draws its scene and cards (how they look is checked by the pregame's own tests);
+    // the first card, the one Enter plays, carries the character's name, not another's.
     EXPECT_TRUE(JourneyShowsAScene(game)) << PngWrite("SelectionAfterLogin.png", game);
+    EXPECT_TRUE(JourneyFirstCardReads(game, VY_FONT_DRAWINGS, "Aren Vale", {"Corvin Ashe", "Tamsin Rhee"}))
+        << PngWrite("SelectionAfterLogin.png", game);
     EXPECT_TRUE(entered) << "the character did not enter the vale";
     EXPECT_TRUE(walked) << "the agent did not walk";
     ASSERT_EQ(world.width, game.width);

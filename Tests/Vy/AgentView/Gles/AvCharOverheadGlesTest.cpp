@@ -14,7 +14,8 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
-#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Gr/GrGlesModels.h"
+#include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -42,16 +43,16 @@ std::vector<uint8_t> IArt(unsigned width, unsigned height, uint32_t (*texel)(uns
     return uicontent::Tga32(width, height, pixels);
 }
 
-class AvCharOverheadGlesTest : public GrGlesCoreTest
+class AvCharOverheadGlesTest : public GrGlesModelTest
 {
 protected:
     void SetUp() override
     {
-        GrGlesCoreTest::SetUp();
-        m_device = OpenDevice(WIDTH, HEIGHT);
-        ASSERT_TRUE(m_device);
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        GrGlesModelTest::SetUp();
+        m_resetModelTextures = true;
+        OpenPicture(WIDTH, HEIGHT, m_dir.File("Vy.dat"));
+        if (HasFatalFailure())
+            return;
         m_archive->Put(AV_CHAR_BAR_TEXTURE_FILE, IArt(256, 128, BarArt));
         m_archive->Put(AV_CHAR_POINTER_TEXTURE_FILE, IArt(POINTER_ART_WIDTH, POINTER_ART_HEIGHT, PointerArt));
         AvCharOverheadInit();
@@ -59,15 +60,10 @@ protected:
     void TearDown() override
     {
         AvCharOverheadShutdown();
-        HandleCloseSafe(m_device);
-        m_archive.reset();
-        GrGlesCoreTest::TearDown();
-        ExeIoShutdown();
+        GrGlesModelTest::TearDown();
     }
 
     TempDir m_dir;
-    HGrDevice m_device;
-    std::unique_ptr<CTestArchive> m_archive;
 };
 
 TEST_F(AvCharOverheadGlesTest, ATargetedCharsBarAndPointerStandOverItFacingTheEye)
