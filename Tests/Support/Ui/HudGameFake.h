@@ -139,6 +139,8 @@ const GmMsgWorld s_msgWorld = {
         return HudFake::picked;
     },
     []() { return HudFake::mission; },
+    // Party search entries: 3 is listed, 4 too with a control character in its name.
+    [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
 };
 
 const GmViewWorld s_viewWorld = {

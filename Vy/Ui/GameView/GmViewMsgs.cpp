@@ -18,6 +18,7 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
@@ -40,6 +41,7 @@ constexpr uint32_t MSG_TEXT_HERO_NOTICE = 1643;
 constexpr uint32_t MSG_TEXT_FEATURE_UNITS = 1728;
 constexpr uint32_t MSG_TEXT_BEHAVIOUR_FIRST = 56359;
 constexpr uint32_t MSG_TEXT_GUILD_INVITED = 32919, MSG_TEXT_GUILD_ASKS = 1844, MSG_TEXT_GUILD_OTHER = 32920;
+constexpr uint32_t MSG_TEXT_SEARCH_REQUEST = 57793;
 constexpr uint32_t MSG_FEATURE_UNLOCK_NONE = 5;
 constexpr uint32_t MSG_SPEECH_MS = 3000;
 constexpr uint32_t MSG_ERROR_STYLES = 0x24020;
@@ -159,12 +161,18 @@ uint32_t IMsgRealPick(uint32_t filter, const Vec2& point)
     return AvPickAgent(filter, point);
 }
 
+const char16_t* IMsgRealSearchEntryName(uint32_t entry)
+{
+    const PartySearchEntry* found = PartyCliSearchGetEntry(entry);
+    return found ? found->name : nullptr;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission};
+                                   MissionCliGetMission, IMsgRealSearchEntryName};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -483,6 +491,22 @@ void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
         return;
     }
     IMsgHeroLine((uint32_t)msg.hero, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
+}
+
+// Another party of the party search asks to join ours: a line with its name. The entry may have
+// left the list since, and its name is the server's.
+void OnSearchRequest(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t entry = (uint32_t)*(const uintptr_t*)w;
+    const char16_t* name = s_msgWorld->searchEntryName(entry);
+    if (!name || !TextIsPlainLiteral(name))
+    {
+        LogMsg(LOG_ERROR, "Game view: a party search request from entry %u, %s", entry,
+               name ? "whose name holds control characters" : "which is not listed");
+        return;
+    }
+    s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
+                         TextEncodeStringArgs(MSG_TEXT_SEARCH_REQUEST, (unsigned)TEXT_PARAM_LITERAL_FIRST, name, 0u));
 }
 
 void OnMissionLabel(unsigned view, uint32_t, uintptr_t w, uintptr_t)
@@ -1020,6 +1044,7 @@ constexpr IMsgRow s_msgRows[] = {
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {0x1000010a, OnCloseRow, false},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
     {UI_MSG_PROMOTION_0, OnPromotion, false},

@@ -217,6 +217,7 @@ struct GmMsgWorld
     // The agent under a screen point (-1 to 1 from the lower left) that passes the filter, or 0.
     uint32_t (*pick)(uint32_t filter, const Vec2& screenPoint);
     uint32_t (*mission)();
+    const char16_t* (*searchEntryName)(uint32_t entry); // a party search entry's; null: not listed
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

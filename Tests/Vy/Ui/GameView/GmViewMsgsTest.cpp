@@ -6,6 +6,7 @@
 
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Party/PartyCli.h"
 
 #include <functional>
 #include <string>
@@ -77,6 +78,9 @@ const UiMsgNotify s_notify = {nullptr};
 const uintptr_t s_unlock2Off[2] = {0, 0}, s_unlock2On[2] = {0, 1};
 const UiMsgTradeStarted s_trade = {0, 4}, s_tradePrompt = {1, 4}, s_tradeNoPartner = {0, 0};
 const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {999, 0};
+// The party client's words: the entry that asks (the fake lists 3, and 4 with a control character
+// in its name).
+const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[1] = {5};
 
 struct MsgRow
 {
@@ -142,6 +146,11 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"window opened with its record", 0x10000041, &s_notify, {}, 19 + 9, 1},
         {"window re-created with its record", 0x10000028, &s_notify, {}, 19 + 7, 1},
         {"death", UI_MSG_DEATH_START, nullptr, {"sound 265625"}, 0, 0},
+        {"party search request", PARTY_MSG_SEARCH_REQUEST_IN, s_searchListed, {"chat 10"}, 0, 0},
+        {"party search request from an entry no longer listed: none", PARTY_MSG_SEARCH_REQUEST_IN, s_searchGone, {}, 0,
+         0},
+        {"party search request with a control character in the name: none", PARTY_MSG_SEARCH_REQUEST_IN,
+         s_searchControl, {}, 0, 0},
     };
     for (const MsgRow& row : rows)
     {
