@@ -167,12 +167,17 @@ const char16_t* IMsgRealSearchEntryName(uint32_t entry)
     return found ? found->name : nullptr;
 }
 
+bool IMsgRealPartyLeader()
+{
+    return PartyCliIsLeader() != 0;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission, IMsgRealSearchEntryName};
+                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -507,6 +512,28 @@ void OnSearchRequest(unsigned, uint32_t, uintptr_t w, uintptr_t)
     }
     s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
                          TextEncodeStringArgs(MSG_TEXT_SEARCH_REQUEST, (unsigned)TEXT_PARAM_LITERAL_FIRST, name, 0u));
+}
+
+// The party battle window is the leader's: the party unlocked closes it, and a request opens or
+// closes it.
+void OnPartyLocked(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w == 0 && s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, false, 0);
+}
+
+void OnPartyBattleShow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, w != 0, 0);
+}
+
+// The party's membership locked (its first lock taken): the party search window closes, and as
+// it remembers being open, it is not opened again with the next map.
+void OnMembershipLocked(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w)
+        GmViewDialogShow(view, GM_DLG_PARTY_SEARCH, false, 0);
 }
 
 void OnMissionLabel(unsigned view, uint32_t, uintptr_t w, uintptr_t)
@@ -1043,7 +1070,9 @@ constexpr IMsgRow s_msgRows[] = {
     {0x100000fe, OnCloseRow, false},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {0x1000010a, OnCloseRow, false},
+    {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
     {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
@@ -1066,6 +1095,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
+    {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},
     {0x100001ad, OnPartySearchToggle, false},
     {0x100001b9, OnTemplateClose, false},
     {0x100001ba, OnTemplateIsOpen, false},

@@ -81,6 +81,8 @@ const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {9
 // The party client's words: the entry that asks (the fake lists 3, and 4 with a control character
 // in its name).
 const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[1] = {5};
+const uintptr_t s_word0[1] = {0}, s_word1[1] = {1};
+const void* const kOpen = (const void*)(uintptr_t)1;
 
 struct MsgRow
 {
@@ -151,6 +153,32 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
          0},
         {"party search request with a control character in the name: none", PARTY_MSG_SEARCH_REQUEST_IN,
          s_searchControl, {}, 0, 0},
+        // The party battle window (row 27) is the leader's; the party search window (row 30) closes
+        // when the party's membership is locked.
+        {"party unlocked: the leader's battle window closes", PARTY_MSG_LOCKED, s_word0, {}, 19 + 27, 0,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"party unlocked: a member's battle window stays", PARTY_MSG_LOCKED, s_word0, {}, 19 + 27, 1,
+         [] { GmViewDialogShow(GmViewGetFrame(), 27, true, 0); }},
+        {"party locked: the battle window stays", PARTY_MSG_LOCKED, s_word1, {}, 19 + 27, 1,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"battle window opened for the leader", UI_MSG_PARTY_BATTLE_SHOW, kOpen, {}, 19 + 27, 1,
+         [] { HudFake::leader = true; }},
+        {"battle window closed for the leader", UI_MSG_PARTY_BATTLE_SHOW, nullptr, {}, 19 + 27, 0,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"battle window for a member: none", UI_MSG_PARTY_BATTLE_SHOW, kOpen, {}, 19 + 27, 0},
+        {"membership locked: the party search closes", PARTY_MSG_MEMBERSHIP_LOCK, s_word1, {}, 19 + 30, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
+        {"membership released: the party search stays", PARTY_MSG_MEMBERSHIP_LOCK, s_word0, {}, 19 + 30, 1,
+         [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
     };
     for (const MsgRow& row : rows)
     {
