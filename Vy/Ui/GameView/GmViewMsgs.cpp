@@ -23,6 +23,7 @@
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -526,6 +527,22 @@ void OnPartyBattleShow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     if (s_msgWorld->partyLeader())
         GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, w != 0, 0);
+}
+
+// The answer to a party command that gives no reason (8) tells the leader in the party's message
+// box, modal for the text of a command sent (81). The text is the party client's.
+void OnJoinAnswer(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* words = (const uintptr_t*)w;
+    if (words[1] != PARTY_REASON_NONE || !s_msgWorld->partyLeader())
+        return;
+    const uint16_t* text = (const uint16_t*)words[2];
+    if (!text)
+    {
+        LogMsg(LOG_ERROR, "Game view: a party answer %u without its text", (uint32_t)words[0]);
+        return;
+    }
+    UiMessageBoxCreate(view, GM_VIEW_CHILD_PARTY_MESSAGE, text, 0, words[0] == PARTY_NOTICE_SEND);
 }
 
 // The party's membership locked (its first lock taken): the party search window closes, and as
@@ -1074,6 +1091,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
     {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
     {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
+    {PARTY_MSG_JOIN_ANSWER, OnJoinAnswer, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
     {UI_MSG_PROMOTION_0, OnPromotion, false},

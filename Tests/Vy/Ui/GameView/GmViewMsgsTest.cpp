@@ -69,9 +69,14 @@ const void* const kErrorChannel = (const void*)(uintptr_t)7;
 const void* const kOtherChannel = (const void*)(uintptr_t)5;
 const void* const kGuildChannel = (const void*)(uintptr_t)10;
 
+// A party answer: {code, reason (8 none), coded text}.
+uintptr_t s_answerSent[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0}, s_answerReason[3] = {PARTY_NOTICE_SEND, 3, 0};
+const uintptr_t s_answerNoText[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0};
+
 void MakeTexts()
 {
     s_error.text = s_notError.text = TextEncodeString(1);
+    s_answerSent[2] = s_answerReason[2] = (uintptr_t)TextEncodeString(1);
 }
 const UiMsgHint s_hint = {77, 2243, {}, 15000, 18};
 const UiMsgNotify s_notify = {nullptr};
@@ -177,6 +182,13 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"battle window for a member: none", UI_MSG_PARTY_BATTLE_SHOW, kOpen, {}, 19 + 27, 0},
         {"membership locked: the party search closes", PARTY_MSG_MEMBERSHIP_LOCK, s_word1, {}, 19 + 30, 0,
          [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
+        {"party answer for the leader", PARTY_MSG_JOIN_ANSWER, s_answerSent, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 1,
+         [] { HudFake::leader = true; }},
+        {"party answer for a member: none", PARTY_MSG_JOIN_ANSWER, s_answerSent, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 0},
+        {"party answer with a reason: none", PARTY_MSG_JOIN_ANSWER, s_answerReason, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 0,
+         [] { HudFake::leader = true; }},
+        {"party answer without its text: none", PARTY_MSG_JOIN_ANSWER, s_answerNoText, {}, GM_VIEW_CHILD_PARTY_MESSAGE,
+         0, [] { HudFake::leader = true; }},
         {"membership released: the party search stays", PARTY_MSG_MEMBERSHIP_LOCK, s_word0, {}, 19 + 30, 1,
          [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
     };
