@@ -6,6 +6,8 @@
 
 #include <iterator>
 
+#define FRAME_MSG_INLINE inline __attribute__((always_inline))
+
 namespace
 {
 
@@ -47,20 +49,25 @@ struct IFrameMsgGlobals
     unsigned liveCount = 0;
     uint64_t nextSerial = 0;
     IFrameBroadcastWalk* walks = nullptr; // innermost first
-    // The entries last found, by the low bits of their message: a broadcast's lookup is mostly
-    // one of these (entries live as long as the globals).
-    IFrameSubEntry* recent[256] = {};
 
     IFrameMsgGlobals() { subscriptions.Init(LinkOffsetOf(&IFrameSubEntry::hashLink), 64); }
-    ~IFrameMsgGlobals()
-    {
-        subscriptions.Destroy();
-        for (IFrameSubEntry* entry : entries)
-            delete entry;
-    }
+    ~IFrameMsgGlobals();
 };
 
-IFrameMsgGlobals& IGlobals()
+// The entries last found, by the low bits of their message: a broadcast's lookup is mostly one of
+// these. Outside the globals, so that a broadcast reads it with no guard of their construction;
+// entries live as long as the globals, which empty it when they go.
+IFrameSubEntry* s_recentEntries[256] = {};
+
+IFrameMsgGlobals::~IFrameMsgGlobals()
+{
+    std::fill(std::begin(s_recentEntries), std::end(s_recentEntries), nullptr);
+    subscriptions.Destroy();
+    for (IFrameSubEntry* entry : entries)
+        delete entry;
+}
+
+FRAME_MSG_INLINE IFrameMsgGlobals& IGlobals()
 {
     static IFrameMsgGlobals s_globals;
     return s_globals;
@@ -80,15 +87,22 @@ uint32_t IMsgHash(uint32_t msgId)
     return msgId * 0x9E3779B1u;
 }
 
-IFrameSubEntry* IFindEntry(IFrameMsgGlobals& globals, uint32_t msgId)
+IFrameSubEntry* IFindEntryInHash(IFrameMsgGlobals& globals, uint32_t msgId)
 {
-    IFrameSubEntry*& recent = globals.recent[msgId % std::size(globals.recent)];
-    if (recent && recent->GetValue() == msgId)
-        return recent;
     IFrameSubEntry* entry = globals.subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
     if (entry)
-        recent = entry;
+        s_recentEntries[msgId % std::size(s_recentEntries)] = entry;
     return entry;
+}
+
+// Broadcasts come by the hundred thousand: the recent entry is checked in line, the hash only
+// when it misses.
+FRAME_MSG_INLINE IFrameSubEntry* IFindEntry(IFrameMsgGlobals& globals, uint32_t msgId)
+{
+    IFrameSubEntry* recent = s_recentEntries[msgId % std::size(s_recentEntries)];
+    if (recent && recent->GetValue() == msgId)
+        return recent;
+    return IFindEntryInHash(globals, msgId);
 }
 
 // Inserts proc into the registry; true when it is new there.
@@ -123,13 +137,25 @@ void IRegistryAdd(FrameProc proc)
         IClassMessage(proc, FRAME_MSG_CLASS_INIT, 0);
 }
 
-uintptr_t ICallClass(FrameObject* frame, unsigned index, uint32_t msgId, uintptr_t wparam,
-                     uintptr_t lparam, uint32_t flags, uint32_t reserved)
+FRAME_MSG_INLINE uintptr_t ICallClass(FrameObject* frame, unsigned index, uint32_t msgId,
+                                      uintptr_t wparam, uintptr_t lparam, uint32_t flags,
+                                      uint32_t reserved)
 {
-    FrameClass& cls = frame->msg.m_classes[index];
+    FrameClass& cls = frame->msg.m_classes.Ptr()[index];
     const FrameMsgHdr hdr = {frame->msg.m_frameId, msgId, &cls.param, frame->styles, flags,
                              reserved};
     return cls.proc(hdr, wparam, lparam);
+}
+
+// The message to the frame's topmost dispatchable class.
+FRAME_MSG_INLINE uintptr_t IFrameDispatch(FrameObject* frame, uint32_t msgId, uintptr_t wparam,
+                                          uintptr_t lparam)
+{
+    const FrameClass* classes = frame->msg.m_classes.Ptr();
+    for (unsigned i = frame->msg.m_classes.Count(); i--;)
+        if (classes[i].proc && (classes[i].flags & CLASS_FLAG_DISPATCHABLE))
+            return ICallClass(frame, i, msgId, wparam, lparam, classes[i].flags, i);
+    return 0;
 }
 
 } // namespace
@@ -230,11 +256,7 @@ uintptr_t IFrameSend(FrameObject* frame, uint32_t msgId, uintptr_t wparam, uintp
 {
     ASSERT_TEXT(msgId != FRAME_MSG_CREATE, "msgId != FRAME_MSG_CREATE");
     ASSERT_TEXT(msgId != FRAME_MSG_DESTROY, "msgId != FRAME_MSG_DESTROY");
-    TArray<FrameClass>& classes = frame->msg.m_classes;
-    for (unsigned i = classes.Count(); i--;)
-        if (classes[i].proc && (classes[i].flags & CLASS_FLAG_DISPATCHABLE))
-            return ICallClass(frame, i, msgId, wparam, lparam, classes[i].flags, i);
-    return 0;
+    return IFrameDispatch(frame, msgId, wparam, lparam);
 }
 
 uintptr_t FrameDefProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -338,16 +360,17 @@ void FrameUnregisterMsg(unsigned frameId, uint32_t msgId)
         }
 }
 
-void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+namespace
+{
+
+// The subscribers of the moment, in order, in one walk of the list: a subscription removed
+// meanwhile moves the walk past itself (IDeleteSubNode), one added meanwhile lies past the end (a
+// later serial).
+__attribute__((noinline)) void IFrameBroadcastAll(IFrameSubEntry* entry, FrameSubNode* node,
+                                                  uint32_t msgId, uintptr_t wparam,
+                                                  uintptr_t lparam)
 {
     IFrameMsgGlobals& globals = IGlobals();
-    IFrameSubEntry* entry = IFindEntry(globals, msgId);
-    FrameSubNode* node = entry ? entry->nodes.Head() : nullptr;
-    if (!node)
-        return;
-    // The subscribers of the moment, in order, in one walk of the list: a subscription removed
-    // meanwhile moves the walk past itself (IDeleteSubNode), one added meanwhile lies past the
-    // end (a later serial).
     const uint64_t end = globals.nextSerial;
     struct Scope
     {
@@ -359,9 +382,44 @@ void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
     do
     {
         scope.walk.next = entry->nodes.Next(node);
-        IFrameSend(node->frame, msgId, wparam, lparam);
+        IFrameDispatch(node->frame, msgId, wparam, lparam);
         node = scope.walk.next;
     } while (node && node->serial < end);
+}
+
+// Most messages have one subscriber: nothing is read after its delivery, so there is no walk
+// for the subscription changes made meanwhile to move.
+FRAME_MSG_INLINE void IFrameBroadcastTo(IFrameSubEntry* entry, uint32_t msgId, uintptr_t wparam,
+                                        uintptr_t lparam)
+{
+    FrameSubNode* node = entry->nodes.Head();
+    if (!node)
+        return;
+    if (!entry->nodes.Next(node))
+    {
+        IFrameDispatch(node->frame, msgId, wparam, lparam);
+        return;
+    }
+    IFrameBroadcastAll(entry, node, msgId, wparam, lparam);
+}
+
+__attribute__((noinline)) void IFrameBroadcastLookUp(uint32_t msgId, uintptr_t wparam,
+                                                     uintptr_t lparam)
+{
+    if (IFrameSubEntry* entry = IFindEntryInHash(IGlobals(), msgId))
+        IFrameBroadcastTo(entry, msgId, wparam, lparam);
+}
+
+} // namespace
+
+void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+{
+    // The recent entry in line, the hash apart: this path keeps nothing across a call but the
+    // delivery.
+    IFrameSubEntry* entry = s_recentEntries[msgId % std::size(s_recentEntries)];
+    if (!entry || entry->GetValue() != msgId)
+        return IFrameBroadcastLookUp(msgId, wparam, lparam);
+    IFrameBroadcastTo(entry, msgId, wparam, lparam);
 }
 
 void FrameBroadcastMsg(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)

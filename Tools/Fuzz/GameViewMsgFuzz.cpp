@@ -13,12 +13,15 @@
 #include "Tools/Fuzz/FuzzBytes.h"
 
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 
+#include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
@@ -69,7 +72,7 @@ struct IStore
 {
     std::deque<std::vector<uint16_t>> texts;
     std::deque<std::vector<uintptr_t>> words;
-    std::deque<UiGuildInvite> invites;
+    std::deque<GuildCliInvite> invites;
     std::deque<std::u16string> names;
     std::deque<GmCamEffect> effects;
 
@@ -205,7 +208,14 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_GUILD_INVITE:
         {
             const uint8_t pick = in.Byte();
-            store.invites.push_back({pick % 4u, (pick & 4) ? nullptr : store.Name(in), (pick & 8) ? nullptr : store.Name(in)});
+            // The guild client's record holds its names inline; a name left out is empty.
+            GuildCliInvite invite = {};
+            invite.kind = pick % 4u;
+            if (!(pick & 4))
+                StrCopy(invite.guildName, store.Name(in), GUILD_NAME_CHARS);
+            if (!(pick & 8))
+                StrCopy(invite.inviter, store.Name(in), GUILD_NAME_CHARS);
+            store.invites.push_back(invite);
             *w = IPut(store, UiMsgGuildInvite{(pick & 16) ? nullptr : &store.invites.back()});
             break;
         }
@@ -248,6 +258,19 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             // Records the view hands on to a HUD part: words.
             *w = (in.Byte() & 7) ? (uintptr_t)store.Words(in) : 0;
             break;
+        case PARTY_MSG_LOCKED:
+        case PARTY_MSG_MEMBERSHIP_LOCK:
+        case PARTY_MSG_SEARCH_REQUEST_IN:
+            // The party client's words.
+            *w = (uintptr_t)store.Words(in);
+            break;
+        case PARTY_MSG_JOIN_ANSWER:
+        {
+            // {code, reason (8 none), its text or none}
+            const uintptr_t answer[3] = {in.Byte(), in.Byte() % 10u, (in.Byte() & 7) ? (uintptr_t)store.Text(in) : 0};
+            *w = IPut(store, answer);
+            break;
+        }
         default:
             if (id >= UI_MSG_QUEST_COMPLETE_FIRST && id <= UI_MSG_QUEST_COMPLETE_LAST)
                 *w = (uintptr_t)store.Words(in);
@@ -266,7 +289,7 @@ void IChangeGame(IReader& in)
 {
     const uint8_t what = in.Byte();
     const uint32_t id = in.Id();
-    switch (what % 10)
+    switch (what % 11)
     {
         case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
         case 1: HudFake::heroes.insert(id); break;
@@ -277,6 +300,7 @@ void IChangeGame(IReader& in)
         case 6: HudFake::target = id; HudFake::manualTarget = in.Id(); HudFake::autoTarget = in.Id(); break;
         case 7: HudFake::nearest = id; HudFake::next = in.Id(); HudFake::previous = in.Id(); break;
         case 8: HudFake::mapKind = in.Byte() % 24; break;
+        case 9: HudFake::leader = !HudFake::leader; break;
         default: HudFake::cinematic = !HudFake::cinematic; break;
     }
 }

@@ -211,6 +211,7 @@ struct BroadcastChange
     uint32_t then = 0;                                 // acts next, when it then hears the message
     std::function<void(const unsigned* frames)> thenAct = nullptr;
     Trace during, after;
+    uint32_t subscribers = 4; // children 1..n subscribe, in order
 };
 
 TEST_F(FrameMsgTest, ABroadcastSurvivesItsReceiversChangingTheSubscriptions)
@@ -255,12 +256,26 @@ TEST_F(FrameMsgTest, ABroadcastSurvivesItsReceiversChangingTheSubscriptions)
         {"broadcasts it again, where the next unsubscribes itself", 2,
          [](const unsigned*) { FrameBroadcastMsg(MSG, 0, 0); }, 3, unsubscribe(3),
          {"1", "2", "1", "2", "3", "4", "4"}, {"1", "2", "4"}},
+        // A lone subscriber is served without a walk of the list: what it changes shows only in
+        // the next broadcast.
+        {"alone, destroys itself", 1, destroy(1), 0, nullptr, {"1"}, {}, 1},
+        {"alone, unsubscribes and subscribes again", 1,
+         [](const unsigned* f) {
+             FrameUnregisterMsg(f[1], MSG);
+             FrameRegisterMsg(f[1], MSG);
+         },
+         0, nullptr, {"1"}, {"1"}, 1},
+        {"alone, subscribes a new frame", 1,
+         [](const unsigned* f) { FrameRegisterMsg(FrameCreate(f[0], 0, 5, ITraceProc, 0, nullptr), MSG); }, 0,
+         nullptr, {"1"}, {"1", "5"}, 1},
+        {"alone, broadcasts it again", 1, [](const unsigned*) { FrameBroadcastMsg(MSG, 0, 0); }, 0, nullptr,
+         {"1", "1"}, {"1"}, 1},
     };
     for (const BroadcastChange& row : rows)
     {
         SCOPED_TRACE(row.what);
         unsigned frames[6] = {Create(0, 9)};
-        for (uint32_t code = 1; code <= 4; ++code)
+        for (uint32_t code = 1; code <= row.subscribers; ++code)
         {
             frames[code] = Create(frames[0], code);
             FrameRegisterMsg(frames[code], MSG);

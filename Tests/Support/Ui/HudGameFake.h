@@ -47,6 +47,7 @@ struct HudFake
     static inline bool flag40000;
     static inline uint32_t picked, mission;
     static inline uint32_t controlled; // the view world's controlled agent
+    static inline bool leader; // the local player leads the party
 
     static void Reset()
     {
@@ -65,6 +66,7 @@ struct HudFake
         flag40000 = false;
         picked = mission = 0;
         controlled = 42;
+        leader = false;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -139,6 +141,9 @@ const GmMsgWorld s_msgWorld = {
         return HudFake::picked;
     },
     []() { return HudFake::mission; },
+    // Party search entries: 3 is listed, 4 too with a control character in its name.
+    [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
+    []() { return HudFake::leader; },
 };
 
 const GmViewWorld s_viewWorld = {

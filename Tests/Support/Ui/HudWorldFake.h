@@ -47,6 +47,8 @@ inline const GmMsgWorld& MsgWorldQuiet()
         []() {},
         [](uint32_t, const Vec2&) { return 0u; },
         []() { return 0u; },
+        [](uint32_t) -> const char16_t* { return nullptr; },
+        []() { return false; },
     };
     return s_world;
 }

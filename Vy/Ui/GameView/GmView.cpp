@@ -538,9 +538,9 @@ bool IViewReadsThroughCamera(uint32_t msgId)
     }
 }
 
-} // namespace
-
-uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+// The view's frame messages (every message below the game-wide ones).
+__attribute__((noinline)) uintptr_t IViewFrameMsg(const FrameMsgHdr& hdr, uintptr_t wparam,
+                                                  uintptr_t lparam)
 {
     const unsigned view = hdr.frameId;
     if (view && IViewReadsThroughCamera(hdr.msgId) &&
@@ -614,11 +614,20 @@ uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             GmViewOnNotify(view, *(const FrameNotifyMsg*)wparam);
             return 0;
         default:
-            if (hdr.msgId >= UI_MSG_GAME_FIRST)
-                return GmViewOnUiMsg(view, hdr.msgId, wparam, lparam);
             break;
     }
     return 0;
+}
+
+} // namespace
+
+uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    // Game-wide messages go straight to their reactions: they come by the thousand, and none of
+    // them reads the camera.
+    if (hdr.msgId >= UI_MSG_GAME_FIRST)
+        return GmViewOnUiMsg(hdr.frameId, hdr.msgId, wparam, lparam);
+    return IViewFrameMsg(hdr, wparam, lparam);
 }
 
 void GmViewResetForTests()

@@ -23,6 +23,7 @@ enum : uint32_t
 {
     GM_VIEW_CHILD_CINEMATIC_FX = 1,
     GM_VIEW_CHILD_ERROR = 4,
+    GM_VIEW_CHILD_PARTY_MESSAGE = 6, // the party's message box
     GM_VIEW_CHILD_COMPASS = 14,
     GM_VIEW_CHILD_DIALOG_FIRST = 19, // floating window n is child 19 + n
     GM_VIEW_CHILD_INVENTORY = 36,

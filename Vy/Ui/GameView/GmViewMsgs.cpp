@@ -18,10 +18,12 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -40,6 +42,7 @@ constexpr uint32_t MSG_TEXT_HERO_NOTICE = 1643;
 constexpr uint32_t MSG_TEXT_FEATURE_UNITS = 1728;
 constexpr uint32_t MSG_TEXT_BEHAVIOUR_FIRST = 56359;
 constexpr uint32_t MSG_TEXT_GUILD_INVITED = 32919, MSG_TEXT_GUILD_ASKS = 1844, MSG_TEXT_GUILD_OTHER = 32920;
+constexpr uint32_t MSG_TEXT_SEARCH_REQUEST = 57793;
 constexpr uint32_t MSG_FEATURE_UNLOCK_NONE = 5;
 constexpr uint32_t MSG_SPEECH_MS = 3000;
 constexpr uint32_t MSG_ERROR_STYLES = 0x24020;
@@ -159,12 +162,23 @@ uint32_t IMsgRealPick(uint32_t filter, const Vec2& point)
     return AvPickAgent(filter, point);
 }
 
+const char16_t* IMsgRealSearchEntryName(uint32_t entry)
+{
+    const PartySearchEntry* found = PartyCliSearchGetEntry(entry);
+    return found ? found->name : nullptr;
+}
+
+bool IMsgRealPartyLeader()
+{
+    return PartyCliIsLeader() != 0;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission};
+                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -483,6 +497,60 @@ void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
         return;
     }
     IMsgHeroLine((uint32_t)msg.hero, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
+}
+
+// Another party of the party search asks to join ours: a line with its name. The entry may have
+// left the list since, and its name is the server's.
+void OnSearchRequest(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t entry = (uint32_t)*(const uintptr_t*)w;
+    const char16_t* name = s_msgWorld->searchEntryName(entry);
+    if (!name || !TextIsPlainLiteral(name))
+    {
+        LogMsg(LOG_ERROR, "Game view: a party search request from entry %u, %s", entry,
+               name ? "whose name holds control characters" : "which is not listed");
+        return;
+    }
+    s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
+                         TextEncodeStringArgs(MSG_TEXT_SEARCH_REQUEST, (unsigned)TEXT_PARAM_LITERAL_FIRST, name, 0u));
+}
+
+// The party battle window is the leader's: the party unlocked closes it, and a request opens or
+// closes it.
+void OnPartyLocked(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w == 0 && s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, false, 0);
+}
+
+void OnPartyBattleShow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, w != 0, 0);
+}
+
+// The answer to a party command that gives no reason (8) tells the leader in the party's message
+// box, modal for the text of a command sent (81). The text is the party client's.
+void OnJoinAnswer(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* words = (const uintptr_t*)w;
+    if (words[1] != PARTY_REASON_NONE || !s_msgWorld->partyLeader())
+        return;
+    const uint16_t* text = (const uint16_t*)words[2];
+    if (!text)
+    {
+        LogMsg(LOG_ERROR, "Game view: a party answer %u without its text", (uint32_t)words[0]);
+        return;
+    }
+    UiMessageBoxCreate(view, GM_VIEW_CHILD_PARTY_MESSAGE, text, 0, words[0] == PARTY_NOTICE_SEND);
+}
+
+// The party's membership locked (its first lock taken): the party search window closes, and as
+// it remembers being open, it is not opened again with the next map.
+void OnMembershipLocked(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w)
+        GmViewDialogShow(view, GM_DLG_PARTY_SEARCH, false, 0);
 }
 
 void OnMissionLabel(unsigned view, uint32_t, uintptr_t w, uintptr_t)
@@ -1019,7 +1087,11 @@ constexpr IMsgRow s_msgRows[] = {
     {0x100000fe, OnCloseRow, false},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {0x1000010a, OnCloseRow, false},
+    {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
+    {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
+    {PARTY_MSG_JOIN_ANSWER, OnJoinAnswer, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
     {UI_MSG_PROMOTION_0, OnPromotion, false},
@@ -1041,6 +1113,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
+    {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},
     {0x100001ad, OnPartySearchToggle, false},
     {0x100001b9, OnTemplateClose, false},
     {0x100001ba, OnTemplateIsOpen, false},

@@ -71,6 +71,7 @@ enum : uint32_t
     UI_MSG_HOVER_HOLD = 0x1000018a,
     UI_MSG_ACTIONS_SUPPRESSED = 0x100001a0,
     UI_MSG_TRADE_REQUEST = 0x100001a5,
+    UI_MSG_PARTY_BATTLE_SHOW = 0x100001a8, // wparam: 1 open, 0 close
 };
 
 // Selection flags of UI_MSG_SELECT_AGENT and UI_MSG_SELECT_PLAYER.
@@ -217,6 +218,8 @@ struct GmMsgWorld
     // The agent under a screen point (-1 to 1 from the lower left) that passes the filter, or 0.
     uint32_t (*pick)(uint32_t filter, const Vec2& screenPoint);
     uint32_t (*mission)();
+    const char16_t* (*searchEntryName)(uint32_t entry); // a party search entry's; null: not listed
+    bool (*partyLeader)(); // the local player leads the party
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

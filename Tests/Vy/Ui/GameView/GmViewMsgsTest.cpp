@@ -6,6 +6,7 @@
 
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Party/PartyCli.h"
 
 #include <functional>
 #include <string>
@@ -68,15 +69,25 @@ const void* const kErrorChannel = (const void*)(uintptr_t)7;
 const void* const kOtherChannel = (const void*)(uintptr_t)5;
 const void* const kGuildChannel = (const void*)(uintptr_t)10;
 
+// A party answer: {code, reason (8 none), coded text}.
+uintptr_t s_answerSent[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0}, s_answerReason[3] = {PARTY_NOTICE_SEND, 3, 0};
+const uintptr_t s_answerNoText[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0};
+
 void MakeTexts()
 {
     s_error.text = s_notError.text = TextEncodeString(1);
+    s_answerSent[2] = s_answerReason[2] = (uintptr_t)TextEncodeString(1);
 }
 const UiMsgHint s_hint = {77, 2243, {}, 15000, 18};
 const UiMsgNotify s_notify = {nullptr};
 const uintptr_t s_unlock2Off[2] = {0, 0}, s_unlock2On[2] = {0, 1};
 const UiMsgTradeStarted s_trade = {0, 4}, s_tradePrompt = {1, 4}, s_tradeNoPartner = {0, 0};
 const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {999, 0};
+// The party client's words: the entry that asks (the fake lists 3, and 4 with a control character
+// in its name).
+const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[1] = {5};
+const uintptr_t s_word0[1] = {0}, s_word1[1] = {1};
+const void* const kOpen = (const void*)(uintptr_t)1;
 
 struct MsgRow
 {
@@ -142,6 +153,44 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"window opened with its record", 0x10000041, &s_notify, {}, 19 + 9, 1},
         {"window re-created with its record", 0x10000028, &s_notify, {}, 19 + 7, 1},
         {"death", UI_MSG_DEATH_START, nullptr, {"sound 265625"}, 0, 0},
+        {"party search request", PARTY_MSG_SEARCH_REQUEST_IN, s_searchListed, {"chat 10"}, 0, 0},
+        {"party search request from an entry no longer listed: none", PARTY_MSG_SEARCH_REQUEST_IN, s_searchGone, {}, 0,
+         0},
+        {"party search request with a control character in the name: none", PARTY_MSG_SEARCH_REQUEST_IN,
+         s_searchControl, {}, 0, 0},
+        // The party battle window (row 27) is the leader's; the party search window (row 30) closes
+        // when the party's membership is locked.
+        {"party unlocked: the leader's battle window closes", PARTY_MSG_LOCKED, s_word0, {}, 19 + 27, 0,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"party unlocked: a member's battle window stays", PARTY_MSG_LOCKED, s_word0, {}, 19 + 27, 1,
+         [] { GmViewDialogShow(GmViewGetFrame(), 27, true, 0); }},
+        {"party locked: the battle window stays", PARTY_MSG_LOCKED, s_word1, {}, 19 + 27, 1,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"battle window opened for the leader", UI_MSG_PARTY_BATTLE_SHOW, kOpen, {}, 19 + 27, 1,
+         [] { HudFake::leader = true; }},
+        {"battle window closed for the leader", UI_MSG_PARTY_BATTLE_SHOW, nullptr, {}, 19 + 27, 0,
+         [] {
+             HudFake::leader = true;
+             GmViewDialogShow(GmViewGetFrame(), 27, true, 0);
+         }},
+        {"battle window for a member: none", UI_MSG_PARTY_BATTLE_SHOW, kOpen, {}, 19 + 27, 0},
+        {"membership locked: the party search closes", PARTY_MSG_MEMBERSHIP_LOCK, s_word1, {}, 19 + 30, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
+        {"party answer for the leader", PARTY_MSG_JOIN_ANSWER, s_answerSent, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 1,
+         [] { HudFake::leader = true; }},
+        {"party answer for a member: none", PARTY_MSG_JOIN_ANSWER, s_answerSent, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 0},
+        {"party answer with a reason: none", PARTY_MSG_JOIN_ANSWER, s_answerReason, {}, GM_VIEW_CHILD_PARTY_MESSAGE, 0,
+         [] { HudFake::leader = true; }},
+        {"party answer without its text: none", PARTY_MSG_JOIN_ANSWER, s_answerNoText, {}, GM_VIEW_CHILD_PARTY_MESSAGE,
+         0, [] { HudFake::leader = true; }},
+        {"membership released: the party search stays", PARTY_MSG_MEMBERSHIP_LOCK, s_word0, {}, 19 + 30, 1,
+         [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
     };
     for (const MsgRow& row : rows)
     {
