@@ -1,0 +1,224 @@
+// The map view's pictures through the graphics core and the OpenGL ES 3 back end on Mesa (a
+// pbuffer): the scene of Tests/Support/Ui/MapViewScene.h (world 2, every parchment, satellite and
+// chunk tile a flat colour of its own, a rectangle of explored cells) drawn as the world map draws
+// it, its view rectangles from the world map's own camera:
+// - the whole world (blend 0): the parchment tiles, the satellite tiles over them where the
+//   character has been, and the fade border round the world's bounds;
+// - the close view on a location (blend 1, one map unit a pixel): the chunk tiles around it;
+// - the close view with the quest marker (the view's first marker: the right half of the marker
+//   texture), upright at its point.
+// Each is read back and compared with the golden picture the reference program draws with plain
+// OpenGL ES from the scene's numbers (Tools/UiGolden/MakeMapViewGolden,
+// scripts/make-map-view-golden), not from the view.
+//
+// Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
+// (1,536) beyond. On Mesa the three pictures match their goldens within 1 everywhere, the
+// explored area's soft edge and the filtered marker edges included; the allowance is for other
+// rasterisers' rounding at those edges. A tile put one place off, mirrored or upside down
+// changes a region of tens of thousands of pixels, the marker drawn upside down or from the
+// wrong half its 576.
+//
+// Location tags and the player's arrow are frames of the world map, not the view's, and are not
+// drawn here; the view's own layers with no art in the scene (overlay, drift, frontier) draw
+// nothing.
+#include "Vy/Ui/Map/View/GmMapView.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/DdsWriter.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/MapViewScene.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Ui/Map/GmMapWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace mapviewscene;
+
+constexpr uint32_t SHADING_FILE = 52024, MARKER_FILE = 111829;
+constexpr unsigned SHADING_SIDE = 64;
+// The art of the layers laid over the tiles, neutral: the overlay and the second drift layer darken
+// the map by their colour (black leaves it), the first drift layer blends by its alpha (clear).
+constexpr struct
+{
+    uint32_t file, argb;
+} OVERLAY_FILES[] = {{72168, 0xFF000000}, {72304, 0xFF000000}, {78880, 0x00000000}, {78881, 0x00000000}};
+
+std::vector<uint32_t> s_explored;
+
+const MapChunkFiles kSceneFiles = {
+    [](uint32_t, uint32_t x, uint32_t y) -> void* { return (void*)(uintptr_t)(y * 1000 + x + 1); },
+    [](void*) { return true; },
+    [](void* file) {
+        const uint32_t key = (uint32_t)(uintptr_t)file - 1;
+        const uint32_t colour = ChunkColour(key % 1000, key / 1000);
+        return GrTextureCreateSolidColor(&colour);
+    },
+    [](void*) {},
+    [](HGrMaterial material) { return GrDeviceValidateMaterial(HGrDevice(), material); },
+    [] { return MapExploredGrid{s_explored.data(), (unsigned)s_explored.size(), GRID_X, GRID_Y}; },
+};
+
+const GmMapViewEnv kSceneEnv = {&kSceneFiles, nullptr, nullptr, nullptr};
+
+uint32_t IArchiveId(const ConstArchiveName* name)
+{
+    const char16_t path[5] = {name->chars[0], name->chars[1], name->chars[2], name->chars[3], 0};
+    return ExtractArchiveFileId(path, nullptr);
+}
+
+class GmMapViewGles : public GrGlesCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrGlesCoreTest::SetUp();
+        m_device = OpenDevice(WIDTH, HEIGHT);
+        ASSERT_TRUE(m_device);
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        for (unsigned y = 0; y < PARCHMENT_Y; ++y)
+            for (unsigned x = 0; x < PARCHMENT_X; ++x)
+            {
+                const uint32_t colour = ParchmentColour(x, y);
+                m_archive->Put(IArchiveId(ConstWorldMapGetParchmentTile(WORLD, {x, y})),
+                               ddsfile::Dxt3(PARCHMENT_FILE_SIDE, PARCHMENT_FILE_SIDE,
+                                             [colour](unsigned, unsigned) { return colour; }));
+            }
+        for (unsigned y = 0; y < SATELLITE_Y; ++y)
+            for (unsigned x = 0; x < SATELLITE_X; ++x)
+            {
+                const uint32_t colour = SATELLITE_COLOURS[y][x];
+                m_archive->Put(IArchiveId(ConstWorldMapGetSatelliteTile(WORLD, {x, y})),
+                               ddsfile::Dxt3(SATELLITE_SIDE, SATELLITE_SIDE,
+                                             [colour](unsigned, unsigned) { return colour; }));
+            }
+        // The chunk tiles' shading as the content writes it: clear at u 0, full at u 1.
+        m_archive->Put(SHADING_FILE, ddsfile::Dxt3(SHADING_SIDE, SHADING_SIDE, [](unsigned x, unsigned) {
+                           return (0xFF * x / (SHADING_SIDE - 1)) << 24 | 0xFFFFFF;
+                       }));
+        m_archive->Put(MARKER_FILE, ddsfile::Dxt3(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, [](unsigned x, unsigned y) {
+                           if (x < MARKER_FILE_WIDTH / 2)
+                               return MARKER_OTHER_HALF;
+                           return y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER : MARKER_LOWER;
+                       }));
+        for (const auto& overlay : OVERLAY_FILES)
+            m_archive->Put(overlay.file, ddsfile::Dxt3(4, 4, [&](unsigned, unsigned) { return overlay.argb; }));
+        s_explored.assign(GRID_X * GRID_Y / 32, 0);
+        for (unsigned y = EXPLORED[1]; y < EXPLORED[3]; ++y)
+            for (unsigned x = EXPLORED[0]; x < EXPLORED[2]; ++x)
+                s_explored[(y * GRID_X + x) / 32] |= 1u << (x % 32);
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        HandleCloseSafe(m_device);
+        m_archive.reset();
+        GrGlesCoreTest::TearDown();
+        ExeIoShutdown();
+    }
+
+    // The world map's camera over the frame: the whole world at t 0, the close view round the
+    // centre at t 1.
+    static GmMapRectF CameraRect(float t, Vec2 centre)
+    {
+        GmMapWorldCamera camera;
+        camera.bounds = {(int32_t)BOUNDS[0], (int32_t)BOUNDS[1], (int32_t)BOUNDS[2], (int32_t)BOUNDS[3]};
+        camera.viewSize = {(float)WIDTH, (float)HEIGHT};
+        camera.t = t;
+        camera.centre.current = camera.centre.target = centre;
+        return camera.Visible();
+    }
+
+    // The view made as the world map makes it, shown over the rectangle at the blend, a few
+    // frames drawn (the files load), and the last read back.
+    RgbImage Draw(const GmMapRectF& visible, float blend, bool marker)
+    {
+        // The device's surface is made at its first frame; the view's chunk material is checked
+        // against it, as in the game, where the map opens on a running device.
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDevicePresent(m_device);
+        m_view = std::make_unique<GmMapView>(WORLD, GM_MAP_VIEW_FLAG_DRIFT, &kSceneEnv);
+        m_view->SetBlend(blend);
+        m_view->SetVisibleArea(visible);
+        m_view->SetViewRect(visible);
+        // The player far from the marker, so that it does not fade.
+        m_view->SetReferencePoint({BOUNDS[2] - 1, BOUNDS[3] - 1});
+        if (marker)
+            m_view->SetMarkers(0, {MARKER_POINT[0], MARKER_POINT[1]}, {GM_MAP_ABSENT, GM_MAP_ABSENT});
+        m_view->SetTransparency(1);
+        std::vector<uint32_t> pixels((size_t)WIDTH * HEIGHT);
+        for (unsigned frame = 0; frame < 8; ++frame)
+        {
+            m_view->Update(0);
+            GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+            m_view->Draw();
+            m_view->DrawMarker();
+            if (frame == 7)
+            {
+                EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+            }
+            GrDevicePresent(m_device);
+        }
+        return ImageFromArgb(WIDTH, HEIGHT, pixels.data());
+    }
+
+    static void ExpectGolden(const RgbImage& got, const std::string& name)
+    {
+        PngWrite(TestOutputFile(name), got);
+        EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_MAP_VIEW_GOLDEN_DIR) + "/" + name,
+                                       TestOutputFile(name.substr(0, name.size() - 4) + "-failed.png")));
+    }
+
+    HGrDevice m_device;
+    TempDir m_dir;
+    std::unique_ptr<CTestArchive> m_archive;
+    std::unique_ptr<GmMapView> m_view;
+};
+
+TEST_F(GmMapViewGles, TheWholeWorldShowsTheSatelliteWhereExploredOverTheParchment)
+{
+    ExpectGolden(Draw(CameraRect(0, {0, 0}), 0, false), "MapWhole.png");
+}
+
+TEST_F(GmMapViewGles, TheCloseViewShowsTheChunkTilesRoundALocation)
+{
+    ExpectGolden(Draw(CameraRect(1, {CLOSE_CENTRE[0], CLOSE_CENTRE[1]}), 1, false), "MapClose.png");
+}
+
+TEST_F(GmMapViewGles, TheQuestMarkerStandsUprightAtItsPoint)
+{
+    const RgbImage got = Draw(CameraRect(1, {CLOSE_CENTRE[0], CLOSE_CENTRE[1]}), 1, true);
+    ExpectGolden(got, "MapMarker.png");
+    // The marker is small beside the picture: its halves and its edge are checked on their own.
+    // One map unit a pixel, the view's top-left corner at the close centre less half the frame.
+    const auto at = [&](float dx, float dy) {
+        const unsigned x = (unsigned)(MARKER_POINT[0] + dx - (CLOSE_CENTRE[0] - WIDTH / 2.0f));
+        const unsigned y = (unsigned)(MARKER_POINT[1] + dy - (CLOSE_CENTRE[1] - HEIGHT / 2.0f));
+        const uint8_t* p = &got.rgb[((size_t)y * got.width + x) * 3];
+        return 0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    };
+    const float quarter = MARKER_SIDE / 4, outside = MARKER_SIDE / 2 + 2;
+    EXPECT_EQ(at(0, -quarter), MARKER_UPPER);
+    EXPECT_EQ(at(-quarter, quarter), MARKER_LOWER);
+    EXPECT_EQ(at(quarter, quarter), MARKER_LOWER);
+    const uint32_t ground = ChunkColour((unsigned)(MARKER_POINT[0] / CHUNK_SIDE), (unsigned)(MARKER_POINT[1] / CHUNK_SIDE));
+    EXPECT_EQ(at(-outside, 0), ground);
+    EXPECT_EQ(at(0, outside), ground);
+}
+
+} // namespace
