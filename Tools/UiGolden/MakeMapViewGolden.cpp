@@ -1,8 +1,8 @@
 // The reference program of the map view's pictures: draws the scene of MapViewScene.h with raw
-// OpenGL ES 3 into an off-screen framebuffer of the picture's size and writes three PNG files
-// (top row first): the whole world, the close view on the location, and the close view with the
-// quest marker. Everything is worked out here from the scene's numbers and the map's published
-// rules, not from the map view:
+// OpenGL ES 3 into an off-screen framebuffer of the picture's size and writes four PNG files (top
+// row first): the whole world, the close view on the location, the close view with the quest
+// marker, and the map window. Everything is worked out here from the scene's numbers and the
+// map's published rules, not from the map view or the window:
 // - the view: the whole world fits the bounds' height into the frame (the frame is wider than
 //   tall) round the bounds' centre; the close view is one map unit a pixel round the point;
 // - the tiles' texture coordinates run from half a texel inside one edge to half a texel inside
@@ -22,7 +22,8 @@
 // - the quest marker: 24 map units square round its point, upright, showing the right half of its
 //   texture (upper half MARKER_UPPER, lower half MARKER_LOWER), clamped at the texture's edges.
 // The overlay and drift layers' art is neutral in the scene and is not drawn.
-//   MakeMapViewGolden <whole world file> <close view file> <marker file>
+// - the map window (a fourth file): see IWindow.
+//   MakeMapViewGolden <whole world file> <close view file> <marker file> <window file>
 #include "Tests/Support/Ui/MapViewScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
 
@@ -78,13 +79,17 @@ public:
     // right, lower left, lower right.
     void Add(double x0, double y0, double x1, double y1, const uint32_t colours[4], const double uv[4][2])
     {
-        const double xs[2] = {x0, x1}, ys[2] = {y0, y1};
+        const double points[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        Corners(points, colours, uv);
+    }
+    // Any quad, its corners in the same order.
+    void Corners(const double points[4][2], const uint32_t colours[4], const double uv[4][2])
+    {
         for (const unsigned corner : {0u, 1u, 2u, 1u, 3u, 2u})
         {
-            const unsigned i = corner & 1, j = corner >> 1;
             const uint32_t c = colours[corner];
-            const float v[8] = {(float)(2 * (xs[i] - m_view.x0) / (m_view.x1 - m_view.x0) - 1),
-                                (float)(1 - 2 * (ys[j] - m_view.y0) / (m_view.y1 - m_view.y0)),
+            const float v[8] = {(float)(2 * (points[corner][0] - m_view.x0) / (m_view.x1 - m_view.x0) - 1),
+                                (float)(1 - 2 * (points[corner][1] - m_view.y0) / (m_view.y1 - m_view.y0)),
                                 (float)((c >> 16) & 0xFF) / 255.0f,
                                 (float)((c >> 8) & 0xFF) / 255.0f,
                                 (float)(c & 0xFF) / 255.0f,
@@ -201,6 +206,46 @@ void ITiles(unsigned columns, unsigned rows, unsigned texels, bool overlap, Draw
             draw(x, y, x * step, y * step, (x + 1) * step, (y + 1) * step, o, 1 - o);
 }
 
+// The marker texture: the left half MARKER_OTHER_HALF, the right half MARKER_UPPER above
+// MARKER_LOWER. Its material clamps it at the edges rather than wrapping round.
+GLuint IMarkerTexture()
+{
+    std::vector<uint8_t> rgba((size_t)MARKER_FILE_WIDTH * MARKER_FILE_HEIGHT * 4);
+    for (unsigned y = 0; y < MARKER_FILE_HEIGHT; ++y)
+        for (unsigned x = 0; x < MARKER_FILE_WIDTH; ++x)
+        {
+            const uint32_t c = x < MARKER_FILE_WIDTH / 2        ? MARKER_OTHER_HALF
+                               : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER
+                                                            : MARKER_LOWER;
+            uint8_t* p = &rgba[((size_t)y * MARKER_FILE_WIDTH + x) * 4];
+            p[0] = (uint8_t)(c >> 16);
+            p[1] = (uint8_t)(c >> 8);
+            p[2] = (uint8_t)c;
+            p[3] = (uint8_t)(c >> 24);
+        }
+    const GLuint texture = ITexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+// The arrow's picture: ARROW_HEAD in the upper half, ARROW_TAIL in the lower.
+GLuint IArrowTexture()
+{
+    std::vector<uint8_t> rgba((size_t)ARROW_FILE_SIDE * ARROW_FILE_SIDE * 4);
+    for (unsigned y = 0; y < ARROW_FILE_SIDE; ++y)
+        for (unsigned x = 0; x < ARROW_FILE_SIDE; ++x)
+        {
+            const uint32_t c = y < ARROW_FILE_SIDE / 2 ? ARROW_HEAD : ARROW_TAIL;
+            uint8_t* p = &rgba[((size_t)y * ARROW_FILE_SIDE + x) * 4];
+            p[0] = (uint8_t)(c >> 16);
+            p[1] = (uint8_t)(c >> 8);
+            p[2] = (uint8_t)c;
+            p[3] = (uint8_t)(c >> 24);
+        }
+    return ITexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE, rgba);
+}
+
 void IParchment(IQuads* quads)
 {
     ITiles(PARCHMENT_X, PARCHMENT_Y, PARCHMENT_TEXELS, true,
@@ -282,23 +327,7 @@ RgbImage IClose(GLuint program, bool marker)
     {
         // The marker texture's right half over the square, its texture coordinates from 0.5 to 1
         // across and 0 to 1 down.
-        std::vector<uint8_t> rgba((size_t)MARKER_FILE_WIDTH * MARKER_FILE_HEIGHT * 4);
-        for (unsigned y = 0; y < MARKER_FILE_HEIGHT; ++y)
-            for (unsigned x = 0; x < MARKER_FILE_WIDTH; ++x)
-            {
-                const uint32_t c = x < MARKER_FILE_WIDTH / 2        ? MARKER_OTHER_HALF
-                                   : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER
-                                                                : MARKER_LOWER;
-                uint8_t* p = &rgba[((size_t)y * MARKER_FILE_WIDTH + x) * 4];
-                p[0] = (uint8_t)(c >> 16);
-                p[1] = (uint8_t)(c >> 8);
-                p[2] = (uint8_t)c;
-                p[3] = (uint8_t)(c >> 24);
-            }
-        // Its material clamps the texture at the edges rather than wrapping round.
-        const GLuint texture = ITexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, rgba);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        const GLuint texture = IMarkerTexture();
         const double h = MARKER_SIDE / 2, mx = MARKER_POINT[0], my = MARKER_POINT[1];
         quads.Textured(mx - h, my - h, mx + h, my + h, 0xFFFFFFFF, 0.5, 0, 1, 1);
         quads.Draw(program, texture);
@@ -308,13 +337,60 @@ RgbImage IClose(GLuint program, bool marker)
     return target.Read();
 }
 
+
+// The map window: black round the window's square, in it the chunk tiles of the view round the
+// player at the zoom, the quest marker (the marker texture's left half; its turn is left out of
+// the comparison) and the player's arrow turned along the camera's view.
+RgbImage IWindow(GLuint program)
+{
+    const double half = WINDOW_SIDE / 2 / WINDOW_ZOOM;
+    const IView view{PLAYER[0] - half, PLAYER[1] - half, PLAYER[0] + half, PLAYER[1] + half};
+    CGoldenTarget target(SCREEN_WIDTH, SCREEN_HEIGHT, false);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport((GLint)WINDOW_AT[0], (GLint)WINDOW_AT[1], (GLsizei)WINDOW_SIDE, (GLsizei)WINDOW_SIDE);
+    IQuads quads(view);
+    for (unsigned y = 0; y < CHUNKS_Y; ++y)
+        for (unsigned x = 0; x < CHUNKS_X; ++x)
+            quads.Flat(x * CHUNK_SIDE, y * CHUNK_SIDE, (x + 1) * CHUNK_SIDE, (y + 1) * CHUNK_SIDE, ChunkColour(x, y));
+    quads.Draw(program, 0);
+    const GLuint marker = IMarkerTexture();
+    const double m = MARKER_SIDE / 2;
+    quads.Textured(QUEST[0] - m, QUEST[1] - m, QUEST[0] + m, QUEST[1] + m, 0xFFFFFFFF, 0, 0, 0.5, 1);
+    quads.Draw(program, marker);
+    glDeleteTextures(1, &marker);
+    // The arrow: 32 window pixels square, from 11.5 behind the player to 20.5 ahead, its upper
+    // edge ahead. Ahead is the camera's view in world x and y; the map's y runs the other way.
+    double dx = CAMERA_TARGET[0] - CAMERA_EYE[0], dy = CAMERA_TARGET[1] - CAMERA_EYE[1];
+    const double length = std::sqrt(dx * dx + dy * dy);
+    dx /= length;
+    dy /= length;
+    const double across[2] = {dy, dx}; // map x and y of the arrow's right
+    const double ahead[2] = {dx, -dy};
+    const double corners[4][2] = {{-16, 20.5}, {16, 20.5}, {-16, -11.5}, {16, -11.5}}; // right, ahead
+    double points[4][2];
+    for (unsigned k = 0; k < 4; ++k)
+        for (unsigned axis = 0; axis < 2; ++axis)
+            points[k][axis] =
+                PLAYER[axis] + (corners[k][0] * across[axis] + corners[k][1] * ahead[axis]) / WINDOW_ZOOM;
+    const double lo = 1.0 / 64, hi = 63.0 / 64;
+    const double uv[4][2] = {{lo, lo}, {hi, lo}, {lo, hi}, {hi, hi}};
+    const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    quads.Corners(points, white, uv);
+    const GLuint arrow = IArrowTexture();
+    quads.Draw(program, arrow);
+    glDeleteTextures(1, &arrow);
+    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    return target.Read();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
     {
-        fprintf(stderr, "usage: MakeMapViewGolden <whole world file> <close view file> <marker file>\n");
+        fprintf(stderr, "usage: MakeMapViewGolden <whole world file> <close view file> <marker file> <window file>\n");
         return 2;
     }
     // The close view must lie inside the explored area, where the chunk tiles are opaque.
@@ -336,6 +412,6 @@ int main(int argc, char** argv)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const bool ok = GoldenWrite(argv[1], IWhole(program)) && GoldenWrite(argv[2], IClose(program, false)) &&
-                    GoldenWrite(argv[3], IClose(program, true));
+                    GoldenWrite(argv[3], IClose(program, true)) && GoldenWrite(argv[4], IWindow(program));
     return ok ? 0 : 1;
 }

@@ -75,4 +75,37 @@ constexpr uint32_t MARKER_OTHER_HALF = Rgb(0x00, 0xFF, 0x00); // the second mark
 
 constexpr uint32_t CLEAR = Rgb(0, 0, 0);
 
+// The map window over the same world, on a screen of SCREEN_WIDTH x SCREEN_HEIGHT pixels (the
+// main window's smallest is larger than the view's pictures): its frame, a square of the window's
+// own side, WINDOW_SIDE pixels, placed at WINDOW_AT from the screen's lower-left corner, at the
+// zoom (pixels a map unit). The area (a mission's
+// rectangle on the world map) and its map, whose world units run 96 to a map unit with world y up
+// from the map's bottom edge.
+constexpr unsigned SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
+constexpr float WINDOW_SIDE = 480, WINDOW_AT[2] = {200, 150};
+constexpr float WINDOW_ZOOM = 2;
+constexpr float AREA[4] = {2304, 1280, 2816, 1792}; // x0, y0, x1, y1 in map units
+constexpr float AREA_MAP_SIDE = 512 * 96;           // world units, both ways
+constexpr float PER_UNIT = 96;
+// The player (the window follows it) and the active quest's marker, map units. The area map's
+// quest marker is the view's second marker: the left half of the marker texture, turning.
+constexpr float PLAYER[2] = {2600, 1506};
+constexpr float QUEST[2] = {2530, 1560};
+// The player's arrow: a quad of 32 x 32 pixels of the window, from 11.5 behind the player to 20.5
+// ahead, its picture the arrow file's: ARROW_HEAD in front (the upper half), ARROW_TAIL behind. It
+// points along the camera's view in world x and y: the camera untouched by a game looks from
+// (1, 1, 1) at the origin.
+constexpr uint32_t ARROW_HEAD = Rgb(0xFF, 0xFF, 0xFF), ARROW_TAIL = Rgb(0x84, 0x00, 0x84);
+constexpr unsigned ARROW_FILE_SIDE = 64;
+constexpr float CAMERA_EYE[3] = {1, 1, 1}, CAMERA_TARGET[3] = {0, 0, 0};
+// A map point's world position in the area.
+constexpr float WorldX(float mapX)
+{
+    return (mapX - AREA[0]) * PER_UNIT;
+}
+constexpr float WorldY(float mapY)
+{
+    return AREA_MAP_SIDE - (mapY - AREA[1]) * PER_UNIT;
+}
+
 } // namespace mapviewscene
