@@ -12,9 +12,10 @@
 // scripts/make-map-view-golden), not from the view.
 //
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
-// (1,536) beyond. On Mesa the three pictures match their goldens within 1 everywhere, the
-// explored area's soft edge and the filtered marker edges included; the allowance is for other
-// rasterisers' rounding at those edges. A tile put one place off, mirrored or upside down
+// beyond (1,536 of the view's pictures, 3,932 of the window's). On Mesa the pictures match their
+// goldens within 2 everywhere (the window's outside its turning marker), the explored area's soft
+// edge and the filtered marker and arrow edges included; the allowance is for other rasterisers'
+// rounding at those edges. A tile put one place off, mirrored or upside down
 // changes a region of tens of thousands of pixels, the marker drawn upside down or from the
 // wrong half its 576.
 //
