@@ -55,6 +55,7 @@
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Map/GmMapAreaLayers.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
+#include "Vy/Ui/Map/GmMapMarkerLayer.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
 #include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
@@ -308,6 +309,15 @@ const GmMapLayerWorld kWindowLayers = {
     &kSceneEnv,
 };
 
+// The marker layer's game: no map markers.
+const GmMapMarkerWorld kWindowMarkers = {
+    [](unsigned*, CharMarker*) { return 0; },
+    [](uint32_t, CharMarker*) { return 0; },
+    [] { return 0; },
+    [](uint32_t) {},
+    []() -> uint32_t { return 0; },
+};
+
 struct IWindowShot
 {
     unsigned screen = 0, window = 0;
@@ -361,6 +371,7 @@ protected:
         GmMapSetWorld(&kWindowGame);
         GmMapViewportSetWorld(&kWindowView);
         GmMapLayerSetWorld(&kWindowLayers);
+        GmMapMarkerSetWorld(&kWindowMarkers);
     }
     void TearDown() override
     {
@@ -380,6 +391,7 @@ protected:
         FrameWindowFixture::TearDown();
         CtlShutdown();
         GmCamReset();
+        GmMapMarkerSetWorld(nullptr);
         GmMapLayerSetWorld(nullptr);
         GmMapViewportSetWorld(nullptr);
         GmMapSetWorld(nullptr);
