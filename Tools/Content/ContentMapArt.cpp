@@ -8,12 +8,20 @@
 // - "map-art.agent-highlight" (GM_MAP_AGENT_HIGHLIGHT_FILE): the followed agent's ring in the
 //   same two halves. The map's highlight has an id of its own: the archive's 50466 is a sound;
 // - "map-art.static-meadow" (base kContentStaticMapMeadow): a pre-drawn map of 300 x 200 DXT1
-//   texels, fields in a grid of hedges crossed by a river, for the static image layer.
+//   texels, fields in a grid of hedges crossed by a river, for the static image layer;
+// - the map view's layers over the tiles, each 128 x 128 and seamless (they repeat across the
+//   world and the drifts scroll), under the ids the view opens:
+//   - "map-art.overlay" (72168): a faint paper grain. The view darkens the map by the texture's
+//     colour (black leaves the map as it is, white blacks it out), so the grain is opaque and dark;
+//   - "map-art.drift-shadow" (72304): the drifting clouds' shadows, darkened the same way;
+//   - "map-art.drift-cloud.0" (78881) and "map-art.drift-cloud.1" (78880): the two drifting cloud
+//     layers, white blended by their alpha, mostly clear.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
 #include "Vy/Ui/Map/GmMapAgentLayer.h"
 #include "Vy/Ui/Map/GmMapMarkerLayer.h"
+#include "Vy/Ui/Map/View/GmMapView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +102,54 @@ std::vector<uint8_t> IStaticMeadow()
     return ddsfile::Dxt1(kStaticWidth, kStaticHeight, blocks);
 }
 
+constexpr unsigned kDriftSide = 128;
+
+// A seamless pattern over a square of kDriftSide: the mean of waves whose whole number of periods
+// fits the side along both axes, scaled to 0..1.
+struct IWave
+{
+    int kx, ky;
+    float phase;
+};
+template <size_t N>
+float IWaves(unsigned x, unsigned y, const IWave (&waves)[N])
+{
+    const float turn = 6.2831853f / (float)kDriftSide;
+    float sum = 0;
+    for (const IWave& w : waves)
+        sum += std::cos(turn * (float)(w.kx * (int)x + w.ky * (int)y) + w.phase);
+    return 0.5f + 0.5f * sum / (float)N;
+}
+
+constexpr IWave kGrainWaves[] = {{7, 3, 0.3f}, {-5, 9, 1.7f}, {13, -11, 2.9f}, {2, 17, 4.1f}, {-19, 6, 5.3f}};
+constexpr IWave kCloudWaves[][3] = {{{1, 2, 0.4f}, {-2, 1, 2.2f}, {3, 1, 4.0f}},
+                                    {{2, -1, 1.1f}, {1, 3, 3.3f}, {-3, 2, 5.5f}}};
+
+uint32_t IGrey(float level)
+{
+    const uint32_t v = (uint32_t)std::lround(255 * std::clamp(level, 0.0f, 1.0f));
+    return 0xFF000000 | v << 16 | v << 8 | v;
+}
+
+// The grain darkens by up to a tenth.
+uint32_t IOverlayTexel(unsigned x, unsigned y)
+{
+    return IGrey(0.1f * IWaves(x, y, kGrainWaves));
+}
+
+// The shadows darken by up to an eighth where the first cloud layer is thick.
+uint32_t IShadowTexel(unsigned x, unsigned y)
+{
+    return IGrey(0.125f * std::clamp((IWaves(x, y, kCloudWaves[0]) - 0.5f) * 2.5f, 0.0f, 1.0f));
+}
+
+// White clouds, at most a third opaque, over about a third of the texture.
+template <unsigned Layer>
+uint32_t ICloudTexel(unsigned x, unsigned y)
+{
+    return IAlpha(0.35f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
+}
+
 } // namespace
 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
@@ -106,6 +162,14 @@ bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vecto
         ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, false); }, out);
     else if (row.name == "map-art.agent-highlight" && row.base == GM_MAP_AGENT_HIGHLIGHT_FILE)
         ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, true); }, out);
+    else if (row.name == "map-art.overlay" && row.base == GM_MAP_VIEW_OVERLAY_FILE)
+        ContentPutTga(kDriftSide, kDriftSide, IOverlayTexel, out);
+    else if (row.name == "map-art.drift-shadow" && row.base == GM_MAP_VIEW_DRIFT_SHADOW_FILE)
+        ContentPutTga(kDriftSide, kDriftSide, IShadowTexel, out);
+    else if (row.name == "map-art.drift-cloud.0" && row.base == GM_MAP_VIEW_DRIFT_CLOUD_FILES[0])
+        ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<0>, out);
+    else if (row.name == "map-art.drift-cloud.1" && row.base == GM_MAP_VIEW_DRIFT_CLOUD_FILES[1])
+        ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<1>, out);
     else if (row.name == "map-art.static-meadow" && row.base == kContentStaticMapMeadow)
     {
         const std::vector<uint8_t> bytes = IStaticMeadow();
