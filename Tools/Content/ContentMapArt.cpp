@@ -122,8 +122,10 @@ float IWaves(unsigned x, unsigned y, const IWave (&waves)[N])
 }
 
 constexpr IWave kGrainWaves[] = {{7, 3, 0.3f}, {-5, 9, 1.7f}, {13, -11, 2.9f}, {2, 17, 4.1f}, {-19, 6, 5.3f}};
-constexpr IWave kCloudWaves[][3] = {{{1, 2, 0.4f}, {-2, 1, 2.2f}, {3, 1, 4.0f}},
-                                    {{2, -1, 1.1f}, {1, 3, 3.3f}, {-3, 2, 5.5f}}};
+// Cloud banks a few to the texture: a small world shows only part of the texture (its scale is
+// the world's chunks over twelve), so the banks are small enough to be several across it.
+constexpr IWave kCloudWaves[][3] = {{{5, 2, 0.4f}, {-3, 6, 2.2f}, {7, -4, 4.0f}},
+                                    {{4, -5, 1.1f}, {6, 3, 3.3f}, {-2, 7, 5.5f}}};
 
 uint32_t IGrey(float level)
 {
@@ -143,11 +145,11 @@ uint32_t IShadowTexel(unsigned x, unsigned y)
     return IGrey(0.125f * std::clamp((IWaves(x, y, kCloudWaves[0]) - 0.5f) * 2.5f, 0.0f, 1.0f));
 }
 
-// White clouds, at most a third opaque, over about a third of the texture.
+// Thin white clouds, at most a quarter opaque, over about a third of the texture.
 template <unsigned Layer>
 uint32_t ICloudTexel(unsigned x, unsigned y)
 {
-    return IAlpha(0.35f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
+    return IAlpha(0.25f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
 }
 
 } // namespace
