@@ -15,7 +15,11 @@
 //     colour (black leaves the map as it is, white blacks it out), so the grain is opaque and dark;
 //   - "map-art.drift-shadow" (72304): the drifting clouds' shadows, darkened the same way;
 //   - "map-art.drift-cloud.0" (78881) and "map-art.drift-cloud.1" (78880): the two drifting cloud
-//     layers, white blended by their alpha, mostly clear.
+//     layers, white blended by their alpha, mostly clear;
+// - "map-art.quest-marker" (111829): the view's two quest markers side by side, 64 x 32, each
+//   inside its inscribed circle since they turn: on the left a gold ring round a four-pointed
+//   star (the quest on this map, spinning), on the right a gold arrow pointing right (toward a
+//   quest on another map).
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
@@ -152,6 +156,37 @@ uint32_t ICloudTexel(unsigned x, unsigned y)
     return IAlpha(0.25f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
 }
 
+constexpr uint32_t kQuestGold = 0xF0C030, kQuestOutline = 0x402808;
+
+// Coverage 0..1 of a shape whose signed distance (negative inside, texels) is d, with a one-texel
+// dark outline.
+uint32_t IOutlined(float d)
+{
+    if (d < -0.5f)
+        return IAlpha(1, kQuestGold);
+    return IAlpha(1.5f - d, kQuestOutline);
+}
+
+uint32_t IQuestMarkerTexel(unsigned x, unsigned y)
+{
+    const float fx = (float)(x % 32) + 0.5f - 16, fy = y + 0.5f - 16;
+    const float r = std::sqrt(fx * fx + fy * fy);
+    if (r > 14.5f)
+        return 0;
+    if (x < 32)
+    {
+        // A ring of radius 12 and a star whose points reach 9 along the axes.
+        const float ring = std::fabs(r - 12) - 1.5f;
+        const float ax = std::fabs(fx), ay = std::fabs(fy);
+        const float star = std::min(ax + ay * 3, ay + ax * 3) / 3 - 3;
+        return IOutlined(std::min(ring, star));
+    }
+    // An arrow pointing right: a head from x = 13 back to x = 1, a shaft back to x = -11.
+    const float head = std::max(std::fabs(fy) - (13 - fx) * 0.75f, 1 - fx);
+    const float shaft = std::max(std::fabs(fy) - 3, std::max(fx - 1, -11 - fx));
+    return IOutlined(std::min(head, shaft));
+}
+
 } // namespace
 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
@@ -172,6 +207,8 @@ bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vecto
         ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<0>, out);
     else if (row.name == "map-art.drift-cloud.1" && row.base == GM_MAP_VIEW_DRIFT_CLOUD_FILES[1])
         ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<1>, out);
+    else if (row.name == "map-art.quest-marker" && row.base == GM_MAP_VIEW_MARKER_FILE)
+        ContentPutTga(64, 32, IQuestMarkerTexel, out);
     else if (row.name == "map-art.static-meadow" && row.base == kContentStaticMapMeadow)
     {
         const std::vector<uint8_t> bytes = IStaticMeadow();

@@ -2,7 +2,8 @@
 // by the engine's TGA reader. The overlay and the drift shadow darken the map by their colour
 // (the layer's (1 - texture) x colour): they must be opaque and dark, or the map goes black under
 // them; the cloud layers blend by their alpha and must leave most of the map clear. All four
-// repeat or scroll across the world, so their opposite edges meet without a seam.
+// repeat or scroll across the world, so their opposite edges meet without a seam. The quest
+// markers turn about their centres, so each stays inside its half's inscribed circle.
 #include "Tools/Content/Content.h"
 
 #include "Engine/Gr/Img/ImgFile.h"
@@ -141,6 +142,46 @@ TEST(ContentMapArt, TheCloudLayersAreWhiteMostlyClearAndSeamless)
         EXPECT_NE(p.argb, first);
         first = p.argb;
     }
+}
+
+// The left half (the quest on this map) spins: a ring and a star, the same a quarter turn on; the
+// right half (toward a quest elsewhere) is turned to point the way: its arrow points along +x,
+// wide ahead of the centre and narrow behind it.
+TEST(ContentMapArt, TheQuestMarkersStayInTheirCirclesAndTheArrowPointsRight)
+{
+    const IPicture p = IStoredPicture(GM_MAP_VIEW_MARKER_FILE);
+    ASSERT_EQ(p.width, 64u);
+    ASSERT_EQ(p.height, 32u);
+    const auto alpha = [&](unsigned half, int fx, int fy) { // texel offsets from the half's centre
+        return IChannel(p.At(half * 32 + (unsigned)(16 + fx), (unsigned)(16 + fy)), 24);
+    };
+    for (unsigned half = 0; half < 2; ++half)
+        for (int fy = -16; fy < 16; ++fy)
+            for (int fx = -16; fx < 16; ++fx)
+            {
+                const float cx = (float)fx + 0.5f, cy = (float)fy + 0.5f;
+                if (cx * cx + cy * cy > 16 * 16)
+                {
+                    ASSERT_EQ(alpha(half, fx, fy), 0u) << half << ": " << fx << ", " << fy;
+                }
+                // Texel (fx, fy) turned a quarter about the centre is (-1 - fy, fx); mirrored
+                // top to bottom (fx, -1 - fy).
+                if (half == 0)
+                {
+                    ASSERT_EQ(alpha(0, fx, fy), alpha(0, -1 - fy, fx)) << fx << ", " << fy;
+                }
+                else
+                {
+                    ASSERT_EQ(alpha(1, fx, fy), alpha(1, fx, -1 - fy)) << fx << ", " << fy;
+                }
+            }
+    EXPECT_EQ(alpha(0, 0, 0), 255u);   // the star's middle
+    EXPECT_EQ(alpha(0, 11, 0), 255u);  // the ring
+    EXPECT_EQ(alpha(0, 5, 5), 0u);     // between the star's points, inside the ring
+    EXPECT_EQ(alpha(1, 9, 0), 255u);   // the head
+    EXPECT_EQ(alpha(1, -9, 0), 255u);  // the shaft's end
+    EXPECT_EQ(alpha(1, 2, 5), 255u);   // the head is wide ahead of the centre
+    EXPECT_EQ(alpha(1, -7, 5), 0u);    // the shaft narrow behind it
 }
 
 } // namespace
