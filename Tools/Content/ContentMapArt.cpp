@@ -15,7 +15,7 @@
 //     colour (black leaves the map as it is, white blacks it out), so the grain is opaque and dark;
 //   - "map-art.drift-shadow" (72304): the drifting clouds' shadows, darkened the same way;
 //   - "map-art.drift-cloud.0" (78881) and "map-art.drift-cloud.1" (78880): the two drifting cloud
-//     layers, white blended by their alpha, mostly clear;
+//     layers, thin white haze blended by their alpha, mostly clear;
 // - "map-art.quest-marker" (111829): the view's two quest markers side by side, 64 x 32, each
 //   inside its inscribed circle since they turn: on the left a gold ring round a four-pointed
 //   star (the quest on this map, spinning), on the right a gold arrow pointing right (toward a
@@ -128,8 +128,8 @@ float IWaves(unsigned x, unsigned y, const IWave (&waves)[N])
 constexpr IWave kGrainWaves[] = {{7, 3, 0.3f}, {-5, 9, 1.7f}, {13, -11, 2.9f}, {2, 17, 4.1f}, {-19, 6, 5.3f}};
 // Cloud banks a few to the texture: a small world shows only part of the texture (its scale is
 // the world's chunks over twelve), so the banks are small enough to be several across it.
-constexpr IWave kCloudWaves[][3] = {{{5, 2, 0.4f}, {-3, 6, 2.2f}, {7, -4, 4.0f}},
-                                    {{4, -5, 1.1f}, {6, 3, 3.3f}, {-2, 7, 5.5f}}};
+constexpr IWave kCloudWaves[][3] = {{{9, 4, 0.4f}, {-6, 11, 2.2f}, {13, -7, 4.0f}},
+                                    {{8, -10, 1.1f}, {12, 5, 3.3f}, {-4, 13, 5.5f}}};
 
 uint32_t IGrey(float level)
 {
@@ -149,11 +149,11 @@ uint32_t IShadowTexel(unsigned x, unsigned y)
     return IGrey(0.125f * std::clamp((IWaves(x, y, kCloudWaves[0]) - 0.5f) * 2.5f, 0.0f, 1.0f));
 }
 
-// Thin white clouds, at most a quarter opaque, over about a third of the texture.
+// Thin white haze, at most an eighth opaque, over about a third of the texture.
 template <unsigned Layer>
 uint32_t ICloudTexel(unsigned x, unsigned y)
 {
-    return IAlpha(0.25f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
+    return IAlpha(0.125f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
 }
 
 constexpr uint32_t kQuestGold = 0xF0C030, kQuestOutline = 0x402808;

@@ -133,8 +133,8 @@ TEST(ContentMapArt, TheCloudLayersAreWhiteMostlyClearAndSeamless)
             thickest = std::max(thickest, a);
         }
         EXPECT_GE(clear, p.argb.size() / 2) << "mostly clear";
-        EXPECT_GE(thickest, 48u) << "some cloud";
-        EXPECT_LE(thickest, 128u) << "never hiding the map";
+        EXPECT_GE(thickest, 16u) << "some cloud";
+        EXPECT_LE(thickest, 64u) << "never hiding the map";
         unsigned seam = 0, inside = 0;
         ISteps(p, 24, &seam, &inside);
         EXPECT_LE(seam, inside);
