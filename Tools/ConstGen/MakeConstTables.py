@@ -464,6 +464,11 @@ def gen_mission(notes, out, deck_missions):
             outpost = [x0, y0, x0 + rng.range(64, wd[10] // 2), y0 + rng.range(64, wd[11] // 2)]
             x0, y0 = rng.range(0, wd[10] // 2), rng.range(0, wd[11] // 2)
             game = [x0, y0, x0 + rng.range(64, wd[10] // 2), y0 + rng.range(64, wd[11] // 2)]
+            if icon != [0, 0]:
+                # A location's pin stands in the middle of its mission's area, so the world map's
+                # tag is where the player's explored ground and arrow are. (The random draw above
+                # is kept so every later row stays as it was.)
+                icon = [(game[0] + game[2]) // 2, (game[1] + game[3]) // 2]
         else:
             icon, outpost, game = [0, 0], [0, 0, 0, 0], [0, 0, 0, 0]
         rows.append(dict(

@@ -8,12 +8,24 @@
 // - "map-art.agent-highlight" (GM_MAP_AGENT_HIGHLIGHT_FILE): the followed agent's ring in the
 //   same two halves. The map's highlight has an id of its own: the archive's 50466 is a sound;
 // - "map-art.static-meadow" (base kContentStaticMapMeadow): a pre-drawn map of 300 x 200 DXT1
-//   texels, fields in a grid of hedges crossed by a river, for the static image layer.
+//   texels, fields in a grid of hedges crossed by a river, for the static image layer;
+// - the map view's layers over the tiles, each 128 x 128 and seamless (they repeat across the
+//   world and the drifts scroll), under the ids the view opens:
+//   - "map-art.overlay" (72168): a faint paper grain. The view darkens the map by the texture's
+//     colour (black leaves the map as it is, white blacks it out), so the grain is opaque and dark;
+//   - "map-art.drift-shadow" (72304): the drifting clouds' shadows, darkened the same way;
+//   - "map-art.drift-cloud.0" (78881) and "map-art.drift-cloud.1" (78880): the two drifting cloud
+//     layers, thin white haze blended by their alpha, mostly clear;
+// - "map-art.quest-marker" (111829): the view's two quest markers side by side, 64 x 32, each
+//   inside its inscribed circle since they turn: on the left a gold ring round a four-pointed
+//   star (the quest on this map, spinning), on the right a gold arrow pointing right (toward a
+//   quest on another map).
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
 #include "Vy/Ui/Map/GmMapAgentLayer.h"
 #include "Vy/Ui/Map/GmMapMarkerLayer.h"
+#include "Vy/Ui/Map/View/GmMapView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +106,87 @@ std::vector<uint8_t> IStaticMeadow()
     return ddsfile::Dxt1(kStaticWidth, kStaticHeight, blocks);
 }
 
+constexpr unsigned kDriftSide = 128;
+
+// A seamless pattern over a square of kDriftSide: the mean of waves whose whole number of periods
+// fits the side along both axes, scaled to 0..1.
+struct IWave
+{
+    int kx, ky;
+    float phase;
+};
+template <size_t N>
+float IWaves(unsigned x, unsigned y, const IWave (&waves)[N])
+{
+    const float turn = 6.2831853f / (float)kDriftSide;
+    float sum = 0;
+    for (const IWave& w : waves)
+        sum += std::cos(turn * (float)(w.kx * (int)x + w.ky * (int)y) + w.phase);
+    return 0.5f + 0.5f * sum / (float)N;
+}
+
+constexpr IWave kGrainWaves[] = {{7, 3, 0.3f}, {-5, 9, 1.7f}, {13, -11, 2.9f}, {2, 17, 4.1f}, {-19, 6, 5.3f}};
+// Cloud banks a few to the texture: a small world shows only part of the texture (its scale is
+// the world's chunks over twelve), so the banks are small enough to be several across it.
+constexpr IWave kCloudWaves[][3] = {{{9, 4, 0.4f}, {-6, 11, 2.2f}, {13, -7, 4.0f}},
+                                    {{8, -10, 1.1f}, {12, 5, 3.3f}, {-4, 13, 5.5f}}};
+
+uint32_t IGrey(float level)
+{
+    const uint32_t v = (uint32_t)std::lround(255 * std::clamp(level, 0.0f, 1.0f));
+    return 0xFF000000 | v << 16 | v << 8 | v;
+}
+
+// The grain darkens by up to a tenth.
+uint32_t IOverlayTexel(unsigned x, unsigned y)
+{
+    return IGrey(0.1f * IWaves(x, y, kGrainWaves));
+}
+
+// The shadows darken by up to an eighth where the first cloud layer is thick.
+uint32_t IShadowTexel(unsigned x, unsigned y)
+{
+    return IGrey(0.125f * std::clamp((IWaves(x, y, kCloudWaves[0]) - 0.5f) * 2.5f, 0.0f, 1.0f));
+}
+
+// Thin white haze, at most an eighth opaque, over about a third of the texture.
+template <unsigned Layer>
+uint32_t ICloudTexel(unsigned x, unsigned y)
+{
+    return IAlpha(0.125f * std::clamp((IWaves(x, y, kCloudWaves[Layer]) - 0.6f) * 3, 0.0f, 1.0f), 0xFFFFFF);
+}
+
+constexpr uint32_t kQuestGold = 0xF0C030, kQuestOutline = 0x402808;
+
+// Coverage 0..1 of a shape whose signed distance (negative inside, texels) is d, with a one-texel
+// dark outline.
+uint32_t IOutlined(float d)
+{
+    if (d < -0.5f)
+        return IAlpha(1, kQuestGold);
+    return IAlpha(1.5f - d, kQuestOutline);
+}
+
+uint32_t IQuestMarkerTexel(unsigned x, unsigned y)
+{
+    const float fx = (float)(x % 32) + 0.5f - 16, fy = y + 0.5f - 16;
+    const float r = std::sqrt(fx * fx + fy * fy);
+    if (r > 14.5f)
+        return 0;
+    if (x < 32)
+    {
+        // A ring of radius 12 and a star whose points reach 9 along the axes.
+        const float ring = std::fabs(r - 12) - 1.5f;
+        const float ax = std::fabs(fx), ay = std::fabs(fy);
+        const float star = std::min(ax + ay * 3, ay + ax * 3) / 3 - 3;
+        return IOutlined(std::min(ring, star));
+    }
+    // An arrow pointing right: a head from x = 13 back to x = 1, a shaft back to x = -11.
+    const float head = std::max(std::fabs(fy) - (13 - fx) * 0.75f, 1 - fx);
+    const float shaft = std::max(std::fabs(fy) - 3, std::max(fx - 1, -11 - fx));
+    return IOutlined(std::min(head, shaft));
+}
+
 } // namespace
 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
@@ -106,6 +199,16 @@ bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vecto
         ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, false); }, out);
     else if (row.name == "map-art.agent-highlight" && row.base == GM_MAP_AGENT_HIGHLIGHT_FILE)
         ContentPutTga(64, 64, [](unsigned x, unsigned y) { return IHalves(x, y, true); }, out);
+    else if (row.name == "map-art.overlay" && row.base == GM_MAP_VIEW_OVERLAY_FILE)
+        ContentPutTga(kDriftSide, kDriftSide, IOverlayTexel, out);
+    else if (row.name == "map-art.drift-shadow" && row.base == GM_MAP_VIEW_DRIFT_SHADOW_FILE)
+        ContentPutTga(kDriftSide, kDriftSide, IShadowTexel, out);
+    else if (row.name == "map-art.drift-cloud.0" && row.base == GM_MAP_VIEW_DRIFT_CLOUD_FILES[0])
+        ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<0>, out);
+    else if (row.name == "map-art.drift-cloud.1" && row.base == GM_MAP_VIEW_DRIFT_CLOUD_FILES[1])
+        ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<1>, out);
+    else if (row.name == "map-art.quest-marker" && row.base == GM_MAP_VIEW_MARKER_FILE)
+        ContentPutTga(64, 32, IQuestMarkerTexel, out);
     else if (row.name == "map-art.static-meadow" && row.base == kContentStaticMapMeadow)
     {
         const std::vector<uint8_t> bytes = IStaticMeadow();

@@ -16,8 +16,11 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Map/GmMapAgentLayer.h"
 #include "Vy/Ui/Map/GmMapAreaLayers.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
+#include "Vy/Ui/Map/GmMapImageLayer.h"
+#include "Vy/Ui/Map/GmMapMarkerLayer.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
 
 #include <algorithm>
@@ -105,17 +108,7 @@ GmMapWindow::GmMapWindow(unsigned frameId) : m_frameId(frameId)
         m_viewport = std::make_unique<GmMapViewportFixed>(frameId);
     else
         m_viewport = std::make_unique<GmMapViewportZoomable>(frameId);
-    const GmMapWorld& game = GmMapGetWorld();
-    if (GmMapUsesStaticImage())
-    {
-        // The static image layer is not part of this window yet; the area map stands in for it
-        // at the image's zoom.
-        m_viewport->SetZoom(2.5f);
-    }
-    m_layers.push_back(std::make_unique<GmMapMissionLayer>(m_viewport.get()));
-    const bool outpost = game.mapKind() == MISSION_MAP_OUTPOST;
-    if (!outpost && ((PartyCliIsLeader() && PartyCliGetHenchmanCount(PartyCliGetPartyId())) || CharCliHeroCount()))
-        m_layers.push_back(std::make_unique<GmMapFlagLayer>(m_viewport.get()));
+    GmMapWindowBuildLayers(m_viewport.get(), &m_layers);
     FrameSetMouseFlags(frameId, WINDOW_MOUSE_FLAGS, 0);
     FrameGamepadSetFlags(frameId, 8, 0);
     FrameGamepadSetBindingOverrides(frameId, std::size(WINDOW_GAMEPAD_BUTTONS), WINDOW_GAMEPAD_BUTTONS);
@@ -372,6 +365,24 @@ GmMapWindow* IWindowFromHdr(const FrameMsgHdr& hdr)
 }
 
 } // namespace
+
+void GmMapWindowBuildLayers(GmMapViewport* viewport, std::vector<std::unique_ptr<GmMapLayer>>* layers)
+{
+    const GmMapWorld& game = GmMapGetWorld();
+    if (GmMapUsesStaticImage())
+    {
+        viewport->SetZoom(GM_MAP_STATIC_IMAGE_ZOOM);
+        layers->push_back(std::make_unique<GmMapImageLayer>(viewport));
+    }
+    else
+        layers->push_back(std::make_unique<GmMapMissionLayer>(viewport));
+    if (game.mapKind() != MISSION_MAP_OUTPOST &&
+        ((PartyCliIsLeader() && PartyCliGetHenchmanCount(PartyCliGetPartyId())) || CharCliHeroCount()))
+        layers->push_back(std::make_unique<GmMapFlagLayer>(viewport));
+    layers->push_back(std::make_unique<GmMapMarkerLayer>(viewport));
+    if (game.isObserver())
+        layers->push_back(std::make_unique<GmMapAgentLayer>(viewport));
+}
 
 GmMapWedge GmMapWedgeBuild(const Rect& content, Vec2 pin)
 {

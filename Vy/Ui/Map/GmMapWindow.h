@@ -12,6 +12,11 @@
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class GmMapLayer;
+class GmMapViewport;
 
 constexpr uint32_t GM_MAP_WINDOW_STYLE_FIXED = 0x1000;
 constexpr uint32_t GM_MAP_KEY_ZOOM_IN = 313;
@@ -22,8 +27,15 @@ constexpr uint32_t GM_MAP_UI_MSG_FIRST = 0x10000000;  // the interface messages 
 constexpr uint32_t GM_MAP_UI_MSG_LAST = 0x1000016B;
 constexpr float GM_MAP_DRAG_HOLD = 1;                 // seconds the view stays where it was dragged
 constexpr float GM_MAP_DRAG_HOLD_OBSERVER = 6;
+constexpr float GM_MAP_STATIC_IMAGE_ZOOM = 2.5f;
 
 uintptr_t GmMapWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The window's layers for the game as it stands, appended in draw order: the base (the mission's
+// static image, which also sets the viewport's zoom, or else the area map), the flags when the
+// player has henchmen to lead or heroes outside an outpost, the markers, and for an observer the
+// agents.
+void GmMapWindowBuildLayers(GmMapViewport* viewport, std::vector<std::unique_ptr<GmMapLayer>>* layers);
 
 // The wedge from the content rectangle toward the pin: its four points (pin, near corner, the far
 // corner on the near side's row, the far corner on the near side's column) and the triangles

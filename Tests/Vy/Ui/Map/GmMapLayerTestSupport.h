@@ -22,6 +22,7 @@ struct ILayerGame
     GmMapMissionRow row{};
     bool observer = false;
     uint32_t missionFlags = 0;
+    uint32_t mapKind = MISSION_MAP_GAME;
     float zoom = 1;
     CharMapDims dims{0, 0};
     std::vector<uint32_t> bits;
@@ -35,7 +36,7 @@ inline const GmMapWorld kLayerGame = {
         return mission == 7;
     },
     [](unsigned) -> uint32_t { return MISSIONS; },
-    []() -> uint32_t { return MISSION_MAP_GAME; },
+    [] { return s_layerGame->mapKind; },
     []() -> uint32_t { return 1; },
     []() -> uint32_t { return 7; },
     [] { return s_layerGame->missionFlags; },

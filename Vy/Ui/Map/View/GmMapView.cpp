@@ -29,7 +29,6 @@ struct IOwnedTexture
 };
 
 constexpr uint32_t VIEW_DETAIL_FILE = 52024;
-constexpr uint32_t VIEW_MARKER_FILE = 111829;
 constexpr uint32_t VIEW_MARKER_STAGE = 0x99A;
 constexpr int32_t VIEW_MARKER_LAYER = 6;
 constexpr uint32_t VIEW_FOOTPRINT_FILE = 66630;
@@ -94,7 +93,7 @@ GmMapView::GmMapView(uint32_t world, uint32_t flags, const GmMapViewEnv* env)
     HandleCloseSafe(footprint);
 
     // Two markers: the two halves of one texture.
-    const HGrTexture texture = MapTextureFromFile(VIEW_MARKER_FILE, GR_TEXTURE_FULL_DETAIL);
+    const HGrTexture texture = MapTextureFromFile(GM_MAP_VIEW_MARKER_FILE, GR_TEXTURE_FULL_DETAIL);
     const HGrMaterial material = MapMaterialCreate(texture, 7, VIEW_MARKER_STAGE, 0);
     HandleCloseSafe(texture);
     const Rect unit{-0.5f, -0.5f, 0.5f, 0.5f};

@@ -24,6 +24,14 @@
 #include <vector>
 
 constexpr uint32_t GM_MAP_VIEW_FLAG_DRIFT = 0x1;
+// The art of the layers over the tiles: the overlay and the drift shadow darken the map by their
+// colour; the two drifting cloud layers blend by their alpha.
+constexpr uint32_t GM_MAP_VIEW_OVERLAY_FILE = 72168;
+constexpr uint32_t GM_MAP_VIEW_DRIFT_SHADOW_FILE = 72304;
+constexpr uint32_t GM_MAP_VIEW_DRIFT_CLOUD_FILES[2] = {78881, 78880};
+// The markers' texture, 64 x 32: the left half the spinning quest marker, the right half the
+// pointer toward a quest elsewhere, pointing along +x.
+constexpr uint32_t GM_MAP_VIEW_MARKER_FILE = 111829;
 constexpr float GM_MAP_ABSENT = std::numeric_limits<float>::infinity(); // a position not there
 constexpr unsigned GM_MAP_VIEW_WORLDS = 9;
 constexpr float GM_MAP_MARKER_SIZE = 24;

@@ -21,9 +21,6 @@ constexpr uint32_t BUILD_SATELLITE_FLAGS = 0x170; // modifiable
 constexpr uint32_t BUILD_SATELLITE_FILE_FLAGS = GR_TEXTURE_BLIT_SOURCE;
 constexpr uint32_t BUILD_SATELLITE_STAGE = 0x19A;
 constexpr uint32_t BUILD_DRIFT_STAGE = 0xE1A;
-constexpr uint32_t BUILD_DRIFT_A_FILES[2] = {78881, 78880};
-constexpr uint32_t BUILD_DRIFT_B_FILE = 72304;
-constexpr uint32_t BUILD_OVERLAY_FILE = 72168;
 constexpr float BUILD_OVERLAY_REPEAT = 192; // map units
 constexpr float BUILD_FADE_WIDE = 85, BUILD_FADE_NARROW = 16;
 
@@ -117,7 +114,7 @@ void GmMapView::BuildSatellite()
 
 void GmMapView::BuildOverlay()
 {
-    const HGrTexture texture = MapTextureFromFile(BUILD_OVERLAY_FILE, GR_TEXTURE_FULL_DETAIL);
+    const HGrTexture texture = MapTextureFromFile(GM_MAP_VIEW_OVERLAY_FILE, GR_TEXTURE_FULL_DETAIL);
     const HGrMaterial material = MapMaterialCreate(texture, 15, BUILD_DRIFT_STAGE, 0);
     HandleCloseSafe(texture);
     m_overlay = MapModelRectCreate(WorldRect(), material, 1, (float)m_chunkCY / (float)std::max(1u, m_chunkCX));
@@ -134,8 +131,8 @@ void GmMapView::BuildOverlay()
 void GmMapView::BuildDrift()
 {
     const float sv = (float)m_chunkCY / (float)std::max(1u, m_chunkCX);
-    HGrTexture textures[2] = {MapTextureFromFile(BUILD_DRIFT_A_FILES[0], GR_TEXTURE_FULL_DETAIL),
-                              MapTextureFromFile(BUILD_DRIFT_A_FILES[1], GR_TEXTURE_FULL_DETAIL)};
+    HGrTexture textures[2] = {MapTextureFromFile(GM_MAP_VIEW_DRIFT_CLOUD_FILES[0], GR_TEXTURE_FULL_DETAIL),
+                              MapTextureFromFile(GM_MAP_VIEW_DRIFT_CLOUD_FILES[1], GR_TEXTURE_FULL_DETAIL)};
     const int32_t ops[2] = {7, 7}, arrays[2] = {0, 0}, transforms[2] = {0, 1};
     const uint32_t stages[2] = {BUILD_DRIFT_STAGE, BUILD_DRIFT_STAGE};
     HGrMaterial material =
@@ -144,7 +141,7 @@ void GmMapView::BuildDrift()
     HandleCloseSafe(material);
     for (HGrTexture& t : textures)
         HandleCloseSafe(t);
-    const HGrTexture texture = MapTextureFromFile(BUILD_DRIFT_B_FILE, GR_TEXTURE_FULL_DETAIL);
+    const HGrTexture texture = MapTextureFromFile(GM_MAP_VIEW_DRIFT_SHADOW_FILE, GR_TEXTURE_FULL_DETAIL);
     material = MapMaterialCreate(texture, 15, BUILD_DRIFT_STAGE, 0);
     HandleCloseSafe(texture);
     m_driftB = MapModelRectCreate(WorldRect(), material, 1, sv);
