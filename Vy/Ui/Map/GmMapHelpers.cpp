@@ -30,6 +30,7 @@ bool IDefaultRow(uint32_t mission, GmMapMissionRow* out)
     out->gameRect = {row->gameRect.left, row->gameRect.top, row->gameRect.right, row->gameRect.bottom};
     out->staticMapFile = row->mapImageFileId;
     out->nameText = row->name;
+    out->challenge = row->challenge;
     return true;
 }
 

@@ -218,6 +218,7 @@ const GmMapTagWorld kTagFake = {
     [](unsigned) { return CharBitSet{nullptr, 0}; },
     [](bool, uint32_t) -> uint32_t { return 0; },
     [] { return CharBitSet{nullptr, 0}; },
+    [] { return CharBitSet{nullptr, 0}; },
 };
 
 uintptr_t ITravelCatcher(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
