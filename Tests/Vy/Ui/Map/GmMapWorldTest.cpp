@@ -323,6 +323,19 @@ TEST_F(GmMapWorldPanelTest, TagsOutsideTheViewAreKeptWithin200PixelsAndDroppedBe
     EXPECT_NEAR((placed.y1 + placed.y2) / 2, 82, 0.5f);
 }
 
+// The panel takes whatever room its parent offers, whatever its tags would need.
+TEST_F(GmMapWorldPanelTest, TheMeasureRepliesTheRoomGiven)
+{
+    Open();
+    for (const Vec2 room : {Vec2{640, 480}, Vec2{123.5f, 77.25f}, Vec2{20, 900}})
+    {
+        Vec2 size{-1, -1};
+        InContext([&] { size = FrameMeasure(m_panel, room); });
+        EXPECT_FLOAT_EQ(size.x, room.x);
+        EXPECT_FLOAT_EQ(size.y, room.y);
+    }
+}
+
 TEST_F(GmMapWorldPanelTest, AHeldPressZoomsOutAndAMoveFirstDragsInstead)
 {
     m_world.rows[14] = IRowAt(1232 + 250, 1032); // only the whole world shows it
