@@ -108,7 +108,7 @@ GLuint GoldenColourStart(int argc, char** argv, CGlesContext& gles, int* status)
     *status = 2;
     if (argc != 2)
     {
-        fprintf(stderr, "usage: %s <output file>\n", argc > 0 ? argv[0] : "program");
+        fprintf(stderr, "usage: %s <output file or folder>\n", argc > 0 ? argv[0] : "program");
         return 0;
     }
     *status = 1;

@@ -43,7 +43,7 @@ bool GoldenWrite(const std::string& path, const RgbImage& image);
 // attribute 1, drawn unlit.
 extern const char GOLDEN_COLOUR_VERTEX[];
 extern const char GOLDEN_COLOUR_FRAGMENT[];
-// The start of a plain scene's program, whose one argument is the output file: the colour
+// The start of a plain scene's program, whose one argument is where its pictures go: the colour
 // program linked in the context. 0, with a line on stderr, when the arguments are not that
 // (*status 2) or the context or the program cannot be had (*status 1).
 GLuint GoldenColourStart(int argc, char** argv, CGlesContext& gles, int* status);

@@ -22,17 +22,11 @@ using namespace backdropscene;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeBackdropGoldens <output folder>\n");
-        return 2;
-    }
     CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    int status = 0;
+    const GLuint program = GoldenColourStart(argc, argv, gles, &status);
     if (!program)
-        return 1;
+        return status;
     const double aspect = (double)WIDTH / HEIGHT;
     const double diagonal = std::sqrt(FOV_REFERENCE_ASPECT * FOV_REFERENCE_ASPECT + 1.0);
     const GoldenV3 up = {0, 0, -1};
