@@ -637,6 +637,16 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
                     if (!screen.Shot(window, &game))
                         break;
+                    // On a busy machine the cards' captions come in after the scene: the user
+                    // looks again until the first card carries a name.
+                    const auto cardBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!ended && std::chrono::steady_clock::now() < cardBy &&
+                           !JourneyFirstCardReads(game, VY_FONT_DRAWINGS, "Aren Vale", {"Corvin Ashe", "Tamsin Rhee"}))
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        if (!screen.Shot(window, &game))
+                            break;
+                    }
                     buttons = JourneyWindowButtons(game);
                     screen.Key(XK_Return);
                     entered = AwaitRealmLogLine(root.Path(), "Aren Vale enters the vale as player 1, agent 10",
