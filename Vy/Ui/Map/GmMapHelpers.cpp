@@ -5,7 +5,6 @@
 #include "Engine/Map/MapQuery.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstMission.h"
-#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <cmath>
@@ -20,7 +19,7 @@ bool IDefaultRow(uint32_t mission, GmMapMissionRow* out)
     out->world = row->world;
     out->type = row->mapType;
     out->flags = row->flags;
-    out->factionThreshold = row->locationKey; // the key in the guild location list; 0 = none
+    out->factionThreshold = 0; // the rows carry no faction threshold
     out->locationKind = row->faction;
     out->successor = row->successor;
     out->pinX = (int32_t)row->iconX;
@@ -30,7 +29,6 @@ bool IDefaultRow(uint32_t mission, GmMapMissionRow* out)
     out->gameRect = {row->gameRect.left, row->gameRect.top, row->gameRect.right, row->gameRect.bottom};
     out->staticMapFile = row->mapImageFileId;
     out->nameText = row->name;
-    out->challenge = row->challenge;
     return true;
 }
 
@@ -61,9 +59,7 @@ uint32_t IDefaultActiveQuestMap()
 
 uint32_t IDefaultFactionValue()
 {
-    // Compared with a location's key: keys above the guild location list's last value are held
-    // by the other side.
-    return GuildCliGetLocationListValue();
+    return 0;
 }
 
 CharMapDims IDefaultDims()

@@ -66,8 +66,7 @@ inline const GmMapViewWorld kLayerView = {
     [](float zoom) { s_layerGame->zoom = zoom; },
     [](uint32_t) { return GmMapRect{0, 0, 64, 64}; },
     [](Vec2*) { return false; },
-    []() -> uint32_t { return 0; },
-    [](uint32_t, CharMarker*) { return 0; },
+    [](Vec2*) { return false; },
     [](uint32_t) { return Rect{0, 0, 200, 200}; },
 };
 
