@@ -116,7 +116,8 @@ const GmMapViewWorld kView = {
         return GmMapRect{0, 0, 64, 64};
     },
     [](Vec2*) { return false; },
-    [](Vec2*) { return false; },
+    []() -> uint32_t { return 0; },
+    [](uint32_t, CharMarker*) { return 0; },
     [](uint32_t) {
         return Rect{0, 0, 200, 200};
     },

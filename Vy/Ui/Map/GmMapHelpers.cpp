@@ -5,6 +5,7 @@
 #include "Engine/Map/MapQuery.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ bool IDefaultRow(uint32_t mission, GmMapMissionRow* out)
     out->world = row->world;
     out->type = row->mapType;
     out->flags = row->flags;
-    out->factionThreshold = 0; // the rows carry no faction threshold
+    out->factionThreshold = row->locationKey; // the key in the guild location list; 0 = none
     out->locationKind = row->faction;
     out->successor = row->successor;
     out->pinX = (int32_t)row->iconX;
@@ -29,6 +30,7 @@ bool IDefaultRow(uint32_t mission, GmMapMissionRow* out)
     out->gameRect = {row->gameRect.left, row->gameRect.top, row->gameRect.right, row->gameRect.bottom};
     out->staticMapFile = row->mapImageFileId;
     out->nameText = row->name;
+    out->challenge = row->challenge;
     return true;
 }
 
@@ -59,7 +61,9 @@ uint32_t IDefaultActiveQuestMap()
 
 uint32_t IDefaultFactionValue()
 {
-    return 0;
+    // Compared with a location's key: keys above the guild location list's last value are held
+    // by the other side.
+    return GuildCliGetLocationListValue();
 }
 
 CharMapDims IDefaultDims()

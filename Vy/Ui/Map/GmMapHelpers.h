@@ -65,6 +65,7 @@ struct GmMapMissionRow
     GmMapRect gameRect;
     uint32_t staticMapFile; // archive file id, 0 = none
     uint32_t nameText;
+    uint32_t challenge; // the quest tied to the location: its done bit redraws the tag
 };
 
 struct GmMapWorld

@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
@@ -150,6 +151,8 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
     SelectDestination(destination, false);
     RefreshInfo();
     FrameRegisterMsg(m_frameId, GM_MAP_UI_TERRITORY);
+    // A gamepad moves among the panel's buttons and list as one group.
+    FrameGamepadSetFlags(m_frameId, FRAME_GAMEPAD_NAV_CONTAINER, 0);
 }
 
 void GmMapInfo::SelectDestination(uint32_t mission, bool refresh)

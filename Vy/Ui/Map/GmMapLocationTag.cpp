@@ -55,6 +55,7 @@ const GmMapTagWorld kDefaultTagWorld = {
         return mode ? CharCliMissionGetCompletion(mission) : CharCliMissionGetCompletionAlt(mission);
     },
     [] { return CharBitSet{nullptr, 0}; }, // the character client keeps no map flag set yet
+    CharCliChallengeGetDoneBits,
 };
 
 const GmMapTagWorld* s_tagWorld = &kDefaultTagWorld;
@@ -487,7 +488,12 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
             image->current.clear();
             image->Refresh();
             return 0;
-        case UI_MSG_MISSION_BIT: image->Refresh(); return 0;
+        case UI_MSG_MISSION_BIT:
+            // A quest removed: only the location's own quest, once done, changes the tag.
+            if (wparam == GmMapGetMissionRow(image->mission).challenge &&
+                CharBitSetTest(s_tagWorld->challengeDone(), (uint32_t)wparam))
+                image->Refresh();
+            return 0;
         case UI_MSG_MISSION_STATE_A:
         case UI_MSG_MISSION_STATE_B:
             if (GmMapGetWorld().mission() == image->mission)

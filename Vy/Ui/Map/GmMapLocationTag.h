@@ -34,6 +34,7 @@ struct GmMapTagWorld
     CharBitSet (*completionSet)(unsigned set); // sets 1 to 5
     uint32_t (*completion)(bool mode, uint32_t mission);
     CharBitSet (*mapFlagSet)();
+    CharBitSet (*challengeDone)(); // the done bits of the character's quests
 };
 
 // The game's (the default); tests pass their own, null restores the default.

@@ -48,11 +48,6 @@ bool IDefaultAgent(Vec2* out)
     return true;
 }
 
-bool IDefaultMarker(Vec2*)
-{
-    return false; // the agent view keeps no focused marker
-}
-
 Rect IDefaultFrameRect(uint32_t frameId)
 {
     return FrameGetRect(frameId);
@@ -63,7 +58,8 @@ const GmMapViewWorld kDefaultViewWorld = {
     IDefaultSetZoom,
     IDefaultBounds,
     IDefaultAgent,
-    IDefaultMarker,
+    AvGetObservedMarker,
+    CharCliMarkerGet,
     IDefaultFrameRect,
 };
 
@@ -135,10 +131,23 @@ Vec2 GmMapViewport::MapToWorld(Vec2 m) const
             r.y1 - (m.y - (float)m_area.y0) * GM_MAP_WORLD_PER_UNIT};
 }
 
+bool GmMapViewport::ObservedMarkerPoint(Vec2* world) const
+{
+    const uint32_t markerId = s_viewWorld->observedMarker();
+    CharMarker marker{};
+    // A marker without a location (both coordinates infinite) gives no point to follow.
+    if (!markerId || !s_viewWorld->markerGet(markerId, &marker) || !std::isfinite(marker.location.x) ||
+        !std::isfinite(marker.location.y))
+        return false;
+    *world = {marker.location.x, marker.location.y};
+    return true;
+}
+
 Vec2 GmMapViewport::GetFollowPoint()
 {
+    // The controlled agent first; an observer without one follows the marker it watches.
     Vec2 world;
-    if (s_viewWorld->followAgent(&world) || s_viewWorld->focusMarker(&world))
+    if (s_viewWorld->followAgent(&world) || ObservedMarkerPoint(&world))
         m_follow = GmMapWorldToMap(m_area, world);
     return m_follow;
 }

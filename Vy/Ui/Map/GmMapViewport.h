@@ -25,7 +25,8 @@ struct GmMapViewWorld
     void (*setZoom)(float zoom);
     GmMapRect (*worldBounds)(uint32_t world);
     bool (*followAgent)(Vec2* worldPosition);  // the controlled agent's position
-    bool (*focusMarker)(Vec2* worldPosition);  // the focused marker's position
+    uint32_t (*observedMarker)();               // the marker the view follows; 0 = none
+    int (*markerGet)(uint32_t markerId, CharMarker* out); // 0 for a marker not known
     Rect (*frameRect)(uint32_t frameId);       // on screen
 };
 
@@ -68,6 +69,8 @@ public:
     uint32_t FrameId() const { return m_frameId; }
 
 protected:
+    bool ObservedMarkerPoint(Vec2* world) const;
+
     Vec2 m_follow{0, 0};
     uint32_t m_frameId;
     float m_width = 0, m_height = 0;

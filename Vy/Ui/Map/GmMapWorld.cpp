@@ -836,6 +836,13 @@ uintptr_t GmMapWorldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         case FRAME_MSG_TIMER:
             panel->OnTimer(((const FrameMsgTimer*)wparam)->timerId);
             return 0;
+        case FRAME_MSG_MEASURE:
+        {
+            // The panel fills whatever room it is given.
+            FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
+            m.result = {m.availableWidth, m.availableHeight};
+            return 0;
+        }
         case FRAME_MSG_NOTIFY:
             panel->OnNotify(*(const FrameNotifyMsg*)wparam);
             return 0;

@@ -339,4 +339,30 @@ TEST_F(GmMapHelpers, RegionKindsStylesStaticImagesAndFootprints)
     EXPECT_EQ(GmMapFootprintsAllowed(MISSION_MAP_GAME, 0x40000), 0);
 }
 
+// The game's own rows: a location's threshold is its key in the guild location list. Map 30 lies in
+// world 2 without a side of its own and has key 11; map 0 lies there too but has no key; map 2 is
+// in world 0. The list's value is the test's.
+uint32_t s_listValue = 0;
+
+TEST(GmMapHelpersTables, TheGuildLocationKeyDecidesTheSideOfAnOpenLocation)
+{
+    GmMapSetWorld(nullptr);
+    GmMapWorld game = GmMapGetWorld();
+    game.factionValue = [] { return s_listValue; };
+    GmMapSetWorld(&game);
+    EXPECT_EQ(GmMapGetMissionRow(30).factionThreshold, 11u);
+    EXPECT_EQ(GmMapGetMissionRow(0).factionThreshold, 0u);
+    struct Case
+    {
+        uint32_t mission, listValue, kind;
+    };
+    const Case cases[] = {{30, 0, 1}, {30, 10, 1}, {30, 11, 0}, {30, 400, 0}, {0, 0, 4}, {0, 20, 4}, {2, 0, 4}};
+    for (const Case& c : cases)
+    {
+        s_listValue = c.listValue;
+        EXPECT_EQ(GmMapGetRegionKind(c.mission), c.kind) << c.mission << " at " << c.listValue;
+    }
+    GmMapSetWorld(nullptr);
+}
+
 } // namespace

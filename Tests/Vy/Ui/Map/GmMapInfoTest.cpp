@@ -5,6 +5,7 @@
 #include "Vy/Ui/Map/GmMapInfo.h"
 
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Frame/FrameGamepadLocal.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -96,6 +97,21 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
     InContext([&] { FrameNotifyParent(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_CANCEL), 7, 0, 0); });
     Step();
     EXPECT_FALSE(FrameIsValid(m_panel));
+}
+
+// With a gamepad the panel is one group for its navigation.
+TEST_F(GmMapInfoTest, AGamepadNavigatesWithinThePanel)
+{
+    InContext([] { FrameGamepadEnable(); });
+    m_game.row.type = 4; // a guild hall: the smallest panel
+    const GmMapInfoCreate create{7, 10, 10};
+    m_panel = At(GmMapInfoProc, {300, 300, 620, 600}, 0, (uintptr_t)&create, 6);
+    Step();
+    ASSERT_TRUE(m_panel);
+    uint32_t flags = 0;
+    InContext([&] { flags = IFrameGet(m_panel)->gamepad.flags; });
+    EXPECT_EQ(flags & FRAME_GAMEPAD_NAV_CONTAINER, FRAME_GAMEPAD_NAV_CONTAINER);
+    InContext([] { IFrameGamepad().support = false; });
 }
 
 } // namespace

@@ -66,7 +66,8 @@ inline const GmMapViewWorld kLayerView = {
     [](float zoom) { s_layerGame->zoom = zoom; },
     [](uint32_t) { return GmMapRect{0, 0, 64, 64}; },
     [](Vec2*) { return false; },
-    [](Vec2*) { return false; },
+    []() -> uint32_t { return 0; },
+    [](uint32_t, CharMarker*) { return 0; },
     [](uint32_t) { return Rect{0, 0, 200, 200}; },
 };
 

@@ -18,6 +18,7 @@ struct ITagFake
     int mode = 0;
     std::vector<uint32_t> sets[6];
     uint32_t completion = 0;
+    std::vector<uint32_t> done; // quests' done bits
 };
 ITagFake* s_tag = nullptr;
 
@@ -26,6 +27,7 @@ const GmMapTagWorld kTagWorld = {
     [](unsigned set) { return CharBitSet{s_tag->sets[set].data(), (unsigned)s_tag->sets[set].size()}; },
     [](bool, uint32_t) { return s_tag->completion; },
     [] { return CharBitSet{nullptr, 0}; },
+    [] { return CharBitSet{s_tag->done.data(), (unsigned)s_tag->done.size()}; },
 };
 
 class GmMapLocationTagTest : public MapLayerFixture
@@ -107,6 +109,35 @@ TEST_F(GmMapLocationTagTest, TheAlternateStateAndCompletionRebuildOnlyWhatChange
     InContext([&] { FrameBroadcastMsg(0x1000011A, 0, 0); });
     EXPECT_EQ(ImageCount(), 1u);
     EXPECT_TRUE(FrameIsVisible(FrameGetChild(m_tagFrame, GM_MAP_TAG_CHILD_NAME)));
+}
+
+// A quest removed redraws the tag only when it is the location's own quest and is done: the row
+// changes kind (two images to one) unseen, and each message either shows it or not.
+TEST_F(GmMapLocationTagTest, OnlyTheLocationsOwnDoneQuestRedrawsIt)
+{
+    m_game.row.type = 5;
+    m_game.row.challenge = 40;
+    Open();
+    ASSERT_EQ(ImageCount(), 2u);
+    m_game.row.type = 13;
+    struct Case
+    {
+        uintptr_t quest;
+        uint32_t doneWord1; // bits 32 to 63
+        unsigned images;
+    };
+    const Case cases[] = {
+        {40, 0, 2},              // its quest, not done
+        {41, 1u << 9, 2},        // another quest, done
+        {40 + 64, 1u << 8, 2},   // done bit of 40, but another quest
+        {40, 1u << 8, 1},        // its quest, done
+    };
+    for (const Case& c : cases)
+    {
+        m_fake.done = {0, c.doneWord1};
+        InContext([&] { FrameBroadcastMsg(0x10000152, c.quest, 0); });
+        EXPECT_EQ(ImageCount(), c.images) << c.quest;
+    }
 }
 
 // A press on the image tells the tag's parent 7, a double click 8.

@@ -4,7 +4,9 @@
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -22,6 +24,8 @@ struct ViewportFake
     float zoom = 1;
     bool hasAgent = false;
     Vec2 agent{0, 0};
+    uint32_t observed = 0; // the marker an observer watches
+    std::vector<CharMarker> markers;
     Rect frame{0, 0, 100, 100};
 };
 
@@ -55,7 +59,16 @@ const GmMapViewWorld kViewportView = {
         *out = s_viewFake->agent;
         return s_viewFake->hasAgent;
     },
-    [](Vec2*) { return false; },
+    [] { return s_viewFake->observed; },
+    [](uint32_t markerId, CharMarker* out) {
+        for (const CharMarker& m : s_viewFake->markers)
+            if (m.markerId == markerId)
+            {
+                *out = m;
+                return 1;
+            }
+        return 0;
+    },
     [](uint32_t) { return s_viewFake->frame; },
 };
 
@@ -160,6 +173,47 @@ TEST_F(GmMapViewportTest, ZoomAndCentreStayInTheirLimits)
     view.Step(0.1f);
     EXPECT_GT(view.Center().x, 2000);
     EXPECT_LT(view.Center().x, 3000);
+}
+
+// Without a controlled agent the view follows the marker an observer watches, once the character
+// client knows it; the agent comes first, and with neither the last point stays. The steps run in
+// order on one view: map x = (world x + 9600) / 96 + 1000, map y = (4800 - world y) / 96 + 1000.
+TEST_F(GmMapViewportTest, AnObserverFollowsTheWatchedMarker)
+{
+    struct Step
+    {
+        const char* what;
+        bool agent;
+        uint32_t observed;
+        bool known;
+        Vec2 follow;
+        bool located = true;
+    };
+    const Step steps[] = {
+        {"marker watched but not known", false, 6, false, {1100, 1050}},
+        {"marker known", false, 6, true, {1020, 1030}},
+        {"another marker, not known", false, 9, true, {1020, 1030}},
+        {"nothing watched", false, 0, true, {1020, 1030}},
+        {"the agent before the marker", true, 6, true, {1010, 1005}},
+        {"the marker again", false, 6, true, {1020, 1030}},
+        {"the agent again", true, 0, false, {1010, 1005}},
+        {"known without a location", false, 6, true, {1010, 1005}, false},
+    };
+    m_fake.agent = {-9600 + 960, 4800 - 480};
+    GmMapViewportZoomable view(1);
+    for (const Step& s : steps)
+    {
+        m_fake.hasAgent = s.agent;
+        m_fake.observed = s.observed;
+        m_fake.markers.clear();
+        if (s.known)
+            m_fake.markers.push_back(CharMarker{6, {-9600 + 20 * 96, 4800 - 30 * 96, 0, 0}, 0, 0, 0, nullptr});
+        if (!s.located)
+            m_fake.markers.back().location = {INFINITY, INFINITY, 0, 0};
+        const Vec2 p = view.GetFollowPoint();
+        EXPECT_FLOAT_EQ(p.x, s.follow.x) << s.what;
+        EXPECT_FLOAT_EQ(p.y, s.follow.y) << s.what;
+    }
 }
 
 TEST_F(GmMapViewportTest, TheAreaComesFromTheMissionAndTheBoundsFromTheWorld)

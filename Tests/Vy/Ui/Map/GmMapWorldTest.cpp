@@ -218,6 +218,7 @@ const GmMapTagWorld kTagFake = {
     [](unsigned) { return CharBitSet{nullptr, 0}; },
     [](bool, uint32_t) -> uint32_t { return 0; },
     [] { return CharBitSet{nullptr, 0}; },
+    [] { return CharBitSet{nullptr, 0}; },
 };
 
 uintptr_t ITravelCatcher(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -320,6 +321,19 @@ TEST_F(GmMapWorldPanelTest, TagsOutsideTheViewAreKeptWithin200PixelsAndDroppedBe
     FrameGetPlacement(Tag(30), &placed);
     EXPECT_NEAR((placed.x1 + placed.x2) / 2, 168, 0.5f);
     EXPECT_NEAR((placed.y1 + placed.y2) / 2, 82, 0.5f);
+}
+
+// The panel takes whatever room its parent offers, whatever its tags would need.
+TEST_F(GmMapWorldPanelTest, TheMeasureRepliesTheRoomGiven)
+{
+    Open();
+    for (const Vec2 room : {Vec2{640, 480}, Vec2{123.5f, 77.25f}, Vec2{20, 900}})
+    {
+        Vec2 size{-1, -1};
+        InContext([&] { size = FrameMeasure(m_panel, room); });
+        EXPECT_FLOAT_EQ(size.x, room.x);
+        EXPECT_FLOAT_EQ(size.y, room.y);
+    }
 }
 
 TEST_F(GmMapWorldPanelTest, AHeldPressZoomsOutAndAMoveFirstDragsInstead)

@@ -293,7 +293,8 @@ const GmMapViewWorld kWindowView = {
         *world = {WorldX(PLAYER[0]), WorldY(PLAYER[1])};
         return true;
     },
-    [](Vec2*) { return false; },
+    []() -> uint32_t { return 0; },
+    [](uint32_t, CharMarker*) { return 0; },
     [](uint32_t frameId) { return FrameGetRect(frameId); },
 };
 
