@@ -478,6 +478,12 @@ void AvItemSetCharHeldDropProc(AvItemHeldDropProc proc)
 
 void AvItemViewCall(const ItemViewCall& call)
 {
+    if (call.op == ITEM_VIEW_COMPOSITE_CHANGED)
+    {
+        if (call.arg)
+            CompositeRefreshItem(call.arg);
+        return;
+    }
     if (!ManagerIsStarted())
         return;
     switch (call.op)

@@ -107,5 +107,7 @@ void AvItemShutdown();
 using AvItemHeldDropProc = void (*)(uint32_t item, uint32_t character);
 void AvItemSetCharHeldDropProc(AvItemHeldDropProc proc);
 
-// The item client's calls for the views. Nothing happens while the agent view is not on a map.
+// The item client's calls for the views. Nothing happens to them while the agent view is not on a
+// map; an item whose data changed (a new dye, say) re-dresses every composite wearing it, on a map
+// or off it (the dolls and previews of the windows).
 void AvItemViewCall(const ItemViewCall& call);

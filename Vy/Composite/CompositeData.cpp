@@ -114,9 +114,14 @@ bool CompositeDataLoad(uint32_t fileId)
     }
     if (parsed)
         return true;
-    // Removed, so the next start fetches a fresh copy.
+    // Removed, so the next start fetches a fresh copy; the archive writes the removal out at once
+    // (and from now on writes every change at once), also when it was holding its writes back.
     LogMsg(LOG_ERROR, "Failed to parse composite data file %#x (missing or corrupt)", fileId);
-    FileDeleteId(HArchive{}, fileId);
+    if (FileHasDefaultArchive())
+    {
+        FileDeleteId(HArchive{}, fileId);
+        FileSetAutoFlush(HArchive{}, 1);
+    }
     return false;
 }
 

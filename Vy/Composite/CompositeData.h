@@ -14,7 +14,8 @@
 // and leaves the tables empty. Once parsed, lookups only assert on the caller's own mistakes.
 //
 // Load (CompositeDataLoad) reads archive file 13290 once at start; a missing or corrupt file is
-// deleted from the archive, so that the next start fetches it afresh, and the load answers false.
+// deleted from the default archive, which writes the deletion out at once (its automatic writes
+// switched on), so that the next start fetches it afresh, and the load answers false.
 //
 // Threads: the interface thread. The tables live until CompositeDataFree or the end.
 #pragma once

@@ -213,3 +213,33 @@ TEST_F(CompositeDataTest, LoadRemovesACorruptFile)
     EXPECT_TRUE(IList(COMPOSITE_LIST_SKELETON, 0, 1).empty());
     EXPECT_FALSE(CompositeDataLoad(0x7777)); // missing
 }
+
+// The removal reaches the archive's file even while the archive holds its writes back (as a bulk
+// writer leaves it): after a reopen the corrupt file is gone and a good one is still there.
+TEST_F(CompositeDataTest, TheRemovalOfACorruptFileSurvivesAReopen)
+{
+    TempDir dir;
+    const std::string path = dir.File("Vy.dat");
+    constexpr uint32_t kGood = 0x7000;
+    auto write = [](HArchive archive, uint32_t id, const std::vector<uint8_t>& bytes)
+    {
+        HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        FileWrite(file, bytes.data(), (unsigned)bytes.size());
+        HandleClose(file);
+    };
+    {
+        CTestArchive archive;
+        ASSERT_TRUE(archive.Open(path));
+        write(archive.Get(), kGood, {1, 2, 3});
+        FileSetAutoFlush(archive.Get(), 0);
+        write(archive.Get(), COMPOSITE_DATA_FILE_ID, {0xDE, 0xAD});
+        FileSetAutoFlush(archive.Get(), 1);
+        FileSetAutoFlush(archive.Get(), 0);
+        EXPECT_FALSE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    }
+    CTestArchive reopened;
+    ASSERT_TRUE(reopened.Open(path));
+    EXPECT_EQ(ReadArchiveFile(reopened.Get(), kGood), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(FileIdExists(reopened.Get(), COMPOSITE_DATA_FILE_ID, 0));
+}

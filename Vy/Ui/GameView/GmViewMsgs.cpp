@@ -30,6 +30,7 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <algorithm>
@@ -925,6 +926,20 @@ void OnSkillTome(unsigned view, uint32_t, uintptr_t w, uintptr_t)
             FrameSetTitle(window, ItemCliGetName(copy[0], 0, 0));
 }
 
+// An item's picture: one whose data or files changed is dropped and the icon controls told to
+// fetch it again; one that left its bag or was destroyed is dropped quietly.
+void OnItemIconForget(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const uint32_t item = *(const uint32_t*)w)
+        UiIconForgetItem(item);
+}
+
+void OnItemIconDrop(unsigned, uint32_t id, uintptr_t w, uintptr_t)
+{
+    if (const uint32_t item = ((const uint32_t*)w)[id == ITEM_MSG_REMOVE ? 1 : 0])
+        UiIconDropItem(item);
+}
+
 void OnCloseRow(unsigned view, uint32_t id, uintptr_t, uintptr_t)
 {
     GmViewDialogShow(view, id == 0x100000fe ? 41 : 22, false, 0);
@@ -1084,8 +1099,12 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
+    {ITEM_MSG_REMOVE, OnItemIconDrop, true},
+    {ITEM_MSG_DESTROYED, OnItemIconDrop, true},
     {0x100000fe, OnCloseRow, false},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
+    {ITEM_MSG_CHANGED, OnItemIconForget, true},
+    {ITEM_MSG_FILES_READY, OnItemIconForget, true},
     {0x1000010a, OnCloseRow, false},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},

@@ -6,7 +6,9 @@
 
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/UiIcon.h"
 
 #include <functional>
 #include <string>
@@ -471,4 +473,50 @@ TEST_F(GmViewMsgsTest, ChildNotifications)
     const FrameMsgHdr hdr = {m_view, FRAME_MSG_NOTIFY, nullptr, GM_VIEW_STYLES, 0, 0};
     GmViewFrameProc(hdr, (uintptr_t)&button, 0);
     EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_MOBILE_MENU));
+}
+
+namespace
+{
+std::vector<uint32_t> s_iconForgotten;
+
+uintptr_t IIconListener(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == UI_MSG_ICON_FORGET)
+    {
+        s_iconForgotten.push_back((uint32_t)wparam);
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+} // namespace
+
+// An item whose data or files changed has its picture fetched again: the icon controls are told
+// with the item's id. One that left its bag or was destroyed only loses its picture.
+TEST_F(GmViewMsgsTest, ItemNoticesForgetOrDropTheItemsPicture)
+{
+    const unsigned listener = FrameCreate(0, 0, 1, IIconListener, 0, nullptr);
+    FrameRegisterMsg(listener, UI_MSG_ICON_FORGET);
+    CreateView();
+    const uint32_t item7[1] = {7}, removed[4] = {3, 8, 2, 0}, none[1] = {0};
+    const struct
+    {
+        uint32_t id;
+        const uint32_t* payload;
+        std::vector<uint32_t> forgotten;
+    } cases[] = {
+        {ITEM_MSG_CHANGED, item7, {7}},
+        {ITEM_MSG_FILES_READY, item7, {7}},
+        {ITEM_MSG_CHANGED, none, {}},
+        {ITEM_MSG_REMOVE, removed, {}},
+        {ITEM_MSG_DESTROYED, item7, {}},
+    };
+    for (const auto& c : cases)
+    {
+        s_iconForgotten.clear();
+        EXPECT_EQ(Send(c.id, c.payload), 1u) << std::hex << c.id;
+        EXPECT_EQ(s_iconForgotten, c.forgotten) << std::hex << c.id;
+    }
+    EXPECT_EQ(Send(ITEM_MSG_CHANGED, nullptr), 0u) << "no payload: nothing";
+    FrameDestroy(m_view);
+    FrameDestroy(listener);
 }
