@@ -101,13 +101,16 @@ HGrTexture IModelTexture(HModel model, unsigned blitId)
     return dest;
 }
 
-// A cape field out of its table's range draws as none.
-uint32_t ICapeField(uint32_t value, uint32_t limit, const char* name)
+// A pattern or emblem that is none: index 0 is a real row of both tables.
+constexpr uint32_t kCapeNone = 0xFFFFFFFF;
+
+// A cape field out of its table's range draws as none (`none`): logged, never looked up.
+uint32_t ICapeField(uint32_t value, uint32_t limit, const char* name, uint32_t none = 0)
 {
     if (value < limit)
         return value;
     LogMsg(LOG_ERROR, "Composite: cape %s %u is out of range (below %u); drawn as none", name, value, limit);
-    return 0;
+    return none;
 }
 } // namespace
 
@@ -219,8 +222,8 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         cape.patternColor = ICapeField(cape.patternColor, 256, "pattern colour");
         cape.emblemColor = ICapeField(cape.emblemColor, 256, "emblem colour");
         cape.shape = ICapeField(cape.shape, kCapeShapes, "shape");
-        cape.pattern = ICapeField(cape.pattern, kCapePatterns, "pattern");
-        cape.emblem = ICapeField(cape.emblem, kCapeEmblems, "emblem");
+        cape.pattern = ICapeField(cape.pattern, kCapePatterns, "pattern", kCapeNone);
+        cape.emblem = ICapeField(cape.emblem, kCapeEmblems, "emblem", kCapeNone);
         cape.finish = ICapeField(cape.finish, kCapeFinishes, "finish");
     }
     const ConstGuildShape* shape = ConstGuildGetShape(cape.shape);
@@ -241,7 +244,7 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleCloseSafe(base);
         return;
     }
-    if (const uint32_t patternFile = cape.pattern ? ConstGuildGetPattern(cape.pattern) : 0)
+    if (const uint32_t patternFile = cape.pattern != kCapeNone ? ConstGuildGetPattern(cape.pattern) : 0)
     {
         HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
         HGrTexture work = GrTextureCreateInstance(base);
@@ -269,7 +272,7 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleClose(work);
         HandleClose(layer);
     }
-    if (const uint32_t emblemFile = cape.emblem ? ConstGuildGetEmblem(cape.emblem) : 0)
+    if (const uint32_t emblemFile = cape.emblem != kCapeNone ? ConstGuildGetEmblem(cape.emblem) : 0)
     {
         HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
         HGrTexture work = GrTextureCreateInstance(emblem);
