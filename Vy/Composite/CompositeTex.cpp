@@ -190,9 +190,7 @@ void ICompositeTextureBlit(HModel model, HGrTexture source, unsigned profession,
     {
         ASSERT_TEXT(r.bounds.x1 > r.bounds.x0 && r.bounds.y1 > r.bounds.y0, "MathRectIsValid(rect)");
         const unsigned w = IPow2((r.bounds.x1 - r.bounds.x0) / d), h = IPow2((r.bounds.y1 - r.bounds.y0) / d);
-        // Uncompressed: the working texture is only read by the blend below, and encoding it as
-        // blocks (then decoding it again) would cost most of a re-dress.
-        work = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, {w > h ? w : h, h}, 0, COMPOSITE_CACHE_TEXTURE_FLAGS);
+        work = GrTextureCreateEmpty(GR_FORMAT_DXT5, {w > h ? w : h, h}, 0, COMPOSITE_CACHE_TEXTURE_FLAGS);
         GrTextureBlt(work, {0, 0}, source, 0);
         GrTextureBlt(work, {0, 0}, mask, GR_BLT_PRESERVE_DEST_RGB);
     }
