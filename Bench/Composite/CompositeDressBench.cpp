@@ -187,39 +187,34 @@ struct IScene
     IImage capeLayers[4]; // base, pattern, finish layer, emblem
     uint32_t capeFiles[4] = {};
 
-    // Uncompressed, or as DXT5 blocks (the cape's layers, which are blended block to block);
-    // `image` is what the file holds.
-    void PutTexture(uint32_t id, unsigned w, unsigned h, uint32_t seed, bool mask, IImage* image, bool dxt5 = false)
+    // As DXT5 blocks, as the archive holds item pictures, masks and cape layers; `image` is what
+    // the file holds (the blocks decoded).
+    void PutTexture(uint32_t id, unsigned w, unsigned h, uint32_t seed, bool mask, IImage* image)
     {
         std::vector<uint32_t> top((size_t)w * h);
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x)
                 top[(size_t)y * w + x] = ITexel(seed, x, y, mask);
-        if (!dxt5)
-            BenchArchive::Put(id, 0, ddsfile::Argb(w, h, [&](unsigned x, unsigned y) { return top[(size_t)y * w + x]; }));
-        else
-        {
-            std::vector<uint8_t> blocks;
-            uint8_t tile[64], block[16];
-            for (unsigned by = 0; by < h; by += 4)
-                for (unsigned bx = 0; bx < w; bx += 4)
+        std::vector<uint8_t> blocks;
+        uint8_t tile[64], block[16];
+        for (unsigned by = 0; by < h; by += 4)
+            for (unsigned bx = 0; bx < w; bx += 4)
+            {
+                for (unsigned t = 0; t < 16; ++t)
                 {
-                    for (unsigned t = 0; t < 16; ++t)
-                    {
-                        const uint32_t v = top[(size_t)(by + t / 4) * w + bx + t % 4];
-                        const uint8_t rgba[4] = {(uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v, (uint8_t)(v >> 24)};
-                        memcpy(tile + 4 * t, rgba, 4);
-                    }
-                    squish::Compress(tile, block, squish::kDxt5);
-                    squish::Decompress(tile, block, squish::kDxt5);
-                    blocks.insert(blocks.end(), block, block + 16);
-                    for (unsigned t = 0; t < 16; ++t)
-                        top[(size_t)(by + t / 4) * w + bx + t % 4] = (uint32_t)tile[4 * t + 3] << 24 |
-                                                                    (uint32_t)tile[4 * t] << 16 |
-                                                                    (uint32_t)tile[4 * t + 1] << 8 | tile[4 * t + 2];
+                    const uint32_t v = top[(size_t)(by + t / 4) * w + bx + t % 4];
+                    const uint8_t rgba[4] = {(uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v, (uint8_t)(v >> 24)};
+                    memcpy(tile + 4 * t, rgba, 4);
                 }
-            BenchArchive::Put(id, 0, ddsfile::Dxt5(w, h, blocks));
-        }
+                squish::Compress(tile, block, squish::kDxt5);
+                squish::Decompress(tile, block, squish::kDxt5);
+                blocks.insert(blocks.end(), block, block + 16);
+                for (unsigned t = 0; t < 16; ++t)
+                    top[(size_t)(by + t / 4) * w + bx + t % 4] = (uint32_t)tile[4 * t + 3] << 24 |
+                                                                (uint32_t)tile[4 * t] << 16 |
+                                                                (uint32_t)tile[4 * t + 1] << 8 | tile[4 * t + 2];
+            }
+        BenchArchive::Put(id, 0, ddsfile::Dxt5(w, h, blocks));
         *image = IMakeLevels(w, h, std::move(top));
     }
 
@@ -308,7 +303,7 @@ struct IScene
         capeFiles[3] = ConstGuildGetEmblem(1);
         for (unsigned i = 0; i < 4; ++i)
             PutTexture(capeFiles[i], i == 3 ? 64 : cape.width, i == 3 ? 64 : cape.height, 300 + i, i == 1,
-                       &capeLayers[i], true);
+                       &capeLayers[i]);
     }
     ~IScene()
     {

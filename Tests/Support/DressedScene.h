@@ -68,18 +68,24 @@ constexpr Quad QUADS[5] = {
     {9.0f, 13.0f, -46.0f, -36.0f, PART_GLOVES, 1, GLOVES},
 };
 
-// The cape: team colour 3 and a record of shape 0 with finish 5 (no pattern, no emblem). The
-// shape's base texture is all CAPE_BASE; its finish layer is CAPE_FINISH with alpha 0 on the left
-// half and FINISH_ALPHA on the right half (an alpha of 128 or more that unpacks to 255).
+// The cape: team colour 3 and a record of shape 0 with finish 5, pattern 0 and emblem 0 (row 0 of
+// either table is a picture like any other). The shape's base texture is all CAPE_BASE; its finish
+// layer is CAPE_FINISH with alpha 0 on the left half and FINISH_ALPHA on the right half (an alpha
+// of 128 or more that unpacks to 255); pattern 0 covers the left half (alpha 255) and leaves the
+// right half clear (alpha 0), its colour unused; emblem 0 is an EMBLEM_SIDE square of
+// CAPE_EMBLEM at the top, away from the points the cape's quads show.
 constexpr uint32_t TEAM_COLOR = 3;
 constexpr uint32_t FINISH = 5;
 constexpr unsigned CAPE_WIDTH = 256, CAPE_HEIGHT = 128;
 constexpr uint32_t CAPE_BASE = 0xFFD65142;   // exact in RGB 565
 constexpr uint32_t CAPE_FINISH = 0xFF52B2C6; // exact in RGB 565
 constexpr uint8_t FINISH_ALPHA = 200;
+constexpr uint32_t CAPE_EMBLEM = 0xFF00FF00;
+constexpr unsigned EMBLEM_SIDE = 16;
 // The colour adjustments (brightness, contrast, hue, saturation, lightness): team colour 3's dye
-// record and finish 5's row.
+// record, the same less 0.25 brightness for the pattern, and finish 5's row.
 constexpr float TEAM_ADJUST[5] = {0.0f, 1.0f, 1.05f, 1.18f, 1.08f};
+constexpr float PATTERN_ADJUST[5] = {-0.25f, 1.0f, 1.05f, 1.18f, 1.08f};
 constexpr float FINISH_ADJUST[5] = {0.15f, 1.0f, 3.8f, 0.8f, 0.5f};
 
 // A DXT5 block all of one colour: both alpha end points the alpha, both colour end points the
@@ -93,20 +99,39 @@ inline std::array<uint8_t, 16> UniformDxt5Block(uint32_t argb)
             0, 0, 0, 0};
 }
 
-// The DXT5 blocks of the base (rows of blocks from the top) and of the finish layer.
-inline std::vector<uint8_t> CapeBlocks(bool finishLayer)
+enum CapeLayer
+{
+    CAPE_LAYER_BASE,
+    CAPE_LAYER_FINISH,
+    CAPE_LAYER_PATTERN,
+};
+
+// The DXT5 blocks of a cape layer (rows of blocks from the top).
+inline std::vector<uint8_t> CapeBlocks(CapeLayer layer)
 {
     std::vector<uint8_t> out;
     for (unsigned by = 0; by < CAPE_HEIGHT / 4; ++by)
         for (unsigned bx = 0; bx < CAPE_WIDTH / 4; ++bx)
         {
-            const uint32_t argb = !finishLayer ? CAPE_BASE
-                                  : bx < CAPE_WIDTH / 8
-                                      ? CAPE_FINISH & 0x00FFFFFF
-                                      : (CAPE_FINISH & 0x00FFFFFF) | (uint32_t)FINISH_ALPHA << 24;
+            const bool left = bx < CAPE_WIDTH / 8;
+            uint32_t argb = CAPE_BASE;
+            if (layer == CAPE_LAYER_FINISH)
+                argb = left ? CAPE_FINISH & 0x00FFFFFF : (CAPE_FINISH & 0x00FFFFFF) | (uint32_t)FINISH_ALPHA << 24;
+            else if (layer == CAPE_LAYER_PATTERN)
+                argb = left ? 0xFFFFFFFF : 0x00FFFFFF;
             const std::array<uint8_t, 16> block = UniformDxt5Block(argb);
             out.insert(out.end(), block.begin(), block.end());
         }
+    return out;
+}
+
+// The DXT5 blocks of the emblem.
+inline std::vector<uint8_t> EmblemBlocks()
+{
+    std::vector<uint8_t> out;
+    const std::array<uint8_t, 16> block = UniformDxt5Block(CAPE_EMBLEM);
+    for (unsigned i = 0; i < EMBLEM_SIDE * EMBLEM_SIDE / 16; ++i)
+        out.insert(out.end(), block.begin(), block.end());
     return out;
 }
 

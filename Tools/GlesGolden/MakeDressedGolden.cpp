@@ -193,11 +193,16 @@ Block BlendOver(const Block& source, const Block& dest, unsigned keep)
 }
 
 // The cape's colour (ARGB, opaque) over one block of its texture: the base tinted by the team
-// colour, the finish layer put in with the destination's colour kept, adjusted by the finish's
-// row, unpacked, and blended over with the destination's alpha kept.
-uint32_t CapeColour(const Block& base, const Block& finish)
+// colour; a copy of the base taking the pattern's alpha (the alpha half of the block), tinted by
+// the pattern's colour and blended over with the destination's alpha kept; the finish layer put
+// in with the destination's colour kept, adjusted by the finish's row, unpacked, and blended over
+// with the destination's alpha kept. (The emblem lies away from the blocks asked for.)
+uint32_t CapeColour(const Block& base, const Block& pattern, const Block& finish)
 {
     Block dest = AdjustBlock(base, TEAM_ADJUST);
+    Block work = base;
+    std::memcpy(work.data(), pattern.data(), 8);
+    dest = BlendOver(AdjustBlock(work, PATTERN_ADJUST), dest, KEEP_DEST_ALPHA);
     dest = BlendOver(finish, dest, KEEP_DEST_RGB);
     const Block layer = UnpackLower(AdjustBlock(finish, FINISH_ADJUST));
     dest = BlendOver(layer, dest, KEEP_DEST_ALPHA);
@@ -220,17 +225,19 @@ int main(int argc, char** argv)
     for (const Quad& q : QUADS)
         triangles.Quad({q.x0 * s, 0, q.bottom * s}, {q.x1 * s, 0, q.bottom * s},
                        {q.x1 * s, 0, q.top * s}, {q.x0 * s, 0, q.top * s}, q.argb);
-    const std::vector<uint8_t> base = CapeBlocks(false), finish = CapeBlocks(true);
+    const std::vector<uint8_t> base = CapeBlocks(CAPE_LAYER_BASE), finish = CapeBlocks(CAPE_LAYER_FINISH),
+                               pattern = CapeBlocks(CAPE_LAYER_PATTERN);
     for (const CapeQuad& q : CAPE_QUADS)
     {
         // The block under the quad's texture point.
         const unsigned bx = (unsigned)(q.u * CAPE_WIDTH) / 4,
                        by = (unsigned)(q.v * CAPE_HEIGHT) / 4;
         const size_t at = ((size_t)by * (CAPE_WIDTH / 4) + bx) * 16;
-        Block b, f;
+        Block b, p, f;
         std::memcpy(b.data(), &base[at], 16);
+        std::memcpy(p.data(), &pattern[at], 16);
         std::memcpy(f.data(), &finish[at], 16);
-        const uint32_t argb = CapeColour(b, f);
+        const uint32_t argb = CapeColour(b, p, f);
         printf("cape at (%.2f, %.2f): %08X\n", q.u, q.v, argb);
         triangles.Quad({q.x0 * s, CAPE_Y * s, q.bottom * s}, {q.x1 * s, CAPE_Y * s, q.bottom * s},
                        {q.x1 * s, CAPE_Y * s, q.top * s}, {q.x0 * s, CAPE_Y * s, q.top * s}, argb);

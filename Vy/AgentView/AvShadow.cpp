@@ -202,6 +202,7 @@ public:
     int32_t m_pendingGroup = -1;
     bool m_inProximityTransition = false;
     bool m_priority = false;
+    bool m_shapeEmpty = false; // the overlay is hidden: the last measured rectangle was empty
 
     HGrTexture LayerTexture() const
     {
@@ -213,6 +214,13 @@ public:
         const HGrTexture texture = LayerTexture();
         if (m_overlay && texture)
             MapSetOverlayLayerTexture(m_overlay, 0, texture);
+    }
+    // An overlay cannot take an empty rectangle: while its shape is empty it is hidden instead.
+    void ShowShape()
+    {
+        if (m_shapeEmpty)
+            MapShowOverlay(m_overlay);
+        m_shapeEmpty = false;
     }
     void PlaceOverlay(uint32_t plane)
     {
@@ -244,6 +252,7 @@ void CShadow::UpdateBlob(HModel model, uint32_t plane)
             if (m_overlay)
             {
                 MapSetOverlayRadius(m_overlay, radius);
+                ShowShape();
             }
             else if (m.blobTexture)
             {
@@ -293,13 +302,21 @@ void CShadow::Measure()
 
     const float e = m_extentReach;
     const Rect rect = {-e, -e, e + m_extentHeight * m.lightCot, e};
-    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0))
-        return; // no overlay until a measurement gives a shape
+    const bool empty = !(rect.x1 > rect.x0 && rect.y1 > rect.y0);
     if (m_overlay)
     {
-        MapSetOverlayRect(m_overlay, rect);
+        if (!empty)
+        {
+            MapSetOverlayRect(m_overlay, rect);
+            ShowShape();
+        }
+        else if (!m_shapeEmpty)
+        {
+            MapHideOverlay(m_overlay);
+            m_shapeEmpty = true;
+        }
     }
-    else if (m_textureIndex >= 0)
+    else if (!empty && m_textureIndex >= 0) // no overlay until a measurement gives a shape
     {
         const uint32_t flags = SHADOW_LAYER_FLAGS;
         const HGrTexture texture = LayerTexture();
@@ -347,7 +364,7 @@ void CShadow::Render(HModel model, uint32_t plane, float seconds, float speed)
     m.renderModels.SetCount(0);
     ModelUpdate(model, seconds * speed, &m.renderModels, SHADOW_MODEL_UPDATE_FLAGS);
     Measure();
-    if (m_overlay && m.renderModels.Count() && m.scratchTarget && m.scratchQuad)
+    if (m_overlay && !m_shapeEmpty && m.scratchTarget && m.scratchQuad)
     {
         const float e = m_extentReach, h = m_extentHeight / 2;
         const float across = e * m.lightSin + h * m.lightCos;
@@ -716,8 +733,13 @@ AvShadowInfo AvShadowGetInfo(HShadow shadow)
 {
     const CShadow* s = IFromHandle(shadow);
     const CMapOverlay* overlay = s->m_overlay ? MapOverlayFromHandle(s->m_overlay) : nullptr;
-    return {s->m_group, s->m_textureIndex, s->m_alpha, s->m_inProximityTransition, overlay != nullptr,
-            overlay ? overlay->color : 0};
+    return {s->m_group,
+            s->m_textureIndex,
+            s->m_alpha,
+            s->m_inProximityTransition,
+            overlay != nullptr,
+            overlay ? overlay->color : 0,
+            overlay && (overlay->flags & MAP_OVERLAY_HIDDEN)};
 }
 
 unsigned AvShadowGetPoolSize()

@@ -70,6 +70,7 @@ struct AvShadowInfo
     bool inTransition;
     bool hasOverlay;
     uint32_t overlayColor; // ARGB, 0 without an overlay
+    bool overlayHidden;    // its measured shape is empty
 };
 AvShadowInfo AvShadowGetInfo(HShadow shadow);
 unsigned AvShadowGetPoolSize();        // render-target textures in the pool

@@ -483,7 +483,8 @@ CICompositeMonster::CICompositeMonster(uint32_t agentId, uint32_t classId, const
     }
     const unsigned percent = tint >> 24;
     const float scale = (float)percent * 0.01f;
-    // A scale byte of 0 leaves the model at its own size: the caller answers for the range.
+    // The scale byte comes from the server: 0 is reported as it is (the agent view counts a scale of
+    // 0 as full size) but never given to the model, whose scale must stay above 0.
     if (percent != 100 && percent != 0)
         ModelSetScale(m_model, scale);
     if (outScale)

@@ -101,13 +101,16 @@ HGrTexture IModelTexture(HModel model, unsigned blitId)
     return dest;
 }
 
-// A cape field out of its table's range draws as none.
-uint32_t ICapeField(uint32_t value, uint32_t limit, const char* name)
+// A pattern or emblem that is none: index 0 is a real row of both tables.
+constexpr uint32_t kCapeNone = 0xFFFFFFFF;
+
+// A cape field out of its table's range draws as none (`none`): logged, never looked up.
+uint32_t ICapeField(uint32_t value, uint32_t limit, const char* name, uint32_t none = 0)
 {
     if (value < limit)
         return value;
     LogMsg(LOG_ERROR, "Composite: cape %s %u is out of range (below %u); drawn as none", name, value, limit);
-    return 0;
+    return none;
 }
 } // namespace
 
@@ -187,9 +190,7 @@ void ICompositeTextureBlit(HModel model, HGrTexture source, unsigned profession,
     {
         ASSERT_TEXT(r.bounds.x1 > r.bounds.x0 && r.bounds.y1 > r.bounds.y0, "MathRectIsValid(rect)");
         const unsigned w = IPow2((r.bounds.x1 - r.bounds.x0) / d), h = IPow2((r.bounds.y1 - r.bounds.y0) / d);
-        // Uncompressed: the working texture is only read by the blend below, and encoding it as
-        // blocks (then decoding it again) would cost most of a re-dress.
-        work = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, {w > h ? w : h, h}, 0, COMPOSITE_CACHE_TEXTURE_FLAGS);
+        work = GrTextureCreateEmpty(GR_FORMAT_DXT5, {w > h ? w : h, h}, 0, COMPOSITE_CACHE_TEXTURE_FLAGS);
         GrTextureBlt(work, {0, 0}, source, 0);
         GrTextureBlt(work, {0, 0}, mask, GR_BLT_PRESERVE_DEST_RGB);
     }
@@ -219,8 +220,8 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         cape.patternColor = ICapeField(cape.patternColor, 256, "pattern colour");
         cape.emblemColor = ICapeField(cape.emblemColor, 256, "emblem colour");
         cape.shape = ICapeField(cape.shape, kCapeShapes, "shape");
-        cape.pattern = ICapeField(cape.pattern, kCapePatterns, "pattern");
-        cape.emblem = ICapeField(cape.emblem, kCapeEmblems, "emblem");
+        cape.pattern = ICapeField(cape.pattern, kCapePatterns, "pattern", kCapeNone);
+        cape.emblem = ICapeField(cape.emblem, kCapeEmblems, "emblem", kCapeNone);
         cape.finish = ICapeField(cape.finish, kCapeFinishes, "finish");
     }
     const ConstGuildShape* shape = ConstGuildGetShape(cape.shape);
@@ -241,7 +242,7 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleCloseSafe(base);
         return;
     }
-    if (const uint32_t patternFile = cape.pattern ? ConstGuildGetPattern(cape.pattern) : 0)
+    if (const uint32_t patternFile = cape.pattern != kCapeNone ? ConstGuildGetPattern(cape.pattern) : 0)
     {
         HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
         HGrTexture work = GrTextureCreateInstance(base);
@@ -269,7 +270,7 @@ void ICompositeRenderTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleClose(work);
         HandleClose(layer);
     }
-    if (const uint32_t emblemFile = cape.emblem ? ConstGuildGetEmblem(cape.emblem) : 0)
+    if (const uint32_t emblemFile = cape.emblem != kCapeNone ? ConstGuildGetEmblem(cape.emblem) : 0)
     {
         HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
         HGrTexture work = GrTextureCreateInstance(emblem);

@@ -242,6 +242,48 @@ TEST_F(AvShadowTest, FadesWithEyeDistanceBetween1000AndTheFarLimit)
     EXPECT_FALSE(AvShadowUpdate(s.shadow, s.model, &s.at, 0, 0.25f, 1, 100)) << "gone at 0";
 }
 
+// A figure that shrinks to a point keeps its silhouette while the extents hold; once they shrink to
+// nothing the overlay has no shape: it is hidden (an overlay takes no empty rectangle) and nothing
+// is rendered into it, until the figure has a size again.
+TEST_F(AvShadowTest, AFigureShrunkToAPointEmptiesItsShadow)
+{
+    // A figure shrunk to a point: nothing to cast.
+    mdlfile::Model point = emtest::PlainModel();
+    point.geometry->geosets = {mdlfile::QuadGeoset(0, 0, 0, 0, 0)};
+    PutStream(4601, 2, mdlfile::Expanded(point));
+    HModel nothing = ModelCreateFromFile(Name(4601).c_str(), {100, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    for (int i = 0; i < 100 && !ModelIsLoaded(nothing); ++i)
+        Update(nothing, 0);
+    ASSERT_TRUE(ModelIsLoaded(nothing));
+
+    Shadow& s = Add(100);
+    ASSERT_NE(AvShadowGetInfo(s.shadow).textureIndex, -1);
+    AvShadowUpdate(s.shadow, s.model, &s.at, 0, 0.01f, 1, 100);
+    ASSERT_TRUE(AvShadowGetInfo(s.shadow).hasOverlay);
+    EXPECT_FALSE(AvShadowGetInfo(s.shadow).overlayHidden);
+
+    m_recorder->TakeDump();
+    EXPECT_TRUE(AvShadowUpdate(s.shadow, nothing, &s.at, 0, 0.01f, 1, 100));
+    std::string dump = m_recorder->TakeDump();
+    EXPECT_NE(dump.find("SET_RENDER_TARGET"), std::string::npos) << "rendered within the old extents";
+    EXPECT_FALSE(AvShadowGetInfo(s.shadow).overlayHidden);
+    // Extents shrink to the largest of a window of 500 samples: the first window still holds the
+    // figure's own sample, the second only empty ones.
+    for (int i = 0; i < 1000; ++i)
+        AvShadowUpdate(s.shadow, nothing, &s.at, 0, 0.01f, 1, 100);
+    EXPECT_TRUE(AvShadowGetInfo(s.shadow).overlayHidden) << "the extents shrank to nothing";
+    m_recorder->TakeDump();
+    AvShadowUpdate(s.shadow, nothing, &s.at, 0, 0.01f, 1, 100);
+    dump = m_recorder->TakeDump();
+    EXPECT_EQ(dump.find("SET_RENDER_TARGET"), std::string::npos) << "nothing to draw into a hidden shape";
+
+    AvShadowUpdate(s.shadow, s.model, &s.at, 0, 0.01f, 1, 100);
+    const AvShadowInfo back = AvShadowGetInfo(s.shadow);
+    EXPECT_TRUE(back.hasOverlay);
+    EXPECT_FALSE(back.overlayHidden);
+    HandleClose(nothing);
+}
+
 TEST(AvShadowLight, DarknessFollowsTheSunsLuminance)
 {
     // Colours blue, green, red; k = min(1 - lum / 255 + offset, 0.75).

@@ -167,6 +167,22 @@ TEST_F(CompositeMonsterTest, AgentModelTakesItsPartsSkinAndScale)
     HandleClose(first);
 }
 
+// A scale byte of 0 (the server's to send) is reported as 0, which the agent view counts as full
+// size; the model keeps its own size, as a model's scale must stay above 0.
+TEST_F(CompositeMonsterTest, AgentScaleByteZeroLeavesTheModelUnscaled)
+{
+    s_classById[0] = FACE_A;
+    s_tint = 0;
+    HModel model;
+    float scale = -1;
+    HComposite monster = CompositeCreateFromAgent(7, 0x20000007, {0, 0, 0}, &model, &scale);
+    ASSERT_TRUE(monster);
+    EXPECT_EQ(scale, 0.0f);
+    EXPECT_EQ(ModelGetScale(model), 1.0f);
+    HandleClose(model);
+    HandleClose(monster);
+}
+
 // A hue shift on a model without a skin texture is logged; a class without parts is its model file.
 TEST_F(CompositeMonsterTest, AgentHueShiftWithoutSkinIsLogged)
 {

@@ -164,8 +164,11 @@ TEST_F(CompositeGlesTest, ADressedPlayerMatchesItsGolden)
     PutCapePart(EMBLEM);
     const ConstGuildShape* shape = ConstGuildGetShape(0);
     ASSERT_TRUE(shape->fileId[0] && shape->fileId[1]);
-    m_archive->Put(shape->fileId[0], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(false)));
-    m_archive->Put(shape->fileId[1], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(true)));
+    m_archive->Put(shape->fileId[0], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(CAPE_LAYER_BASE)));
+    m_archive->Put(shape->fileId[1], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(CAPE_LAYER_FINISH)));
+    m_archive->Put(ConstGuildGetPattern(0),
+                   ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(CAPE_LAYER_PATTERN)));
+    m_archive->Put(ConstGuildGetEmblem(0), ddsfile::Dxt5(EMBLEM_SIDE, EMBLEM_SIDE, EmblemBlocks()));
     // Each item texture with its half-resolution companion (id + 1), as content has them.
     for (const auto& [id, argb] : {std::pair<uint32_t, uint32_t>{CHEST + 0x10, CHEST_UPPER},
                                    {CHEST + 0x30, CHEST_LOWER},
