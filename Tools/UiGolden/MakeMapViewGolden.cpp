@@ -22,7 +22,8 @@
 // - the quest marker: 24 map units square round its point, upright, showing the right half of its
 //   texture (upper half MARKER_UPPER, lower half MARKER_LOWER), clamped at the texture's edges.
 // The overlay and drift layers' art is neutral in the scene and is not drawn.
-// - the map window (a fourth file): see IWindow.
+// - the map window (a fourth file): see IWindow; beside it a location's tag images, of which
+//   only the emblem shows: see ITagEmblem.
 //   MakeMapViewGolden <whole world file> <close view file> <marker file> <window file>
 #include "Tests/Support/Ui/MapViewScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
@@ -246,6 +247,40 @@ GLuint IArrowTexture()
     return ITexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE, rgba);
 }
 
+// The emblem as the tag shows it: the file's picture one level down (each quarter of it flat, so
+// the level is the same quarters at half the side), each texel's alpha doubled and its colour
+// brightened (EmblemShown).
+GLuint IEmblemTexture()
+{
+    const unsigned side = EMBLEM_FILE_SIDE / 2;
+    std::vector<uint8_t> rgba((size_t)side * side * 4);
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < side; ++x)
+        {
+            const uint32_t c = EmblemShown(EMBLEM_QUARTERS[y < side / 2 ? 0 : 1][x < side / 2 ? 0 : 1]);
+            uint8_t* p = &rgba[((size_t)y * side + x) * 4];
+            p[0] = (uint8_t)(c >> 16);
+            p[1] = (uint8_t)(c >> 8);
+            p[2] = (uint8_t)c;
+            p[3] = (uint8_t)(c >> 24);
+        }
+    return ITexture(side, side, rgba);
+}
+
+// The tag's emblem on the screen: a square of TAG_EMBLEM_SIDE pixels at the centre of the tag's
+// frame (TAG_AT from the lower-left corner), the picture upright over it, blended by its alpha.
+void ITagEmblem(GLuint program)
+{
+    const IView screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; // y down
+    IQuads quads(screen);
+    const double cx = TAG_AT[0] + TAG_SIZE[0] / 2, cy = SCREEN_HEIGHT - (TAG_AT[1] + TAG_SIZE[1] / 2);
+    const double h = TAG_EMBLEM_SIDE / 2;
+    quads.Textured(cx - h, cy - h, cx + h, cy + h, 0xFFFFFFFF, 0, 0, 1, 1);
+    const GLuint emblem = IEmblemTexture();
+    quads.Draw(program, emblem);
+    glDeleteTextures(1, &emblem);
+}
+
 void IParchment(IQuads* quads)
 {
     ITiles(PARCHMENT_X, PARCHMENT_Y, PARCHMENT_TEXELS, true,
@@ -381,6 +416,7 @@ RgbImage IWindow(GLuint program)
     quads.Draw(program, arrow);
     glDeleteTextures(1, &arrow);
     glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ITagEmblem(program);
     return target.Read();
 }
 

@@ -65,6 +65,7 @@ const GmMapTagWorld kDefaultTagWorld = {
     },
     [] { return CharBitSet{nullptr, 0}; }, // the character client keeps no map flag set yet
     CharCliChallengeGetDoneBits,
+    GmMapGetLocationOwner,
 };
 
 const GmMapTagWorld* s_tagWorld = &kDefaultTagWorld;
@@ -147,6 +148,9 @@ void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImage
 {
     const unsigned child = FrameGetChild(frame, code);
     ASSERT_TEXT(child, "imageFrameId");
+    // The extra parts of the image: only the emblem has one, its quad's texture transform.
+    static const CtlImgTexTransform kUnitQuad = {0, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    CtlImgTransformsMsg parts{0, nullptr};
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: ISendListImage(child, t.list, t.image); break;
@@ -154,9 +158,11 @@ void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImage
         case GM_MAP_TOKEN_FACTION_EMBLEM:
         {
             // One unit quad over the image's square; nothing while no alliance owns the location.
-            CtlImgMaterialRec rec{GmMapTagEmblemMaterial(GmMapGetLocationOwner(mission), t.image), {1, 1}, {0, 0},
+            CtlImgMaterialRec rec{GmMapTagEmblemMaterial(s_tagWorld->locationOwner(mission), t.image), {1, 1}, {0, 0},
                                   {EMBLEM_SIDE, EMBLEM_SIDE}};
             FrameSendMsg(child, 88, (uintptr_t)&rec, 0);
+            if (rec.material)
+                parts = {1, &kUnitQuad};
             HandleCloseSafe(rec.material);
             break;
         }
@@ -170,6 +176,7 @@ void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImage
         }
         default: ASSERT_FAIL("No valid case for switch variable '\"\"'"); return;
     }
+    FrameSendMsg(child, 87, (uintptr_t)&parts, 0);
     if (t.pulse)
         FrameSetOpacity(child, PULSE_LOW);
     else

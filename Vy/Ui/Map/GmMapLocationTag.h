@@ -37,6 +37,7 @@ struct GmMapTagWorld
     uint32_t (*completion)(bool mode, uint32_t mission);
     CharBitSet (*mapFlagSet)();
     CharBitSet (*challengeDone)(); // the done bits of the character's quests
+    const GuildCliLocation* (*locationOwner)(uint32_t mission); // the alliance holding it, or null
 };
 
 // The game's (the default); tests pass their own, null restores the default.

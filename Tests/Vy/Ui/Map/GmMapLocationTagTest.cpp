@@ -28,6 +28,7 @@ const GmMapTagWorld kTagWorld = {
     [](bool, uint32_t) { return s_tag->completion; },
     [] { return CharBitSet{nullptr, 0}; },
     [] { return CharBitSet{s_tag->done.data(), (unsigned)s_tag->done.size()}; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 class GmMapLocationTagTest : public MapLayerFixture
