@@ -207,24 +207,31 @@ void ITiles(unsigned columns, unsigned rows, unsigned texels, bool overlap, Draw
             draw(x, y, x * step, y * step, (x + 1) * step, (y + 1) * step, o, 1 - o);
 }
 
-// The marker texture: the left half MARKER_OTHER_HALF, the right half MARKER_UPPER above
-// MARKER_LOWER. Its material clamps it at the edges rather than wrapping round.
-GLuint IMarkerTexture()
+// A picture of ARGB texels, texel(x, y) with y from the top, as a texture.
+template <typename Texel>
+GLuint IPictureTexture(unsigned width, unsigned height, Texel texel)
 {
-    std::vector<uint8_t> rgba((size_t)MARKER_FILE_WIDTH * MARKER_FILE_HEIGHT * 4);
-    for (unsigned y = 0; y < MARKER_FILE_HEIGHT; ++y)
-        for (unsigned x = 0; x < MARKER_FILE_WIDTH; ++x)
+    std::vector<uint8_t> rgba((size_t)width * height * 4);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
         {
-            const uint32_t c = x < MARKER_FILE_WIDTH / 2        ? MARKER_OTHER_HALF
-                               : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER
-                                                            : MARKER_LOWER;
-            uint8_t* p = &rgba[((size_t)y * MARKER_FILE_WIDTH + x) * 4];
+            const uint32_t c = texel(x, y);
+            uint8_t* p = &rgba[((size_t)y * width + x) * 4];
             p[0] = (uint8_t)(c >> 16);
             p[1] = (uint8_t)(c >> 8);
             p[2] = (uint8_t)c;
             p[3] = (uint8_t)(c >> 24);
         }
-    const GLuint texture = ITexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, rgba);
+    return ITexture(width, height, rgba);
+}
+
+// The marker texture: the left half MARKER_OTHER_HALF, the right half MARKER_UPPER above
+// MARKER_LOWER. Its material clamps it at the edges rather than wrapping round.
+GLuint IMarkerTexture()
+{
+    const GLuint texture = IPictureTexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, [](unsigned x, unsigned y) {
+        return x < MARKER_FILE_WIDTH / 2 ? MARKER_OTHER_HALF : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER : MARKER_LOWER;
+    });
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
@@ -233,18 +240,8 @@ GLuint IMarkerTexture()
 // The arrow's picture: ARROW_HEAD in the upper half, ARROW_TAIL in the lower.
 GLuint IArrowTexture()
 {
-    std::vector<uint8_t> rgba((size_t)ARROW_FILE_SIDE * ARROW_FILE_SIDE * 4);
-    for (unsigned y = 0; y < ARROW_FILE_SIDE; ++y)
-        for (unsigned x = 0; x < ARROW_FILE_SIDE; ++x)
-        {
-            const uint32_t c = y < ARROW_FILE_SIDE / 2 ? ARROW_HEAD : ARROW_TAIL;
-            uint8_t* p = &rgba[((size_t)y * ARROW_FILE_SIDE + x) * 4];
-            p[0] = (uint8_t)(c >> 16);
-            p[1] = (uint8_t)(c >> 8);
-            p[2] = (uint8_t)c;
-            p[3] = (uint8_t)(c >> 24);
-        }
-    return ITexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE, rgba);
+    return IPictureTexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE,
+                           [](unsigned, unsigned y) { return y < ARROW_FILE_SIDE / 2 ? ARROW_HEAD : ARROW_TAIL; });
 }
 
 // The emblem as the tag shows it: the file's picture one level down (each quarter of it flat, so
@@ -253,18 +250,9 @@ GLuint IArrowTexture()
 GLuint IEmblemTexture()
 {
     const unsigned side = EMBLEM_FILE_SIDE / 2;
-    std::vector<uint8_t> rgba((size_t)side * side * 4);
-    for (unsigned y = 0; y < side; ++y)
-        for (unsigned x = 0; x < side; ++x)
-        {
-            const uint32_t c = EmblemShown(EMBLEM_QUARTERS[y < side / 2 ? 0 : 1][x < side / 2 ? 0 : 1]);
-            uint8_t* p = &rgba[((size_t)y * side + x) * 4];
-            p[0] = (uint8_t)(c >> 16);
-            p[1] = (uint8_t)(c >> 8);
-            p[2] = (uint8_t)c;
-            p[3] = (uint8_t)(c >> 24);
-        }
-    return ITexture(side, side, rgba);
+    return IPictureTexture(side, side, [side](unsigned x, unsigned y) {
+        return EmblemShown(EMBLEM_QUARTERS[y < side / 2 ? 0 : 1][x < side / 2 ? 0 : 1]);
+    });
 }
 
 // The tag's emblem on the screen: a square of TAG_EMBLEM_SIDE pixels at the centre of the tag's
