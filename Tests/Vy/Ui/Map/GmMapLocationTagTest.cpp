@@ -2,9 +2,11 @@
 // flags, the image stack rebuilt by display state and mode touching only changed images, clicks
 // passed to the tag's parent, and the measure without an image.
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Ui/Map/GmMapLocationTag.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct ITagFake
     std::vector<uint32_t> sets[6];
     uint32_t completion = 0;
     std::vector<uint32_t> done; // quests' done bits
+    const GuildCliLocation* owner = nullptr;
 };
 ITagFake* s_tag = nullptr;
 
@@ -28,7 +31,7 @@ const GmMapTagWorld kTagWorld = {
     [](bool, uint32_t) { return s_tag->completion; },
     [] { return CharBitSet{nullptr, 0}; },
     [] { return CharBitSet{s_tag->done.data(), (unsigned)s_tag->done.size()}; },
-    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
+    [](uint32_t) { return s_tag->owner; },
 };
 
 class GmMapLocationTagTest : public MapLayerFixture
@@ -154,6 +157,40 @@ TEST_F(GmMapLocationTagTest, ClicksOnTheImageReachTheTagsParent)
     Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, true);
     EXPECT_EQ(ctltest::s_log, (ctltest::Log{"n7:5:0", "n7:5:0", "n8:5:0"}));
+}
+
+// A location of world 2 in the guild location list shows the faction fill: its background and
+// its emblem image. The emblem's image draws its quad only while an alliance holds the location,
+// and an ownership change rebuilds the images.
+TEST_F(GmMapLocationTagTest, TheEmblemImageDrawsOnlyForAnOwnedLocation)
+{
+    m_game.row.world = 2;
+    m_game.row.type = 7;
+    m_game.row.locationKind = 4;
+    m_game.row.factionThreshold = 6; // its key in the list
+    const GuildCliLocation owner{};
+    m_fake.owner = &owner;
+    const auto draws = [this] {
+        Steps(2);
+        m_recorder->TakeDump();
+        Step();
+        std::istringstream in(m_recorder->TakeDump());
+        unsigned n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind("    DRAW_GEOSET", 0) == 0;
+        return n;
+    };
+    Open();
+    ASSERT_EQ(ImageCount(), 3u); // list 15, the background, the emblem
+    const unsigned owned = draws();
+    m_fake.owner = nullptr;
+    InContext([] { FrameBroadcastMsg(0x100000CD, 0, 0); });
+    ASSERT_EQ(ImageCount(), 3u);
+    const unsigned unowned = draws();
+    EXPECT_EQ(owned, unowned + 1);
+    m_fake.owner = &owner;
+    InContext([] { FrameBroadcastMsg(0x100000CD, 0, 0); });
+    EXPECT_EQ(draws(), owned);
 }
 
 // A location of kind 2 has a quest tag but no image: the tag measures as its name alone.
