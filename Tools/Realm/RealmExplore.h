@@ -10,7 +10,9 @@
 //
 // The maps a character has reached, which the world map shows as places to travel to, are the
 // fifth of the mission sets (148 {five word arrays}; the first four, the completion pairs, stay
-// empty): the vale's mission and the meadow's, on world 2 of the map.
+// empty): the vale's mission and the meadow's, on world 2 of the map, and the watch-post the
+// vale's guild holds there (a location of the guild location list, RealmGuild.cpp), whose tag
+// shows the guild's emblem.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ enum : uint16_t
 };
 
 constexpr uint16_t kExploreValeMission = 0, kExploreMeadowMission = 79;
+constexpr uint16_t kExploreWatchMission = 791; // its key in the guild location list: 10
 
 // The fifth mission set: a bit for each map the character has reached.
 std::vector<uint32_t> ExploreReachedMaps();

@@ -31,6 +31,8 @@ enum : uint16_t
     kAlliance = 278,
     kAllianceGone = 279,
     kOwnGuild = 280,
+    kLocation = 282, // {key (u16), value (u8), kind (u8), value B, name, tag, the emblem group}
+    kLocationsDone = 283, // {value A, value B (u8)}
     kRosterDone = 284,
     kRank = 285,
     kValueC = 286,
@@ -53,6 +55,8 @@ constexpr uint32_t kAllyId = 2;
 constexpr uint32_t kHallStage = 40;
 constexpr uint32_t kTabardStage = 20;
 constexpr uint32_t kFaction = 1;
+constexpr uint32_t kWatchKey = 10; // the watch-post's key in the guild location list (its mission row's)
+constexpr uint32_t kWatchValue = 3;
 constexpr uint32_t kToday = 46369; // 2026-12-15, days since 1900-01-01
 constexpr uint32_t kCodeRank = 25, kCodeNoMember = 19, kCodeLeaderStays = 10, kCodeNoAlliance = 20,
                    kCodeTaken = 14;
@@ -153,6 +157,18 @@ void PlayInstance::GuildToMembers(uint16_t id, const std::vector<Value>& values)
         if (const GuildMember* m = GuildFind(player.character.name);
             m && m->rank >= 3 && player.entered)
             m_send(conn, id, values);
+}
+
+// The guild location list: the one location a guild holds in the vale's world, the watch-post
+// (kExploreWatchMission), held by the Wardens, whose emblem its world map tag shows.
+void PlayInstance::GuildSendLocations(unsigned conn)
+{
+    std::vector<Value> location = {W(kWatchKey), W(kWatchValue), W(kFaction), W(0), T(u"Wardens of the Vale"), T(u"WARD")};
+    for (uint32_t word : m_guild.tabard)
+        location.push_back(W(word));
+    m_send(conn, kLocation, location);
+    if (m_players.count(conn))
+        m_send(conn, kLocationsDone, {W(0), W(0)});
 }
 
 void PlayInstance::GuildEnter(unsigned conn)

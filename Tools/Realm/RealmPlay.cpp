@@ -400,6 +400,9 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kExploreMissionSets, {BW({}), BW({}), BW({}), BW({}), BW(ExploreReachedMaps())});
     if (!m_players.count(conn))
         return false;
+    GuildSendLocations(conn);
+    if (!m_players.count(conn))
+        return false;
     SendExplored(conn, agent.x, agent.y);
     if (!m_players.count(conn))
         return false;

@@ -446,6 +446,7 @@ private:
     };
     void GuildPopulate();
     void GuildEnter(unsigned conn);
+    void GuildSendLocations(unsigned conn);
     bool OnGuildMessage(unsigned conn, const Message& msg, std::string* note);
     GuildMember* GuildFind(const std::u16string& name);
     void GuildSendMember(unsigned conn, const GuildMember& m);

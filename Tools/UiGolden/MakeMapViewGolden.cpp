@@ -22,7 +22,8 @@
 // - the quest marker: 24 map units square round its point, upright, showing the right half of its
 //   texture (upper half MARKER_UPPER, lower half MARKER_LOWER), clamped at the texture's edges.
 // The overlay and drift layers' art is neutral in the scene and is not drawn.
-// - the map window (a fourth file): see IWindow.
+// - the map window (a fourth file): see IWindow; beside it a location's tag images, of which
+//   only the emblem shows: see ITagEmblem.
 //   MakeMapViewGolden <whole world file> <close view file> <marker file> <window file>
 #include "Tests/Support/Ui/MapViewScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
@@ -206,24 +207,31 @@ void ITiles(unsigned columns, unsigned rows, unsigned texels, bool overlap, Draw
             draw(x, y, x * step, y * step, (x + 1) * step, (y + 1) * step, o, 1 - o);
 }
 
-// The marker texture: the left half MARKER_OTHER_HALF, the right half MARKER_UPPER above
-// MARKER_LOWER. Its material clamps it at the edges rather than wrapping round.
-GLuint IMarkerTexture()
+// A picture of ARGB texels, texel(x, y) with y from the top, as a texture.
+template <typename Texel>
+GLuint IPictureTexture(unsigned width, unsigned height, Texel texel)
 {
-    std::vector<uint8_t> rgba((size_t)MARKER_FILE_WIDTH * MARKER_FILE_HEIGHT * 4);
-    for (unsigned y = 0; y < MARKER_FILE_HEIGHT; ++y)
-        for (unsigned x = 0; x < MARKER_FILE_WIDTH; ++x)
+    std::vector<uint8_t> rgba((size_t)width * height * 4);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
         {
-            const uint32_t c = x < MARKER_FILE_WIDTH / 2        ? MARKER_OTHER_HALF
-                               : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER
-                                                            : MARKER_LOWER;
-            uint8_t* p = &rgba[((size_t)y * MARKER_FILE_WIDTH + x) * 4];
+            const uint32_t c = texel(x, y);
+            uint8_t* p = &rgba[((size_t)y * width + x) * 4];
             p[0] = (uint8_t)(c >> 16);
             p[1] = (uint8_t)(c >> 8);
             p[2] = (uint8_t)c;
             p[3] = (uint8_t)(c >> 24);
         }
-    const GLuint texture = ITexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, rgba);
+    return ITexture(width, height, rgba);
+}
+
+// The marker texture: the left half MARKER_OTHER_HALF, the right half MARKER_UPPER above
+// MARKER_LOWER. Its material clamps it at the edges rather than wrapping round.
+GLuint IMarkerTexture()
+{
+    const GLuint texture = IPictureTexture(MARKER_FILE_WIDTH, MARKER_FILE_HEIGHT, [](unsigned x, unsigned y) {
+        return x < MARKER_FILE_WIDTH / 2 ? MARKER_OTHER_HALF : y < MARKER_FILE_HEIGHT / 2 ? MARKER_UPPER : MARKER_LOWER;
+    });
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
@@ -232,18 +240,33 @@ GLuint IMarkerTexture()
 // The arrow's picture: ARROW_HEAD in the upper half, ARROW_TAIL in the lower.
 GLuint IArrowTexture()
 {
-    std::vector<uint8_t> rgba((size_t)ARROW_FILE_SIDE * ARROW_FILE_SIDE * 4);
-    for (unsigned y = 0; y < ARROW_FILE_SIDE; ++y)
-        for (unsigned x = 0; x < ARROW_FILE_SIDE; ++x)
-        {
-            const uint32_t c = y < ARROW_FILE_SIDE / 2 ? ARROW_HEAD : ARROW_TAIL;
-            uint8_t* p = &rgba[((size_t)y * ARROW_FILE_SIDE + x) * 4];
-            p[0] = (uint8_t)(c >> 16);
-            p[1] = (uint8_t)(c >> 8);
-            p[2] = (uint8_t)c;
-            p[3] = (uint8_t)(c >> 24);
-        }
-    return ITexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE, rgba);
+    return IPictureTexture(ARROW_FILE_SIDE, ARROW_FILE_SIDE,
+                           [](unsigned, unsigned y) { return y < ARROW_FILE_SIDE / 2 ? ARROW_HEAD : ARROW_TAIL; });
+}
+
+// The emblem as the tag shows it: the file's picture one level down (each quarter of it flat, so
+// the level is the same quarters at half the side), each texel's alpha doubled and its colour
+// brightened (EmblemShown).
+GLuint IEmblemTexture()
+{
+    const unsigned side = EMBLEM_FILE_SIDE / 2;
+    return IPictureTexture(side, side, [side](unsigned x, unsigned y) {
+        return EmblemShown(EMBLEM_QUARTERS[y < side / 2 ? 0 : 1][x < side / 2 ? 0 : 1]);
+    });
+}
+
+// The tag's emblem on the screen: a square of TAG_EMBLEM_SIDE pixels at the centre of the tag's
+// frame (TAG_AT from the lower-left corner), the picture upright over it, blended by its alpha.
+void ITagEmblem(GLuint program)
+{
+    const IView screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; // y down
+    IQuads quads(screen);
+    const double cx = TAG_AT[0] + TAG_SIZE[0] / 2, cy = SCREEN_HEIGHT - (TAG_AT[1] + TAG_SIZE[1] / 2);
+    const double h = TAG_EMBLEM_SIDE / 2;
+    quads.Textured(cx - h, cy - h, cx + h, cy + h, 0xFFFFFFFF, 0, 0, 1, 1);
+    const GLuint emblem = IEmblemTexture();
+    quads.Draw(program, emblem);
+    glDeleteTextures(1, &emblem);
 }
 
 void IParchment(IQuads* quads)
@@ -381,6 +404,7 @@ RgbImage IWindow(GLuint program)
     quads.Draw(program, arrow);
     glDeleteTextures(1, &arrow);
     glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ITagEmblem(program);
     return target.Read();
 }
 

@@ -98,6 +98,32 @@ constexpr float QUEST[2] = {2530, 1560};
 constexpr uint32_t ARROW_HEAD = Rgb(0xFF, 0xFF, 0xFF), ARROW_TAIL = Rgb(0x84, 0x00, 0x84);
 constexpr unsigned ARROW_FILE_SIDE = 64;
 constexpr float CAMERA_EYE[3] = {1, 1, 1}, CAMERA_TARGET[3] = {0, 0, 0};
+// A location's image stack beside the window, as the world map's tag shows it: mission TAG_MISSION
+// of world 2 (kind 7, its key TAG_KEY in the guild location list, which an alliance holds, so the
+// faction fill and its emblem are shown) in a frame of TAG_SIZE pixels at TAG_AT from the screen's
+// lower-left corner. The other images' art is clear: only the emblem shows, a square of
+// TAG_EMBLEM_SIDE pixels at the frame's centre drawn from the owner's emblem file: its picture
+// EMBLEM_FILE_SIDE texels square, a flat colour in each quarter (the alpha in its lower half, a
+// mask to be doubled), its top level dropped, its alpha doubled, its colour brightened by
+// EMBLEM_BRIGHTNESS (256 a unit to each channel, capped at 255), blended by its alpha.
+constexpr uint32_t TAG_MISSION = 8, TAG_KEY = 6;
+constexpr unsigned TAG_EMBLEM = 3; // the owner's emblem image
+constexpr float TAG_AT[2] = {760, 400}, TAG_SIZE[2] = {72, 84}, TAG_EMBLEM_SIDE = 24;
+constexpr unsigned EMBLEM_FILE_SIDE = 64;
+constexpr uint32_t EMBLEM_QUARTERS[2][2] = {{0x7F400000, 0x7F004000}, {0x3C000040, 0x3C404000}}; // [row][column]
+constexpr float EMBLEM_BRIGHTNESS = 0.7f;
+// An emblem texel as drawn: its alpha doubled, its colour brightened.
+constexpr uint32_t EmblemShown(uint32_t argb)
+{
+    uint32_t out = (argb >> 24) * 2 << 24;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+    {
+        const float c = (float)(argb >> shift & 0xFF) + EMBLEM_BRIGHTNESS * 256 + 0.5f;
+        out |= (c >= 255 ? 255u : (uint32_t)c) << shift;
+    }
+    return out;
+}
+
 // A map point's world position in the area.
 constexpr float WorldX(float mapX)
 {

@@ -211,6 +211,12 @@ uint32_t GmMapGetRegionKind(uint32_t mission)
     return row.locationKind;
 }
 
+const GuildCliLocation* GmMapGetLocationOwner(uint32_t mission)
+{
+    const uint32_t key = GmMapGetMissionRow(mission).factionThreshold;
+    return key ? GuildCliFindLocationGuild(key) : nullptr;
+}
+
 uint32_t GmMapRegionStyle(uint32_t kind)
 {
     return kind == 0 ? 1 : kind == 1 ? 2 : 5;

@@ -104,6 +104,9 @@ Vec2 GmMapWorldToMap(const GmMapRect& area, Vec2 world);
 Vec2 GmMapGetMissionPin(const GmMapRect& area, uint32_t mission);
 uint32_t GmMapGetLocationFlags(uint32_t mission);
 uint32_t GmMapGetRegionKind(uint32_t mission);
+// The alliance holding a location of the guild location list (the row's key), null for a location
+// outside the list or held by none.
+const struct GuildCliLocation* GmMapGetLocationOwner(uint32_t mission);
 uint32_t GmMapRegionStyle(uint32_t kind);
 uint32_t GmMapGetActiveQuestMap();
 int GmMapFootprintsAllowed(uint32_t mapKind, uint32_t missionFlags);

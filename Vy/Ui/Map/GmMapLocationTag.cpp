@@ -15,11 +15,14 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
 #include "Vy/Ui/Map/GmMapTagImages.h"
+#include "Vy/Ui/Map/View/MapModels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,12 @@ constexpr uint32_t TAG_LIST_TEXFLAGS = 18;
 constexpr uint32_t TAG_FLAG_ALLIANCE_HIT = 0x8010000;
 constexpr uint32_t TAG_FLAG_SPECIAL_MODE = 0x10000000;
 constexpr uint32_t PLACEHOLDER_HOVERED = 0xFFFF00FF, PLACEHOLDER = 0xFFB000B0;
+constexpr uint32_t EMBLEM_TEXFLAGS = GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_FULL_DETAIL; // 80
+constexpr int32_t EMBLEM_OP = 7;
+constexpr uint32_t EMBLEM_STAGE = 2066;
+constexpr unsigned EMBLEM_UNPACK = 1;    // the emblem's mask lies in the lower half of its alpha
+constexpr unsigned EMBLEM_WORD_IMAGE = 5; // the emblem words: five colours and shapes, the image, the finish
+constexpr float EMBLEM_SIDE = 24;
 constexpr float PULSE_LOW = 0.2f, PULSE_HIGH = 0.5f, PULSE_UP = 0.2f, PULSE_DOWN = 1.1f, PULSE_START = 1.3f;
 
 enum : uint32_t
@@ -56,6 +65,7 @@ const GmMapTagWorld kDefaultTagWorld = {
     },
     [] { return CharBitSet{nullptr, 0}; }, // the character client keeps no map flag set yet
     CharCliChallengeGetDoneBits,
+    GmMapGetLocationOwner,
 };
 
 const GmMapTagWorld* s_tagWorld = &kDefaultTagWorld;
@@ -134,19 +144,26 @@ void ISendListImage(unsigned child, uint32_t list, uint32_t image)
     HandleCloseSafe(rec.material);
 }
 
-void ISetImage(unsigned frame, uint32_t code, const GmMapImageToken& t)
+void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImageToken& t)
 {
     const unsigned child = FrameGetChild(frame, code);
     ASSERT_TEXT(child, "imageFrameId");
+    // The extra parts of the image: only the emblem has one, its quad's texture transform.
+    static const CtlImgTexTransform kUnitQuad = {0, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    CtlImgTransformsMsg parts{0, nullptr};
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: ISendListImage(child, t.list, t.image); break;
         case GM_MAP_TOKEN_FACTION_BACKGROUND: ISendListImage(child, 14, t.image ? 1 : 0); break;
         case GM_MAP_TOKEN_FACTION_EMBLEM:
         {
-            // Drawn only for a location an alliance owns; no owner is known here.
-            CtlImgMaterialRec rec{};
+            // One unit quad over the image's square; nothing while no alliance owns the location.
+            CtlImgMaterialRec rec{GmMapTagEmblemMaterial(s_tagWorld->locationOwner(mission), t.image), {1, 1}, {0, 0},
+                                  {EMBLEM_SIDE, EMBLEM_SIDE}};
             FrameSendMsg(child, 88, (uintptr_t)&rec, 0);
+            if (rec.material)
+                parts = {1, &kUnitQuad};
+            HandleCloseSafe(rec.material);
             break;
         }
         case GM_MAP_TOKEN_DEFAULT:
@@ -159,6 +176,7 @@ void ISetImage(unsigned frame, uint32_t code, const GmMapImageToken& t)
         }
         default: ASSERT_FAIL("No valid case for switch variable '\"\"'"); return;
     }
+    FrameSendMsg(child, 87, (uintptr_t)&parts, 0);
     if (t.pulse)
         FrameSetOpacity(child, PULSE_LOW);
     else
@@ -223,7 +241,7 @@ struct IImage
         for (size_t i = 0; i < common; ++i)
             if (!(current[i] == next[i]))
             {
-                ISetImage(frame, GM_MAP_TAG_IMAGE_FIRST + (uint32_t)i, next[i]);
+                ISetImage(frame, mission, GM_MAP_TAG_IMAGE_FIRST + (uint32_t)i, next[i]);
                 current[i] = next[i];
             }
         for (size_t i = current.size(); i < next.size(); ++i)
@@ -233,7 +251,7 @@ struct IImage
             const unsigned child = FrameCreate(frame, TAG_CHILD_STYLES, code, CtlImgProc, 0, nullptr);
             FrameSetDepth(child, (int32_t)i);
             current.push_back(next[i]);
-            ISetImage(frame, code, next[i]);
+            ISetImage(frame, mission, code, next[i]);
         }
         for (size_t i = next.size(); i < current.size(); ++i)
         {
@@ -323,6 +341,27 @@ struct ITag
 };
 
 } // namespace
+
+HGrMaterial GmMapTagEmblemMaterial(const GuildCliLocation* owner, uint32_t imageIndex)
+{
+    float brightness = 0;
+    switch (imageIndex)
+    {
+        case 0: brightness = 0.7f; break;
+        case 1: brightness = 0.9f; break;
+        default: ASSERT_FAIL("No valid case for switch variable '\"\"'"); return HGrMaterial();
+    }
+    if (!owner)
+        return HGrMaterial();
+    // The file may still be arriving: the texture layer queues the changes until it has loaded.
+    const HGrTexture texture = MapTextureFromFile(ConstGuildGetEmblem(owner->emblem[EMBLEM_WORD_IMAGE]), EMBLEM_TEXFLAGS);
+    GrTextureRemoveLevel(texture, 1);
+    GrTextureUnpack(texture, EMBLEM_UNPACK);
+    GrTextureAdjust(texture, brightness, 1, 0, 1, 1);
+    const HGrMaterial material = MapMaterialCreate(texture, EMBLEM_OP, EMBLEM_STAGE, 0);
+    HandleClose(texture);
+    return material;
+}
 
 void GmMapTagSetWorld(const GmMapTagWorld* world)
 {

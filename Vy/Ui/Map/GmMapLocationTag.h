@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct GuildCliLocation;
+
 enum : uint32_t
 {
     GM_MAP_TAG_CHILD_IMAGE = 0,
@@ -35,10 +37,17 @@ struct GmMapTagWorld
     uint32_t (*completion)(bool mode, uint32_t mission);
     CharBitSet (*mapFlagSet)();
     CharBitSet (*challengeDone)(); // the done bits of the character's quests
+    const GuildCliLocation* (*locationOwner)(uint32_t mission); // the alliance holding it, or null
 };
 
 // The game's (the default); tests pass their own, null restores the default.
 void GmMapTagSetWorld(const GmMapTagWorld* world);
+
+// The faction emblem's material for the owner of a location (null for none: no material): the
+// owner's emblem image from the archive, modifiable, its top level dropped, its lower alpha mask
+// unpacked and brightened by 0.7 (image index 0) or 0.9 (1, hovered), blended over the map.
+// The texture may still be loading; the changes wait for it. The caller closes the material.
+HGrMaterial GmMapTagEmblemMaterial(const GuildCliLocation* owner, uint32_t imageIndex);
 
 uintptr_t GmMapLocationTagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

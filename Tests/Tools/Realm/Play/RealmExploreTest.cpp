@@ -5,6 +5,8 @@
 
 #include "Tools/Realm/RealmExplore.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Guild/GuildCli.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +66,22 @@ TEST_F(RealmExploreTest, EnteringAndWalkingExploreTheCellsAroundTheCharacter)
     EXPECT_TRUE(Explored(10, 24));
     EXPECT_FALSE(Explored(11, 23));
     EXPECT_FALSE(Explored(9, 25));
-    // The maps reached, which the world map offers for travel: the vale's mission and the
-    // meadow's, in the fifth mission set; the completion pairs stay empty.
+    // The maps reached, which the world map offers for travel: the vale's mission, the meadow's
+    // and the watch-post's, in the fifth mission set; the completion pairs stay empty.
     const CharBitSet reached = CharCliMissionCompletionSet(5);
     EXPECT_TRUE(CharBitSetTest(reached, 0));
     EXPECT_TRUE(CharBitSetTest(reached, 79));
+    EXPECT_TRUE(CharBitSetTest(reached, 791));
     EXPECT_FALSE(CharBitSetTest(reached, 78));
     EXPECT_FALSE(CharBitSetTest(CharCliMissionCompletionSet(1), 0));
+    // The watch-post is a location of the guild location list (its row's key), held by the
+    // Wardens: the world map's tag shows their emblem, the tabard's image word.
+    const uint32_t key = ConstMissionGetClientData(791)->locationKey;
+    ASSERT_NE(key, 0u);
+    const GuildCliLocation* owner = GuildCliFindLocationGuild(key);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(std::u16string(owner->name), u"Wardens of the Vale");
+    EXPECT_EQ(owner->emblem[5], 17u);
 
     // Within the cell: the move alone. To the south of the band (y -3000, map y 788.25): the next
     // cell row, 24, and with it row 25.

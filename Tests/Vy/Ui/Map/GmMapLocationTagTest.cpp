@@ -2,9 +2,11 @@
 // flags, the image stack rebuilt by display state and mode touching only changed images, clicks
 // passed to the tag's parent, and the measure without an image.
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Ui/Map/GmMapLocationTag.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct ITagFake
     std::vector<uint32_t> sets[6];
     uint32_t completion = 0;
     std::vector<uint32_t> done; // quests' done bits
+    const GuildCliLocation* owner = nullptr;
 };
 ITagFake* s_tag = nullptr;
 
@@ -28,6 +31,7 @@ const GmMapTagWorld kTagWorld = {
     [](bool, uint32_t) { return s_tag->completion; },
     [] { return CharBitSet{nullptr, 0}; },
     [] { return CharBitSet{s_tag->done.data(), (unsigned)s_tag->done.size()}; },
+    [](uint32_t) { return s_tag->owner; },
 };
 
 class GmMapLocationTagTest : public MapLayerFixture
@@ -155,6 +159,40 @@ TEST_F(GmMapLocationTagTest, ClicksOnTheImageReachTheTagsParent)
     EXPECT_EQ(ctltest::s_log, (ctltest::Log{"n7:5:0", "n7:5:0", "n8:5:0"}));
 }
 
+// A location of world 2 in the guild location list shows the faction fill: its background and
+// its emblem image. The emblem's image draws its quad only while an alliance holds the location,
+// and an ownership change rebuilds the images.
+TEST_F(GmMapLocationTagTest, TheEmblemImageDrawsOnlyForAnOwnedLocation)
+{
+    m_game.row.world = 2;
+    m_game.row.type = 7;
+    m_game.row.locationKind = 4;
+    m_game.row.factionThreshold = 6; // its key in the list
+    const GuildCliLocation owner{};
+    m_fake.owner = &owner;
+    const auto draws = [this] {
+        Steps(2);
+        m_recorder->TakeDump();
+        Step();
+        std::istringstream in(m_recorder->TakeDump());
+        unsigned n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind("    DRAW_GEOSET", 0) == 0;
+        return n;
+    };
+    Open();
+    ASSERT_EQ(ImageCount(), 3u); // list 15, the background, the emblem
+    const unsigned owned = draws();
+    m_fake.owner = nullptr;
+    InContext([] { FrameBroadcastMsg(0x100000CD, 0, 0); });
+    ASSERT_EQ(ImageCount(), 3u);
+    const unsigned unowned = draws();
+    EXPECT_EQ(owned, unowned + 1);
+    m_fake.owner = &owner;
+    InContext([] { FrameBroadcastMsg(0x100000CD, 0, 0); });
+    EXPECT_EQ(draws(), owned);
+}
+
 // A location of kind 2 has a quest tag but no image: the tag measures as its name alone.
 TEST_F(GmMapLocationTagTest, WithoutTheTagFlagThereIsNoImageAndTheNameIsTheSize)
 {
@@ -170,6 +208,145 @@ TEST_F(GmMapLocationTagTest, WithoutTheTagFlagThereIsNoImageAndTheNameIsTheSize)
     });
     EXPECT_FLOAT_EQ(tag.x, label.x);
     EXPECT_FLOAT_EQ(tag.y, label.y);
+}
+
+} // namespace
+
+// ---- The faction emblem ------------------------------------------------------------------------
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Tests/Support/DdsWriter.h"
+#include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/TestArchive.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Map/View/MapModels.h"
+
+#include <memory>
+
+namespace
+{
+
+// Emblem 3's art: 64 x 64, its mask in the lower half of the alpha (60 on the left half, 100 on
+// the right) over one dark colour; emblem 0's the same with another colour.
+constexpr unsigned EMBLEM = 3, EMBLEM_FILE_SIDE = 64;
+constexpr uint32_t EMBLEM_RGB = 0x102030, EMBLEM0_RGB = 0x302010;
+
+class GmMapTagEmblemTest : public GrCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrCoreTest::SetUp();
+        ConstStartup();
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+        for (const auto& [emblem, rgb] : {std::pair{EMBLEM, EMBLEM_RGB}, {0u, EMBLEM0_RGB}})
+            m_archive->Put(ConstGuildGetEmblem(emblem),
+                           ddsfile::Argb(EMBLEM_FILE_SIDE, EMBLEM_FILE_SIDE, [rgb = rgb](unsigned x, unsigned) {
+                               return (x < EMBLEM_FILE_SIDE / 2 ? 60u : 100u) << 24 | rgb;
+                           }));
+    }
+    void TearDown() override
+    {
+        m_archive.reset();
+        GrCoreTest::TearDown();
+        ExeIoShutdown();
+    }
+
+    static GuildCliLocation Owner(uint32_t emblem)
+    {
+        GuildCliLocation owner{};
+        owner.key = 6;
+        owner.emblem[5] = emblem; // the emblem group: five colours and shapes, the image, the finish
+        return owner;
+    }
+
+    struct Emblem
+    {
+        Coord2u dims{};
+        uint32_t flags = 0;
+        uint32_t left = 0, right = 0; // texels of the two halves
+    };
+    // The material's one texture once its file has loaded and its changes have run.
+    static Emblem Read(HGrMaterial material)
+    {
+        CIGrTexture* texture = IGrMaterialFromHandle(material)->m_textures->m_texture[0];
+        IGrTextureFlush(texture);
+        Emblem e;
+        uint32_t levels = 0;
+        DdiTextureGetInfo(IGrTextureGetId(texture), &e.dims, &levels, &e.flags);
+        std::vector<uint32_t> texels((size_t)e.dims.x * e.dims.y);
+        DdiTextureBlt(IGrTextureGetId(texture), texels.data(), GR_FORMAT_ARGB8888, e.dims.x * 4, 0);
+        const unsigned row = e.dims.y / 2 * e.dims.x;
+        e.left = texels[row + e.dims.x / 4];
+        e.right = texels[row + e.dims.x * 3 / 4];
+        return e;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<CTestArchive> m_archive;
+};
+
+// Each channel of a texel within 2 of the expected one.
+void ExpectTexel(uint32_t got, uint32_t want, const char* what)
+{
+    for (unsigned shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR((int)(got >> shift & 0xFF), (int)(want >> shift & 0xFF), 2) << what << " bits " << shift;
+}
+
+// The brightness adds 256 per unit to each colour channel, capped at 255; the unpacking doubles
+// the lower mask (60 -> 120, 100 -> 200); the top level is gone (64 -> 32). The brightness is by
+// the token's hover index; an emblem past the table draws emblem 0, as the table answers.
+TEST_F(GmMapTagEmblemTest, TheOwnersEmblemIsHalvedUnpackedAndBrightenedByTheHoverIndex)
+{
+    struct Case
+    {
+        uint32_t emblem, imageIndex;
+        uint32_t rgb; // the colour after the brightening
+    };
+    const Case cases[] = {
+        {EMBLEM, 0, 0xC3D3E3},  // 0x10 + 179.2, 0x20 + 179.2, 0x30 + 179.2
+        {EMBLEM, 1, 0xF6FFFF},  // 0x10 + 230.4, the others capped
+        {500, 0, 0xE3D3C3},     // emblem 0
+    };
+    for (const Case& c : cases)
+    {
+        const GuildCliLocation owner = Owner(c.emblem);
+        const HGrMaterial material = GmMapTagEmblemMaterial(&owner, c.imageIndex);
+        ASSERT_TRUE(material);
+        const Emblem e = Read(material);
+        EXPECT_EQ(e.dims.x, EMBLEM_FILE_SIDE / 2) << c.emblem << "/" << c.imageIndex;
+        EXPECT_EQ(e.dims.y, EMBLEM_FILE_SIDE / 2);
+        EXPECT_TRUE(e.flags & GR_TEXTURE_ENABLE_MODIFICATION);
+        ExpectTexel(e.left, 120u << 24 | c.rgb, "left");
+        ExpectTexel(e.right, 200u << 24 | c.rgb, "right");
+        HandleClose(material);
+    }
+}
+
+// Without an owner there is no material; with one, the emblem blends as the tag's art does
+// (operation 7, stage 2066): its shader is that of such a material, not that of the map's
+// other art (stage 0x992).
+TEST_F(GmMapTagEmblemTest, NoOwnerNoMaterialAndTheEmblemBlendsWithStage2066)
+{
+    EXPECT_FALSE(GmMapTagEmblemMaterial(nullptr, 0));
+    EXPECT_FALSE(GmMapTagEmblemMaterial(nullptr, 1));
+    const GuildCliLocation owner = Owner(EMBLEM);
+    const HGrMaterial emblem = GmMapTagEmblemMaterial(&owner, 1);
+    ASSERT_TRUE(emblem);
+    const uint32_t white = 0xFFFFFFFF;
+    const HGrTexture plain = GrTextureCreateSolidColor(&white);
+    const HGrMaterial same = MapMaterialCreate(plain, 7, 2066, 0), other = MapMaterialCreate(plain, 7, 0x992, 0);
+    EXPECT_EQ(IGrMaterialFromHandle(emblem)->m_shader, IGrMaterialFromHandle(same)->m_shader);
+    EXPECT_NE(IGrMaterialFromHandle(emblem)->m_shader, IGrMaterialFromHandle(other)->m_shader);
+    EXPECT_EQ(IGrMaterialFromHandle(emblem)->m_flags, IGrMaterialFromHandle(same)->m_flags);
+    for (HGrMaterial m : {emblem, same, other})
+        HandleClose(m);
+    HandleClose(plain);
 }
 
 } // namespace

@@ -105,6 +105,10 @@ std::vector<ICase> ICases()
     add("A kind 6 new, no faction", s, {L(16), L(17, 0, 1)});
     s = IState(2, 7);
     add("A kind 7", s, {L(15), kBackground, kEmblem});
+    s.hovered = true; // the faction fill's images carry the hover as their image index
+    add("A kind 7 hovered", s,
+        {L(15, 1), {GM_MAP_TOKEN_FACTION_BACKGROUND, LOCATION_IMAGE_LISTS, 1, 0},
+         {GM_MAP_TOKEN_FACTION_EMBLEM, LOCATION_IMAGE_LISTS, 1, 0}});
     s = IState(2, 18);
     s.completed = true;
     add("A kind 18 takes the default", s, {L(48, 1)});

@@ -219,6 +219,7 @@ const GmMapTagWorld kTagFake = {
     [](bool, uint32_t) -> uint32_t { return 0; },
     [] { return CharBitSet{nullptr, 0}; },
     [] { return CharBitSet{nullptr, 0}; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 uintptr_t ITravelCatcher(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -30,6 +30,9 @@
 // slowly (a turn in 16 seconds) with the frames drawn: the picture is compared outside the circle
 // it turns in, and inside its inner circle it must show its half of the marker texture. The
 // marker and the arrow are small beside the allowance, so their colours are probed as well.
+// Beside the window stands a location's tag image (the image stack a world map tag shows) for a
+// location an alliance holds: of its images only the owner's emblem has art that shows, and its
+// four quarters are probed too (brightened, the mask unpacked, upright, at the frame's centre).
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Map/View/GmMapView.h"
@@ -54,7 +57,11 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Map/GmMapAreaLayers.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
+#include "Vy/Ui/Map/GmMapLocationTag.h"
+#include "Vy/Ui/Map/GmMapTagImages.h"
 #include "Vy/Ui/Map/GmMapMarkerLayer.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
 #include "Vy/Ui/Map/GmMapWindow.h"
@@ -261,12 +268,20 @@ TEST_F(GmMapViewGles, TheQuestMarkerStandsUprightAtItsPoint)
 
 // The game as the map window reads it: mission 7 of world 2, an outpost (the window asks the
 // party and character clients about flags elsewhere), its area AREA, the player and the active
-// quest where the scene puts them, the zoom WINDOW_ZOOM; no flags, heroes or markers.
+// quest where the scene puts them, the zoom WINDOW_ZOOM; no flags, heroes or markers. Mission
+// TAG_MISSION is the tagged location of kind 7 in the guild location list.
 const GmMapWorld kWindowGame = {
     [](uint32_t mission, GmMapMissionRow* out) {
         *out = {};
         out->world = WORLD;
         out->successor = MISSIONS;
+        if (mission == TAG_MISSION)
+        {
+            out->type = 7;
+            out->factionThreshold = TAG_KEY;
+            out->locationKind = 4;
+            return true;
+        }
         out->gameRect = {(int32_t)AREA[0], (int32_t)AREA[1], (int32_t)AREA[2], (int32_t)AREA[3]};
         return mission == 7;
     },
@@ -319,9 +334,43 @@ const GmMapMarkerWorld kWindowMarkers = {
     []() -> uint32_t { return 0; },
 };
 
+// The tag's game: no mode, nothing completed; the alliance holding TAG_KEY shows emblem TAG_EMBLEM.
+GuildCliLocation ITagOwner()
+{
+    GuildCliLocation owner{};
+    owner.key = TAG_KEY;
+    owner.emblem[5] = TAG_EMBLEM; // the emblem group: five colours and shapes, the image, the finish
+    return owner;
+}
+const GuildCliLocation s_tagOwner = ITagOwner();
+
+const GmMapTagWorld kWindowTag = {
+    [] { return 0; },
+    [](unsigned) { return CharBitSet{nullptr, 0}; },
+    [](bool, uint32_t) -> uint32_t { return 0; },
+    [] { return CharBitSet{nullptr, 0}; },
+    [] { return CharBitSet{nullptr, 0}; },
+    [](uint32_t mission) { return mission == TAG_MISSION && GmMapGetMissionRow(mission).factionThreshold == TAG_KEY ? &s_tagOwner : nullptr; },
+};
+
+// The tag's files: the owner's emblem, and clear art for the location's own image (list 15) and
+// the faction background (list 14).
+void IPutTagFiles(CTestArchive* archive)
+{
+    archive->Put(ConstGuildGetEmblem(TAG_EMBLEM), ddsfile::Argb(EMBLEM_FILE_SIDE, EMBLEM_FILE_SIDE, [](unsigned x, unsigned y) {
+                     return EMBLEM_QUARTERS[y < EMBLEM_FILE_SIDE / 2 ? 0 : 1][x < EMBLEM_FILE_SIDE / 2 ? 0 : 1];
+                 }));
+    for (const unsigned list : {14u, 15u})
+    {
+        const GmMapImageLayout& layout = kGmMapImageLayouts[kGmMapImageLists[list].layout];
+        archive->Put(kGmMapImageLists[list].file,
+                     ddsfile::Dxt3(layout.artWidth, layout.artHeight, [](unsigned, unsigned) { return 0u; }));
+    }
+}
+
 struct IWindowShot
 {
-    unsigned screen = 0, window = 0;
+    unsigned screen = 0, window = 0, tag = 0;
     bool capture = false;
     frwin::WindowPicture picture;
 };
@@ -369,7 +418,9 @@ protected:
         m_archive = std::make_unique<CTestArchive>();
         ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
         IPutScene(m_archive.get());
+        IPutTagFiles(m_archive.get());
         GmMapSetWorld(&kWindowGame);
+        GmMapTagSetWorld(&kWindowTag);
         GmMapViewportSetWorld(&kWindowView);
         GmMapLayerSetWorld(&kWindowLayers);
         GmMapMarkerSetWorld(&kWindowMarkers);
@@ -392,6 +443,7 @@ protected:
         FrameWindowFixture::TearDown();
         CtlShutdown();
         GmCamReset();
+        GmMapTagSetWorld(nullptr);
         GmMapMarkerSetWorld(nullptr);
         GmMapLayerSetWorld(nullptr);
         GmMapViewportSetWorld(nullptr);
@@ -424,6 +476,10 @@ TEST_F(GmMapWindowPicture, TheWindowShowsTheAreaRoundThePlayerWithTheQuestMarker
         s_windowShot->window = FrameCreate(s_windowShot->screen, 0, 3, GmMapWindowProc, 0, u"MapWindow");
         ASSERT_TRUE(s_windowShot->window);
         FrameSetRect(s_windowShot->window, {WINDOW_AT[0], WINDOW_AT[1]}, {WINDOW_SIDE, WINDOW_SIDE});
+        static const uint32_t s_mission = TAG_MISSION;
+        s_windowShot->tag = FrameCreate(s_windowShot->screen, 0x300, 4, GmMapLocationImageProc, (uintptr_t)&s_mission, nullptr);
+        ASSERT_TRUE(s_windowShot->tag);
+        FrameSetRect(s_windowShot->tag, {TAG_AT[0], TAG_AT[1]}, {TAG_SIZE[0], TAG_SIZE[1]});
     });
     if (HasFatalFailure())
         return;
@@ -451,6 +507,19 @@ TEST_F(GmMapWindowPicture, TheWindowShowsTheAreaRoundThePlayerWithTheQuestMarker
     const float length = std::sqrt(vx * vx + vy * vy);
     for (const auto& [along, colour] : {std::pair{12.0f, ARROW_HEAD}, {-8.0f, ARROW_TAIL}})
         EXPECT_EQ(m_shot.picture.At(px + along * vx / length, py + along * vy / length), colour & 0xFFFFFF) << along;
+    // The tag's emblem is small too: the middle of each quarter shows that quarter's colour as
+    // drawn, blended over the black screen, the upper left quarter at the upper left.
+    for (unsigned row = 0; row < 2; ++row)
+        for (unsigned column = 0; column < 2; ++column)
+        {
+            const uint32_t shown = EmblemShown(EMBLEM_QUARTERS[row][column]);
+            const float quarter = TAG_EMBLEM_SIDE / 4;
+            const uint32_t got = m_shot.picture.At(TAG_AT[0] + TAG_SIZE[0] / 2 + (column ? quarter : -quarter),
+                                                   TAG_AT[1] + TAG_SIZE[1] / 2 + (row ? -quarter : quarter));
+            for (unsigned shift = 0; shift < 24; shift += 8)
+                EXPECT_NEAR((int)(got >> shift & 0xFF), (int)((shown >> shift & 0xFF) * (shown >> 24) / 255), 2)
+                    << "quarter " << row << "," << column << " bits " << shift;
+        }
     RgbImage golden;
     ASSERT_TRUE(PngRead(std::string(VY_MAP_VIEW_GOLDEN_DIR) + "/MapWindow.png", &golden));
     ASSERT_EQ(golden.width, got.width);
