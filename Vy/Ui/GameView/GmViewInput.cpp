@@ -15,6 +15,7 @@
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
