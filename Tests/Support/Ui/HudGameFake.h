@@ -8,6 +8,7 @@
 
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewInput.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 
@@ -20,6 +21,7 @@
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Items/GmItemSplit.h"
 
 #include <map>
 #include <set>
@@ -48,6 +50,12 @@ struct HudFake
     static inline uint32_t picked, mission;
     static inline uint32_t controlled; // the view world's controlled agent
     static inline bool leader; // the local player leads the party
+    // The pointer's game: agents' view types, allegiances and gadget flags, the carried gold, the
+    // valid items with their quantities, flags and {bag slot, count}.
+    static inline std::map<uint32_t, uint32_t> viewTypes, allegiances, gadgetFlags, items, itemFlags;
+    static inline std::map<uint32_t, std::pair<uint32_t, uint32_t>> bagSlots;
+    static inline uint32_t gold;
+    static inline bool cursorHidden;
 
     static void Reset()
     {
@@ -67,6 +75,14 @@ struct HudFake
         picked = mission = 0;
         controlled = 42;
         leader = false;
+        viewTypes.clear();
+        allegiances.clear();
+        gadgetFlags.clear();
+        items.clear();
+        itemFlags.clear();
+        bagSlots.clear();
+        gold = 0;
+        cursorHidden = false;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -192,6 +208,47 @@ const GmHudWorld s_hudWorld = {
     []() { return 40.0f; },
 };
 
+const GmViewInputWorld s_inputWorld = {
+    [](unsigned, uint32_t file) { HudFake::Call("cursor", file); },
+    []() { return !HudFake::cursorHidden; },
+    [](uint32_t agent) { return HudFake::viewTypes.count(agent) ? HudFake::viewTypes[agent] : 0u; },
+    [](uint32_t agent) { return HudFake::allegiances.count(agent) ? HudFake::allegiances[agent] : 0u; },
+    [](uint32_t agent) { return HudFake::gadgetFlags.count(agent) ? HudFake::gadgetFlags[agent] : 0u; },
+    []() { return HudFake::gold; },
+    [](uint32_t amount) { HudFake::Call("drop gold", amount); },
+    [](uint32_t item) { return HudFake::items.count(item) == 1; },
+    [](uint32_t item) { return HudFake::items.count(item) ? HudFake::items[item] : 0u; },
+    [](uint32_t item) { return HudFake::itemFlags.count(item) ? HudFake::itemFlags[item] : 0u; },
+    [](uint32_t item, uint32_t* bagSlot, uint32_t* count)
+    {
+        const auto it = HudFake::bagSlots.find(item);
+        *bagSlot = it == HudFake::bagSlots.end() ? 0 : it->second.first;
+        *count = it == HudFake::bagSlots.end() ? 0 : it->second.second;
+    },
+    [](uint32_t) { return TextEncodeString(4); },
+    [](uint32_t item, uint32_t count) { HudFake::Call("drop item " + std::to_string(item), count); },
+    [](uint32_t agent, uint32_t item) { HudFake::Call("use item " + std::to_string(item) + " on", agent); },
+    [](uint32_t item, uint32_t count, uint32_t bag, uint32_t slot)
+    {
+        HudFake::Call("move item " + std::to_string(item) + " " + std::to_string(count) + " to " + std::to_string(bag),
+                      slot);
+    },
+    [](uint32_t msg) { HudFake::Call("item message", msg); },
+    []() { HudFake::Call("quit"); },
+    // The split prompt keeps the {bag, slot} it is given (85) and answers it (84).
+    [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+    {
+        if (hdr.msgId == GM_ITEM_SPLIT_MSG_SET_TARGET && w)
+            FrameSetUserData(hdr.frameId, ((const uint32_t*)w)[0] << 16 | ((const uint32_t*)w)[1]);
+        else if (hdr.msgId == GM_ITEM_SPLIT_MSG_GET_TARGET && l)
+        {
+            ((uint32_t*)l)[0] = (uint32_t)FrameGetUserData(hdr.frameId) >> 16;
+            ((uint32_t*)l)[1] = (uint32_t)FrameGetUserData(hdr.frameId) & 0xFFFF;
+        }
+        return FrameDefProc(hdr, w, l);
+    },
+};
+
 inline void HudFake::InstallWorlds(CamWorldFake& camWorld)
 {
     Reset();
@@ -201,6 +258,7 @@ inline void HudFake::InstallWorlds(CamWorldFake& camWorld)
     GmHudWorldSetForTests(&s_hudWorld);
     GmKeyWorldSetForTests(&s_keyWorld);
     GmMsgWorldSetForTests(&s_msgWorld);
+    GmViewInputWorldSetForTests(&s_inputWorld);
     GmViewResetForTests();
     GmHudPartsResetForTests();
     PrefResetForTests();
@@ -230,6 +288,7 @@ inline void HudFake::RemoveWorlds()
     GmHudWorldSetForTests(nullptr);
     GmKeyWorldSetForTests(nullptr);
     GmMsgWorldSetForTests(nullptr);
+    GmViewInputWorldSetForTests(nullptr);
     GmViewDialogSetStartMenuUsable(nullptr);
     GmHudPartsResetForTests();
     GmViewResetForTests();

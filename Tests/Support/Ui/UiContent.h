@@ -166,6 +166,8 @@ inline const std::vector<ArtSpec>& Arts()
         {DIALOG_ICONS_ART, 256, 64, DIALOG_ICON_CELL, DIALOG_ICON_CELL},
         {CURSOR_ARTS[0], 32, 32, 0, 0}, {CURSOR_ARTS[1], 32, 32, 0, 0}, {CURSOR_ARTS[2], 32, 32, 0, 0},
         {CURSOR_ARTS[3], 32, 32, 0, 0}, {CURSOR_ARTS[4], 32, 32, 0, 0}, {CURSOR_ARTS[5], 32, 32, 0, 0},
+        // The world's cursors over agents.
+        {WORLD_CURSOR_HOSTILE_ART, 32, 32, 0, 0}, {WORLD_CURSOR_AGENT_ART, 32, 32, 0, 0},
         // The icon images' frame overlays (PaintIconOverlays) and placeholder picture.
         {ICON_OVERLAYS_ART, 256, 128, ICON_CELL, ICON_CELL}, {ICON_PLACEHOLDER_ART, 64, 64, 0, 0},
         // The login screen's message of the day: each message's panel.
@@ -754,6 +756,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
     for (unsigned cursor = 0; cursor < 6; ++cursor)
         if (art.id == CURSOR_ARTS[cursor])
             PaintCursor(&px, cursor);
+    if (art.id == WORLD_CURSOR_HOSTILE_ART || art.id == WORLD_CURSOR_AGENT_ART)
+        PaintWorldCursor(&px, art.id);
     if (art.id == ICON_OVERLAYS_ART)
         PaintIconOverlays(&px, art.width, art.height);
     if (art.id == SKILL_FRAMES_ART)

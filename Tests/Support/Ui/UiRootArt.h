@@ -24,6 +24,9 @@ constexpr unsigned DIALOG_ICONS = 3;
 // (16, 16): left-right, up-down, lower-left to upper-right, upper-left to lower-right.
 constexpr uint32_t CURSOR_ARTS[6] = {8957, 134682, 134688, 134690, 134692, 134694};
 constexpr unsigned CURSOR_SIDE = 32;
+// The world's cursors over agents, the arrow's shape: red over a foe, gold over anything else the
+// player can act on (also a drop's accepting cursor).
+constexpr uint32_t WORLD_CURSOR_HOSTILE_ART = 9077, WORLD_CURSOR_AGENT_ART = 9075;
 
 // A filled polygon in a dark outline `outline` texels wide; `lines` are dark strokes inside it.
 inline void PaintOutlined(std::vector<uint32_t>* px, unsigned width, unsigned x0, unsigned side,
@@ -44,15 +47,29 @@ inline void PaintOutlined(std::vector<uint32_t>* px, unsigned width, unsigned x0
                  });
 }
 
+constexpr float CURSOR_OUTLINE = 1.25f;
+
+// The arrow (its tip at the top-left texel) in a fill of its own over a 32 x 32 art.
+inline void PaintArrowCursor(std::vector<uint32_t>* px, uint32_t fill)
+{
+    const Polygon arrow = {{1, 1}, {1, 20}, {5.5f, 15.5f}, {9, 23}, {12, 21.6f}, {8.6f, 14.3f}, {14.5f, 14.3f}};
+    PaintOutlined(px, CURSOR_SIDE, 0, CURSOR_SIDE, arrow, CURSOR_OUTLINE, {}, Color565(2, 4, 2), fill);
+}
+
+// The world's cursor over an agent.
+inline void PaintWorldCursor(std::vector<uint32_t>* px, uint32_t art)
+{
+    PaintArrowCursor(px, art == WORLD_CURSOR_HOSTILE_ART ? Color565(30, 10, 6) : Color565(31, 50, 6));
+}
+
 // The cursor of `index` (0-5) over a 32 x 32 art.
 inline void PaintCursor(std::vector<uint32_t>* px, unsigned index)
 {
     const uint32_t dark = Color565(2, 4, 2), fill = Color565(31, 61, 27);
-    constexpr float kOutline = 1.25f;
+    constexpr float kOutline = CURSOR_OUTLINE;
     if (index == 0)
     {
-        const Polygon arrow = {{1, 1}, {1, 20}, {5.5f, 15.5f}, {9, 23}, {12, 21.6f}, {8.6f, 14.3f}, {14.5f, 14.3f}};
-        PaintOutlined(px, CURSOR_SIDE, 0, CURSOR_SIDE, arrow, kOutline, {}, dark, fill);
+        PaintArrowCursor(px, fill);
         return;
     }
     if (index == 1)

@@ -14,6 +14,7 @@
 
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/Frame.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
 
 // Child codes the HUD creates (see GmView.h for the others).
 enum : uint32_t
@@ -115,4 +116,9 @@ void GmViewProximityClear();
 bool GmViewGamepadFeature();
 uintptr_t GmViewTouchButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 void GmViewObserveExitConfirm(unsigned view);
+// A confirmation box of the game skin as child `code` (styles given) with a coded text and the
+// accept and cancel captions; it notifies 12 accepted, 10 cancelled. 0 when it was not made.
+unsigned GmViewConfirmBox(unsigned view, uint32_t styles, uint32_t code, const uint16_t* text);
+// A HUD part as child `code`: its procedure, or a stand-in naming it.
+unsigned GmViewCreatePart(unsigned view, uint32_t styles, uint32_t code, GmHudPart part, uintptr_t createParam);
 void GmHudResetForTests();

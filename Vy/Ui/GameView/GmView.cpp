@@ -24,6 +24,7 @@
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmViewInput.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -67,6 +68,7 @@ float s_fov;
 float s_viewSize[2];
 uint64_t s_lastUpdate;
 float s_lastRenderDt;
+uint32_t s_prepareCount; // hover picking runs on every fourth prepare
 
 uint64_t IViewFileTime()
 {
@@ -134,6 +136,7 @@ void IViewResetState(unsigned view)
 {
     (void)view;
     s_viewFlags = 0;
+    s_prepareCount = 0;
     GmViewProximityClear();
     std::memset(s_showMask, 0, sizeof(s_showMask));
     const GmViewWorld& world = *s_viewWorld;
@@ -298,7 +301,7 @@ void IViewRender3d(const FrameMsgRender3d& msg)
     }
 }
 
-void IViewPrepare(float dt)
+void IViewPrepare(unsigned view, float dt)
 {
     s_lastRenderDt = dt;
     ModelFrameUpdate(dt);
@@ -306,6 +309,10 @@ void IViewPrepare(float dt)
     GrTransformScreenToWorld(&centre, 0, 0, 0);
     GrTransformGetScreenRay(&ray, 0, 0);
     ModelSetView(centre.x, centre.y, centre.z, ray.x, ray.y, ray.z);
+    if (s_viewWorld->cinematic())
+        GmViewInputClearCursor(view);
+    else if ((s_prepareCount++ & 3) == 0)
+        GmViewInputHoverStep(view);
 }
 
 void IViewTimer(unsigned view, uint32_t timer)
@@ -608,7 +615,14 @@ __attribute__((noinline)) uintptr_t IViewFrameMsg(const FrameMsgHdr& hdr, uintpt
                 s_viewFlags |= GM_VIEW_FLAG_HOVER_DIRTY;
             return 0;
         case FRAME_MSG_PREPARE:
-            IViewPrepare(*(const float*)wparam);
+            IViewPrepare(view, *(const float*)wparam);
+            return 0;
+        case FRAME_MSG_DRAG_OVER:
+            GmViewOnDropQuery(view, *(const FrameDragMsg*)wparam);
+            return 0;
+        case FRAME_MSG_DROP:
+            if (!s_viewWorld->cinematic())
+                GmViewOnDrop(view, *(const FrameDragMsg*)wparam);
             return 0;
         case FRAME_MSG_NOTIFY:
             GmViewOnNotify(view, *(const FrameNotifyMsg*)wparam);
@@ -640,5 +654,7 @@ void GmViewResetForTests()
     s_fov = 0;
     s_viewSize[0] = s_viewSize[1] = 0;
     s_lastUpdate = 0;
+    s_prepareCount = 0;
+    GmViewInputReset();
     GmHudResetForTests();
 }

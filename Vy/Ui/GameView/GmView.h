@@ -50,11 +50,13 @@ enum GmViewShowType : uint32_t
 enum : uint32_t
 {
     GM_VIEW_FLAG_HOVER_DIRTY = 0x1,
+    GM_VIEW_FLAG_HOVER_HELD = 0x2, // an interface element holds the hover on its agent
     GM_VIEW_FLAG_ENTRY_LABEL_SHOWN = 0x10,
     GM_VIEW_FLAG_ENTRY_LABEL_WAITS = 0x20,
     GM_VIEW_FLAG_STATUS_LABEL_WAITS = 0x40,
     GM_VIEW_FLAG_NO_CLICK_INTERACT = 0x80,
     GM_VIEW_FLAG_CURSOR_VALID = 0x100,
+    GM_VIEW_FLAG_CURSOR_LEFT = 0x200, // a drag took the cursor off the view
     GM_VIEW_FLAG_NO_CLICK_MOVE = 0x400,
     GM_VIEW_FLAG_GM_MAP_VIEW = 0x800,
     GM_VIEW_FLAG_ENVIRONMENT = 0x1000,

@@ -7,10 +7,10 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstKey.h"
-#include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
@@ -432,7 +432,7 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
 
 void GmViewPartyBattleShow(unsigned view, bool show)
 {
-    if (PartyCliIsLeader())
+    if (GmMsgWorldGet().partyLeader())
         GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, show, 0);
 }
 

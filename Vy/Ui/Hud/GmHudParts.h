@@ -52,6 +52,7 @@ enum GmHudPart : unsigned
     GM_HUD_PART_NOTICE_BLURB,       // the server's notices in the "Blurb" queue
     GM_HUD_PART_CINEMATIC,          // cinematic bars, skip button, subtitles and fades
     GM_HUD_PART_ANIM_MONITOR,       // the diagnostic animation monitor, made on the first report
+    GM_HUD_PART_GOLD_PROMPT,        // how much gold to drop
     GM_HUD_PARTS,
 };
 

@@ -449,7 +449,7 @@ TEST_F(GmViewMsgsTest, ChildNotifications)
         {93, 7, 0, {"interact 77"}, 58, true},               // the cluster's status target
         {93, 8, 147, {"nearest 8200", "select 31"}, 58, true}, // a cluster key runs its command
         {124, 7, 0, {"trade request 77"}, 58, false},        // the trade button
-        {12, 7, 0, {}, 58, true},                            // not handled yet
+        {12, 7, 0, {}, 58, true},                            // a touch without its record
     };
     for (const Case& c : cases)
     {
