@@ -24,10 +24,21 @@
 // Each texel is the art's, filtered linearly and clamped at the art's edges, looked up half a
 // texel back ((0.5, 0.5) / the art's size) as the graphics core's interface passes look textures
 // up, times the quad's colour, laid over what is below by its alpha.
+//
+// The skill bar (Tests/Support/Ui/SkillBarScene.h), from the bar's grid and background table and
+// the skill image's quad, not from the bar, its slots or the skill image: a bar wider than eight
+// times its height is one row of eight square cells from its lower-left corner; a bar at the
+// bottom edge draws its background over its rectangle grown by 16 left and right, 11 below and
+// 7 above, as a 3 x 3 grid whose corners are a third of the 64 x 64 art; each slot's skill image
+// fills its cell with the icon inset by a sixteenth and its frame cell (0, 1 for an elite skill)
+// of the 256 x 256 frames atlas of 56 x 56 cells inset by half a texel: the icon's colour times
+// its alpha, the frame over it by the frame's alpha, opaque.
 //   MakeHudGoldens <output folder>
 #include "Tests/Support/Ui/ItemImageScene.h"
+#include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,12 +60,40 @@ const char s_vertex[] = "#version 300 es\n"
 const char s_fragment[] = "#version 300 es\n"
                           "precision highp float;\n"
                           "uniform sampler2D art;\n"
+
                           "in vec2 v_uv;\n"
                           "in vec4 v_colour;\n"
                           "out vec4 color;\n"
                           "void main() {\n"
                           "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
                           "}\n";
+
+// The skill image's program: the icon's colour times its alpha, the frame cell laid over it by
+// the frame's alpha, opaque; both looked up half a texel back as the plain program's art.
+const char s_iconVertex[] = "#version 300 es\n"
+                            "layout(location = 0) in vec2 position;\n"
+                            "layout(location = 1) in vec2 iconUv;\n"
+                            "layout(location = 2) in vec2 frameUv;\n"
+                            "out vec2 v_iconUv;\n"
+                            "out vec2 v_frameUv;\n"
+                            "void main() {\n"
+                            "  v_iconUv = iconUv;\n"
+                            "  v_frameUv = frameUv;\n"
+                            "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                            "}\n";
+const char s_iconFragment[] = "#version 300 es\n"
+                              "precision highp float;\n"
+                              "uniform sampler2D icon;\n"
+                              "uniform sampler2D frames;\n"
+    
+                              "in vec2 v_iconUv;\n"
+                              "in vec2 v_frameUv;\n"
+                              "out vec4 color;\n"
+                              "void main() {\n"
+                              "  vec4 i = texture(icon, v_iconUv - vec2(0.5) / vec2(textureSize(icon, 0)));\n"
+                              "  vec4 f = texture(frames, v_frameUv - vec2(0.5) / vec2(textureSize(frames, 0)));\n"
+                              "  color = vec4(mix(i.rgb * i.a, f.rgb, f.a), 1.0);\n"
+                              "}\n";
 
 // A textured quad in window pixels (y up) with its texture rect and colour (ARGB).
 struct IQuad
@@ -169,6 +208,81 @@ RgbImage IItemImage(GLuint program)
     return image;
 }
 
+RgbImage ISkillBar(GLuint program, GLuint iconProgram)
+{
+    namespace s = skillbarscene;
+    CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
+    IClear(s::CLEAR);
+    const GLuint background = ITexture(s::BACKGROUND_SIDE, s::BACKGROUND_SIDE, s::BackgroundTexels());
+    const GLuint frames = ITexture(s::FRAMES_SIDE, s::FRAMES_SIDE, s::FramesTexels());
+
+    // The background: the bar's rectangle grown by the bottom edge's margins (16 left and right,
+    // 11 below, 7 above), a 3 x 3 grid whose corners are a third of the art, in frame units and
+    // texels alike, the texture rects inset by half a texel.
+    const double side = s::BACKGROUND_SIDE, c = side / 3, e = 0.5 / side;
+    const double xs[4] = {s::BAR_X - 16, s::BAR_X - 16 + c, s::BAR_X + s::BAR_WIDTH + 16 - c, s::BAR_X + s::BAR_WIDTH + 16};
+    const double ys[4] = {s::BAR_Y - 11, s::BAR_Y - 11 + c, s::BAR_Y + s::BAR_HEIGHT + 7 - c, s::BAR_Y + s::BAR_HEIGHT + 7};
+    const double us[4] = {e, c / side * (1 - 2 * e) + e, (1 - c / side) * (1 - 2 * e) + e, 1 - e};
+    const double vs[4] = {1 - e, (1 - c / side) * (1 - 2 * e) + e, c / side * (1 - 2 * e) + e, e};
+    std::vector<std::pair<GLuint, IQuad>> quads;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned col = 0; col < 3; ++col)
+            quads.push_back({background, IQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], vs[row + 1],
+                                               us[col + 1], vs[row], 0xFFFFFFFF}});
+    IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
+
+    // The slots: one row of eight cells of the bar's height from its left end; each skill image
+    // fills its slot with the icon inset by a sixteenth on every side and frame cell 0 (cell 1 for
+    // the elite skill) of the frames atlas, inset by half a texel, its top at the quad's top.
+    glUseProgram(iconProgram);
+    glUniform1i(glGetUniformLocation(iconProgram, "icon"), 0);
+    glUniform1i(glGetUniformLocation(iconProgram, "frames"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, frames);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint a = 0; a < 3; ++a)
+    {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, 2, GL_FLOAT, GL_FALSE, 24, (const void*)(uintptr_t)(a * 8));
+    }
+    const double cell = s::BAR_HEIGHT;
+    std::vector<GLuint> icons;
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        icons.push_back(ITexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(k)));
+        glBindTexture(GL_TEXTURE_2D, icons.back());
+        const unsigned frameCell = k == s::ELITE_SLOT ? 1 : 0;
+        const double fu0 = (56.0 * (frameCell % 4) + 0.5) / 256, fu1 = (56.0 * (frameCell % 4) + 55.5) / 256;
+        const double fvTop = (56.0 * (frameCell / 4) + 0.5) / 256, fvBottom = (56.0 * (frameCell / 4) + 55.5) / 256;
+        const double x0 = s::BAR_X + k * cell, y0 = s::BAR_Y, x1 = x0 + cell, y1 = y0 + cell;
+        const auto px = [](double x) { return (float)(x / s::WIDTH * 2 - 1); };
+        const auto py = [](double y) { return (float)(y / s::HEIGHT * 2 - 1); };
+        const float v[6][6] = {
+            {px(x0), py(y0), 0.0625f, 0.9375f, (float)fu0, (float)fvBottom},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y1), 0.9375f, 0.0625f, (float)fu1, (float)fvTop},
+        };
+        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    const RgbImage image = target.Read();
+    for (GLuint t : icons)
+        glDeleteTextures(1, &t);
+    glDeleteTextures(1, &background);
+    glDeleteTextures(1, &frames);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,8 +296,12 @@ int main(int argc, char** argv)
     if (!GoldenContextOk(gles))
         return 1;
     const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
-    if (!program)
+    const GLuint iconProgram = GoldenLink(gles, s_iconVertex, s_iconFragment);
+    if (!program || !iconProgram)
         return 1;
     const std::string folder = argv[1];
-    return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) ? 0 : 1;
+    return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) &&
+                   GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram))
+               ? 0
+               : 1;
 }

@@ -11,20 +11,33 @@
 // stack of 250, each quad from its own atlas cell. On Mesa it matches within 2 everywhere; frame
 // cells without their half-texel inset change 6,918 pixels, digits one cell off 9,142, the
 // background without the item's tint 14,691.
+//
+// The skill bar (Tests/Support/Ui/SkillBarScene.h): one row of eight slots at the window's bottom
+// over the bottom edge's framed background, each slot's skill image its own icon in its frame,
+// the agent's hot keys read through the bar's world (GmSkGetWorld with the hot keys, the map and
+// the states replaced). Within 2 everywhere on Mesa; the top edge's margins change 4,704 pixels,
+// slots placed right to left 22,728. An elite skill's frame cell changes fewer pixels than the
+// allowance: every slot's frame colour is probed as well.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
+#include "Vy/Const/ConstSkill.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
 
 #include "Engine/Controls/Ctl.h"
+
+#include "Base/Rtl/Prop.h"
 
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
+#include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 
 #include <string>
@@ -34,6 +47,7 @@ namespace
 {
 
 namespace item = itemimagescene;
+namespace bar = skillbarscene;
 
 struct IHudShot
 {
@@ -91,6 +105,58 @@ void IBuildItemImage()
     FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_KEY, item::KEY, 0);
 }
 
+// The bar's eight skills: rows that carry no combo or weapon mark and need no adrenaline (their
+// skill images show their icons alone), the one of hot key ELITE_SLOT elite.
+uint32_t s_barSkills[8];
+
+bool IFindBarSkills()
+{
+    unsigned plain = 0;
+    bool elite = false;
+    for (uint32_t s = 1; s < SKILLS && (plain < 7 || !elite); ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!row || !row->icon || row->adrenaline || (row->weaponType & 0xFF) || (row->requirement & 0x1F) ||
+            (row->comboLink >= 1 && row->comboLink <= 3) || row->type == 4 || row->type == 6 || row->type == 25)
+            continue;
+        if (row->flags & 0x4)
+        {
+            if (!elite)
+                s_barSkills[bar::ELITE_SLOT] = s;
+            elite = true;
+        }
+        else if (plain < 7)
+            s_barSkills[plain < bar::ELITE_SLOT ? plain : plain + 1] = s, ++plain;
+    }
+    return plain == 7 && elite;
+}
+
+// The game as the bar's slots ask it: a game map, no controlled character, and the agent's hot
+// keys holding the skills, none of them waiting, recharging or in use.
+GmSkBarWorld s_barWorld;
+
+void IBuildSkillBar()
+{
+    IMakeGround(bar::CLEAR);
+    s_barWorld = GmSkGetWorld();
+    s_barWorld.mapKind = [] { return (uint32_t)MISSION_MAP_GAME; };
+    s_barWorld.getHotKey = [](uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy) {
+        *skill = agent == bar::AGENT && hotKey < 8 ? s_barSkills[hotKey] : 0;
+        *copy = 0;
+    };
+    s_barWorld.controlledAgent = [] { return 0u; };
+    s_barWorld.isHero = [](uint32_t) { return false; };
+    s_barWorld.adrenaline = [](uint32_t, unsigned) { return 0u; };
+    s_barWorld.disabled = s_barWorld.pending = s_barWorld.active = [](uint32_t, unsigned) { return false; };
+    s_barWorld.rechargeMs = [](uint32_t, unsigned) { return 0u; };
+    s_barWorld.hotKeyStates = nullptr;
+    GmSkSetWorld(&s_barWorld);
+    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    const unsigned skills = FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
+    FrameSetRect(skills, {bar::BAR_X, bar::BAR_Y}, {bar::BAR_WIDTH, bar::BAR_HEIGHT});
+    FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
+}
+
 class GmHudWindow : public frwin::FrameWindowFixture
 {
 protected:
@@ -107,8 +173,15 @@ protected:
 
     void TearDown() override
     {
+        if (m_started && frwin::s_device)
+            evtest::IRunInContext([] {
+                if (void* mission = PropGetSlot(PROP_SLOT_MISSION))
+                    MissionCliContextDestroy(mission);
+                PropSetSlot(PROP_SLOT_MISSION, nullptr);
+            });
         FrameWindowFixture::TearDown();
         CtlShutdown();
+        GmSkSetWorld(nullptr);
         s_shot = nullptr;
     }
 
@@ -152,4 +225,31 @@ TEST_F(GmHudWindow, AnItemImageShowsItsTintedFrameIconBadgeKeyAndDigits)
     Show(item::WIDTH, item::HEIGHT, IBuildItemImage);
     PngWrite(TestOutputFile("GmItemImage.png"), m_shot.picture.Rgb());
     EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
+}
+
+TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
+{
+    ASSERT_TRUE(IFindBarSkills());
+    // Each skill's icon, in whichever of its files the skill image asks for.
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s_barSkills[k]);
+        for (uint32_t file : {row->icon, row->iconLarge, row->iconRegional})
+            if (file)
+                m_archive.Put(file, uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
+    }
+    m_archive.Put(bar::FRAMES_ART, uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
+    m_archive.Put(bar::BACKGROUND_ART,
+                  uicontent::Tga32(bar::BACKGROUND_SIDE, bar::BACKGROUND_SIDE, bar::BackgroundTexels()));
+    Show(bar::WIDTH, bar::HEIGHT, IBuildSkillBar);
+    PngWrite(TestOutputFile("GmSkillBar.png"), m_shot.picture.Rgb());
+    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
+    // A slot's frame is small beside the allowance: each slot's ring is probed on its left side,
+    // the elite skill's from frames cell 1, the others' from cell 0.
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        const uint32_t want = bar::FrameRingColour(k == bar::ELITE_SLOT ? 1 : 0);
+        const uint32_t got = m_shot.picture.At(bar::BAR_X + 64 * k + 2, bar::BAR_Y + 32);
+        EXPECT_TRUE(frwin::ColorNear(got, want)) << "slot " << k << ": " << frwin::ColorHex(got);
+    }
 }
