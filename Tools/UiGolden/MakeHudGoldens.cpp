@@ -57,16 +57,17 @@ const char s_vertex[] = "#version 300 es\n"
                         "  v_colour = colour;\n"
                         "  gl_Position = vec4(position, 0.0, 1.0);\n"
                         "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "uniform sampler2D art;\n"
+const char s_fragment[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D art;\n"
 
-                          "in vec2 v_uv;\n"
-                          "in vec4 v_colour;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
-                          "}\n";
+    "in vec2 v_uv;\n"
+    "in vec4 v_colour;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
+    "}\n";
 
 // The skill image's program: the icon's colour times its alpha, the frame cell laid over it by
 // the frame's alpha, opaque; both looked up half a texel back as the plain program's art.
@@ -81,19 +82,20 @@ const char s_iconVertex[] = "#version 300 es\n"
                             "  v_frameUv = frameUv;\n"
                             "  gl_Position = vec4(position, 0.0, 1.0);\n"
                             "}\n";
-const char s_iconFragment[] = "#version 300 es\n"
-                              "precision highp float;\n"
-                              "uniform sampler2D icon;\n"
-                              "uniform sampler2D frames;\n"
-    
-                              "in vec2 v_iconUv;\n"
-                              "in vec2 v_frameUv;\n"
-                              "out vec4 color;\n"
-                              "void main() {\n"
-                              "  vec4 i = texture(icon, v_iconUv - vec2(0.5) / vec2(textureSize(icon, 0)));\n"
-                              "  vec4 f = texture(frames, v_frameUv - vec2(0.5) / vec2(textureSize(frames, 0)));\n"
-                              "  color = vec4(mix(i.rgb * i.a, f.rgb, f.a), 1.0);\n"
-                              "}\n";
+const char s_iconFragment[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D icon;\n"
+    "uniform sampler2D frames;\n"
+
+    "in vec2 v_iconUv;\n"
+    "in vec2 v_frameUv;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  vec4 i = texture(icon, v_iconUv - vec2(0.5) / vec2(textureSize(icon, 0)));\n"
+    "  vec4 f = texture(frames, v_frameUv - vec2(0.5) / vec2(textureSize(frames, 0)));\n"
+    "  color = vec4(mix(i.rgb * i.a, f.rgb, f.a), 1.0);\n"
+    "}\n";
 
 // A textured quad in window pixels (y up) with its texture rect and colour (ARGB).
 struct IQuad
@@ -103,26 +105,9 @@ struct IQuad
     uint32_t argb;
 };
 
-GLuint ITexture(unsigned width, unsigned height, const std::vector<uint32_t>& argb)
-{
-    std::vector<uint8_t> rgba;
-    rgba.reserve(argb.size() * 4);
-    for (uint32_t p : argb)
-        rgba.insert(rgba.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p, (uint8_t)(p >> 24)});
-    GLuint texture;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)width, (GLsizei)height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return texture;
-}
-
 // Draws the quads, each over its texture, in order, blended by alpha over what is drawn.
-void IDrawQuads(GLuint program, unsigned width, unsigned height, const std::vector<std::pair<GLuint, IQuad>>& quads)
+void IDrawQuads(GLuint program, unsigned width, unsigned height,
+                const std::vector<std::pair<GLuint, IQuad>>& quads)
 {
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "art"), 0);
@@ -142,8 +127,9 @@ void IDrawQuads(GLuint program, unsigned width, unsigned height, const std::vect
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, (const void*)16);
     for (const auto& [texture, q] : quads)
     {
-        const float r = (float)((q.argb >> 16) & 0xFF) / 255, g = (float)((q.argb >> 8) & 0xFF) / 255,
-                    b = (float)(q.argb & 0xFF) / 255, a = (float)(q.argb >> 24) / 255;
+        const float r = (float)((q.argb >> 16) & 0xFF) / 255,
+                    g = (float)((q.argb >> 8) & 0xFF) / 255, b = (float)(q.argb & 0xFF) / 255,
+                    a = (float)(q.argb >> 24) / 255;
         const auto x = [&](double px) { return (float)(px / width * 2 - 1); };
         const auto y = [&](double py) { return (float)(py / height * 2 - 1); };
         const float v[6][8] = {
@@ -165,7 +151,8 @@ void IDrawQuads(GLuint program, unsigned width, unsigned height, const std::vect
 
 void IClear(uint32_t argb)
 {
-    glClearColor((float)((argb >> 16) & 0xFF) / 255, (float)((argb >> 8) & 0xFF) / 255, (float)(argb & 0xFF) / 255, 1);
+    glClearColor((float)((argb >> 16) & 0xFF) / 255, (float)((argb >> 8) & 0xFF) / 255,
+                 (float)(argb & 0xFF) / 255, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -174,14 +161,24 @@ RgbImage IItemImage(GLuint program)
     namespace s = itemimagescene;
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
     IClear(s::CLEAR);
-    const auto texture = [](const s::Art& art) { return ITexture(art.width, art.height, s::ArtTexels(art)); };
-    const GLuint frame = texture(s::FRAME_ART), glyphs = texture(s::GLYPH_ART), keys = texture(s::KEY_ART),
-                 substitute = texture(s::SUBSTITUTE_ART), overlay = texture(s::OVERLAY_ART);
+    const auto texture = [](const s::Art& art)
+    { return GoldenArgbTexture(art.width, art.height, s::ArtTexels(art), GL_LINEAR); };
+    const GLuint frame = texture(s::FRAME_ART), glyphs = texture(s::GLYPH_ART),
+                 keys = texture(s::KEY_ART), substitute = texture(s::SUBSTITUTE_ART),
+                 overlay = texture(s::OVERLAY_ART);
     // A quad from units of the frame and a cell-relative texture rect moved by (du, dv).
-    const auto quad = [](double x0, double y0, double x1, double y1, double s0, double t0, double s1, double t1,
-                         double du, double dv, uint32_t argb) {
-        return IQuad{s::FRAME_X + x0 * s::UNIT, s::FRAME_Y + y0 * s::UNIT, s::FRAME_X + x1 * s::UNIT,
-                     s::FRAME_Y + y1 * s::UNIT, s0 + du, t0 + dv, s1 + du, t1 + dv, argb};
+    const auto quad = [](double x0, double y0, double x1, double y1, double s0, double t0,
+                         double s1, double t1, double du, double dv, uint32_t argb)
+    {
+        return IQuad{s::FRAME_X + x0 * s::UNIT,
+                     s::FRAME_Y + y0 * s::UNIT,
+                     s::FRAME_X + x1 * s::UNIT,
+                     s::FRAME_Y + y1 * s::UNIT,
+                     s0 + du,
+                     t0 + dv,
+                     s1 + du,
+                     t1 + dv,
+                     argb};
     };
     const double inset = 0.5 / 128; // both 128 x 128 atlases; cell 0 of the frame art
     std::vector<std::pair<GLuint, IQuad>> quads = {
@@ -190,16 +187,19 @@ RgbImage IItemImage(GLuint program)
         {overlay, quad(0, 0, 0.734375, 1, 0, 0, 51.0 / 128, 63.0 / 128, inset, inset, 0xFFFFFFFF)},
     };
     // The key's cell: five to a row of the key art.
-    const double keyU = (s::KEY_CELL % 5) * 24 / 128.0 + inset, keyV = (s::KEY_CELL / 5) * 24 / 128.0 + inset;
-    quads.push_back({keys, quad(0.34375, -0.03125, 0.84375, 0.46875, 0, 0, 0.1875, 0.1875, keyU, keyV, 0xFFFFFFFF)});
-    quads.push_back({glyphs, quad(0.4375, 0.0625, 0.75, 0.375, 0.78125, 0.3125, 0.9375, 0.625, 0, 0, 0xFFFFFFFF)});
+    const double keyU = (s::KEY_CELL % 5) * 24 / 128.0 + inset,
+                 keyV = (s::KEY_CELL / 5) * 24 / 128.0 + inset;
+    quads.push_back({keys, quad(0.34375, -0.03125, 0.84375, 0.46875, 0, 0, 0.1875, 0.1875, keyU,
+                                keyV, 0xFFFFFFFF)});
+    quads.push_back({glyphs, quad(0.4375, 0.0625, 0.75, 0.375, 0.78125, 0.3125, 0.9375, 0.625, 0, 0,
+                                  0xFFFFFFFF)});
     // The digits' cells: six to a row of the glyph art.
     for (unsigned i = 3; i-- > 0;)
     {
         const unsigned d = s::DIGITS[i];
         const double x = 0.1875 * i;
-        quads.push_back({glyphs, quad(x, 0.625, x + 0.3125, 0.9375, 0, 0, 0.15625, 0.3125, (d % 6) * 20 / 128.0,
-                                      (d / 6) * 20 / 64.0, 0xFFFFFFFF)});
+        quads.push_back({glyphs, quad(x, 0.625, x + 0.3125, 0.9375, 0, 0, 0.15625, 0.3125,
+                                      (d % 6) * 20 / 128.0, (d / 6) * 20 / 64.0, 0xFFFFFFFF)});
     }
     IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
     const RgbImage image = target.Read();
@@ -213,22 +213,26 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
     namespace s = skillbarscene;
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
     IClear(s::CLEAR);
-    const GLuint background = ITexture(s::BACKGROUND_SIDE, s::BACKGROUND_SIDE, s::BackgroundTexels());
-    const GLuint frames = ITexture(s::FRAMES_SIDE, s::FRAMES_SIDE, s::FramesTexels());
+    const GLuint background =
+        GoldenArgbTexture(s::BACKGROUND_SIDE, s::BACKGROUND_SIDE, s::BackgroundTexels(), GL_LINEAR);
+    const GLuint frames =
+        GoldenArgbTexture(s::FRAMES_SIDE, s::FRAMES_SIDE, s::FramesTexels(), GL_LINEAR);
 
     // The background: the bar's rectangle grown by the bottom edge's margins (16 left and right,
     // 11 below, 7 above), a 3 x 3 grid whose corners are a third of the art, in frame units and
     // texels alike, the texture rects inset by half a texel.
     const double side = s::BACKGROUND_SIDE, c = side / 3, e = 0.5 / side;
-    const double xs[4] = {s::BAR_X - 16, s::BAR_X - 16 + c, s::BAR_X + s::BAR_WIDTH + 16 - c, s::BAR_X + s::BAR_WIDTH + 16};
-    const double ys[4] = {s::BAR_Y - 11, s::BAR_Y - 11 + c, s::BAR_Y + s::BAR_HEIGHT + 7 - c, s::BAR_Y + s::BAR_HEIGHT + 7};
+    const double xs[4] = {s::BAR_X - 16, s::BAR_X - 16 + c, s::BAR_X + s::BAR_WIDTH + 16 - c,
+                          s::BAR_X + s::BAR_WIDTH + 16};
+    const double ys[4] = {s::BAR_Y - 11, s::BAR_Y - 11 + c, s::BAR_Y + s::BAR_HEIGHT + 7 - c,
+                          s::BAR_Y + s::BAR_HEIGHT + 7};
     const double us[4] = {e, c / side * (1 - 2 * e) + e, (1 - c / side) * (1 - 2 * e) + e, 1 - e};
     const double vs[4] = {1 - e, (1 - c / side) * (1 - 2 * e) + e, c / side * (1 - 2 * e) + e, e};
     std::vector<std::pair<GLuint, IQuad>> quads;
     for (unsigned row = 0; row < 3; ++row)
         for (unsigned col = 0; col < 3; ++col)
-            quads.push_back({background, IQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], vs[row + 1],
-                                               us[col + 1], vs[row], 0xFFFFFFFF}});
+            quads.push_back({background, IQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col],
+                                               vs[row + 1], us[col + 1], vs[row], 0xFFFFFFFF}});
     IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
 
     // The slots: one row of eight cells of the bar's height from its left end; each skill image
@@ -254,11 +258,13 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
     std::vector<GLuint> icons;
     for (unsigned k = 0; k < 8; ++k)
     {
-        icons.push_back(ITexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(k)));
+        icons.push_back(GoldenArgbTexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(k), GL_LINEAR));
         glBindTexture(GL_TEXTURE_2D, icons.back());
         const unsigned frameCell = k == s::ELITE_SLOT ? 1 : 0;
-        const double fu0 = (56.0 * (frameCell % 4) + 0.5) / 256, fu1 = (56.0 * (frameCell % 4) + 55.5) / 256;
-        const double fvTop = (56.0 * (frameCell / 4) + 0.5) / 256, fvBottom = (56.0 * (frameCell / 4) + 55.5) / 256;
+        const double fu0 = (56.0 * (frameCell % 4) + 0.5) / 256,
+                     fu1 = (56.0 * (frameCell % 4) + 55.5) / 256;
+        const double fvTop = (56.0 * (frameCell / 4) + 0.5) / 256,
+                     fvBottom = (56.0 * (frameCell / 4) + 55.5) / 256;
         const double x0 = s::BAR_X + k * cell, y0 = s::BAR_Y, x1 = x0 + cell, y1 = y0 + cell;
         const auto px = [](double x) { return (float)(x / s::WIDTH * 2 - 1); };
         const auto py = [](double y) { return (float)(y / s::HEIGHT * 2 - 1); };

@@ -43,7 +43,7 @@ constexpr uint32_t TINT_PREF = 88;
 struct Art
 {
     uint32_t file;
-    unsigned width, height;     // texels
+    unsigned width, height;         // texels
     unsigned cellWidth, cellHeight; // the atlas cells (the whole art for a single picture)
 };
 constexpr Art FRAME_ART = {108152, 128, 128, 52, 64};
@@ -80,19 +80,22 @@ inline std::vector<uint32_t> ArtTexels(const Art& art)
             {
                 // The background: cell 0 white over its upper half and grey below (the tint shows
                 // on both), the other cells their own colours.
-                t = cell == 0 ? (cy < art.cellHeight / 2 ? 0xFFFFFFFF : 0xFF808080) : CellColour(0, cell);
+                t = cell == 0 ? (cy < art.cellHeight / 2 ? 0xFFFFFFFF : 0xFF808080)
+                              : CellColour(0, cell);
             }
             else if (art.file == OVERLAY_ART.file)
             {
                 // A border four texels wide round a clear middle.
-                const bool border = cx < 4 || cy < 4 || cx >= art.cellWidth - 4 || cy >= art.cellHeight - 4;
+                const bool border =
+                    cx < 4 || cy < 4 || cx >= art.cellWidth - 4 || cy >= art.cellHeight - 4;
                 t = border ? CellColour(1, cell) : 0;
             }
             else if (art.file == SUBSTITUTE_ART.file)
             {
                 // A square of four colours in the middle of a clear picture.
                 if (cx >= 16 && cx < 48 && cy >= 16 && cy < 48)
-                    t = cy < 32 ? (cx < 32 ? 0xFFFF0000 : 0xFFFFFF00) : (cx < 32 ? 0xFF0000FF : 0xFFFFFFFF);
+                    t = cy < 32 ? (cx < 32 ? 0xFFFF0000 : 0xFFFFFF00)
+                                : (cx < 32 ? 0xFF0000FF : 0xFFFFFFFF);
             }
             else
             {

@@ -30,8 +30,8 @@ constexpr uint32_t AGENT = 5;
 constexpr unsigned ELITE_SLOT = 3;
 
 // The art files.
-constexpr uint32_t BACKGROUND_ART = 143021;   // the locked bar at the bottom edge, 64 x 64
-constexpr uint32_t FRAMES_ART = 265556;       // 256 x 256, 56 x 56 cells, four to a row
+constexpr uint32_t BACKGROUND_ART = 143021; // the locked bar at the bottom edge, 64 x 64
+constexpr uint32_t FRAMES_ART = 265556;     // 256 x 256, 56 x 56 cells, four to a row
 constexpr unsigned ICON_SIDE = 64;
 constexpr unsigned BACKGROUND_SIDE = 64;
 constexpr unsigned FRAMES_SIDE = 256, FRAME_CELL = 56;
@@ -77,7 +77,8 @@ inline std::vector<uint32_t> FramesTexels()
             const unsigned cx = x % FRAME_CELL, cy = y % FRAME_CELL;
             const bool ring = cx < 6 || cy < 6 || cx >= FRAME_CELL - 6 || cy >= FRAME_CELL - 6;
             if (ring)
-                t[(std::size_t)y * FRAMES_SIDE + x] = FrameRingColour((y / FRAME_CELL) * 4 + x / FRAME_CELL);
+                t[(std::size_t)y * FRAMES_SIDE + x] =
+                    FrameRingColour((y / FRAME_CELL) * 4 + x / FRAME_CELL);
         }
     return t;
 }
@@ -86,7 +87,9 @@ inline std::vector<uint32_t> FramesTexels()
 inline std::vector<uint32_t> BackgroundTexels()
 {
     std::vector<uint32_t> t((std::size_t)BACKGROUND_SIDE * BACKGROUND_SIDE);
-    const auto third = [](unsigned v) { return v * 3 < BACKGROUND_SIDE ? 0u : v * 3 < 2 * BACKGROUND_SIDE ? 1u : 2u; };
+    const auto third = [](unsigned v) {
+        return v * 3 < BACKGROUND_SIDE ? 0u : v * 3 < 2 * BACKGROUND_SIDE ? 1u : 2u;
+    };
     for (unsigned y = 0; y < BACKGROUND_SIDE; ++y)
         for (unsigned x = 0; x < BACKGROUND_SIDE; ++x)
             t[(std::size_t)y * BACKGROUND_SIDE + x] = Colour(third(y) * 3 + third(x) + 5);

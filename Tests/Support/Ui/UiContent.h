@@ -1131,9 +1131,9 @@ inline std::u16string GameWindowsFormText()
            u"Icons = 0, 0, 376, 86, LRTB\r\n"
            u"[GmView-MercenaryRoster]\r\n"
            u"DefSize = 700, 520\r\n"
-           u"RosterPicker = 8, 426, 684, 86, LRT\r\n"
-           + std::u16string(u"Preview = 8, 44, ") + number(MERCENARY_PREVIEW_WIDTH) + u", " + number(MERCENARY_PREVIEW_HEIGHT) +
-           u", LTB\r\n"
+           u"RosterPicker = 8, 426, 684, 86, LRT\r\n" +
+           std::u16string(u"Preview = 8, 44, ") + number(MERCENARY_PREVIEW_WIDTH) + u", " +
+           number(MERCENARY_PREVIEW_HEIGHT) + u", LTB\r\n"
            u"InfoText = 316, 330, 376, 88, LRT\r\n"
            u"SpinnerChatter = 316, 296, 200, 20, LT\r\n"
            u"CostText = 316, 250, 376, 40, LRT\r\n"

@@ -97,7 +97,8 @@ void IBuildItemImage()
     IMakeGround(item::CLEAR);
     PrefSetFlag(item::TINT_PREF, 1);
     const GmItemImageCreate create = {item::FLAGS, 0, 0, GM_CTL_ITEM_TYPES};
-    const unsigned image = FrameCreate(s_shot->ground, 0, 1, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
+    const unsigned image =
+        FrameCreate(s_shot->ground, 0, 1, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
     FrameSetRect(image, {item::FRAME_X, item::FRAME_Y}, {item::FRAME_WIDTH, item::FRAME_HEIGHT});
     const GmItemImageItem pvp = {0, item::PVP_ITEM, GM_ITEM_KIND_PVP_ITEM};
     FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&pvp, 0);
@@ -116,8 +117,9 @@ bool IFindBarSkills()
     for (uint32_t s = 1; s < SKILLS && (plain < 7 || !elite); ++s)
     {
         const ConstSkillData* row = ConstSkillGetData(s);
-        if (!row || !row->icon || row->adrenaline || (row->weaponType & 0xFF) || (row->requirement & 0x1F) ||
-            (row->comboLink >= 1 && row->comboLink <= 3) || row->type == 4 || row->type == 6 || row->type == 25)
+        if (!row || !row->icon || row->adrenaline || (row->weaponType & 0xFF) ||
+            (row->requirement & 0x1F) || (row->comboLink >= 1 && row->comboLink <= 3) ||
+            row->type == 4 || row->type == 6 || row->type == 25)
             continue;
         if (row->flags & 0x4)
         {
@@ -140,19 +142,22 @@ void IBuildSkillBar()
     IMakeGround(bar::CLEAR);
     s_barWorld = GmSkGetWorld();
     s_barWorld.mapKind = [] { return (uint32_t)MISSION_MAP_GAME; };
-    s_barWorld.getHotKey = [](uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy) {
+    s_barWorld.getHotKey = [](uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy)
+    {
         *skill = agent == bar::AGENT && hotKey < 8 ? s_barSkills[hotKey] : 0;
         *copy = 0;
     };
     s_barWorld.controlledAgent = [] { return 0u; };
     s_barWorld.isHero = [](uint32_t) { return false; };
     s_barWorld.adrenaline = [](uint32_t, unsigned) { return 0u; };
-    s_barWorld.disabled = s_barWorld.pending = s_barWorld.active = [](uint32_t, unsigned) { return false; };
+    s_barWorld.disabled = s_barWorld.pending =
+        s_barWorld.active = [](uint32_t, unsigned) { return false; };
     s_barWorld.rechargeMs = [](uint32_t, unsigned) { return 0u; };
     s_barWorld.hotKeyStates = nullptr;
     GmSkSetWorld(&s_barWorld);
     PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
-    const unsigned skills = FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
+    const unsigned skills =
+        FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
     FrameSetRect(skills, {bar::BAR_X, bar::BAR_Y}, {bar::BAR_WIDTH, bar::BAR_HEIGHT});
     FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
 }
@@ -174,11 +179,13 @@ protected:
     void TearDown() override
     {
         if (m_started && frwin::s_device)
-            evtest::IRunInContext([] {
-                if (void* mission = PropGetSlot(PROP_SLOT_MISSION))
-                    MissionCliContextDestroy(mission);
-                PropSetSlot(PROP_SLOT_MISSION, nullptr);
-            });
+            evtest::IRunInContext(
+                []
+                {
+                    if (void* mission = PropGetSlot(PROP_SLOT_MISSION))
+                        MissionCliContextDestroy(mission);
+                    PropSetSlot(PROP_SLOT_MISSION, nullptr);
+                });
         FrameWindowFixture::TearDown();
         CtlShutdown();
         GmSkSetWorld(nullptr);
@@ -224,7 +231,8 @@ TEST_F(GmHudWindow, AnItemImageShowsItsTintedFrameIconBadgeKeyAndDigits)
     m_archive.Put(ConstItemPvpGetItem(item::PVP_ITEM)->fileId, std::vector<uint8_t>(16, 0));
     Show(item::WIDTH, item::HEIGHT, IBuildItemImage);
     PngWrite(TestOutputFile("GmItemImage.png"), m_shot.picture.Rgb());
-    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
+    EXPECT_TRUE(
+        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
 }
 
 TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
@@ -236,14 +244,17 @@ TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
         const ConstSkillData* row = ConstSkillGetData(s_barSkills[k]);
         for (uint32_t file : {row->icon, row->iconLarge, row->iconRegional})
             if (file)
-                m_archive.Put(file, uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
+                m_archive.Put(file,
+                              uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
     }
-    m_archive.Put(bar::FRAMES_ART, uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
-    m_archive.Put(bar::BACKGROUND_ART,
-                  uicontent::Tga32(bar::BACKGROUND_SIDE, bar::BACKGROUND_SIDE, bar::BackgroundTexels()));
+    m_archive.Put(bar::FRAMES_ART,
+                  uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
+    m_archive.Put(bar::BACKGROUND_ART, uicontent::Tga32(bar::BACKGROUND_SIDE, bar::BACKGROUND_SIDE,
+                                                        bar::BackgroundTexels()));
     Show(bar::WIDTH, bar::HEIGHT, IBuildSkillBar);
     PngWrite(TestOutputFile("GmSkillBar.png"), m_shot.picture.Rgb());
-    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
+    EXPECT_TRUE(
+        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
     // A slot's frame is small beside the allowance: each slot's ring is probed on its left side,
     // the elite skill's from frames cell 1, the others' from cell 0.
     for (unsigned k = 0; k < 8; ++k)
