@@ -3,7 +3,7 @@
 // - "model.body": a character's body with its skeleton (hips, spine, head, two legs), idle and
 //   walk sequences (the walk's keys: the left foot down as it starts, the right half-way; the
 //   stride again under the character views' walk and run keys), collision cylinders, step
-//   sounds, the head point 0x9A20, and a
+//   sounds, the head point 0x9A20, the portrait point 0x8EBF under the chin, and a
 //   skinned torso grid whose levels of detail the client reduces on download;
 // - "model.head", "model.legs": parts of that character on the body's skeleton (same
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
@@ -77,6 +77,11 @@ const std::u16string kSkinTexture = ArchiveName(kContentTextureSkin);
 // Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
 constexpr float kLod1 = 0.5f, kLod2 = 5.0f;
 
+// The character's portrait point and how far under the middle of the head it sits: the doll's
+// portrait framing aims that far above the point.
+constexpr uint32_t kPointPortrait = 0x8EBF;
+constexpr float kPortraitRise = 8.7f;
+
 // Transforms of the character (1-based parents, 0 for the root).
 enum : uint8_t
 {
@@ -86,7 +91,8 @@ enum : uint8_t
     BONE_LEFT_LEG = 3,
     BONE_RIGHT_LEG = 4,
     BONE_HEAD_MIDDLE = 5, // no geometry: the head point, turning with the head
-    BONES = 6,
+    BONE_PORTRAIT = 6,    // no geometry: the portrait point, turning with the spine
+    BONES = 7,
 };
 
 // The content's models' material: the texture as it stands, whatever the lights (a texture with
@@ -321,9 +327,9 @@ void IBodySequences(Skeleton* k)
 Skeleton ICharacterSkeleton()
 {
     Skeleton k = SimpleSkeleton(BONES, kCharacterModelSig, kCharacterVisSig);
-    const uint32_t parents[BONES] = {0, 1, 2, 1, 1, 3};
+    const uint32_t parents[BONES] = {0, 1, 2, 1, 1, 3, 2};
     const float pivots[BONES][3] = {{0, 0, -40},      {0, 0, -40},     {0, 0, -64},
-                                    {-4.5f, 0, -40}, {4.5f, 0, -40}, {0, 0, -71}};
+                                    {-4.5f, 0, -40}, {4.5f, 0, -40}, {0, 0, -71}, {0, 0, -(71 - kPortraitRise)}};
     const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
     for (unsigned i = 0; i < BONES; ++i)
     {
@@ -370,9 +376,13 @@ Skeleton ICharacterSkeleton()
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
     // Point 9 at the neck; the head point 0x9A20 (where a portrait and the character doll aim and
-    // the pregame hangs a halo) in the middle of the head. A point sits on its transform's joint
-    // (named 0-based).
-    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD_MIDDLE, 0}}};
+    // the pregame hangs a halo) in the middle of the head; the portrait point 0x8EBF, which every
+    // character has (the agent view links what has no bone of its own there, the doll's portrait
+    // presets aim 8.7 above it), under the chin, so that the option icons' portrait centres the
+    // head. A point sits on its transform's joint (named 0-based).
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD, 0}},
+                      {{0x9A20, 0, 0, 0, BONE_HEAD_MIDDLE, 0}},
+                      {{kPointPortrait, 0, 0, 0, BONE_PORTRAIT, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
     return k;

@@ -39,6 +39,10 @@ GLuint GoldenLink(CGlesContext& gles, const char* vertex, const char* fragment);
 // Writes the picture and prints its path; false, with a line on stderr, when it cannot.
 bool GoldenWrite(const std::string& path, const RgbImage& image);
 
+// A 2-D texture of ARGB texels, the top row first (at v = 0), with the filter for both
+// minification and magnification and clamped at its edges; bound to the active unit.
+GLuint GoldenArgbTexture(unsigned width, unsigned height, const std::vector<uint32_t>& argb, GLint filter);
+
 // The program of the plain scenes: a clip-space position at attribute 0 and an RGB colour at
 // attribute 1, drawn unlit.
 extern const char GOLDEN_COLOUR_VERTEX[];

@@ -69,30 +69,6 @@ struct Vertex
 
 // ---- Textures ----------------------------------------------------------------------------------
 
-GLuint ITexture(unsigned width, unsigned height, const std::vector<uint32_t>& argb, bool linear)
-{
-    std::vector<uint8_t> rgba(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i)
-    {
-        rgba[4 * i] = (uint8_t)(argb[i] >> 16);
-        rgba[4 * i + 1] = (uint8_t)(argb[i] >> 8);
-        rgba[4 * i + 2] = (uint8_t)argb[i];
-        rgba[4 * i + 3] = (uint8_t)(argb[i] >> 24);
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // Row 0 of the pixels (the picture's top row) at v = 0.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
-    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return texture;
-}
-
 GLuint IArtTexture(uint32_t id)
 {
     static std::map<uint32_t, GLuint> s_textures;
@@ -105,7 +81,7 @@ GLuint IArtTexture(uint32_t id)
         fprintf(stderr, "no art %u\n", id);
         exit(1);
     }
-    const GLuint texture = ITexture(art->width, art->height, uicontent::ArtPixels(*art), true);
+    const GLuint texture = GoldenArgbTexture(art->width, art->height, uicontent::ArtPixels(*art), GL_LINEAR);
     s_textures[id] = texture;
     return texture;
 }
@@ -283,7 +259,7 @@ void IText(float x, float y, const char16_t* text, uint32_t color, Effect effect
     // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
     // the column after the text and from the centre of the cell's first row to that of the
     // spare row: one texel to a pixel.
-    const GLuint texture = ITexture(pageW, pageH, texels, false);
+    const GLuint texture = GoldenArgbTexture(pageW, pageH, texels, GL_NEAREST);
     IQuad(texture, {x, y, x + w + 1, y + 24}, 0.5f / pageW, 0.5f / pageH, (w + 1.5f) / pageW,
           24.5f / pageH, clip);
     glDeleteTextures(1, &texture);

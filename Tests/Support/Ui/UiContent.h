@@ -1091,11 +1091,20 @@ inline std::u16string GameViewFormText()
            u"StClock = 950, 8, 66, 20, RT\r\n";
 }
 
+// The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's
+// diagonal field of view, aimed 34 above the ground) to reach over the character's head.
+constexpr unsigned MERCENARY_PREVIEW_WIDTH = 240, MERCENARY_PREVIEW_HEIGHT = 374;
+
 // The game windows' forms (y up from the bottom as above): the friends window's own-status row,
 // the player's name above the status caption and its list; the stylist (the preview at the left,
 // the option rows at the right), its option row, the mercenary roster and the dye window.
 inline std::u16string GameWindowsFormText()
 {
+    const auto number = [](unsigned v)
+    {
+        const std::string digits = std::to_string(v);
+        return std::u16string(digits.begin(), digits.end());
+    };
     return u"[FriendsListStatus]\r\n"
            u"DefSize = 280, 52\r\n"
            u"CharName = 4, 28, 272, 20, LRB\r\n"
@@ -1126,8 +1135,9 @@ inline std::u16string GameWindowsFormText()
            u"Icons = 0, 0, 376, 86, LRTB\r\n"
            u"[GmView-MercenaryRoster]\r\n"
            u"DefSize = 700, 520\r\n"
-           u"RosterPicker = 8, 426, 684, 86, LRT\r\n"
-           u"Preview = 8, 44, 300, 374, LTB\r\n"
+           u"RosterPicker = 8, 426, 684, 86, LRT\r\n" +
+           std::u16string(u"Preview = 8, 44, ") + number(MERCENARY_PREVIEW_WIDTH) + u", " +
+           number(MERCENARY_PREVIEW_HEIGHT) + u", LTB\r\n"
            u"InfoText = 316, 330, 376, 88, LRT\r\n"
            u"SpinnerChatter = 316, 296, 200, 20, LT\r\n"
            u"CostText = 316, 250, 376, 40, LRT\r\n"

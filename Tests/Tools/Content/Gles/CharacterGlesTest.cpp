@@ -25,6 +25,7 @@
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 #include "Tools/Content/Content.h"
 #include "Vy/Ui/Hud/GmDoll.h"
 
@@ -177,7 +178,8 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
 // Dressed in its parts, the body keeps its skeleton's points, each on its transform: point 9 at
 // the neck, the head quad's lower edge 64 above the ground (z grows downward), and the head point
 // (where a portrait, a halo and the character doll aim) in the middle of the head quad, which
-// rises 14 from the neck; neither on a leg. Without the legs the dressed skeleton keeps fewer
+// rises 14 from the neck; the portrait point 0x8EBF 8.7 under the head point, turning with the
+// spine; none on a leg. Without the legs the dressed skeleton keeps fewer
 // transforms, and the points still follow theirs (a portrait dresses only the upper parts).
 TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
 {
@@ -191,7 +193,7 @@ TEST_F(CharacterGlesTest, TheDressedBodyKeepsItsHeadPoints)
         {
             uint32_t key;
             float z;
-        } points[] = {{0x9A20u, -64 - 14 / 2.0f}, {9u, -64}};
+        } points[] = {{0x9A20u, -64 - 14 / 2.0f}, {9u, -64}, {0x8EBFu, -64 - 14 / 2.0f + 8.7f}};
         for (const auto& p : points)
         {
             SCOPED_TRACE(p.key);
@@ -250,7 +252,10 @@ Vec2 IDollSees(const GmDollCamera& cam, const IDollFrame& frame, const Vec3& p)
 // stylist's preview (zoomed fully into the fitted preset 3, 240 x 500) shows the whole head, from
 // the neck (64 above the ground) to its top (78), centred between them; the stylist's option icons
 // (preset 3 without zooming, 84 x 84) centre the head; the preview zoomed all the way out by the
-// wheel shows the whole figure upright, feet to head.
+// wheel shows the whole figure upright, feet to head; the mercenary roster's option icons (zoomed
+// fully into the portrait preset 0, 84 x 84) show the whole head centred; the roster's preview
+// (zoomed fully into preset 6, its form's size) shows the whole figure, feet to the head's
+// top, below its middle (the preset aims 34 above the ground).
 TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
 {
     TempDir dir;
@@ -263,10 +268,14 @@ TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
         IDollFrame frame;
         Vec3 low, high; // centred between these ...
         bool inside;    // ... and both within the frame
+        bool centred = true;
     } cases[] = {
         {{"stylist preview", GM_DOLL_PRESET_FIT, GM_DOLL_PRESET_FIT, 240, 500, false}, neck, top, true},
         {{"stylist icon", GM_DOLL_PRESET_NONE, GM_DOLL_PRESET_FIT, 84, 84, false}, neck, top, false},
         {{"stylist preview zoomed out", GM_DOLL_PRESET_FIT, GM_DOLL_PRESET_FIT, 240, 500, true}, feet, top, true},
+        {{"mercenary icon", 0, 0, 84, 84, false}, neck, top, true},
+        {{"mercenary preview", 6, 6, uicontent::MERCENARY_PREVIEW_WIDTH, uicontent::MERCENARY_PREVIEW_HEIGHT, false},
+         feet, top, true, false},
     };
     for (const auto& c : cases)
     {
@@ -289,11 +298,14 @@ TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
         EXPECT_LT(low.y, high.y); // upright
         EXPECT_NEAR(low.x, 0, 0.05f);
         EXPECT_NEAR(high.x, 0, 0.05f);
-        EXPECT_NEAR((low.y + high.y) / 2, 0, 0.1f) << low.y << " .. " << high.y;
+        if (c.centred)
+        {
+            EXPECT_NEAR((low.y + high.y) / 2, 0, 0.1f) << low.y << " .. " << high.y;
+        }
         if (c.inside)
         {
             EXPECT_GE(low.y, -1);
-            EXPECT_LE(high.y, 1);
+            EXPECT_LE(high.y, 1) << "the top cut off";
         }
     }
     HandleClose(body);

@@ -1,0 +1,266 @@
+// The HUD widgets as the player sees them: under the private X server, through the graphics core
+// and the OpenGL ES 3 back end on the X11 main window, each widget's picture read back against
+// the golden picture that a reference program draws from the scene's values with raw OpenGL ES,
+// not through the widget (Tools/UiGolden, scripts/make-hud-goldens).
+//
+// Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
+// beyond (3,932 of the window's).
+//
+// The item image (Tests/Support/Ui/ItemImageScene.h): a PvP item's tinted frame background, the
+// substitute picture, the frame overlay, the glyph badge, a key label and the three digits of a
+// stack of 250, each quad from its own atlas cell. On Mesa it matches within 2 everywhere; frame
+// cells without their half-texel inset change 6,918 pixels, digits one cell off 9,142, the
+// background without the item's tint 14,691.
+//
+// The skill bar (Tests/Support/Ui/SkillBarScene.h): one row of eight slots at the window's bottom
+// over the bottom edge's framed background, each slot's skill image its own icon in its frame,
+// the agent's hot keys read through the bar's world (GmSkGetWorld with the hot keys, the map and
+// the states replaced). Within 2 everywhere on Mesa; the top edge's margins change 4,704 pixels,
+// slots placed right to left 22,728. An elite skill's frame cell changes fewer pixels than the
+// allowance: every slot's frame colour is probed as well.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Const/ConstItem.h"
+#include "Vy/Const/ConstSkill.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Pref/Pref.h"
+
+#include "Engine/Controls/Ctl.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/ItemImageScene.h"
+#include "Tests/Support/Ui/SkillBarScene.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace item = itemimagescene;
+namespace bar = skillbarscene;
+
+struct IHudShot
+{
+    uint32_t clear = 0;
+    unsigned ground = 0;
+    bool capture = false;
+    frwin::WindowPicture picture;
+};
+
+IHudShot* s_shot = nullptr;
+
+uintptr_t IGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            return 0;
+        case FRAME_MSG_PREPARE:
+            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &s_shot->clear);
+            return 0;
+        case FRAME_MSG_RENDER_DONE:
+            if (s_shot->capture)
+                s_shot->picture.Read(frwin::s_width, frwin::s_height);
+            return 0;
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+// The window's ground: the clear colour under everything, and the capture.
+void IMakeGround(uint32_t clear)
+{
+    CtlStartup();
+    PrefResetForTests();
+    ConstStartup();
+    s_shot->clear = clear;
+    s_shot->ground = FrameCreate(0, 0, 1000, IGroundProc, 0, nullptr);
+    FrameSetRect(s_shot->ground, {0, 0}, {(float)frwin::s_width, (float)frwin::s_height});
+    FrameRegisterMsg(s_shot->ground, FRAME_MSG_PREPARE);
+    FrameRegisterMsg(s_shot->ground, FRAME_MSG_RENDER_DONE);
+}
+
+void IBuildItemImage()
+{
+    IMakeGround(item::CLEAR);
+    PrefSetFlag(item::TINT_PREF, 1);
+    const GmItemImageCreate create = {item::FLAGS, 0, 0, GM_CTL_ITEM_TYPES};
+    const unsigned image =
+        FrameCreate(s_shot->ground, 0, 1, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
+    FrameSetRect(image, {item::FRAME_X, item::FRAME_Y}, {item::FRAME_WIDTH, item::FRAME_HEIGHT});
+    const GmItemImageItem pvp = {0, item::PVP_ITEM, GM_ITEM_KIND_PVP_ITEM};
+    FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&pvp, 0);
+    FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_STACK_COUNT, item::STACK, 0);
+    FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_KEY, item::KEY, 0);
+}
+
+// The bar's eight skills: rows that carry no combo or weapon mark and need no adrenaline (their
+// skill images show their icons alone), the one of hot key ELITE_SLOT elite.
+uint32_t s_barSkills[8];
+
+bool IFindBarSkills()
+{
+    unsigned plain = 0;
+    bool elite = false;
+    for (uint32_t s = 1; s < SKILLS && (plain < 7 || !elite); ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!row || !row->icon || row->adrenaline || (row->weaponType & 0xFF) ||
+            (row->requirement & 0x1F) || (row->comboLink >= 1 && row->comboLink <= 3) ||
+            row->type == 4 || row->type == 6 || row->type == 25)
+            continue;
+        if (row->flags & 0x4)
+        {
+            if (!elite)
+                s_barSkills[bar::ELITE_SLOT] = s;
+            elite = true;
+        }
+        else if (plain < 7)
+            s_barSkills[plain < bar::ELITE_SLOT ? plain : plain + 1] = s, ++plain;
+    }
+    return plain == 7 && elite;
+}
+
+// The game as the bar's slots ask it: a game map, no controlled character, and the agent's hot
+// keys holding the skills, none of them waiting, recharging or in use.
+GmSkBarWorld s_barWorld;
+
+void IBuildSkillBar()
+{
+    IMakeGround(bar::CLEAR);
+    s_barWorld = GmSkGetWorld();
+    s_barWorld.mapKind = [] { return (uint32_t)MISSION_MAP_GAME; };
+    s_barWorld.getHotKey = [](uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy)
+    {
+        *skill = agent == bar::AGENT && hotKey < 8 ? s_barSkills[hotKey] : 0;
+        *copy = 0;
+    };
+    s_barWorld.controlledAgent = [] { return 0u; };
+    s_barWorld.isHero = [](uint32_t) { return false; };
+    s_barWorld.adrenaline = [](uint32_t, unsigned) { return 0u; };
+    s_barWorld.disabled = s_barWorld.pending =
+        s_barWorld.active = [](uint32_t, unsigned) { return false; };
+    s_barWorld.rechargeMs = [](uint32_t, unsigned) { return 0u; };
+    s_barWorld.hotKeyStates = nullptr;
+    GmSkSetWorld(&s_barWorld);
+    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    const unsigned skills =
+        FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
+    FrameSetRect(skills, {bar::BAR_X, bar::BAR_Y}, {bar::BAR_WIDTH, bar::BAR_HEIGHT});
+    FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
+}
+
+class GmHudWindow : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        s_shot = &m_shot;
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        for (const uicontent::ArtSpec& art : uicontent::Arts())
+            m_archive.Put(art.id, uicontent::ArtFile(art));
+    }
+
+    void TearDown() override
+    {
+        if (m_started && frwin::s_device)
+            evtest::IRunInContext(
+                []
+                {
+                    if (void* mission = PropGetSlot(PROP_SLOT_MISSION))
+                        MissionCliContextDestroy(mission);
+                    PropSetSlot(PROP_SLOT_MISSION, nullptr);
+                });
+        FrameWindowFixture::TearDown();
+        CtlShutdown();
+        GmSkSetWorld(nullptr);
+        s_shot = nullptr;
+    }
+
+    void PutArt(const item::Art& art)
+    {
+        m_archive.Put(art.file, uicontent::Tga32(art.width, art.height, item::ArtTexels(art)));
+    }
+
+    // The window of the size with the scene built inside the context; frames drawn until the
+    // screen has its size, then more, the last read back.
+    void Show(unsigned width, unsigned height, std::function<void()> build)
+    {
+        Start(width, height, true, std::move(build));
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)width; ++i)
+            ScheduleAfter(16);
+        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+        for (int i = 0; i < 20; ++i)
+            ScheduleAfter(16);
+        m_shot.capture = true;
+        ScheduleAfter(16);
+        m_shot.capture = false;
+        ASSERT_FALSE(m_shot.picture.Empty());
+    }
+
+    TempDir m_dir;
+    CTestArchive m_archive;
+    IHudShot m_shot;
+};
+
+} // namespace
+
+TEST_F(GmHudWindow, AnItemImageShowsItsTintedFrameIconBadgeKeyAndDigits)
+{
+    // The item's row as the scene has it: its flags give the green tint.
+    ASSERT_EQ(ConstItemPvpGetItem(item::PVP_ITEM)->itemFlags, item::PVP_ITEM_FLAGS);
+    for (const item::Art& art :
+         {item::FRAME_ART, item::GLYPH_ART, item::KEY_ART, item::SUBSTITUTE_ART, item::OVERLAY_ART})
+        PutArt(art);
+    // The item's own picture file is there (the substitute is drawn): no placeholder covers it.
+    m_archive.Put(ConstItemPvpGetItem(item::PVP_ITEM)->fileId, std::vector<uint8_t>(16, 0));
+    Show(item::WIDTH, item::HEIGHT, IBuildItemImage);
+    PngWrite(TestOutputFile("GmItemImage.png"), m_shot.picture.Rgb());
+    EXPECT_TRUE(
+        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
+}
+
+TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
+{
+    ASSERT_TRUE(IFindBarSkills());
+    // Each skill's icon, in whichever of its files the skill image asks for.
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s_barSkills[k]);
+        for (uint32_t file : {row->icon, row->iconLarge, row->iconRegional})
+            if (file)
+                m_archive.Put(file,
+                              uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
+    }
+    m_archive.Put(bar::FRAMES_ART,
+                  uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
+    m_archive.Put(bar::BACKGROUND_ART, uicontent::Tga32(bar::BACKGROUND_SIDE, bar::BACKGROUND_SIDE,
+                                                        bar::BackgroundTexels()));
+    Show(bar::WIDTH, bar::HEIGHT, IBuildSkillBar);
+    PngWrite(TestOutputFile("GmSkillBar.png"), m_shot.picture.Rgb());
+    EXPECT_TRUE(
+        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
+    // A slot's frame is small beside the allowance: each slot's ring is probed on its left side,
+    // the elite skill's from frames cell 1, the others' from cell 0.
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        const uint32_t want = bar::FrameRingColour(k == bar::ELITE_SLOT ? 1 : 0);
+        const uint32_t got = m_shot.picture.At(bar::BAR_X + 64 * k + 2, bar::BAR_Y + 32);
+        EXPECT_TRUE(frwin::ColorNear(got, want)) << "slot " << k << ": " << frwin::ColorHex(got);
+    }
+}

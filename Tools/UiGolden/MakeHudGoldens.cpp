@@ -1,0 +1,313 @@
+// The reference program of the HUD widgets' golden pictures: draws each widget's scene with raw
+// OpenGL ES 3 into an off-screen framebuffer of the window's size in a Mesa surfaceless context,
+// and writes the pictures (top row first) as PNG files into the folder it is given.
+//
+// The item image (Tests/Support/Ui/ItemImageScene.h), worked out here from the control's
+// published sizes, not from the control, the graphics core or the back end: every quad spans a
+// position rect in units of the frame height x 10/9 from the frame's lower-left corner, its
+// lower-left vertex taking the texture rect's (s0, t1) so that the picture stands upright; the
+// texture rects are cell-relative and moved onto their cell: the frame art's cells (52 x 64 of
+// 128 x 128) and the key art's (24 x 24 of 128 x 128) by the cell's origin half a texel inside
+// it, the digits' (20 x 20 of 128 x 64) by the cell's own origin. In the order of their layers:
+// - 1, the frame background (0, 0)-(0.734375, 1) from (0, 0)-(51/128, 63/128) of cell 0,
+//   coloured the item's tint;
+// - 2, the substitute picture (0, 0)-(0.8125, 1) from (0, 0)-(0.8125, 1);
+// - 4, the frame overlay as the background, from the overlay art's cell 0;
+// - 5, the key label (0.34375, -0.03125)-(0.84375, 0.46875) from (0, 0)-(0.1875, 0.1875) of the
+//   key's cell, and over it the glyph badge (0.4375, 0.0625)-(0.75, 0.375) from glyph cell 11,
+//   (0.78125, 0.3125)-(0.9375, 0.625);
+// - 6, the digits, (x, 0.625)-(x + 0.3125, 0.9375) with x = 0, 0.1875, 0.375 from left to
+//   right, from (0, 0)-(0.15625, 0.3125) of the digit's cell.
+// Quads of one layer overlap (the badge lies inside the key label, each digit over half its
+// neighbour): they are drawn in the order the graphics core draws a layer's models, the last
+// added first, so that the badge lies over the key label and the first digit over the second.
+// Each texel is the art's, filtered linearly and clamped at the art's edges, looked up half a
+// texel back ((0.5, 0.5) / the art's size) as the graphics core's interface passes look textures
+// up, times the quad's colour, laid over what is below by its alpha.
+//
+// The skill bar (Tests/Support/Ui/SkillBarScene.h), from the bar's grid and background table and
+// the skill image's quad, not from the bar, its slots or the skill image: a bar wider than eight
+// times its height is one row of eight square cells from its lower-left corner; a bar at the
+// bottom edge draws its background over its rectangle grown by 16 left and right, 11 below and
+// 7 above, as a 3 x 3 grid whose corners are a third of the 64 x 64 art; each slot's skill image
+// fills its cell with the icon inset by a sixteenth and its frame cell (0, 1 for an elite skill)
+// of the 256 x 256 frames atlas of 56 x 56 cells inset by half a texel: the icon's colour times
+// its alpha, the frame over it by the frame's alpha, opaque.
+//   MakeHudGoldens <output folder>
+#include "Tests/Support/Ui/ItemImageScene.h"
+#include "Tests/Support/Ui/SkillBarScene.h"
+#include "Tools/GlesGolden/GoldenGles.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char s_vertex[] = "#version 300 es\n"
+                        "layout(location = 0) in vec2 position;\n"
+                        "layout(location = 1) in vec2 uv;\n"
+                        "layout(location = 2) in vec4 colour;\n"
+                        "out vec2 v_uv;\n"
+                        "out vec4 v_colour;\n"
+                        "void main() {\n"
+                        "  v_uv = uv;\n"
+                        "  v_colour = colour;\n"
+                        "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                        "}\n";
+const char s_fragment[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D art;\n"
+
+    "in vec2 v_uv;\n"
+    "in vec4 v_colour;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
+    "}\n";
+
+// The skill image's program: the icon's colour times its alpha, the frame cell laid over it by
+// the frame's alpha, opaque; both looked up half a texel back as the plain program's art.
+const char s_iconVertex[] = "#version 300 es\n"
+                            "layout(location = 0) in vec2 position;\n"
+                            "layout(location = 1) in vec2 iconUv;\n"
+                            "layout(location = 2) in vec2 frameUv;\n"
+                            "out vec2 v_iconUv;\n"
+                            "out vec2 v_frameUv;\n"
+                            "void main() {\n"
+                            "  v_iconUv = iconUv;\n"
+                            "  v_frameUv = frameUv;\n"
+                            "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                            "}\n";
+const char s_iconFragment[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D icon;\n"
+    "uniform sampler2D frames;\n"
+
+    "in vec2 v_iconUv;\n"
+    "in vec2 v_frameUv;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  vec4 i = texture(icon, v_iconUv - vec2(0.5) / vec2(textureSize(icon, 0)));\n"
+    "  vec4 f = texture(frames, v_frameUv - vec2(0.5) / vec2(textureSize(frames, 0)));\n"
+    "  color = vec4(mix(i.rgb * i.a, f.rgb, f.a), 1.0);\n"
+    "}\n";
+
+// A textured quad in window pixels (y up) with its texture rect and colour (ARGB).
+struct IQuad
+{
+    double x0, y0, x1, y1;
+    double s0, t0, s1, t1;
+    uint32_t argb;
+};
+
+// Draws the quads, each over its texture, in order, blended by alpha over what is drawn.
+void IDrawQuads(GLuint program, unsigned width, unsigned height,
+                const std::vector<std::pair<GLuint, IQuad>>& quads)
+{
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "art"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, (const void*)8);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, (const void*)16);
+    for (const auto& [texture, q] : quads)
+    {
+        const float r = (float)((q.argb >> 16) & 0xFF) / 255,
+                    g = (float)((q.argb >> 8) & 0xFF) / 255, b = (float)(q.argb & 0xFF) / 255,
+                    a = (float)(q.argb >> 24) / 255;
+        const auto x = [&](double px) { return (float)(px / width * 2 - 1); };
+        const auto y = [&](double py) { return (float)(py / height * 2 - 1); };
+        const float v[6][8] = {
+            {x(q.x0), y(q.y0), (float)q.s0, (float)q.t1, r, g, b, a},
+            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
+            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
+            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
+            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
+            {x(q.x1), y(q.y1), (float)q.s1, (float)q.t0, r, g, b, a},
+        };
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDisable(GL_BLEND);
+}
+
+void IClear(uint32_t argb)
+{
+    glClearColor((float)((argb >> 16) & 0xFF) / 255, (float)((argb >> 8) & 0xFF) / 255,
+                 (float)(argb & 0xFF) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+RgbImage IItemImage(GLuint program)
+{
+    namespace s = itemimagescene;
+    CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
+    IClear(s::CLEAR);
+    const auto texture = [](const s::Art& art)
+    { return GoldenArgbTexture(art.width, art.height, s::ArtTexels(art), GL_LINEAR); };
+    const GLuint frame = texture(s::FRAME_ART), glyphs = texture(s::GLYPH_ART),
+                 keys = texture(s::KEY_ART), substitute = texture(s::SUBSTITUTE_ART),
+                 overlay = texture(s::OVERLAY_ART);
+    // A quad from units of the frame and a cell-relative texture rect moved by (du, dv).
+    const auto quad = [](double x0, double y0, double x1, double y1, double s0, double t0,
+                         double s1, double t1, double du, double dv, uint32_t argb)
+    {
+        return IQuad{s::FRAME_X + x0 * s::UNIT,
+                     s::FRAME_Y + y0 * s::UNIT,
+                     s::FRAME_X + x1 * s::UNIT,
+                     s::FRAME_Y + y1 * s::UNIT,
+                     s0 + du,
+                     t0 + dv,
+                     s1 + du,
+                     t1 + dv,
+                     argb};
+    };
+    const double inset = 0.5 / 128; // both 128 x 128 atlases; cell 0 of the frame art
+    std::vector<std::pair<GLuint, IQuad>> quads = {
+        {frame, quad(0, 0, 0.734375, 1, 0, 0, 51.0 / 128, 63.0 / 128, inset, inset, s::TINT)},
+        {substitute, quad(0, 0, 0.8125, 1, 0, 0, 0.8125, 1, 0, 0, 0xFFFFFFFF)},
+        {overlay, quad(0, 0, 0.734375, 1, 0, 0, 51.0 / 128, 63.0 / 128, inset, inset, 0xFFFFFFFF)},
+    };
+    // The key's cell: five to a row of the key art.
+    const double keyU = (s::KEY_CELL % 5) * 24 / 128.0 + inset,
+                 keyV = (s::KEY_CELL / 5) * 24 / 128.0 + inset;
+    quads.push_back({keys, quad(0.34375, -0.03125, 0.84375, 0.46875, 0, 0, 0.1875, 0.1875, keyU,
+                                keyV, 0xFFFFFFFF)});
+    quads.push_back({glyphs, quad(0.4375, 0.0625, 0.75, 0.375, 0.78125, 0.3125, 0.9375, 0.625, 0, 0,
+                                  0xFFFFFFFF)});
+    // The digits' cells: six to a row of the glyph art.
+    for (unsigned i = 3; i-- > 0;)
+    {
+        const unsigned d = s::DIGITS[i];
+        const double x = 0.1875 * i;
+        quads.push_back({glyphs, quad(x, 0.625, x + 0.3125, 0.9375, 0, 0, 0.15625, 0.3125,
+                                      (d % 6) * 20 / 128.0, (d / 6) * 20 / 64.0, 0xFFFFFFFF)});
+    }
+    IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
+    const RgbImage image = target.Read();
+    for (GLuint t : {frame, glyphs, keys, substitute, overlay})
+        glDeleteTextures(1, &t);
+    return image;
+}
+
+RgbImage ISkillBar(GLuint program, GLuint iconProgram)
+{
+    namespace s = skillbarscene;
+    CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
+    IClear(s::CLEAR);
+    const GLuint background =
+        GoldenArgbTexture(s::BACKGROUND_SIDE, s::BACKGROUND_SIDE, s::BackgroundTexels(), GL_LINEAR);
+    const GLuint frames =
+        GoldenArgbTexture(s::FRAMES_SIDE, s::FRAMES_SIDE, s::FramesTexels(), GL_LINEAR);
+
+    // The background: the bar's rectangle grown by the bottom edge's margins (16 left and right,
+    // 11 below, 7 above), a 3 x 3 grid whose corners are a third of the art, in frame units and
+    // texels alike, the texture rects inset by half a texel.
+    const double side = s::BACKGROUND_SIDE, c = side / 3, e = 0.5 / side;
+    const double xs[4] = {s::BAR_X - 16, s::BAR_X - 16 + c, s::BAR_X + s::BAR_WIDTH + 16 - c,
+                          s::BAR_X + s::BAR_WIDTH + 16};
+    const double ys[4] = {s::BAR_Y - 11, s::BAR_Y - 11 + c, s::BAR_Y + s::BAR_HEIGHT + 7 - c,
+                          s::BAR_Y + s::BAR_HEIGHT + 7};
+    const double us[4] = {e, c / side * (1 - 2 * e) + e, (1 - c / side) * (1 - 2 * e) + e, 1 - e};
+    const double vs[4] = {1 - e, (1 - c / side) * (1 - 2 * e) + e, c / side * (1 - 2 * e) + e, e};
+    std::vector<std::pair<GLuint, IQuad>> quads;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned col = 0; col < 3; ++col)
+            quads.push_back({background, IQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col],
+                                               vs[row + 1], us[col + 1], vs[row], 0xFFFFFFFF}});
+    IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
+
+    // The slots: one row of eight cells of the bar's height from its left end; each skill image
+    // fills its slot with the icon inset by a sixteenth on every side and frame cell 0 (cell 1 for
+    // the elite skill) of the frames atlas, inset by half a texel, its top at the quad's top.
+    glUseProgram(iconProgram);
+    glUniform1i(glGetUniformLocation(iconProgram, "icon"), 0);
+    glUniform1i(glGetUniformLocation(iconProgram, "frames"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, frames);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint a = 0; a < 3; ++a)
+    {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, 2, GL_FLOAT, GL_FALSE, 24, (const void*)(uintptr_t)(a * 8));
+    }
+    const double cell = s::BAR_HEIGHT;
+    std::vector<GLuint> icons;
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        icons.push_back(GoldenArgbTexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(k), GL_LINEAR));
+        glBindTexture(GL_TEXTURE_2D, icons.back());
+        const unsigned frameCell = k == s::ELITE_SLOT ? 1 : 0;
+        const double fu0 = (56.0 * (frameCell % 4) + 0.5) / 256,
+                     fu1 = (56.0 * (frameCell % 4) + 55.5) / 256;
+        const double fvTop = (56.0 * (frameCell / 4) + 0.5) / 256,
+                     fvBottom = (56.0 * (frameCell / 4) + 55.5) / 256;
+        const double x0 = s::BAR_X + k * cell, y0 = s::BAR_Y, x1 = x0 + cell, y1 = y0 + cell;
+        const auto px = [](double x) { return (float)(x / s::WIDTH * 2 - 1); };
+        const auto py = [](double y) { return (float)(y / s::HEIGHT * 2 - 1); };
+        const float v[6][6] = {
+            {px(x0), py(y0), 0.0625f, 0.9375f, (float)fu0, (float)fvBottom},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y1), 0.9375f, 0.0625f, (float)fu1, (float)fvTop},
+        };
+        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    const RgbImage image = target.Read();
+    for (GLuint t : icons)
+        glDeleteTextures(1, &t);
+    glDeleteTextures(1, &background);
+    glDeleteTextures(1, &frames);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeHudGoldens <output folder>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint iconProgram = GoldenLink(gles, s_iconVertex, s_iconFragment);
+    if (!program || !iconProgram)
+        return 1;
+    const std::string folder = argv[1];
+    return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) &&
+                   GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram))
+               ? 0
+               : 1;
+}
