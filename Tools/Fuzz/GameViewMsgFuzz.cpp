@@ -12,6 +12,7 @@
 #include "Tests/Support/Ui/HudGameFake.h"
 #include "Tools/Fuzz/FuzzBytes.h"
 
+#include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
@@ -20,6 +21,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
@@ -231,6 +233,31 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_PREF_FLAG:
             *w = IPut(store, UiMsgPrefFlag{in.Byte(), in.Byte() & 1u});
             break;
+        case UI_MSG_AGENT_FLOAT:
+            *w = IPut(store, UiMsgAgentFloat{in.Id(), in.Word(), (in.Byte() & 1) ? store.Text(in) : nullptr, 0,
+                                             in.Byte() % 8u, 0, in.Half(), in.Byte() % 3u, in.Word(), in.Word()});
+            break;
+        case UI_MSG_AGENT_EVENT:
+        {
+            UiMsgAgentEvent event = {};
+            event.words[0] = in.Id();
+            for (unsigned i = 1; i < 10; ++i)
+                event.words[i] = in.Word();
+            *w = IPut(store, event);
+            break;
+        }
+        case UI_MSG_SCREEN_OVERLAY:
+            *w = IPut(store, UiMsgScreenOverlay{in.Word()});
+            break;
+        case UI_MSG_POSTPROC_PRESET:
+            *w = IPut(store, UiMsgPostProcPreset{in.Byte() % 12u, in.Value()});
+            break;
+        case GM_PROXIMITY_SELECTED:
+            *w = IPut(store, GmProximityEntry{in.Id(), in.Byte() % 8u});
+            break;
+        case UI_MSG_QUEST_NOTICE:
+            *w = IPut(store, UiMsgQuestNotice{in.Id()});
+            break;
         case UI_MSG_TRADE_STARTED:
             *w = IPut(store, UiMsgTradeStarted{in.Byte() & 1u, in.Id()});
             break;
@@ -289,7 +316,7 @@ void IChangeGame(IReader& in)
 {
     const uint8_t what = in.Byte();
     const uint32_t id = in.Id();
-    switch (what % 11)
+    switch (what % 16)
     {
         case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
         case 1: HudFake::heroes.insert(id); break;
@@ -301,6 +328,11 @@ void IChangeGame(IReader& in)
         case 7: HudFake::nearest = id; HudFake::next = in.Id(); HudFake::previous = in.Id(); break;
         case 8: HudFake::mapKind = in.Byte() % 24; break;
         case 9: HudFake::leader = !HudFake::leader; break;
+        case 11: HudFake::gameMaster = !HudFake::gameMaster; break;
+        case 12: HudFake::tags[id] = in.Byte() % 3; break;
+        case 13: HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
+        case 14: HudFake::postProc = !HudFake::postProc; break;
+        case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
         default: HudFake::cinematic = !HudFake::cinematic; break;
     }
 }

@@ -21,6 +21,8 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +50,12 @@ struct HudFake
     static inline uint32_t picked, mission;
     static inline uint32_t controlled; // the view world's controlled agent
     static inline bool leader; // the local player leads the party
+    // Party tags by player (their kind), the world, mission type and flags.
+    static inline std::map<uint32_t, uint32_t> tags;
+    static inline uint32_t world, missionType, missionFlags;
+    static inline bool postProc; // presets can be applied
+    static inline bool gameMaster;
+    static inline uint32_t worldAction; // what a click on any agent does (6: none)
 
     static void Reset()
     {
@@ -67,6 +75,10 @@ struct HudFake
         picked = mission = 0;
         controlled = 42;
         leader = false;
+        tags.clear();
+        world = missionType = missionFlags = 0;
+        postProc = gameMaster = false;
+        worldAction = 0;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -81,6 +93,18 @@ struct HudFake
 
     static void Call(const std::string& call) { calls.push_back(call); }
     static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
+    // A call with reals, each as printf's %g writes it.
+    static void Call(const std::string& call, std::initializer_list<float> values)
+    {
+        std::string text = call;
+        for (const float v : values)
+        {
+            char number[32];
+            std::snprintf(number, sizeof number, " %g", v);
+            text += number;
+        }
+        calls.push_back(text);
+    }
 };
 
 const GmKeyWorld s_keyWorld = {
@@ -109,7 +133,7 @@ const GmKeyWorld s_keyWorld = {
     [](unsigned flag) { return flag == 11 && HudFake::pvpFlag; },
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
-    []() { return false; },
+    []() { return HudFake::gameMaster; },
 };
 
 const GmMsgWorld s_msgWorld = {
@@ -144,6 +168,44 @@ const GmMsgWorld s_msgWorld = {
     // Party search entries: 3 is listed, 4 too with a control character in its name.
     [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
     []() { return HudFake::leader; },
+    // A player's agent is the player + 100 (playerAgent above).
+    [](uint32_t agent) { return agent > 100 && agent < 200 ? agent - 100 : 0u; },
+    [](uint32_t player, uint32_t* kind)
+    {
+        const auto it = HudFake::tags.find(player);
+        if (it == HudFake::tags.end())
+            return false;
+        *kind = it->second;
+        return true;
+    },
+    []() { return HudFake::world; },
+    []() { return HudFake::missionType; },
+    []() { return HudFake::postProc; },
+    [](float x) { HudFake::Call("pp final", {x}); },
+    [](float a, float b) { HudFake::Call("pp1", {a, b}); },
+    [](float a, uint32_t rgb, float b) { HudFake::Call("pp2 " + std::to_string(rgb), {a, b}); },
+    [](float a, float b, float c) { HudFake::Call("pp3", {a, b, c}); },
+    [](float x) { HudFake::Call("pp4", {x}); },
+    [](uint32_t) { return HudFake::worldAction; },
+    // Every key action has an icon: its own cell of no list.
+    [](uint32_t keyAction, HFrameImageList*, unsigned* cell)
+    {
+        *cell = keyAction;
+        return true;
+    },
+    // Quest 5 is named, quest 6 has an empty name, no other exists.
+    [](uint32_t quest) -> const uint16_t*
+    {
+        static const uint16_t s_empty[1] = {0};
+        return quest == 5 ? TextEncodeString(3) : quest == 6 ? s_empty : nullptr;
+    },
+    [](const char16_t* text)
+    {
+        std::string ascii;
+        for (; *text; ++text)
+            ascii.push_back((char)*text);
+        HudFake::Call("chat command " + ascii);
+    },
 };
 
 const GmViewWorld s_viewWorld = {
@@ -169,7 +231,7 @@ const GmViewWorld s_viewWorld = {
         *w = it == HudFake::windows.end() ? PrefWindow{0x1, 0, 0, 0, 0} : it->second;
     },
     [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
-    []() { return 0u; },
+    []() { return HudFake::missionFlags; },
 };
 
 const GmHudWorld s_hudWorld = {

@@ -20,6 +20,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
@@ -29,7 +30,11 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
+#include "Vy/Ui/Hud/GmWorldAction.h"
+#include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <algorithm>
@@ -55,6 +60,12 @@ constexpr float MSG_SHAKE_FALLOFF = 0.0032f;
 constexpr unsigned MSG_ROW_INVENTORY = 17, MSG_ROW_TRADE = 54;
 constexpr uint32_t MSG_TRADE_IS_RUNNING = 85, MSG_TRADE_PARTNER = 86, MSG_TRADE_RAISE = 84;
 constexpr uint32_t QUEUE_ITEM_STYLES_SECOND = 0x1000;
+constexpr uint32_t MSG_TEXT_QUEST_NOTICE = 1735;
+constexpr uint32_t MSG_TAG_COLOR_KIND1 = 0xFFFFFFFF, MSG_TAG_COLOR = 0xFF00FFFF;
+constexpr uint32_t MSG_MISSION_TYPE_NO_TAGS_A = 19, MSG_MISSION_TYPE_NO_TAGS_B = 13;
+constexpr uint32_t MSG_MISSION_FLAGS_NO_TAGS = 0x10 | 0x80000;
+constexpr uint32_t MSG_KEY_ACTION_PROXIMITY = 311;
+constexpr unsigned MSG_EXAMINE_CHARS = 16;
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -173,12 +184,74 @@ bool IMsgRealPartyLeader()
     return PartyCliIsLeader() != 0;
 }
 
+uint32_t IMsgRealAgentPlayer(uint32_t agent)
+{
+    return AvValidate(agent) ? AvCharGetPlayerId(agent) : 0;
+}
+
+bool IMsgRealPartyTag(uint32_t, uint32_t*)
+{
+    // The character client keeps no party-tag records yet: nobody is tagged.
+    return false;
+}
+
+bool IMsgRealPostProcAvailable()
+{
+    // The post-processing module takes no presets on any device yet.
+    return false;
+}
+
+void IMsgRealPostProcFloat(float)
+{
+}
+
+void IMsgRealPostProcGroup1(float, float)
+{
+}
+
+void IMsgRealPostProcGroup2(float, uint32_t, float)
+{
+}
+
+void IMsgRealPostProcGroup3(float, float, float)
+{
+}
+
+uint32_t IMsgRealWorldAction(uint32_t agent)
+{
+    return GmGetWorldAction(agent);
+}
+
+bool IMsgRealKeyIcon(uint32_t keyAction, HFrameImageList* list, unsigned* cell)
+{
+    uint32_t key = 0, kind = 0;
+    return UiInputGetHotkeyIcon(keyAction, list, cell, &key, &kind);
+}
+
+const uint16_t* IMsgRealQuestName(uint32_t quest)
+{
+    if (!CharCliQuestExists(quest))
+        return nullptr;
+    CharChallengeInfo info = {};
+    CharCliQuestGetInfo(quest, &info);
+    return info.name;
+}
+
+void IMsgRealChatCommand(const char16_t* text)
+{
+    CommCliSendChatText(text, 0);
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader};
+                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader,
+                                   IMsgRealAgentPlayer, IMsgRealPartyTag, MissionCliGetWorld, MissionCliGetMissionType,
+                                   IMsgRealPostProcAvailable, IMsgRealPostProcFloat, IMsgRealPostProcGroup1,
+                                   IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
+                                   IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -228,6 +301,45 @@ void IMsgHeroLine(uint32_t hero, const uint16_t* notice)
                                               (unsigned)TEXT_PARAM_CODED_FIRST + 1, notice, 0u));
 }
 
+// The key icon of an action over the agent a gamepad player would act on, as child `code`: only
+// while the gamepad is the input and the agent has a world action (for the target's hint, one
+// that is not talking, picking up or using).
+void IMsgShowKeyHint(unsigned view, uint32_t agent, uint32_t code, uint32_t keyAction)
+{
+    GmViewRemoveChild(view, code);
+    if (!agent || !GmHudWorldGet().gamepadActive())
+        return;
+    const uint32_t action = s_msgWorld->worldAction(agent);
+    if (action >= WORLD_ACTIONS)
+        return;
+    if (code == GM_VIEW_CHILD_TARGET_KEY_HINT &&
+        (action == WORLD_ACTION_TALK || action == WORLD_ACTION_PICK_UP || action == WORLD_ACTION_USE))
+        return;
+    AtImageCreate icon = {agent, {}, 0, {0, 0}, {16, 16}};
+    if (!s_msgWorld->keyIcon(keyAction, &icon.imageList, &icon.imageIndex))
+        return;
+    if (const unsigned frame = FrameCreate(view, 0, code, AtImageProc, (uintptr_t)&icon, nullptr))
+        FrameSetDepth(frame, 6);
+}
+
+// A game master's look at the current target: the examine chat command with its id.
+void IMsgExamineTarget()
+{
+    const uint32_t target = GmKeyWorldGet().target();
+    if (!target || !GmKeyWorldGet().gameMaster())
+        return;
+    char16_t text[MSG_EXAMINE_CHARS + 1] = u"/.examine ";
+    unsigned length = 10;
+    char16_t digits[10];
+    unsigned count = 0;
+    for (uint32_t v = target; v; v /= 10)
+        digits[count++] = (char16_t)(u'0' + v % 10);
+    while (count && length < MSG_EXAMINE_CHARS)
+        text[length++] = digits[--count];
+    text[length] = 0;
+    s_msgWorld->chatCommand(text);
+}
+
 // ---- Reactions --------------------------------------------------------------------------------
 
 void OnAgentRemoved(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -267,6 +379,126 @@ void OnTargetChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     }
     if (msg.manualChanged)
         GmCamSetLookAtAgent(0);
+    if (agent && (GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE))
+        IMsgExamineTarget();
+    // The target's key hint: only a gamepad player has one to take away or show.
+    if (GmHudWorldGet().gamepadActive() || FrameGetChild(view, GM_VIEW_CHILD_TARGET_KEY_HINT))
+        IMsgShowKeyHint(view, GmKeyWorldGet().target(), GM_VIEW_CHILD_TARGET_KEY_HINT, GM_KEY_INTERACT);
+}
+
+void OnProximitySelected(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    IMsgShowKeyHint(view, IMsgPayload<GmProximityEntry>(w).agent, GM_VIEW_CHILD_PROXIMITY_KEY_HINT,
+                    MSG_KEY_ACTION_PROXIMITY);
+}
+
+void OnExamine(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    IMsgExamineTarget();
+}
+
+void OnToggleExamine(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    if (GmKeyWorldGet().gameMaster())
+        GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, !(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE));
+}
+
+// The floating model numbers and texts over an agent, keyed by the agent as the rising texts are.
+void OnAgentFloater(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const uint32_t agent = *(const uint32_t*)w;
+    if (agent >= GM_AGENT_LIMIT)
+    {
+        LogMsg(LOG_ERROR, "Game view: a floater for agent 0x%x, beyond the agents", agent);
+        return;
+    }
+    IMsgPart(view, 0, GmViewCodeInRange(GM_VIEW_RANGE_AGENT_TEXT, agent),
+             id == UI_MSG_AGENT_FLOAT ? GM_HUD_PART_FLOAT_NUMBER : GM_HUD_PART_FLOAT_TEXT, w, -8);
+}
+
+// Another player's party tag over the player's agent, outside game maps and the missions that
+// keep their parties apart.
+void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    const uint32_t type = s_msgWorld->missionType();
+    if (s_msgWorld->world() == 1 || world.mapKind() != MISSION_MAP_OUTPOST || type == MSG_MISSION_TYPE_NO_TAGS_A ||
+        type == MSG_MISSION_TYPE_NO_TAGS_B || (world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS))
+        return;
+    const uint32_t agent = s_msgWorld->playerAgent(player);
+    if (!agent || agent >= GM_AGENT_LIMIT)
+        return;
+    GmViewDestroyChildren(view, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent));
+    uint32_t kind = 0;
+    if (!GmKeyWorldGet().agentValid(agent) || !s_msgWorld->partyTag(player, &kind) || player == world.player())
+        return;
+    const uintptr_t tag[3] = {player, kind, kind == 1 ? MSG_TAG_COLOR_KIND1 : MSG_TAG_COLOR};
+    IMsgPart(view, 0x100, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent), GM_HUD_PART_PARTY_TAG, (uintptr_t)tag, -8);
+}
+
+void OnAgentAdded(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const uint32_t player = s_msgWorld->agentPlayer((uint32_t)w))
+        IMsgCreatePartyNameTag(view, player);
+}
+
+// A flash of colour over the screen that fades out in a quarter second; a new one replaces it.
+void OnScreenOverlay(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewRemoveChild(view, GM_VIEW_CHILD_OVERLAY);
+    const unsigned overlay = IMsgPart(view, 0x80, GM_VIEW_CHILD_OVERLAY, GM_HUD_PART_COLOR_OVERLAY,
+                                      (uintptr_t)&IMsgPayload<UiMsgScreenOverlay>(w).color, 1);
+    if (overlay)
+        FrameFadeOpacity(overlay, 0.5f, 0, 0.25f, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
+}
+
+// The post-processing presets: {a, b, c, d, e, f, colour}.
+struct IMsgPreset
+{
+    float a, b, c, d, e, f;
+    uint32_t rgb;
+};
+constexpr IMsgPreset s_presets[] = {
+    {0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, 0x005CFF},    {0.8f, 1.02f, 0.04f, 0.7576f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, 0x439500},   {0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, 0x7878FC},
+    {0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, 0x1CF0F8},      {0.9f, 1.04f, 0.04f, 0.7576f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, 0x125FED},     {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, 0x439500},
+    {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, 0x7878FC},
+};
+
+void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgPostProcPreset& msg = IMsgPayload<UiMsgPostProcPreset>(w);
+    if (!s_msgWorld->postProcAvailable())
+        return;
+    if (msg.intensity == 0)
+    {
+        s_msgWorld->postProcFinal(1.0f);
+        return;
+    }
+    if (msg.preset >= std::size(s_presets) || !std::isfinite(msg.intensity))
+    {
+        LogMsg(LOG_ERROR, "Game view: post-processing preset %u (intensity %g) ignored", (uint32_t)msg.preset,
+               msg.intensity);
+        return;
+    }
+    const IMsgPreset& p = s_presets[msg.preset];
+    const float x = msg.preset ? msg.intensity * msg.intensity : msg.intensity;
+    s_msgWorld->postProcGroup1(x * p.a, x * (p.b - 1) + 1);
+    s_msgWorld->postProcGroup2(x * p.f, p.rgb, 1.0f);
+    s_msgWorld->postProcGroup3(x * p.c, p.d, p.e);
+    s_msgWorld->postProcGroup4(1.0f);
+}
+
+// A quest's notice: "<quest name>" in the notification queue, when the quest has a name.
+void OnQuestNotice(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint16_t* name = s_msgWorld->questName((uint32_t)IMsgPayload<UiMsgQuestNotice>(w).quest);
+    if (!name || !name[0])
+        return;
+    const UiMsgNotify notice = {
+        TextEncodeStringArgs(MSG_TEXT_QUEST_NOTICE, (unsigned)TEXT_PARAM_CODED_FIRST, name, 0u)};
+    FrameBroadcastMsg(UI_MSG_NOTIFY, (uintptr_t)&notice, 0);
 }
 
 void OnWalkPlayer(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -756,6 +988,8 @@ void OnKeysChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
     FrameUnregisterAllKeys(view);
     GmViewRegisterKeys(view);
     GmViewCreateShortcuts(view);
+    if (!GmKeyWorldGet().gameMaster())
+        GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, false);
 }
 
 void OnPregameOnly(unsigned, uint32_t, uintptr_t, uintptr_t)
@@ -1026,12 +1260,15 @@ struct IMsgRow
 // Sorted by id.
 constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_ACCOUNT_FEATURE, OnAccountFeature, true},
+    {UI_MSG_AGENT_ADDED, OnAgentAdded, false},
     {UI_MSG_AGENT_REMOVED, OnAgentRemoved, false},
     {UI_MSG_AGENT_STATUS, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameViewFlags(v, (const uint32_t*)w); }, true},
     {UI_MSG_NPC_LINE, OnNpcLine, true},
     {UI_MSG_AGENT_TEXT, OnAgentText, true},
     {UI_MSG_AGENT_TEXT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_FLOAT, OnAgentFloater, true},
     {UI_MSG_AGENT_FLOAT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_EVENT, OnAgentFloater, true},
     {UI_MSG_AGENT_EVENT + 1, OnAgentTextClear, false},
     {UI_MSG_ANIM_REPORT, OnAnimReport, true},
     {UI_MSG_MONOLOGUE, OnMonologue, true},
@@ -1039,11 +1276,13 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_AGENT_LABEL_SHOW, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameShow(v, *(const UiMsgAgentLabel*)w); }, true},
     {UI_MSG_AGENT_LABEL_HIDE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameRemove(v, (uint32_t)w); }, false},
     {UI_MSG_AGENT_LABEL_UPDATE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameUpdate(v, *(const UiMsgAgentLabel*)w); }, true},
+    {UI_MSG_SCREEN_OVERLAY, OnScreenOverlay, true},
     {UI_MSG_TARGET_CHANGED, OnTargetChanged, true},
     {UI_MSG_WALK_PLAYER, OnWalkPlayer, false},
     {UI_MSG_CAMERA_AGENT, OnCameraAgent, false},
     {0x10000028, OnOpenRow, false},
     {UI_MSG_MISSION_LABEL, OnMissionLabel, false},
+    {UI_MSG_POSTPROC_PRESET, OnPostProcPreset, true},
     {UI_MSG_HERO_BEHAVIOUR, OnHeroBehaviour, true},
     {0x10000040, OnOpenRow, false},
     {0x10000041, OnOpenRow, false},
@@ -1094,9 +1333,11 @@ constexpr IMsgRow s_msgRows[] = {
     {PARTY_MSG_JOIN_ANSWER, OnJoinAnswer, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
+    {GM_PROXIMITY_SELECTED, OnProximitySelected, true},
     {UI_MSG_PROMOTION_0, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 1, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 2, OnPromotion, false},
+    {UI_MSG_QUEST_NOTICE, OnQuestNotice, true},
     {UI_MSG_QUEST_COMPLETE_FIRST, OnQuestComplete, false},
     {UI_MSG_QUEST_COMPLETE_FIRST + 1, OnQuestComplete, false},
     {UI_MSG_QUEST_COMPLETE_FIRST + 2, OnQuestComplete, false},
@@ -1109,6 +1350,8 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
     {0x1000018c, OnShowTournament, true},
     {0x10000195, OnOpenRow, true},
+    {CHAT_UI_EXAMINE, OnExamine, false},
+    {CHAT_UI_TOGGLE_EXAMINE, OnToggleExamine, false},
     {0x10000198, OnOpenRow, false},
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},

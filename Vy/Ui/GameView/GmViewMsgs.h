@@ -11,6 +11,7 @@
 // replace. Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 
 #include <cstdint>
@@ -19,10 +20,12 @@
 enum : uint32_t
 {
     UI_MSG_ACCOUNT_FEATURE = 0x10000001,
+    UI_MSG_AGENT_ADDED = 0x10000007, // wparam agent
     UI_MSG_AGENT_REMOVED = 0x10000008,
     UI_MSG_NPC_LINE = 0x1000000c,
     UI_MSG_MONOLOGUE = 0x10000017,
     UI_MSG_MONOLOGUE_END = 0x10000018,
+    UI_MSG_SCREEN_OVERLAY = 0x1000001f,
     UI_MSG_TARGET_CHANGED = 0x10000020,
     UI_MSG_WALK_PLAYER = 0x10000021,
     UI_MSG_CAMERA_AGENT = 0x10000022,
@@ -63,6 +66,7 @@ enum : uint32_t
     UI_MSG_PREF_FLAG = 0x10000141,
     UI_MSG_PREF_WINDOW = 0x10000143,
     UI_MSG_PROMOTION_0 = 0x10000149,
+    UI_MSG_QUEST_NOTICE = 0x1000014e, // {quest}
     UI_MSG_QUEST_COMPLETE_FIRST = 0x10000155,
     UI_MSG_QUEST_COMPLETE_LAST = 0x10000159,
     UI_MSG_SCORE_SUMMARY = 0x1000015d,
@@ -170,6 +174,17 @@ struct UiMsgPostProcPreset
     float intensity;
 };
 
+// The screen's colour overlay: one ARGB colour, faded out at once.
+struct UiMsgScreenOverlay
+{
+    uint32_t color;
+};
+
+struct UiMsgQuestNotice
+{
+    uintptr_t quest;
+};
+
 struct UiMsgPrefFlag
 {
     uintptr_t pref;
@@ -193,6 +208,10 @@ constexpr uint32_t GM_VIEW_RANGE_MONOLOGUE = 0x02000000;
 constexpr uint32_t GM_VIEW_CHILD_PROMOTION = 294;
 constexpr uint32_t GM_VIEW_CHILD_COMPLETION = 8;
 constexpr uint32_t GM_VIEW_CHILD_UNLOCK = 108;
+constexpr uint32_t GM_VIEW_CHILD_OVERLAY = 9;
+constexpr uint32_t GM_VIEW_CHILD_TARGET_KEY_HINT = 80, GM_VIEW_CHILD_PROXIMITY_KEY_HINT = 81;
+constexpr uint32_t GM_VIEW_RANGE_PARTY_TAG = 0x04000000;
+constexpr uint32_t GM_VIEW_FLAG_EXAMINE = 0x8; // a game master's examine mode
 constexpr float GM_ERROR_LINE_SECONDS = 1.5f;
 
 struct GmMsgWorld
@@ -220,6 +239,23 @@ struct GmMsgWorld
     uint32_t (*mission)();
     const char16_t* (*searchEntryName)(uint32_t entry); // a party search entry's; null: not listed
     bool (*partyLeader)(); // the local player leads the party
+    uint32_t (*agentPlayer)(uint32_t agent); // the player whose character the agent is; 0: none
+    // The party-tag record of a player: whether it names that player, and its tag kind.
+    bool (*partyTag)(uint32_t player, uint32_t* kind);
+    uint32_t (*world)();       // the client data's world field
+    uint32_t (*missionType)();
+    // Post-processing presets: whether they can be applied, and the four parameter groups.
+    bool (*postProcAvailable)();
+    void (*postProcFinal)(float x); // 0 switches the effect off
+    void (*postProcGroup1)(float a, float b);
+    void (*postProcGroup2)(float a, uint32_t rgb, float b);
+    void (*postProcGroup3)(float a, float b, float c);
+    void (*postProcGroup4)(float x);
+    uint32_t (*worldAction)(uint32_t agent); // the action a click on the agent takes; 6: none
+    // The key icon of a key action: its image list and cell; false when the action has none.
+    bool (*keyIcon)(uint32_t keyAction, HFrameImageList* list, unsigned* cell);
+    const uint16_t* (*questName)(uint32_t quest); // coded; null: no such quest
+    void (*chatCommand)(const char16_t* text);    // a chat line as the player would send it
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

@@ -4,9 +4,12 @@
 // record, a second trade) are rows of the same table.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
 
 #include <functional>
 #include <string>
@@ -88,6 +91,26 @@ const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {9
 const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[1] = {5};
 const uintptr_t s_word0[1] = {0}, s_word1[1] = {1};
 const void* const kOpen = (const void*)(uintptr_t)1;
+// Floaters over agent 9 and beyond the agents.
+const UiMsgAgentFloat s_float9 = {9, 0, nullptr, 0, 0, 0, 0, 0, 0, 0}, s_floatBeyond = {0x01000000, 0, nullptr, 0, 0, 0, 0, 0, 0, 0};
+const UiMsgAgentEvent s_event9 = {{9}};
+// Agents as the agent view announces them: player p's agent is p + 100 in the fake; 107 is the
+// local player's (player 7), 9 is nobody's.
+const void* const kAgent104 = (const void*)(uintptr_t)104;
+const void* const kAgent107 = (const void*)(uintptr_t)107;
+const void* const kAgent9 = (const void*)(uintptr_t)9;
+const UiMsgPostProcPreset s_preset0Half = {0, 0.5f}, s_preset2Half = {2, 0.5f}, s_presetOff = {2, 0},
+                          s_preset9 = {9, 0.5f};
+const UiMsgScreenOverlay s_overlay = {0x80FF0000};
+const GmProximityEntry s_near9 = {9, 2}, s_nearNone = {0, 0};
+const UiMsgAgentTarget s_target9 = {9, 0, 0, 0, 0, 0};
+const UiMsgQuestNotice s_quest5 = {5}, s_questUnnamed = {6}, s_questUnknown = {7};
+
+void ITagged(uint32_t player, uint32_t kind)
+{
+    HudFake::mapKind = 0; // an outpost
+    HudFake::tags[player] = kind;
+}
 
 struct MsgRow
 {
@@ -191,6 +214,164 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
          0, [] { HudFake::leader = true; }},
         {"membership released: the party search stays", PARTY_MSG_MEMBERSHIP_LOCK, s_word0, {}, 19 + 30, 1,
          [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
+        // Floating model numbers and texts share the rising texts' codes and their clearing.
+        {"model number over an agent", UI_MSG_AGENT_FLOAT, &s_float9, {}, 0x01000009, 1},
+        {"model text over an agent", UI_MSG_AGENT_EVENT, &s_event9, {}, 0x01000009, 1},
+        {"model number beyond the agents: none", UI_MSG_AGENT_FLOAT, &s_floatBeyond, {}, 0x02000000, 0},
+        {"model numbers cleared", UI_MSG_AGENT_FLOAT + 1, kAgent9, {}, 0x01000009, 0,
+         [] { FrameBroadcastMsg(UI_MSG_AGENT_FLOAT, (uintptr_t)&s_float9, 0); }},
+        // Party tags: another player's agent in an outpost, when the player's record names a tag.
+        {"party tag", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 1, [] { ITagged(4, 1); }},
+        {"party tag in a game map: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::mapKind = 1;
+         }},
+        {"party tag in world 1: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::world = 1;
+         }},
+        {"party tag in a mission of type 19: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::missionType = 19;
+         }},
+        {"party tag in a mission of type 13: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::missionType = 13;
+         }},
+        {"party tag in a mission flagged 0x10: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::missionFlags = 0x10;
+         }},
+        {"party tag in a mission flagged 0x80000: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 1);
+             HudFake::missionFlags = 0x80000;
+         }},
+        {"the local player's own tag: none", UI_MSG_AGENT_ADDED, kAgent107, {}, 0x04000000 + 107, 0,
+         [] { ITagged(7, 1); }},
+        {"an agent of no player: no tag", UI_MSG_AGENT_ADDED, kAgent9, {}, 0x04000009, 0, [] { ITagged(4, 1); }},
+        {"a tag no longer recorded goes", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 2);
+             FrameBroadcastMsg(UI_MSG_AGENT_ADDED, 104, 0);
+             HudFake::tags.clear();
+         }},
+        {"a tag made again replaces the old", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 1,
+         [] {
+             ITagged(4, 2);
+             FrameBroadcastMsg(UI_MSG_AGENT_ADDED, 104, 0);
+         }},
+        // Post-processing presets: preset 0 scales by the intensity, the others by its square.
+        {"post-processing preset 0",
+         UI_MSG_POSTPROC_PRESET,
+         &s_preset0Half,
+         {"pp1 0.3 1.005", "pp2 23807 0.375 1", "pp3 0.0075 3.4 2", "pp4 1"},
+         0,
+         0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing preset 2 at half",
+         UI_MSG_POSTPROC_PRESET,
+         &s_preset2Half,
+         {"pp1 0.15 1.0025", "pp2 4429056 0.25 1", "pp3 0.0025 2.5757 0.5", "pp4 1"},
+         0,
+         0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing at no intensity resets", UI_MSG_POSTPROC_PRESET, &s_presetOff, {"pp final 1"}, 0, 0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing preset 9: none", UI_MSG_POSTPROC_PRESET, &s_preset9, {}, 0, 0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing where presets cannot be applied: none", UI_MSG_POSTPROC_PRESET, &s_preset2Half, {}, 0, 0},
+        // The screen's colour flash: one at a time.
+        {"screen overlay", UI_MSG_SCREEN_OVERLAY, &s_overlay, {}, GM_VIEW_CHILD_OVERLAY, 1},
+        {"a second screen overlay replaces the first", UI_MSG_SCREEN_OVERLAY, &s_overlay, {}, GM_VIEW_CHILD_OVERLAY, 1,
+         [] { FrameBroadcastMsg(UI_MSG_SCREEN_OVERLAY, (uintptr_t)&s_overlay, 0); }},
+        // Key hints over the agent a gamepad player would act on.
+        {"proximity key hint", GM_PROXIMITY_SELECTED, &s_near9, {}, GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 1,
+         [] { HudFake::gamepadActive = true; }},
+        {"proximity key hint without the gamepad: none", GM_PROXIMITY_SELECTED, &s_near9, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0},
+        {"proximity key hint for an agent without an action: none", GM_PROXIMITY_SELECTED, &s_near9, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::worldAction = 6;
+         }},
+        {"proximity selection gone: the hint goes", GM_PROXIMITY_SELECTED, &s_nearNone, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             FrameBroadcastMsg(GM_PROXIMITY_SELECTED, (uintptr_t)&s_near9, 0);
+         }},
+        {"target's key hint", UI_MSG_TARGET_CHANGED, &s_target9, {}, GM_VIEW_CHILD_TARGET_KEY_HINT, 1,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+         }},
+        {"target's key hint for one to talk to: none", UI_MSG_TARGET_CHANGED, &s_target9, {},
+         GM_VIEW_CHILD_TARGET_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+             HudFake::worldAction = 2;
+         }},
+        {"target's key hint goes with the gamepad", UI_MSG_TARGET_CHANGED, &s_target9, {}, GM_VIEW_CHILD_TARGET_KEY_HINT,
+         0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(UI_MSG_TARGET_CHANGED, (uintptr_t)&s_target9, 0);
+             HudFake::gamepadActive = false;
+         }},
+        // A game master's examine command and mode.
+        {"examine the target", CHAT_UI_EXAMINE, nullptr, {"chat command /.examine 123456"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 123456;
+         }},
+        {"examine a long id: 16 characters", CHAT_UI_EXAMINE, nullptr, {"chat command /.examine 400000"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 4000000000u;
+         }},
+        {"examine without a target: none", CHAT_UI_EXAMINE, nullptr, {}, 0, 0, [] { HudFake::gameMaster = true; }},
+        {"examine for a player: none", CHAT_UI_EXAMINE, nullptr, {}, 0, 0, [] { HudFake::target = 9; }},
+        {"examine mode examines each new target", UI_MSG_TARGET_CHANGED, &s_target9, {"chat command /.examine 9"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode toggled off", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode is a game master's", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode ends when the keys change for a player", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+             HudFake::gameMaster = false;
+             FrameBroadcastMsg(UI_MSG_KEYS_CHANGED, 0, 0);
+             HudFake::gameMaster = true;
+         }},
+        // A quest's name as a notice.
+        {"quest notice", UI_MSG_QUEST_NOTICE, &s_quest5, {}, GM_HUD_CHILD_NOTIFY_TEXT, 1},
+        {"quest notice of a quest without a name: none", UI_MSG_QUEST_NOTICE, &s_questUnnamed, {},
+         GM_HUD_CHILD_NOTIFY_TEXT, 0},
+        {"quest notice of no quest: none", UI_MSG_QUEST_NOTICE, &s_questUnknown, {}, GM_HUD_CHILD_NOTIFY_TEXT, 0},
     };
     for (const MsgRow& row : rows)
     {
