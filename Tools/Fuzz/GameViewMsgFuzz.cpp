@@ -255,6 +255,16 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case GM_PROXIMITY_SELECTED:
             *w = IPut(store, GmProximityEntry{in.Id(), in.Byte() % 8u});
             break;
+        case UI_MSG_SKILL_USE_FIRST:
+        case UI_MSG_SKILL_USE_FIRST + 1:
+        case UI_MSG_SKILL_USE_FIRST + 2:
+        case UI_MSG_SKILL_USE_FIRST + 3:
+        case UI_MSG_SKILL_USE_LAST:
+            *w = IPut(store, UiMsgSkillUse{in.Id(), (in.Byte() & 1) ? in.Half() % 4000u : in.Word()});
+            break;
+        case UI_MSG_HERO_ACTIVATED:
+            *w = IPut(store, UiMsgHeroActivated{in.Id(), in.Id()});
+            break;
         case UI_MSG_QUEST_NOTICE:
             *w = IPut(store, UiMsgQuestNotice{in.Id()});
             break;
@@ -316,7 +326,7 @@ void IChangeGame(IReader& in)
 {
     const uint8_t what = in.Byte();
     const uint32_t id = in.Id();
-    switch (what % 16)
+    switch (what % 17)
     {
         case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
         case 1: HudFake::heroes.insert(id); break;
@@ -328,12 +338,18 @@ void IChangeGame(IReader& in)
         case 7: HudFake::nearest = id; HudFake::next = in.Id(); HudFake::previous = in.Id(); break;
         case 8: HudFake::mapKind = in.Byte() % 24; break;
         case 9: HudFake::leader = !HudFake::leader; break;
-        case 11: HudFake::gameMaster = !HudFake::gameMaster; break;
+        case 11:
+            HudFake::gameMaster = !HudFake::gameMaster;
+            if (FrameIsValid(GmViewGetFrame()) && (in.Byte() & 1))
+                GmViewToggleSkillUseTexts(GmViewGetFrame());
+            break;
         case 12: HudFake::tags[id] = in.Byte() % 3; break;
         case 13: HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
         case 14: HudFake::postProc = !HudFake::postProc; break;
+        case 10: HudFake::unspentPoints = (int32_t)in.Word(); HudFake::totalPoints = (int32_t)in.Word(); HudFake::deckKeyBound = !HudFake::deckKeyBound; break;
         case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
-        default: HudFake::cinematic = !HudFake::cinematic; break;
+        case 16: HudFake::cinematic = !HudFake::cinematic; break;
+        default: break;
     }
 }
 

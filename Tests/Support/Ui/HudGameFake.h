@@ -55,6 +55,8 @@ struct HudFake
     static inline uint32_t world, missionType, missionFlags;
     static inline bool postProc; // presets can be applied
     static inline bool gameMaster;
+    static inline int32_t unspentPoints, totalPoints; // every agent's attribute points
+    static inline bool deckKeyBound;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
 
     static void Reset()
@@ -77,7 +79,8 @@ struct HudFake
         leader = false;
         tags.clear();
         world = missionType = missionFlags = 0;
-        postProc = gameMaster = false;
+        postProc = gameMaster = deckKeyBound = false;
+        unspentPoints = totalPoints = 0;
         worldAction = 0;
     }
 
@@ -206,6 +209,14 @@ const GmMsgWorld s_msgWorld = {
             ascii.push_back((char)*text);
         HudFake::Call("chat command " + ascii);
     },
+    // Agents below 100 are named (text 4).
+    [](uint32_t agent) -> const uint16_t* { return agent && agent < 100 ? TextEncodeString(4) : nullptr; },
+    [](uint32_t, int32_t* unspent, int32_t* total)
+    {
+        *unspent = HudFake::unspentPoints;
+        *total = HudFake::totalPoints;
+    },
+    [](uint32_t keyAction) -> const uint16_t* { return HudFake::deckKeyBound && keyAction == 143 ? TextEncodeString(5) : nullptr; },
 };
 
 const GmViewWorld s_viewWorld = {

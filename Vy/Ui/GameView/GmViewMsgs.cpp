@@ -15,6 +15,8 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/ConstKey.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
@@ -66,6 +68,12 @@ constexpr uint32_t MSG_MISSION_TYPE_NO_TAGS_A = 19, MSG_MISSION_TYPE_NO_TAGS_B =
 constexpr uint32_t MSG_MISSION_FLAGS_NO_TAGS = 0x10 | 0x80000;
 constexpr uint32_t MSG_KEY_ACTION_PROXIMITY = 311;
 constexpr unsigned MSG_EXAMINE_CHARS = 16;
+constexpr uint32_t MSG_CHANNEL_SKILL_USE = 5;
+constexpr uint32_t MSG_TEXT_UNKNOWN_AGENT = 3;
+constexpr uint32_t MSG_TEXT_ATTRIBUTE_POINTS = 56362;
+constexpr uint32_t MSG_TEXT_HERO_16_LINE = 82876, MSG_TEXT_HERO_16_ARG = 82779;
+constexpr uint32_t MSG_HERO_16 = 16;
+constexpr int32_t MSG_ATTRIBUTE_NOTICE_MIN = 9;
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -242,6 +250,26 @@ void IMsgRealChatCommand(const char16_t* text)
     CommCliSendChatText(text, 0);
 }
 
+const uint16_t* IMsgRealAgentName(uint32_t agent)
+{
+    return AvValidate(agent) ? CharCliAgentGetName(agent) : nullptr;
+}
+
+void IMsgRealAttributePoints(uint32_t agent, int32_t* unspent, int32_t* total)
+{
+    *unspent = CharCliAttribGetPointsAvail(agent);
+    *total = CharCliAttribGetPointsTotal(agent);
+}
+
+const uint16_t* IMsgRealKeyName(uint32_t keyAction)
+{
+    unsigned index = 0;
+    uint32_t key = 0;
+    if (FrameEnumRemappedKeys(keyAction, &index, &key) && key < CONST_KEY_ORDINARY)
+        return ConstKeyGetName(key);
+    return nullptr;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -251,7 +279,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentPlayer, IMsgRealPartyTag, MissionCliGetWorld, MissionCliGetMissionType,
                                    IMsgRealPostProcAvailable, IMsgRealPostProcFloat, IMsgRealPostProcGroup1,
                                    IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
-                                   IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand};
+                                   IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand,
+                                   IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -288,9 +317,12 @@ void IMsgEnqueue(unsigned queue, uint32_t styles, GmHudPart part, uintptr_t crea
         GmHudStandInSetPart(created, part);
 }
 
-void IMsgHeroLine(uint32_t hero, const uint16_t* notice)
+// A line about a hero on the party channel: the hero record's name, else its agent's.
+void IMsgHeroLine(uint32_t hero, uint32_t agent, const uint16_t* notice)
 {
     const uint16_t* name = s_msgWorld->heroName(hero);
+    if (!name && agent)
+        name = s_msgWorld->agentName(agent);
     if (!name)
     {
         LogMsg(LOG_ERROR, "Game view: a notice for hero %u, who is not the account's", hero);
@@ -719,6 +751,50 @@ void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
     FrameApplyForm(view, u"GmView-Popup");
 }
 
+// "<agent> used <skill>" on the skill-use channel, while a game master listens.
+void OnSkillUse(unsigned, uint32_t id, uintptr_t w, uintptr_t)
+{
+    static const char16_t* const s_verbs[] = {u" canceled ", u" executed ", u" used ", u" was interrupted while using ",
+                                              u" is warming up "};
+    if (!(GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS))
+        return;
+    const UiMsgSkillUse& msg = IMsgPayload<UiMsgSkillUse>(w);
+    if (msg.skill >= SKILLS)
+    {
+        LogMsg(LOG_ERROR, "Game view: a use of skill %u, which is not one", msg.skill);
+        return;
+    }
+    const uint16_t* name = s_msgWorld->agentName(msg.agent);
+    const uint16_t* text = TextConcatEncodedArgs(name ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT), TEXT_ID_LITERAL,
+                                                 (unsigned)TEXT_PARAM_LITERAL_FIRST,
+                                                 s_verbs[id - UI_MSG_SKILL_USE_FIRST], 0u);
+    text = TextConcatEncoded(text, ConstSkillGetData(msg.skill)->name);
+    FrameBroadcastMsg(UI_MSG_CHAT_TEXT, MSG_CHANNEL_SKILL_USE, (uintptr_t)text);
+}
+
+// A hero joins with many attribute points unspent: a reminder naming the key of the deck
+// window, where they are spent.
+void OnHeroActivated(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgHeroActivated& hero = IMsgPayload<UiMsgHeroActivated>(w);
+    int32_t unspent = 0, total = 0;
+    s_msgWorld->attributePoints(hero.agent, &unspent, &total);
+    if (unspent > MSG_ATTRIBUTE_NOTICE_MIN && 2 * (int64_t)unspent > total)
+    {
+        const uint16_t* key = s_msgWorld->keyName(GM_KEY_DECK);
+        const uint16_t* notice =
+            key ? TextEncodeStringArgs(MSG_TEXT_ATTRIBUTE_POINTS, (unsigned)TEXT_PARAM_NUMBER_FIRST, (unsigned)unspent,
+                                       (unsigned)TEXT_PARAM_CODED_FIRST, key, 0u)
+                : TextEncodeStringArgs(MSG_TEXT_ATTRIBUTE_POINTS, (unsigned)TEXT_PARAM_NUMBER_FIRST, (unsigned)unspent,
+                                       (unsigned)TEXT_PARAM_LITERAL_FIRST, u"143", 0u);
+        IMsgHeroLine(hero.hero, hero.agent, notice);
+    }
+    if (hero.hero == MSG_HERO_16 && s_msgWorld->missionFlag40000())
+        s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
+                             TextEncodeStringArgs(MSG_TEXT_HERO_16_LINE, (unsigned)TEXT_PARAM_CODED_FIRST,
+                                                  TextEncodeString(MSG_TEXT_HERO_16_ARG), 0u));
+}
+
 void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgHeroBehaviour& msg = IMsgPayload<UiMsgHeroBehaviour>(w);
@@ -728,7 +804,7 @@ void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
                (uint32_t)msg.aiMode);
         return;
     }
-    IMsgHeroLine((uint32_t)msg.hero, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
+    IMsgHeroLine((uint32_t)msg.hero, 0, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
 }
 
 // Another party of the party search asks to join ours: a line with its name. The entry may have
@@ -1280,9 +1356,15 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_TARGET_CHANGED, OnTargetChanged, true},
     {UI_MSG_WALK_PLAYER, OnWalkPlayer, false},
     {UI_MSG_CAMERA_AGENT, OnCameraAgent, false},
+    {UI_MSG_SKILL_USE_FIRST, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 1, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 2, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 3, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_LAST, OnSkillUse, true},
     {0x10000028, OnOpenRow, false},
     {UI_MSG_MISSION_LABEL, OnMissionLabel, false},
     {UI_MSG_POSTPROC_PRESET, OnPostProcPreset, true},
+    {UI_MSG_HERO_ACTIVATED, OnHeroActivated, true},
     {UI_MSG_HERO_BEHAVIOUR, OnHeroBehaviour, true},
     {0x10000040, OnOpenRow, false},
     {0x10000041, OnOpenRow, false},
@@ -1397,9 +1479,21 @@ void GmMsgWorldSetForTests(const GmMsgWorld* world)
 
 void GmViewRegisterMsgs(unsigned view)
 {
+    // The skill uses are heard only on a game master's request.
     for (const IMsgRow& row : s_msgRows)
-        if (row.id != UI_MSG_ANIM_REPORT)
+        if (row.id != UI_MSG_ANIM_REPORT && (row.id < UI_MSG_SKILL_USE_FIRST || row.id > UI_MSG_SKILL_USE_LAST))
             FrameRegisterMsg(view, row.id);
+}
+
+void GmViewToggleSkillUseTexts(unsigned view)
+{
+    const bool on = !(GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS);
+    GmViewSetFlag(GM_VIEW_FLAG_SKILL_USE_TEXTS, on);
+    for (uint32_t id = UI_MSG_SKILL_USE_FIRST; id <= UI_MSG_SKILL_USE_LAST; ++id)
+        if (on)
+            FrameRegisterMsg(view, id);
+        else
+            FrameUnregisterMsg(view, id);
 }
 
 bool GmViewHandlesMsg(uint32_t id)

@@ -29,8 +29,11 @@ enum : uint32_t
     UI_MSG_TARGET_CHANGED = 0x10000020,
     UI_MSG_WALK_PLAYER = 0x10000021,
     UI_MSG_CAMERA_AGENT = 0x10000022,
+    UI_MSG_SKILL_USE_FIRST = 0x10000023, // canceled, executed, used, interrupted, warming up
+    UI_MSG_SKILL_USE_LAST = 0x10000027,
     UI_MSG_MISSION_LABEL = 0x10000029,
     UI_MSG_POSTPROC_PRESET = 0x10000034,
+    UI_MSG_HERO_ACTIVATED = 0x10000038, // the character client's hero record
     UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
     UI_MSG_CAMERA_EFFECT = 0x10000055,
     UI_MSG_CAMERA_EFFECT_END = 0x10000057,
@@ -130,6 +133,18 @@ struct UiMsgChatText
 struct UiMsgAccountFeature
 {
     uintptr_t feature;
+};
+
+// An agent's skill as the agent view announces it.
+struct UiMsgSkillUse
+{
+    uint32_t agent, skill;
+};
+
+// The character client's hero record: the words the view reads.
+struct UiMsgHeroActivated
+{
+    uint32_t hero, agent;
 };
 
 struct UiMsgHeroBehaviour
@@ -256,11 +271,18 @@ struct GmMsgWorld
     bool (*keyIcon)(uint32_t keyAction, HFrameImageList* list, unsigned* cell);
     const uint16_t* (*questName)(uint32_t quest); // coded; null: no such quest
     void (*chatCommand)(const char16_t* text);    // a chat line as the player would send it
+    const uint16_t* (*agentName)(uint32_t agent); // coded; null: no such agent
+    // The attribute points an agent has not spent, and the count they are weighed against.
+    void (*attributePoints)(uint32_t agent, int32_t* unspent, int32_t* total);
+    const uint16_t* (*keyName)(uint32_t keyAction); // coded name of the key bound; null: unbound
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
 
 void GmViewRegisterMsgs(unsigned view);
+// A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
+void GmViewToggleSkillUseTexts(unsigned view);
+constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);

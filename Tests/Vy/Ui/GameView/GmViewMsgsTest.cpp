@@ -6,6 +6,7 @@
 
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -106,6 +107,34 @@ const GmProximityEntry s_near9 = {9, 2}, s_nearNone = {0, 0};
 const UiMsgAgentTarget s_target9 = {9, 0, 0, 0, 0, 0};
 const UiMsgQuestNotice s_quest5 = {5}, s_questUnnamed = {6}, s_questUnknown = {7};
 
+const UiMsgSkillUse s_skillUse = {9, 1}, s_skillUseNone = {9, SKILLS};
+const UiMsgHeroActivated s_hero5 = {5, 9}, s_hero5Nobody = {5, 200}, s_hero16 = {16, 9};
+
+void ISkillUseTexts()
+{
+    GmViewToggleSkillUseTexts(GmViewGetFrame());
+}
+
+void IPoints(int32_t unspent, int32_t total)
+{
+    HudFake::unspentPoints = unspent;
+    HudFake::totalPoints = total;
+}
+
+// Hears the chat lines the view posts as game-wide messages (wparam the channel, lparam the
+// coded text): the channel and the text's plain characters.
+uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != UI_MSG_CHAT_TEXT)
+        return FrameDefProc(hdr, wparam, lparam);
+    std::string plain;
+    for (const uint16_t* c = (const uint16_t*)lparam; c && *c; ++c)
+        if (*c >= 0x20 && *c < 0x7F)
+            plain.push_back((char)*c);
+    HudFake::Call("chat text " + std::to_string(wparam) + " [" + plain + "]");
+    return 0;
+}
+
 void ITagged(uint32_t player, uint32_t kind)
 {
     HudFake::mapKind = 0; // an outpost
@@ -128,6 +157,8 @@ struct MsgRow
 
 TEST_F(GmViewMsgsTest, EveryMessageRow)
 {
+    const unsigned probe = FrameCreate(m_game, 0, 0x7F000100, IChatProbeProc, 0, nullptr);
+    FrameRegisterMsg(probe, UI_MSG_CHAT_TEXT);
     const MsgRow rows[] = {
         {"feature notice", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {"chat 10"}, 0, 0, [] { HudFake::featureUnits = 2; }},
         {"feature without units", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {}, 0, 0},
@@ -372,6 +403,51 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"quest notice of a quest without a name: none", UI_MSG_QUEST_NOTICE, &s_questUnnamed, {},
          GM_HUD_CHILD_NOTIFY_TEXT, 0},
         {"quest notice of no quest: none", UI_MSG_QUEST_NOTICE, &s_questUnknown, {}, GM_HUD_CHILD_NOTIFY_TEXT, 0},
+        // Skill uses as chat lines on channel 5, on a game master's switch.
+        {"skill canceled", UI_MSG_SKILL_USE_FIRST, &s_skillUse, {"chat text 5 [ canceled ]"}, 0, 0, ISkillUseTexts},
+        {"skill executed", UI_MSG_SKILL_USE_FIRST + 1, &s_skillUse, {"chat text 5 [ executed ]"}, 0, 0, ISkillUseTexts},
+        {"skill used", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {"chat text 5 [ used ]"}, 0, 0, ISkillUseTexts},
+        {"skill interrupted", UI_MSG_SKILL_USE_FIRST + 3, &s_skillUse, {"chat text 5 [ was interrupted while using ]"}, 0,
+         0, ISkillUseTexts},
+        {"skill warming up", UI_MSG_SKILL_USE_LAST, &s_skillUse, {"chat text 5 [ is warming up ]"}, 0, 0, ISkillUseTexts},
+        {"skill use without the switch: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0},
+        {"skill use with the switch off again: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0,
+         [] {
+             ISkillUseTexts();
+             ISkillUseTexts();
+         }},
+        {"use of no skill: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUseNone, {}, 0, 0, ISkillUseTexts},
+        // A hero with many attribute points unspent: a reminder on the party channel.
+        {"attribute notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {"chat 11"}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(12, 20);
+         }},
+        {"attribute notice named by the agent", UI_MSG_HERO_ACTIVATED, &s_hero5, {"chat 11"}, 0, 0,
+         [] {
+             HudFake::deckKeyBound = true;
+             IPoints(12, 20);
+         }},
+        {"attribute notice for a hero without a name: none", UI_MSG_HERO_ACTIVATED, &s_hero5Nobody, {}, 0, 0,
+         [] { IPoints(12, 20); }},
+        {"nine points unspent: no notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(9, 10);
+         }},
+        {"half the points unspent: no notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(12, 24);
+         }},
+        {"hero 16 in a flagged mission", UI_MSG_HERO_ACTIVATED, &s_hero16, {"chat 10"}, 0, 0,
+         [] { HudFake::flag40000 = true; }},
+        {"hero 16 with points in a flagged mission", UI_MSG_HERO_ACTIVATED, &s_hero16, {"chat 11", "chat 10"}, 0, 0,
+         [] {
+             HudFake::flag40000 = true;
+             IPoints(12, 20);
+         }},
+        {"hero 16 elsewhere: no line", UI_MSG_HERO_ACTIVATED, &s_hero16, {}, 0, 0},
     };
     for (const MsgRow& row : rows)
     {
@@ -393,6 +469,25 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         }
         FrameDestroy(m_view);
     }
+}
+
+// The view hears the agents' skill uses only while a game master's switch is on.
+TEST_F(GmViewMsgsTest, SkillUsesAreHeardOnlyOnTheSwitch)
+{
+    const unsigned probe = FrameCreate(m_game, 0, 0x7F000100, IChatProbeProc, 0, nullptr);
+    FrameRegisterMsg(probe, UI_MSG_CHAT_TEXT);
+    CreateView();
+    const UiMsgSkillUse use = {9, 1};
+    HudFake::calls.clear();
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{});
+    GmViewToggleSkillUseTexts(m_view);
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{"chat text 5 [ executed ]"});
+    GmViewToggleSkillUseTexts(m_view);
+    HudFake::calls.clear();
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{});
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
