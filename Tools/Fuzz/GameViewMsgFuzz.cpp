@@ -296,6 +296,8 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             *w = (in.Byte() & 7) ? (uintptr_t)store.Words(in) : 0;
             break;
         case PARTY_MSG_LOCKED:
+        case PARTY_MSG_WAITING:
+        case UI_MSG_VIEW_REBUILD:
         case PARTY_MSG_MEMBERSHIP_LOCK:
         case PARTY_MSG_SEARCH_REQUEST_IN:
             // The party client's words.
@@ -345,7 +347,15 @@ void IChangeGame(IReader& in)
             break;
         case 12: HudFake::tags[id] = in.Byte() % 3; break;
         case 13: HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
-        case 14: HudFake::postProc = !HudFake::postProc; break;
+        case 14:
+            HudFake::postProc = !HudFake::postProc;
+            HudFake::party = in.Byte() & 1;
+            HudFake::partyLocked = in.Byte() & 1;
+            if (in.Byte() & 1)
+                HudFake::partyHeroes.clear();
+            else if (HudFake::partyHeroes.size() < 8)
+                HudFake::partyHeroes.emplace_back(in.Id(), in.Byte() & 1 ? 7u : in.Id());
+            break;
         case 10: HudFake::unspentPoints = (int32_t)in.Word(); HudFake::totalPoints = (int32_t)in.Word(); HudFake::deckKeyBound = !HudFake::deckKeyBound; break;
         case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
         case 16: HudFake::cinematic = !HudFake::cinematic; break;

@@ -6,6 +6,8 @@
 
 #include "Tests/Support/Ui/CamWorldFake.h"
 
+#include "Vy/Ui/GameView/GmContext.h"
+#include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +60,9 @@ struct HudFake
     static inline bool gameMaster;
     static inline int32_t unspentPoints, totalPoints; // every agent's attribute points
     static inline bool deckKeyBound;
+    static inline bool party, partyLocked; // a party to show (own or observed), locked
+    // The party's heroes {agent, owner player}; the local player is 7.
+    static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
 
     static void Reset()
@@ -81,6 +87,8 @@ struct HudFake
         world = missionType = missionFlags = 0;
         postProc = gameMaster = deckKeyBound = false;
         unspentPoints = totalPoints = 0;
+        party = partyLocked = false;
+        partyHeroes.clear();
         worldAction = 0;
     }
 
@@ -217,6 +225,9 @@ const GmMsgWorld s_msgWorld = {
         *total = HudFake::totalPoints;
     },
     [](uint32_t keyAction) -> const uint16_t* { return HudFake::deckKeyBound && keyAction == 143 ? TextEncodeString(5) : nullptr; },
+    [](bool) { return HudFake::party; },
+    []() { return HudFake::partyLocked; },
+    [](unsigned pref, bool value) { HudFake::flags[pref] = value; },
 };
 
 const GmViewWorld s_viewWorld = {
@@ -243,6 +254,26 @@ const GmViewWorld s_viewWorld = {
     },
     [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
     []() { return HudFake::missionFlags; },
+};
+
+const GmHeroCommanderWorld s_commanderWorld = {
+    []() { return (unsigned)HudFake::partyHeroes.size(); },
+    [](unsigned index, uint32_t* agent, uint32_t* owner)
+    {
+        if (index >= HudFake::partyHeroes.size())
+            return false;
+        *agent = HudFake::partyHeroes[index].first;
+        *owner = HudFake::partyHeroes[index].second;
+        return true;
+    },
+    []() { return 7u; },
+    [](unsigned) { return false; },
+    [](uint32_t msg, uintptr_t wparam)
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "broadcast 0x%x %u", msg, (unsigned)wparam);
+        HudFake::Call(text);
+    },
 };
 
 const GmHudWorld s_hudWorld = {
@@ -274,6 +305,9 @@ inline void HudFake::InstallWorlds(CamWorldFake& camWorld)
     GmHudWorldSetForTests(&s_hudWorld);
     GmKeyWorldSetForTests(&s_keyWorld);
     GmMsgWorldSetForTests(&s_msgWorld);
+    GmHeroCommanderWorldSetForTests(&s_commanderWorld);
+    if (!GmContextExists())
+        GmContextCreate();
     GmViewResetForTests();
     GmHudPartsResetForTests();
     PrefResetForTests();
@@ -303,6 +337,8 @@ inline void HudFake::RemoveWorlds()
     GmHudWorldSetForTests(nullptr);
     GmKeyWorldSetForTests(nullptr);
     GmMsgWorldSetForTests(nullptr);
+    GmHeroCommanderWorldSetForTests(nullptr);
+    GmContextDestroy();
     GmViewDialogSetStartMenuUsable(nullptr);
     GmHudPartsResetForTests();
     GmViewResetForTests();

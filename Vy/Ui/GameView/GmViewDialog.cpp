@@ -7,10 +7,10 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstKey.h"
-#include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
@@ -418,9 +418,14 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
         FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
         return 1;
     }
+    if (item == 13)
+    {
+        GmViewPartyWindowToggle(view);
+        return 1;
+    }
     const IItem& entry = items[item];
     if (entry.dialog == GM_VIEW_DIALOGS)
-        return 0; // the world map, the party window and leaving observation come with the HUD
+        return 0; // the world map and leaving observation come with the HUD
     if (GmViewIsMobileHud())
         GmViewMobileMenuShow(view, !FrameGetChild(view, GM_VIEW_CHILD_MOBILE_MENU), entry.tab);
     else if (item == 1)
@@ -428,12 +433,6 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
     else
         GmViewDialogShow(view, entry.dialog, !IDlgIsOpen(view, entry.dialog), 0);
     return 1;
-}
-
-void GmViewPartyBattleShow(unsigned view, bool show)
-{
-    if (PartyCliIsLeader())
-        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, show, 0);
 }
 
 unsigned GmViewTemplateDialog(unsigned templatesDialog)

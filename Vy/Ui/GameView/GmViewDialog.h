@@ -92,6 +92,5 @@ void GmViewSavePlacement(unsigned frame, unsigned windowPref);
 uint32_t GmViewStartMenuRun(unsigned view, unsigned item);
 // Whether a key action belongs to start-menu items of which none is usable here.
 bool GmViewStartMenuKeyBlocked(uint32_t keyAction);
-void GmViewPartyBattleShow(unsigned view, bool show);
 unsigned GmViewTemplateDialog(unsigned templatesDialog);
 void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification, uintptr_t data);

@@ -21,13 +21,16 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameView/GmApi.h"
+#include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
@@ -74,6 +77,13 @@ constexpr uint32_t MSG_TEXT_ATTRIBUTE_POINTS = 56362;
 constexpr uint32_t MSG_TEXT_HERO_16_LINE = 82876, MSG_TEXT_HERO_16_ARG = 82779;
 constexpr uint32_t MSG_HERO_16 = 16;
 constexpr int32_t MSG_ATTRIBUTE_NOTICE_MIN = 9;
+constexpr uint32_t MSG_REBUILD_KIND = 3;
+constexpr uint32_t MSG_PARTY_STYLES = 0x20, MSG_PARTY_GAMEPAD_FLAGS = 64;
+constexpr float MSG_PARTY_MOBILE_WIDTH = 192;
+constexpr uint32_t MSG_PARTY_MOBILE_MSG = 88, MSG_PARTY_SELECT_MISSION_MSG = 91;
+constexpr unsigned MSG_PREF_FLAG_PARTY_SHOWN = 36;
+constexpr uint32_t MSG_VIEW_CHILD_REDIRECT = 100;
+constexpr uint32_t MSG_MISSION_FLAG_PARTY_WAIT = 0x80000;
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -270,6 +280,22 @@ const uint16_t* IMsgRealKeyName(uint32_t keyAction)
     return nullptr;
 }
 
+bool IMsgRealHasParty(bool)
+{
+    // The party client holds the party the player is in, and the one an observer watches.
+    return PartyCliGetPartyId() != 0;
+}
+
+bool IMsgRealPartyLocked()
+{
+    return PartyCliIsLocked() != 0;
+}
+
+void IMsgRealSetPrefFlag(unsigned pref, bool value)
+{
+    PrefSetFlag(pref, value ? 1 : 0);
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -280,7 +306,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealPostProcAvailable, IMsgRealPostProcFloat, IMsgRealPostProcGroup1,
                                    IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
                                    IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand,
-                                   IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName};
+                                   IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
+                                   IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -1059,6 +1086,63 @@ void OnScoreSummary(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 
 // ---- Windows and preferences ------------------------------------------------------------------
 
+// The view built afresh (kind 3), with the party window as it was.
+void OnViewRebuild(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w != MSG_REBUILD_KIND)
+        return;
+    const bool partyShown = FrameGetChild(view, GM_VIEW_CHILD_PARTY) && GmViewGetShowMask(GM_VIEW_CHILD_PARTY) == 0;
+    GmViewRebuild(view);
+    if (partyShown)
+        GmViewPartyWindowShow(view, true);
+}
+
+// The own party changed: its window is made afresh and the hero commanders follow the party.
+void OnOwnParty(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewPartyWindowShow(view, false);
+    GmViewPartyWindowShow(view, true);
+    GmHeroCommanderSync();
+}
+
+// An observer's party window made afresh, shown as flag preference 36 says, and the map opened.
+void OnObservedParty(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewPartyWindowShow(view, false);
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, GmViewWorldGet().prefFlag(MSG_PREF_FLAG_PARTY_SHOWN), GM_SHOW_GAME);
+    GmViewPartyWindowShow(view, true);
+    GmViewDialogShow(view, GM_DLG_MAP, true, 0);
+}
+
+void OnPartyRedirect(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewRemoveChild(view, MSG_VIEW_CHILD_REDIRECT);
+    const unsigned box =
+        FrameCreate(view, 0, MSG_VIEW_CHILD_REDIRECT, GmHudPartProc(GM_HUD_PART_PARTY_REDIRECT), 0, u"DlgRedirect");
+    if (!box)
+        return;
+    if (!GmHudPartGetProc(GM_HUD_PART_PARTY_REDIRECT))
+        GmHudStandInSetPart(box, GM_HUD_PART_PARTY_REDIRECT);
+    FrameAddClass(box, UiCtlTipFrameProc, 0);
+    FrameSetDepth(box, 2);
+    FrameApplyForm(view, u"GmView-Popup");
+}
+
+// A party that waits for its members in an outpost of a mission that gathers them: the party
+// window shows while it does not wait, and a locked party's leader gets the battle window.
+void OnPartyWaiting(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    if (world.mapKind() != MISSION_MAP_OUTPOST || !(world.missionFlags() & MSG_MISSION_FLAG_PARTY_WAIT))
+        return;
+    const bool ready = *(const uintptr_t*)w != 0;
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, ready, GM_SHOW_GAME);
+    if (!ready && s_msgWorld->partyLocked() && !FrameGetChild(view, GM_VIEW_CHILD_PARTY_MESSAGE) &&
+        s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, true, 0);
+}
+
+
 void OnKeysChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
 {
     FrameUnregisterAllKeys(view);
@@ -1386,6 +1470,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_CHAT_TEXT, OnChatText, false},
     {UI_MSG_SPEECH, OnSpeech, true},
     {UI_MSG_PLAYER_SPEECH, OnSpeech, true},
+    {UI_MSG_VIEW_REBUILD, OnViewRebuild, true},
     {UI_MSG_KEYS_CHANGED, OnKeysChanged, false},
     {UI_MSG_DEATH_START, OnDeath, false},
     {UI_MSG_DEATH_END, OnDeath, false},
@@ -1408,9 +1493,13 @@ constexpr IMsgRow s_msgRows[] = {
     {0x100000fe, OnCloseRow, false},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {0x1000010a, OnCloseRow, false},
+    {PARTY_MSG_OWN_PARTY, OnOwnParty, false},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
     {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
+    {PARTY_MSG_FLAG_100, OnObservedParty, false},
+    {PARTY_MSG_REDIRECT, OnPartyRedirect, false},
+    {PARTY_MSG_WAITING, OnPartyWaiting, true},
     {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
     {PARTY_MSG_JOIN_ANSWER, OnJoinAnswer, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
@@ -1480,9 +1569,78 @@ void GmMsgWorldSetForTests(const GmMsgWorld* world)
 void GmViewRegisterMsgs(unsigned view)
 {
     // The skill uses are heard only on a game master's request.
+    // The skill uses are heard only on a game master's request; the own party's changes only by a
+    // player, the observed party's only by an observer.
+    const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
-        if (row.id != UI_MSG_ANIM_REPORT && (row.id < UI_MSG_SKILL_USE_FIRST || row.id > UI_MSG_SKILL_USE_LAST))
+        if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&
+            (row.id < UI_MSG_SKILL_USE_FIRST || row.id > UI_MSG_SKILL_USE_LAST))
             FrameRegisterMsg(view, row.id);
+        else
+            FrameUnregisterMsg(view, row.id);
+}
+
+void GmViewPartyWindowShow(unsigned view, bool show)
+{
+    if (!show)
+    {
+        GmViewRemoveChild(view, GM_VIEW_CHILD_PARTY);
+        return;
+    }
+    if (!s_msgWorld->hasParty(GmViewWorldGet().observing()))
+        return;
+    if (const unsigned open = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
+    {
+        FrameActivatePopup(open);
+        return;
+    }
+    const bool mobile = GmViewIsMobileHud();
+    const GmHudPart part = mobile ? GM_HUD_PART_PARTY_WINDOW_MOBILE : GM_HUD_PART_PARTY_WINDOW;
+    const unsigned window =
+        FrameCreate(view, MSG_PARTY_STYLES, GM_VIEW_CHILD_PARTY, GmHudPartProc(part), 0, mobile ? nullptr : u"Party");
+    if (!window)
+        return;
+    if (!GmHudPartGetProc(part))
+        GmHudStandInSetPart(window, part);
+    FrameGamepadSetFlags(window, MSG_PARTY_GAMEPAD_FLAGS, 0);
+    if (mobile)
+    {
+        FrameSetWidth(window, MSG_PARTY_MOBILE_WIDTH);
+        FrameSendMsg(window, MSG_PARTY_MOBILE_MSG, 1, 0);
+    }
+    if (GmViewGetShowMask(GM_VIEW_CHILD_PARTY))
+        FrameShow(window, false);
+    if (DialogGetFrame(view, GM_DLG_SELECT_MISSION))
+        FrameSendMsg(window, MSG_PARTY_SELECT_MISSION_MSG, 1, 0);
+    FrameApplyForm(view, u"GmView-Party");
+    if (!mobile)
+    {
+        GmViewRestorePlacement(window, false, false, GM_VIEW_PREF_PARTY);
+        FrameSetTitle(window, TextEncodeStringArgs(TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST, u"", 0u));
+    }
+}
+
+void GmViewPartyWindowToggle(unsigned view)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    const unsigned open = FrameGetChild(view, GM_VIEW_CHILD_PARTY);
+    if (!world.observing())
+    {
+        if (world.mapKind() != MISSION_MAP_OUTPOST)
+            GmViewPartyWindowShow(view, !open);
+        else if (open)
+            FrameActivatePopup(open);
+        return;
+    }
+    const bool show = GmViewGetShowMask(GM_VIEW_CHILD_PARTY) != 0;
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, show, GM_SHOW_GAME);
+    s_msgWorld->setPrefFlag(MSG_PREF_FLAG_PARTY_SHOWN, show);
+    for (unsigned child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child))
+        if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
+            FrameShow(child, show);
+    if (show && !open)
+        GmViewPartyWindowShow(view, true);
 }
 
 void GmViewToggleSkillUseTexts(unsigned view)

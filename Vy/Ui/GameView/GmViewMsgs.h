@@ -34,6 +34,7 @@ enum : uint32_t
     UI_MSG_MISSION_LABEL = 0x10000029,
     UI_MSG_POSTPROC_PRESET = 0x10000034,
     UI_MSG_HERO_ACTIVATED = 0x10000038, // the character client's hero record
+    UI_MSG_VIEW_REBUILD = 0x10000086,   // {kind}: 3 builds the view afresh
     UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
     UI_MSG_CAMERA_EFFECT = 0x10000055,
     UI_MSG_CAMERA_EFFECT_END = 0x10000057,
@@ -275,11 +276,20 @@ struct GmMsgWorld
     // The attribute points an agent has not spent, and the count they are weighed against.
     void (*attributePoints)(uint32_t agent, int32_t* unspent, int32_t* total);
     const uint16_t* (*keyName)(uint32_t keyAction); // coded name of the key bound; null: unbound
+    bool (*hasParty)(bool observing); // the local player's party, or the observed one
+    bool (*partyLocked)();
+    void (*setPrefFlag)(unsigned pref, bool value);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
 
 void GmViewRegisterMsgs(unsigned view);
+// The party window (child 99): shown only while there is a party to show (the observed one for
+// an observer); an open one comes forward.
+void GmViewPartyWindowShow(unsigned view, bool show);
+// A player in a game map opens or closes it, in an outpost only brings it forward; an observer
+// hides or shows it with the spawned party windows and keeps the choice (flag preference 36).
+void GmViewPartyWindowToggle(unsigned view);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;

@@ -56,6 +56,9 @@ enum GmHudPart : unsigned
     GM_HUD_PART_FLOAT_TEXT,         // a floating model text over an agent
     GM_HUD_PART_PARTY_TAG,          // another player's party tag over the agent
     GM_HUD_PART_COLOR_OVERLAY,      // the screen's colour overlay
+    GM_HUD_PART_PARTY_WINDOW,       // the party window
+    GM_HUD_PART_PARTY_WINDOW_MOBILE, // the party window of the touch HUD
+    GM_HUD_PART_PARTY_REDIRECT,     // the party's redirect box
     GM_HUD_PARTS,
 };
 

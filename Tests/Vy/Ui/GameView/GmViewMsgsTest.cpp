@@ -135,6 +135,16 @@ uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     return 0;
 }
 
+const uintptr_t s_rebuild[1] = {3}, s_rebuildOther[1] = {2};
+
+// An outpost of a mission that gathers its party, whose party is locked and led by the player.
+void IGatheringOutpost()
+{
+    HudFake::mapKind = 0;
+    HudFake::missionFlags = 0x80000;
+    HudFake::partyLocked = HudFake::leader = true;
+}
+
 void ITagged(uint32_t player, uint32_t kind)
 {
     HudFake::mapKind = 0; // an outpost
@@ -448,6 +458,48 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
              IPoints(12, 20);
          }},
         {"hero 16 elsewhere: no line", UI_MSG_HERO_ACTIVATED, &s_hero16, {}, 0, 0},
+        // The view built afresh: its own children go, the HUD comes back, attached feeds stay.
+        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x02000009, 0,
+         [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
+        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {}, GM_HUD_CHILD_SKILL_BAR, 1,
+         [] { FrameDestroy(FrameGetChild(GmViewGetFrame(), GM_HUD_CHILD_SKILL_BAR)); }},
+        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x7F000001, 1,
+         [] { FrameCreate(GmViewGetFrame(), 0, 0x7F000001, FrameDefProc, 0, nullptr); }},
+        {"rebuild of another kind: nothing", UI_MSG_VIEW_REBUILD, s_rebuildOther, {}, 0x02000009, 1,
+         [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
+        // The party window and the party's boxes.
+        {"own party: the party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
+         [] { HudFake::party = true; }},
+        {"own party gone: no party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 0},
+        {"observed party: the party window", PARTY_MSG_FLAG_100, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
+         [] { HudFake::party = true; }},
+        {"observed party: the map opens", PARTY_MSG_FLAG_100, nullptr, {}, 19 + 23, 1, [] { HudFake::party = true; }},
+        {"party redirect", PARTY_MSG_REDIRECT, nullptr, {}, 100, 1},
+        {"a second party redirect replaces the first", PARTY_MSG_REDIRECT, nullptr, {}, 100, 1,
+         [] { FrameBroadcastMsg(PARTY_MSG_REDIRECT, 0, 0); }},
+        {"waiting party: its leader gets the battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 1,
+         IGatheringOutpost},
+        {"waiting party not locked: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::partyLocked = false;
+         }},
+        {"waiting party of a member: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::leader = false;
+         }},
+        {"waiting party with a message box up: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             FrameCreate(GmViewGetFrame(), 0, GM_VIEW_CHILD_PARTY_MESSAGE, FrameDefProc, 0, nullptr);
+         }},
+        {"waiting party in another mission: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::missionFlags = 0;
+         }},
+        {"party ready: no battle window", PARTY_MSG_WAITING, s_word1, {}, 19 + 27, 0, IGatheringOutpost},
     };
     for (const MsgRow& row : rows)
     {
@@ -488,6 +540,80 @@ TEST_F(GmViewMsgsTest, SkillUsesAreHeardOnlyOnTheSwitch)
     HudFake::calls.clear();
     FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
     EXPECT_EQ(HudFake::calls, Calls{});
+}
+
+// A rebuild keeps the party window's shown state: a shown window is made anew, a missing one
+// stays missing.
+TEST_F(GmViewMsgsTest, ARebuildKeepsThePartyWindowShown)
+{
+    CreateView();
+    HudFake::party = true;
+    GmViewPartyWindowShow(m_view, true);
+    const unsigned before = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+    ASSERT_TRUE(before);
+    Send(UI_MSG_VIEW_REBUILD, s_rebuild);
+    const unsigned after = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+    EXPECT_TRUE(after);
+    EXPECT_NE(after, before);
+    GmViewPartyWindowShow(m_view, false);
+    Send(UI_MSG_VIEW_REBUILD, s_rebuild);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+}
+
+// The party window's toggle: in a game map it opens and closes, in an outpost it only comes
+// forward; an observer's hides and shows it with the spawned windows and keeps the choice.
+TEST_F(GmViewMsgsTest, ThePartyWindowToggle)
+{
+    HudFake::party = true;
+    CreateView();
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    HudFake::party = false;
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "no party, no window";
+    HudFake::party = true;
+    EXPECT_EQ(GmViewStartMenuRun(m_view, 13), 1u);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "the start menu's party item";
+    FrameDestroy(m_view);
+
+    HudFake::mapKind = 0;
+    CreateView();
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "an outpost only brings it forward";
+    FrameDestroy(m_view);
+
+    HudFake::observing = true;
+    CreateView();
+    const unsigned spawned = FrameCreate(m_view, 0, CONTROL_PARTY_SPAWNED, FrameDefProc, 0, nullptr);
+    GmViewPartyWindowShow(m_view, true);
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    EXPECT_FALSE(FrameIsShown(spawned));
+    EXPECT_FALSE(HudFake::flags[36]);
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    EXPECT_TRUE(FrameIsShown(spawned));
+    EXPECT_TRUE(HudFake::flags[36]);
+    // The observed party's window follows flag preference 36 when it is made again.
+    HudFake::flags[36] = false;
+    Send(PARTY_MSG_FLAG_100, nullptr);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+}
+
+// A party waiting in a gathering outpost hides its window until it is ready.
+TEST_F(GmViewMsgsTest, AWaitingPartyHidesItsWindow)
+{
+    HudFake::party = true;
+    CreateView();
+    IGatheringOutpost();
+    HudFake::partyLocked = false;
+    GmViewPartyWindowShow(m_view, true);
+    SendWord(PARTY_MSG_WAITING, (uintptr_t)s_word0);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    SendWord(PARTY_MSG_WAITING, (uintptr_t)s_word1);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
