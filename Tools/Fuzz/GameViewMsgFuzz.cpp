@@ -265,6 +265,18 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_HERO_ACTIVATED:
             *w = IPut(store, UiMsgHeroActivated{in.Id(), in.Id()});
             break;
+        case UI_MSG_SALVAGE_OFFER:
+            *w = IPut(store, UiMsgSalvageOffer{0, in.Id(), {in.Word(), in.Word(), in.Word()}});
+            break;
+        case UI_MSG_SALVAGE_PAIR:
+            *w = IPut(store, UiMsgSalvagePair{in.Word(), in.Byte() % 5u});
+            break;
+        case UI_MSG_UPGRADE_ITEM:
+            *w = IPut(store, UiMsgUpgradeItem{0, in.Word(), in.Id(), in.Word()});
+            break;
+        case UI_MSG_UPGRADE_OFFER:
+            *w = IPut(store, UiMsgUpgradeOffer{0, in.Word(), {in.Word(), in.Word(), in.Word()}});
+            break;
         case UI_MSG_QUEST_NOTICE:
             *w = IPut(store, UiMsgQuestNotice{in.Id()});
             break;
@@ -346,7 +358,8 @@ void IChangeGame(IReader& in)
                 GmViewToggleSkillUseTexts(GmViewGetFrame());
             break;
         case 12: HudFake::tags[id] = in.Byte() % 3; break;
-        case 13: HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
+        case 13: HudFake::itemFlags = in.Word(); HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
+            HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
         case 14:
             HudFake::postProc = !HudFake::postProc;
             HudFake::party = in.Byte() & 1;

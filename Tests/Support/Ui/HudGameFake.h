@@ -61,6 +61,7 @@ struct HudFake
     static inline int32_t unspentPoints, totalPoints; // every agent's attribute points
     static inline bool deckKeyBound;
     static inline bool party, partyLocked; // a party to show (own or observed), locked
+    static inline uint32_t itemFlags, itemFormula; // every item's
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
@@ -89,6 +90,7 @@ struct HudFake
         unspentPoints = totalPoints = 0;
         party = partyLocked = false;
         partyHeroes.clear();
+        itemFlags = itemFormula = 0;
         worldAction = 0;
     }
 
@@ -228,6 +230,11 @@ const GmMsgWorld s_msgWorld = {
     [](bool) { return HudFake::party; },
     []() { return HudFake::partyLocked; },
     [](unsigned pref, bool value) { HudFake::flags[pref] = value; },
+    [](uint32_t) { return HudFake::itemFlags; },
+    [](uint32_t) { return HudFake::itemFormula; },
+    // Item 50 is named (text 6).
+    [](uint32_t item) -> const uint16_t* { return item == 50 ? TextEncodeString(6) : nullptr; },
+    [](uint32_t message) { HudFake::Call("item message", message); },
 };
 
 const GmViewWorld s_viewWorld = {

@@ -509,15 +509,20 @@ uintptr_t GmViewTouchButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-void GmViewObserveExitConfirm(unsigned view)
+unsigned GmViewConfirmBox(unsigned view, uint32_t styles, uint32_t code, const uint16_t* text)
 {
-    const unsigned box = IPart(view, CONFIRM_STYLES, GM_HUD_CHILD_OBSERVE_EXIT, GM_HUD_PART_CONFIRM_BOX,
-                               (uintptr_t)TextEncodeString(CONFIRM_TEXT), nullptr, NO_TITLE);
+    const unsigned box = IPart(view, styles, code, GM_HUD_PART_CONFIRM_BOX, (uintptr_t)text, nullptr, NO_TITLE);
     if (!box)
-        return;
+        return 0;
     FrameAddClass(box, UiCtlDlgFrameProc, 0);
     FrameSendMsg(box, CONFIRM_MSG_ACCEPT_CAPTION, (uintptr_t)TextEncodeString(CONFIRM_ACCEPT_TEXT), 0);
     FrameSendMsg(box, CONFIRM_MSG_CANCEL_CAPTION, (uintptr_t)TextEncodeString(CONFIRM_CANCEL_TEXT), 0);
+    return box;
+}
+
+void GmViewObserveExitConfirm(unsigned view)
+{
+    GmViewConfirmBox(view, CONFIRM_STYLES, GM_HUD_CHILD_OBSERVE_EXIT, TextEncodeString(CONFIRM_TEXT));
 }
 
 void GmHudResetForTests()

@@ -115,4 +115,6 @@ void GmViewProximityClear();
 bool GmViewGamepadFeature();
 uintptr_t GmViewTouchButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 void GmViewObserveExitConfirm(unsigned view);
+// A confirmation box of the game skin as child `code`: the text, accept and cancel captions.
+unsigned GmViewConfirmBox(unsigned view, uint32_t styles, uint32_t code, const uint16_t* text);
 void GmHudResetForTests();

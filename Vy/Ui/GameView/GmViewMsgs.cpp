@@ -84,6 +84,19 @@ constexpr uint32_t MSG_PARTY_MOBILE_MSG = 88, MSG_PARTY_SELECT_MISSION_MSG = 91;
 constexpr unsigned MSG_PREF_FLAG_PARTY_SHOWN = 36;
 constexpr uint32_t MSG_VIEW_CHILD_REDIRECT = 100;
 constexpr uint32_t MSG_MISSION_FLAG_PARTY_WAIT = 0x80000;
+constexpr uint32_t MSG_ITEM_SALVAGE_CANCEL = 120, MSG_ITEM_SALVAGE_PROCEED = 122;
+constexpr uint32_t MSG_SALVAGE_KIT_FORMULA = 1498;
+constexpr uint32_t MSG_ITEM_FLAGS_KIT = 0x1100, MSG_ITEM_FLAGS_SALVAGEABLE = 0x4110000;
+constexpr uint32_t MSG_ITEM_FLAGS_PARTS = 0x420000, MSG_ITEM_FLAG_ASK = 0x800000;
+constexpr uint32_t MSG_SALVAGE_CODE_PARTS = 3;
+constexpr uint32_t MSG_TEXT_NOT_SALVAGEABLE = 2516, MSG_TEXT_SALVAGE_PARTS = 31618, MSG_TEXT_SALVAGE_ASK = 44178;
+constexpr uint32_t MSG_VIEW_CHILD_SALVAGE_PARTS = 109, MSG_VIEW_CHILD_SALVAGE_ASK = 110;
+constexpr uint32_t MSG_SALVAGE_PROMPT_STYLES = 0x254030;
+constexpr unsigned MSG_ROW_SALVAGE = 41, MSG_ROW_UPGRADE = 22;
+
+// What the view keeps between messages (forgotten with the view).
+UiMsgSalvagePair s_salvagePair;
+uint32_t s_upgrade[4]; // {item, w4, the offer's word, w12}
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -296,6 +309,27 @@ void IMsgRealSetPrefFlag(unsigned pref, bool value)
     PrefSetFlag(pref, value ? 1 : 0);
 }
 
+uint32_t IMsgRealItemFlags(uint32_t item)
+{
+    const ItemCliData* data = ItemCliGetData(item);
+    return data ? data->flags : 0;
+}
+
+const uint16_t* IMsgRealItemName(uint32_t item)
+{
+    return ItemCliValidate(item) ? ItemCliGetName(item, 0, 0) : nullptr;
+}
+
+void IMsgRealItemMessage(uint32_t message)
+{
+    if (message == 120)
+        ItemCliSalvageCancel();
+    else if (message == 121)
+        ItemCliSalvageConfirm();
+    else if (message == 122)
+        ItemCliSalvageProceed();
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -307,7 +341,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
                                    IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand,
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
-                                   IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag};
+                                   IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
+                                   IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -1086,6 +1121,78 @@ void OnScoreSummary(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 
 // ---- Windows and preferences ------------------------------------------------------------------
 
+void IMsgSalvagePrompt(unsigned view, uint32_t code, uint32_t text, uint32_t item)
+{
+    const uint16_t* name = s_msgWorld->itemName(item);
+    GmViewRemoveChild(view, code);
+    GmViewConfirmBox(view, MSG_SALVAGE_PROMPT_STYLES, code,
+                     TextEncodeStringArgs(text, (unsigned)TEXT_PARAM_CODED_FIRST,
+                                          name ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT), 0u));
+}
+
+// An item offered for salvage: a kit or an item that cannot be salvaged says so and the offer is
+// cancelled; the salvage window opens for what may be salvaged, and an item marked to ask first
+// asks.
+void OnSalvageOffer(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgSalvageOffer& offer = IMsgPayload<UiMsgSalvageOffer>(w);
+    const uint32_t flags = s_msgWorld->itemFlags(offer.item);
+    const bool kit = s_msgWorld->itemFormula(offer.item) == MSG_SALVAGE_KIT_FORMULA || (flags & MSG_ITEM_FLAGS_KIT);
+    const bool salvageable = (flags & MSG_ITEM_FLAGS_SALVAGEABLE) != 0;
+    if (kit && !salvageable)
+    {
+        s_msgWorld->chatLine(GM_CHAT_CHANNEL_ERROR, TextEncodeString(MSG_TEXT_NOT_SALVAGEABLE));
+        s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_CANCEL);
+        return;
+    }
+    if (s_salvagePair.code == MSG_SALVAGE_CODE_PARTS)
+    {
+        if (!(flags & MSG_ITEM_FLAGS_PARTS))
+            s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_PROCEED);
+        else
+            IMsgSalvagePrompt(view, MSG_VIEW_CHILD_SALVAGE_PARTS, MSG_TEXT_SALVAGE_PARTS, offer.item);
+        return;
+    }
+    if (!(flags & MSG_ITEM_FLAG_ASK))
+    {
+        // A plain item without parts to choose goes on at once.
+        if (!kit && !salvageable && !(flags & MSG_ITEM_FLAGS_PARTS))
+        {
+            s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_PROCEED);
+            return;
+        }
+        const uint32_t record[6] = {offer.item, offer.part[0], offer.part[1], offer.part[2], s_salvagePair.word0,
+                                    s_salvagePair.code};
+        GmViewDialogShow(view, MSG_ROW_SALVAGE, true, (uintptr_t)record);
+        return;
+    }
+    IMsgSalvagePrompt(view, MSG_VIEW_CHILD_SALVAGE_ASK, MSG_TEXT_SALVAGE_ASK, offer.item);
+}
+
+void OnSalvagePair(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    s_salvagePair = IMsgPayload<UiMsgSalvagePair>(w);
+}
+
+void OnUpgradeItem(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgUpgradeItem& upgrade = IMsgPayload<UiMsgUpgradeItem>(w);
+    s_upgrade[0] = upgrade.item;
+    s_upgrade[1] = upgrade.word1;
+    s_upgrade[3] = upgrade.word3;
+}
+
+void OnUpgradeOffer(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    s_upgrade[2] = IMsgPayload<UiMsgUpgradeOffer>(w).word;
+}
+
+void OnUpgradeOpen(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    const uint32_t record[4] = {s_upgrade[0], s_upgrade[1], s_upgrade[2], s_upgrade[3]};
+    GmViewDialogShow(view, MSG_ROW_UPGRADE, true, (uintptr_t)record);
+}
+
 // The view built afresh (kind 3), with the party window as it was.
 void OnViewRebuild(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
@@ -1490,8 +1597,12 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
+    {UI_MSG_SALVAGE_OFFER, OnSalvageOffer, true},
     {0x100000fe, OnCloseRow, false},
+    {UI_MSG_SALVAGE_PAIR, OnSalvagePair, true},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
+    {UI_MSG_UPGRADE_OFFER, OnUpgradeOffer, true},
+    {UI_MSG_UPGRADE_OPEN, OnUpgradeOpen, false},
     {0x1000010a, OnCloseRow, false},
     {PARTY_MSG_OWN_PARTY, OnOwnParty, false},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
@@ -1527,6 +1638,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000019b, OnOpenRow, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
+    {UI_MSG_UPGRADE_ITEM, OnUpgradeItem, true},
     {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},
     {0x100001ad, OnPartySearchToggle, false},
     {0x100001b9, OnTemplateClose, false},
@@ -1571,6 +1683,8 @@ void GmViewRegisterMsgs(unsigned view)
     // The skill uses are heard only on a game master's request.
     // The skill uses are heard only on a game master's request; the own party's changes only by a
     // player, the observed party's only by an observer.
+    s_salvagePair = {};
+    std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
     const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
         if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&

@@ -35,6 +35,11 @@ enum : uint32_t
     UI_MSG_POSTPROC_PRESET = 0x10000034,
     UI_MSG_HERO_ACTIVATED = 0x10000038, // the character client's hero record
     UI_MSG_VIEW_REBUILD = 0x10000086,   // {kind}: 3 builds the view afresh
+    UI_MSG_SALVAGE_OFFER = 0x100000fd,  // UiMsgSalvageOffer
+    UI_MSG_SALVAGE_PAIR = 0x10000102,   // UiMsgSalvagePair
+    UI_MSG_UPGRADE_OFFER = 0x10000108,  // UiMsgUpgradeOffer
+    UI_MSG_UPGRADE_OPEN = 0x10000109,
+    UI_MSG_UPGRADE_ITEM = 0x100001a6,   // UiMsgUpgradeItem
     UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
     UI_MSG_CAMERA_EFFECT = 0x10000055,
     UI_MSG_CAMERA_EFFECT_END = 0x10000057,
@@ -201,6 +206,30 @@ struct UiMsgQuestNotice
     uintptr_t quest;
 };
 
+// The item client's salvage offer: the item and the three parts it offers.
+struct UiMsgSalvageOffer
+{
+    uint32_t unused, item, part[3];
+};
+
+// The salvage kit's two words (the second its salvage code), kept for the next offer.
+struct UiMsgSalvagePair
+{
+    uint32_t word0, code;
+};
+
+// An upgrade of an item asked for: {-, w4, item, w12}.
+struct UiMsgUpgradeItem
+{
+    uint32_t unused, word1, item, word3;
+};
+
+// The item client's upgrade offer: its second word completes the upgrade record.
+struct UiMsgUpgradeOffer
+{
+    uint32_t unused, word, data[3];
+};
+
 struct UiMsgPrefFlag
 {
     uintptr_t pref;
@@ -279,10 +308,16 @@ struct GmMsgWorld
     bool (*hasParty)(bool observing); // the local player's party, or the observed one
     bool (*partyLocked)();
     void (*setPrefFlag)(unsigned pref, bool value);
+    uint32_t (*itemFlags)(uint32_t item);
+    uint32_t (*itemFormula)(uint32_t item);
+    const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
+    void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
 
+// Subscribes the view to the messages it handles, and forgets what the last view kept between
+// messages (the salvage kit's words and the pending upgrade).
 void GmViewRegisterMsgs(unsigned view);
 // The party window (child 99): shown only while there is a party to show (the observed one for
 // an observer); an open one comes forward.

@@ -136,6 +136,33 @@ uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 }
 
 const uintptr_t s_rebuild[1] = {3}, s_rebuildOther[1] = {2};
+const UiMsgSalvageOffer s_salvage50 = {0, 50, {1, 2, 3}};
+const UiMsgSalvagePair s_kitCode3 = {9, 3};
+
+void IItem(uint32_t flags, uint32_t formula = 0)
+{
+    HudFake::itemFlags = flags;
+    HudFake::itemFormula = formula;
+}
+
+void IKitCode3(uint32_t flags)
+{
+    IItem(flags);
+    FrameBroadcastMsg(UI_MSG_SALVAGE_PAIR, (uintptr_t)&s_kitCode3, 0);
+}
+
+// The create record a registry window was opened with, as words.
+std::vector<uint32_t> s_opened;
+template <unsigned Words>
+uintptr_t IRecordingWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uint32_t* record = (const uint32_t*)*(const uintptr_t*)wparam;
+        s_opened.assign(record, record + Words);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 // An outpost of a mission that gathers its party, whose party is locked and led by the player.
 void IGatheringOutpost()
@@ -500,6 +527,37 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
              HudFake::missionFlags = 0;
          }},
         {"party ready: no battle window", PARTY_MSG_WAITING, s_word1, {}, 19 + 27, 0, IGatheringOutpost},
+        // Salvage offers by the item's flags and the kit's code.
+        {"salvage of a kit: refused", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"chat 7", "item message 120"}, 19 + 41, 0,
+         [] { IItem(0, 1498); }},
+        {"salvage of an item flagged as a kit: refused", UI_MSG_SALVAGE_OFFER, &s_salvage50,
+         {"chat 7", "item message 120"}, 19 + 41, 0, [] { IItem(0x1000); }},
+        {"salvage of a salvageable kit: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x10000, 1498); }},
+        {"salvage of a salvageable item: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x4000000); }},
+        {"salvage of a plain item: at once", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"item message 122"}, 19 + 41, 0},
+        {"salvage of a plain item with parts: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x20000); }},
+        {"salvage of an item that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110, 1,
+         [] { IItem(0x800000); }},
+        {"salvage of a salvageable item that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110,
+         1, [] { IItem(0x100000 | 0x800000); }},
+        {"salvage of a salvageable kit that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110, 1,
+         [] { IItem(0x100 | 0x10000 | 0x800000); }},
+        {"salvage with a kit of code 3: at once", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"item message 122"}, 19 + 41, 0,
+         [] { IKitCode3(0); }},
+        {"salvage with a kit of code 3 of an item with parts: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {},
+         109, 1, [] { IKitCode3(0x400000); }},
+        {"the kit's code is the view's: forgotten with it", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [this] {
+             IKitCode3(0x20000);
+             FrameDestroy(m_view);
+             CreateView();
+         }},
+        {"salvage window closed", 0x100000fe, nullptr, {}, 19 + 41, 0,
+         [] { FrameBroadcastMsg(UI_MSG_SALVAGE_OFFER, (uintptr_t)&s_salvage50, 0); }},
+        {"upgrade window", UI_MSG_UPGRADE_OPEN, nullptr, {}, 19 + 22, 1},
     };
     for (const MsgRow& row : rows)
     {
@@ -614,6 +672,32 @@ TEST_F(GmViewMsgsTest, AWaitingPartyHidesItsWindow)
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
     SendWord(PARTY_MSG_WAITING, (uintptr_t)s_word1);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+}
+
+// The salvage and upgrade windows open with the records the view kept between messages.
+TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
+{
+    GmViewDialogSetProc(41, IRecordingWindowProc<6>);
+    GmViewDialogSetProc(22, IRecordingWindowProc<4>);
+    CreateView();
+    HudFake::itemFlags = 0x20000;
+    const UiMsgSalvagePair pair = {9, 2};
+    Send(UI_MSG_SALVAGE_PAIR, &pair);
+    Send(UI_MSG_SALVAGE_OFFER, &s_salvage50);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{50, 1, 2, 3, 9, 2}));
+    const UiMsgUpgradeItem upgrade = {0, 11, 60, 13};
+    const UiMsgUpgradeOffer offer = {0, 12, {7, 7, 7}};
+    Send(UI_MSG_UPGRADE_ITEM, &upgrade);
+    Send(UI_MSG_UPGRADE_OFFER, &offer);
+    Send(UI_MSG_UPGRADE_OPEN, nullptr);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{60, 11, 12, 13}));
+    // A new view starts without them.
+    FrameDestroy(m_view);
+    CreateView();
+    Send(UI_MSG_UPGRADE_OPEN, nullptr);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{0, 0, 0, 0}));
+    GmViewDialogSetProc(41, nullptr);
+    GmViewDialogSetProc(22, nullptr);
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
