@@ -14,6 +14,7 @@
 
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -276,6 +277,9 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             break;
         case UI_MSG_UPGRADE_OFFER:
             *w = IPut(store, UiMsgUpgradeOffer{0, in.Word(), {in.Word(), in.Word(), in.Word()}});
+            break;
+        case CHAR_MSG_DIALOG:
+            *w = IPut(store, CharDialogMsg{in.Byte() % 20u, in.Id(), in.Word(), in.Byte() & 1u});
             break;
         case UI_MSG_QUEST_NOTICE:
             *w = IPut(store, UiMsgQuestNotice{in.Id()});

@@ -27,6 +27,7 @@
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameView/GmApi.h"
@@ -93,6 +94,8 @@ constexpr uint32_t MSG_TEXT_NOT_SALVAGEABLE = 2516, MSG_TEXT_SALVAGE_PARTS = 316
 constexpr uint32_t MSG_VIEW_CHILD_SALVAGE_PARTS = 109, MSG_VIEW_CHILD_SALVAGE_ASK = 110;
 constexpr uint32_t MSG_SALVAGE_PROMPT_STYLES = 0x254030;
 constexpr unsigned MSG_ROW_SALVAGE = 41, MSG_ROW_UPGRADE = 22;
+constexpr uint32_t MSG_VENDOR_BIG_CLASS_FLAG = 4, MSG_VENDOR_RECORD = 84;
+constexpr uint32_t MSG_DLG_CLASS_WIDTH = 0x8, MSG_DLG_CLASS_HEIGHT = 0x10;
 
 // What the view keeps between messages (forgotten with the view).
 UiMsgSalvagePair s_salvagePair;
@@ -1041,30 +1044,58 @@ void OnPromotion(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 }
 
 // A character's services (the vendor window's record): a new conversation closes the old window
-// and the floating dialogs; the record goes to the open vendor window or opens one titled with the
+// and the floating dialogs. Guild faction services have their window; the others share the vendor
+// window, which is big for guild registration and tabards and small otherwise. An open window
+// takes the record as it is, unless a small one must become big; a new one is titled with the
 // character's name.
 void OnVendorService(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
-    const uintptr_t* record = (const uintptr_t*)w;
-    const uint32_t service = (uint32_t)record[0];
-    const unsigned dialog = service == CHAR_TRANSACTION_GUILD_ADJUST_FACTION ? GM_DLG_VENDOR_INTERACT : GM_DLG_VENDOR;
-    if (record[3])
+    const CharDialogMsg& msg = IMsgPayload<CharDialogMsg>(w);
+    const uint32_t kind = (uint32_t)msg.kind;
+    const unsigned dialog = kind == CHAR_TRANSACTION_GUILD_ADJUST_FACTION ? GM_DLG_VENDOR_INTERACT : GM_DLG_VENDOR;
+    if (msg.isNew)
     {
         GmViewDialogShow(view, dialog, false, 0);
         GmViewClosePopups(view);
     }
     unsigned window = DialogGetFrame(view, dialog);
-    if (!window)
+    const bool existed = window != 0;
+    if (dialog == GM_DLG_VENDOR)
     {
+        const bool big = kind == CHAR_TRANSACTION_GUILD_REGISTER || kind == CHAR_TRANSACTION_GUILD_TABARD;
+        if (!window || (big && !FrameGetUserData(window)))
+        {
+            if (!window)
+                window = GmViewDialogShow(view, dialog, true, 0);
+            if (!window)
+                return;
+            FrameSetUserData(window, big ? 1 : 0);
+            if (big)
+            {
+                FrameApplyForm(view, u"GmView-Vendor-Big");
+                FrameSetClassFlags(window, UiCtlDlgFrameProc, MSG_VENDOR_BIG_CLASS_FLAG, 0);
+            }
+            else
+            {
+                FrameApplyForm(view, u"GmView-Vendor");
+                const uint32_t classFlags = GmViewDialogClassFlags(dialog);
+                GmViewRestorePlacement(window, classFlags & MSG_DLG_CLASS_WIDTH, classFlags & MSG_DLG_CLASS_HEIGHT,
+                                       GM_VIEW_PREF_VENDOR);
+            }
+        }
+    }
+    else if (!window)
         window = GmViewDialogShow(view, dialog, true, 0);
-        if (!window)
-            return;
-        const uint16_t* name = CharCliAgentGetName((uint32_t)record[1]);
-        FrameSetTitle(window, name && name[0] ? name : TextEncodeString(3));
+    if (!window)
+        return;
+    if (!existed)
+    {
+        const uint16_t* name = s_msgWorld->agentName((uint32_t)msg.agent);
+        FrameSetTitle(window, name && name[0] ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT));
         if (FrameGetRect(window).x1 <= FrameGetRect(window).x0)
             FrameSetRect(window, {40, 120}, {440, 500});
     }
-    FrameSendMsg(window, 84, w, 0);
+    FrameSendMsg(window, MSG_VENDOR_RECORD, w, 0);
 }
 
 void OnUnlock(unsigned view, uint32_t id, uintptr_t w, uintptr_t)

@@ -6,6 +6,7 @@
 
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
@@ -138,6 +139,7 @@ uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 const uintptr_t s_rebuild[1] = {3}, s_rebuildOther[1] = {2};
 const UiMsgSalvageOffer s_salvage50 = {0, 50, {1, 2, 3}};
 const UiMsgSalvagePair s_kitCode3 = {9, 3};
+const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1}, s_faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
 
 void IItem(uint32_t flags, uint32_t formula = 0)
 {
@@ -558,6 +560,10 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"salvage window closed", 0x100000fe, nullptr, {}, 19 + 41, 0,
          [] { FrameBroadcastMsg(UI_MSG_SALVAGE_OFFER, (uintptr_t)&s_salvage50, 0); }},
         {"upgrade window", UI_MSG_UPGRADE_OPEN, nullptr, {}, 19 + 22, 1},
+        // A character's services: the vendor window, or the guild faction window.
+        {"merchant: the vendor window", CHAR_MSG_DIALOG, &s_merchant, {}, 19 + 55, 1},
+        {"guild faction services: their window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 56, 1},
+        {"guild faction services: not the vendor window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 55, 0},
     };
     for (const MsgRow& row : rows)
     {
@@ -698,6 +704,33 @@ TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
     EXPECT_EQ(s_opened, (std::vector<uint32_t>{0, 0, 0, 0}));
     GmViewDialogSetProc(41, nullptr);
     GmViewDialogSetProc(22, nullptr);
+}
+
+// The vendor window is big for guild registration (8) and tabards (9): a small one asked to be
+// big becomes big in place, a big one stays big for any service, and a new conversation makes a
+// new window.
+TEST_F(GmViewMsgsTest, TheVendorWindowIsBigForGuildRegistrationAndTabards)
+{
+    CreateView();
+    const auto service = [&](uint32_t kind, bool isNew) {
+        const CharDialogMsg msg = {kind, 9, 0, isNew ? 1u : 0u};
+        Send(CHAR_MSG_DIALOG, &msg);
+        return DialogGetFrame(m_view, 55);
+    };
+    const unsigned small = service(CHAR_TRANSACTION_BUY, true);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(FrameGetUserData(small), 0u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_SELL, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 0u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_GUILD_TABARD, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 1u) << "made big in place";
+    EXPECT_EQ(service(CHAR_TRANSACTION_BUY, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 1u) << "a big window stays big";
+    const unsigned big = service(CHAR_TRANSACTION_GUILD_REGISTER, true);
+    EXPECT_NE(big, small);
+    EXPECT_EQ(FrameGetUserData(big), 1u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_CRAFT, true) != big, true) << "a new conversation, a new window";
+    EXPECT_EQ(FrameGetUserData(DialogGetFrame(m_view, 55)), 0u);
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
