@@ -78,6 +78,7 @@ struct IStore
     std::deque<GuildCliInvite> invites;
     std::deque<std::u16string> names;
     std::deque<GmCamEffect> effects;
+    std::deque<PartyHero> heroes;
 
     const uint16_t* Text(IReader& in)
     {
@@ -278,6 +279,20 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_UPGRADE_OFFER:
             *w = IPut(store, UiMsgUpgradeOffer{0, in.Word(), {in.Word(), in.Word(), in.Word()}});
             break;
+        case PARTY_MSG_HERO_ADDED:
+        {
+            // The party client's {party, hero entry}; the entry's owner is mostly the local player.
+            store.heroes.push_back({in.Id(), (in.Byte() & 1) ? 7u : in.Id(), in.Word(), {0, 0}, in.Word()});
+            const uintptr_t added[2] = {in.Word(), (in.Byte() & 7) ? (uintptr_t)&store.heroes.back() : 0};
+            *w = IPut(store, added);
+            break;
+        }
+        case PARTY_MSG_HERO_REMOVED:
+        {
+            const uintptr_t removed[4] = {in.Word(), in.Id(), (in.Byte() & 1) ? 7u : in.Id(), in.Word()};
+            *w = IPut(store, removed);
+            break;
+        }
         case CHAR_MSG_DIALOG:
             *w = IPut(store, CharDialogMsg{in.Byte() % 20u, in.Id(), in.Word(), in.Byte() & 1u});
             break;
@@ -361,7 +376,10 @@ void IChangeGame(IReader& in)
             if (FrameIsValid(GmViewGetFrame()) && (in.Byte() & 1))
                 GmViewToggleSkillUseTexts(GmViewGetFrame());
             break;
-        case 12: HudFake::tags[id] = in.Byte() % 3; break;
+        case 12:
+            HudFake::tags[id] = in.Byte() % 3;
+            HudFake::pets[in.Id()] = in.Byte() & 1 ? 1u : in.Id();
+            break;
         case 13: HudFake::itemFlags = in.Word(); HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
             HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
         case 14:

@@ -62,6 +62,7 @@ struct HudFake
     static inline bool deckKeyBound;
     static inline bool party, partyLocked; // a party to show (own or observed), locked
     static inline uint32_t itemFlags, itemFormula; // every item's
+    static inline std::map<uint32_t, uint32_t> pets; // pet -> owner agent
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
@@ -91,6 +92,7 @@ struct HudFake
         party = partyLocked = false;
         partyHeroes.clear();
         itemFlags = itemFormula = 0;
+        pets.clear();
         worldAction = 0;
     }
 
@@ -235,6 +237,14 @@ const GmMsgWorld s_msgWorld = {
     // Item 50 is named (text 6).
     [](uint32_t item) -> const uint16_t* { return item == 50 ? TextEncodeString(6) : nullptr; },
     [](uint32_t message) { HudFake::Call("item message", message); },
+    [](uint32_t pet, uint32_t* owner)
+    {
+        const auto it = HudFake::pets.find(pet);
+        if (it == HudFake::pets.end())
+            return false;
+        *owner = it->second;
+        return true;
+    },
 };
 
 const GmViewWorld s_viewWorld = {

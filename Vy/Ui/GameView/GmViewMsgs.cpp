@@ -96,6 +96,8 @@ constexpr uint32_t MSG_SALVAGE_PROMPT_STYLES = 0x254030;
 constexpr unsigned MSG_ROW_SALVAGE = 41, MSG_ROW_UPGRADE = 22;
 constexpr uint32_t MSG_VENDOR_BIG_CLASS_FLAG = 4, MSG_VENDOR_RECORD = 84;
 constexpr uint32_t MSG_DLG_CLASS_WIDTH = 0x8, MSG_DLG_CLASS_HEIGHT = 0x10;
+constexpr unsigned MSG_ROW_PET_PLAYER = 31, MSG_PET_ROWS = 8;
+constexpr uint32_t MSG_COMMANDER_SET_AGENT = 84, MSG_PET_GET = 84;
 
 // What the view keeps between messages (forgotten with the view).
 UiMsgSalvagePair s_salvagePair;
@@ -333,6 +335,15 @@ void IMsgRealItemMessage(uint32_t message)
         ItemCliSalvageProceed();
 }
 
+bool IMsgRealPetOwner(uint32_t pet, uint32_t* owner)
+{
+    CharPet entry = {};
+    if (!CharCliPetFind(pet, &entry))
+        return false;
+    *owner = entry.owner;
+    return true;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -345,7 +356,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand,
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
-                                   IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage};
+                                   IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
+                                   IMsgRealPetOwner};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -1200,6 +1212,68 @@ void OnSalvageOffer(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     IMsgSalvagePrompt(view, MSG_VIEW_CHILD_SALVAGE_ASK, MSG_TEXT_SALVAGE_ASK, offer.item);
 }
 
+// ---- Hero and pet commanders
+
+// The commander slot of a hero; null (logged) for a hero without one.
+const GmCommanderRecord* IMsgCommander(uint32_t hero)
+{
+    const GmCommanderRecord* record = GmHeroCommanderFind(hero);
+    if (!record || record->slot >= GM_COMMANDER_SLOTS)
+    {
+        LogMsg(LOG_ERROR, "Game view: hero %u has no commander slot", hero);
+        return nullptr;
+    }
+    return record;
+}
+
+// A hero of the local player joined the party: it takes a commander slot.
+void OnHeroJoined(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const PartyHero* hero = (const PartyHero*)((const uintptr_t*)w)[1];
+    if (hero && hero->ownerPlayerId == GmViewWorldGet().player())
+        GmHeroCommanderOpen(hero->agentId);
+}
+
+// A hero of the local player left: its window closes and its slot is freed.
+void OnHeroLeft(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* words = (const uintptr_t*)w;
+    const uint32_t hero = (uint32_t)words[1];
+    if ((uint32_t)words[2] != GmViewWorldGet().player())
+        return;
+    FrameBroadcastMsg(UI_MSG_HERO_COMMANDER_CLOSE, hero, 0);
+    GmHeroCommanderRemove(hero);
+}
+
+void OnHeroCommanderClose(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const GmCommanderRecord* record = IMsgCommander((uint32_t)w))
+        if (const unsigned window = DialogGetFrame(view, GM_DLG_AGENT_COMMANDER0 + record->slot))
+            FrameClose(window);
+}
+
+void OnHeroCommanderToggle(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const GmCommanderRecord* record = IMsgCommander((uint32_t)w);
+    if (!record)
+        return;
+    const unsigned row = GM_DLG_AGENT_COMMANDER0 + record->slot;
+    if (const unsigned open = DialogGetFrame(view, row))
+        FrameClose(open);
+    else if (const unsigned window = GmViewDialogShow(view, row, true, 0))
+        FrameSendMsg(window, MSG_COMMANDER_SET_AGENT, w, 0);
+}
+
+void OnPetCommanderClose(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewPetCommanderClose(view, (uint32_t)w);
+}
+
+void OnPetCommanderOpen(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewPetCommanderOpen(view, (uint32_t)w);
+}
+
 void OnSalvagePair(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     s_salvagePair = IMsgPayload<UiMsgSalvagePair>(w);
@@ -1638,6 +1712,8 @@ constexpr IMsgRow s_msgRows[] = {
     {PARTY_MSG_OWN_PARTY, OnOwnParty, false},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {PARTY_MSG_HERO_ADDED, OnHeroJoined, true},
+    {PARTY_MSG_HERO_REMOVED, OnHeroLeft, true},
     {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
     {PARTY_MSG_FLAG_100, OnObservedParty, false},
     {PARTY_MSG_REDIRECT, OnPartyRedirect, false},
@@ -1667,11 +1743,15 @@ constexpr IMsgRow s_msgRows[] = {
     {CHAT_UI_TOGGLE_EXAMINE, OnToggleExamine, false},
     {0x10000198, OnOpenRow, false},
     {0x1000019b, OnOpenRow, false},
+    {UI_MSG_HERO_COMMANDER_CLOSE, OnHeroCommanderClose, false},
+    {UI_MSG_HERO_COMMANDER_TOGGLE, OnHeroCommanderToggle, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
     {UI_MSG_UPGRADE_ITEM, OnUpgradeItem, true},
     {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},
     {0x100001ad, OnPartySearchToggle, false},
+    {UI_MSG_PET_COMMANDER_CLOSE, OnPetCommanderClose, false},
+    {UI_MSG_PET_COMMANDER_OPEN, OnPetCommanderOpen, false},
     {0x100001b9, OnTemplateClose, false},
     {0x100001ba, OnTemplateIsOpen, false},
     {0x100001bb, OnTemplateOpen, false},
@@ -1763,6 +1843,33 @@ void GmViewPartyWindowShow(unsigned view, bool show)
         GmViewRestorePlacement(window, false, false, GM_VIEW_PREF_PARTY);
         FrameSetTitle(window, TextEncodeStringArgs(TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST, u"", 0u));
     }
+}
+
+void GmViewPetCommanderOpen(unsigned view, uint32_t pet)
+{
+    uint32_t owner = 0;
+    if (!s_msgWorld->petOwner(pet, &owner))
+    {
+        LogMsg(LOG_ERROR, "Game view: agent %u is no pet; no commander opens", pet);
+        return;
+    }
+    unsigned row = MSG_ROW_PET_PLAYER;
+    if (owner != GmViewWorldGet().controlled())
+    {
+        const GmCommanderRecord* record = IMsgCommander(owner);
+        if (!record)
+            return;
+        row = MSG_ROW_PET_PLAYER + 1 + record->slot;
+    }
+    GmViewDialogShow(view, row, true, pet);
+}
+
+void GmViewPetCommanderClose(unsigned view, uint32_t pet)
+{
+    for (unsigned i = 0; i < MSG_PET_ROWS; ++i)
+        if (const unsigned window = DialogGetFrame(view, MSG_ROW_PET_PLAYER + i))
+            if (FrameSendMsg(window, MSG_PET_GET, 0, 0) == pet)
+                FrameClose(window);
 }
 
 void GmViewPartyWindowToggle(unsigned view)

@@ -40,6 +40,10 @@ enum : uint32_t
     UI_MSG_UPGRADE_OFFER = 0x10000108,  // UiMsgUpgradeOffer
     UI_MSG_UPGRADE_OPEN = 0x10000109,
     UI_MSG_UPGRADE_ITEM = 0x100001a6,   // UiMsgUpgradeItem
+    UI_MSG_HERO_COMMANDER_CLOSE = 0x1000019c,  // wparam the hero's agent
+    UI_MSG_HERO_COMMANDER_TOGGLE = 0x1000019e, // wparam the hero's agent
+    UI_MSG_PET_COMMANDER_CLOSE = 0x100001af,   // wparam the pet
+    UI_MSG_PET_COMMANDER_OPEN = 0x100001b2,    // wparam the pet
     UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
     UI_MSG_CAMERA_EFFECT = 0x10000055,
     UI_MSG_CAMERA_EFFECT_END = 0x10000057,
@@ -312,6 +316,7 @@ struct GmMsgWorld
     uint32_t (*itemFormula)(uint32_t item);
     const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
     void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
+    bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
@@ -325,6 +330,10 @@ void GmViewPartyWindowShow(unsigned view, bool show);
 // A player in a game map opens or closes it, in an outpost only brings it forward; an observer
 // hides or shows it with the spawned party windows and keeps the choice (flag preference 36).
 void GmViewPartyWindowToggle(unsigned view);
+// The pet commander windows (rows 31 to 38): the player's pet's, or the one of its owner hero's
+// commander slot; closing closes every one that shows the pet.
+void GmViewPetCommanderOpen(unsigned view, uint32_t pet);
+void GmViewPetCommanderClose(unsigned view, uint32_t pet);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;

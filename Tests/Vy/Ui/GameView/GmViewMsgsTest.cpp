@@ -139,6 +139,27 @@ uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 const uintptr_t s_rebuild[1] = {3}, s_rebuildOther[1] = {2};
 const UiMsgSalvageOffer s_salvage50 = {0, 50, {1, 2, 3}};
 const UiMsgSalvagePair s_kitCode3 = {9, 3};
+// The party's heroes: 30 is the local player's (7), 31 another player's; pets 40 (the
+// controlled agent's) and 41 (hero 30's).
+const PartyHero s_hero30 = {30, 7, 1, {0, 0}, 0}, s_hero31 = {31, 8, 1, {0, 0}, 0};
+const uintptr_t s_heroJoined30[2] = {1, (uintptr_t)&s_hero30}, s_heroJoined31[2] = {1, (uintptr_t)&s_hero31};
+const uintptr_t s_heroLeft30[4] = {1, 30, 7, 1}, s_heroLeftOther[4] = {1, 30, 8, 1};
+const void* const kHero30 = (const void*)(uintptr_t)30;
+const void* const kPet40 = (const void*)(uintptr_t)40;
+const void* const kPet41 = (const void*)(uintptr_t)41;
+
+void IHero30()
+{
+    HudFake::partyHeroes = {{30, 7}};
+    GmHeroCommanderOpen(30);
+}
+
+void IHero30Window()
+{
+    IHero30();
+    GmViewDialogShow(GmViewGetFrame(), GM_DLG_AGENT_COMMANDER0, true, 0);
+}
+
 const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1}, s_faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
 
 void IItem(uint32_t flags, uint32_t formula = 0)
@@ -190,6 +211,7 @@ struct MsgRow
     unsigned items;    // the child's items, or the count of children with that code
     std::function<void()> setup = nullptr;
     std::function<uintptr_t()> lparam = nullptr;
+    std::function<bool()> check = nullptr; // what else must hold afterwards
 };
 
 } // namespace
@@ -564,10 +586,39 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"merchant: the vendor window", CHAR_MSG_DIALOG, &s_merchant, {}, 19 + 55, 1},
         {"guild faction services: their window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 56, 1},
         {"guild faction services: not the vendor window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 55, 0},
+        // Hero commanders: slots of the player's heroes, their windows by slot.
+        {"hero of the player joined: a commander slot", PARTY_MSG_HERO_ADDED, s_heroJoined30, {}, 0, 0,
+         [] { HudFake::partyHeroes = {{30, 7}}; }, nullptr, [] { return GmHeroCommanderFind(30) != nullptr; }},
+        {"hero of another player joined: no slot", PARTY_MSG_HERO_ADDED, s_heroJoined31, {}, 0, 0,
+         [] { HudFake::partyHeroes = {{31, 8}}; }, nullptr, [] { return GmHeroCommanderFind(31) == nullptr; }},
+        {"hero of the player left: its window and slot go", PARTY_MSG_HERO_REMOVED, s_heroLeft30, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 0, IHero30Window, nullptr, [] { return GmHeroCommanderFind(30) == nullptr; }},
+        {"hero of another player left: nothing", PARTY_MSG_HERO_REMOVED, s_heroLeftOther, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 1, IHero30Window, nullptr, [] { return GmHeroCommanderFind(30) != nullptr; }},
+        {"hero commander toggled open", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 1,
+         IHero30},
+        {"hero commander toggled closed", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 0,
+         IHero30Window},
+        {"hero commander closed", UI_MSG_HERO_COMMANDER_CLOSE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 0,
+         IHero30Window},
+        {"commander of a hero without a slot: none", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 0},
+        // Pet commanders: the player's pet's row 31, a hero's pet's row 32 + the hero's slot.
+        {"pet commander of the player's pet", UI_MSG_PET_COMMANDER_OPEN, kPet40, {}, 19 + 31, 1,
+         [] { HudFake::pets = {{40, 42}}; }},
+        {"pet commander of a hero's pet", UI_MSG_PET_COMMANDER_OPEN, kPet41, {}, 19 + 32, 1,
+         [] {
+             IHero30();
+             HudFake::pets = {{41, 30}};
+         }},
+        {"pet commander of a hero without a slot: none", UI_MSG_PET_COMMANDER_OPEN, kPet41, {}, 19 + 32, 0,
+         [] { HudFake::pets = {{41, 30}}; }},
+        {"pet commander of no pet: none", UI_MSG_PET_COMMANDER_OPEN, kPet40, {}, 19 + 31, 0},
     };
     for (const MsgRow& row : rows)
     {
         HudFake::Reset();
+        GmContextReset();
         CreateView();
         MakeTexts();
         if (row.setup)
@@ -575,6 +626,10 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         HudFake::calls.clear();
         Send(row.id, row.payload, row.lparam ? row.lparam() : 0);
         EXPECT_EQ(HudFake::calls, row.calls) << row.name;
+        if (row.check)
+        {
+            EXPECT_TRUE(row.check()) << row.name;
+        }
         if (row.child == GM_HUD_CHILD_HINT || row.child == GM_HUD_CHILD_NOTIFY_TEXT || row.child == GM_VIEW_CHILD_UNLOCK)
         {
             EXPECT_EQ(Items(row.child), row.items) << row.name;
@@ -731,6 +786,36 @@ TEST_F(GmViewMsgsTest, TheVendorWindowIsBigForGuildRegistrationAndTabards)
     EXPECT_EQ(FrameGetUserData(big), 1u);
     EXPECT_EQ(service(CHAR_TRANSACTION_CRAFT, true) != big, true) << "a new conversation, a new window";
     EXPECT_EQ(FrameGetUserData(DialogGetFrame(m_view, 55)), 0u);
+}
+
+// Closing a pet's commander closes exactly the windows that show that pet.
+uintptr_t IPetWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSetUserData(hdr.frameId, *(const uintptr_t*)wparam);
+    if (hdr.msgId == 84)
+        return FrameGetUserData(hdr.frameId);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmViewMsgsTest, PetCommandersCloseByThePetTheyShow)
+{
+    GmViewDialogSetProc(31, IPetWindowProc);
+    GmViewDialogSetProc(32, IPetWindowProc);
+    CreateView();
+    IHero30();
+    HudFake::pets = {{40, 42}, {41, 30}};
+    SendWord(UI_MSG_PET_COMMANDER_OPEN, 40);
+    SendWord(UI_MSG_PET_COMMANDER_OPEN, 41);
+    ASSERT_TRUE(DialogGetFrame(m_view, 31));
+    ASSERT_TRUE(DialogGetFrame(m_view, 32));
+    SendWord(UI_MSG_PET_COMMANDER_CLOSE, 41);
+    EXPECT_TRUE(DialogGetFrame(m_view, 31));
+    EXPECT_FALSE(DialogGetFrame(m_view, 32));
+    SendWord(UI_MSG_PET_COMMANDER_CLOSE, 40);
+    EXPECT_FALSE(DialogGetFrame(m_view, 31));
+    GmViewDialogSetProc(31, nullptr);
+    GmViewDialogSetProc(32, nullptr);
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
