@@ -380,8 +380,13 @@ void IChangeGame(IReader& in)
             HudFake::tags[id] = in.Byte() % 3;
             HudFake::pets[in.Id()] = in.Byte() & 1 ? 1u : in.Id();
             break;
-        case 13: HudFake::itemFlags = in.Word(); HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
-            HudFake::world = in.Byte() % 3; HudFake::missionType = in.Byte() % 24; HudFake::missionFlags = in.Word(); break;
+        case 13:
+            HudFake::itemFlags = in.Word();
+            HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
+            HudFake::world = in.Byte() % 3;
+            HudFake::missionType = in.Byte() % 24;
+            HudFake::missionFlags = in.Word();
+            break;
         case 14:
             HudFake::postProc = !HudFake::postProc;
             HudFake::party = in.Byte() & 1;
@@ -391,7 +396,11 @@ void IChangeGame(IReader& in)
             else if (HudFake::partyHeroes.size() < 8)
                 HudFake::partyHeroes.emplace_back(in.Id(), in.Byte() & 1 ? 7u : in.Id());
             break;
-        case 10: HudFake::unspentPoints = (int32_t)in.Word(); HudFake::totalPoints = (int32_t)in.Word(); HudFake::deckKeyBound = !HudFake::deckKeyBound; break;
+        case 10:
+            HudFake::unspentPoints = (int32_t)in.Word();
+            HudFake::totalPoints = (int32_t)in.Word();
+            HudFake::deckKeyBound = !HudFake::deckKeyBound;
+            break;
         case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
         case 16: HudFake::cinematic = !HudFake::cinematic; break;
         default: break;

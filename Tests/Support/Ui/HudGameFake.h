@@ -228,7 +228,8 @@ const GmMsgWorld s_msgWorld = {
         *unspent = HudFake::unspentPoints;
         *total = HudFake::totalPoints;
     },
-    [](uint32_t keyAction) -> const uint16_t* { return HudFake::deckKeyBound && keyAction == 143 ? TextEncodeString(5) : nullptr; },
+    [](uint32_t keyAction) -> const uint16_t*
+    { return HudFake::deckKeyBound && keyAction == 143 ? TextEncodeString(5) : nullptr; },
     [](bool) { return HudFake::party; },
     []() { return HudFake::partyLocked; },
     [](unsigned pref, bool value) { HudFake::flags[pref] = value; },

@@ -842,8 +842,9 @@ void OnSkillUse(unsigned, uint32_t id, uintptr_t w, uintptr_t)
         return;
     }
     const uint16_t* name = s_msgWorld->agentName(msg.agent);
-    const uint16_t* text = TextConcatEncodedArgs(name ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT), TEXT_ID_LITERAL,
-                                                 (unsigned)TEXT_PARAM_LITERAL_FIRST,
+    if (!name)
+        name = TextEncodeString(MSG_TEXT_UNKNOWN_AGENT);
+    const uint16_t* text = TextConcatEncodedArgs(name, TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST,
                                                  s_verbs[id - UI_MSG_SKILL_USE_FIRST], 0u);
     text = TextConcatEncoded(text, ConstSkillGetData(msg.skill)->name);
     FrameBroadcastMsg(UI_MSG_CHAT_TEXT, MSG_CHANNEL_SKILL_USE, (uintptr_t)text);

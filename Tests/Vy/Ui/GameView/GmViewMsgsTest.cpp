@@ -94,7 +94,8 @@ const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[
 const uintptr_t s_word0[1] = {0}, s_word1[1] = {1};
 const void* const kOpen = (const void*)(uintptr_t)1;
 // Floaters over agent 9 and beyond the agents.
-const UiMsgAgentFloat s_float9 = {9, 0, nullptr, 0, 0, 0, 0, 0, 0, 0}, s_floatBeyond = {0x01000000, 0, nullptr, 0, 0, 0, 0, 0, 0, 0};
+const UiMsgAgentFloat s_float9 = {9, 0, nullptr, 0, 0, 0, 0, 0, 0, 0},
+                      s_floatBeyond = {0x01000000, 0, nullptr, 0, 0, 0, 0, 0, 0, 0};
 const UiMsgAgentEvent s_event9 = {{9}};
 // Agents as the agent view announces them: player p's agent is p + 100 in the fake; 107 is the
 // local player's (player 7), 9 is nobody's.
@@ -160,7 +161,8 @@ void IHero30Window()
     GmViewDialogShow(GmViewGetFrame(), GM_DLG_AGENT_COMMANDER0, true, 0);
 }
 
-const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1}, s_faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
+const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1},
+                    s_faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
 
 void IItem(uint32_t flags, uint32_t formula = 0)
 {
@@ -195,10 +197,16 @@ void IGatheringOutpost()
     HudFake::partyLocked = HudFake::leader = true;
 }
 
-void ITagged(uint32_t player, uint32_t kind)
+// The player's party-tag record of that kind, in a map of that kind (0 an outpost), world,
+// mission type and mission flags.
+void ITagged(uint32_t player, uint32_t kind, uint32_t mapKind = 0, uint32_t world = 0, uint32_t type = 0,
+             uint32_t flags = 0)
 {
-    HudFake::mapKind = 0; // an outpost
     HudFake::tags[player] = kind;
+    HudFake::mapKind = mapKind;
+    HudFake::world = world;
+    HudFake::missionType = type;
+    HudFake::missionFlags = flags;
 }
 
 struct MsgRow
@@ -315,35 +323,17 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         // Party tags: another player's agent in an outpost, when the player's record names a tag.
         {"party tag", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 1, [] { ITagged(4, 1); }},
         {"party tag in a game map: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::mapKind = 1;
-         }},
+         [] { ITagged(4, 1, 1); }},
         {"party tag in world 1: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::world = 1;
-         }},
+         [] { ITagged(4, 1, 0, 1); }},
         {"party tag in a mission of type 19: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::missionType = 19;
-         }},
+         [] { ITagged(4, 1, 0, 0, 19); }},
         {"party tag in a mission of type 13: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::missionType = 13;
-         }},
+         [] { ITagged(4, 1, 0, 0, 13); }},
         {"party tag in a mission flagged 0x10: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::missionFlags = 0x10;
-         }},
+         [] { ITagged(4, 1, 0, 0, 0, 0x10); }},
         {"party tag in a mission flagged 0x80000: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
-         [] {
-             ITagged(4, 1);
-             HudFake::missionFlags = 0x80000;
-         }},
+         [] { ITagged(4, 1, 0, 0, 0, 0x80000); }},
         {"the local player's own tag: none", UI_MSG_AGENT_ADDED, kAgent107, {}, 0x04000000 + 107, 0,
          [] { ITagged(7, 1); }},
         {"an agent of no player: no tag", UI_MSG_AGENT_ADDED, kAgent9, {}, 0x04000009, 0, [] { ITagged(4, 1); }},
@@ -411,8 +401,8 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
              HudFake::target = 9;
              HudFake::worldAction = 2;
          }},
-        {"target's key hint goes with the gamepad", UI_MSG_TARGET_CHANGED, &s_target9, {}, GM_VIEW_CHILD_TARGET_KEY_HINT,
-         0,
+        {"target's key hint goes with the gamepad", UI_MSG_TARGET_CHANGED, &s_target9, {},
+         GM_VIEW_CHILD_TARGET_KEY_HINT, 0,
          [] {
              HudFake::gamepadActive = true;
              HudFake::target = 9;
@@ -468,9 +458,10 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"skill canceled", UI_MSG_SKILL_USE_FIRST, &s_skillUse, {"chat text 5 [ canceled ]"}, 0, 0, ISkillUseTexts},
         {"skill executed", UI_MSG_SKILL_USE_FIRST + 1, &s_skillUse, {"chat text 5 [ executed ]"}, 0, 0, ISkillUseTexts},
         {"skill used", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {"chat text 5 [ used ]"}, 0, 0, ISkillUseTexts},
-        {"skill interrupted", UI_MSG_SKILL_USE_FIRST + 3, &s_skillUse, {"chat text 5 [ was interrupted while using ]"}, 0,
-         0, ISkillUseTexts},
-        {"skill warming up", UI_MSG_SKILL_USE_LAST, &s_skillUse, {"chat text 5 [ is warming up ]"}, 0, 0, ISkillUseTexts},
+        {"skill interrupted", UI_MSG_SKILL_USE_FIRST + 3, &s_skillUse,
+         {"chat text 5 [ was interrupted while using ]"}, 0, 0, ISkillUseTexts},
+        {"skill warming up", UI_MSG_SKILL_USE_LAST, &s_skillUse, {"chat text 5 [ is warming up ]"}, 0, 0,
+         ISkillUseTexts},
         {"skill use without the switch: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0},
         {"skill use with the switch off again: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0,
          [] {
