@@ -13,6 +13,7 @@
 #include "Tools/Fuzz/FuzzBytes.h"
 
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
@@ -293,6 +294,29 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             *w = IPut(store, removed);
             break;
         }
+        case UI_MSG_AGENT_STATUS:
+        case UI_MSG_PLAYER_BADGE:
+        {
+            // The agent view's and the character client's records of 32-bit words.
+            uint32_t record[8];
+            for (uint32_t& word : record)
+                word = in.Id();
+            *w = IPut(store, record);
+            break;
+        }
+        case UI_MSG_AGENT_TEXT:
+            *w = IPut(store, UiMsgAgentText{in.Id(), in.Byte() % 8u, (const char16_t*)store.Text(in), in.Word(),
+                                            in.Byte() % 16u, in.Byte() & 1u});
+            break;
+        case UI_MSG_AGENT_LABEL_SHOW:
+        case UI_MSG_AGENT_LABEL_UPDATE:
+        {
+            UiMsgAgentLabel label = {in.Id(), in.Byte() & 1u, in.Byte() & 1u, (in.Byte() & 3) ? store.Text(in) : nullptr,
+                                     in.Byte() % 3u, in.Word(), in.Word(), in.Byte() & 1 ? 0x100u : 0u};
+            label.text2 = (in.Byte() & 3) ? nullptr : store.Text(in);
+            *w = IPut(store, label);
+            break;
+        }
         case CHAR_MSG_DIALOG:
             *w = IPut(store, CharDialogMsg{in.Byte() % 20u, in.Id(), in.Word(), in.Byte() & 1u});
             break;
@@ -326,6 +350,10 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             // Records the view hands on to a HUD part: words.
             *w = (in.Byte() & 7) ? (uintptr_t)store.Words(in) : 0;
             break;
+        case 0x100001bb: // the template windows' open requests: {type} or {-, type}
+        case 0x100001bc:
+        case 0x100001bd:
+        case 0x100001be:
         case PARTY_MSG_LOCKED:
         case PARTY_MSG_WAITING:
         case UI_MSG_VIEW_REBUILD:
