@@ -12,7 +12,10 @@
 #include "Tests/Support/Ui/HudGameFake.h"
 #include "Tools/Fuzz/FuzzBytes.h"
 
+#include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -20,6 +23,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
@@ -75,6 +79,7 @@ struct IStore
     std::deque<GuildCliInvite> invites;
     std::deque<std::u16string> names;
     std::deque<GmCamEffect> effects;
+    std::deque<PartyHero> heroes;
 
     const uint16_t* Text(IReader& in)
     {
@@ -231,6 +236,93 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_PREF_FLAG:
             *w = IPut(store, UiMsgPrefFlag{in.Byte(), in.Byte() & 1u});
             break;
+        case UI_MSG_AGENT_FLOAT:
+            *w = IPut(store, UiMsgAgentFloat{in.Id(), in.Word(), (in.Byte() & 1) ? store.Text(in) : nullptr, 0,
+                                             in.Byte() % 8u, 0, in.Half(), in.Byte() % 3u, in.Word(), in.Word()});
+            break;
+        case UI_MSG_AGENT_EVENT:
+        {
+            UiMsgAgentEvent event = {};
+            event.words[0] = in.Id();
+            for (unsigned i = 1; i < 10; ++i)
+                event.words[i] = in.Word();
+            *w = IPut(store, event);
+            break;
+        }
+        case UI_MSG_SCREEN_OVERLAY:
+            *w = IPut(store, UiMsgScreenOverlay{in.Word()});
+            break;
+        case UI_MSG_POSTPROC_PRESET:
+            *w = IPut(store, UiMsgPostProcPreset{in.Byte() % 12u, in.Value()});
+            break;
+        case GM_PROXIMITY_SELECTED:
+            *w = IPut(store, GmProximityEntry{in.Id(), in.Byte() % 8u});
+            break;
+        case UI_MSG_SKILL_USE_FIRST:
+        case UI_MSG_SKILL_USE_FIRST + 1:
+        case UI_MSG_SKILL_USE_FIRST + 2:
+        case UI_MSG_SKILL_USE_FIRST + 3:
+        case UI_MSG_SKILL_USE_LAST:
+            *w = IPut(store, UiMsgSkillUse{in.Id(), (in.Byte() & 1) ? in.Half() % 4000u : in.Word()});
+            break;
+        case UI_MSG_HERO_ACTIVATED:
+            *w = IPut(store, UiMsgHeroActivated{in.Id(), in.Id()});
+            break;
+        case UI_MSG_SALVAGE_OFFER:
+            *w = IPut(store, UiMsgSalvageOffer{0, in.Id(), {in.Word(), in.Word(), in.Word()}});
+            break;
+        case UI_MSG_SALVAGE_PAIR:
+            *w = IPut(store, UiMsgSalvagePair{in.Word(), in.Byte() % 5u});
+            break;
+        case UI_MSG_UPGRADE_ITEM:
+            *w = IPut(store, UiMsgUpgradeItem{0, in.Word(), in.Id(), in.Word()});
+            break;
+        case UI_MSG_UPGRADE_OFFER:
+            *w = IPut(store, UiMsgUpgradeOffer{0, in.Word(), {in.Word(), in.Word(), in.Word()}});
+            break;
+        case PARTY_MSG_HERO_ADDED:
+        {
+            // The party client's {party, hero entry}; the entry's owner is mostly the local player.
+            store.heroes.push_back({in.Id(), (in.Byte() & 1) ? 7u : in.Id(), in.Word(), {0, 0}, in.Word()});
+            const uintptr_t added[2] = {in.Word(), (in.Byte() & 7) ? (uintptr_t)&store.heroes.back() : 0};
+            *w = IPut(store, added);
+            break;
+        }
+        case PARTY_MSG_HERO_REMOVED:
+        {
+            const uintptr_t removed[4] = {in.Word(), in.Id(), (in.Byte() & 1) ? 7u : in.Id(), in.Word()};
+            *w = IPut(store, removed);
+            break;
+        }
+        case UI_MSG_AGENT_STATUS:
+        case UI_MSG_PLAYER_BADGE:
+        {
+            // The agent view's and the character client's records of 32-bit words.
+            uint32_t record[8];
+            for (uint32_t& word : record)
+                word = in.Id();
+            *w = IPut(store, record);
+            break;
+        }
+        case UI_MSG_AGENT_TEXT:
+            *w = IPut(store, UiMsgAgentText{in.Id(), in.Byte() % 8u, (const char16_t*)store.Text(in), in.Word(),
+                                            in.Byte() % 16u, in.Byte() & 1u});
+            break;
+        case UI_MSG_AGENT_LABEL_SHOW:
+        case UI_MSG_AGENT_LABEL_UPDATE:
+        {
+            UiMsgAgentLabel label = {in.Id(), in.Byte() & 1u, in.Byte() & 1u, (in.Byte() & 3) ? store.Text(in) : nullptr,
+                                     in.Byte() % 3u, in.Word(), in.Word(), in.Byte() & 1 ? 0x100u : 0u};
+            label.text2 = (in.Byte() & 3) ? nullptr : store.Text(in);
+            *w = IPut(store, label);
+            break;
+        }
+        case CHAR_MSG_DIALOG:
+            *w = IPut(store, CharDialogMsg{in.Byte() % 20u, in.Id(), in.Word(), in.Byte() & 1u});
+            break;
+        case UI_MSG_QUEST_NOTICE:
+            *w = IPut(store, UiMsgQuestNotice{in.Id()});
+            break;
         case UI_MSG_TRADE_STARTED:
             *w = IPut(store, UiMsgTradeStarted{in.Byte() & 1u, in.Id()});
             break;
@@ -258,7 +350,13 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             // Records the view hands on to a HUD part: words.
             *w = (in.Byte() & 7) ? (uintptr_t)store.Words(in) : 0;
             break;
+        case 0x100001bb: // the template windows' open requests: {type} or {-, type}
+        case 0x100001bc:
+        case 0x100001bd:
+        case 0x100001be:
         case PARTY_MSG_LOCKED:
+        case PARTY_MSG_WAITING:
+        case UI_MSG_VIEW_REBUILD:
         case PARTY_MSG_MEMBERSHIP_LOCK:
         case PARTY_MSG_SEARCH_REQUEST_IN:
             // The party client's words.
@@ -289,7 +387,7 @@ void IChangeGame(IReader& in)
 {
     const uint8_t what = in.Byte();
     const uint32_t id = in.Id();
-    switch (what % 11)
+    switch (what % 17)
     {
         case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
         case 1: HudFake::heroes.insert(id); break;
@@ -301,7 +399,39 @@ void IChangeGame(IReader& in)
         case 7: HudFake::nearest = id; HudFake::next = in.Id(); HudFake::previous = in.Id(); break;
         case 8: HudFake::mapKind = in.Byte() % 24; break;
         case 9: HudFake::leader = !HudFake::leader; break;
-        default: HudFake::cinematic = !HudFake::cinematic; break;
+        case 11:
+            HudFake::gameMaster = !HudFake::gameMaster;
+            if (FrameIsValid(GmViewGetFrame()) && (in.Byte() & 1))
+                GmViewToggleSkillUseTexts(GmViewGetFrame());
+            break;
+        case 12:
+            HudFake::tags[id] = in.Byte() % 3;
+            HudFake::pets[in.Id()] = in.Byte() & 1 ? 1u : in.Id();
+            break;
+        case 13:
+            HudFake::itemFlags = in.Word();
+            HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
+            HudFake::world = in.Byte() % 3;
+            HudFake::missionType = in.Byte() % 24;
+            HudFake::missionFlags = in.Word();
+            break;
+        case 14:
+            HudFake::postProc = !HudFake::postProc;
+            HudFake::party = in.Byte() & 1;
+            HudFake::partyLocked = in.Byte() & 1;
+            if (in.Byte() & 1)
+                HudFake::partyHeroes.clear();
+            else if (HudFake::partyHeroes.size() < 8)
+                HudFake::partyHeroes.emplace_back(in.Id(), in.Byte() & 1 ? 7u : in.Id());
+            break;
+        case 10:
+            HudFake::unspentPoints = (int32_t)in.Word();
+            HudFake::totalPoints = (int32_t)in.Word();
+            HudFake::deckKeyBound = !HudFake::deckKeyBound;
+            break;
+        case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
+        case 16: HudFake::cinematic = !HudFake::cinematic; break;
+        default: break;
     }
 }
 

@@ -163,6 +163,8 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_CINEMATIC, GmCinematicEffectsProc);
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
+    GmHudPartSetProc(GM_HUD_PART_COLOR_OVERLAY, GmColorOverlayProc);
+    GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW, PtFrameProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.

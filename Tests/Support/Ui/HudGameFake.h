@@ -6,6 +6,8 @@
 
 #include "Tests/Support/Ui/CamWorldFake.h"
 
+#include "Vy/Ui/GameView/GmContext.h"
+#include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewInput.h"
@@ -23,7 +25,10 @@
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +61,19 @@ struct HudFake
     static inline std::map<uint32_t, std::pair<uint32_t, uint32_t>> bagSlots;
     static inline uint32_t gold;
     static inline bool cursorHidden;
+    // Party tags by player (their kind), the world, mission type and flags.
+    static inline std::map<uint32_t, uint32_t> tags;
+    static inline uint32_t world, missionType, missionFlags;
+    static inline bool postProc; // presets can be applied
+    static inline bool gameMaster;
+    static inline int32_t unspentPoints, totalPoints; // every agent's attribute points
+    static inline bool deckKeyBound;
+    static inline bool party, partyLocked; // a party to show (own or observed), locked
+    static inline uint32_t anyItemFlags, itemFormula; // every item's (the message world)
+    static inline std::map<uint32_t, uint32_t> pets; // pet -> owner agent
+    // The party's heroes {agent, owner player}; the local player is 7.
+    static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
+    static inline uint32_t worldAction; // what a click on any agent does (6: none)
 
     static void Reset()
     {
@@ -83,6 +101,15 @@ struct HudFake
         bagSlots.clear();
         gold = 0;
         cursorHidden = false;
+        tags.clear();
+        world = missionType = missionFlags = 0;
+        postProc = gameMaster = deckKeyBound = false;
+        unspentPoints = totalPoints = 0;
+        party = partyLocked = false;
+        partyHeroes.clear();
+        anyItemFlags = itemFormula = 0;
+        pets.clear();
+        worldAction = 0;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -97,6 +124,18 @@ struct HudFake
 
     static void Call(const std::string& call) { calls.push_back(call); }
     static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
+    // A call with reals, each as printf's %g writes it.
+    static void Call(const std::string& call, std::initializer_list<float> values)
+    {
+        std::string text = call;
+        for (const float v : values)
+        {
+            char number[32];
+            std::snprintf(number, sizeof number, " %g", v);
+            text += number;
+        }
+        calls.push_back(text);
+    }
 };
 
 const GmKeyWorld s_keyWorld = {
@@ -125,7 +164,7 @@ const GmKeyWorld s_keyWorld = {
     [](unsigned flag) { return flag == 11 && HudFake::pvpFlag; },
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
-    []() { return false; },
+    []() { return HudFake::gameMaster; },
 };
 
 const GmMsgWorld s_msgWorld = {
@@ -160,6 +199,69 @@ const GmMsgWorld s_msgWorld = {
     // Party search entries: 3 is listed, 4 too with a control character in its name.
     [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
     []() { return HudFake::leader; },
+    // A player's agent is the player + 100 (playerAgent above).
+    [](uint32_t agent) { return agent > 100 && agent < 200 ? agent - 100 : 0u; },
+    [](uint32_t player, uint32_t* kind)
+    {
+        const auto it = HudFake::tags.find(player);
+        if (it == HudFake::tags.end())
+            return false;
+        *kind = it->second;
+        return true;
+    },
+    []() { return HudFake::world; },
+    []() { return HudFake::missionType; },
+    []() { return HudFake::postProc; },
+    [](float x) { HudFake::Call("pp final", {x}); },
+    [](float a, float b) { HudFake::Call("pp1", {a, b}); },
+    [](float a, uint32_t rgb, float b) { HudFake::Call("pp2 " + std::to_string(rgb), {a, b}); },
+    [](float a, float b, float c) { HudFake::Call("pp3", {a, b, c}); },
+    [](float x) { HudFake::Call("pp4", {x}); },
+    [](uint32_t) { return HudFake::worldAction; },
+    // Every key action has an icon: its own cell of no list.
+    [](uint32_t keyAction, HFrameImageList*, unsigned* cell)
+    {
+        *cell = keyAction;
+        return true;
+    },
+    // Quest 5 is named, quest 6 has an empty name, no other exists.
+    [](uint32_t quest) -> const uint16_t*
+    {
+        static const uint16_t s_empty[1] = {0};
+        return quest == 5 ? TextEncodeString(3) : quest == 6 ? s_empty : nullptr;
+    },
+    [](const char16_t* text)
+    {
+        std::string ascii;
+        for (; *text; ++text)
+            ascii.push_back((char)*text);
+        HudFake::Call("chat command " + ascii);
+    },
+    // Agents below 100 are named (text 4).
+    [](uint32_t agent) -> const uint16_t* { return agent && agent < 100 ? TextEncodeString(4) : nullptr; },
+    [](uint32_t, int32_t* unspent, int32_t* total)
+    {
+        *unspent = HudFake::unspentPoints;
+        *total = HudFake::totalPoints;
+    },
+    [](uint32_t keyAction) -> const uint16_t*
+    { return HudFake::deckKeyBound && keyAction == 143 ? TextEncodeString(5) : nullptr; },
+    [](bool) { return HudFake::party; },
+    []() { return HudFake::partyLocked; },
+    [](unsigned pref, bool value) { HudFake::flags[pref] = value; },
+    [](uint32_t) { return HudFake::anyItemFlags; },
+    [](uint32_t) { return HudFake::itemFormula; },
+    // Item 50 is named (text 6).
+    [](uint32_t item) -> const uint16_t* { return item == 50 ? TextEncodeString(6) : nullptr; },
+    [](uint32_t message) { HudFake::Call("item message", message); },
+    [](uint32_t pet, uint32_t* owner)
+    {
+        const auto it = HudFake::pets.find(pet);
+        if (it == HudFake::pets.end())
+            return false;
+        *owner = it->second;
+        return true;
+    },
 };
 
 const GmViewWorld s_viewWorld = {
@@ -185,7 +287,27 @@ const GmViewWorld s_viewWorld = {
         *w = it == HudFake::windows.end() ? PrefWindow{0x1, 0, 0, 0, 0} : it->second;
     },
     [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
-    []() { return 0u; },
+    []() { return HudFake::missionFlags; },
+};
+
+const GmHeroCommanderWorld s_commanderWorld = {
+    []() { return (unsigned)HudFake::partyHeroes.size(); },
+    [](unsigned index, uint32_t* agent, uint32_t* owner)
+    {
+        if (index >= HudFake::partyHeroes.size())
+            return false;
+        *agent = HudFake::partyHeroes[index].first;
+        *owner = HudFake::partyHeroes[index].second;
+        return true;
+    },
+    []() { return 7u; },
+    [](unsigned) { return false; },
+    [](uint32_t msg, uintptr_t wparam)
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "broadcast 0x%x %u", msg, (unsigned)wparam);
+        HudFake::Call(text);
+    },
 };
 
 const GmHudWorld s_hudWorld = {
@@ -259,6 +381,9 @@ inline void HudFake::InstallWorlds(CamWorldFake& camWorld)
     GmKeyWorldSetForTests(&s_keyWorld);
     GmMsgWorldSetForTests(&s_msgWorld);
     GmViewInputWorldSetForTests(&s_inputWorld);
+    GmHeroCommanderWorldSetForTests(&s_commanderWorld);
+    if (!GmContextExists())
+        GmContextCreate();
     GmViewResetForTests();
     GmHudPartsResetForTests();
     PrefResetForTests();
@@ -289,6 +414,8 @@ inline void HudFake::RemoveWorlds()
     GmKeyWorldSetForTests(nullptr);
     GmMsgWorldSetForTests(nullptr);
     GmViewInputWorldSetForTests(nullptr);
+    GmHeroCommanderWorldSetForTests(nullptr);
+    GmContextDestroy();
     GmViewDialogSetStartMenuUsable(nullptr);
     GmHudPartsResetForTests();
     GmViewResetForTests();

@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -167,6 +168,8 @@ void IViewResetState(unsigned view)
         s_viewFlags |= GM_VIEW_FLAG_GM_MAP_VIEW;
 }
 
+void IViewBuild(unsigned view, uintptr_t createParam);
+
 void IViewOnCreate(unsigned view, uintptr_t createParam)
 {
     s_view = view;
@@ -174,6 +177,12 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     s_fov = 0;
     FrameSetUserData(view, 0);
     s_viewWorld->agentViewStart();
+    IViewBuild(view, createParam);
+}
+
+// Everything of the view's creation but the agent view, which lives as long as the view.
+void IViewBuild(unsigned view, uintptr_t createParam)
+{
     AtInit();
     IViewResetState(view);
     UiFrameFillParent(view);
@@ -642,6 +651,26 @@ uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     if (hdr.msgId >= UI_MSG_GAME_FIRST)
         return GmViewOnUiMsg(hdr.frameId, hdr.msgId, wparam, lparam);
     return IViewFrameMsg(hdr, wparam, lparam);
+}
+
+void GmViewRebuild(unsigned view)
+{
+    std::vector<unsigned> children;
+    for (unsigned child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child))
+        if (FrameGetChildCode(child) < GM_VIEW_RANGE_ATTACHED)
+            children.push_back(child);
+    for (const unsigned child : children)
+        if (FrameIsValid(child))
+            FrameDestroy(child);
+    GmWalkDisable();
+    GmCamReset();
+    AtDestroy();
+    IViewBuild(view, 0);
+    FrameRequestLayout(view);
+    GmCamSetAgent(s_viewWorld->controlled());
+    if (!s_viewWorld->observing())
+        GmWalkEnable(s_viewWorld->player());
 }
 
 void GmViewResetForTests()

@@ -34,6 +34,9 @@ enum : uint32_t
     GM_VIEW_CHILD_WORLD_MAP = 145,
     CONTROL_DIRECTLY_MAPPED_TERM = 146,
     CONTROL_PARTY_SPAWNED = 146,
+    // Children the client's subsystems attach to the view for its whole life (their feeds of
+    // game-wide messages): from this code on; a rebuild keeps them.
+    GM_VIEW_RANGE_ATTACHED = 0x7E000000,
 };
 
 // Show types: the bits of a hide mask byte.
@@ -129,4 +132,8 @@ void GmViewSetCamera(unsigned view, const Vec3& eye, const Vec3& target, float f
 constexpr uint32_t GM_VIEW_ENTRY_CINEMATIC = 0x1;
 // The eye, target and field of view the view last used.
 void GmViewGetCamera(Vec3* eye, Vec3* target, float* fov);
+// Builds the view afresh in place: every child but the attached ones is destroyed, the camera,
+// the movement input and the agent texts start again and the view is made as at its creation
+// (without an opening cinematic); the agent view goes on.
+void GmViewRebuild(unsigned view);
 void GmViewResetForTests();

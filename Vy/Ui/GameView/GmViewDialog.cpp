@@ -418,9 +418,14 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
         FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
         return 1;
     }
+    if (item == 13)
+    {
+        GmViewPartyWindowToggle(view);
+        return 1;
+    }
     const IItem& entry = items[item];
     if (entry.dialog == GM_VIEW_DIALOGS)
-        return 0; // the world map, the party window and leaving observation come with the HUD
+        return 0; // the world map and leaving observation come with the HUD
     if (GmViewIsMobileHud())
         GmViewMobileMenuShow(view, !FrameGetChild(view, GM_VIEW_CHILD_MOBILE_MENU), entry.tab);
     else if (item == 1)

@@ -92,6 +92,7 @@ void GmViewSavePlacement(unsigned frame, unsigned windowPref);
 uint32_t GmViewStartMenuRun(unsigned view, unsigned item);
 // Whether a key action belongs to start-menu items of which none is usable here.
 bool GmViewStartMenuKeyBlocked(uint32_t keyAction);
+// Shows or hides the party battle window; only the party's leader has one.
 void GmViewPartyBattleShow(unsigned view, bool show);
 unsigned GmViewTemplateDialog(unsigned templatesDialog);
 void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification, uintptr_t data);

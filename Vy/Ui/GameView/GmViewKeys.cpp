@@ -16,6 +16,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 
 namespace
@@ -552,7 +553,7 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
             if (IKeyOutpost())
                 IKeyToggle(view, ROW_PARTY_SEARCH, 11);
             else
-                GmViewPartyBattleShow(view, !FrameGetChild(view, GM_VIEW_CHILD_PARTY));
+                GmViewPartyWindowToggle(view);
             break;
         case 194:
             if (observing)

@@ -15,22 +15,33 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/ConstKey.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameView/GmApi.h"
+#include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
+#include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/UiIcon.h"
+#include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <algorithm>
@@ -56,6 +67,42 @@ constexpr float MSG_SHAKE_FALLOFF = 0.0032f;
 constexpr unsigned MSG_ROW_INVENTORY = 17, MSG_ROW_TRADE = 54;
 constexpr uint32_t MSG_TRADE_IS_RUNNING = 85, MSG_TRADE_PARTNER = 86, MSG_TRADE_RAISE = 84;
 constexpr uint32_t QUEUE_ITEM_STYLES_SECOND = 0x1000;
+constexpr uint32_t MSG_TEXT_QUEST_NOTICE = 1735;
+constexpr uint32_t MSG_TAG_COLOR_KIND1 = 0xFFFFFFFF, MSG_TAG_COLOR = 0xFF00FFFF;
+constexpr uint32_t MSG_MISSION_TYPE_NO_TAGS_A = 19, MSG_MISSION_TYPE_NO_TAGS_B = 13;
+constexpr uint32_t MSG_MISSION_FLAGS_NO_TAGS = 0x10 | 0x80000;
+constexpr uint32_t MSG_KEY_ACTION_PROXIMITY = 311;
+constexpr unsigned MSG_EXAMINE_CHARS = 16;
+constexpr uint32_t MSG_CHANNEL_SKILL_USE = 5;
+constexpr uint32_t MSG_TEXT_UNKNOWN_AGENT = 3;
+constexpr uint32_t MSG_TEXT_ATTRIBUTE_POINTS = 56362;
+constexpr uint32_t MSG_TEXT_HERO_16_LINE = 82876, MSG_TEXT_HERO_16_ARG = 82779;
+constexpr uint32_t MSG_HERO_16 = 16;
+constexpr int32_t MSG_ATTRIBUTE_NOTICE_MIN = 9;
+constexpr uint32_t MSG_REBUILD_KIND = 3;
+constexpr uint32_t MSG_PARTY_STYLES = 0x20, MSG_PARTY_GAMEPAD_FLAGS = 64;
+constexpr float MSG_PARTY_MOBILE_WIDTH = 192;
+constexpr uint32_t MSG_PARTY_MOBILE_MSG = 88, MSG_PARTY_SELECT_MISSION_MSG = 91;
+constexpr unsigned MSG_PREF_FLAG_PARTY_SHOWN = 36;
+constexpr uint32_t MSG_VIEW_CHILD_REDIRECT = 100;
+constexpr uint32_t MSG_MISSION_FLAG_PARTY_WAIT = 0x80000;
+constexpr uint32_t MSG_ITEM_SALVAGE_CANCEL = 120, MSG_ITEM_SALVAGE_PROCEED = 122;
+constexpr uint32_t MSG_SALVAGE_KIT_FORMULA = 1498;
+constexpr uint32_t MSG_ITEM_FLAGS_KIT = 0x1100, MSG_ITEM_FLAGS_SALVAGEABLE = 0x4110000;
+constexpr uint32_t MSG_ITEM_FLAGS_PARTS = 0x420000, MSG_ITEM_FLAG_ASK = 0x800000;
+constexpr uint32_t MSG_SALVAGE_CODE_PARTS = 3;
+constexpr uint32_t MSG_TEXT_NOT_SALVAGEABLE = 2516, MSG_TEXT_SALVAGE_PARTS = 31618, MSG_TEXT_SALVAGE_ASK = 44178;
+constexpr uint32_t MSG_VIEW_CHILD_SALVAGE_PARTS = 109, MSG_VIEW_CHILD_SALVAGE_ASK = 110;
+constexpr uint32_t MSG_SALVAGE_PROMPT_STYLES = 0x254030;
+constexpr unsigned MSG_ROW_SALVAGE = 41, MSG_ROW_UPGRADE = 22;
+constexpr uint32_t MSG_VENDOR_BIG_CLASS_FLAG = 4, MSG_VENDOR_RECORD = 84;
+constexpr uint32_t MSG_DLG_CLASS_WIDTH = 0x8, MSG_DLG_CLASS_HEIGHT = 0x10;
+constexpr unsigned MSG_ROW_PET_PLAYER = 31, MSG_PET_ROWS = 8;
+constexpr uint32_t MSG_COMMANDER_SET_AGENT = 84, MSG_PET_GET = 84;
+
+// What the view keeps between messages (forgotten with the view).
+UiMsgSalvagePair s_salvagePair;
+uint32_t s_upgrade[4]; // {item, w4, the offer's word, w12}
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -174,12 +221,144 @@ bool IMsgRealPartyLeader()
     return PartyCliIsLeader() != 0;
 }
 
+uint32_t IMsgRealAgentPlayer(uint32_t agent)
+{
+    return AvValidate(agent) ? AvCharGetPlayerId(agent) : 0;
+}
+
+bool IMsgRealPartyTag(uint32_t, uint32_t*)
+{
+    // The character client keeps no party-tag records yet: nobody is tagged.
+    return false;
+}
+
+bool IMsgRealPostProcAvailable()
+{
+    // The post-processing module takes no presets on any device yet.
+    return false;
+}
+
+void IMsgRealPostProcFloat(float)
+{
+}
+
+void IMsgRealPostProcGroup1(float, float)
+{
+}
+
+void IMsgRealPostProcGroup2(float, uint32_t, float)
+{
+}
+
+void IMsgRealPostProcGroup3(float, float, float)
+{
+}
+
+uint32_t IMsgRealWorldAction(uint32_t agent)
+{
+    return GmGetWorldAction(agent);
+}
+
+bool IMsgRealKeyIcon(uint32_t keyAction, HFrameImageList* list, unsigned* cell)
+{
+    uint32_t key = 0, kind = 0;
+    return UiInputGetHotkeyIcon(keyAction, list, cell, &key, &kind);
+}
+
+const uint16_t* IMsgRealQuestName(uint32_t quest)
+{
+    if (!CharCliQuestExists(quest))
+        return nullptr;
+    CharChallengeInfo info = {};
+    CharCliQuestGetInfo(quest, &info);
+    return info.name;
+}
+
+void IMsgRealChatCommand(const char16_t* text)
+{
+    CommCliSendChatText(text, 0);
+}
+
+const uint16_t* IMsgRealAgentName(uint32_t agent)
+{
+    return AvValidate(agent) ? CharCliAgentGetName(agent) : nullptr;
+}
+
+void IMsgRealAttributePoints(uint32_t agent, int32_t* unspent, int32_t* total)
+{
+    *unspent = CharCliAttribGetPointsAvail(agent);
+    *total = CharCliAttribGetPointsTotal(agent);
+}
+
+const uint16_t* IMsgRealKeyName(uint32_t keyAction)
+{
+    unsigned index = 0;
+    uint32_t key = 0;
+    if (FrameEnumRemappedKeys(keyAction, &index, &key) && key < CONST_KEY_ORDINARY)
+        return ConstKeyGetName(key);
+    return nullptr;
+}
+
+bool IMsgRealHasParty(bool)
+{
+    // The party client holds the party the player is in, and the one an observer watches.
+    return PartyCliGetPartyId() != 0;
+}
+
+bool IMsgRealPartyLocked()
+{
+    return PartyCliIsLocked() != 0;
+}
+
+void IMsgRealSetPrefFlag(unsigned pref, bool value)
+{
+    PrefSetFlag(pref, value ? 1 : 0);
+}
+
+uint32_t IMsgRealItemFlags(uint32_t item)
+{
+    const ItemCliData* data = ItemCliGetData(item);
+    return data ? data->flags : 0;
+}
+
+const uint16_t* IMsgRealItemName(uint32_t item)
+{
+    return ItemCliValidate(item) ? ItemCliGetName(item, 0, 0) : nullptr;
+}
+
+void IMsgRealItemMessage(uint32_t message)
+{
+    if (message == 120)
+        ItemCliSalvageCancel();
+    else if (message == 121)
+        ItemCliSalvageConfirm();
+    else if (message == 122)
+        ItemCliSalvageProceed();
+}
+
+bool IMsgRealPetOwner(uint32_t pet, uint32_t* owner)
+{
+    CharPet entry = {};
+    if (!CharCliPetFind(pet, &entry))
+        return false;
+    *owner = entry.owner;
+    return true;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader};
+                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader,
+                                   IMsgRealAgentPlayer, IMsgRealPartyTag, MissionCliGetWorld, MissionCliGetMissionType,
+                                   IMsgRealPostProcAvailable, IMsgRealPostProcFloat, IMsgRealPostProcGroup1,
+                                   IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
+                                   IMsgRealWorldAction, IMsgRealKeyIcon, IMsgRealQuestName, IMsgRealChatCommand,
+                                   IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
+                                   IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
+                                   IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
+                                   IMsgRealPetOwner};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -216,9 +395,12 @@ void IMsgEnqueue(unsigned queue, uint32_t styles, GmHudPart part, uintptr_t crea
         GmHudStandInSetPart(created, part);
 }
 
-void IMsgHeroLine(uint32_t hero, const uint16_t* notice)
+// A line about a hero on the party channel: the hero record's name, else its agent's.
+void IMsgHeroLine(uint32_t hero, uint32_t agent, const uint16_t* notice)
 {
     const uint16_t* name = s_msgWorld->heroName(hero);
+    if (!name && agent)
+        name = s_msgWorld->agentName(agent);
     if (!name)
     {
         LogMsg(LOG_ERROR, "Game view: a notice for hero %u, who is not the account's", hero);
@@ -227,6 +409,45 @@ void IMsgHeroLine(uint32_t hero, const uint16_t* notice)
     s_msgWorld->chatLine(GM_CHAT_CHANNEL_PARTY,
                          TextEncodeStringArgs(MSG_TEXT_HERO_NOTICE, (unsigned)TEXT_PARAM_CODED_FIRST, name,
                                               (unsigned)TEXT_PARAM_CODED_FIRST + 1, notice, 0u));
+}
+
+// The key icon of an action over the agent a gamepad player would act on, as child `code`: only
+// while the gamepad is the input and the agent has a world action (for the target's hint, one
+// that is not talking, picking up or using).
+void IMsgShowKeyHint(unsigned view, uint32_t agent, uint32_t code, uint32_t keyAction)
+{
+    GmViewRemoveChild(view, code);
+    if (!agent || !GmHudWorldGet().gamepadActive())
+        return;
+    const uint32_t action = s_msgWorld->worldAction(agent);
+    if (action >= WORLD_ACTIONS)
+        return;
+    if (code == GM_VIEW_CHILD_TARGET_KEY_HINT &&
+        (action == WORLD_ACTION_TALK || action == WORLD_ACTION_PICK_UP || action == WORLD_ACTION_USE))
+        return;
+    AtImageCreate icon = {agent, {}, 0, {0, 0}, {16, 16}};
+    if (!s_msgWorld->keyIcon(keyAction, &icon.imageList, &icon.imageIndex))
+        return;
+    if (const unsigned frame = FrameCreate(view, 0, code, AtImageProc, (uintptr_t)&icon, nullptr))
+        FrameSetDepth(frame, 6);
+}
+
+// A game master's look at the current target: the examine chat command with its id.
+void IMsgExamineTarget()
+{
+    const uint32_t target = GmKeyWorldGet().target();
+    if (!target || !GmKeyWorldGet().gameMaster())
+        return;
+    char16_t text[MSG_EXAMINE_CHARS + 1] = u"/.examine ";
+    unsigned length = 10;
+    char16_t digits[10];
+    unsigned count = 0;
+    for (uint32_t v = target; v; v /= 10)
+        digits[count++] = (char16_t)(u'0' + v % 10);
+    while (count && length < MSG_EXAMINE_CHARS)
+        text[length++] = digits[--count];
+    text[length] = 0;
+    s_msgWorld->chatCommand(text);
 }
 
 // ---- Reactions --------------------------------------------------------------------------------
@@ -268,6 +489,126 @@ void OnTargetChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     }
     if (msg.manualChanged)
         GmCamSetLookAtAgent(0);
+    if (agent && (GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE))
+        IMsgExamineTarget();
+    // The target's key hint: only a gamepad player has one to take away or show.
+    if (GmHudWorldGet().gamepadActive() || FrameGetChild(view, GM_VIEW_CHILD_TARGET_KEY_HINT))
+        IMsgShowKeyHint(view, GmKeyWorldGet().target(), GM_VIEW_CHILD_TARGET_KEY_HINT, GM_KEY_INTERACT);
+}
+
+void OnProximitySelected(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    IMsgShowKeyHint(view, IMsgPayload<GmProximityEntry>(w).agent, GM_VIEW_CHILD_PROXIMITY_KEY_HINT,
+                    MSG_KEY_ACTION_PROXIMITY);
+}
+
+void OnExamine(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    IMsgExamineTarget();
+}
+
+void OnToggleExamine(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    if (GmKeyWorldGet().gameMaster())
+        GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, !(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE));
+}
+
+// The floating model numbers and texts over an agent, keyed by the agent as the rising texts are.
+void OnAgentFloater(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const uint32_t agent = *(const uint32_t*)w;
+    if (agent >= GM_AGENT_LIMIT)
+    {
+        LogMsg(LOG_ERROR, "Game view: a floater for agent 0x%x, beyond the agents", agent);
+        return;
+    }
+    IMsgPart(view, 0, GmViewCodeInRange(GM_VIEW_RANGE_AGENT_TEXT, agent),
+             id == UI_MSG_AGENT_FLOAT ? GM_HUD_PART_FLOAT_NUMBER : GM_HUD_PART_FLOAT_TEXT, w, -8);
+}
+
+// Another player's party tag over the player's agent, outside game maps and the missions that
+// keep their parties apart.
+void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    const uint32_t type = s_msgWorld->missionType();
+    if (s_msgWorld->world() == 1 || world.mapKind() != MISSION_MAP_OUTPOST || type == MSG_MISSION_TYPE_NO_TAGS_A ||
+        type == MSG_MISSION_TYPE_NO_TAGS_B || (world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS))
+        return;
+    const uint32_t agent = s_msgWorld->playerAgent(player);
+    if (!agent || agent >= GM_AGENT_LIMIT)
+        return;
+    GmViewDestroyChildren(view, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent));
+    uint32_t kind = 0;
+    if (!GmKeyWorldGet().agentValid(agent) || !s_msgWorld->partyTag(player, &kind) || player == world.player())
+        return;
+    const uintptr_t tag[3] = {player, kind, kind == 1 ? MSG_TAG_COLOR_KIND1 : MSG_TAG_COLOR};
+    IMsgPart(view, 0x100, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent), GM_HUD_PART_PARTY_TAG, (uintptr_t)tag, -8);
+}
+
+void OnAgentAdded(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const uint32_t player = s_msgWorld->agentPlayer((uint32_t)w))
+        IMsgCreatePartyNameTag(view, player);
+}
+
+// A flash of colour over the screen that fades out in a quarter second; a new one replaces it.
+void OnScreenOverlay(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewRemoveChild(view, GM_VIEW_CHILD_OVERLAY);
+    const unsigned overlay = IMsgPart(view, 0x80, GM_VIEW_CHILD_OVERLAY, GM_HUD_PART_COLOR_OVERLAY,
+                                      (uintptr_t)&IMsgPayload<UiMsgScreenOverlay>(w).color, 1);
+    if (overlay)
+        FrameFadeOpacity(overlay, 0.5f, 0, 0.25f, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
+}
+
+// The post-processing presets: {a, b, c, d, e, f, colour}.
+struct IMsgPreset
+{
+    float a, b, c, d, e, f;
+    uint32_t rgb;
+};
+constexpr IMsgPreset s_presets[] = {
+    {0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, 0x005CFF},    {0.8f, 1.02f, 0.04f, 0.7576f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, 0x439500},   {0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, 0x7878FC},
+    {0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, 0x1CF0F8},      {0.9f, 1.04f, 0.04f, 0.7576f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, 0x125FED},     {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, 0x439500},
+    {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, 0x7878FC},
+};
+
+void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgPostProcPreset& msg = IMsgPayload<UiMsgPostProcPreset>(w);
+    if (!s_msgWorld->postProcAvailable())
+        return;
+    if (msg.intensity == 0)
+    {
+        s_msgWorld->postProcFinal(1.0f);
+        return;
+    }
+    if (msg.preset >= std::size(s_presets) || !std::isfinite(msg.intensity))
+    {
+        LogMsg(LOG_ERROR, "Game view: post-processing preset %u (intensity %g) ignored", (uint32_t)msg.preset,
+               msg.intensity);
+        return;
+    }
+    const IMsgPreset& p = s_presets[msg.preset];
+    const float x = msg.preset ? msg.intensity * msg.intensity : msg.intensity;
+    s_msgWorld->postProcGroup1(x * p.a, x * (p.b - 1) + 1);
+    s_msgWorld->postProcGroup2(x * p.f, p.rgb, 1.0f);
+    s_msgWorld->postProcGroup3(x * p.c, p.d, p.e);
+    s_msgWorld->postProcGroup4(1.0f);
+}
+
+// A quest's notice: "<quest name>" in the notification queue, when the quest has a name.
+void OnQuestNotice(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint16_t* name = s_msgWorld->questName((uint32_t)IMsgPayload<UiMsgQuestNotice>(w).quest);
+    if (!name || !name[0])
+        return;
+    const UiMsgNotify notice = {
+        TextEncodeStringArgs(MSG_TEXT_QUEST_NOTICE, (unsigned)TEXT_PARAM_CODED_FIRST, name, 0u)};
+    FrameBroadcastMsg(UI_MSG_NOTIFY, (uintptr_t)&notice, 0);
 }
 
 void OnWalkPlayer(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -488,6 +829,51 @@ void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
     FrameApplyForm(view, u"GmView-Popup");
 }
 
+// "<agent> used <skill>" on the skill-use channel, while a game master listens.
+void OnSkillUse(unsigned, uint32_t id, uintptr_t w, uintptr_t)
+{
+    static const char16_t* const s_verbs[] = {u" canceled ", u" executed ", u" used ", u" was interrupted while using ",
+                                              u" is warming up "};
+    if (!(GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS))
+        return;
+    const UiMsgSkillUse& msg = IMsgPayload<UiMsgSkillUse>(w);
+    if (msg.skill >= SKILLS)
+    {
+        LogMsg(LOG_ERROR, "Game view: a use of skill %u, which is not one", msg.skill);
+        return;
+    }
+    const uint16_t* name = s_msgWorld->agentName(msg.agent);
+    if (!name)
+        name = TextEncodeString(MSG_TEXT_UNKNOWN_AGENT);
+    const uint16_t* text = TextConcatEncodedArgs(name, TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST,
+                                                 s_verbs[id - UI_MSG_SKILL_USE_FIRST], 0u);
+    text = TextConcatEncoded(text, ConstSkillGetData(msg.skill)->name);
+    FrameBroadcastMsg(UI_MSG_CHAT_TEXT, MSG_CHANNEL_SKILL_USE, (uintptr_t)text);
+}
+
+// A hero joins with many attribute points unspent: a reminder naming the key of the deck
+// window, where they are spent.
+void OnHeroActivated(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgHeroActivated& hero = IMsgPayload<UiMsgHeroActivated>(w);
+    int32_t unspent = 0, total = 0;
+    s_msgWorld->attributePoints(hero.agent, &unspent, &total);
+    if (unspent > MSG_ATTRIBUTE_NOTICE_MIN && 2 * (int64_t)unspent > total)
+    {
+        const uint16_t* key = s_msgWorld->keyName(GM_KEY_DECK);
+        const uint16_t* notice =
+            key ? TextEncodeStringArgs(MSG_TEXT_ATTRIBUTE_POINTS, (unsigned)TEXT_PARAM_NUMBER_FIRST, (unsigned)unspent,
+                                       (unsigned)TEXT_PARAM_CODED_FIRST, key, 0u)
+                : TextEncodeStringArgs(MSG_TEXT_ATTRIBUTE_POINTS, (unsigned)TEXT_PARAM_NUMBER_FIRST, (unsigned)unspent,
+                                       (unsigned)TEXT_PARAM_LITERAL_FIRST, u"143", 0u);
+        IMsgHeroLine(hero.hero, hero.agent, notice);
+    }
+    if (hero.hero == MSG_HERO_16 && s_msgWorld->missionFlag40000())
+        s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
+                             TextEncodeStringArgs(MSG_TEXT_HERO_16_LINE, (unsigned)TEXT_PARAM_CODED_FIRST,
+                                                  TextEncodeString(MSG_TEXT_HERO_16_ARG), 0u));
+}
+
 void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgHeroBehaviour& msg = IMsgPayload<UiMsgHeroBehaviour>(w);
@@ -497,7 +883,7 @@ void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
                (uint32_t)msg.aiMode);
         return;
     }
-    IMsgHeroLine((uint32_t)msg.hero, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
+    IMsgHeroLine((uint32_t)msg.hero, 0, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
 }
 
 // Another party of the party search asks to join ours: a line with its name. The entry may have
@@ -672,30 +1058,58 @@ void OnPromotion(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 }
 
 // A character's services (the vendor window's record): a new conversation closes the old window
-// and the floating dialogs; the record goes to the open vendor window or opens one titled with the
+// and the floating dialogs. Guild faction services have their window; the others share the vendor
+// window, which is big for guild registration and tabards and small otherwise. An open window
+// takes the record as it is, unless a small one must become big; a new one is titled with the
 // character's name.
 void OnVendorService(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
-    const uintptr_t* record = (const uintptr_t*)w;
-    const uint32_t service = (uint32_t)record[0];
-    const unsigned dialog = service == CHAR_TRANSACTION_GUILD_ADJUST_FACTION ? GM_DLG_VENDOR_INTERACT : GM_DLG_VENDOR;
-    if (record[3])
+    const CharDialogMsg& msg = IMsgPayload<CharDialogMsg>(w);
+    const uint32_t kind = (uint32_t)msg.kind;
+    const unsigned dialog = kind == CHAR_TRANSACTION_GUILD_ADJUST_FACTION ? GM_DLG_VENDOR_INTERACT : GM_DLG_VENDOR;
+    if (msg.isNew)
     {
         GmViewDialogShow(view, dialog, false, 0);
         GmViewClosePopups(view);
     }
     unsigned window = DialogGetFrame(view, dialog);
-    if (!window)
+    const bool existed = window != 0;
+    if (dialog == GM_DLG_VENDOR)
     {
+        const bool big = kind == CHAR_TRANSACTION_GUILD_REGISTER || kind == CHAR_TRANSACTION_GUILD_TABARD;
+        if (!window || (big && !FrameGetUserData(window)))
+        {
+            if (!window)
+                window = GmViewDialogShow(view, dialog, true, 0);
+            if (!window)
+                return;
+            FrameSetUserData(window, big ? 1 : 0);
+            if (big)
+            {
+                FrameApplyForm(view, u"GmView-Vendor-Big");
+                FrameSetClassFlags(window, UiCtlDlgFrameProc, MSG_VENDOR_BIG_CLASS_FLAG, 0);
+            }
+            else
+            {
+                FrameApplyForm(view, u"GmView-Vendor");
+                const uint32_t classFlags = GmViewDialogClassFlags(dialog);
+                GmViewRestorePlacement(window, classFlags & MSG_DLG_CLASS_WIDTH, classFlags & MSG_DLG_CLASS_HEIGHT,
+                                       GM_VIEW_PREF_VENDOR);
+            }
+        }
+    }
+    else if (!window)
         window = GmViewDialogShow(view, dialog, true, 0);
-        if (!window)
-            return;
-        const uint16_t* name = CharCliAgentGetName((uint32_t)record[1]);
-        FrameSetTitle(window, name && name[0] ? name : TextEncodeString(3));
+    if (!window)
+        return;
+    if (!existed)
+    {
+        const uint16_t* name = s_msgWorld->agentName((uint32_t)msg.agent);
+        FrameSetTitle(window, name && name[0] ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT));
         if (FrameGetRect(window).x1 <= FrameGetRect(window).x0)
             FrameSetRect(window, {40, 120}, {440, 500});
     }
-    FrameSendMsg(window, 84, w, 0);
+    FrameSendMsg(window, MSG_VENDOR_RECORD, w, 0);
 }
 
 void OnUnlock(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
@@ -752,11 +1166,204 @@ void OnScoreSummary(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 
 // ---- Windows and preferences ------------------------------------------------------------------
 
+void IMsgSalvagePrompt(unsigned view, uint32_t code, uint32_t text, uint32_t item)
+{
+    const uint16_t* name = s_msgWorld->itemName(item);
+    GmViewRemoveChild(view, code);
+    GmViewConfirmBox(view, MSG_SALVAGE_PROMPT_STYLES, code,
+                     TextEncodeStringArgs(text, (unsigned)TEXT_PARAM_CODED_FIRST,
+                                          name ? name : TextEncodeString(MSG_TEXT_UNKNOWN_AGENT), 0u));
+}
+
+// An item offered for salvage: a kit or an item that cannot be salvaged says so and the offer is
+// cancelled; the salvage window opens for what may be salvaged, and an item marked to ask first
+// asks.
+void OnSalvageOffer(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgSalvageOffer& offer = IMsgPayload<UiMsgSalvageOffer>(w);
+    const uint32_t flags = s_msgWorld->itemFlags(offer.item);
+    const bool kit = s_msgWorld->itemFormula(offer.item) == MSG_SALVAGE_KIT_FORMULA || (flags & MSG_ITEM_FLAGS_KIT);
+    const bool salvageable = (flags & MSG_ITEM_FLAGS_SALVAGEABLE) != 0;
+    if (kit && !salvageable)
+    {
+        s_msgWorld->chatLine(GM_CHAT_CHANNEL_ERROR, TextEncodeString(MSG_TEXT_NOT_SALVAGEABLE));
+        s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_CANCEL);
+        return;
+    }
+    if (s_salvagePair.code == MSG_SALVAGE_CODE_PARTS)
+    {
+        if (!(flags & MSG_ITEM_FLAGS_PARTS))
+            s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_PROCEED);
+        else
+            IMsgSalvagePrompt(view, MSG_VIEW_CHILD_SALVAGE_PARTS, MSG_TEXT_SALVAGE_PARTS, offer.item);
+        return;
+    }
+    if (!(flags & MSG_ITEM_FLAG_ASK))
+    {
+        // A plain item without parts to choose goes on at once.
+        if (!kit && !salvageable && !(flags & MSG_ITEM_FLAGS_PARTS))
+        {
+            s_msgWorld->itemMessage(MSG_ITEM_SALVAGE_PROCEED);
+            return;
+        }
+        const uint32_t record[6] = {offer.item, offer.part[0], offer.part[1], offer.part[2], s_salvagePair.word0,
+                                    s_salvagePair.code};
+        GmViewDialogShow(view, MSG_ROW_SALVAGE, true, (uintptr_t)record);
+        return;
+    }
+    IMsgSalvagePrompt(view, MSG_VIEW_CHILD_SALVAGE_ASK, MSG_TEXT_SALVAGE_ASK, offer.item);
+}
+
+// ---- Hero and pet commanders
+
+// The commander slot of a hero; null (logged) for a hero without one.
+const GmCommanderRecord* IMsgCommander(uint32_t hero)
+{
+    const GmCommanderRecord* record = GmHeroCommanderFind(hero);
+    if (!record || record->slot >= GM_COMMANDER_SLOTS)
+    {
+        LogMsg(LOG_ERROR, "Game view: hero %u has no commander slot", hero);
+        return nullptr;
+    }
+    return record;
+}
+
+// A hero of the local player joined the party: it takes a commander slot.
+void OnHeroJoined(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const PartyHero* hero = (const PartyHero*)((const uintptr_t*)w)[1];
+    if (hero && hero->ownerPlayerId == GmViewWorldGet().player())
+        GmHeroCommanderOpen(hero->agentId);
+}
+
+// A hero of the local player left: its window closes and its slot is freed.
+void OnHeroLeft(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* words = (const uintptr_t*)w;
+    const uint32_t hero = (uint32_t)words[1];
+    if ((uint32_t)words[2] != GmViewWorldGet().player())
+        return;
+    FrameBroadcastMsg(UI_MSG_HERO_COMMANDER_CLOSE, hero, 0);
+    GmHeroCommanderRemove(hero);
+}
+
+void OnHeroCommanderClose(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const GmCommanderRecord* record = IMsgCommander((uint32_t)w))
+        if (const unsigned window = DialogGetFrame(view, GM_DLG_AGENT_COMMANDER0 + record->slot))
+            FrameClose(window);
+}
+
+void OnHeroCommanderToggle(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const GmCommanderRecord* record = IMsgCommander((uint32_t)w);
+    if (!record)
+        return;
+    const unsigned row = GM_DLG_AGENT_COMMANDER0 + record->slot;
+    if (const unsigned open = DialogGetFrame(view, row))
+        FrameClose(open);
+    else if (const unsigned window = GmViewDialogShow(view, row, true, 0))
+        FrameSendMsg(window, MSG_COMMANDER_SET_AGENT, w, 0);
+}
+
+void OnPetCommanderClose(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewPetCommanderClose(view, (uint32_t)w);
+}
+
+void OnPetCommanderOpen(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewPetCommanderOpen(view, (uint32_t)w);
+}
+
+void OnSalvagePair(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    s_salvagePair = IMsgPayload<UiMsgSalvagePair>(w);
+}
+
+void OnUpgradeItem(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgUpgradeItem& upgrade = IMsgPayload<UiMsgUpgradeItem>(w);
+    s_upgrade[0] = upgrade.item;
+    s_upgrade[1] = upgrade.word1;
+    s_upgrade[3] = upgrade.word3;
+}
+
+void OnUpgradeOffer(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    s_upgrade[2] = IMsgPayload<UiMsgUpgradeOffer>(w).word;
+}
+
+void OnUpgradeOpen(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    const uint32_t record[4] = {s_upgrade[0], s_upgrade[1], s_upgrade[2], s_upgrade[3]};
+    GmViewDialogShow(view, MSG_ROW_UPGRADE, true, (uintptr_t)record);
+}
+
+// The view built afresh (kind 3), with the party window as it was.
+void OnViewRebuild(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (*(const uintptr_t*)w != MSG_REBUILD_KIND)
+        return;
+    const bool partyShown = FrameGetChild(view, GM_VIEW_CHILD_PARTY) && GmViewGetShowMask(GM_VIEW_CHILD_PARTY) == 0;
+    GmViewRebuild(view);
+    if (partyShown)
+        GmViewPartyWindowShow(view, true);
+}
+
+// The own party changed: its window is made afresh and the hero commanders follow the party.
+void OnOwnParty(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewPartyWindowShow(view, false);
+    GmViewPartyWindowShow(view, true);
+    GmHeroCommanderSync();
+}
+
+// An observer's party window made afresh, shown as flag preference 36 says, and the map opened.
+void OnObservedParty(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewPartyWindowShow(view, false);
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, GmViewWorldGet().prefFlag(MSG_PREF_FLAG_PARTY_SHOWN), GM_SHOW_GAME);
+    GmViewPartyWindowShow(view, true);
+    GmViewDialogShow(view, GM_DLG_MAP, true, 0);
+}
+
+void OnPartyRedirect(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewRemoveChild(view, MSG_VIEW_CHILD_REDIRECT);
+    const unsigned box =
+        FrameCreate(view, 0, MSG_VIEW_CHILD_REDIRECT, GmHudPartProc(GM_HUD_PART_PARTY_REDIRECT), 0, u"DlgRedirect");
+    if (!box)
+        return;
+    if (!GmHudPartGetProc(GM_HUD_PART_PARTY_REDIRECT))
+        GmHudStandInSetPart(box, GM_HUD_PART_PARTY_REDIRECT);
+    FrameAddClass(box, UiCtlTipFrameProc, 0);
+    FrameSetDepth(box, 2);
+    FrameApplyForm(view, u"GmView-Popup");
+}
+
+// A party that waits for its members in an outpost of a mission that gathers them: the party
+// window shows while it does not wait, and a locked party's leader gets the battle window.
+void OnPartyWaiting(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    if (world.mapKind() != MISSION_MAP_OUTPOST || !(world.missionFlags() & MSG_MISSION_FLAG_PARTY_WAIT))
+        return;
+    const bool ready = *(const uintptr_t*)w != 0;
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, ready, GM_SHOW_GAME);
+    if (!ready && s_msgWorld->partyLocked() && !FrameGetChild(view, GM_VIEW_CHILD_PARTY_MESSAGE) &&
+        s_msgWorld->partyLeader())
+        GmViewDialogShow(view, GM_DLG_PARTY_BATTLE, true, 0);
+}
+
+
 void OnKeysChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
 {
     FrameUnregisterAllKeys(view);
     GmViewRegisterKeys(view);
     GmViewCreateShortcuts(view);
+    if (!GmKeyWorldGet().gameMaster())
+        GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, false);
 }
 
 void OnPregameOnly(unsigned, uint32_t, uintptr_t, uintptr_t)
@@ -1041,12 +1648,15 @@ struct IMsgRow
 // Sorted by id.
 constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_ACCOUNT_FEATURE, OnAccountFeature, true},
+    {UI_MSG_AGENT_ADDED, OnAgentAdded, false},
     {UI_MSG_AGENT_REMOVED, OnAgentRemoved, false},
     {UI_MSG_AGENT_STATUS, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameViewFlags(v, (const uint32_t*)w); }, true},
     {UI_MSG_NPC_LINE, OnNpcLine, true},
     {UI_MSG_AGENT_TEXT, OnAgentText, true},
     {UI_MSG_AGENT_TEXT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_FLOAT, OnAgentFloater, true},
     {UI_MSG_AGENT_FLOAT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_EVENT, OnAgentFloater, true},
     {UI_MSG_AGENT_EVENT + 1, OnAgentTextClear, false},
     {UI_MSG_ANIM_REPORT, OnAnimReport, true},
     {UI_MSG_MONOLOGUE, OnMonologue, true},
@@ -1054,11 +1664,19 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_AGENT_LABEL_SHOW, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameShow(v, *(const UiMsgAgentLabel*)w); }, true},
     {UI_MSG_AGENT_LABEL_HIDE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameRemove(v, (uint32_t)w); }, false},
     {UI_MSG_AGENT_LABEL_UPDATE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameUpdate(v, *(const UiMsgAgentLabel*)w); }, true},
+    {UI_MSG_SCREEN_OVERLAY, OnScreenOverlay, true},
     {UI_MSG_TARGET_CHANGED, OnTargetChanged, true},
     {UI_MSG_WALK_PLAYER, OnWalkPlayer, false},
     {UI_MSG_CAMERA_AGENT, OnCameraAgent, false},
+    {UI_MSG_SKILL_USE_FIRST, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 1, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 2, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_FIRST + 3, OnSkillUse, true},
+    {UI_MSG_SKILL_USE_LAST, OnSkillUse, true},
     {0x10000028, OnOpenRow, false},
     {UI_MSG_MISSION_LABEL, OnMissionLabel, false},
+    {UI_MSG_POSTPROC_PRESET, OnPostProcPreset, true},
+    {UI_MSG_HERO_ACTIVATED, OnHeroActivated, true},
     {UI_MSG_HERO_BEHAVIOUR, OnHeroBehaviour, true},
     {0x10000040, OnOpenRow, false},
     {0x10000041, OnOpenRow, false},
@@ -1080,6 +1698,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_CHAT_TEXT, OnChatText, false},
     {UI_MSG_SPEECH, OnSpeech, true},
     {UI_MSG_PLAYER_SPEECH, OnSpeech, true},
+    {UI_MSG_VIEW_REBUILD, OnViewRebuild, true},
     {UI_MSG_KEYS_CHANGED, OnKeysChanged, false},
     {UI_MSG_DEATH_START, OnDeath, false},
     {UI_MSG_DEATH_END, OnDeath, false},
@@ -1101,21 +1720,33 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HINT_END, OnHintEnd, false},
     {ITEM_MSG_REMOVE, OnItemIconDrop, true},
     {ITEM_MSG_DESTROYED, OnItemIconDrop, true},
+    {UI_MSG_SALVAGE_OFFER, OnSalvageOffer, true},
     {0x100000fe, OnCloseRow, false},
+    {UI_MSG_SALVAGE_PAIR, OnSalvagePair, true},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {ITEM_MSG_CHANGED, OnItemIconForget, true},
     {ITEM_MSG_FILES_READY, OnItemIconForget, true},
+    {UI_MSG_UPGRADE_OFFER, OnUpgradeOffer, true},
+    {UI_MSG_UPGRADE_OPEN, OnUpgradeOpen, false},
     {0x1000010a, OnCloseRow, false},
+    {PARTY_MSG_OWN_PARTY, OnOwnParty, false},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {PARTY_MSG_HERO_ADDED, OnHeroJoined, true},
+    {PARTY_MSG_HERO_REMOVED, OnHeroLeft, true},
     {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
+    {PARTY_MSG_FLAG_100, OnObservedParty, false},
+    {PARTY_MSG_REDIRECT, OnPartyRedirect, false},
+    {PARTY_MSG_WAITING, OnPartyWaiting, true},
     {PARTY_MSG_SEARCH_REQUEST_IN, OnSearchRequest, true},
     {PARTY_MSG_JOIN_ANSWER, OnJoinAnswer, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},
     {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
+    {GM_PROXIMITY_SELECTED, OnProximitySelected, true},
     {UI_MSG_PROMOTION_0, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 1, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 2, OnPromotion, false},
+    {UI_MSG_QUEST_NOTICE, OnQuestNotice, true},
     {UI_MSG_QUEST_COMPLETE_FIRST, OnQuestComplete, false},
     {UI_MSG_QUEST_COMPLETE_FIRST + 1, OnQuestComplete, false},
     {UI_MSG_QUEST_COMPLETE_FIRST + 2, OnQuestComplete, false},
@@ -1128,12 +1759,19 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
     {0x1000018c, OnShowTournament, true},
     {0x10000195, OnOpenRow, true},
+    {CHAT_UI_EXAMINE, OnExamine, false},
+    {CHAT_UI_TOGGLE_EXAMINE, OnToggleExamine, false},
     {0x10000198, OnOpenRow, false},
     {0x1000019b, OnOpenRow, false},
+    {UI_MSG_HERO_COMMANDER_CLOSE, OnHeroCommanderClose, false},
+    {UI_MSG_HERO_COMMANDER_TOGGLE, OnHeroCommanderToggle, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
+    {UI_MSG_UPGRADE_ITEM, OnUpgradeItem, true},
     {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},
     {0x100001ad, OnPartySearchToggle, false},
+    {UI_MSG_PET_COMMANDER_CLOSE, OnPetCommanderClose, false},
+    {UI_MSG_PET_COMMANDER_OPEN, OnPetCommanderOpen, false},
     {0x100001b9, OnTemplateClose, false},
     {0x100001ba, OnTemplateIsOpen, false},
     {0x100001bb, OnTemplateOpen, false},
@@ -1173,9 +1811,119 @@ void GmMsgWorldSetForTests(const GmMsgWorld* world)
 
 void GmViewRegisterMsgs(unsigned view)
 {
+    // The skill uses are heard only on a game master's request.
+    // The skill uses are heard only on a game master's request; the own party's changes only by a
+    // player, the observed party's only by an observer.
+    s_salvagePair = {};
+    std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
+    const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
-        if (row.id != UI_MSG_ANIM_REPORT)
+        if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&
+            (row.id < UI_MSG_SKILL_USE_FIRST || row.id > UI_MSG_SKILL_USE_LAST))
             FrameRegisterMsg(view, row.id);
+        else
+            FrameUnregisterMsg(view, row.id);
+}
+
+void GmViewPartyWindowShow(unsigned view, bool show)
+{
+    if (!show)
+    {
+        GmViewRemoveChild(view, GM_VIEW_CHILD_PARTY);
+        return;
+    }
+    if (!s_msgWorld->hasParty(GmViewWorldGet().observing()))
+        return;
+    if (const unsigned open = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
+    {
+        FrameActivatePopup(open);
+        return;
+    }
+    const bool mobile = GmViewIsMobileHud();
+    const GmHudPart part = mobile ? GM_HUD_PART_PARTY_WINDOW_MOBILE : GM_HUD_PART_PARTY_WINDOW;
+    const unsigned window =
+        FrameCreate(view, MSG_PARTY_STYLES, GM_VIEW_CHILD_PARTY, GmHudPartProc(part), 0, mobile ? nullptr : u"Party");
+    if (!window)
+        return;
+    if (!GmHudPartGetProc(part))
+        GmHudStandInSetPart(window, part);
+    FrameGamepadSetFlags(window, MSG_PARTY_GAMEPAD_FLAGS, 0);
+    if (mobile)
+    {
+        FrameSetWidth(window, MSG_PARTY_MOBILE_WIDTH);
+        FrameSendMsg(window, MSG_PARTY_MOBILE_MSG, 1, 0);
+    }
+    if (GmViewGetShowMask(GM_VIEW_CHILD_PARTY))
+        FrameShow(window, false);
+    if (DialogGetFrame(view, GM_DLG_SELECT_MISSION))
+        FrameSendMsg(window, MSG_PARTY_SELECT_MISSION_MSG, 1, 0);
+    FrameApplyForm(view, u"GmView-Party");
+    if (!mobile)
+    {
+        GmViewRestorePlacement(window, false, false, GM_VIEW_PREF_PARTY);
+        FrameSetTitle(window, TextEncodeStringArgs(TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST, u"", 0u));
+    }
+}
+
+void GmViewPetCommanderOpen(unsigned view, uint32_t pet)
+{
+    uint32_t owner = 0;
+    if (!s_msgWorld->petOwner(pet, &owner))
+    {
+        LogMsg(LOG_ERROR, "Game view: agent %u is no pet; no commander opens", pet);
+        return;
+    }
+    unsigned row = MSG_ROW_PET_PLAYER;
+    if (owner != GmViewWorldGet().controlled())
+    {
+        const GmCommanderRecord* record = IMsgCommander(owner);
+        if (!record)
+            return;
+        row = MSG_ROW_PET_PLAYER + 1 + record->slot;
+    }
+    GmViewDialogShow(view, row, true, pet);
+}
+
+void GmViewPetCommanderClose(unsigned view, uint32_t pet)
+{
+    for (unsigned i = 0; i < MSG_PET_ROWS; ++i)
+        if (const unsigned window = DialogGetFrame(view, MSG_ROW_PET_PLAYER + i))
+            if (FrameSendMsg(window, MSG_PET_GET, 0, 0) == pet)
+                FrameClose(window);
+}
+
+void GmViewPartyWindowToggle(unsigned view)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    const unsigned open = FrameGetChild(view, GM_VIEW_CHILD_PARTY);
+    if (!world.observing())
+    {
+        if (world.mapKind() != MISSION_MAP_OUTPOST)
+            GmViewPartyWindowShow(view, !open);
+        else if (open)
+            FrameActivatePopup(open);
+        return;
+    }
+    const bool show = GmViewGetShowMask(GM_VIEW_CHILD_PARTY) != 0;
+    GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, show, GM_SHOW_GAME);
+    s_msgWorld->setPrefFlag(MSG_PREF_FLAG_PARTY_SHOWN, show);
+    for (unsigned child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child))
+        if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
+            FrameShow(child, show);
+    if (show && !open)
+        GmViewPartyWindowShow(view, true);
+}
+
+void GmViewToggleSkillUseTexts(unsigned view)
+{
+    const bool on = !(GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS);
+    GmViewSetFlag(GM_VIEW_FLAG_SKILL_USE_TEXTS, on);
+    for (uint32_t id = UI_MSG_SKILL_USE_FIRST; id <= UI_MSG_SKILL_USE_LAST; ++id)
+        if (on)
+            FrameRegisterMsg(view, id);
+        else
+            FrameUnregisterMsg(view, id);
 }
 
 bool GmViewHandlesMsg(uint32_t id)

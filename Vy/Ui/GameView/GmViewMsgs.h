@@ -11,6 +11,7 @@
 // replace. Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 
 #include <cstdint>
@@ -19,15 +20,30 @@
 enum : uint32_t
 {
     UI_MSG_ACCOUNT_FEATURE = 0x10000001,
+    UI_MSG_AGENT_ADDED = 0x10000007, // wparam agent
     UI_MSG_AGENT_REMOVED = 0x10000008,
     UI_MSG_NPC_LINE = 0x1000000c,
     UI_MSG_MONOLOGUE = 0x10000017,
     UI_MSG_MONOLOGUE_END = 0x10000018,
+    UI_MSG_SCREEN_OVERLAY = 0x1000001f,
     UI_MSG_TARGET_CHANGED = 0x10000020,
     UI_MSG_WALK_PLAYER = 0x10000021,
     UI_MSG_CAMERA_AGENT = 0x10000022,
+    UI_MSG_SKILL_USE_FIRST = 0x10000023, // canceled, executed, used, interrupted, warming up
+    UI_MSG_SKILL_USE_LAST = 0x10000027,
     UI_MSG_MISSION_LABEL = 0x10000029,
     UI_MSG_POSTPROC_PRESET = 0x10000034,
+    UI_MSG_HERO_ACTIVATED = 0x10000038, // the character client's hero record
+    UI_MSG_VIEW_REBUILD = 0x10000086,   // {kind}: 3 builds the view afresh
+    UI_MSG_SALVAGE_OFFER = 0x100000fd,  // UiMsgSalvageOffer
+    UI_MSG_SALVAGE_PAIR = 0x10000102,   // UiMsgSalvagePair
+    UI_MSG_UPGRADE_OFFER = 0x10000108,  // UiMsgUpgradeOffer
+    UI_MSG_UPGRADE_OPEN = 0x10000109,
+    UI_MSG_UPGRADE_ITEM = 0x100001a6,   // UiMsgUpgradeItem
+    UI_MSG_HERO_COMMANDER_CLOSE = 0x1000019c,  // wparam the hero's agent
+    UI_MSG_HERO_COMMANDER_TOGGLE = 0x1000019e, // wparam the hero's agent
+    UI_MSG_PET_COMMANDER_CLOSE = 0x100001af,   // wparam the pet
+    UI_MSG_PET_COMMANDER_OPEN = 0x100001b2,    // wparam the pet
     UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
     UI_MSG_CAMERA_EFFECT = 0x10000055,
     UI_MSG_CAMERA_EFFECT_END = 0x10000057,
@@ -63,6 +79,7 @@ enum : uint32_t
     UI_MSG_PREF_FLAG = 0x10000141,
     UI_MSG_PREF_WINDOW = 0x10000143,
     UI_MSG_PROMOTION_0 = 0x10000149,
+    UI_MSG_QUEST_NOTICE = 0x1000014e, // {quest}
     UI_MSG_QUEST_COMPLETE_FIRST = 0x10000155,
     UI_MSG_QUEST_COMPLETE_LAST = 0x10000159,
     UI_MSG_SCORE_SUMMARY = 0x1000015d,
@@ -128,6 +145,18 @@ struct UiMsgAccountFeature
     uintptr_t feature;
 };
 
+// An agent's skill as the agent view announces it.
+struct UiMsgSkillUse
+{
+    uint32_t agent, skill;
+};
+
+// The character client's hero record: the words the view reads.
+struct UiMsgHeroActivated
+{
+    uint32_t hero, agent;
+};
+
 struct UiMsgHeroBehaviour
 {
     uintptr_t unused0;
@@ -170,6 +199,41 @@ struct UiMsgPostProcPreset
     float intensity;
 };
 
+// The screen's colour overlay: one ARGB colour, faded out at once.
+struct UiMsgScreenOverlay
+{
+    uint32_t color;
+};
+
+struct UiMsgQuestNotice
+{
+    uintptr_t quest;
+};
+
+// The item client's salvage offer: the item and the three parts it offers.
+struct UiMsgSalvageOffer
+{
+    uint32_t unused, item, part[3];
+};
+
+// The salvage kit's two words (the second its salvage code), kept for the next offer.
+struct UiMsgSalvagePair
+{
+    uint32_t word0, code;
+};
+
+// An upgrade of an item asked for: {-, w4, item, w12}.
+struct UiMsgUpgradeItem
+{
+    uint32_t unused, word1, item, word3;
+};
+
+// The item client's upgrade offer: its second word completes the upgrade record.
+struct UiMsgUpgradeOffer
+{
+    uint32_t unused, word, data[3];
+};
+
 struct UiMsgPrefFlag
 {
     uintptr_t pref;
@@ -193,6 +257,10 @@ constexpr uint32_t GM_VIEW_RANGE_MONOLOGUE = 0x02000000;
 constexpr uint32_t GM_VIEW_CHILD_PROMOTION = 294;
 constexpr uint32_t GM_VIEW_CHILD_COMPLETION = 8;
 constexpr uint32_t GM_VIEW_CHILD_UNLOCK = 108;
+constexpr uint32_t GM_VIEW_CHILD_OVERLAY = 9;
+constexpr uint32_t GM_VIEW_CHILD_TARGET_KEY_HINT = 80, GM_VIEW_CHILD_PROXIMITY_KEY_HINT = 81;
+constexpr uint32_t GM_VIEW_RANGE_PARTY_TAG = 0x04000000;
+constexpr uint32_t GM_VIEW_FLAG_EXAMINE = 0x8; // a game master's examine mode
 constexpr float GM_ERROR_LINE_SECONDS = 1.5f;
 
 struct GmMsgWorld
@@ -220,11 +288,55 @@ struct GmMsgWorld
     uint32_t (*mission)();
     const char16_t* (*searchEntryName)(uint32_t entry); // a party search entry's; null: not listed
     bool (*partyLeader)(); // the local player leads the party
+    uint32_t (*agentPlayer)(uint32_t agent); // the player whose character the agent is; 0: none
+    // The party-tag record of a player: whether it names that player, and its tag kind.
+    bool (*partyTag)(uint32_t player, uint32_t* kind);
+    uint32_t (*world)();       // the client data's world field
+    uint32_t (*missionType)();
+    // Post-processing presets: whether they can be applied, and the four parameter groups.
+    bool (*postProcAvailable)();
+    void (*postProcFinal)(float x); // 0 switches the effect off
+    void (*postProcGroup1)(float a, float b);
+    void (*postProcGroup2)(float a, uint32_t rgb, float b);
+    void (*postProcGroup3)(float a, float b, float c);
+    void (*postProcGroup4)(float x);
+    uint32_t (*worldAction)(uint32_t agent); // the action a click on the agent takes; 6: none
+    // The key icon of a key action: its image list and cell; false when the action has none.
+    bool (*keyIcon)(uint32_t keyAction, HFrameImageList* list, unsigned* cell);
+    const uint16_t* (*questName)(uint32_t quest); // coded; null: no such quest
+    void (*chatCommand)(const char16_t* text);    // a chat line as the player would send it
+    const uint16_t* (*agentName)(uint32_t agent); // coded; null: no such agent
+    // The attribute points an agent has not spent, and the count they are weighed against.
+    void (*attributePoints)(uint32_t agent, int32_t* unspent, int32_t* total);
+    const uint16_t* (*keyName)(uint32_t keyAction); // coded name of the key bound; null: unbound
+    bool (*hasParty)(bool observing); // the local player's party, or the observed one
+    bool (*partyLocked)();
+    void (*setPrefFlag)(unsigned pref, bool value);
+    uint32_t (*itemFlags)(uint32_t item);
+    uint32_t (*itemFormula)(uint32_t item);
+    const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
+    void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
+    bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
 
+// Subscribes the view to the messages it handles, and forgets what the last view kept between
+// messages (the salvage kit's words and the pending upgrade).
 void GmViewRegisterMsgs(unsigned view);
+// The party window (child 99): shown only while there is a party to show (the observed one for
+// an observer); an open one comes forward.
+void GmViewPartyWindowShow(unsigned view, bool show);
+// A player in a game map opens or closes it, in an outpost only brings it forward; an observer
+// hides or shows it with the spawned party windows and keeps the choice (flag preference 36).
+void GmViewPartyWindowToggle(unsigned view);
+// The pet commander windows (rows 31 to 38): the player's pet's, or the one of its owner hero's
+// commander slot; closing closes every one that shows the pet.
+void GmViewPetCommanderOpen(unsigned view, uint32_t pet);
+void GmViewPetCommanderClose(unsigned view, uint32_t pet);
+// A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
+void GmViewToggleSkillUseTexts(unsigned view);
+constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);

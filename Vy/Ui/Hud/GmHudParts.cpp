@@ -25,7 +25,10 @@ const char16_t* const s_partNames[GM_HUD_PARTS] = {
     u"SkillUpkeep",     u"StatEnergy",         u"StatHealth",      u"TextButton",     u"WeaponBar",
     u"TaskTracker",     u"ConfirmBox",         u"WorldMap",        u"Monologue",      u"DialogueItem",
     u"HintItem",        u"NotifyItem",         u"UnlockItem",      u"Promotion",      u"Completion",
-    u"ScoreSummary",    u"NoticeBlurb",        u"CinematicEffects", u"AnimMonitor",     u"GoldPrompt",
+    u"ScoreSummary",    u"NoticeBlurb",        u"CinematicEffects", u"AnimMonitor",
+    u"ModelNumber",     u"ModelText",          u"PartyTag",        u"ColorOverlay",   u"Party",
+    u"PartyMobile",     u"DlgRedirect",
+    u"GoldPrompt",
 };
 
 FrameProc s_partProcs[GM_HUD_PARTS];

@@ -52,6 +52,13 @@ enum GmHudPart : unsigned
     GM_HUD_PART_NOTICE_BLURB,       // the server's notices in the "Blurb" queue
     GM_HUD_PART_CINEMATIC,          // cinematic bars, skip button, subtitles and fades
     GM_HUD_PART_ANIM_MONITOR,       // the diagnostic animation monitor, made on the first report
+    GM_HUD_PART_FLOAT_NUMBER,       // a floating model number over an agent
+    GM_HUD_PART_FLOAT_TEXT,         // a floating model text over an agent
+    GM_HUD_PART_PARTY_TAG,          // another player's party tag over the agent
+    GM_HUD_PART_COLOR_OVERLAY,      // the screen's colour overlay
+    GM_HUD_PART_PARTY_WINDOW,       // the party window
+    GM_HUD_PART_PARTY_WINDOW_MOBILE, // the party window of the touch HUD
+    GM_HUD_PART_PARTY_REDIRECT,     // the party's redirect box
     GM_HUD_PART_GOLD_PROMPT,        // how much gold to drop
     GM_HUD_PARTS,
 };

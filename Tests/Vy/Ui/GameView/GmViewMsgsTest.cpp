@@ -4,11 +4,16 @@
 // record, a second trade) are rows of the same table.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/UiIcon.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
 
 #include <functional>
 #include <string>
@@ -90,6 +95,121 @@ const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {9
 const uintptr_t s_searchListed[1] = {3}, s_searchControl[1] = {4}, s_searchGone[1] = {5};
 const uintptr_t s_word0[1] = {0}, s_word1[1] = {1};
 const void* const kOpen = (const void*)(uintptr_t)1;
+// Floaters over agent 9 and beyond the agents.
+const UiMsgAgentFloat s_float9 = {9, 0, nullptr, 0, 0, 0, 0, 0, 0, 0},
+                      s_floatBeyond = {0x01000000, 0, nullptr, 0, 0, 0, 0, 0, 0, 0};
+const UiMsgAgentEvent s_event9 = {{9}};
+// Agents as the agent view announces them: player p's agent is p + 100 in the fake; 107 is the
+// local player's (player 7), 9 is nobody's.
+const void* const kAgent104 = (const void*)(uintptr_t)104;
+const void* const kAgent107 = (const void*)(uintptr_t)107;
+const void* const kAgent9 = (const void*)(uintptr_t)9;
+const UiMsgPostProcPreset s_preset0Half = {0, 0.5f}, s_preset2Half = {2, 0.5f}, s_presetOff = {2, 0},
+                          s_preset9 = {9, 0.5f};
+const UiMsgScreenOverlay s_overlay = {0x80FF0000};
+const GmProximityEntry s_near9 = {9, 2}, s_nearNone = {0, 0};
+const UiMsgAgentTarget s_target9 = {9, 0, 0, 0, 0, 0};
+const UiMsgQuestNotice s_quest5 = {5}, s_questUnnamed = {6}, s_questUnknown = {7};
+
+const UiMsgSkillUse s_skillUse = {9, 1}, s_skillUseNone = {9, SKILLS};
+const UiMsgHeroActivated s_hero5 = {5, 9}, s_hero5Nobody = {5, 200}, s_hero16 = {16, 9};
+
+void ISkillUseTexts()
+{
+    GmViewToggleSkillUseTexts(GmViewGetFrame());
+}
+
+void IPoints(int32_t unspent, int32_t total)
+{
+    HudFake::unspentPoints = unspent;
+    HudFake::totalPoints = total;
+}
+
+// Hears the chat lines the view posts as game-wide messages (wparam the channel, lparam the
+// coded text): the channel and the text's plain characters.
+uintptr_t IChatProbeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != UI_MSG_CHAT_TEXT)
+        return FrameDefProc(hdr, wparam, lparam);
+    std::string plain;
+    for (const uint16_t* c = (const uint16_t*)lparam; c && *c; ++c)
+        if (*c >= 0x20 && *c < 0x7F)
+            plain.push_back((char)*c);
+    HudFake::Call("chat text " + std::to_string(wparam) + " [" + plain + "]");
+    return 0;
+}
+
+const uintptr_t s_rebuild[1] = {3}, s_rebuildOther[1] = {2};
+const UiMsgSalvageOffer s_salvage50 = {0, 50, {1, 2, 3}};
+const UiMsgSalvagePair s_kitCode3 = {9, 3};
+// The party's heroes: 30 is the local player's (7), 31 another player's; pets 40 (the
+// controlled agent's) and 41 (hero 30's).
+const PartyHero s_hero30 = {30, 7, 1, {0, 0}, 0}, s_hero31 = {31, 8, 1, {0, 0}, 0};
+const uintptr_t s_heroJoined30[2] = {1, (uintptr_t)&s_hero30}, s_heroJoined31[2] = {1, (uintptr_t)&s_hero31};
+const uintptr_t s_heroLeft30[4] = {1, 30, 7, 1}, s_heroLeftOther[4] = {1, 30, 8, 1};
+const void* const kHero30 = (const void*)(uintptr_t)30;
+const void* const kPet40 = (const void*)(uintptr_t)40;
+const void* const kPet41 = (const void*)(uintptr_t)41;
+
+void IHero30()
+{
+    HudFake::partyHeroes = {{30, 7}};
+    GmHeroCommanderOpen(30);
+}
+
+void IHero30Window()
+{
+    IHero30();
+    GmViewDialogShow(GmViewGetFrame(), GM_DLG_AGENT_COMMANDER0, true, 0);
+}
+
+const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1},
+                    s_faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
+
+void IItem(uint32_t flags, uint32_t formula = 0)
+{
+    HudFake::anyItemFlags = flags;
+    HudFake::itemFormula = formula;
+}
+
+void IKitCode3(uint32_t flags)
+{
+    IItem(flags);
+    FrameBroadcastMsg(UI_MSG_SALVAGE_PAIR, (uintptr_t)&s_kitCode3, 0);
+}
+
+// The create record a registry window was opened with, as words.
+std::vector<uint32_t> s_opened;
+template <unsigned Words>
+uintptr_t IRecordingWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uint32_t* record = (const uint32_t*)*(const uintptr_t*)wparam;
+        s_opened.assign(record, record + Words);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// An outpost of a mission that gathers its party, whose party is locked and led by the player.
+void IGatheringOutpost()
+{
+    HudFake::mapKind = 0;
+    HudFake::missionFlags = 0x80000;
+    HudFake::partyLocked = HudFake::leader = true;
+}
+
+// The player's party-tag record of that kind, in a map of that kind (0 an outpost), world,
+// mission type and mission flags.
+void ITagged(uint32_t player, uint32_t kind, uint32_t mapKind = 0, uint32_t world = 0, uint32_t type = 0,
+             uint32_t flags = 0)
+{
+    HudFake::tags[player] = kind;
+    HudFake::mapKind = mapKind;
+    HudFake::world = world;
+    HudFake::missionType = type;
+    HudFake::missionFlags = flags;
+}
 
 struct MsgRow
 {
@@ -101,12 +221,15 @@ struct MsgRow
     unsigned items;    // the child's items, or the count of children with that code
     std::function<void()> setup = nullptr;
     std::function<uintptr_t()> lparam = nullptr;
+    std::function<bool()> check = nullptr; // what else must hold afterwards
 };
 
 } // namespace
 
 TEST_F(GmViewMsgsTest, EveryMessageRow)
 {
+    const unsigned probe = FrameCreate(m_game, 0, 0x7F000100, IChatProbeProc, 0, nullptr);
+    FrameRegisterMsg(probe, UI_MSG_CHAT_TEXT);
     const MsgRow rows[] = {
         {"feature notice", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {"chat 10"}, 0, 0, [] { HudFake::featureUnits = 2; }},
         {"feature without units", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {}, 0, 0},
@@ -193,10 +316,302 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
          0, [] { HudFake::leader = true; }},
         {"membership released: the party search stays", PARTY_MSG_MEMBERSHIP_LOCK, s_word0, {}, 19 + 30, 1,
          [] { GmViewDialogShow(GmViewGetFrame(), 30, true, 0); }},
+        // Floating model numbers and texts share the rising texts' codes and their clearing.
+        {"model number over an agent", UI_MSG_AGENT_FLOAT, &s_float9, {}, 0x01000009, 1},
+        {"model text over an agent", UI_MSG_AGENT_EVENT, &s_event9, {}, 0x01000009, 1},
+        {"model number beyond the agents: none", UI_MSG_AGENT_FLOAT, &s_floatBeyond, {}, 0x02000000, 0},
+        {"model numbers cleared", UI_MSG_AGENT_FLOAT + 1, kAgent9, {}, 0x01000009, 0,
+         [] { FrameBroadcastMsg(UI_MSG_AGENT_FLOAT, (uintptr_t)&s_float9, 0); }},
+        // Party tags: another player's agent in an outpost, when the player's record names a tag.
+        {"party tag", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 1, [] { ITagged(4, 1); }},
+        {"party tag in a game map: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 1); }},
+        {"party tag in world 1: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 0, 1); }},
+        {"party tag in a mission of type 19: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 0, 0, 19); }},
+        {"party tag in a mission of type 13: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 0, 0, 13); }},
+        {"party tag in a mission flagged 0x10: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 0, 0, 0, 0x10); }},
+        {"party tag in a mission flagged 0x80000: none", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] { ITagged(4, 1, 0, 0, 0, 0x80000); }},
+        {"the local player's own tag: none", UI_MSG_AGENT_ADDED, kAgent107, {}, 0x04000000 + 107, 0,
+         [] { ITagged(7, 1); }},
+        {"an agent of no player: no tag", UI_MSG_AGENT_ADDED, kAgent9, {}, 0x04000009, 0, [] { ITagged(4, 1); }},
+        {"a tag no longer recorded goes", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 0,
+         [] {
+             ITagged(4, 2);
+             FrameBroadcastMsg(UI_MSG_AGENT_ADDED, 104, 0);
+             HudFake::tags.clear();
+         }},
+        {"a tag made again replaces the old", UI_MSG_AGENT_ADDED, kAgent104, {}, 0x04000000 + 104, 1,
+         [] {
+             ITagged(4, 2);
+             FrameBroadcastMsg(UI_MSG_AGENT_ADDED, 104, 0);
+         }},
+        // Post-processing presets: preset 0 scales by the intensity, the others by its square.
+        {"post-processing preset 0",
+         UI_MSG_POSTPROC_PRESET,
+         &s_preset0Half,
+         {"pp1 0.3 1.005", "pp2 23807 0.375 1", "pp3 0.0075 3.4 2", "pp4 1"},
+         0,
+         0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing preset 2 at half",
+         UI_MSG_POSTPROC_PRESET,
+         &s_preset2Half,
+         {"pp1 0.15 1.0025", "pp2 4429056 0.25 1", "pp3 0.0025 2.5757 0.5", "pp4 1"},
+         0,
+         0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing at no intensity resets", UI_MSG_POSTPROC_PRESET, &s_presetOff, {"pp final 1"}, 0, 0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing preset 9: none", UI_MSG_POSTPROC_PRESET, &s_preset9, {}, 0, 0,
+         [] { HudFake::postProc = true; }},
+        {"post-processing where presets cannot be applied: none", UI_MSG_POSTPROC_PRESET, &s_preset2Half, {}, 0, 0},
+        // The screen's colour flash: one at a time.
+        {"screen overlay", UI_MSG_SCREEN_OVERLAY, &s_overlay, {}, GM_VIEW_CHILD_OVERLAY, 1},
+        {"a second screen overlay replaces the first", UI_MSG_SCREEN_OVERLAY, &s_overlay, {}, GM_VIEW_CHILD_OVERLAY, 1,
+         [] { FrameBroadcastMsg(UI_MSG_SCREEN_OVERLAY, (uintptr_t)&s_overlay, 0); }},
+        // Key hints over the agent a gamepad player would act on.
+        {"proximity key hint", GM_PROXIMITY_SELECTED, &s_near9, {}, GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 1,
+         [] { HudFake::gamepadActive = true; }},
+        {"proximity key hint without the gamepad: none", GM_PROXIMITY_SELECTED, &s_near9, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0},
+        {"proximity key hint for an agent without an action: none", GM_PROXIMITY_SELECTED, &s_near9, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::worldAction = 6;
+         }},
+        {"proximity selection gone: the hint goes", GM_PROXIMITY_SELECTED, &s_nearNone, {},
+         GM_VIEW_CHILD_PROXIMITY_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             FrameBroadcastMsg(GM_PROXIMITY_SELECTED, (uintptr_t)&s_near9, 0);
+         }},
+        {"target's key hint", UI_MSG_TARGET_CHANGED, &s_target9, {}, GM_VIEW_CHILD_TARGET_KEY_HINT, 1,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+         }},
+        {"target's key hint for one to talk to: none", UI_MSG_TARGET_CHANGED, &s_target9, {},
+         GM_VIEW_CHILD_TARGET_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+             HudFake::worldAction = 2;
+         }},
+        {"target's key hint goes with the gamepad", UI_MSG_TARGET_CHANGED, &s_target9, {},
+         GM_VIEW_CHILD_TARGET_KEY_HINT, 0,
+         [] {
+             HudFake::gamepadActive = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(UI_MSG_TARGET_CHANGED, (uintptr_t)&s_target9, 0);
+             HudFake::gamepadActive = false;
+         }},
+        // A game master's examine command and mode.
+        {"examine the target", CHAT_UI_EXAMINE, nullptr, {"chat command /.examine 123456"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 123456;
+         }},
+        {"examine a long id: 16 characters", CHAT_UI_EXAMINE, nullptr, {"chat command /.examine 400000"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 4000000000u;
+         }},
+        {"examine without a target: none", CHAT_UI_EXAMINE, nullptr, {}, 0, 0, [] { HudFake::gameMaster = true; }},
+        {"examine for a player: none", CHAT_UI_EXAMINE, nullptr, {}, 0, 0, [] { HudFake::target = 9; }},
+        {"examine mode examines each new target", UI_MSG_TARGET_CHANGED, &s_target9, {"chat command /.examine 9"}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode toggled off", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode is a game master's", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+         }},
+        {"examine mode ends when the keys change for a player", UI_MSG_TARGET_CHANGED, &s_target9, {}, 0, 0,
+         [] {
+             HudFake::gameMaster = true;
+             HudFake::target = 9;
+             FrameBroadcastMsg(CHAT_UI_TOGGLE_EXAMINE, 0, 0);
+             HudFake::gameMaster = false;
+             FrameBroadcastMsg(UI_MSG_KEYS_CHANGED, 0, 0);
+             HudFake::gameMaster = true;
+         }},
+        // A quest's name as a notice.
+        {"quest notice", UI_MSG_QUEST_NOTICE, &s_quest5, {}, GM_HUD_CHILD_NOTIFY_TEXT, 1},
+        {"quest notice of a quest without a name: none", UI_MSG_QUEST_NOTICE, &s_questUnnamed, {},
+         GM_HUD_CHILD_NOTIFY_TEXT, 0},
+        {"quest notice of no quest: none", UI_MSG_QUEST_NOTICE, &s_questUnknown, {}, GM_HUD_CHILD_NOTIFY_TEXT, 0},
+        // Skill uses as chat lines on channel 5, on a game master's switch.
+        {"skill canceled", UI_MSG_SKILL_USE_FIRST, &s_skillUse, {"chat text 5 [ canceled ]"}, 0, 0, ISkillUseTexts},
+        {"skill executed", UI_MSG_SKILL_USE_FIRST + 1, &s_skillUse, {"chat text 5 [ executed ]"}, 0, 0, ISkillUseTexts},
+        {"skill used", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {"chat text 5 [ used ]"}, 0, 0, ISkillUseTexts},
+        {"skill interrupted", UI_MSG_SKILL_USE_FIRST + 3, &s_skillUse,
+         {"chat text 5 [ was interrupted while using ]"}, 0, 0, ISkillUseTexts},
+        {"skill warming up", UI_MSG_SKILL_USE_LAST, &s_skillUse, {"chat text 5 [ is warming up ]"}, 0, 0,
+         ISkillUseTexts},
+        {"skill use without the switch: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0},
+        {"skill use with the switch off again: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUse, {}, 0, 0,
+         [] {
+             ISkillUseTexts();
+             ISkillUseTexts();
+         }},
+        {"use of no skill: none", UI_MSG_SKILL_USE_FIRST + 2, &s_skillUseNone, {}, 0, 0, ISkillUseTexts},
+        // A hero with many attribute points unspent: a reminder on the party channel.
+        {"attribute notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {"chat 11"}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(12, 20);
+         }},
+        {"attribute notice named by the agent", UI_MSG_HERO_ACTIVATED, &s_hero5, {"chat 11"}, 0, 0,
+         [] {
+             HudFake::deckKeyBound = true;
+             IPoints(12, 20);
+         }},
+        {"attribute notice for a hero without a name: none", UI_MSG_HERO_ACTIVATED, &s_hero5Nobody, {}, 0, 0,
+         [] { IPoints(12, 20); }},
+        {"nine points unspent: no notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(9, 10);
+         }},
+        {"half the points unspent: no notice", UI_MSG_HERO_ACTIVATED, &s_hero5, {}, 0, 0,
+         [] {
+             HudFake::heroes = {5};
+             IPoints(12, 24);
+         }},
+        {"hero 16 in a flagged mission", UI_MSG_HERO_ACTIVATED, &s_hero16, {"chat 10"}, 0, 0,
+         [] { HudFake::flag40000 = true; }},
+        {"hero 16 with points in a flagged mission", UI_MSG_HERO_ACTIVATED, &s_hero16, {"chat 11", "chat 10"}, 0, 0,
+         [] {
+             HudFake::flag40000 = true;
+             IPoints(12, 20);
+         }},
+        {"hero 16 elsewhere: no line", UI_MSG_HERO_ACTIVATED, &s_hero16, {}, 0, 0},
+        // The view built afresh: its own children go, the HUD comes back, attached feeds stay.
+        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x02000009, 0,
+         [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
+        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {}, GM_HUD_CHILD_SKILL_BAR, 1,
+         [] { FrameDestroy(FrameGetChild(GmViewGetFrame(), GM_HUD_CHILD_SKILL_BAR)); }},
+        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x7F000001, 1,
+         [] { FrameCreate(GmViewGetFrame(), 0, 0x7F000001, FrameDefProc, 0, nullptr); }},
+        {"rebuild of another kind: nothing", UI_MSG_VIEW_REBUILD, s_rebuildOther, {}, 0x02000009, 1,
+         [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
+        // The party window and the party's boxes.
+        {"own party: the party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
+         [] { HudFake::party = true; }},
+        {"own party gone: no party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 0},
+        {"observed party: the party window", PARTY_MSG_FLAG_100, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
+         [] { HudFake::party = true; }},
+        {"observed party: the map opens", PARTY_MSG_FLAG_100, nullptr, {}, 19 + 23, 1, [] { HudFake::party = true; }},
+        {"party redirect", PARTY_MSG_REDIRECT, nullptr, {}, 100, 1},
+        {"a second party redirect replaces the first", PARTY_MSG_REDIRECT, nullptr, {}, 100, 1,
+         [] { FrameBroadcastMsg(PARTY_MSG_REDIRECT, 0, 0); }},
+        {"waiting party: its leader gets the battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 1,
+         IGatheringOutpost},
+        {"waiting party not locked: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::partyLocked = false;
+         }},
+        {"waiting party of a member: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::leader = false;
+         }},
+        {"waiting party with a message box up: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             FrameCreate(GmViewGetFrame(), 0, GM_VIEW_CHILD_PARTY_MESSAGE, FrameDefProc, 0, nullptr);
+         }},
+        {"waiting party in another mission: no battle window", PARTY_MSG_WAITING, s_word0, {}, 19 + 27, 0,
+         [] {
+             IGatheringOutpost();
+             HudFake::missionFlags = 0;
+         }},
+        {"party ready: no battle window", PARTY_MSG_WAITING, s_word1, {}, 19 + 27, 0, IGatheringOutpost},
+        // Salvage offers by the item's flags and the kit's code.
+        {"salvage of a kit: refused", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"chat 7", "item message 120"}, 19 + 41, 0,
+         [] { IItem(0, 1498); }},
+        {"salvage of an item flagged as a kit: refused", UI_MSG_SALVAGE_OFFER, &s_salvage50,
+         {"chat 7", "item message 120"}, 19 + 41, 0, [] { IItem(0x1000); }},
+        {"salvage of a salvageable kit: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x10000, 1498); }},
+        {"salvage of a salvageable item: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x4000000); }},
+        {"salvage of a plain item: at once", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"item message 122"}, 19 + 41, 0},
+        {"salvage of a plain item with parts: the window", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [] { IItem(0x20000); }},
+        {"salvage of an item that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110, 1,
+         [] { IItem(0x800000); }},
+        {"salvage of a salvageable item that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110,
+         1, [] { IItem(0x100000 | 0x800000); }},
+        {"salvage of a salvageable kit that asks first: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 110, 1,
+         [] { IItem(0x100 | 0x10000 | 0x800000); }},
+        {"salvage with a kit of code 3: at once", UI_MSG_SALVAGE_OFFER, &s_salvage50, {"item message 122"}, 19 + 41, 0,
+         [] { IKitCode3(0); }},
+        {"salvage with a kit of code 3 of an item with parts: the question", UI_MSG_SALVAGE_OFFER, &s_salvage50, {},
+         109, 1, [] { IKitCode3(0x400000); }},
+        {"the kit's code is the view's: forgotten with it", UI_MSG_SALVAGE_OFFER, &s_salvage50, {}, 19 + 41, 1,
+         [this] {
+             IKitCode3(0x20000);
+             FrameDestroy(m_view);
+             CreateView();
+         }},
+        {"salvage window closed", 0x100000fe, nullptr, {}, 19 + 41, 0,
+         [] { FrameBroadcastMsg(UI_MSG_SALVAGE_OFFER, (uintptr_t)&s_salvage50, 0); }},
+        {"upgrade window", UI_MSG_UPGRADE_OPEN, nullptr, {}, 19 + 22, 1},
+        // A character's services: the vendor window, or the guild faction window.
+        {"merchant: the vendor window", CHAR_MSG_DIALOG, &s_merchant, {}, 19 + 55, 1},
+        {"guild faction services: their window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 56, 1},
+        {"guild faction services: not the vendor window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 55, 0},
+        // Hero commanders: slots of the player's heroes, their windows by slot.
+        {"hero of the player joined: a commander slot", PARTY_MSG_HERO_ADDED, s_heroJoined30, {}, 0, 0,
+         [] { HudFake::partyHeroes = {{30, 7}}; }, nullptr, [] { return GmHeroCommanderFind(30) != nullptr; }},
+        {"hero of another player joined: no slot", PARTY_MSG_HERO_ADDED, s_heroJoined31, {}, 0, 0,
+         [] { HudFake::partyHeroes = {{31, 8}}; }, nullptr, [] { return GmHeroCommanderFind(31) == nullptr; }},
+        {"hero of the player left: its window and slot go", PARTY_MSG_HERO_REMOVED, s_heroLeft30, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 0, IHero30Window, nullptr, [] { return GmHeroCommanderFind(30) == nullptr; }},
+        {"hero of another player left: nothing", PARTY_MSG_HERO_REMOVED, s_heroLeftOther, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 1, IHero30Window, nullptr, [] { return GmHeroCommanderFind(30) != nullptr; }},
+        {"hero commander toggled open", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 1,
+         IHero30},
+        {"hero commander toggled closed", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 0,
+         IHero30Window},
+        {"hero commander closed", UI_MSG_HERO_COMMANDER_CLOSE, kHero30, {}, 19 + GM_DLG_AGENT_COMMANDER0, 0,
+         IHero30Window},
+        {"commander of a hero without a slot: none", UI_MSG_HERO_COMMANDER_TOGGLE, kHero30, {},
+         19 + GM_DLG_AGENT_COMMANDER0, 0},
+        // Pet commanders: the player's pet's row 31, a hero's pet's row 32 + the hero's slot.
+        {"pet commander of the player's pet", UI_MSG_PET_COMMANDER_OPEN, kPet40, {}, 19 + 31, 1,
+         [] { HudFake::pets = {{40, 42}}; }},
+        {"pet commander of a hero's pet", UI_MSG_PET_COMMANDER_OPEN, kPet41, {}, 19 + 32, 1,
+         [] {
+             IHero30();
+             HudFake::pets = {{41, 30}};
+         }},
+        {"pet commander of a hero without a slot: none", UI_MSG_PET_COMMANDER_OPEN, kPet41, {}, 19 + 32, 0,
+         [] { HudFake::pets = {{41, 30}}; }},
+        {"pet commander of no pet: none", UI_MSG_PET_COMMANDER_OPEN, kPet40, {}, 19 + 31, 0},
     };
     for (const MsgRow& row : rows)
     {
         HudFake::Reset();
+        GmContextReset();
         CreateView();
         MakeTexts();
         if (row.setup)
@@ -204,6 +619,10 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         HudFake::calls.clear();
         Send(row.id, row.payload, row.lparam ? row.lparam() : 0);
         EXPECT_EQ(HudFake::calls, row.calls) << row.name;
+        if (row.check)
+        {
+            EXPECT_TRUE(row.check()) << row.name;
+        }
         if (row.child == GM_HUD_CHILD_HINT || row.child == GM_HUD_CHILD_NOTIFY_TEXT || row.child == GM_VIEW_CHILD_UNLOCK)
         {
             EXPECT_EQ(Items(row.child), row.items) << row.name;
@@ -214,6 +633,182 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         }
         FrameDestroy(m_view);
     }
+}
+
+// The view hears the agents' skill uses only while a game master's switch is on.
+TEST_F(GmViewMsgsTest, SkillUsesAreHeardOnlyOnTheSwitch)
+{
+    const unsigned probe = FrameCreate(m_game, 0, 0x7F000100, IChatProbeProc, 0, nullptr);
+    FrameRegisterMsg(probe, UI_MSG_CHAT_TEXT);
+    CreateView();
+    const UiMsgSkillUse use = {9, 1};
+    HudFake::calls.clear();
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{});
+    GmViewToggleSkillUseTexts(m_view);
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{"chat text 5 [ executed ]"});
+    GmViewToggleSkillUseTexts(m_view);
+    HudFake::calls.clear();
+    FrameBroadcastMsg(UI_MSG_SKILL_USE_FIRST + 1, (uintptr_t)&use, 0);
+    EXPECT_EQ(HudFake::calls, Calls{});
+}
+
+// A rebuild keeps the party window's shown state: a shown window is made anew, a missing one
+// stays missing.
+TEST_F(GmViewMsgsTest, ARebuildKeepsThePartyWindowShown)
+{
+    CreateView();
+    HudFake::party = true;
+    GmViewPartyWindowShow(m_view, true);
+    const unsigned before = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+    ASSERT_TRUE(before);
+    Send(UI_MSG_VIEW_REBUILD, s_rebuild);
+    const unsigned after = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+    EXPECT_TRUE(after);
+    EXPECT_NE(after, before);
+    GmViewPartyWindowShow(m_view, false);
+    Send(UI_MSG_VIEW_REBUILD, s_rebuild);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+}
+
+// The party window's toggle: in a game map it opens and closes, in an outpost it only comes
+// forward; an observer's hides and shows it with the spawned windows and keeps the choice.
+TEST_F(GmViewMsgsTest, ThePartyWindowToggle)
+{
+    HudFake::party = true;
+    CreateView();
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    HudFake::party = false;
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "no party, no window";
+    HudFake::party = true;
+    EXPECT_EQ(GmViewStartMenuRun(m_view, 13), 1u);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "the start menu's party item";
+    FrameDestroy(m_view);
+
+    HudFake::mapKind = 0;
+    CreateView();
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)) << "an outpost only brings it forward";
+    FrameDestroy(m_view);
+
+    HudFake::observing = true;
+    CreateView();
+    const unsigned spawned = FrameCreate(m_view, 0, CONTROL_PARTY_SPAWNED, FrameDefProc, 0, nullptr);
+    GmViewPartyWindowShow(m_view, true);
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    EXPECT_FALSE(FrameIsShown(spawned));
+    EXPECT_FALSE(HudFake::flags[36]);
+    GmViewPartyWindowToggle(m_view);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    EXPECT_TRUE(FrameIsShown(spawned));
+    EXPECT_TRUE(HudFake::flags[36]);
+    // The observed party's window follows flag preference 36 when it is made again.
+    HudFake::flags[36] = false;
+    Send(PARTY_MSG_FLAG_100, nullptr);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+}
+
+// A party waiting in a gathering outpost hides its window until it is ready.
+TEST_F(GmViewMsgsTest, AWaitingPartyHidesItsWindow)
+{
+    HudFake::party = true;
+    CreateView();
+    IGatheringOutpost();
+    HudFake::partyLocked = false;
+    GmViewPartyWindowShow(m_view, true);
+    SendWord(PARTY_MSG_WAITING, (uintptr_t)s_word0);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+    SendWord(PARTY_MSG_WAITING, (uintptr_t)s_word1);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
+}
+
+// The salvage and upgrade windows open with the records the view kept between messages.
+TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
+{
+    GmViewDialogSetProc(41, IRecordingWindowProc<6>);
+    GmViewDialogSetProc(22, IRecordingWindowProc<4>);
+    CreateView();
+    HudFake::anyItemFlags = 0x20000;
+    const UiMsgSalvagePair pair = {9, 2};
+    Send(UI_MSG_SALVAGE_PAIR, &pair);
+    Send(UI_MSG_SALVAGE_OFFER, &s_salvage50);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{50, 1, 2, 3, 9, 2}));
+    const UiMsgUpgradeItem upgrade = {0, 11, 60, 13};
+    const UiMsgUpgradeOffer offer = {0, 12, {7, 7, 7}};
+    Send(UI_MSG_UPGRADE_ITEM, &upgrade);
+    Send(UI_MSG_UPGRADE_OFFER, &offer);
+    Send(UI_MSG_UPGRADE_OPEN, nullptr);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{60, 11, 12, 13}));
+    // A new view starts without them.
+    FrameDestroy(m_view);
+    CreateView();
+    Send(UI_MSG_UPGRADE_OPEN, nullptr);
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{0, 0, 0, 0}));
+    GmViewDialogSetProc(41, nullptr);
+    GmViewDialogSetProc(22, nullptr);
+}
+
+// The vendor window is big for guild registration (8) and tabards (9): a small one asked to be
+// big becomes big in place, a big one stays big for any service, and a new conversation makes a
+// new window.
+TEST_F(GmViewMsgsTest, TheVendorWindowIsBigForGuildRegistrationAndTabards)
+{
+    CreateView();
+    const auto service = [&](uint32_t kind, bool isNew) {
+        const CharDialogMsg msg = {kind, 9, 0, isNew ? 1u : 0u};
+        Send(CHAR_MSG_DIALOG, &msg);
+        return DialogGetFrame(m_view, 55);
+    };
+    const unsigned small = service(CHAR_TRANSACTION_BUY, true);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(FrameGetUserData(small), 0u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_SELL, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 0u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_GUILD_TABARD, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 1u) << "made big in place";
+    EXPECT_EQ(service(CHAR_TRANSACTION_BUY, false), small);
+    EXPECT_EQ(FrameGetUserData(small), 1u) << "a big window stays big";
+    const unsigned big = service(CHAR_TRANSACTION_GUILD_REGISTER, true);
+    EXPECT_NE(big, small);
+    EXPECT_EQ(FrameGetUserData(big), 1u);
+    EXPECT_EQ(service(CHAR_TRANSACTION_CRAFT, true) != big, true) << "a new conversation, a new window";
+    EXPECT_EQ(FrameGetUserData(DialogGetFrame(m_view, 55)), 0u);
+}
+
+// Closing a pet's commander closes exactly the windows that show that pet.
+uintptr_t IPetWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSetUserData(hdr.frameId, *(const uintptr_t*)wparam);
+    if (hdr.msgId == 84)
+        return FrameGetUserData(hdr.frameId);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmViewMsgsTest, PetCommandersCloseByThePetTheyShow)
+{
+    GmViewDialogSetProc(31, IPetWindowProc);
+    GmViewDialogSetProc(32, IPetWindowProc);
+    CreateView();
+    IHero30();
+    HudFake::pets = {{40, 42}, {41, 30}};
+    SendWord(UI_MSG_PET_COMMANDER_OPEN, 40);
+    SendWord(UI_MSG_PET_COMMANDER_OPEN, 41);
+    ASSERT_TRUE(DialogGetFrame(m_view, 31));
+    ASSERT_TRUE(DialogGetFrame(m_view, 32));
+    SendWord(UI_MSG_PET_COMMANDER_CLOSE, 41);
+    EXPECT_TRUE(DialogGetFrame(m_view, 31));
+    EXPECT_FALSE(DialogGetFrame(m_view, 32));
+    SendWord(UI_MSG_PET_COMMANDER_CLOSE, 40);
+    EXPECT_FALSE(DialogGetFrame(m_view, 31));
+    GmViewDialogSetProc(31, nullptr);
+    GmViewDialogSetProc(32, nullptr);
 }
 
 TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
