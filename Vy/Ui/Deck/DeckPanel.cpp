@@ -82,7 +82,7 @@ public:
                 return false;
             case CHAR_MSG_DESCRIPTIONS: Refresh(); return false;
             case PREF_MSG_CHANGED:
-                if (DeckRecordIs(wparam, DECK_PREF_CONCISE))
+                if (wparam == DECK_PREF_CONCISE)
                     Refresh();
                 return false;
             case FRAME_MSG_NOTIFY:
@@ -207,7 +207,7 @@ public:
             FrameRegisterMsg(m_frameId, msg);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         const DeckWorld& w = DeckWorldGet();
         const uint32_t* words = (const uint32_t*)wparam;
@@ -258,9 +258,9 @@ public:
                 Fill();
                 return false;
             case PREF_MSG_CHANGED:
-                if (words && words[0] == DECK_PREF_DECK_VIEW)
+                if (wparam == DECK_PREF_DECK_VIEW)
                 {
-                    FrameSendMsg(Child(DECK_SKILLS_CHILD_TOGGLE), CTLBTN_MSG_SET_CHECKED, !words[1], 0);
+                    FrameSendMsg(Child(DECK_SKILLS_CHILD_TOGGLE), CTLBTN_MSG_SET_CHECKED, !lparam, 0);
                     Visibility();
                     FrameRequestLayout(m_frameId);
                 }

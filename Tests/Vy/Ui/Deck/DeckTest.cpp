@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
@@ -82,8 +83,8 @@ const DeckWorld kWorld = {
     [](unsigned flag, uint32_t value)
     {
         s_prefs[flag] = value;
-        const uint32_t changed[2] = {flag, value};
-        FrameBroadcastMsg(0x10000141, (uintptr_t)changed, 0);
+        // As the preferences tell it: the flag and its value, by value.
+        FrameBroadcastMsg(PREF_MSG_FLAG_CHANGED, flag, value);
     },
     [](unsigned value) { return s_prefs[1000 + value]; },
     [](unsigned entry) { return entry < 8 ? &s_saved[entry] : nullptr; },
