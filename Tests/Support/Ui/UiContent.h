@@ -60,6 +60,8 @@ constexpr uint32_t WEAPON_KEY_CAPS_ART = 143032;
 // The overlay panel's border, drawn over a frame's 3-D content (a model preview): its middle is
 // transparent so that the model shows through.
 constexpr uint32_t OVERLAY_PANEL_ART = 144524;
+// The selected model icon's frame (stylist, mercenary roster): a ring round a transparent middle.
+constexpr uint32_t ICON_SELECTED_FRAME_ART = 257163;
 
 struct ArtSpec
 {
@@ -125,6 +127,7 @@ inline const std::vector<ArtSpec>& Arts()
         {193142, 32, 32, 16, 16},
         // Tooltip, panels, banner.
         {143005, 32, 32, 0, 0}, {284000, 32, 32, 0, 0}, {144524, 32, 32, 0, 0},
+        {ICON_SELECTED_FRAME_ART, 32, 32, 0, 0},
         {156340, 32, 32, 0, 0}, {134696, 32, 32, 0, 0}, {134697, 32, 32, 0, 0},
         {191395, 32, 32, 0, 0}, {134698, 32, 32, 0, 0}, {164469, 512, 32, 0, 0},
         // Lists, scroll bars, sliders, drop lists.
@@ -780,7 +783,7 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintBookArt(&px, art.id, art.width, art.height);
     if (art.id == SKILL_MENU_ICONS_ART)
         PaintSkillMenuIcons(&px, art.width, art.height);
-    if (art.id == CREATE_PORTRAIT_FRAME_ART)
+    if (art.id == CREATE_PORTRAIT_FRAME_ART || art.id == ICON_SELECTED_FRAME_ART)
         PaintHollow(&px, art.width, art.height);
     if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)
         PaintWeaponSlotArt(&px, art.id);

@@ -297,12 +297,9 @@ uintptr_t AtNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             return 0;
         }
         case AT_NAME_UI_MSG_PREF_FLAG:
-        {
-            const uint32_t* words = (const uint32_t*)wparam;
-            if (words[0] == AT_NAME_PREF_OPAQUE)
+            if (wparam == AT_NAME_PREF_OPAQUE)
                 plate->ApplyFadePreference();
             return 0;
-        }
         default:
             return AtBaseProc(hdr, wparam, lparam);
     }

@@ -32,7 +32,7 @@ enum : uint32_t
     AT_NAME_MSG_SET = 0x1000001C,           // wparam UiMsgAgentLabel
     AT_NAME_UI_MSG_VIEW_FLAGS = 0x10000009, // {agent, flags, changed bits}
     AT_NAME_UI_MSG_BADGE = 0x10000067,      // {player, ..., badge}
-    AT_NAME_UI_MSG_PREF_FLAG = 0x10000141,  // {preference, value}
+    AT_NAME_UI_MSG_PREF_FLAG = 0x10000141,  // wparam the preference flag, lparam its value
 };
 
 constexpr unsigned AT_NAME_PREF_OPAQUE = 60; // the boolean preference that keeps plates opaque

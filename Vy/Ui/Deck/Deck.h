@@ -41,7 +41,7 @@ enum : uint32_t
     DECK_ATTRIB_CHILD_HEADER = 1,
 
     DECK_SKILLS_CHILD_TOGGLE = 0,
-    DECK_SKILLS_CHILD_SUMMARY = 1,
+    DECK_SKILLS_CHILD_SUMMARY = 1, // a scrolling view whose page is the summary
     DECK_SKILLS_CHILD_BAR = 2,
     DECK_SKILLS_CHILD_LIST = 3,
     DECK_SKILLS_CHILD_EMPTY = 4,

@@ -52,7 +52,7 @@ public:
             FrameRegisterMsg(m_frameId, msg);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -69,9 +69,9 @@ public:
                     Caption();
                 return false;
             case PREF_MSG_CHANGED:
-                if (DeckRecordIs(wparam, DECK_PREF_ATTRIBS_OPEN))
+                if (wparam == DECK_PREF_ATTRIBS_OPEN)
                 {
-                    FrameShow(FrameGetChild(m_frameId, DECK_ATTRIB_CHILD_LIST), ((const uint32_t*)wparam)[1] != 0);
+                    FrameShow(FrameGetChild(m_frameId, DECK_ATTRIB_CHILD_LIST), lparam != 0);
                     FrameRequestLayout(m_frameId);
                     FrameRequestLayout(FrameGetParent(m_frameId));
                 }

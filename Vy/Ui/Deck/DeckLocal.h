@@ -1,6 +1,7 @@
 // The build windows' own words (the content tool writes their English) and what their files share.
 #pragma once
 
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Deck/Deck.h"
 
 enum : uint32_t
@@ -27,7 +28,7 @@ enum : uint32_t
     DECK_TEXT_EMPTY_TEXT = 1,
 };
 
-constexpr uint32_t PREF_MSG_CHANGED = 0x10000141; // {flag, value}
+constexpr uint32_t PREF_MSG_CHANGED = PREF_MSG_FLAG_CHANGED; // wparam the flag, lparam its value
 
 // A record of word fields whose first word names what it is about (an agent, a preference flag).
 inline bool DeckRecordIs(uintptr_t record, uint32_t first)

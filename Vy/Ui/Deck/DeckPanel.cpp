@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameText.h"
@@ -81,7 +82,7 @@ public:
                 return false;
             case CHAR_MSG_DESCRIPTIONS: Refresh(); return false;
             case PREF_MSG_CHANGED:
-                if (DeckRecordIs(wparam, DECK_PREF_CONCISE))
+                if (wparam == DECK_PREF_CONCISE)
                     Refresh();
                 return false;
             case FRAME_MSG_NOTIFY:
@@ -181,7 +182,9 @@ public:
         const DeckWorld& w = DeckWorldGet();
         const unsigned toggle = UiCtlBtnCreate(m_frameId, TOGGLE_STYLES, DECK_SKILLS_CHILD_TOGGLE, DECK_TEXT_TOGGLE, nullptr);
         FrameSendMsg(toggle, CTLBTN_MSG_SET_CHECKED, !IPref(DECK_PREF_DECK_VIEW), 0);
-        FrameCreate(m_frameId, 0, DECK_SKILLS_CHILD_SUMMARY, GmSkillSummaryProc, 0, nullptr);
+        // The summary scrolls when its eight slots are taller than the panel leaves it.
+        const CtlViewCreate summary = {0, GmSkillSummaryProc, 0};
+        FrameCreate(m_frameId, 0, DECK_SKILLS_CHILD_SUMMARY, UiCtlViewFrameProc, (uintptr_t)&summary, nullptr);
         FrameCreate(m_frameId, BAR_STYLES, DECK_SKILLS_CHILD_BAR, GmSkBarProc, 0, nullptr);
         const unsigned list = FrameCreate(m_frameId, LIST_STYLES, DECK_SKILLS_CHILD_LIST, GmCtlSkListProc, 0, nullptr);
         FrameSendMsg(list, GM_SKLIST_MSG_SET_PREF_TYPE, LIST_KIND_DECK, 0);
@@ -204,7 +207,7 @@ public:
             FrameRegisterMsg(m_frameId, msg);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         const DeckWorld& w = DeckWorldGet();
         const uint32_t* words = (const uint32_t*)wparam;
@@ -255,9 +258,9 @@ public:
                 Fill();
                 return false;
             case PREF_MSG_CHANGED:
-                if (words && words[0] == DECK_PREF_DECK_VIEW)
+                if (wparam == DECK_PREF_DECK_VIEW)
                 {
-                    FrameSendMsg(Child(DECK_SKILLS_CHILD_TOGGLE), CTLBTN_MSG_SET_CHECKED, !words[1], 0);
+                    FrameSendMsg(Child(DECK_SKILLS_CHILD_TOGGLE), CTLBTN_MSG_SET_CHECKED, !lparam, 0);
                     Visibility();
                     FrameRequestLayout(m_frameId);
                 }
@@ -306,7 +309,7 @@ private:
         SaveSelection();
         m_agent = agent;
         const DeckWorld& w = DeckWorldGet();
-        FrameSendMsg(Child(DECK_SKILLS_CHILD_SUMMARY), DECK_MSG_SET_AGENT, agent, 0);
+        FrameSendMsg(CtlViewGetPageFrame(Child(DECK_SKILLS_CHILD_SUMMARY)), DECK_MSG_SET_AGENT, agent, 0);
         FrameSendMsg(Child(DECK_SKILLS_CHILD_BAR), SKILL_BAR_MSG_SET_AGENT, agent, 0);
         const unsigned list = Child(DECK_SKILLS_CHILD_LIST);
         FrameSendMsg(list, GM_SKLIST_MSG_SET_USER, agent, 0);

@@ -25,6 +25,8 @@ constexpr uint32_t ICON_LIST_MSG_CLEAR = 84, ICON_LIST_MSG_LAYOUT = 96, ICON_LIS
 constexpr uint32_t ICON_LIST_NOTIFY_ITEM = 7;
 constexpr uint32_t ICON_PREVIEW_MOUSE_FLAGS = 9, ICON_MOUSE_FLAGS = 0x19;
 constexpr unsigned ICON_ROW_CHILD_LIST = 0;
+constexpr unsigned ICON_FRAME_LAYER = 9, ICON_FRAME_LAYER_SELECTED = 8;
+constexpr float ICON_FRAME_GROW_SELECTED = 4;
 
 FrameProc s_gmDoll;
 
@@ -102,10 +104,24 @@ public:
         }
         else if (hdr.msgId == FRAME_MSG_MOUSE_DOWN && wparam && ((const FrameMouseMsg*)wparam)->button == 0)
             FrameNotifyParent(m_frameId, GM_ICON_NOTIFY_CLICK, m_index, 0);
+        else if (hdr.msgId == FRAME_MSG_PAINT && wparam)
+            PaintFrame(*(const FrameMsgContent*)wparam);
         return m_panel.Handle(m_frameId, hdr, wparam);
     }
 
 private:
+    // The frame art over the model: the selected one reaches past the icon on every side.
+    void PaintFrame(const FrameMsgContent& content) const
+    {
+        const unsigned layer = m_selected ? ICON_FRAME_LAYER_SELECTED : ICON_FRAME_LAYER;
+        if (!(content.layers & (1u << layer)))
+            return;
+        const float grow = m_selected ? ICON_FRAME_GROW_SELECTED : 0;
+        const Rect& r = content.client;
+        UiAddNineGrid(m_frameId, {r.x0 - grow, r.y0 - grow, r.x1 + grow, r.y1 + grow},
+                      m_selected ? GM_ICON_FRAME_ART_SELECTED : GM_ICON_FRAME_ART, {32, 32}, UI_ART_OP, UI_ART_FLAGS, layer, 0);
+    }
+
     CModelPanel m_panel;
     uint32_t m_index = 0;
     bool m_selected = false;

@@ -24,6 +24,7 @@ enum : uint32_t
 };
 constexpr uint32_t GM_ICON_COLOR = 0xFF100060, GM_ICON_COLOR_SELECTED = 0xFFF0D050, GM_PREVIEW_COLOR = 0xFF808080;
 constexpr float GM_ICON_SIZE = 84;
+constexpr uint32_t GM_ICON_FRAME_ART = 144524, GM_ICON_FRAME_ART_SELECTED = 257163; // 32 x 32 nine-grids
 constexpr uint32_t GM_ICON_MSG_SELECT = 98;   // to an icon: the flag
 constexpr uint32_t GM_ICON_NOTIFY_CLICK = 9;  // an icon to its row, the row to its window {index}
 constexpr uint32_t GM_ROW_NOTIFY_PICK = 9;
@@ -39,8 +40,8 @@ void GmDollSendOpacity(unsigned frame, float opacity);
 // slots 7 and 8 only while the display flags have the given bits.
 void GmDollShowEquipment(unsigned frame, unsigned first, unsigned skip, uint32_t slot7Flag, uint32_t slot8Flag);
 
-// A model icon (create parameter: its index): the doll over a coloured square framed by the
-// selection; a left click tells the list; 84 x 84.
+// A model icon (create parameter: its index): the doll over a coloured square, the icon's frame art
+// over both (the selected frame 4 wider on every side); a left click tells the list; 84 x 84.
 uintptr_t GmModelIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A preview panel's base: the panel background and the doll, mouse flags 9, grey background.
 void GmModelPreviewAttach(unsigned frame);

@@ -37,6 +37,7 @@ constexpr uint32_t ICON_MOUSE_FLAGS = 16;
 constexpr uint32_t LIST_MSG_DESTROY_ITEM = 86;
 constexpr uint32_t STAT_DEAD = 0x10;
 constexpr float FADED = 0.05f;
+constexpr uint32_t TIP_LEFT_SIDE = FRAME_TIP_LEFT | FRAME_TIP_TOP, TIP_RIGHT_SIDE = FRAME_TIP_RIGHT | FRAME_TIP_TOP;
 
 bool IHoldRows()
 {
@@ -125,17 +126,30 @@ public:
         const float w = layout.clientWidth, h = layout.clientHeight;
         if (w <= 0 || h <= 0)
             return;
+        // A monitor in the screen's right quarter mirrors its rows: the icon at the right edge,
+        // the name to its left, the tooltip opening inward.
+        const Rect parent = FrameGetClientRect(FrameGetParent(m_frameId));
+        m_mirrored = FrameToScreenFraction({parent.x1, 0}).x > GM_DMGMON_MIRROR_FROM;
+        const unsigned icon = Child(GM_DMGROW_CHILD_ICON);
+        if (icon)
+            PlaceTip(icon);
         const float half = s_world->lineHeight(m_frameId) / 2;
-        float x = 0;
-        const float top = half;
-        if (const unsigned icon = Child(GM_DMGROW_CHILD_ICON))
-            FrameSetRect(icon, {x, top}, {GM_DMGMON_ICON_SIDE, GM_DMGMON_ICON_SIDE});
-        x += GM_DMGMON_ICON_SIDE + half;
-        FrameSetRect(Child(GM_DMGROW_CHILD_COUNT), {x, top}, {GM_DMGMON_COUNT_WIDTH, h - top});
-        x += GM_DMGMON_COUNT_WIDTH + 2 * half;
+        const float below = std::max(0.0f, h - half); // half a line stays free at the top
+        // `used` is the width taken from the icon's side; place() puts the next box beside it.
+        float used = 0;
+        const auto place = [&](unsigned frame, float width, float y, float height)
+        {
+            FrameSetRect(frame, {m_mirrored ? w - used - width : used, y}, {width, height});
+        };
+        if (icon)
+            place(icon, GM_DMGMON_ICON_SIDE, below - GM_DMGMON_ICON_SIDE, GM_DMGMON_ICON_SIDE);
+        used += GM_DMGMON_ICON_SIDE + half;
+        place(Child(GM_DMGROW_CHILD_COUNT), GM_DMGMON_COUNT_WIDTH, 0, below);
+        used += GM_DMGMON_COUNT_WIDTH + 2 * half;
         const unsigned name = Child(GM_DMGROW_CHILD_NAME);
-        FrameSetRect(name, {x, top}, {std::max(0.0f, w - x), h - top});
-        FrameShow(name, w - x >= GM_DMGMON_NAME_MIN_WIDTH);
+        const float rest = std::max(0.0f, w - used);
+        place(name, rest, 0, below);
+        FrameShow(name, rest >= GM_DMGMON_NAME_MIN_WIDTH);
     }
 
 private:
@@ -158,10 +172,19 @@ private:
             FrameSendMsg(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, e.skill, 0);
             const GmTipSkillCreate tip = {e.skill, 0, 1, 0, 0};
             FrameSetTip(icon, 0, GmTipSkillProc, (uintptr_t)&tip, sizeof tip);
+            PlaceTip(icon);
         }
         CtlTextSetCodedText(Child(GM_DMGROW_CHILD_NAME), TextEncodeString(ConstSkillGetData(e.skill)->name));
         ShowCount();
         FrameRequestLayout(m_frameId);
+    }
+
+    // The tooltip an icon's width beside the icon, tops level, on the side away from the screen's
+    // edge: its top-left at the icon's top-right, or mirrored.
+    void PlaceTip(unsigned icon) const
+    {
+        const Vec2 offset = {m_mirrored ? -GM_DMGMON_ICON_SIDE : GM_DMGMON_ICON_SIDE, 0};
+        FrameSetTipPosition(icon, m_mirrored ? TIP_LEFT_SIDE : TIP_RIGHT_SIDE, m_mirrored ? TIP_RIGHT_SIDE : TIP_LEFT_SIDE, &offset);
     }
 
     void ShowCount()
@@ -176,6 +199,7 @@ private:
     uint32_t m_amount = 0;
     uint32_t m_skill = 0;
     bool m_fading = false;
+    bool m_mirrored = false;
 };
 
 class CGmDmgMonitor : public UiCtlInstance

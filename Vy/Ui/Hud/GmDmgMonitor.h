@@ -5,6 +5,8 @@
 // row takes it, else a new row while the monitor has room for it, else the row idle longest. A row
 // fades out GM_DMGMON_LINGER_SECONDS after its skill's last hit and is then free; rows hold while
 // the player's own character lies dead (unless observing) and while the mouse is over the icon.
+// A monitor whose right edge lies in the screen's right quarter mirrors its rows (icon at the
+// right, tooltip opening to the left).
 //
 // The icon is the skill image control (GmCtlSkImage.h) with the skill tooltip; it does not pop in.
 // A skill id of 0 is ignored; one past the skill table is logged and ignored. Interface thread
@@ -36,6 +38,7 @@ constexpr float GM_DMGMON_FADE_SECONDS = 0.25f;
 constexpr float GM_DMGMON_ICON_SIDE = 32;
 constexpr float GM_DMGMON_COUNT_WIDTH = 25;
 constexpr float GM_DMGMON_NAME_MIN_WIDTH = 100;
+constexpr float GM_DMGMON_MIRROR_FROM = 0.75f; // rows mirror when the monitor's right edge lies past it
 
 struct GmDmgEvent
 {

@@ -95,9 +95,9 @@ protected:
         ASSERT_NE(m_plate, 0u);
     }
     unsigned Child(uint32_t code) const { return FrameGetChild(m_plate, code); }
-    void Send(uint32_t msg, uintptr_t w)
+    void Send(uint32_t msg, uintptr_t w, uintptr_t l = 0)
     {
-        evtest::IRunInContext([&] { FrameSendMsg(m_plate, msg, w, 0); });
+        evtest::IRunInContext([&] { FrameSendMsg(m_plate, msg, w, l); });
         Steps(2);
     }
 
@@ -179,14 +179,14 @@ TEST_F(AtNameTest, TheKeepOpaquePreferenceAndTheDistanceFade)
     Create(Record(u"Far", u""));
     EXPECT_FLOAT_EQ(FrameGetOpacity(m_plate), 0.55f);
     s_game.opaque = true;
-    const uint32_t pref[2] = {AT_NAME_PREF_OPAQUE, 1};
-    Send(AT_NAME_UI_MSG_PREF_FLAG, (uintptr_t)pref);
+    // The preferences tell a flag's change by value: the flag, then its value.
+    Send(AT_NAME_UI_MSG_PREF_FLAG, AT_NAME_PREF_OPAQUE, 1);
     EXPECT_FLOAT_EQ(FrameGetOpacity(m_plate), 1);
     s_game.agent = {4000, 0, 0}; // no fade while the preference holds
     Steps(2);
     EXPECT_FLOAT_EQ(FrameGetOpacity(m_plate), 1);
     s_game.opaque = false;
-    Send(AT_NAME_UI_MSG_PREF_FLAG, (uintptr_t)pref);
+    Send(AT_NAME_UI_MSG_PREF_FLAG, AT_NAME_PREF_OPAQUE, 0);
     EXPECT_FLOAT_EQ(FrameGetOpacity(m_plate), 0.55f);
     s_game.agent = {1000, 0, 0}; // the fade follows the agent frame by frame
     Steps(2);

@@ -8,7 +8,10 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
@@ -80,8 +83,8 @@ const DeckWorld kWorld = {
     [](unsigned flag, uint32_t value)
     {
         s_prefs[flag] = value;
-        const uint32_t changed[2] = {flag, value};
-        FrameBroadcastMsg(0x10000141, (uintptr_t)changed, 0);
+        // As the preferences tell it: the flag and its value, by value.
+        FrameBroadcastMsg(PREF_MSG_FLAG_CHANGED, flag, value);
     },
     [](unsigned value) { return s_prefs[1000 + value]; },
     [](unsigned entry) { return entry < 8 ? &s_saved[entry] : nullptr; },
@@ -416,4 +419,23 @@ TEST_F(DeckTest, TheStandaloneWindowTakesItsOwnSize)
     EXPECT_GT(skills.y1 - skills.y0, 0.0f);
     EXPECT_LE(skills.x1, whole.x1);
     EXPECT_LE(skills.y1, whole.y1);
+}
+
+// The summary's eight slots keep their height in a panel too low for them: the summary scrolls
+// instead of squeezing its rows into what the panel leaves.
+TEST_F(DeckTest, TheSummaryScrollsInALowPanel)
+{
+    s_prefs[12] = 0; // the summary, not the deck
+    const GmDeckBuilderCreate record = {kPlayer, DECK_PART_SKILLS};
+    const unsigned builder = At(GmDeckBuilderProc, {50, 50, 450, 250}, 0, (uintptr_t)&record, 76);
+    Steps(3);
+    const unsigned view = FrameGetChild(FrameGetChild(builder, DECK_CHILD_SKILLS), DECK_SKILLS_CHILD_SUMMARY);
+    ASSERT_TRUE(FrameIsShown(view));
+    const unsigned page = CtlViewGetPageFrame(view);
+    ASSERT_NE(page, 0u);
+    const Rect shown = FrameGetOuterRect(view), whole = FrameGetOuterRect(page);
+    const float line = FrameGetTextHeight(page);
+    // Eight images of three lines and 4, seven line gaps between them.
+    EXPECT_GE(whole.y1 - whole.y0, 8 * (3 * line + 4) + 7 * line);
+    EXPECT_LT(shown.y1 - shown.y0, whole.y1 - whole.y0);
 }

@@ -291,3 +291,33 @@ TEST_F(GmStylistTest, OptionIconsPastTheRowAreClippedByIt)
     }
     EXPECT_EQ(past, 3u) << "icons 2, 3 and 4 are laid out past the row's 200 points";
 }
+
+// An option icon is framed by its art over the model: the plain frame on the icon's edge, the
+// selected one reaching 4 past it on every side, under the plain one's layer.
+TEST_F(GmStylistTest, TheSelectedIconTakesTheWiderFrame)
+{
+    s_hostRow = CGmIconRow();
+    const unsigned host = At(IRowHostProc, {100, 100, 400, 184});
+    Do([host] {
+        FrameSetRect(FrameGetChild(host, 0), {0, 0}, {300, GM_ICON_SIZE});
+        s_hostRow.SetCount(host, 2);
+    });
+    Steps(2);
+    const auto frameArt = [this](unsigned icon)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Redraw(icon))
+            if (line.rfind("nine:", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    };
+    const unsigned first = s_hostRow.Icon(host, 0), second = s_hostRow.Icon(host, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(frameArt(first), std::vector<std::string>{"nine:144524:0@9:0,0,84,84"});
+    Do([host] { s_hostRow.Select(host, 0); });
+    EXPECT_EQ(frameArt(first), std::vector<std::string>{"nine:257163:0@8:-4,-4,88,88"});
+    EXPECT_EQ(frameArt(second), std::vector<std::string>{"nine:144524:0@9:0,0,84,84"});
+    Do([host] { s_hostRow.Select(host, 1); });
+    EXPECT_EQ(frameArt(first), std::vector<std::string>{"nine:144524:0@9:0,0,84,84"});
+    EXPECT_EQ(frameArt(second), std::vector<std::string>{"nine:257163:0@8:-4,-4,88,88"});
+}

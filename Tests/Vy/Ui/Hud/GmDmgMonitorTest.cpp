@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -147,4 +149,60 @@ TEST_F(GmDmgMonitorTest, AFullMonitorReusesTheRowIdleLongestAndHoldsItsRowsWhile
     s_dead = false;
     Wait(1);
     EXPECT_EQ(Rows(monitor), (Table{{3, 0}, {2, 0}}));
+}
+
+// A row lays out icon, count and name from its left edge, or from its right edge when the monitor's
+// right edge lies in the screen's right quarter; the icon's tooltip opens on the side away from it.
+TEST_F(GmDmgMonitorTest, ARowInTheScreensRightQuarterIsMirrored)
+{
+    // Row height 40 with a line of 16: half a line (8) free at the top, the icon 32 under it, then
+    // 8 to the count (25 wide), 16 to the name.
+    struct Case
+    {
+        float rightEdge; // share of the screen's width
+        bool mirrored;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{0.74f, false}, Case{0.76f, true}, Case{1.0f, true}})
+    {
+        SCOPED_TRACE(c.rightEdge);
+        const float right = std::floor(FrameGetScreenDims().x * c.rightEdge);
+        const unsigned monitor = At(GmDmgMonitorProc, {right - 300, 100, right, 300});
+        Wait(0.05f);
+        Hit(1, SKILL_A);
+        Wait(0.05f);
+        const unsigned row = RowOf(monitor, SKILL_A);
+        ASSERT_NE(row, 0u);
+        const Rect r = FrameGetOuterRect(row);
+        const auto local = [&](uint32_t child)
+        {
+            const Rect o = FrameGetOuterRect(FrameGetChild(row, child));
+            return Rect{o.x0 - r.x0, o.y0 - r.y0, o.x1 - r.x0, o.y1 - r.y0};
+        };
+        const Rect icon = local(GM_DMGROW_CHILD_ICON), count = local(GM_DMGROW_CHILD_COUNT), name = local(GM_DMGROW_CHILD_NAME);
+        EXPECT_FLOAT_EQ(r.y1 - r.y0, 40);
+        EXPECT_EQ(std::vector<float>({icon.y0, icon.y1, count.y0, count.y1}), std::vector<float>({0, 32, 0, 32}));
+        const std::vector<float> xs = {icon.x0, icon.x1, count.x0, count.x1, name.x0, name.x1};
+        if (c.mirrored)
+            EXPECT_EQ(xs, std::vector<float>({268, 300, 235, 260, 0, 219}));
+        else
+            EXPECT_EQ(xs, std::vector<float>({0, 32, 40, 65, 81, 300}));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(row, GM_DMGROW_CHILD_NAME)));
+
+        // Hovering the icon opens the skill's tooltip beside it, toward the screen's middle.
+        Move(r.x0 + (icon.x0 + icon.x1) / 2, r.y0 + (icon.y0 + icon.y1) / 2);
+        unsigned tip = 0;
+        for (int i = 0; i < 100 && !tip; ++i)
+        {
+            Step();
+            tip = FrameGetChild(0, FRAME_CHILD_TIP);
+        }
+        ASSERT_NE(tip, 0u);
+        const Rect t = FrameGetOuterRect(tip);
+        if (c.mirrored)
+            EXPECT_LE(t.x1, r.x0 + icon.x0);
+        else
+            EXPECT_GE(t.x0, r.x0 + icon.x1);
+        Move(0, 0);
+        Run([&] { FrameDestroy(monitor); });
+    }
 }
