@@ -3,6 +3,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Store/StorePages.h"
+#include "Vy/Ui/Store/StoreScene.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/UiGame.h"
@@ -78,9 +79,12 @@ protected:
         ConstStartup();
         IShop::s_calls.clear();
         StoreSetNet(&s_fakeShop);
+        // The model layer would read its release times from a clock the fake one replaces.
+        StoreSceneSetModelLoader([](uint32_t) { return HModel(); });
     }
     void TearDown() override
     {
+        StoreSceneSetModelLoader(nullptr);
         StoreSetNet(nullptr);
         UiFixture::TearDown();
     }
@@ -92,6 +96,7 @@ protected:
         Step();
         return store;
     }
+
 
     // A network event as the shop transactions post it.
     void Net(unsigned, uint32_t code, const std::vector<uint8_t>& bytes)
@@ -356,6 +361,54 @@ TEST_F(StoreWindowFixture, TheProductPageListsPricedItemsAndTheirButtonsAskTheCa
     const unsigned lines = cart->LineCount();
     FrameNotifyParent(FrameGetChild(tile, 0), 7, 0, 0);
     EXPECT_EQ(cart->LineCount(), lines);
+}
+
+TEST_F(StoreWindowFixture, TheBackdropFollowsTheStateAndTheShownItem)
+{
+    static std::vector<uint32_t> s_music;
+    s_music.clear();
+    StoreSceneSetMusicProc([](int32_t, int32_t value) { s_music.push_back((uint32_t)value); });
+    const unsigned store = OpenWithCatalogue();
+    const CStoreScene* scene = StoreGetSceneForTests(store);
+    ASSERT_TRUE(scene);
+    const auto shown = [&]
+    {
+        unsigned model = STORE_SCENE_MODELS;
+        for (unsigned i = 0; i < STORE_SCENE_MODELS; ++i)
+            if (scene->Fade(i).target == 1.0f)
+                model = i;
+        return model;
+    };
+    // The start page: model 0 on a brown ground, no overlay.
+    EXPECT_EQ(shown(), 0u);
+    EXPECT_EQ(scene->Color().target[0], 77.0f);
+    EXPECT_FALSE(scene->HasOverlay());
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
+    Step();
+    EXPECT_EQ(shown(), 4u);
+    ASSERT_TRUE(scene->HasOverlay());
+    const Rect client = FrameGetClientRect(store);
+    EXPECT_FLOAT_EQ(scene->OverlayRect().y1 - scene->OverlayRect().y0, client.y1 - client.y0 - 105);
+    EXPECT_FLOAT_EQ(scene->OverlayRect().x1 - scene->OverlayRect().x0, client.x1 - client.x0);
+
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, 15, 0);
+    Step();
+    EXPECT_EQ(shown(), 3u);
+    EXPECT_EQ(s_music, std::vector<uint32_t>{0x6838b489});
+    // The springs move the scene frame by frame.
+    for (int i = 0; i < 60; ++i)
+        Step();
+    EXPECT_GT(scene->Fade(3).current, 0.5f);
+
+    // Back on the start page the item no longer counts; closing restores the store's music.
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_BTN_SHOP_PREV), 7, 0, 0);
+    Step();
+    EXPECT_EQ(shown(), 0u);
+    FrameDestroy(store);
+    Step();
+    EXPECT_EQ(s_music, (std::vector<uint32_t>{0x6838b489, STORE_SCENE_MUSIC_DEFAULT}));
+    StoreSceneSetMusicProc(nullptr);
 }
 
 } // namespace
