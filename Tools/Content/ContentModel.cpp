@@ -27,6 +27,10 @@
 //   top where the character stands) and the halo over the selected character's head;
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
+// - "model.store.column", "model.store.circle", "model.store.wall", "model.store.hills",
+//   "model.store.crown" (the store's fixed backdrop ids, in that order): the store window's five
+//   backdrop scenes round the origin its camera looks at from 60 away: a stone column, a circle of
+//   six slim columns, a night wall all round, low hills and a golden crown of two rings;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
 // - "model.step.<surface>": the puff a walking player's step raises on that surface, a flat ring
 //   of earth that lives for its one sequence (id 0, half a second);
@@ -764,6 +768,53 @@ std::vector<Geoset> IUprightRing(float radius, float z0, float height, unsigned 
     return parts;
 }
 
+// The store's backdrops: translucent shapes round the origin, which the store's camera sees from
+// (-60, 0, 0); each is small enough to stand within its view.
+Model IStoreColumn()
+{
+    return IBackdropMultiple(IUprightRing(6, 12, -24, 12, false), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
+}
+
+Model IStoreCircle()
+{
+    std::vector<Geoset> parts;
+    for (unsigned c = 0; c < 6; ++c)
+    {
+        const float a = 6.2831853f * (float)c / 6, x = 14 * std::cos(a), y = 14 * std::sin(a);
+        for (Geoset& side : IUprightRing(1.5f, 10, -20, 6, false))
+        {
+            for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
+            {
+                side.positions[v] += x;
+                side.positions[v + 1] += y;
+            }
+            parts.push_back(side);
+        }
+    }
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+}
+
+Model IStoreWall()
+{
+    return IBackdropMultiple(IUprightRing(45, 30, -60, 16, true), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureNight));
+}
+
+Model IStoreHills()
+{
+    return IBackdropMultiple(IUprightRing(40, 12, -18, 20, true), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureGround));
+}
+
+Model IStoreCrown()
+{
+    std::vector<Geoset> parts = IUprightRing(8, 4, -6, 16, false);
+    for (Geoset& ring : IUprightRing(5, -3, -4, 12, false))
+        parts.push_back(ring);
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureHalo));
+}
+
 Model IBackdropNightFloor()
 {
     // The tiles' picture repeats every 100 units.
@@ -1166,6 +1217,8 @@ const IModelRow s_models[] = {
     {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},
     {"model.backdrop.halo", IBackdropHalo}, {"model.backdrop.colonnade", IBackdropColonnade},
     {"model.backdrop.glass", IBackdropGlass}, {"model.backdrop.hills", IBackdropHills},
+    {"model.store.column", IStoreColumn}, {"model.store.circle", IStoreCircle},
+    {"model.store.wall", IStoreWall}, {"model.store.hills", IStoreHills}, {"model.store.crown", IStoreCrown},
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},

@@ -199,11 +199,13 @@ void CStoreScene::Render(unsigned frameId, const FrameMsgRender3d& msg)
     {
         if (!m_models[i])
             continue;
+        // The model layer blends a model only below full alpha; the parts carry the same value.
+        const uint8_t alpha = IByte(m_fade[i].current * STORE_SCENE_MODEL_ALPHA * 255.0f);
+        ModelSetAlpha(m_models[i], alpha);
         m_parts.SetCount(0);
         ModelUpdate(m_models[i], msg.elapsed, &m_parts, 0);
-        if (!m_parts.Count())
+        if (!m_parts.Count() || !alpha)
             continue;
-        const uint8_t alpha = IByte(m_fade[i].current * STORE_SCENE_MODEL_ALPHA * 255.0f);
         for (HGrModel part : m_parts)
             GrModelSetAlpha(part, alpha);
         GrModelUpdateFrustums(m_parts.Count(), m_parts.Ptr());

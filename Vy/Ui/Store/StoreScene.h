@@ -2,6 +2,8 @@
 // a background colour that glides from one hue to the next, and a flat overlay texture over most
 // of the window.
 //
+// A model fully faded out is still updated (its animation goes on) but not drawn.
+//
 // The window chooses when the scene changes (each state change and each item whose details are
 // shown); the scene chooses what it looks like. Every model's opacity and the colour follow
 // critically damped springs towards their targets, so a quick second change blends from where
