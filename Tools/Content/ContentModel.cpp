@@ -30,7 +30,8 @@
 // - "model.store.column", "model.store.circle", "model.store.wall", "model.store.hills",
 //   "model.store.crown" (the store's fixed backdrop ids, in that order): the store window's five
 //   backdrop scenes round the origin its camera looks at from 60 away: a stone column, a circle of
-//   six slim columns, a night wall all round, low hills and a golden crown of two rings;
+//   six slim columns, a night wall and low hills (their halves beyond the origin) and a golden
+//   crown of two rings;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
 // - "model.step.<surface>": the puff a walking player's step raises on that surface, a flat ring
 //   of earth that lives for its one sequence (id 0, half a second);
@@ -795,15 +796,32 @@ Model IStoreCircle()
     return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
 }
 
+// The sides of a ring that stand beyond the origin as the camera sees it (x > 0): the near ones
+// would stand between the camera and the scene. Rings made facing out show these far sides'
+// inner faces to a camera outside the ring.
+std::vector<Geoset> IStoreFarSides(std::vector<Geoset> sides)
+{
+    std::vector<Geoset> far;
+    for (Geoset& side : sides)
+    {
+        float x = 0;
+        for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
+            x += side.positions[v];
+        if (x > 0)
+            far.push_back(std::move(side));
+    }
+    return far;
+}
+
 Model IStoreWall()
 {
-    return IBackdropMultiple(IUprightRing(45, 30, -60, 16, true), IStillSkeleton({{0, 0, 0}}, {1}),
+    return IBackdropMultiple(IStoreFarSides(IUprightRing(45, 30, -60, 16, false)), IStillSkeleton({{0, 0, 0}}, {1}),
                              ArchiveName(kContentTextureNight));
 }
 
 Model IStoreHills()
 {
-    return IBackdropMultiple(IUprightRing(40, 12, -18, 20, true), IStillSkeleton({{0, 0, 0}}, {1}),
+    return IBackdropMultiple(IStoreFarSides(IUprightRing(40, 12, -18, 20, false)), IStillSkeleton({{0, 0, 0}}, {1}),
                              ArchiveName(kContentTextureGround));
 }
 

@@ -41,6 +41,7 @@ enum : uint32_t
 {
     DETAILS_KIND_PLAIN = 0,
     DETAILS_KIND_PICTURED = 1,
+    DETAILS_KIND_OTHER = 2,
     DETAILS_KIND_SKILL_PACK = 3,
 };
 
@@ -277,6 +278,7 @@ private:
         {
             case DETAILS_KIND_PLAIN:
             case DETAILS_KIND_PICTURED:
+            case DETAILS_KIND_OTHER: // shown as plain text: the page never keeps another item's words
                 CtlTextMlSetCodedText(text, TextEncodeStringArgs(row->text3, 1, files[0], 2, files[1], 3, files[2], 10,
                                                                  name.Ptr(), 0));
                 FrameShow(text, true);
@@ -297,7 +299,7 @@ private:
                 break;
             }
             default:
-                break; // rows of other kinds keep text, picture and layout
+                break; // an unknown kind keeps text, picture and layout
         }
         FrameShow(Child(STORE_DETAILS_SKILL_LIST), false);
         FrameClearContent(m_frameId);

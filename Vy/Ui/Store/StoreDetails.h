@@ -7,7 +7,9 @@
 // page follows the cart through the store's broadcasts (a changed cart shows the item again, a
 // replaced line moves to the new item, the regional pass to the item's regional variant). Adding
 // asks the cart first (CShopCart::CanAdd): the button never adds what the cart would refuse. An
-// item out of the store table is logged and not shown. When the add button is pressed the page
+// item out of the store table is logged and not shown. Rows of kind 2 (neither plain, pictured nor
+// skill pack) show their name and description as plain rows do, so the page never shows one
+// item's words beside another's price. When the add button is pressed the page
 // tells its parent 7 with a StoreDetailsPicture whose first five words it has filled.
 //
 // Interface thread only.

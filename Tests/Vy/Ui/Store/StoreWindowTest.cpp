@@ -11,6 +11,7 @@
 #include "Vy/Ui/UiGame.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -543,6 +544,32 @@ TEST_F(StoreWindowFixture, TheDetailsPageFollowsTheRegionalPassAndReplacedLines)
     const uint32_t wild[2] = {61, 500};
     FrameBroadcastMsg(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)wild, 0);
     EXPECT_EQ(IDetailsItem(details), 61u);
+}
+
+TEST_F(StoreWindowFixture, EveryShownItemBringsItsOwnDescription)
+{
+    const unsigned store = OpenWithCatalogue();
+    // Items 61 (pictured), 5 (kind 2) and 0 (plain) in turn: the description is the shown row's,
+    // its files as arguments 1-3 and its name as argument 10.
+    unsigned details = 0;
+    for (uint32_t item : {61u, 5u, 0u})
+    {
+        details = IShowDetails(store, item);
+        Step();
+        ASSERT_TRUE(details);
+        const ConstStoreItem* row = ConstStoreGetItem(item);
+        uint32_t files[STORE_ITEM_FILES];
+        StoreItemFiles(row, files);
+        TArray<uint16_t> name, expected;
+        TextEncodeInto(&name, row->text2, 0);
+        TextEncodeInto(&expected, row->text3, 1, files[0], 2, files[1], 3, files[2], 10, name.Ptr(), 0);
+        TArray<char16_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(details, STORE_DETAILS_TEXT), &coded);
+        ASSERT_GE(coded.Count(), 1u) << item;
+        const unsigned words = std::min(coded.Count(), expected.Count());
+        EXPECT_EQ(std::u16string(coded.Ptr(), words), std::u16string((const char16_t*)expected.Ptr(), words)) << item;
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_SKILLS_BUTTON))) << item;
+    }
 }
 
 } // namespace
