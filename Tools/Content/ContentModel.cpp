@@ -777,13 +777,16 @@ Model IStoreColumn()
                              ArchiveName(kContentTextureStone));
 }
 
-Model IStoreCircle()
+// `count` six-sided columns of radius `column` from z0 up by `height`, on a circle of radius
+// `circle`, the first at the angle of `phase` columns.
+std::vector<Geoset> IColumnCircle(unsigned count, float phase, float circle, float column, float z0, float height)
 {
     std::vector<Geoset> parts;
-    for (unsigned c = 0; c < 6; ++c)
+    for (unsigned c = 0; c < count; ++c)
     {
-        const float a = 6.2831853f * (float)c / 6, x = 14 * std::cos(a), y = 14 * std::sin(a);
-        for (Geoset& side : IUprightRing(1.5f, 10, -20, 6, false))
+        const float a = 6.2831853f * ((float)c + phase) / (float)count, x = circle * std::cos(a),
+                    y = circle * std::sin(a);
+        for (Geoset& side : IUprightRing(column, z0, height, 6, false))
         {
             for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
             {
@@ -793,7 +796,13 @@ Model IStoreCircle()
             parts.push_back(side);
         }
     }
-    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+    return parts;
+}
+
+Model IStoreCircle()
+{
+    return IBackdropMultiple(IColumnCircle(6, 0, 14, 1.5f, 10, -20), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
 }
 
 // The sides of a ring that stand beyond the origin as the camera sees it (x > 0): the near ones
@@ -880,21 +889,8 @@ Model IBackdropHalo()
 // keeps clear of the character and the camera, which stay within 400 of the stand.
 Model IBackdropColonnade()
 {
-    std::vector<Geoset> parts;
-    for (unsigned c = 0; c < 8; ++c)
-    {
-        const float a = 6.2831853f * ((float)c + 0.5f) / 8, x = 700 * std::cos(a), y = 700 * std::sin(a);
-        for (Geoset& side : IUprightRing(24, 0, -360, 6, false))
-        {
-            for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
-            {
-                side.positions[v] += x;
-                side.positions[v + 1] += y;
-            }
-            parts.push_back(side);
-        }
-    }
-    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+    return IBackdropMultiple(IColumnCircle(8, 0.5f, 700, 24, 0, -360), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
 }
 
 Model IBackdropGlass()
