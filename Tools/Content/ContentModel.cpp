@@ -27,6 +27,11 @@
 //   top where the character stands) and the halo over the selected character's head;
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
+// - "model.store.column", "model.store.circle", "model.store.wall", "model.store.hills",
+//   "model.store.crown" (the store's fixed backdrop ids, in that order): the store window's five
+//   backdrop scenes round the origin its camera looks at from 60 away: a stone column, a circle of
+//   six slim columns, a night wall and low hills (their halves beyond the origin) and a golden
+//   crown of two rings;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
 // - "model.step.<surface>": the puff a walking player's step raises on that surface, a flat ring
 //   of earth that lives for its one sequence (id 0, half a second);
@@ -774,6 +779,79 @@ std::vector<Geoset> IUprightRing(float radius, float z0, float height, unsigned 
     return parts;
 }
 
+// The store's backdrops: translucent shapes round the origin, which the store's camera sees from
+// (-60, 0, 0); each is small enough to stand within its view.
+Model IStoreColumn()
+{
+    return IBackdropMultiple(IUprightRing(6, 12, -24, 12, false), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
+}
+
+// `count` six-sided columns of radius `column` from z0 up by `height`, on a circle of radius
+// `circle`, the first at the angle of `phase` columns.
+std::vector<Geoset> IColumnCircle(unsigned count, float phase, float circle, float column, float z0, float height)
+{
+    std::vector<Geoset> parts;
+    for (unsigned c = 0; c < count; ++c)
+    {
+        const float a = 6.2831853f * ((float)c + phase) / (float)count, x = circle * std::cos(a),
+                    y = circle * std::sin(a);
+        for (Geoset& side : IUprightRing(column, z0, height, 6, false))
+        {
+            for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
+            {
+                side.positions[v] += x;
+                side.positions[v + 1] += y;
+            }
+            parts.push_back(side);
+        }
+    }
+    return parts;
+}
+
+Model IStoreCircle()
+{
+    return IBackdropMultiple(IColumnCircle(6, 0, 14, 1.5f, 10, -20), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
+}
+
+// The sides of a ring that stand beyond the origin as the camera sees it (x > 0): the near ones
+// would stand between the camera and the scene. Rings made facing out show these far sides'
+// inner faces to a camera outside the ring.
+std::vector<Geoset> IStoreFarSides(std::vector<Geoset> sides)
+{
+    std::vector<Geoset> far;
+    for (Geoset& side : sides)
+    {
+        float x = 0;
+        for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
+            x += side.positions[v];
+        if (x > 0)
+            far.push_back(std::move(side));
+    }
+    return far;
+}
+
+Model IStoreWall()
+{
+    return IBackdropMultiple(IStoreFarSides(IUprightRing(45, 30, -60, 16, false)), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureNight));
+}
+
+Model IStoreHills()
+{
+    return IBackdropMultiple(IStoreFarSides(IUprightRing(40, 12, -18, 20, false)), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureGround));
+}
+
+Model IStoreCrown()
+{
+    std::vector<Geoset> parts = IUprightRing(8, 4, -6, 16, false);
+    for (Geoset& ring : IUprightRing(5, -3, -4, 12, false))
+        parts.push_back(ring);
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureHalo));
+}
+
 Model IBackdropNightFloor()
 {
     // The tiles' picture repeats every 100 units.
@@ -821,21 +899,8 @@ Model IBackdropHalo()
 // keeps clear of the character and the camera, which stay within 400 of the stand.
 Model IBackdropColonnade()
 {
-    std::vector<Geoset> parts;
-    for (unsigned c = 0; c < 8; ++c)
-    {
-        const float a = 6.2831853f * ((float)c + 0.5f) / 8, x = 700 * std::cos(a), y = 700 * std::sin(a);
-        for (Geoset& side : IUprightRing(24, 0, -360, 6, false))
-        {
-            for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
-            {
-                side.positions[v] += x;
-                side.positions[v + 1] += y;
-            }
-            parts.push_back(side);
-        }
-    }
-    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+    return IBackdropMultiple(IColumnCircle(8, 0.5f, 700, 24, 0, -360), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
 }
 
 Model IBackdropGlass()
@@ -1176,6 +1241,8 @@ const IModelRow s_models[] = {
     {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},
     {"model.backdrop.halo", IBackdropHalo}, {"model.backdrop.colonnade", IBackdropColonnade},
     {"model.backdrop.glass", IBackdropGlass}, {"model.backdrop.hills", IBackdropHills},
+    {"model.store.column", IStoreColumn}, {"model.store.circle", IStoreCircle},
+    {"model.store.wall", IStoreWall}, {"model.store.hills", IStoreHills}, {"model.store.crown", IStoreCrown},
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},

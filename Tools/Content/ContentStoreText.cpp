@@ -13,6 +13,7 @@ struct IStoreText
 };
 
 const IStoreText s_storeTexts[] = {
+    {353, u"Skills in this pack"},
     {32943, u"Campaigns"},
     {32944, u"Upgrades"},
     {32947, u"Cart"},
@@ -39,6 +40,7 @@ const IStoreText s_storeTexts[] = {
     {40824, u"Remove"},
     {41250, u"Placing your order..."},
     {41252, u"Leave the store without buying?"},
+    {54218, u"Show skills"},
     {54242, u"The cart is full."},
     {73491, u"Welcome to the store. Unlock campaigns, slots and more for your account."},
     {73494, u"Campaigns"},

@@ -1,5 +1,6 @@
 #include "Vy/Ui/Store/StorePages.h"
 
+#include "Vy/Ui/Store/StoreDetails.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
@@ -15,6 +16,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -25,6 +27,8 @@ constexpr float STORE_FADE = 0.25f;
 constexpr float STORE_PAD = 10.0f;
 constexpr float STORE_BUTTON_HEIGHT = 32.0f;
 constexpr float STORE_LINE = 24.0f;
+// The product page's details page (the tiles are 100 and up).
+constexpr uint32_t STORE_PRODUCT_DETAILS = 90;
 
 // Featured lists of the product pages.
 constexpr uint32_t s_featured0[] = {17, 66, 14, 65, 7, 8, 9, 10, 11, 12, 64, 31, 32,
@@ -506,6 +510,8 @@ public:
         FrameBroadcastMsg(STORE_MSG_GET_CATEGORY, 0, (uintptr_t)&category);
         FrameRegisterMsg(m_frameId, STORE_MSG_CATEGORY_CHANGED);
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
+        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
+        FrameShow(FrameCreate(m_frameId, 0x300, STORE_PRODUCT_DETAILS, StoreDetailsProc, 0, u"Details"), false);
         Fill(category);
     }
 
@@ -515,34 +521,69 @@ public:
         {
             case STORE_PAGE_MSG_RESET:
                 m_category = 2;
-                FrameDestroyChildren(m_frameId);
+                DestroyTiles();
+                IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
                 FrameBroadcastMsg(STORE_MSG_PAGE_RESET, 0, 0);
                 return true;
             case STORE_MSG_CATEGORY_CHANGED:
                 if (wparam != m_category)
+                {
+                    IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
                     Fill((uint32_t)wparam);
+                }
                 return false;
             case STORE_MSG_CART_REGION_DONE:
                 Fill(m_category);
+                return false;
+            case STORE_MSG_ITEM_SHOW_DETAILS:
+                if (wparam < CONST_STORE_ITEMS)
+                    if (const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS))
+                    {
+                        FrameSendMsg(details, STORE_DETAILS_MSG_SHOW, wparam, 0);
+                        FrameShow(details, true);
+                        FrameRequestLayout(m_frameId);
+                    }
                 return false;
             default:
                 return false;
         }
     }
 
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        // The details page's add button: the window answers where the picture ends, at the cart.
+        if (notify.childCode == STORE_PRODUCT_DETAILS && notify.notifyId == 7 && notify.lparam)
+            FrameNotifyParent(m_frameId, 7, 0, (uintptr_t)&((StoreDetailsPicture*)notify.lparam)->endX);
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS);
+        const bool withDetails = details && FrameIsShown(details);
+        const float listWidth = withDetails ? layout.clientWidth * 0.45f : layout.clientWidth;
         float y = 66;
         for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, layout.clientWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
+            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
+        if (withDetails)
+        {
+            const float x = listWidth + STORE_PAD, top = 66;
+            FrameSetRect(details, {x, 0}, {layout.clientWidth - x - STORE_PAD, std::max(layout.clientHeight - top, 0.0f)});
+        }
     }
 
 private:
+    void DestroyTiles()
+    {
+        for (unsigned i = 0; i < m_count; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, 100 + i))
+                FrameDestroy(tile);
+        m_count = 0;
+    }
+
     void Fill(uint32_t category)
     {
-        FrameDestroyChildren(m_frameId);
+        DestroyTiles();
         m_category = category;
-        m_count = 0;
         CShopCart* cart = StoreFindCart();
         if (!cart || category >= STORE_CATEGORIES)
             return;

@@ -2,6 +2,7 @@
 
 #include "Vy/Ui/Store/StoreFiles.h"
 #include "Vy/Ui/Store/StorePages.h"
+#include "Vy/Ui/Store/StoreScene.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
@@ -29,6 +30,7 @@ constexpr int32_t STORE_NEXT_DONE = STORE_STATES; // recorded, never followed
 constexpr uint32_t STORE_FADE_DESTROY = 1;
 constexpr uint32_t STORE_FADE_FROM_SOURCE = 4;
 constexpr uint32_t STORE_WINDOW_MSG_STATE = 95; // lparam -> int32_t[2] {state, next}
+constexpr uint32_t STORE_WINDOW_MSG_SCENE = 96; // lparam -> const CStoreScene*
 
 const char* const s_stateNames[STORE_STATES] = {
     "STORE_STATE_CHECKOUT",       "STORE_STATE_CONFIRMATION", "STORE_STATE_CREATE_LOGIN",
@@ -103,9 +105,11 @@ public:
     uint32_t m_showPromotion = 0;
     UiInterfaceState m_state{STORE_STATES, STORE_STATE_GET_CATALOG};
     int32_t m_loggedState = -1;
+    CStoreScene m_scene;
 
     void OnFrameCreate(uintptr_t createParam) override
     {
+        m_scene.Load();
         if (createParam)
         {
             const StoreCreateParam* param = (const StoreCreateParam*)createParam;
@@ -129,8 +133,25 @@ public:
     void OnFrameDestroy() override
     {
         StoreFileReleaseAll();
+        m_scene.Release();
         s_net->shopEnd();
     }
+
+    void OnFrameTick(const FrameMsgUpdateTick& tick) override { m_scene.Step(tick.step); }
+
+    void OnFrameRender3d(uintptr_t wparam) override
+    {
+        if (wparam)
+            m_scene.Render(m_frameId, *(const FrameMsgRender3d*)wparam);
+    }
+
+    void OnFramePaint(const FrameMsgContent& content) override
+    {
+        if (content.layers & 1)
+            m_scene.BuildOverlay(m_frameId, m_state.GetState(), content);
+    }
+
+    void SelectScene() { m_scene.Select(m_state.GetState(), m_detailItem); }
 
     void OnFrameScale(uintptr_t) override { m_cart.RegionalPass(StorePlayerRegion()); }
 
@@ -345,7 +366,12 @@ public:
             }
             case STORE_MSG_ITEM_SHOW_DETAILS:
                 m_detailItem = (uint32_t)wparam;
+                SelectScene();
                 return false;
+            case STORE_WINDOW_MSG_SCENE:
+                if (lparam)
+                    *(const CStoreScene**)lparam = &m_scene;
+                return true;
             case STORE_MSG_SET_CATEGORY:
                 if (wparam >= STORE_CATEGORIES)
                     return false;
@@ -410,6 +436,7 @@ public:
             FrameApplyForm(m_frameId, s_stateForms[state]);
         FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
+        SelectScene();
     }
 
     void ReplaceState(int32_t state)
@@ -644,4 +671,11 @@ CShopCart* StoreGetCartForTests(unsigned frameId)
     CShopCart* cart = nullptr;
     FrameSendMsg(frameId, STORE_MSG_GET_CART, 0, (uintptr_t)&cart);
     return cart;
+}
+
+const CStoreScene* StoreGetSceneForTests(unsigned frameId)
+{
+    const CStoreScene* scene = nullptr;
+    FrameSendMsg(frameId, STORE_WINDOW_MSG_SCENE, 0, (uintptr_t)&scene);
+    return scene;
 }

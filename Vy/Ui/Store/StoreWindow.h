@@ -116,3 +116,5 @@ uintptr_t StoreFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 int32_t StoreGetStateForTests(unsigned frameId);
 int32_t StoreGetNextForTests(unsigned frameId);
 CShopCart* StoreGetCartForTests(unsigned frameId);
+class CStoreScene;
+const CStoreScene* StoreGetSceneForTests(unsigned frameId);

@@ -2,10 +2,16 @@
 // follow, replies out of their bounds, the checkout request and the confirmation.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Vy/Ui/Store/StoreDetails.h"
 #include "Vy/Ui/Store/StorePages.h"
+#include "Vy/Ui/Store/StoreScene.h"
+#include "Vy/Ui/Store/StoreSkillList.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/UiGame.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -78,9 +84,12 @@ protected:
         ConstStartup();
         IShop::s_calls.clear();
         StoreSetNet(&s_fakeShop);
+        // The model layer would read its release times from a clock the fake one replaces.
+        StoreSceneSetModelLoader([](uint32_t) { return HModel(); });
     }
     void TearDown() override
     {
+        StoreSceneSetModelLoader(nullptr);
         StoreSetNet(nullptr);
         UiFixture::TearDown();
     }
@@ -92,6 +101,7 @@ protected:
         Step();
         return store;
     }
+
 
     // A network event as the shop transactions post it.
     void Net(unsigned, uint32_t code, const std::vector<uint8_t>& bytes)
@@ -356,6 +366,210 @@ TEST_F(StoreWindowFixture, TheProductPageListsPricedItemsAndTheirButtonsAskTheCa
     const unsigned lines = cart->LineCount();
     FrameNotifyParent(FrameGetChild(tile, 0), 7, 0, 0);
     EXPECT_EQ(cart->LineCount(), lines);
+}
+
+TEST_F(StoreWindowFixture, TheBackdropFollowsTheStateAndTheShownItem)
+{
+    static std::vector<uint32_t> s_music;
+    s_music.clear();
+    StoreSceneSetMusicProc([](int32_t, int32_t value) { s_music.push_back((uint32_t)value); });
+    const unsigned store = OpenWithCatalogue();
+    const CStoreScene* scene = StoreGetSceneForTests(store);
+    ASSERT_TRUE(scene);
+    const auto shown = [&]
+    {
+        unsigned model = STORE_SCENE_MODELS;
+        for (unsigned i = 0; i < STORE_SCENE_MODELS; ++i)
+            if (scene->Fade(i).target == 1.0f)
+                model = i;
+        return model;
+    };
+    // The start page: model 0 on a brown ground, no overlay.
+    EXPECT_EQ(shown(), 0u);
+    EXPECT_EQ(scene->Color().target[0], 77.0f);
+    EXPECT_FALSE(scene->HasOverlay());
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
+    Step();
+    EXPECT_EQ(shown(), 4u);
+    ASSERT_TRUE(scene->HasOverlay());
+    const Rect client = FrameGetClientRect(store);
+    EXPECT_FLOAT_EQ(scene->OverlayRect().y1 - scene->OverlayRect().y0, client.y1 - client.y0 - 105);
+    EXPECT_FLOAT_EQ(scene->OverlayRect().x1 - scene->OverlayRect().x0, client.x1 - client.x0);
+
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, 15, 0);
+    Step();
+    EXPECT_EQ(shown(), 3u);
+    EXPECT_EQ(s_music, std::vector<uint32_t>{0x6838b489});
+    // The springs move the scene frame by frame.
+    for (int i = 0; i < 60; ++i)
+        Step();
+    EXPECT_GT(scene->Fade(3).current, 0.5f);
+
+    // Back on the start page the item no longer counts; closing restores the store's music.
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_BTN_SHOP_PREV), 7, 0, 0);
+    Step();
+    EXPECT_EQ(shown(), 0u);
+    FrameDestroy(store);
+    Step();
+    EXPECT_EQ(s_music, (std::vector<uint32_t>{0x6838b489, STORE_SCENE_MUSIC_DEFAULT}));
+    StoreSceneSetMusicProc(nullptr);
+}
+
+// The details page of the product page, showing the item.
+unsigned IShowDetails(unsigned store, uint32_t item)
+{
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(item)->category, 0);
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    return page ? FrameGetChild(page, 90) : 0;
+}
+
+uint32_t IDetailsItem(unsigned details)
+{
+    uint32_t item = 0;
+    FrameSendMsg(details, STORE_DETAILS_MSG_GET_ITEM, 0, (uintptr_t)&item);
+    return item;
+}
+
+TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
+{
+    const unsigned store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    // Item 61: one at most; the catalogue prices it.
+    const unsigned details = IShowDetails(store, 61);
+    Step();
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(FrameIsShown(details));
+    EXPECT_EQ(IDetailsItem(details), 61u);
+    const auto child = [&](uint32_t code) { return FrameGetChild(details, code); };
+    const auto state = [&]
+    {
+        return std::vector<bool>{FrameIsEnabled(child(STORE_DETAILS_ADD)), FrameIsShown(child(STORE_DETAILS_PRICE)),
+                                 FrameIsShown(child(STORE_DETAILS_REASON))};
+    };
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+    FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
+    Step();
+    EXPECT_EQ(cart->QuantityOf(61), 1u);
+    // At its maximum: no add, no price, and no reason since it is in the cart.
+    EXPECT_EQ(state(), (std::vector<bool>{false, false, false}));
+    FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
+    Step();
+    EXPECT_EQ(cart->QuantityOf(61), 1u);
+
+    // Another item fills the cart: 127 units admit one more, 128 none, and the reason shows.
+    cart->Empty();
+    unsigned big = 0;
+    while (StoreItemMaxQuantity(ConstStoreGetItem(big)) < 128 || big == 61)
+        ++big;
+    cart->Add(big);
+    cart->SetQuantity(big, 127);
+    Step();
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+    cart->Add(big);
+    Step();
+    EXPECT_EQ(state(), (std::vector<bool>{false, false, true}));
+    FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
+    Step();
+    EXPECT_EQ(cart->QuantityOf(61), 0u);
+}
+
+TEST_F(StoreWindowFixture, TheSkillsButtonAndTheListsCloseRequestKeepEachOtherInStep)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned details = IShowDetails(store, 49); // a skill pack
+    Step();
+    ASSERT_TRUE(details);
+    const unsigned button = FrameGetChild(details, STORE_DETAILS_SKILLS_BUTTON);
+    const unsigned list = FrameGetChild(details, STORE_DETAILS_SKILL_LIST);
+    EXPECT_TRUE(FrameIsShown(button));
+    // The pack names no fourth file, so there is no picture to show.
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_PICTURE)));
+    EXPECT_FALSE(FrameIsShown(list));
+    const auto checked = [&]
+    {
+        uint32_t state = 0;
+        FrameSendMsg(button, CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&state);
+        return state != 0;
+    };
+    EXPECT_FALSE(checked());
+    FrameNotifyParent(button, 7, 0, 0);
+    Step();
+    EXPECT_TRUE(FrameIsShown(list));
+    FrameNotifyParent(button, 7, 0, 0);
+    Step();
+    EXPECT_FALSE(FrameIsShown(list));
+    EXPECT_FALSE(checked());
+    FrameNotifyParent(button, 7, 0, 0);
+    FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, 1, 0);
+    Step();
+    FrameNotifyParent(list, 8, 1, 0); // the list asks to close
+    Step();
+    EXPECT_FALSE(FrameIsShown(list));
+    EXPECT_FALSE(checked());
+    // A plain item hides the skill pack's button.
+    IShowDetails(store, 61);
+    Step();
+    EXPECT_FALSE(FrameIsShown(button));
+}
+
+TEST_F(StoreWindowFixture, TheDetailsPageFollowsTheRegionalPassAndReplacedLines)
+{
+    const unsigned store = OpenWithCatalogue();
+    // An item of product 1 whose region is not the player's.
+    const unsigned region = StorePlayerRegion();
+    unsigned item = 0;
+    while (item < 6 && StoreItemApplies(ConstStoreGetItem(item), region))
+        ++item;
+    ASSERT_LT(item, 6u);
+    const unsigned details = IShowDetails(store, item);
+    Step();
+    ASSERT_EQ(IDetailsItem(details), item);
+    FrameSetScaleOption(TextGetLanguage(), 1); // the text language's broadcast
+    Step();
+    const ConstStoreItem* now = ConstStoreGetItem(IDetailsItem(details));
+    EXPECT_NE(now->id, item);
+    EXPECT_EQ(StoreGetProduct(now->id), 1u);
+    EXPECT_EQ(now->category, ConstStoreGetItem(item)->category);
+    EXPECT_TRUE(StoreItemApplies(now, region));
+    // A replaced cart line moves the page only when it showed the old item; a new item out of the
+    // table is not shown.
+    const uint32_t other[2] = {item, 61};
+    FrameBroadcastMsg(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)other, 0);
+    EXPECT_EQ(IDetailsItem(details), now->id);
+    const uint32_t replaced[2] = {now->id, 61};
+    FrameBroadcastMsg(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)replaced, 0);
+    EXPECT_EQ(IDetailsItem(details), 61u);
+    const uint32_t wild[2] = {61, 500};
+    FrameBroadcastMsg(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)wild, 0);
+    EXPECT_EQ(IDetailsItem(details), 61u);
+}
+
+TEST_F(StoreWindowFixture, EveryShownItemBringsItsOwnDescription)
+{
+    const unsigned store = OpenWithCatalogue();
+    // Items 61 (pictured), 5 (kind 2) and 0 (plain) in turn: the description is the shown row's,
+    // its files as arguments 1-3 and its name as argument 10.
+    unsigned details = 0;
+    for (uint32_t item : {61u, 5u, 0u})
+    {
+        details = IShowDetails(store, item);
+        Step();
+        ASSERT_TRUE(details);
+        const ConstStoreItem* row = ConstStoreGetItem(item);
+        uint32_t files[STORE_ITEM_FILES];
+        StoreItemFiles(row, files);
+        TArray<uint16_t> name, expected;
+        TextEncodeInto(&name, row->text2, 0);
+        TextEncodeInto(&expected, row->text3, 1, files[0], 2, files[1], 3, files[2], 10, name.Ptr(), 0);
+        TArray<char16_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(details, STORE_DETAILS_TEXT), &coded);
+        ASSERT_GE(coded.Count(), 1u) << item;
+        const unsigned words = std::min(coded.Count(), expected.Count());
+        EXPECT_EQ(std::u16string(coded.Ptr(), words), std::u16string((const char16_t*)expected.Ptr(), words)) << item;
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_SKILLS_BUTTON))) << item;
+    }
 }
 
 } // namespace
