@@ -640,7 +640,7 @@ HShadow AvShadowCreate(HModel model, const Vec3* position, bool priority)
     if (!tooLarge)
         m.shadows.Add(s);
     const HShadow handle = HandleCreate<HShadow>(s);
-    if (priority && !tooLarge)
+    if (priority) // even a blob: the textures go to the figures nearest the controlled agent
         IReassignNow(*position);
     return handle;
 }

@@ -164,6 +164,17 @@ TEST_F(AvShadowTest, TheNineNearestTakeTheTexturesAfterOneTransition)
     EXPECT_EQ(Textured(), expected);
 }
 
+TEST_F(AvShadowTest, AControlledFigureTooLargeForASilhouetteStillGathersTheTexturesRoundIt)
+{
+    for (float x = 1200; x >= 100; x -= 100) // made farthest first: the first nine take the textures
+        Add(x);
+    ASSERT_EQ(Textured(), Xs(400, 1200));
+    Shadow& large = Add(0, true, 10);
+    EXPECT_EQ(AvShadowGetInfo(large.shadow).group, -1) << "a blob for life";
+    EXPECT_EQ(AvShadowGetTransitionCount(), 0u) << "handed over at once, not faded";
+    EXPECT_EQ(Textured(), Xs(100, 900));
+}
+
 TEST_F(AvShadowTest, QualityLevelsRebuildThePool)
 {
     Shadow& s = Add(100);
