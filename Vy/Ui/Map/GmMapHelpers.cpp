@@ -83,7 +83,7 @@ constexpr GmMapWorld kDefaultWorld = {
     IDefaultRow,           IDefaultChapterPort, MissionCliGetMap, MissionCliGetWorld,
     MissionCliGetMission,  MissionCliGetMissionFlags, IDefaultObserver, IDefaultVisited,
     CharCliLocalPlayerFlag11, IDefaultActiveQuestMap, IDefaultFactionValue, IDefaultDims,
-    CharCliGetMapBits,     IDefaultMapRect,
+    CharCliGetMapBits,     IDefaultMapRect,    GuildCliFindLocationGuild,
 };
 
 const GmMapWorld* s_world = &kDefaultWorld;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct GuildCliLocation;
+
 // Mission flags the map reads.
 enum : uint32_t
 {
@@ -57,7 +59,7 @@ struct GmMapMissionRow
     uint32_t world;
     uint32_t type; // 4 = guild hall
     uint32_t flags;
-    uint32_t factionThreshold; // 0 = none
+    uint32_t factionThreshold; // 0 = none; else the location is alliance-controlled, this its key
     uint32_t locationKind;
     uint32_t successor; // MISSIONS unless GM_MAP_MISSION_SUCCESSOR
     int32_t pinX, pinY; // (0, 0) = none
@@ -85,6 +87,8 @@ struct GmMapWorld
     CharMapDims (*exploredDims)();
     CharBitSet (*exploredBits)();
     Rect (*mapRect)(); // the current map's world rectangle
+    // The alliance holding an alliance-controlled location, by the row's key; null for none.
+    const GuildCliLocation* (*locationOwner)(uint32_t key);
 };
 
 // The game's clients (the default); tests pass their own, null restores the default. Every entry

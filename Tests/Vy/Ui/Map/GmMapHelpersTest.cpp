@@ -64,6 +64,7 @@ const GmMapWorld kHelpersWorld = {
     [] { return s_helpersFake->dims; },
     [] { return CharBitSet{s_helpersFake->bits.data(), (unsigned)s_helpersFake->bits.size()}; },
     [] { return s_helpersFake->mapRect; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 GmMapMissionRow Row(uint32_t world, uint32_t type, uint32_t flags, int32_t pinX, int32_t pinY)
