@@ -165,13 +165,21 @@ void ISetImage(unsigned frame, uint32_t code, const GmMapImageToken& t)
         FrameFadeOpacity(child, 1, 1, 0, FRAME_FADE_FROM_SOURCE);
 }
 
+uint32_t ILocationKind(uint32_t mission)
+{
+    const GmMapLocationProgress progress{{s_tagWorld->completionSet(1), s_tagWorld->completionSet(3)},
+                                         s_tagWorld->completion(true, mission),
+                                         s_tagWorld->challengeDone()};
+    return GmMapGetLocationKind(mission, progress);
+}
+
 GmMapTagState ITagState(uint32_t mission, uint32_t display, bool hovered)
 {
     const GmMapMissionRow row = GmMapGetMissionRow(mission);
     GmMapTagState s{};
     s.mission = mission;
     s.world = row.world;
-    s.kind = row.type;
+    s.kind = ILocationKind(mission);
     s.flags = row.flags;
     s.display = display;
     s.hovered = hovered;
@@ -443,7 +451,7 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         case FRAME_MSG_HIT_TEST_CLIENT:
         {
             const GmMapMissionRow row = GmMapGetMissionRow(image->mission);
-            if (row.type == 2 || (image->display == 1 && !(row.flags & TAG_FLAG_ALLIANCE_HIT)))
+            if (ILocationKind(image->mission) == 2 || (image->display == 1 && !(row.flags & TAG_FLAG_ALLIANCE_HIT)))
             {
                 ((FrameMsgHitTest*)wparam)->result = 0;
                 return 0;
@@ -484,9 +492,13 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
             }
             return 0;
         case GM_MAP_UI_TERRITORY:
-            FrameDestroyChildren(hdr.frameId);
-            image->current.clear();
-            image->Refresh();
+            // Only a location an alliance can hold changes hands.
+            if (GmMapGetMissionRow(image->mission).factionThreshold)
+            {
+                FrameDestroyChildren(hdr.frameId);
+                image->current.clear();
+                image->Refresh();
+            }
             return 0;
         case UI_MSG_MISSION_BIT:
             // A quest removed: only the location's own quest, once done, changes the tag.
