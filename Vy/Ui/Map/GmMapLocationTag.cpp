@@ -14,6 +14,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr uint32_t TAG_CHILD_STYLES = 0x300;
 constexpr uint32_t TAG_PLACE = 259; // centred, at the low-y edge, consuming it
 constexpr uint32_t TAG_LIST_TEXFLAGS = 18;
+constexpr uint32_t TAG_FACTION_LIST = 14; // the faction fill's background, recoloured
+constexpr int32_t TAG_FACTION_TEXOP = 7;
+constexpr uint32_t TAG_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t TAG_FLAG_ALLIANCE_HIT = 0x8010000;
 constexpr uint32_t TAG_FLAG_SPECIAL_MODE = 0x10000000;
 constexpr uint32_t PLACEHOLDER_HOVERED = 0xFFFF00FF, PLACEHOLDER = 0xFFB000B0;
@@ -82,7 +86,7 @@ IImageProps ITokenProps(const GmMapImageToken& t)
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: return IListProps(t.list);
-        case GM_MAP_TOKEN_FACTION_BACKGROUND: return IListProps(14);
+        case GM_MAP_TOKEN_FACTION_BACKGROUND: return IListProps(TAG_FACTION_LIST);
         case GM_MAP_TOKEN_FACTION_EMBLEM: return {{12, 12}, {24, 24}, 0, 0, 0, 0};
         default: return {{32, 32}, {64, 64}, 0, 0, 0, 0};
     }
@@ -134,14 +138,37 @@ void ISendListImage(unsigned child, uint32_t list, uint32_t image)
     HandleCloseSafe(rec.material);
 }
 
-void ISetImage(unsigned frame, uint32_t code, const GmMapImageToken& t)
+// The faction fill's background: list 14's image in the colour of the side holding the region.
+void ISendFactionBackground(unsigned child, uint32_t mission, uint32_t image)
+{
+    ASSERT_TEXT(image < IListImageCount(TAG_FACTION_LIST), "imageToken.imageIndex < imageList.GetImageCount()");
+    Vec2 dims{0, 0}, pos{0, 0};
+    const HGrTexture texture = FrameImageListExtractImage(s_lists[TAG_FACTION_LIST], image, &dims, &pos);
+    const ConstDyeRecord* colour = ConstColorGetInfo(GmMapRegionStyle(GmMapGetRegionKind(mission)));
+    if (texture && colour)
+        GrTextureAdjust(texture, colour->brightness, colour->contrast, colour->hue, colour->saturation,
+                        colour->lightness);
+    const int32_t op = TAG_FACTION_TEXOP;
+    const uint32_t flags = TAG_LIST_TEXFLAGS;
+    CtlImgMaterialRec rec{};
+    rec.material = texture ? GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, TAG_MATERIAL_FLAGS, 0)
+                           : HGrMaterial();
+    rec.uvExtent = dims;
+    rec.uvOrigin = pos;
+    rec.size = IListProps(TAG_FACTION_LIST).size;
+    FrameSendMsg(child, 88, (uintptr_t)&rec, 0);
+    HandleCloseSafe(rec.material);
+    HandleCloseSafe(texture);
+}
+
+void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImageToken& t)
 {
     const unsigned child = FrameGetChild(frame, code);
     ASSERT_TEXT(child, "imageFrameId");
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: ISendListImage(child, t.list, t.image); break;
-        case GM_MAP_TOKEN_FACTION_BACKGROUND: ISendListImage(child, 14, t.image ? 1 : 0); break;
+        case GM_MAP_TOKEN_FACTION_BACKGROUND: ISendFactionBackground(child, mission, t.image); break;
         case GM_MAP_TOKEN_FACTION_EMBLEM:
         {
             // Drawn only for a location an alliance owns; no owner is known here.
@@ -231,7 +258,7 @@ struct IImage
         for (size_t i = 0; i < common; ++i)
             if (!(current[i] == next[i]))
             {
-                ISetImage(frame, GM_MAP_TAG_IMAGE_FIRST + (uint32_t)i, next[i]);
+                ISetImage(frame, mission, GM_MAP_TAG_IMAGE_FIRST + (uint32_t)i, next[i]);
                 current[i] = next[i];
             }
         for (size_t i = current.size(); i < next.size(); ++i)
@@ -241,7 +268,7 @@ struct IImage
             const unsigned child = FrameCreate(frame, TAG_CHILD_STYLES, code, CtlImgProc, 0, nullptr);
             FrameSetDepth(child, (int32_t)i);
             current.push_back(next[i]);
-            ISetImage(frame, code, next[i]);
+            ISetImage(frame, mission, code, next[i]);
         }
         for (size_t i = next.size(); i < current.size(); ++i)
         {

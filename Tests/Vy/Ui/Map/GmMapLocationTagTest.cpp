@@ -156,6 +156,22 @@ TEST_F(GmMapLocationTagTest, AnUnfinishedLocationShowsAsUnfinishedUntilItsQuestI
     EXPECT_EQ(ImageCount(), 2u);
 }
 
+// A mission of world 2 in a region a side holds: list 16, the faction fill's recoloured
+// background and emblem, and the new marker; in a region no side holds, no fill.
+TEST_F(GmMapLocationTagTest, AHeldRegionsMissionHasTheFactionFill)
+{
+    m_game.row.world = 2;
+    m_game.row.type = 5;
+    for (uint32_t region : {0u, 1u, 4u})
+    {
+        m_game.row.locationKind = region;
+        Open();
+        EXPECT_EQ(ImageCount(), region == 4 ? 2u : 4u) << region;
+        InContext([&] { FrameDestroy(m_tagFrame); });
+        Step();
+    }
+}
+
 // A change of alliance ownership rebuilds only the tags of locations an alliance can hold: the
 // row changes kind (two images to one) unseen, and the message shows it or not.
 TEST_F(GmMapLocationTagTest, OwnershipChangesRebuildOnlyAllianceLocations)
