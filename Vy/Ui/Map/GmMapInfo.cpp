@@ -64,17 +64,21 @@ uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// A class over the panel background with its class flags; true for the class message.
+bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
+{
+    if (hdr.msgId != FRAME_MSG_CLASS_CREATE)
+        return false;
+    FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
+    msg->baseProc = UiCtlPanelFrameProc;
+    msg->baseFlags |= flags;
+    return true;
+}
+
 // The thumbnail's border: the panel background drawn over it.
 uintptr_t IBorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
-    {
-        FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
-        msg->baseProc = UiCtlPanelFrameProc;
-        msg->baseFlags |= UI_PANEL_OVERLAY;
-        return 0;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
+    return IPanelClass(hdr, wparam, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
 }
 
 constexpr uint32_t PORT_COLOUR = 0xFFFFFFFF, PORT_SELECTED_COLOUR = 0xFFFFD060;
@@ -371,12 +375,7 @@ GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 
 uintptr_t GmMapInfoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
-    {
-        FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
-        msg->baseProc = UiCtlPanelFrameProc;
-        msg->baseFlags |= INFO_CLASS_FLAGS;
+    if (IPanelClass(hdr, wparam, INFO_CLASS_FLAGS))
         return 0;
-    }
     return UiCtlInstance::FrameProc<GmMapInfo>(hdr, wparam, lparam);
 }

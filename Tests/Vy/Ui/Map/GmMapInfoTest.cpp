@@ -70,6 +70,13 @@ protected:
         });
         MapLayerFixture::TearDown();
     }
+    // The panel of mission 7 (pin (10, 10)) at a rectangle, after a frame.
+    void OpenPanel(const Rect& r)
+    {
+        const GmMapInfoCreate create{7, 10, 10};
+        m_panel = At(GmMapInfoProc, r, 0, (uintptr_t)&create, 6);
+        Step();
+    }
     unsigned m_panel = 0;
 };
 
@@ -122,9 +129,7 @@ TEST_F(GmMapInfoTest, AnOwnedLocationShowsItsOwnersTabard)
             m_game.owner = owner;
         else
             m_game.owner.reset();
-        const GmMapInfoCreate create{7, 10, 10};
-        m_panel = At(GmMapInfoProc, {300, 300, 620, 600}, 0, (uintptr_t)&create, 6);
-        Step();
+        OpenPanel({300, 300, 620, 600});
         ASSERT_TRUE(m_panel);
         const unsigned tabard = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TABARD);
         ASSERT_TRUE(tabard);
@@ -204,9 +209,7 @@ const GmMapWorld kPortWorld = IPortWorld();
 TEST_F(GmMapInfoTest, APortListsTheOtherWorldsPortsAndTheChoiceIsTheDestination)
 {
     GmMapSetWorld(&kPortWorld);
-    const GmMapInfoCreate create{7, 10, 10};
-    m_panel = At(GmMapInfoProc, {300, 300, 620, 700}, 0, (uintptr_t)&create, 6);
-    Step();
+    OpenPanel({300, 300, 620, 700});
     ASSERT_TRUE(m_panel);
     const unsigned list = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS);
     ASSERT_TRUE(list);
