@@ -106,6 +106,7 @@ const GmMapWorld kGame = {
     [] {
         return Rect{0, 0, 6144, 6144};
     },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 float s_zoom = 1;

@@ -83,7 +83,7 @@ constexpr GmMapWorld kDefaultWorld = {
     IDefaultRow,           IDefaultChapterPort, MissionCliGetMap, MissionCliGetWorld,
     MissionCliGetMission,  MissionCliGetMissionFlags, IDefaultObserver, IDefaultVisited,
     CharCliLocalPlayerFlag11, IDefaultActiveQuestMap, IDefaultFactionValue, IDefaultDims,
-    CharCliGetMapBits,     IDefaultMapRect,
+    CharCliGetMapBits,     IDefaultMapRect,    GuildCliFindLocationGuild,
 };
 
 const GmMapWorld* s_world = &kDefaultWorld;
@@ -214,7 +214,7 @@ uint32_t GmMapGetRegionKind(uint32_t mission)
 const GuildCliLocation* GmMapGetLocationOwner(uint32_t mission)
 {
     const uint32_t key = GmMapGetMissionRow(mission).factionThreshold;
-    return key ? GuildCliFindLocationGuild(key) : nullptr;
+    return key ? GmMapGetWorld().locationOwner(key) : nullptr;
 }
 
 uint32_t GmMapRegionStyle(uint32_t kind)
@@ -294,4 +294,20 @@ void GmMapGetPortList(uint32_t sourceWorld, TArray<uint32_t>* ports)
             return;
         }
     }
+}
+
+uint32_t GmMapGetLocationKind(uint32_t mission, const GmMapLocationProgress& progress)
+{
+    if (mission == GM_MAP_KIND_MISSION_GATED)
+    {
+        for (uint32_t bit : {116u, 117u, 118u})
+            if (!CharBitSetTest(progress.completed[0], bit) && !CharBitSetTest(progress.completed[1], bit))
+                return GM_MAP_KIND_UNFINISHED;
+        return GM_MAP_KIND_MISSION;
+    }
+    const GmMapMissionRow row = GmMapGetMissionRow(mission);
+    if ((row.world == 4 || row.world == 5) && (row.flags & GM_MAP_MISSION_UNFINISHED) && !progress.completion &&
+        row.challenge != GM_MAP_CHALLENGE_ALWAYS && !CharBitSetTest(progress.challengeDone, row.challenge))
+        return GM_MAP_KIND_UNFINISHED;
+    return row.type;
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct GuildCliLocation;
+
 // Mission flags the map reads.
 enum : uint32_t
 {
@@ -57,7 +59,7 @@ struct GmMapMissionRow
     uint32_t world;
     uint32_t type; // 4 = guild hall
     uint32_t flags;
-    uint32_t factionThreshold; // 0 = none
+    uint32_t factionThreshold; // 0 = none; else the location is alliance-controlled, this its key
     uint32_t locationKind;
     uint32_t successor; // MISSIONS unless GM_MAP_MISSION_SUCCESSOR
     int32_t pinX, pinY; // (0, 0) = none
@@ -85,6 +87,8 @@ struct GmMapWorld
     CharMapDims (*exploredDims)();
     CharBitSet (*exploredBits)();
     Rect (*mapRect)(); // the current map's world rectangle
+    // The alliance holding an alliance-controlled location, by the row's key; null for none.
+    const GuildCliLocation* (*locationOwner)(uint32_t key);
 };
 
 // The game's clients (the default); tests pass their own, null restores the default. Every entry
@@ -114,5 +118,24 @@ int GmMapUsesStaticImage();
 // Whether the explored grid holds the cell of a map point. An empty grid has everything explored;
 // a point outside the grid (negative or beyond it, or not a number) is unexplored.
 int GmMapIsExplored(Vec2 point);
+// What of the character's progress decides a location's kind.
+struct GmMapLocationProgress
+{
+    CharBitSet completed[2];  // the completion set of each pair of the character's mission sets
+    uint32_t completion;      // the mission's completion flags (first pair)
+    CharBitSet challengeDone; // the done bits of the character's quests
+};
+enum : uint32_t
+{
+    GM_MAP_KIND_MISSION = 5,
+    GM_MAP_KIND_UNFINISHED = 10,
+    GM_MAP_KIND_MISSION_GATED = 38,   // a mission shown as one only once its three quests are done
+    GM_MAP_MISSION_UNFINISHED = 0x100, // in worlds 4 and 5: shown as unfinished until reached
+    GM_MAP_CHALLENGE_ALWAYS = 1452,    // a quest that never holds a location back
+};
+// The kind a location shows as: the row's type, except mission 38 (a mission once each of the
+// bits 116 to 118 is set in one of the completion sets, else unfinished) and the unfinished
+// locations of worlds 4 and 5 (flag 0x100) not yet completed whose quest is not done.
+uint32_t GmMapGetLocationKind(uint32_t mission, const GmMapLocationProgress& progress);
 // The ports reachable by sea from the source world (below WORLDS).
 void GmMapGetPortList(uint32_t sourceWorld, TArray<uint32_t>* ports);

@@ -25,7 +25,10 @@
 #include "Vy/Ui/Map/GmMapHelpers.h"
 #include "Vy/Ui/Options/District.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
+
+#include <cstring>
 
 namespace {
 
@@ -35,6 +38,48 @@ constexpr uint32_t INFO_TEXT_UNOWNED = 693, INFO_TEXT_PARAGRAPH = 7, INFO_TEXT_N
 constexpr uint32_t INFO_GUILD_HALL = 4;
 constexpr uint32_t INFO_CLASS_FLAGS = 0x28;
 constexpr uint32_t INFO_LAYER = 0;
+
+// The alliance's tabard sits in a small frame of its own art, its cape inside the frame's margins.
+constexpr uint32_t TABARD_FRAME_ART = 175175;
+constexpr Vec2 TABARD_FRAME_ART_DIMS = {32, 32};
+constexpr unsigned TABARD_FRAME_LAYER = 7;
+constexpr Rect TABARD_FRAME_MARGINS = {8, 5, 8, 8}; // left, bottom, right, top
+
+uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE: ((FrameClassCreateMsg*)wparam)->baseProc = UiTabardProc; return 0;
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if (paint.layers & 1)
+                UiAddNineGrid(hdr.frameId, paint.client, TABARD_FRAME_ART, TABARD_FRAME_ART_DIMS, UI_ART_OP,
+                              UI_ART_FLAGS, TABARD_FRAME_LAYER);
+            break; // the cape itself
+        }
+        case FRAME_MSG_GET_INSETS: *(Rect*)lparam = TABARD_FRAME_MARGINS; return 0;
+        default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// A class over the panel background with its class flags; true for the class message.
+bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
+{
+    if (hdr.msgId != FRAME_MSG_CLASS_CREATE)
+        return false;
+    FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
+    msg->baseProc = UiCtlPanelFrameProc;
+    msg->baseFlags |= flags;
+    return true;
+}
+
+// The thumbnail's border: the panel background drawn over it.
+uintptr_t IBorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IPanelClass(hdr, wparam, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
+}
 
 constexpr uint32_t PORT_COLOUR = 0xFFFFFFFF, PORT_SELECTED_COLOUR = 0xFFFFD060;
 
@@ -101,9 +146,11 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
     const bool port = (row.flags & GM_MAP_MISSION_NO_TRAVEL) != 0;
     ASSERT_TEXT(!(guildHall && port), "!(guildHall && port)");
 
+    const unsigned border = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_BORDER, IBorderProc, 0, u"BorderThumb");
+    FrameSetDepth(border, 2);
     FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc, create.mission, u"ImgThumb");
     FrameSetDepth(Child(GM_MAP_INFO_CHILD_THUMB), 0);
-    const unsigned tabard = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_TABARD, UiTabardProc, 0, u"TabardAlliance");
+    const unsigned tabard = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_TABARD, ITabardProc, 0, u"TabardAlliance");
     FrameSetDepth(tabard, 1);
     const CtlBtnCreateParam cancel = {TextEncodeString(INFO_TEXT_CANCEL)};
     FrameCreate(m_frameId, 0x442000, GM_MAP_INFO_CHILD_CANCEL, UiCtlBtnFrameProc, (uintptr_t)&cancel, u"BtnCancel");
@@ -168,8 +215,8 @@ void GmMapInfo::RefreshInfo()
 {
     const GmMapMissionRow row = GmMapGetMissionRow(m_mission);
     const ConstMissionClientData* data = m_mission < MISSIONS ? ConstMissionGetClientData(m_mission) : nullptr;
-    const bool alliance = data && data->locationKey;
-    const GuildCliLocation* owner = alliance ? GuildCliFindLocationGuild(data->locationKey) : nullptr;
+    const bool alliance = row.factionThreshold != 0;
+    const GuildCliLocation* owner = alliance ? GmMapGetWorld().locationOwner(row.factionThreshold) : nullptr;
     if (const unsigned district = Child(GM_MAP_INFO_CHILD_DISTRICT))
     {
         UiDistrict current{m_mission, m_territory, m_language, m_district};
@@ -202,6 +249,14 @@ void GmMapInfo::RefreshInfo()
     CtlTextMlSetCodedText(Child(GM_MAP_INFO_CHILD_DESC), text);
 
     const unsigned tabard = Child(GM_MAP_INFO_CHILD_TABARD);
+    if (owner)
+    {
+        CompositeTabard cape = {};
+        static_assert(sizeof(cape) == sizeof(owner->emblem));
+        memcpy(&cape, owner->emblem, sizeof(cape));
+        const UiTabardRequest request = {0, &cape};
+        FrameSendMsg(tabard, UI_TABARD_MSG_SET, (uintptr_t)&request, 0);
+    }
     FrameShow(tabard, owner != nullptr);
 }
 
@@ -320,12 +375,7 @@ GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 
 uintptr_t GmMapInfoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
-    {
-        FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
-        msg->baseProc = UiCtlPanelFrameProc;
-        msg->baseFlags |= INFO_CLASS_FLAGS;
+    if (IPanelClass(hdr, wparam, INFO_CLASS_FLAGS))
         return 0;
-    }
     return UiCtlInstance::FrameProc<GmMapInfo>(hdr, wparam, lparam);
 }

@@ -14,6 +14,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Guild/GuildCli.h"
@@ -34,6 +35,9 @@ namespace {
 constexpr uint32_t TAG_CHILD_STYLES = 0x300;
 constexpr uint32_t TAG_PLACE = 259; // centred, at the low-y edge, consuming it
 constexpr uint32_t TAG_LIST_TEXFLAGS = 18;
+constexpr uint32_t TAG_FACTION_LIST = 14; // the faction fill's background, recoloured
+constexpr int32_t TAG_FACTION_TEXOP = 7;
+constexpr uint32_t TAG_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t TAG_FLAG_ALLIANCE_HIT = 0x8010000;
 constexpr uint32_t TAG_FLAG_SPECIAL_MODE = 0x10000000;
 constexpr uint32_t PLACEHOLDER_HOVERED = 0xFFFF00FF, PLACEHOLDER = 0xFFB000B0;
@@ -92,7 +96,7 @@ IImageProps ITokenProps(const GmMapImageToken& t)
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: return IListProps(t.list);
-        case GM_MAP_TOKEN_FACTION_BACKGROUND: return IListProps(14);
+        case GM_MAP_TOKEN_FACTION_BACKGROUND: return IListProps(TAG_FACTION_LIST);
         case GM_MAP_TOKEN_FACTION_EMBLEM: return {{12, 12}, {24, 24}, 0, 0, 0, 0};
         default: return {{32, 32}, {64, 64}, 0, 0, 0, 0};
     }
@@ -144,6 +148,29 @@ void ISendListImage(unsigned child, uint32_t list, uint32_t image)
     HandleCloseSafe(rec.material);
 }
 
+// The faction fill's background: list 14's image in the colour of the side holding the region.
+void ISendFactionBackground(unsigned child, uint32_t mission, uint32_t image)
+{
+    ASSERT_TEXT(image < IListImageCount(TAG_FACTION_LIST), "imageToken.imageIndex < imageList.GetImageCount()");
+    Vec2 dims{0, 0}, pos{0, 0};
+    const HGrTexture texture = FrameImageListExtractImage(s_lists[TAG_FACTION_LIST], image, &dims, &pos);
+    const ConstDyeRecord* colour = ConstColorGetInfo(GmMapRegionStyle(GmMapGetRegionKind(mission)));
+    if (texture && colour)
+        GrTextureAdjust(texture, colour->brightness, colour->contrast, colour->hue, colour->saturation,
+                        colour->lightness);
+    const int32_t op = TAG_FACTION_TEXOP;
+    const uint32_t flags = TAG_LIST_TEXFLAGS;
+    CtlImgMaterialRec rec{};
+    rec.material = texture ? GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, TAG_MATERIAL_FLAGS, 0)
+                           : HGrMaterial();
+    rec.uvExtent = dims;
+    rec.uvOrigin = pos;
+    rec.size = IListProps(TAG_FACTION_LIST).size;
+    FrameSendMsg(child, 88, (uintptr_t)&rec, 0);
+    HandleCloseSafe(rec.material);
+    HandleCloseSafe(texture);
+}
+
 void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImageToken& t)
 {
     const unsigned child = FrameGetChild(frame, code);
@@ -154,7 +181,7 @@ void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImage
     switch (t.type)
     {
         case GM_MAP_TOKEN_LIST: ISendListImage(child, t.list, t.image); break;
-        case GM_MAP_TOKEN_FACTION_BACKGROUND: ISendListImage(child, 14, t.image ? 1 : 0); break;
+        case GM_MAP_TOKEN_FACTION_BACKGROUND: ISendFactionBackground(child, mission, t.image); break;
         case GM_MAP_TOKEN_FACTION_EMBLEM:
         {
             // One unit quad over the image's square; nothing while no alliance owns the location.
@@ -183,13 +210,21 @@ void ISetImage(unsigned frame, uint32_t mission, uint32_t code, const GmMapImage
         FrameFadeOpacity(child, 1, 1, 0, FRAME_FADE_FROM_SOURCE);
 }
 
+uint32_t ILocationKind(uint32_t mission)
+{
+    const GmMapLocationProgress progress{{s_tagWorld->completionSet(1), s_tagWorld->completionSet(3)},
+                                         s_tagWorld->completion(true, mission),
+                                         s_tagWorld->challengeDone()};
+    return GmMapGetLocationKind(mission, progress);
+}
+
 GmMapTagState ITagState(uint32_t mission, uint32_t display, bool hovered)
 {
     const GmMapMissionRow row = GmMapGetMissionRow(mission);
     GmMapTagState s{};
     s.mission = mission;
     s.world = row.world;
-    s.kind = row.type;
+    s.kind = ILocationKind(mission);
     s.flags = row.flags;
     s.display = display;
     s.hovered = hovered;
@@ -482,7 +517,7 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         case FRAME_MSG_HIT_TEST_CLIENT:
         {
             const GmMapMissionRow row = GmMapGetMissionRow(image->mission);
-            if (row.type == 2 || (image->display == 1 && !(row.flags & TAG_FLAG_ALLIANCE_HIT)))
+            if (ILocationKind(image->mission) == 2 || (image->display == 1 && !(row.flags & TAG_FLAG_ALLIANCE_HIT)))
             {
                 ((FrameMsgHitTest*)wparam)->result = 0;
                 return 0;
@@ -523,9 +558,13 @@ uintptr_t GmMapLocationImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
             }
             return 0;
         case GM_MAP_UI_TERRITORY:
-            FrameDestroyChildren(hdr.frameId);
-            image->current.clear();
-            image->Refresh();
+            // Only a location an alliance can hold changes hands.
+            if (GmMapGetMissionRow(image->mission).factionThreshold)
+            {
+                FrameDestroyChildren(hdr.frameId);
+                image->current.clear();
+                image->Refresh();
+            }
             return 0;
         case UI_MSG_MISSION_BIT:
             // A quest removed: only the location's own quest, once done, changes the tag.

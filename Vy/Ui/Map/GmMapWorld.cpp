@@ -334,7 +334,7 @@ void GmMapWorldPanel::Initialise()
         FrameRegisterKey(m_frameId, PANEL_KEY_GM_MOVE, 0x29);
     if (m_zoomable)
         FrameRegisterKey(m_frameId, PANEL_KEY_ZOOM, 0);
-    FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
+    FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
     for (uint32_t msg : PANEL_UI_MSGS)
         FrameRegisterMsg(m_frameId, msg);
     if (m_offMap && m_hasPin)
@@ -805,8 +805,8 @@ uintptr_t GmMapWorldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     }
     switch (hdr.msgId)
     {
-        case FRAME_MSG_PREPARE:
-            panel->Update(wparam ? std::min(*(const float*)wparam, 1.0f) : 0.0f);
+        case FRAME_MSG_UPDATE_TICK:
+            panel->Update(wparam ? std::min(((const FrameMsgUpdateTick*)wparam)->step, 1.0f) : 0.0f);
             break;
         case FRAME_MSG_RENDER_3D:
             panel->Render();

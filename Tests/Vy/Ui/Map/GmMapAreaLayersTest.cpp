@@ -55,6 +55,7 @@ const GmMapWorld kLayersGame = {
     [] { return s_layersFake->exploredDims; },
     [] { return CharBitSet{s_layersFake->explored.data(), (unsigned)s_layersFake->explored.size()}; },
     [] { return Rect{0, 0, 19200, 9600}; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 const GmMapLayerWorld kLayersWorld = {

@@ -64,6 +64,7 @@ const GmMapWorld kHelpersWorld = {
     [] { return s_helpersFake->dims; },
     [] { return CharBitSet{s_helpersFake->bits.data(), (unsigned)s_helpersFake->bits.size()}; },
     [] { return s_helpersFake->mapRect; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 GmMapMissionRow Row(uint32_t world, uint32_t type, uint32_t flags, int32_t pinX, int32_t pinY)
@@ -337,6 +338,54 @@ TEST_F(GmMapHelpers, RegionKindsStylesStaticImagesAndFootprints)
     EXPECT_EQ(GmMapFootprintsAllowed(MISSION_MAP_GAME, 0), 1);
     EXPECT_EQ(GmMapFootprintsAllowed(MISSION_MAP_OUTPOST, 0), 0);
     EXPECT_EQ(GmMapFootprintsAllowed(MISSION_MAP_GAME, 0x40000), 0);
+}
+
+// A location's kind is its row's type, but mission 38 is a mission only once each of the bits 116
+// to 118 is set in one of the two completion sets, and a location of world 4 or 5 with flag 0x100
+// shows as unfinished (10) until completed or its quest (unless quest 1452) is done.
+TEST_F(GmMapHelpers, LocationKindsOfGatedAndUnfinishedLocations)
+{
+    m_fake.rows[38] = Row(2, 3, 0, 0, 0);
+    m_fake.rows[60] = Row(4, 7, 0x100, 0, 0);
+    m_fake.rows[60].challenge = 200;
+    m_fake.rows[61] = Row(5, 7, 0x100, 0, 0);
+    m_fake.rows[61].challenge = 1452;
+    m_fake.rows[62] = Row(3, 7, 0x100, 0, 0);
+    m_fake.rows[63] = Row(5, 7, 0, 0, 0);
+    const auto bits = [](std::initializer_list<uint32_t> set) {
+        std::vector<uint32_t> words(8, 0);
+        for (uint32_t b : set)
+            words[b / 32] |= 1u << (b % 32);
+        return words;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t mission;
+        std::vector<uint32_t> a, b, done;
+        uint32_t completion, expected;
+    };
+    const Case cases[] = {
+        {"38 without its bits", 38, {}, {}, {}, 0, 10},
+        {"38 with two of three", 38, bits({116, 117}), {}, {}, 0, 10},
+        {"38 with the three across both sets", 38, bits({116, 117}), bits({118}), {}, 0, 5},
+        {"38 with its bits past a short set", 38, {~0u, ~0u, ~0u}, {}, {}, 0, 10},
+        {"unfinished in world 4", 60, {}, {}, {}, 0, 10},
+        {"completed", 60, {}, {}, {}, 2, 7},
+        {"its quest done", 60, {}, {}, bits({200}), 0, 7},
+        {"another quest done", 60, {}, {}, bits({201}), 0, 10},
+        {"quest 1452 never holds it back", 61, {}, {}, {}, 0, 7},
+        {"world 3 is never unfinished", 62, {}, {}, {}, 0, 7},
+        {"without the flag", 63, {}, {}, {}, 0, 7},
+    };
+    for (const Case& c : cases)
+    {
+        const GmMapLocationProgress progress{
+            {CharBitSet{c.a.data(), (unsigned)c.a.size()}, CharBitSet{c.b.data(), (unsigned)c.b.size()}},
+            c.completion,
+            CharBitSet{c.done.data(), (unsigned)c.done.size()}};
+        EXPECT_EQ(GmMapGetLocationKind(c.mission, progress), c.expected) << c.name;
+    }
 }
 
 // The game's own rows: a location's threshold is its key in the guild location list. Map 30 lies in

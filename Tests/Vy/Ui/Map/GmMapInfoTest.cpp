@@ -4,6 +4,8 @@
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
 #include "Vy/Ui/Map/GmMapInfo.h"
 
+#include "Vy/Ui/Controls/UiTabard.h"
+
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
 
@@ -68,6 +70,13 @@ protected:
         });
         MapLayerFixture::TearDown();
     }
+    // The panel of mission 7 (pin (10, 10)) at a rectangle, after a frame.
+    void OpenPanel(const Rect& r)
+    {
+        const GmMapInfoCreate create{7, 10, 10};
+        m_panel = At(GmMapInfoProc, r, 0, (uintptr_t)&create, 6);
+        Step();
+    }
     unsigned m_panel = 0;
 };
 
@@ -97,6 +106,48 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
     InContext([&] { FrameNotifyParent(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_CANCEL), 7, 0, 0); });
     Step();
     EXPECT_FALSE(FrameIsValid(m_panel));
+}
+
+// An alliance-controlled location held by an alliance: the tabard shows that alliance's cape in
+// its own framed child (insets left 8, bottom 5, right 8, top 8), and the thumbnail has its border
+// child drawn over it. Without an owner the tabard stays hidden and empty.
+TEST_F(GmMapInfoTest, AnOwnedLocationShowsItsOwnersTabard)
+{
+    m_game.row.type = 4;
+    m_game.row.factionThreshold = 5; // alliance-controlled, key 5
+    GuildCliLocation owner{};
+    owner.key = 5;
+    for (uint32_t k = 0; k < GUILD_EMBLEM_WORDS; ++k)
+        owner.emblem[k] = k + 1;
+    struct
+    {
+        bool owned;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases)
+    {
+        if (c.owned)
+            m_game.owner = owner;
+        else
+            m_game.owner.reset();
+        OpenPanel({300, 300, 620, 600});
+        ASSERT_TRUE(m_panel);
+        const unsigned tabard = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TABARD);
+        ASSERT_TRUE(tabard);
+        EXPECT_EQ(FrameIsShown(tabard), c.owned);
+        EXPECT_EQ(UiTabardGetIdForTests(tabard) != 0, c.owned);
+        Rect insets{};
+        int32_t borderDepth = -1;
+        InContext([&] {
+            insets = IFrameInsets(IFrameGet(tabard));
+            if (const unsigned border = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_BORDER))
+                borderDepth = IFrameGet(border)->relation.depth;
+        });
+        EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}),
+                  (std::vector<float>{8, 5, 8, 8}));
+        EXPECT_EQ(borderDepth, 2);
+        InContext([&] { FrameDestroy(m_panel); });
+        Step();
+    }
 }
 
 // With a gamepad the panel is one group for its navigation.
@@ -158,9 +209,7 @@ const GmMapWorld kPortWorld = IPortWorld();
 TEST_F(GmMapInfoTest, APortListsTheOtherWorldsPortsAndTheChoiceIsTheDestination)
 {
     GmMapSetWorld(&kPortWorld);
-    const GmMapInfoCreate create{7, 10, 10};
-    m_panel = At(GmMapInfoProc, {300, 300, 620, 700}, 0, (uintptr_t)&create, 6);
-    Step();
+    OpenPanel({300, 300, 620, 700});
     ASSERT_TRUE(m_panel);
     const unsigned list = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS);
     ASSERT_TRUE(list);

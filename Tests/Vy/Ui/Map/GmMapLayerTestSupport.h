@@ -6,12 +6,14 @@
 
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Map/GmMapViewport.h"
 #include "Vy/Ui/Map/View/GmMapView.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace maptest
@@ -27,6 +29,7 @@ struct ILayerGame
     CharMapDims dims{0, 0};
     std::vector<uint32_t> bits;
     std::vector<uint32_t> visited{1u << 7}; // mission 7
+    std::optional<GuildCliLocation> owner;  // the alliance holding the location of its key
 };
 inline ILayerGame* s_layerGame = nullptr;
 
@@ -48,6 +51,9 @@ inline const GmMapWorld kLayerGame = {
     [] { return s_layerGame->dims; },
     [] { return CharBitSet{s_layerGame->bits.data(), (unsigned)s_layerGame->bits.size()}; },
     [] { return Rect{0, 0, 6144, 6144}; },
+    [](uint32_t key) -> const GuildCliLocation* {
+        return s_layerGame->owner && s_layerGame->owner->key == key ? &*s_layerGame->owner : nullptr;
+    },
 };
 
 // A map view without chunk tile files and drawing nothing: for tests of the frames, not the picture.

@@ -144,6 +144,56 @@ TEST_F(GmMapLocationTagTest, OnlyTheLocationsOwnDoneQuestRedrawsIt)
     }
 }
 
+// A mission of world 4 still unfinished (flag 0x100, not completed, its quest not done) shows as
+// kind 10, one image (list 35), instead of the mission's list 30 and its new marker; once its
+// quest is done it is the mission again.
+TEST_F(GmMapLocationTagTest, AnUnfinishedLocationShowsAsUnfinishedUntilItsQuestIsDone)
+{
+    m_game.row.world = 4;
+    m_game.row.type = 5;
+    m_game.row.flags = 0x100;
+    m_game.row.challenge = 40;
+    Open();
+    EXPECT_EQ(ImageCount(), 1u);
+    m_fake.done = {0, 1u << 8};
+    InContext([&] { FrameBroadcastMsg(0x10000152, 40, 0); });
+    EXPECT_EQ(ImageCount(), 2u);
+}
+
+// A mission of world 2 in a region a side holds: list 16, the faction fill's recoloured
+// background and emblem, and the new marker; in a region no side holds, no fill.
+TEST_F(GmMapLocationTagTest, AHeldRegionsMissionHasTheFactionFill)
+{
+    m_game.row.world = 2;
+    m_game.row.type = 5;
+    for (uint32_t region : {0u, 1u, 4u})
+    {
+        m_game.row.locationKind = region;
+        Open();
+        EXPECT_EQ(ImageCount(), region == 4 ? 2u : 4u) << region;
+        InContext([&] { FrameDestroy(m_tagFrame); });
+        Step();
+    }
+}
+
+// A change of alliance ownership rebuilds only the tags of locations an alliance can hold: the
+// row changes kind (two images to one) unseen, and the message shows it or not.
+TEST_F(GmMapLocationTagTest, OwnershipChangesRebuildOnlyAllianceLocations)
+{
+    for (uint32_t key : {0u, 5u})
+    {
+        m_game.row.type = 5;
+        m_game.row.factionThreshold = key;
+        Open();
+        ASSERT_EQ(ImageCount(), 2u);
+        m_game.row.type = 13;
+        InContext([&] { FrameBroadcastMsg(GM_MAP_UI_TERRITORY, 0, 0); });
+        EXPECT_EQ(ImageCount(), key ? 1u : 2u) << key;
+        InContext([&] { FrameDestroy(m_tagFrame); });
+        Step();
+    }
+}
+
 // A press on the image tells the tag's parent 7, a double click 8.
 TEST_F(GmMapLocationTagTest, ClicksOnTheImageReachTheTagsParent)
 {

@@ -49,6 +49,7 @@ const GmMapWorld kViewportGame = {
     [] { return CharMapDims{0, 0}; },
     [] { return CharBitSet{nullptr, 0}; },
     [] { return s_viewFake->mapRect; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 const GmMapViewWorld kViewportView = {

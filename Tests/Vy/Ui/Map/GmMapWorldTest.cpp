@@ -8,6 +8,7 @@
 #include "Tests/Support/Ui/UiContent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Vy/Ui/Map/GmMapInfo.h"
 #include "Vy/Ui/Map/GmMapLocationTag.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -358,6 +360,32 @@ TEST_F(GmMapWorldPanelTest, AHeldPressZoomsOutAndAMoveFirstDragsInstead)
     EXPECT_FALSE(Tag(14));
     Steps(15);
     EXPECT_TRUE(Tag(14));
+}
+
+// The panel's clock is the frame system's update tick: while it zooms out, one tick of a second
+// finishes the zoom: the tags stand where the whole world has them, and later frames leave them.
+TEST_F(GmMapWorldPanelTest, TheUpdateTickDrivesThePanel)
+{
+    m_world.rows[30] = IRowAt(1000, 1100);
+    Open();
+    Move(200, 150);
+    Step();
+    Down(200, 150);
+    Steps(14); // held past 0.2 s: the zoom out starts
+    ASSERT_TRUE(Tag(30));
+    const auto centre = [this] {
+        FramePlacement placed{};
+        FrameGetPlacement(Tag(30), &placed);
+        return Vec2{(placed.x1 + placed.x2) / 2, (placed.y1 + placed.y2) / 2};
+    };
+    const FrameMsgUpdateTick tick{1.0f, 1.0f};
+    InContext([&] { IFrameBroadcast(FRAME_MSG_UPDATE_TICK, (uintptr_t)&tick, 0); });
+    const Vec2 whole = centre();
+    Up(200, 150);
+    Steps(40);
+    const Vec2 later = centre();
+    EXPECT_NEAR(whole.x, later.x, 0.5f);
+    EXPECT_NEAR(whole.y, later.y, 0.5f);
 }
 
 TEST_F(GmMapWorldPanelTest, TravelByTheInformationPanelAndTheDoubleClick)

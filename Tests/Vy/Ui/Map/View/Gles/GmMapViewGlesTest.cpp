@@ -298,6 +298,7 @@ const GmMapWorld kWindowGame = {
     [] { return CharMapDims{GRID_X, GRID_Y}; },
     [] { return CharBitSet{s_explored.data(), (unsigned)s_explored.size()}; },
     [] { return Rect{0, 0, AREA_MAP_SIDE, AREA_MAP_SIDE}; },
+    [](uint32_t) -> const GuildCliLocation* { return nullptr; },
 };
 
 const GmMapViewWorld kWindowView = {
