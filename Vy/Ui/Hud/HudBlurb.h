@@ -44,7 +44,7 @@ protected:
     {
         m_showSeconds = showSeconds;
         uint32_t answer = 0;
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, (uintptr_t)&answer, 0);
+        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, 0, (uintptr_t)&answer);
         if (answer)
             Start();
     }

@@ -4,7 +4,8 @@
 //
 // The notification box, the unlock blurb and the hint window share the reading-time rule: one
 // second plus 0.075 s a character. Once its text is decoded the box asks its parent with
-// notification GM_HUD_NOTIFY_READY (wparam -> a uint32_t answer word); a non-zero answer starts
+// notification GM_HUD_NOTIFY_READY (lparam -> a uint32_t answer word, as a frame queue answers
+// whether the item is active); a non-zero answer starts
 // it, otherwise it stays invisible until the parent sends GM_HUD_MSG_START. It notifies
 // GM_HUD_NOTIFY_DONE when its time has run out; GM_HUD_MSG_END fades it out at once.
 //

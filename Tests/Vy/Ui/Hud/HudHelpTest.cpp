@@ -99,7 +99,7 @@ TEST_F(GmHudHelpTest, AnItemUnlockWithoutDescriptionShowsSevenSecondsAndPostsIts
 {
     uitest::s_onNotify = [](const FrameNotifyMsg& n) {
         if (n.notifyId == GM_HUD_NOTIFY_READY)
-            *(uint32_t*)n.wparam = 1;
+            *(uint32_t*)n.lparam = 1;
     };
     const uintptr_t data[4] = {0, (uintptr_t)Coded(u"Lantern"), 0, 0};
     const GmUnlock unlock = {GM_UNLOCK_ITEM, data};
@@ -143,7 +143,7 @@ TEST_F(GmHudHelpTest, AHintWithoutTimeWaitsForItsTextThenFlashesItsSlot)
     s_flashed = &flashed;
     uitest::s_onNotify = [](const FrameNotifyMsg& n) {
         if (n.notifyId == GM_HUD_NOTIFY_READY)
-            *(uint32_t*)n.wparam = 1;
+            *(uint32_t*)n.lparam = 1;
     };
     const unsigned listener = At([](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t {
         if (hdr.msgId == UI_MSG_HINT_HIGHLIGHT && s_flashed)

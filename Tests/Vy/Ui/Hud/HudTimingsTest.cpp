@@ -166,7 +166,7 @@ TEST_F(GmHudTimingTest, ANotificationStaysItsReadingTimeAndWaitsForItsParent)
     {
         uitest::s_onNotify = [](const FrameNotifyMsg& n) {
             if (n.notifyId == GM_HUD_NOTIFY_READY)
-                *(uint32_t*)n.wparam = 1;
+                *(uint32_t*)n.lparam = 1;
         };
         const uint16_t* text = Coded(r.text);
         const unsigned box = At(GmNotifyTextProc, {100, 100, 600, 160}, 0, (uintptr_t)text, 5);

@@ -137,6 +137,8 @@ bool IFindBarSkills()
 // keys holding the skills, none of them waiting, recharging or in use.
 GmSkBarWorld s_barWorld;
 
+void* s_mission; // the skill bar's mission client context
+
 void IBuildSkillBar()
 {
     IMakeGround(bar::CLEAR);
@@ -155,7 +157,8 @@ void IBuildSkillBar()
     s_barWorld.rechargeMs = [](uint32_t, unsigned) { return 0u; };
     s_barWorld.hotKeyStates = nullptr;
     GmSkSetWorld(&s_barWorld);
-    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    s_mission = MissionCliContextCreate();
+    PropSetSlot(PROP_SLOT_MISSION, s_mission);
     const unsigned skills =
         FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
     FrameSetRect(skills, {bar::BAR_X, bar::BAR_Y}, {bar::BAR_WIDTH, bar::BAR_HEIGHT});
@@ -179,14 +182,11 @@ protected:
     void TearDown() override
     {
         if (m_started && frwin::s_device)
-            evtest::IRunInContext(
-                []
-                {
-                    if (void* mission = PropGetSlot(PROP_SLOT_MISSION))
-                        MissionCliContextDestroy(mission);
-                    PropSetSlot(PROP_SLOT_MISSION, nullptr);
-                });
+            evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
         FrameWindowFixture::TearDown();
+        // Made in the window's own context, which the slot look-up above may not reach.
+        MissionCliContextDestroy(s_mission);
+        s_mission = nullptr;
         CtlShutdown();
         GmSkSetWorld(nullptr);
         s_shot = nullptr;
