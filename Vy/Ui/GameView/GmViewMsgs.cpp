@@ -1980,16 +1980,6 @@ void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)
     IMsgPart(view, 0, code, GM_HUD_PART_MONOLOGUE, (uintptr_t)&monologue, -8);
 }
 
-void GmViewHoverAt(const Vec2& screenPoint)
-{
-    // A label held hovered keeps its agent; otherwise the agent under the pointer is hovered, and
-    // its name plate shows as a target's does.
-    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y) || (GmViewGetFlags() & 0x2))
-        return;
-    const bool observing = GmViewWorldGet().observing();
-    s_msgWorld->hover(s_msgWorld->pick(observing ? GM_PICK_FILTER_OBSERVING : GM_PICK_FILTER_PLAYING, screenPoint));
-}
-
 void GmViewOnWorldClick(unsigned view, const Vec2& screenPoint, bool doubleClick)
 {
     if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y))

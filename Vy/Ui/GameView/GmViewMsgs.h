@@ -347,7 +347,5 @@ void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the
 // interaction rules, acted on), else the player walks there.
 void GmViewOnWorldClick(unsigned view, const Vec2& screenPoint, bool doubleClick);
-// The pointer moved over the world: the agent under it (none: 0) becomes the hovered one.
-void GmViewHoverAt(const Vec2& screenPoint);
 constexpr uint32_t GM_PICK_FILTER_PLAYING = 0x60026DB, GM_PICK_FILTER_OBSERVING = 0x40026DB;
 constexpr uint32_t GM_MISSION_NO_WALK = 467;
