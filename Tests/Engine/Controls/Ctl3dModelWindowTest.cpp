@@ -76,39 +76,16 @@ struct IWinState
 {
     std::u16string modelFile;
     Vec3 lightDirection;
-    unsigned control = 0, ground = 0;
-    bool capture = false;
-    WindowPicture picture;
+    unsigned control = 0;
+    GroundFrame ground;
 };
 IWinState* s_win = nullptr;
-
-uintptr_t IWinGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-        case FRAME_MSG_CLASS_INIT:
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            return 0;
-        case FRAME_MSG_PREPARE:
-            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kClear);
-            return 0;
-        case FRAME_MSG_RENDER_DONE:
-            if (s_win->capture)
-                s_win->picture.Read(kWidth, kHeight);
-            return 0;
-        default:
-            return FrameDefProc(hdr, wparam, lparam);
-    }
-}
 
 void IWinBuildScene()
 {
     CtlStartup();
-    s_win->ground = FrameCreate(0, 0, 1000, IWinGroundProc, 0, nullptr);
-    FrameSetRect(s_win->ground, {0, 0}, {(float)kWidth, (float)kHeight});
-    FrameRegisterMsg(s_win->ground, FRAME_MSG_PREPARE);
-    FrameRegisterMsg(s_win->ground, FRAME_MSG_RENDER_DONE);
+    s_win->ground.clear = kClear;
+    s_win->ground.Create(kWidth, kHeight);
     s_win->control = FrameCreate(0, FRAME_STYLE_VIEWPORT, 5, Ctl3dModelProc, 0, nullptr);
     FrameSetRect(s_win->control, {kControl.x0, kControl.y0}, {kControl.x1 - kControl.x0, kControl.y1 - kControl.y0});
     Ctl3dModelSetModel(s_win->control, s_win->modelFile.c_str());
@@ -166,22 +143,22 @@ protected:
         Ctl3dModelSetLight(m_state.control, light);
         for (int i = 0; i < 10; ++i)
             ScheduleAfter(16);
-        m_state.capture = true;
+        m_state.ground.capture = true;
         ScheduleAfter(16);
-        m_state.capture = false;
+        m_state.ground.capture = false;
     }
     Shot Draw(const Vec3& lightDirection)
     {
         Capture(lightDirection);
         Shot shot;
-        EXPECT_FALSE(m_state.picture.Empty());
-        if (m_state.picture.Empty())
+        EXPECT_FALSE(m_state.ground.picture.Empty());
+        if (m_state.ground.picture.Empty())
             return shot;
         const float middle = (kControl.x0 + kControl.x1) / 2;
         for (float y = 0; y < kHeight; ++y)
             for (float x = 0; x < kWidth; ++x)
             {
-                const uint32_t p = m_state.picture.At(x, y);
+                const uint32_t p = m_state.ground.picture.At(x, y);
                 if (ColorNear(p, kClear & 0xFFFFFF, 4))
                     continue;
                 if (!RectHolds(kControl, x, y))
@@ -242,7 +219,7 @@ TEST_F(Ctl3dModelWindow, AHeldPoseMatchesTheReferencePicture)
     const Vec3 light = {scene::LIGHT_DIRECTION[0], scene::LIGHT_DIRECTION[1], scene::LIGHT_DIRECTION[2]};
     Open(light, RidgeModel(turn, turn));
     Capture(light);
-    ASSERT_FALSE(m_state.picture.Empty());
+    ASSERT_FALSE(m_state.ground.picture.Empty());
     RgbImage got;
     got.width = scene::WIDTH;
     got.height = scene::HEIGHT;
@@ -250,7 +227,7 @@ TEST_F(Ctl3dModelWindow, AHeldPoseMatchesTheReferencePicture)
         for (unsigned x = 0; x < scene::WIDTH; ++x)
         {
             // Row y of the picture counts down from the control's top edge.
-            const uint32_t p = m_state.picture.At(kControl.x0 + (float)x, kControl.y1 - 1 - (float)y);
+            const uint32_t p = m_state.ground.picture.At(kControl.x0 + (float)x, kControl.y1 - 1 - (float)y);
             for (int shift : {16, 8, 0})
                 got.rgb.push_back((uint8_t)(p >> shift));
         }

@@ -123,6 +123,59 @@ struct WindowPicture
     }
 };
 
+// The ground under a window picture test's frames: a top-level frame of the window's size that
+// clears the window to its colour before each frame is drawn and, while `capture` is set, reads the
+// window's picture once the frame is done. Notifications its children send reach `onNotify`.
+struct GroundFrame
+{
+    uint32_t clear = 0;
+    bool capture = false;
+    WindowPicture picture;
+    unsigned frame = 0;
+    std::function<void(const FrameNotifyMsg&)> onNotify;
+
+    void Create(uint32_t width, uint32_t height)
+    {
+        frame = FrameCreate(0, 0, 1000, Proc, 0, nullptr);
+        FrameSetUserData(frame, (uintptr_t)this);
+        FrameSetRect(frame, {0, 0}, {(float)width, (float)height});
+        FrameRegisterMsg(frame, FRAME_MSG_PREPARE);
+        FrameRegisterMsg(frame, FRAME_MSG_RENDER_DONE);
+    }
+
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_CLASS_CREATE:
+            case FRAME_MSG_CLASS_INIT:
+            case FRAME_MSG_CLASS_SHUTDOWN:
+                return 0;
+            default:
+                break;
+        }
+        GroundFrame* ground = (GroundFrame*)FrameGetUserData(hdr.frameId);
+        if (!ground)
+            return FrameDefProc(hdr, wparam, lparam);
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_PREPARE:
+                GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &ground->clear);
+                return 0;
+            case FRAME_MSG_RENDER_DONE:
+                if (ground->capture)
+                    ground->picture.Read(s_width, s_height);
+                return 0;
+            case FRAME_MSG_NOTIFY:
+                if (ground->onNotify)
+                    ground->onNotify(*(const FrameNotifyMsg*)wparam);
+                return 0;
+            default:
+                return FrameDefProc(hdr, wparam, lparam);
+        }
+    }
+};
+
 inline void IStartOnWindow(const EventHandlerHdr* hdr, const void* data)
 {
     evtest::ICreateHandler(hdr, data);

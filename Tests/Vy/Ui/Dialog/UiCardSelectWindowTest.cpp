@@ -37,53 +37,24 @@ namespace card = cardscene;
 
 struct ICardShot
 {
-    unsigned ground = 0, selector = 0;
-    bool capture = false;
+    frwin::GroundFrame ground;
+    unsigned selector = 0;
     std::vector<std::string> notices;
-    frwin::WindowPicture picture;
 };
 
 ICardShot* s_cards = nullptr;
-
-uintptr_t ICardGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-        case FRAME_MSG_CLASS_INIT:
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            return 0;
-        case FRAME_MSG_PREPARE:
-        {
-            const uint32_t clear = card::CLEAR;
-            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
-            return 0;
-        }
-        case FRAME_MSG_RENDER_DONE:
-            if (s_cards->capture)
-                s_cards->picture.Read(card::WIDTH, card::HEIGHT);
-            return 0;
-        case FRAME_MSG_NOTIFY:
-        {
-            const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-            s_cards->notices.push_back("n" + std::to_string(n.notifyId));
-            return 0;
-        }
-        default:
-            return FrameDefProc(hdr, wparam, lparam);
-    }
-}
 
 void ICardBuildScene()
 {
     CtlStartup();
     PrefResetForTests();
-    s_cards->ground = FrameCreate(0, 0, 1000, ICardGroundProc, 0, nullptr);
-    FrameSetRect(s_cards->ground, {0, 0}, {(float)card::WIDTH, (float)card::HEIGHT});
-    FrameRegisterMsg(s_cards->ground, FRAME_MSG_PREPARE);
-    FrameRegisterMsg(s_cards->ground, FRAME_MSG_RENDER_DONE);
+    s_cards->ground.clear = card::CLEAR;
+    s_cards->ground.onNotify = [](const FrameNotifyMsg& n) {
+        s_cards->notices.push_back("n" + std::to_string(n.notifyId));
+    };
+    s_cards->ground.Create(card::WIDTH, card::HEIGHT);
     static const UiCardSelectParams params = {card::CARD_WIDTH, card::CARD_HEIGHT, card::DEPTH_OFFSET, card::DEPTH, card::CAPTION_DIVISOR, card::PLACES};
-    s_cards->selector = FrameCreate(s_cards->ground, 0, 1, UiCardSelectFrameProc, (uintptr_t)&params, nullptr);
+    s_cards->selector = FrameCreate(s_cards->ground.frame, 0, 1, UiCardSelectFrameProc, (uintptr_t)&params, nullptr);
     FrameSetRect(s_cards->selector, {0, 0}, {(float)card::WIDTH, (float)card::HEIGHT});
     const HGrMaterial face = UiSolidMaterial(card::FACE_COLOR);
     const UiCardAdd add = {1, face, {0, 0, 1, 1}};
@@ -130,9 +101,9 @@ protected:
 
     void Capture()
     {
-        m_shot.capture = true;
+        m_shot.ground.capture = true;
         ScheduleAfter(16);
-        m_shot.capture = false;
+        m_shot.ground.capture = false;
     }
 
     // The width of what was drawn across the window's middle row.
@@ -140,7 +111,7 @@ protected:
     {
         unsigned first = card::WIDTH, last = 0;
         for (unsigned x = 0; x < card::WIDTH; ++x)
-            if (!frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::CLEAR, 4))
+            if (!frwin::ColorNear(m_shot.ground.picture.At((float)x, card::HEIGHT / 2.0f), card::CLEAR, 4))
             {
                 first = std::min(first, x);
                 last = x;
@@ -153,7 +124,7 @@ protected:
     {
         float right = 0;
         for (unsigned x = 0; x < card::WIDTH; ++x)
-            if (frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
+            if (frwin::ColorNear(m_shot.ground.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
                 right = (float)x;
         return right;
     }
@@ -198,7 +169,7 @@ protected:
         Rect box = {1e9f, 1e9f, -1, -1};
         for (unsigned y = 0; y < card::HEIGHT; ++y)
             for (unsigned x = 0; x < card::WIDTH; ++x)
-                if (frwin::ColorNear(m_shot.picture.At((float)x, (float)y), 0xFFFFFFFF, 40))
+                if (frwin::ColorNear(m_shot.ground.picture.At((float)x, (float)y), 0xFFFFFFFF, 40))
                     box = {std::min(box.x0, (float)x), std::min(box.y0, (float)y), std::max(box.x1, (float)x + 1),
                            std::max(box.y1, (float)y + 1)};
         return box;
@@ -209,7 +180,7 @@ protected:
     {
         float left = -1, right = 0;
         for (unsigned x = 0; x < card::WIDTH; ++x)
-            if (frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
+            if (frwin::ColorNear(m_shot.ground.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
             {
                 if (left < 0)
                     left = (float)x;
@@ -235,11 +206,11 @@ TEST_F(UiCardSelectWindow, ASettledCardMatchesItsPictureGrowsUnderThePointerAndS
     Pointer(4, 4);
     Frames(200);
     Capture();
-    ASSERT_FALSE(m_shot.picture.Empty());
-    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_UI_GOLDEN_DIR, "UiCardSelect.png", "VY_REMAKE_UI_GOLDEN"));
-    PngWrite(TestOutputFile("UiCardSelect.png"), m_shot.picture.Rgb());
+    ASSERT_FALSE(m_shot.ground.picture.Empty());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_UI_GOLDEN_DIR, "UiCardSelect.png", "VY_REMAKE_UI_GOLDEN"));
+    PngWrite(TestOutputFile("UiCardSelect.png"), m_shot.ground.picture.Rgb());
     const unsigned settled = CardWidth();
-    const uint32_t besideFace = m_shot.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f);
+    const uint32_t besideFace = m_shot.ground.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f);
 
     // The pointer over the card lights it: the parent hears of it and the card grows by a tenth.
     m_shot.notices.clear();
@@ -254,7 +225,7 @@ TEST_F(UiCardSelectWindow, ASettledCardMatchesItsPictureGrowsUnderThePointerAndS
     Frames(60);
     Capture();
     EXPECT_NEAR(CardWidth(), settled * 1.2, 3);
-    EXPECT_FALSE(frwin::ColorNear(m_shot.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f), besideFace, 8))
+    EXPECT_FALSE(frwin::ColorNear(m_shot.ground.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f), besideFace, 8))
         << "the border beside the face";
 }
 
@@ -288,7 +259,7 @@ TEST_F(UiCardSelectWindow, ACaptionWiderThanTheCardIsShrunkOntoOneLine)
     Frames(10);
     Capture();
     const Rect longBox = CaptionBox();
-    PngWrite(TestOutputFile("UiCardSelectLongCaption.png"), m_shot.picture.Rgb());
+    PngWrite(TestOutputFile("UiCardSelectLongCaption.png"), m_shot.ground.picture.Rgb());
     ASSERT_GT(longBox.x1, longBox.x0) << "the long caption is drawn";
     EXPECT_LE(longBox.x1 - longBox.x0, face + 2) << "within the card";
     EXPECT_GT(longBox.x1 - longBox.x0, face * 0.6f) << "the whole line, shrunk to the card's width";

@@ -37,34 +37,12 @@ constexpr uint32_t GROUND_CLEAR = 0xFFFF00FF;
 
 struct ILoadingShot
 {
-    unsigned ground = 0;
-    bool capture = false;
+    frwin::GroundFrame ground;
     std::string mapFile;
     std::vector<HGrModel> boxes;
-    frwin::WindowPicture picture;
 };
 
 ILoadingShot* s_shot = nullptr;
-
-uintptr_t IGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-        case FRAME_MSG_CLASS_INIT:
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            return 0;
-        case FRAME_MSG_PREPARE:
-            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &GROUND_CLEAR);
-            return 0;
-        case FRAME_MSG_RENDER_DONE:
-            if (s_shot->capture)
-                s_shot->picture.Read(scene::WIDTH, scene::HEIGHT);
-            return 0;
-        default:
-            return FrameDefProc(hdr, wparam, lparam);
-    }
-}
 
 // The map's terrain shows the scene's boxes.
 void ICollectBoxes(Terrain*, unsigned, TArray<HGrModel>* models)
@@ -77,10 +55,8 @@ void IBuildScene()
 {
     CtlStartup();
     PrefResetForTests();
-    s_shot->ground = FrameCreate(0, 0, 1000, IGroundProc, 0, nullptr);
-    FrameSetRect(s_shot->ground, {0, 0}, {(float)scene::WIDTH, (float)scene::HEIGHT});
-    FrameRegisterMsg(s_shot->ground, FRAME_MSG_PREPARE);
-    FrameRegisterMsg(s_shot->ground, FRAME_MSG_RENDER_DONE);
+    s_shot->ground.clear = GROUND_CLEAR;
+    s_shot->ground.Create(scene::WIDTH, scene::HEIGHT);
 
     for (const scene::Box& box : scene::BOXES)
         s_shot->boxes.push_back(GrTestSolidBox({box.lo[0], box.lo[1], box.lo[2]},
@@ -159,18 +135,18 @@ TEST_F(LdMapPicture, ATravelWithinTheLoadedMapShowsItFromTheMissionCamera)
             ASSERT_TRUE(MapIsCreated());
             const LdFrameParam param = {12, 1, 0};
             const unsigned loading =
-                FrameCreate(s_shot->ground, 0, 1, LdFrameProc, (uintptr_t)&param, nullptr);
+                FrameCreate(s_shot->ground.frame, 0, 1, LdFrameProc, (uintptr_t)&param, nullptr);
             FrameSetRect(loading, {0, 0}, {(float)scene::WIDTH, (float)scene::HEIGHT});
             // The one child that draws over the picture here (the archive holds no art and no
             // strings): the progress bar.
             FrameShow(FrameGetChild(loading, LD_CHILD_PROGRESS), false);
         });
     Frames(10);
-    m_shot.capture = true;
+    m_shot.ground.capture = true;
     ScheduleAfter(16);
-    m_shot.capture = false;
-    ASSERT_FALSE(m_shot.picture.Empty());
-    const RgbImage got = m_shot.picture.Rgb();
+    m_shot.ground.capture = false;
+    ASSERT_FALSE(m_shot.ground.picture.Empty());
+    const RgbImage got = m_shot.ground.picture.Rgb();
     PngWrite(TestOutputFile("LdMapPicture.png"), got);
     RgbImage golden;
     ASSERT_TRUE(PngRead(std::string(VY_LOADING_GOLDEN_DIR) + "/LdMapPicture.png", &golden));

@@ -51,33 +51,10 @@ namespace bar = skillbarscene;
 
 struct IHudShot
 {
-    uint32_t clear = 0;
-    unsigned ground = 0;
-    bool capture = false;
-    frwin::WindowPicture picture;
+    frwin::GroundFrame ground;
 };
 
 IHudShot* s_shot = nullptr;
-
-uintptr_t IGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-        case FRAME_MSG_CLASS_INIT:
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            return 0;
-        case FRAME_MSG_PREPARE:
-            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &s_shot->clear);
-            return 0;
-        case FRAME_MSG_RENDER_DONE:
-            if (s_shot->capture)
-                s_shot->picture.Read(frwin::s_width, frwin::s_height);
-            return 0;
-        default:
-            return FrameDefProc(hdr, wparam, lparam);
-    }
-}
 
 // The window's ground: the clear colour under everything, and the capture.
 void IMakeGround(uint32_t clear)
@@ -85,11 +62,8 @@ void IMakeGround(uint32_t clear)
     CtlStartup();
     PrefResetForTests();
     ConstStartup();
-    s_shot->clear = clear;
-    s_shot->ground = FrameCreate(0, 0, 1000, IGroundProc, 0, nullptr);
-    FrameSetRect(s_shot->ground, {0, 0}, {(float)frwin::s_width, (float)frwin::s_height});
-    FrameRegisterMsg(s_shot->ground, FRAME_MSG_PREPARE);
-    FrameRegisterMsg(s_shot->ground, FRAME_MSG_RENDER_DONE);
+    s_shot->ground.clear = clear;
+    s_shot->ground.Create(frwin::s_width, frwin::s_height);
 }
 
 void IBuildItemImage()
@@ -98,7 +72,7 @@ void IBuildItemImage()
     PrefSetFlag(item::TINT_PREF, 1);
     const GmItemImageCreate create = {item::FLAGS, 0, 0, GM_CTL_ITEM_TYPES};
     const unsigned image =
-        FrameCreate(s_shot->ground, 0, 1, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
+        FrameCreate(s_shot->ground.frame, 0, 1, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
     FrameSetRect(image, {item::FRAME_X, item::FRAME_Y}, {item::FRAME_WIDTH, item::FRAME_HEIGHT});
     const GmItemImageItem pvp = {0, item::PVP_ITEM, GM_ITEM_KIND_PVP_ITEM};
     FrameSendMsg(image, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&pvp, 0);
@@ -160,7 +134,7 @@ void IBuildSkillBar()
     s_mission = MissionCliContextCreate();
     PropSetSlot(PROP_SLOT_MISSION, s_mission);
     const unsigned skills =
-        FrameCreate(s_shot->ground, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
+        FrameCreate(s_shot->ground.frame, bar::BAR_STYLES, 2, GmSkBarProc, 0, nullptr);
     FrameSetRect(skills, {bar::BAR_X, bar::BAR_Y}, {bar::BAR_WIDTH, bar::BAR_HEIGHT});
     FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
 }
@@ -207,10 +181,10 @@ protected:
         ASSERT_FLOAT_EQ(FrameGetScale(), 1);
         for (int i = 0; i < 20; ++i)
             ScheduleAfter(16);
-        m_shot.capture = true;
+        m_shot.ground.capture = true;
         ScheduleAfter(16);
-        m_shot.capture = false;
-        ASSERT_FALSE(m_shot.picture.Empty());
+        m_shot.ground.capture = false;
+        ASSERT_FALSE(m_shot.ground.picture.Empty());
     }
 
     TempDir m_dir;
@@ -230,9 +204,9 @@ TEST_F(GmHudWindow, AnItemImageShowsItsTintedFrameIconBadgeKeyAndDigits)
     // The item's own picture file is there (the substitute is drawn): no placeholder covers it.
     m_archive.Put(ConstItemPvpGetItem(item::PVP_ITEM)->fileId, std::vector<uint8_t>(16, 0));
     Show(item::WIDTH, item::HEIGHT, IBuildItemImage);
-    PngWrite(TestOutputFile("GmItemImage.png"), m_shot.picture.Rgb());
+    PngWrite(TestOutputFile("GmItemImage.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(
-        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
+        m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmItemImage.png", "VY_REMAKE_HUD_GOLDEN"));
 }
 
 TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
@@ -252,15 +226,15 @@ TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
     m_archive.Put(bar::BACKGROUND_ART, uicontent::Tga32(bar::BACKGROUND_SIDE, bar::BACKGROUND_SIDE,
                                                         bar::BackgroundTexels()));
     Show(bar::WIDTH, bar::HEIGHT, IBuildSkillBar);
-    PngWrite(TestOutputFile("GmSkillBar.png"), m_shot.picture.Rgb());
+    PngWrite(TestOutputFile("GmSkillBar.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(
-        m_shot.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
+        m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmSkillBar.png", "VY_REMAKE_HUD_GOLDEN"));
     // A slot's frame is small beside the allowance: each slot's ring is probed on its left side,
     // the elite skill's from frames cell 1, the others' from cell 0.
     for (unsigned k = 0; k < 8; ++k)
     {
         const uint32_t want = bar::FrameRingColour(k == bar::ELITE_SLOT ? 1 : 0);
-        const uint32_t got = m_shot.picture.At(bar::BAR_X + 64 * k + 2, bar::BAR_Y + 32);
+        const uint32_t got = m_shot.ground.picture.At(bar::BAR_X + 64 * k + 2, bar::BAR_Y + 32);
         EXPECT_TRUE(frwin::ColorNear(got, want)) << "slot " << k << ": " << frwin::ColorHex(got);
     }
 }
