@@ -69,7 +69,14 @@ struct HudFake
     static inline int32_t unspentPoints, totalPoints; // every agent's attribute points
     static inline bool deckKeyBound;
     static inline bool party, partyLocked; // a party to show (own or observed), locked
-    static inline uint32_t anyItemFlags, itemFormula; // every item's (the message world)
+    // Item flags: an item's own from the map, any other item's the default.
+    static inline uint32_t itemFlagsDefault;
+    static inline uint32_t itemFormula; // every item's
+    static uint32_t ItemFlags(uint32_t item)
+    {
+        const auto it = itemFlags.find(item);
+        return it != itemFlags.end() ? it->second : itemFlagsDefault;
+    }
     static inline std::map<uint32_t, uint32_t> pets; // pet -> owner agent
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
@@ -107,7 +114,7 @@ struct HudFake
         unspentPoints = totalPoints = 0;
         party = partyLocked = false;
         partyHeroes.clear();
-        anyItemFlags = itemFormula = 0;
+        itemFlagsDefault = itemFormula = 0;
         pets.clear();
         worldAction = 0;
     }
@@ -249,7 +256,7 @@ const GmMsgWorld s_msgWorld = {
     [](bool) { return HudFake::party; },
     []() { return HudFake::partyLocked; },
     [](unsigned pref, bool value) { HudFake::flags[pref] = value; },
-    [](uint32_t) { return HudFake::anyItemFlags; },
+    [](uint32_t item) { return HudFake::ItemFlags(item); },
     [](uint32_t) { return HudFake::itemFormula; },
     // Item 50 is named (text 6).
     [](uint32_t item) -> const uint16_t* { return item == 50 ? TextEncodeString(6) : nullptr; },
@@ -340,7 +347,7 @@ const GmViewInputWorld s_inputWorld = {
     [](uint32_t amount) { HudFake::Call("drop gold", amount); },
     [](uint32_t item) { return HudFake::items.count(item) == 1; },
     [](uint32_t item) { return HudFake::items.count(item) ? HudFake::items[item] : 0u; },
-    [](uint32_t item) { return HudFake::itemFlags.count(item) ? HudFake::itemFlags[item] : 0u; },
+    [](uint32_t item) { return HudFake::ItemFlags(item); },
     [](uint32_t item, uint32_t* bagSlot, uint32_t* count)
     {
         const auto it = HudFake::bagSlots.find(item);

@@ -168,7 +168,7 @@ const CharDialogMsg s_merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1},
 
 void IItem(uint32_t flags, uint32_t formula = 0)
 {
-    HudFake::anyItemFlags = flags;
+    HudFake::itemFlagsDefault = flags;
     HudFake::itemFormula = formula;
 }
 
@@ -734,7 +734,7 @@ TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
     GmViewDialogSetProc(41, IRecordingWindowProc<6>);
     GmViewDialogSetProc(22, IRecordingWindowProc<4>);
     CreateView();
-    HudFake::anyItemFlags = 0x20000;
+    HudFake::itemFlagsDefault = 0x20000;
     const UiMsgSalvagePair pair = {9, 2};
     Send(UI_MSG_SALVAGE_PAIR, &pair);
     Send(UI_MSG_SALVAGE_OFFER, &s_salvage50);
