@@ -1,12 +1,14 @@
 // Timed HUD notices on the fixture's clock (16-ms interface frames): the area label's delay,
 // fades and show time and a second label cutting the first short; the notification box's
 // reading time (1 + 0.075 s a character, at least 4 s with its extra second) and a parent that
-// holds it back; the map-name subtitles by status kind.
+// holds it back; notification boxes taking turns in a frame queue as the HUD holds them; the
+// map-name subtitles by status kind.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/HudLabel.h"
 #include "Vy/Ui/Hud/HudNotify.h"
+#include "Vy/Ui/UiPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,35 @@ TEST_F(GmHudTimingTest, ANotificationStaysItsReadingTimeAndWaitsForItsParent)
     Step();
     Run(1.2f);
     EXPECT_FLOAT_EQ(Opacity(box), 1);
+}
+
+// The HUD holds its notification boxes in a frame queue: the queue answers a box's ready question,
+// starts the next box when the shown one leaves, and the boxes show one after another.
+TEST_F(GmHudTimingTest, NotificationBoxesInAFrameQueueShowOneAfterAnother)
+{
+    const UiFrameQueueCreate create = {0, 1};
+    const unsigned queue = At(UiFrameQueueProc, {100, 100, 600, 160}, 0, (uintptr_t)&create, 7);
+    ASSERT_NE(queue, 0u);
+    unsigned boxes[2] = {};
+    const uint16_t* texts[2] = {Coded(u"first"), Coded(u"second")};
+    evtest::IRunInContext([&] {
+        for (unsigned i = 0; i < 2; ++i)
+        {
+            const UiPlaceItem item = {0, i + 1, GmNotifyTextProc, (uintptr_t)texts[i]};
+            FrameSendMsg(queue, UI_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, (uintptr_t)&boxes[i]);
+        }
+    });
+    Step();
+    ASSERT_NE(boxes[0], 0u);
+    ASSERT_NE(boxes[1], 0u);
+    Run(1.2f);
+    EXPECT_FLOAT_EQ(Opacity(boxes[0]), 1);
+    EXPECT_EQ(Opacity(boxes[1]), 0);
+    // Five characters stay the least time, 4 s, then fade out for a second.
+    Run(4.5f);
+    Run(1.2f);
+    EXPECT_FALSE(FrameIsValid(boxes[0]));
+    EXPECT_FLOAT_EQ(Opacity(boxes[1]), 1);
+    Run(6);
+    EXPECT_FALSE(FrameIsValid(boxes[1]));
 }
