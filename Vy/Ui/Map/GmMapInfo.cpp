@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
@@ -81,36 +82,6 @@ uintptr_t IBorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     return IPanelClass(hdr, wparam, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
 }
 
-constexpr uint32_t PORT_COLOUR = 0xFFFFFFFF, PORT_SELECTED_COLOUR = 0xFFFFD060;
-
-// A port of the list: its name, brighter while selected; a press asks the list for the
-// selection, a double click tells it the press.
-uintptr_t IPortItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-            ((FrameClassCreateMsg*)wparam)->baseProc = CtlTextProc;
-            return 0;
-        case 84: // no longer selected
-        case 85: // selected
-            FrameSendMsg(hdr.frameId, CTLTEXT_MSG_SET_COLOR, hdr.msgId == 85 ? PORT_SELECTED_COLOUR : PORT_COLOUR, 0);
-            return 0;
-        case FRAME_MSG_MOUSE_DOWN:
-        {
-            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (m.button == 0)
-            {
-                FrameNotifyParent(hdr.frameId, 8, 0, 0);
-                FrameNotifyParent(hdr.frameId, 9, wparam, 0);
-            }
-            return 0;
-        }
-        default: break;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
-}
-
 class GmMapInfo final : public UiCtlInstance
 {
 public:
@@ -158,7 +129,10 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
     FrameCreate(m_frameId, 0x444000, GM_MAP_INFO_CHILD_TRAVEL, UiCtlBtnFrameProc, (uintptr_t)&travel, u"BtnTravel");
     if (!guildHall)
         FrameCreate(m_frameId, 0x1000, GM_MAP_INFO_CHILD_DISTRICT, UiCtlDistrictProc, 0, u"District");
-    FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_DESC, CtlTextMlProc, 0, u"TxtDesc");
+    // The description scrolls in the game's view when it is longer than its box.
+    const CtlViewCreate descPage = {0, CtlTextMlProc, 0};
+    FrameCreate(m_frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, GM_MAP_INFO_CHILD_DESC, UiCtlViewFrameProc,
+                (uintptr_t)&descPage, u"TxtDesc");
     const unsigned title = FrameCreate(m_frameId, 0xA4000, GM_MAP_INFO_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
     FrameSetTextStyle(title, 8);
     if (port)
@@ -167,8 +141,13 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         const unsigned caption = FrameCreate(m_frameId, 0x80000, GM_MAP_INFO_CHILD_PORTS_CAPTION, CtlTextProc,
                                              (uintptr_t)TextEncodeString(INFO_TEXT_PORTS), u"TxtPorts");
         FrameSetTextStyle(caption, 8);
-        const unsigned list =
-            FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_PORTS, CtlFrameListSelectProc, 0, u"ListPorts");
+        // The ports: a selecting frame list (the first port selects itself) scrolling in the
+        // game's view on a plain panel.
+        const CtlViewCreate portsPage = {CTL_FRAMELIST_STYLE_RESELECT | CTL_FRAMELIST_STYLE_SELECT_FIRST,
+                                         CtlFrameListSelectProc, 0};
+        const unsigned list = FrameCreate(m_frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, GM_MAP_INFO_CHILD_PORTS,
+                                          UiCtlViewFrameProc, (uintptr_t)&portsPage, u"ListPorts");
+        FrameAddClass(list, UiCtlPanelFrameProc, 0);
         TArray<uint32_t> ports;
         GmMapGetPortList(row.world, &ports);
         ASSERT_TEXT(ports.Count(), "portList.Count()");
@@ -176,11 +155,9 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         {
             const GmMapMissionRow portRow = GmMapGetMissionRow(p);
             if (portRow.world != row.world)
-                CtlFrameListCreateItem(list, 0x4000, p, IPortItemProc, (uintptr_t)TextEncodeString(portRow.nameText));
+                CtlFrameListCreateItem(list, 0x4000, p, UiCtlBulletItemFrameProc,
+                                       (uintptr_t)TextEncodeString(portRow.nameText));
         }
-        uint32_t first = 0;
-        if (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &first))
-            FrameSendMsg(list, 102, first, 0);
     }
     const FrameDlgSpec* form =
         FrameApplyForm(m_frameId, guildHall ? u"GmMapInfo-GuildHall" : port ? u"GmMapInfo-UsingPortList" : u"GmMapInfo");
