@@ -12,7 +12,6 @@
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
-#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
@@ -23,7 +22,9 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
+#include "Vy/Ui/Map/View/MapModels.h"
 #include "Vy/Ui/Options/District.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -37,13 +38,14 @@ constexpr uint32_t INFO_TEXT_CANCEL = 24, INFO_TEXT_TRAVEL = 687, INFO_TEXT_PORT
 constexpr uint32_t INFO_TEXT_OWNED = 692, INFO_TEXT_OWNER = 510, INFO_TEXT_LINE = 2, INFO_TEXT_FACTION = 694;
 constexpr uint32_t INFO_TEXT_UNOWNED = 693, INFO_TEXT_PARAGRAPH = 7, INFO_TEXT_NO_FACTION = 3;
 constexpr uint32_t INFO_GUILD_HALL = 4;
-constexpr uint32_t INFO_CLASS_FLAGS = 0x28;
+constexpr uint32_t INFO_CLASS_FLAGS = UI_DLG_RESIZE_X | UI_DLG_NO_PADDING;
 constexpr uint32_t INFO_LAYER = 0;
 
 // The alliance's tabard sits in a small frame of its own art, its cape inside the frame's margins.
 constexpr uint32_t TABARD_FRAME_ART = 175175;
 constexpr Vec2 TABARD_FRAME_ART_DIMS = {32, 32};
-constexpr unsigned TABARD_FRAME_LAYER = 7;
+// Under the cape (layer 5), round it out to the frame's edges.
+constexpr unsigned TABARD_FRAME_LAYER = 1;
 constexpr Rect TABARD_FRAME_MARGINS = {8, 5, 8, 8}; // left, bottom, right, top
 
 uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -54,8 +56,8 @@ uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
-            if (paint.layers & 1)
-                UiAddNineGrid(hdr.frameId, paint.client, TABARD_FRAME_ART, TABARD_FRAME_ART_DIMS, UI_ART_OP,
+            if (paint.layers & (1u << TABARD_FRAME_LAYER))
+                UiAddNineGrid(hdr.frameId, paint.outer, TABARD_FRAME_ART, TABARD_FRAME_ART_DIMS, UI_ART_OP,
                               UI_ART_FLAGS, TABARD_FRAME_LAYER);
             break; // the cape itself
         }
@@ -65,13 +67,13 @@ uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-// A class over the panel background with its class flags; true for the class message.
-bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
+// A class over a base procedure with its class flags; true for the class message.
+bool IBaseClass(const FrameMsgHdr& hdr, uintptr_t wparam, FrameProc base, uint32_t flags)
 {
     if (hdr.msgId != FRAME_MSG_CLASS_CREATE)
         return false;
     FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
-    msg->baseProc = UiCtlPanelFrameProc;
+    msg->baseProc = base;
     msg->baseFlags |= flags;
     return true;
 }
@@ -79,7 +81,7 @@ bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
 // The thumbnail's border: the panel background drawn over it.
 uintptr_t IBorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return IPanelClass(hdr, wparam, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
+    return IBaseClass(hdr, wparam, UiCtlPanelFrameProc, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
 }
 
 class GmMapInfo final : public UiCtlInstance
@@ -278,7 +280,8 @@ void GmMapInfo::OnFramePaint(const FrameMsgContent& msg)
     if (!(msg.layers & 1))
         return;
     const Vec2 pin = FrameMapPoint(FrameGetParent(m_frameId), m_pin, m_frameId);
-    const GmMapInfoWedge wedge = GmMapInfoWedgeOf(msg.client, pin);
+    // From the frame's outer rectangle, which the skin's art surrounds.
+    const GmMapInfoWedge wedge = GmMapInfoWedgeOf(msg.outer, pin);
     if (!wedge.indexCount)
         return;
     struct
@@ -292,10 +295,11 @@ void GmMapInfo::OnFramePaint(const FrameMsgContent& msg)
     const uint32_t colour = GM_MAP_INFO_WEDGE_COLOUR;
     const HGrTexture texture = GrTextureCreateSolidColor(&colour);
     const int32_t op = 7;
-    const HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x20003E0, 0);
+    const HGrMaterial material = MapMaterialCreate(texture, op, 0, 0);
     if (geoset && material)
         if (const HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr))
         {
+            MapModelSetIdentity(model);
             FrameAddModels(m_frameId, 1, &model, INFO_LAYER);
             HandleClose(model);
         }
@@ -327,8 +331,8 @@ bool GmMapInfo::OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 
 GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 {
-    // The top edge lies 3 above the content's top where the others lie inside it: asymmetric, but
-    // the panel's art is drawn for it, so it stays.
+    // The top edge lies 3 above the rectangle's top where the others lie inside it: lopsided, but
+    // the window skin's art reaches 12 above the top, so the wedge's corners stay inside the art.
     const float left = c.x0 + 5, bottom = c.y0 + 4, right = c.x1 - 4, top = c.y1 + 3;
     const bool pinRight = pin.x > (c.x0 + c.x1) / 2, pinAbove = pin.y > (c.y0 + c.y1) / 2;
     const float nearX = pinRight ? right : left, farX = pinRight ? left : right;
@@ -352,7 +356,9 @@ GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 
 uintptr_t GmMapInfoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (IPanelClass(hdr, wparam, INFO_CLASS_FLAGS))
+    // A window of the game's skin: its title band over the location's name, widened by its grip,
+    // and no inner spacing (the form places the children).
+    if (IBaseClass(hdr, wparam, UiCtlDlgFrameProc, INFO_CLASS_FLAGS))
         return 0;
     return UiCtlInstance::FrameProc<GmMapInfo>(hdr, wparam, lparam);
 }

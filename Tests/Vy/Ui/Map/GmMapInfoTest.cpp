@@ -107,6 +107,11 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
                           GM_MAP_INFO_CHILD_TRAVEL, GM_MAP_INFO_CHILD_CANCEL})
         EXPECT_TRUE(FrameGetChild(m_panel, code)) << code;
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TABARD))); // no owner
+    // A window of the game's skin with a title band, no inner spacing and a grip that widens it:
+    // its edges 9, 10, 9 and 3, the top 20 more for the band.
+    Rect insets{};
+    InContext([&] { insets = IFrameInsets(IFrameGet(m_panel)); });
+    EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}), (std::vector<float>{9, 10, 9, 23}));
     // A description longer than its box scrolls: the text is the page of a view.
     EXPECT_TRUE(CtlViewGetPageFrame(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_DESC)));
 
@@ -160,6 +165,19 @@ TEST_F(GmMapInfoTest, AnOwnedLocationShowsItsOwnersTabard)
         EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}),
                   (std::vector<float>{8, 5, 8, 8}));
         EXPECT_EQ(borderDepth, 2);
+        // The frame's art lies under the cape, on a layer that shows without the keyboard focus,
+        // from the cape out to the tabard's edges.
+        if (c.owned)
+        {
+            const Rect outer = FrameGetOuterRect(tabard);
+            const std::string x1 = std::to_string((int)(outer.x1 - outer.x0 - 8));
+            const std::string y1 = std::to_string((int)(outer.y1 - outer.y0 - 5));
+            std::vector<std::string> frames;
+            for (const std::string& line : Redraw(tabard))
+                if (line.rfind("nine:175175:", 0) == 0)
+                    frames.push_back(line.substr(line.find('@')));
+            EXPECT_EQ(frames, (std::vector<std::string>{"@1:-8,-5," + x1 + "," + y1}));
+        }
         InContext([&] { FrameDestroy(m_panel); });
         Step();
     }
