@@ -121,7 +121,9 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
 
     const unsigned border = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_BORDER, IBorderProc, 0, u"BorderThumb");
     FrameSetDepth(border, 2);
-    FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc, create.mission, u"ImgThumb");
+    // The border child frames the picture: no panel of its own under it.
+    FrameCreate(m_frameId, UI_MISSION_IMAGE_STYLE_NO_PANEL, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc,
+                create.mission, u"ImgThumb");
     FrameSetDepth(Child(GM_MAP_INFO_CHILD_THUMB), 0);
     const unsigned tabard = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_TABARD, ITabardProc, 0, u"TabardAlliance");
     FrameSetDepth(tabard, 1);

@@ -7,6 +7,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 
 #include "Engine/Controls/CtlImage.h"
@@ -112,6 +113,8 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
     Rect insets{};
     InContext([&] { insets = IFrameInsets(IFrameGet(m_panel)); });
     EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}), (std::vector<float>{9, 10, 9, 23}));
+    // The thumbnail sits in the border child without a panel of its own.
+    EXPECT_TRUE(FrameTestStyles(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_THUMB), UI_MISSION_IMAGE_STYLE_NO_PANEL));
     // A description longer than its box scrolls: the text is the page of a view.
     EXPECT_TRUE(CtlViewGetPageFrame(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_DESC)));
 
