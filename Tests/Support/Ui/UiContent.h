@@ -242,6 +242,8 @@ inline const std::vector<ArtSpec>& Arts()
         {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
+        // The world map's information panel: the frame round the owning alliance's tabard.
+        {175175, 32, 32, 0, 0},
     });
     return s_arts;
 }
@@ -1183,14 +1185,15 @@ inline std::u16string SkillCardFormText()
            u"TxtDesc = 64, 4, 332, 93, LRTB\r\n";
 }
 
-// The world map's information panel (y up from the bottom as above): the title along the top,
-// the thumbnail in its border at the top left with the owning alliance's tabard beside it, the
-// description under them, the district picker, Travel and Cancel along the bottom; a guild hall
-// has no district picker, a port location lists the ports under its caption instead.
-inline std::u16string MapInfoTop(const char16_t* size, const char16_t* title, const char16_t* border,
+// The world map's information panel (y up from the bottom as above): the location's name in the
+// window skin's title band (3 to 23 above the panel's inside), the thumbnail in its border at the
+// top left with the owning alliance's tabard beside it, the description under them, the district
+// picker, Travel and Cancel along the bottom; a guild hall has no district picker, a port
+// location lists the ports under its caption instead.
+inline std::u16string MapInfoTop(const char16_t* size, const char16_t* top, const char16_t* border,
                                  const char16_t* thumb, const char16_t* tabard)
 {
-    return std::u16string(u"DefSize = 320, ") + size + u"\r\n" + u"TxtTitle = 10, " + title + u", 300, 22, LRT\r\n" +
+    return std::u16string(u"DefSize = 320, ") + size + u"\r\n" + u"TxtTitle = 10, " + top + u", 300, 20, LRT\r\n" +
            u"BorderThumb = 6, " + border + u", 136, 104, LT\r\n" + u"ImgThumb = 10, " + thumb +
            u", 128, 96, LT\r\n" + u"TabardAlliance = 150, " + tabard + u", 48, 80, LT\r\n" +
            u"BtnTravel = 10, 8, 144, 26, LB\r\n" + u"BtnCancel = 166, 8, 144, 26, RB\r\n";
@@ -1198,11 +1201,11 @@ inline std::u16string MapInfoTop(const char16_t* size, const char16_t* title, co
 
 inline std::u16string MapInfoFormText()
 {
-    const std::u16string top = MapInfoTop(u"300", u"270", u"160", u"164", u"180");
-    return u"[GmMapInfo]\r\n" + top + u"TxtDesc = 10, 74, 300, 80, LRTB\r\n" +
+    const std::u16string top = MapInfoTop(u"300", u"303", u"190", u"194", u"210");
+    return u"[GmMapInfo]\r\n" + top + u"TxtDesc = 10, 74, 300, 110, LRTB\r\n" +
            u"District = 10, 40, 300, 26, LRB\r\n" + u"[GmMapInfo-GuildHall]\r\n" + top +
-           u"TxtDesc = 10, 40, 300, 114, LRTB\r\n" + u"[GmMapInfo-UsingPortList]\r\n" +
-           MapInfoTop(u"400", u"370", u"260", u"264", u"280") + u"TxtDesc = 10, 200, 300, 54, LRT\r\n" +
+           u"TxtDesc = 10, 40, 300, 144, LRTB\r\n" + u"[GmMapInfo-UsingPortList]\r\n" +
+           MapInfoTop(u"400", u"403", u"290", u"294", u"310") + u"TxtDesc = 10, 200, 300, 84, LRT\r\n" +
            u"TxtPorts = 10, 176, 300, 20, LRT\r\n" + u"GapPorts = 10, 170, 300, 4, LRT\r\n" +
            u"ListPorts = 10, 74, 300, 94, LRTB\r\n" + u"District = 10, 40, 300, 26, LRB\r\n";
 }

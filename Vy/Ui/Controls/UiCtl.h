@@ -42,6 +42,11 @@
 //                             windows in the panel look.
 //   UiCtlSelectableTextProc, UiCtlAutoEditPopupProc: the auto-complete popup's rows and box.
 //   UiCtlBulletFrameProc      a 10 x 10 bullet of two states (control message 88).
+//   UiCtlBulletItemFrameProc  an item of a selecting frame list: a bullet before a one-line
+//                             text (the create parameter, coded); the selected item's bullet is
+//                             marked and its text bright. A left press asks the list for the
+//                             selection (notification 8) and then passes the mouse record on
+//                             (notification 9), so that the list's owner sees double clicks.
 //   UiCtlPageFrameProc        tab pages, with UiCtlPageTabFrameProc on the tabs and
 //                             UiCtlPageBodyFrameProc on the pages.
 //   UiCtlTextFrameProc        a text label in the game's style (style UI_TEXT_STYLE_PAD pads it
@@ -135,6 +140,20 @@ constexpr uint32_t UI_BULLET_MSG_SET_STATE = 88;
 constexpr uint32_t UI_TEXT_STYLE_PAD = 0x20000;
 
 uintptr_t UiCtlBulletFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The bullet item's children, the frame list's selection messages it answers, and its colours.
+enum : uint32_t
+{
+    UI_BULLET_ITEM_CHILD_BULLET = 0,
+    UI_BULLET_ITEM_CHILD_TEXT = 1,
+    UI_BULLET_ITEM_MSG_DESELECTED = 84,
+    UI_BULLET_ITEM_MSG_SELECTED = 85,
+    UI_BULLET_ITEM_NOTIFY_SELECT = 8,
+    UI_BULLET_ITEM_NOTIFY_PRESS = 9, // wparam -> the FrameMouseMsg of the press
+};
+constexpr uint32_t UI_BULLET_ITEM_COLOR = 0xFFFFFFFF, UI_BULLET_ITEM_COLOR_SELECTED = 0xFFFFD060;
+constexpr float UI_BULLET_ITEM_GAP = 4;
+uintptr_t UiCtlBulletItemFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlPageFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlPageTabFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlPageBodyFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -8,11 +8,14 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -61,6 +64,85 @@ uintptr_t UiCtlBulletFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
             if (s_bulletImageList)
                 FrameSendMsg(hdr.frameId, 86, wparam ? 0 : 1, 0);
             break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlBulletItemFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    // The bullet at the x0 edge, centred on the line; the text in what is left after a gap.
+    constexpr uint32_t BULLET_PLACE = FRAME_MARGIN_X0 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_X;
+    constexpr uint32_t TEXT_PLACE = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+        {
+            const unsigned bullet =
+                FrameCreate(hdr.frameId, 0, UI_BULLET_ITEM_CHILD_BULLET, UiCtlBulletFrameProc, 0, nullptr);
+            const unsigned text = FrameCreate(hdr.frameId, 0, UI_BULLET_ITEM_CHILD_TEXT, CtlTextProc,
+                                              *(const uintptr_t*)wparam, nullptr);
+            // Presses on the bullet and the text are the item's.
+            for (const unsigned child : {bullet, text})
+                if (child)
+                    FrameSetMouseFlags(child, 0, FRAME_MOUSE_ALL);
+            if (bullet)
+                FrameSendMsg(bullet, UI_BULLET_MSG_SET_STATE, 0, 0);
+            if (text)
+                FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, UI_BULLET_ITEM_COLOR, 0);
+            return 0;
+        }
+        case UI_BULLET_ITEM_MSG_DESELECTED:
+        case UI_BULLET_ITEM_MSG_SELECTED:
+        {
+            const bool selected = hdr.msgId == UI_BULLET_ITEM_MSG_SELECTED;
+            if (const unsigned bullet = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_BULLET))
+                FrameSendMsg(bullet, UI_BULLET_MSG_SET_STATE, selected ? 1 : 0, 0);
+            if (const unsigned text = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_TEXT))
+                FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR,
+                             selected ? UI_BULLET_ITEM_COLOR_SELECTED : UI_BULLET_ITEM_COLOR, 0);
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_DOWN:
+            if (((const FrameMouseMsg*)wparam)->button == 0)
+            {
+                FrameNotifyParent(hdr.frameId, UI_BULLET_ITEM_NOTIFY_SELECT, 0, 0);
+                if (FrameIsValid(hdr.frameId))
+                    FrameNotifyParent(hdr.frameId, UI_BULLET_ITEM_NOTIFY_PRESS, wparam, 0);
+            }
+            return 0;
+        case FRAME_MSG_LAYOUT:
+        {
+            const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+            Rect margins = {0, 0, l.clientWidth, l.clientHeight};
+            if (const unsigned bullet = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_BULLET))
+            {
+                FramePlaceInMargins(bullet, BULLET_PLACE, &margins, nullptr);
+                FrameMarginsConsume(UI_BULLET_ITEM_GAP, FRAME_MARGIN_X0, &margins);
+            }
+            if (const unsigned text = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_TEXT))
+                FramePlaceInMargins(text, TEXT_PLACE, &margins, nullptr);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE:
+        {
+            FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
+            Rect margins = {0, 0, m.availableWidth, m.availableHeight};
+            Vec2 size = {0, 0};
+            if (const unsigned bullet = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_BULLET))
+            {
+                FrameMeasureInMargins(bullet, BULLET_PLACE, &margins, &size, nullptr);
+                FrameShrinkMargins(UI_BULLET_ITEM_GAP, FRAME_MARGIN_X0, &margins, &size);
+            }
+            if (const unsigned text = FrameGetChild(hdr.frameId, UI_BULLET_ITEM_CHILD_TEXT))
+            {
+                const Vec2 t = FrameMeasure(text, {margins.x1 - margins.x0, margins.y1 - margins.y0});
+                size = {size.x + t.x, std::max(size.y, t.y)};
+            }
+            m.result = size;
+            return 0;
+        }
         default:
             break;
     }

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
@@ -11,7 +12,6 @@
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
-#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
@@ -22,7 +22,9 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Map/GmMapHelpers.h"
+#include "Vy/Ui/Map/View/MapModels.h"
 #include "Vy/Ui/Options/District.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -36,13 +38,14 @@ constexpr uint32_t INFO_TEXT_CANCEL = 24, INFO_TEXT_TRAVEL = 687, INFO_TEXT_PORT
 constexpr uint32_t INFO_TEXT_OWNED = 692, INFO_TEXT_OWNER = 510, INFO_TEXT_LINE = 2, INFO_TEXT_FACTION = 694;
 constexpr uint32_t INFO_TEXT_UNOWNED = 693, INFO_TEXT_PARAGRAPH = 7, INFO_TEXT_NO_FACTION = 3;
 constexpr uint32_t INFO_GUILD_HALL = 4;
-constexpr uint32_t INFO_CLASS_FLAGS = 0x28;
+constexpr uint32_t INFO_CLASS_FLAGS = UI_DLG_RESIZE_X | UI_DLG_NO_PADDING;
 constexpr uint32_t INFO_LAYER = 0;
 
 // The alliance's tabard sits in a small frame of its own art, its cape inside the frame's margins.
 constexpr uint32_t TABARD_FRAME_ART = 175175;
 constexpr Vec2 TABARD_FRAME_ART_DIMS = {32, 32};
-constexpr unsigned TABARD_FRAME_LAYER = 7;
+// Under the cape (layer 5), round it out to the frame's edges.
+constexpr unsigned TABARD_FRAME_LAYER = 1;
 constexpr Rect TABARD_FRAME_MARGINS = {8, 5, 8, 8}; // left, bottom, right, top
 
 uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -53,8 +56,8 @@ uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
-            if (paint.layers & 1)
-                UiAddNineGrid(hdr.frameId, paint.client, TABARD_FRAME_ART, TABARD_FRAME_ART_DIMS, UI_ART_OP,
+            if (paint.layers & (1u << TABARD_FRAME_LAYER))
+                UiAddNineGrid(hdr.frameId, paint.outer, TABARD_FRAME_ART, TABARD_FRAME_ART_DIMS, UI_ART_OP,
                               UI_ART_FLAGS, TABARD_FRAME_LAYER);
             break; // the cape itself
         }
@@ -64,13 +67,13 @@ uintptr_t ITabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-// A class over the panel background with its class flags; true for the class message.
-bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
+// A class over a base procedure with its class flags; true for the class message.
+bool IBaseClass(const FrameMsgHdr& hdr, uintptr_t wparam, FrameProc base, uint32_t flags)
 {
     if (hdr.msgId != FRAME_MSG_CLASS_CREATE)
         return false;
     FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
-    msg->baseProc = UiCtlPanelFrameProc;
+    msg->baseProc = base;
     msg->baseFlags |= flags;
     return true;
 }
@@ -78,37 +81,7 @@ bool IPanelClass(const FrameMsgHdr& hdr, uintptr_t wparam, uint32_t flags)
 // The thumbnail's border: the panel background drawn over it.
 uintptr_t IBorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return IPanelClass(hdr, wparam, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
-}
-
-constexpr uint32_t PORT_COLOUR = 0xFFFFFFFF, PORT_SELECTED_COLOUR = 0xFFFFD060;
-
-// A port of the list: its name, brighter while selected; a press asks the list for the
-// selection, a double click tells it the press.
-uintptr_t IPortItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-            ((FrameClassCreateMsg*)wparam)->baseProc = CtlTextProc;
-            return 0;
-        case 84: // no longer selected
-        case 85: // selected
-            FrameSendMsg(hdr.frameId, CTLTEXT_MSG_SET_COLOR, hdr.msgId == 85 ? PORT_SELECTED_COLOUR : PORT_COLOUR, 0);
-            return 0;
-        case FRAME_MSG_MOUSE_DOWN:
-        {
-            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (m.button == 0)
-            {
-                FrameNotifyParent(hdr.frameId, 8, 0, 0);
-                FrameNotifyParent(hdr.frameId, 9, wparam, 0);
-            }
-            return 0;
-        }
-        default: break;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
+    return IBaseClass(hdr, wparam, UiCtlPanelFrameProc, UI_PANEL_OVERLAY) ? 0 : FrameDefProc(hdr, wparam, lparam);
 }
 
 class GmMapInfo final : public UiCtlInstance
@@ -148,7 +121,9 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
 
     const unsigned border = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_BORDER, IBorderProc, 0, u"BorderThumb");
     FrameSetDepth(border, 2);
-    FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc, create.mission, u"ImgThumb");
+    // The border child frames the picture: no panel of its own under it.
+    FrameCreate(m_frameId, UI_MISSION_IMAGE_STYLE_NO_PANEL, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc,
+                create.mission, u"ImgThumb");
     FrameSetDepth(Child(GM_MAP_INFO_CHILD_THUMB), 0);
     const unsigned tabard = FrameCreate(m_frameId, 0, GM_MAP_INFO_CHILD_TABARD, ITabardProc, 0, u"TabardAlliance");
     FrameSetDepth(tabard, 1);
@@ -158,7 +133,10 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
     FrameCreate(m_frameId, 0x444000, GM_MAP_INFO_CHILD_TRAVEL, UiCtlBtnFrameProc, (uintptr_t)&travel, u"BtnTravel");
     if (!guildHall)
         FrameCreate(m_frameId, 0x1000, GM_MAP_INFO_CHILD_DISTRICT, UiCtlDistrictProc, 0, u"District");
-    FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_DESC, CtlTextMlProc, 0, u"TxtDesc");
+    // The description scrolls in the game's view when it is longer than its box.
+    const CtlViewCreate descPage = {0, CtlTextMlProc, 0};
+    FrameCreate(m_frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, GM_MAP_INFO_CHILD_DESC, UiCtlViewFrameProc,
+                (uintptr_t)&descPage, u"TxtDesc");
     const unsigned title = FrameCreate(m_frameId, 0xA4000, GM_MAP_INFO_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
     FrameSetTextStyle(title, 8);
     if (port)
@@ -167,8 +145,13 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         const unsigned caption = FrameCreate(m_frameId, 0x80000, GM_MAP_INFO_CHILD_PORTS_CAPTION, CtlTextProc,
                                              (uintptr_t)TextEncodeString(INFO_TEXT_PORTS), u"TxtPorts");
         FrameSetTextStyle(caption, 8);
-        const unsigned list =
-            FrameCreate(m_frameId, 0x20000, GM_MAP_INFO_CHILD_PORTS, CtlFrameListSelectProc, 0, u"ListPorts");
+        // The ports: a selecting frame list (the first port selects itself) scrolling in the
+        // game's view on a plain panel.
+        const CtlViewCreate portsPage = {CTL_FRAMELIST_STYLE_RESELECT | CTL_FRAMELIST_STYLE_SELECT_FIRST,
+                                         CtlFrameListSelectProc, 0};
+        const unsigned list = FrameCreate(m_frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, GM_MAP_INFO_CHILD_PORTS,
+                                          UiCtlViewFrameProc, (uintptr_t)&portsPage, u"ListPorts");
+        FrameAddClass(list, UiCtlPanelFrameProc, 0);
         TArray<uint32_t> ports;
         GmMapGetPortList(row.world, &ports);
         ASSERT_TEXT(ports.Count(), "portList.Count()");
@@ -176,11 +159,9 @@ void GmMapInfo::OnFrameCreate(uintptr_t createParam)
         {
             const GmMapMissionRow portRow = GmMapGetMissionRow(p);
             if (portRow.world != row.world)
-                CtlFrameListCreateItem(list, 0x4000, p, IPortItemProc, (uintptr_t)TextEncodeString(portRow.nameText));
+                CtlFrameListCreateItem(list, 0x4000, p, UiCtlBulletItemFrameProc,
+                                       (uintptr_t)TextEncodeString(portRow.nameText));
         }
-        uint32_t first = 0;
-        if (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &first))
-            FrameSendMsg(list, 102, first, 0);
     }
     const FrameDlgSpec* form =
         FrameApplyForm(m_frameId, guildHall ? u"GmMapInfo-GuildHall" : port ? u"GmMapInfo-UsingPortList" : u"GmMapInfo");
@@ -301,7 +282,8 @@ void GmMapInfo::OnFramePaint(const FrameMsgContent& msg)
     if (!(msg.layers & 1))
         return;
     const Vec2 pin = FrameMapPoint(FrameGetParent(m_frameId), m_pin, m_frameId);
-    const GmMapInfoWedge wedge = GmMapInfoWedgeOf(msg.client, pin);
+    // From the frame's outer rectangle, which the skin's art surrounds.
+    const GmMapInfoWedge wedge = GmMapInfoWedgeOf(msg.outer, pin);
     if (!wedge.indexCount)
         return;
     struct
@@ -315,10 +297,11 @@ void GmMapInfo::OnFramePaint(const FrameMsgContent& msg)
     const uint32_t colour = GM_MAP_INFO_WEDGE_COLOUR;
     const HGrTexture texture = GrTextureCreateSolidColor(&colour);
     const int32_t op = 7;
-    const HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x20003E0, 0);
+    const HGrMaterial material = MapMaterialCreate(texture, op, 0, 0);
     if (geoset && material)
         if (const HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr))
         {
+            MapModelSetIdentity(model);
             FrameAddModels(m_frameId, 1, &model, INFO_LAYER);
             HandleClose(model);
         }
@@ -350,8 +333,8 @@ bool GmMapInfo::OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 
 GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 {
-    // The top edge lies 3 above the content's top where the others lie inside it: asymmetric, but
-    // the panel's art is drawn for it, so it stays.
+    // The top edge lies 3 above the rectangle's top where the others lie inside it: lopsided, but
+    // the window skin's art reaches 12 above the top, so the wedge's corners stay inside the art.
     const float left = c.x0 + 5, bottom = c.y0 + 4, right = c.x1 - 4, top = c.y1 + 3;
     const bool pinRight = pin.x > (c.x0 + c.x1) / 2, pinAbove = pin.y > (c.y0 + c.y1) / 2;
     const float nearX = pinRight ? right : left, farX = pinRight ? left : right;
@@ -375,7 +358,9 @@ GmMapInfoWedge GmMapInfoWedgeOf(const Rect& c, Vec2 pin)
 
 uintptr_t GmMapInfoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (IPanelClass(hdr, wparam, INFO_CLASS_FLAGS))
+    // A window of the game's skin: its title band over the location's name, widened by its grip,
+    // and no inner spacing (the form places the children).
+    if (IBaseClass(hdr, wparam, UiCtlDlgFrameProc, INFO_CLASS_FLAGS))
         return 0;
     return UiCtlInstance::FrameProc<GmMapInfo>(hdr, wparam, lparam);
 }

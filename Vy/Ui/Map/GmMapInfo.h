@@ -47,12 +47,12 @@ enum : uint32_t
 
 constexpr uint32_t GM_MAP_INFO_WEDGE_COLOUR = 0x60000000;
 
-// The wedge from the pin to the panel's inner rectangle (the content rectangle moved in 5 on the
-// left, 4 at the bottom and right, and out 3 at the top: asymmetric, as the panel's art wants it):
-// vertex 0 the
-// pin, 1 the near corner, 2 the far x at the near y, 3 the near x at the far y. Triangle (0, 2, 1)
-// when the pin lies above or below the inner rectangle, (0, 1, 3) when it lies right or left of
-// it; none for a pin inside.
+// The wedge from the pin to the panel's inner rectangle (the frame's outer rectangle moved in 5
+// on the left, 4 at the bottom and right, and out 3 at the top: lopsided against that rectangle,
+// but the window skin's art reaches 3, 5, 3 and 12 beyond it, so the corners lie 7 to 9 inside
+// the art): vertex 0 the pin, 1 the near corner, 2 the far x at the near y, 3 the near x at the
+// far y. Triangle (0, 2, 1) when the pin lies above or below the inner rectangle, (0, 1, 3) when
+// it lies right or left of it; none for a pin inside.
 struct GmMapInfoWedge
 {
     Vec2 vertices[4];

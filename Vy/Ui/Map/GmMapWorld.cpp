@@ -683,8 +683,15 @@ void GmMapWorldPanel::OnKey(const FrameKeyMsg& key)
 {
     const GmMapWorld& game = GmMapGetWorld();
     if (key.key == PANEL_KEY_GM_MOVE && (key.modifiers & PANEL_MOD_GM_MOVE) == PANEL_MOD_GM_MOVE &&
-        s_panelGame->isGameMaster() && !game.isObserver())
+        s_panelGame->isGameMaster())
     {
+        // The server made us both a game master and an observer: an observer has no character
+        // to move.
+        if (game.isObserver())
+        {
+            LogMsg(LOG_ERROR, "world map: move key of a game master who observes; nothing sent");
+            return;
+        }
         if (!std::isfinite(m_lastMouse.x))
             return;
         const Vec2 m = ToMap(m_lastMouse);

@@ -4,8 +4,13 @@
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
 #include "Vy/Ui/Map/GmMapInfo.h"
 
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
 
@@ -69,6 +74,14 @@ protected:
                 FrameDestroy(m_panel);
         });
         MapLayerFixture::TearDown();
+        FrameFormResetForTests();
+    }
+    // The panel's forms as the realm serves them, for tests that press its children.
+    void LoadForms()
+    {
+        const std::string forms = m_forms.File("forms.txt");
+        WriteFileBytes(forms, uicontent::Utf16File(uicontent::MapInfoFormText()));
+        FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
     }
     // The panel of mission 7 (pin (10, 10)) at a rectangle, after a frame.
     void OpenPanel(const Rect& r)
@@ -78,6 +91,7 @@ protected:
         Step();
     }
     unsigned m_panel = 0;
+    TempDir m_forms;
 };
 
 TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
@@ -94,6 +108,15 @@ TEST_F(GmMapInfoTest, AGuildHallHasNoDistrictPickerAndTravelsToItself)
                           GM_MAP_INFO_CHILD_TRAVEL, GM_MAP_INFO_CHILD_CANCEL})
         EXPECT_TRUE(FrameGetChild(m_panel, code)) << code;
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_TABARD))); // no owner
+    // A window of the game's skin with a title band, no inner spacing and a grip that widens it:
+    // its edges 9, 10, 9 and 3, the top 20 more for the band.
+    Rect insets{};
+    InContext([&] { insets = IFrameInsets(IFrameGet(m_panel)); });
+    EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}), (std::vector<float>{9, 10, 9, 23}));
+    // The thumbnail sits in the border child without a panel of its own.
+    EXPECT_TRUE(FrameTestStyles(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_THUMB), UI_MISSION_IMAGE_STYLE_NO_PANEL));
+    // A description longer than its box scrolls: the text is the page of a view.
+    EXPECT_TRUE(CtlViewGetPageFrame(FrameGetChild(m_panel, GM_MAP_INFO_CHILD_DESC)));
 
     GmMapTravelDestination d{};
     InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
@@ -145,6 +168,19 @@ TEST_F(GmMapInfoTest, AnOwnedLocationShowsItsOwnersTabard)
         EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}),
                   (std::vector<float>{8, 5, 8, 8}));
         EXPECT_EQ(borderDepth, 2);
+        // The frame's art lies under the cape, on a layer that shows without the keyboard focus,
+        // from the cape out to the tabard's edges.
+        if (c.owned)
+        {
+            const Rect outer = FrameGetOuterRect(tabard);
+            const std::string x1 = std::to_string((int)(outer.x1 - outer.x0 - 8));
+            const std::string y1 = std::to_string((int)(outer.y1 - outer.y0 - 5));
+            std::vector<std::string> frames;
+            for (const std::string& line : Redraw(tabard))
+                if (line.rfind("nine:175175:", 0) == 0)
+                    frames.push_back(line.substr(line.find('@')));
+            EXPECT_EQ(frames, (std::vector<std::string>{"@1:-8,-5," + x1 + "," + y1}));
+        }
         InContext([&] { FrameDestroy(m_panel); });
         Step();
     }
@@ -170,15 +206,15 @@ TEST_F(GmMapInfoTest, AGamepadNavigatesWithinThePanel)
 namespace
 {
 
-// A port of world 1 (mission 7); the ports reached by sea: mission 500 of world 2 and mission 501
-// of world 1 itself, both visited.
+// A port of world 1 (mission 7); the ports reached by sea: mission 500 of world 2, mission 501
+// of world 1 itself and mission 502 of world 3, all visited; the list holds 500 and then 502.
 GmMapMissionRow IPortRow(uint32_t mission)
 {
     GmMapMissionRow row{};
     row.successor = MISSIONS;
     row.type = 1;
     row.pinX = row.pinY = 100;
-    row.world = mission == 500 ? 2 : 1;
+    row.world = mission == 500 ? 2 : mission == 502 ? 3 : 1;
     row.flags = mission == 7 ? (uint32_t)GM_MAP_MISSION_NO_TRAVEL : 0u;
     row.nameText = 1;
     return row;
@@ -188,6 +224,7 @@ const std::vector<uint32_t> kPortsVisited = [] {
     std::vector<uint32_t> bits(20, 0);
     bits[500 / 32] |= 1u << (500 % 32);
     bits[501 / 32] |= 1u << (501 % 32);
+    bits[502 / 32] |= 1u << (502 % 32);
     return bits;
 }();
 
@@ -198,7 +235,9 @@ GmMapWorld IPortWorld()
         *out = IPortRow(mission);
         return mission < MISSIONS;
     };
-    w.chapterPort = [](unsigned chapter) -> uint32_t { return chapter == 1 ? 500 : chapter == 2 ? 501 : MISSIONS; };
+    w.chapterPort = [](unsigned chapter) -> uint32_t {
+        return chapter == 1 ? 500 : chapter == 2 ? 501 : chapter == 0 ? 502 : MISSIONS;
+    };
     w.visitedMaps = [] { return CharBitSet{kPortsVisited.data(), (unsigned)kPortsVisited.size()}; };
     return w;
 }
@@ -225,6 +264,56 @@ TEST_F(GmMapInfoTest, APortListsTheOtherWorldsPortsAndTheChoiceIsTheDestination)
     InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
     EXPECT_EQ(d.mission, 7u);
     EXPECT_EQ(d.district, 0);
+}
+
+// The ports are bulleted items in a scrolling view on the plain panel (its margins 6, 4, 6, 4):
+// a press on a port marks its bullet (image 0, the others image 1) and makes it the
+// destination; a double click on it travels.
+TEST_F(GmMapInfoTest, APortIsPickedByItsBulletedItemAndADoubleClickTravels)
+{
+    GmMapSetWorld(&kPortWorld);
+    LoadForms();
+    OpenPanel({300, 300, 620, 700});
+    ASSERT_TRUE(m_panel);
+    const unsigned list = FrameGetChild(m_panel, GM_MAP_INFO_CHILD_PORTS);
+    ASSERT_TRUE(CtlViewGetPageFrame(list));
+    Rect insets{};
+    InContext([&] { insets = IFrameInsets(IFrameGet(list)); });
+    EXPECT_EQ((std::vector<float>{insets.x0, insets.y0, insets.x1, insets.y1}), (std::vector<float>{6, 4, 6, 4}));
+
+    const auto bulletImages = [&] {
+        std::vector<uint32_t> images;
+        for (uint32_t port : {500u, 502u})
+        {
+            CtlImageListRec image{{}, 99};
+            const unsigned item = CtlFrameListGetItemFrameId(list, port);
+            if (const unsigned bullet = item ? FrameGetChild(item, UI_BULLET_ITEM_CHILD_BULLET) : 0)
+                CtlImageListGetImage(bullet, &image);
+            HandleCloseSafe(image.imageList);
+            images.push_back(image.imageIndex);
+        }
+        return images;
+    };
+    const auto destination = [&] {
+        GmMapTravelDestination d{};
+        InContext([&] { FrameSendMsg(m_panel, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0); });
+        return d.mission;
+    };
+    EXPECT_EQ(bulletImages(), (std::vector<uint32_t>{0, 1})); // the first port chosen at the start
+    EXPECT_EQ(destination(), 500u);
+
+    const Rect second = FrameGetOuterRect(CtlFrameListGetItemFrameId(list, 502));
+    ASSERT_GT(second.y1, second.y0);
+    const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
+    Click(x, y);
+    Step();
+    EXPECT_EQ(bulletImages(), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(destination(), 502u);
+    EXPECT_EQ(Take({"n7"}), ctltest::Log{}); // one press: no travel
+
+    Click(x, y, true);
+    Step();
+    EXPECT_EQ(Take({"n7"}), (ctltest::Log{"n7:6:0"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Tests/Vy/Ui/Map/GmMapLayerTestSupport.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Base/Os/OsInput.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -176,6 +177,8 @@ struct IWorldGame
     uintptr_t hallRecord = 0;
     uint32_t hall = MISSIONS;
     uint8_t member[16] = {1, 2, 3};
+    bool gameMaster = false;
+    std::vector<Vec2> moves; // the game master's map moves sent
 };
 IWorldGame* s_world = nullptr;
 
@@ -200,7 +203,7 @@ const GmMapPanelGame kPanelFake = {
         return true;
     },
     [] { return Vec2{0, 1}; },
-    [] { return false; },
+    [] { return s_world->gameMaster; },
     []() -> uint32_t { return 1; },
     [] { return s_world->hall; },
     []() -> const uint8_t* { return s_world->member; },
@@ -211,7 +214,7 @@ const GmMapPanelGame kPanelFake = {
     [](uint32_t*, Vec2*, uint32_t*) { return false; },
     [](unsigned) -> uint32_t { return 0; },
     [](unsigned, uint32_t) {},
-    [](Vec2) {},
+    [](Vec2 world) { s_world->moves.push_back(world); },
     &kNoChunksEnv,
 };
 
@@ -494,6 +497,53 @@ TEST_F(GmMapWorldPanelTest, AGuildHallTravelsByTheGuildAndAPortNever)
     m_world.hall = MISSIONS;
     InContext([&] { FrameBroadcastMsg(0x100000CB, 0, 0); });
     EXPECT_FALSE(Tag(7));
+}
+
+// A game master's Ctrl+Shift+T moves the character to the point under the pointer: pixel
+// (300, 225) of the close view is map point (1132, 957), which lies 132 map units east and 43
+// north of the area's corner (1000, 1000); at 96 world units a map unit from the map's west and
+// north edges that is world point (12672, 6144 + 4128). An observer has no character: a server
+// that makes an observer a game master gets a line in the log and no move.
+TEST_F(GmMapWorldPanelTest, AGameMastersMoveKeySendsThePointerPointUnlessObserving)
+{
+    const struct
+    {
+        bool gameMaster, observer;
+        std::vector<uint32_t> held;
+        std::vector<Vec2> moves;
+        bool logged;
+    } cases[] = {
+        {true, false, {OS_KEY_CTRL, OS_KEY_SHIFT}, {{12672, 10272}}, false},
+        {true, false, {OS_KEY_CTRL}, {}, false}, // Shift not held
+        {false, false, {OS_KEY_CTRL, OS_KEY_SHIFT}, {}, false},
+        {true, true, {OS_KEY_CTRL, OS_KEY_SHIFT}, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        m_world.gameMaster = c.gameMaster;
+        m_game.observer = c.observer;
+        m_world.moves.clear();
+        Open();
+        Move(300, 225);
+        Step();
+        LogLines();
+        for (uint32_t k : c.held)
+            KeyDown(k);
+        KeyDown('T');
+        KeyUp('T');
+        for (uint32_t k : c.held)
+            KeyUp(k);
+        Step();
+        ASSERT_EQ(m_world.moves.size(), c.moves.size()) << c.gameMaster << c.observer << c.held.size();
+        for (size_t k = 0; k < c.moves.size(); ++k)
+        {
+            EXPECT_NEAR(m_world.moves[k].x, c.moves[k].x, 1);
+            EXPECT_NEAR(m_world.moves[k].y, c.moves[k].y, 1);
+        }
+        EXPECT_EQ(Logged(u"game master who observes"), c.logged) << c.gameMaster << c.observer;
+        InContext([&] { FrameDestroy(m_panel); });
+        Step();
+    }
 }
 
 } // namespace
