@@ -89,18 +89,6 @@ void ITriangles(GLuint program, const std::vector<IPoint>& points, uint32_t argb
     glDeleteBuffers(1, &buffer);
 }
 
-// A colour of 8-bit channels kept in 4 bits, widened again.
-uint32_t I4444(uint32_t argb)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t v = argb >> shift & 0xFF;
-        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
-    }
-    return out;
-}
-
 void IQuad(std::vector<IPoint>* out, IPoint a, IPoint b, IPoint c, IPoint d)
 {
     // a-b along one side, c-d along the other.
@@ -116,7 +104,7 @@ void IQuad(std::vector<IPoint>* out, IPoint a, IPoint b, IPoint c, IPoint d)
 void ILabel(GLuint program, double left, double bottom)
 {
     const unsigned w = s::GLYPH_W * s::LABEL_CHARS, pageW = 32, pageH = 8;
-    const uint32_t colour = I4444(s::LABEL_COLOR) & 0x00FFFFFF;
+    const uint32_t colour = GoldenKeep4Bits(s::LABEL_COLOR) & 0x00FFFFFF;
     std::vector<uint32_t> texels((size_t)pageW * pageH, colour);
     for (unsigned row = 0; row < s::GLYPH_H; ++row)
         for (unsigned c = 1; c <= w; ++c)

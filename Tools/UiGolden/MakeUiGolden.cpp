@@ -183,18 +183,6 @@ float ITextWidth(const char16_t* text)
     return 6.0f * std::char_traits<char16_t>::length(text);
 }
 
-// A colour of 8-bit channels kept in 4 bits (the glyph pages' pixels), widened again.
-uint32_t I4444(uint32_t argb)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t v = argb >> shift & 0xFF;
-        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
-    }
-    return out;
-}
-
 // The colour ramp of the font's levels (0, 255, 255, 255) for a coverage v over a black shadow
 // of coverage 16 r (row 0: no shadow).
 uint32_t IRamp(uint32_t color, unsigned row, unsigned v)
@@ -254,7 +242,7 @@ void IText(float x, float y, const char16_t* text, uint32_t color, Effect effect
                 const unsigned s = sum / 12;
                 shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
             }
-            texels[(size_t)row * pageW + c] = I4444(IRamp(color, shadowRow, v));
+            texels[(size_t)row * pageW + c] = GoldenKeep4Bits(IRamp(color, shadowRow, v));
         }
     // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
     // the column after the text and from the centre of the cell's first row to that of the
