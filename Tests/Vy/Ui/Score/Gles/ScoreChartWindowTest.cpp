@@ -124,8 +124,6 @@ TEST_F(ScoreChartWindow, TeamLinesOverTheDashedGridForTheChosenKind)
     // its own. In chart units: a dash of each grid line, a tick, the middle and ends of a label, each
     // line's middle near its first and last slice, just past the flat line's end, and where the
     // switched-off team's line would stand.
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_SCORE_GOLDEN_DIR) + "/ScoreChart.png", &golden));
     const float step = 32.0f / 15, last = (scene::SLICES - 1) * step;
     auto lineY = [](unsigned team, float slice) {
         return scene::BASE + (scene::FIRST[team] + scene::STEP[team] * slice) * 256 / 255;
@@ -150,11 +148,7 @@ TEST_F(ScoreChartWindow, TeamLinesOverTheDashedGridForTheChosenKind)
         {"switched off", 100, lineY(3, 0)},
     };
     for (const auto& probe : probes)
-    {
-        const float x = scene::CHART_X + probe.x, y = scene::CHART_Y + probe.y;
-        const size_t at = ((size_t)(scene::HEIGHT - 1 - (unsigned)y) * scene::WIDTH + (unsigned)x) * 3;
-        const uint32_t want = 0xFF000000u | (uint32_t)golden.rgb[at] << 16 | (uint32_t)golden.rgb[at + 1] << 8 | golden.rgb[at + 2];
-        const uint32_t got = picture.At(x, y);
-        EXPECT_TRUE(frwin::ColorNear(got, want)) << probe.what << ": " << frwin::ColorHex(got) << " against " << frwin::ColorHex(want);
-    }
+        EXPECT_TRUE(picture.PixelMatchesGolden(VY_SCORE_GOLDEN_DIR, "ScoreChart.png", scene::CHART_X + probe.x,
+                                               scene::CHART_Y + probe.y))
+            << probe.what;
 }
