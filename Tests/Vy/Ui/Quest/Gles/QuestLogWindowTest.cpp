@@ -16,12 +16,12 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
-#include "Tests/Support/FontRangeWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/BlockFont.h"
 #include "Tests/Support/Ui/QuestLogScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 
@@ -76,15 +76,7 @@ void IBuildLog()
     const char16_t* files[] = {s_shot->stringFile.c_str()};
     TextSetLanguageFiles(0, 1, files);
     // Face 0: blocks of 5 x 24 for '!' to '~'; every text style draws in it.
-    FrameFontResetForTests();
-    const FrameFontExtents fixed = {5, 24};
-    const char16_t* names[] = {s_shot->fontFile.c_str()};
-    const FrameFontRange ranges[] = {{0x21, 0x7E}};
-    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
-    const uint32_t white = 0xFFFFFFFF;
-    for (uint32_t style = 0; style < 16; ++style)
-        FrameTextStyleRegister(style, 0, 0, &white, nullptr);
-    FrameFontFlushCache();
+    blockfont::Register(s_shot->fontFile, 16);
     s_shot->ground.clear = scene::CLEAR;
     s_shot->ground.Create(frwin::s_width, frwin::s_height);
     s_shot->log = FrameCreate(s_shot->ground.frame, 0, 1, QuestLogProc, 0, nullptr);
@@ -106,13 +98,7 @@ protected:
         records[scene::PAGE_HEADING_TEXT] = strfile::RawRecord(scene::PAGE_HEADING);
         WriteFileBytes(m_dir.File("text.str"), strfile::File(records));
         m_shot.stringFile = ProgramPathOf(m_dir.File("text.str"));
-        std::vector<uint8_t> glyphs;
-        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
-        {
-            const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
-            glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
-        }
-        WriteFileBytes(m_dir.File("fixed.fnt"), glyphs);
+        WriteFileBytes(m_dir.File("fixed.fnt"), blockfont::File());
         m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         for (const uicontent::ArtSpec& art : uicontent::Arts())
