@@ -1285,4 +1285,13 @@ inline std::vector<uint8_t> FormFile()
     return Utf16File(FormText());
 }
 
+// The kit into a test's archive (anything with Put(file id, bytes)): every art file and the form
+// file.
+template <class Archive> void PutKit(Archive* archive)
+{
+    for (const ArtSpec& art : Arts())
+        archive->Put(art.id, ArtFile(art));
+    archive->Put(FORM_FILE_ID, FormFile());
+}
+
 } // namespace uicontent

@@ -199,9 +199,7 @@ protected:
         WriteFileBytes(m_shot.dir.File("fixed.fnt"), blockfont::File());
         m_shot.fontFile = ProgramPathOf(m_shot.dir.File("fixed.fnt"));
         ASSERT_TRUE(m_archive.Open(m_shot.dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
-        m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+        uicontent::PutKit(&m_archive);
     }
 
     void TearDown() override

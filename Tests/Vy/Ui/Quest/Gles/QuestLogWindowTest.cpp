@@ -101,9 +101,7 @@ protected:
         WriteFileBytes(m_dir.File("fixed.fnt"), blockfont::File());
         m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
-        m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+        uicontent::PutKit(&m_archive);
     }
 
     void TearDown() override
