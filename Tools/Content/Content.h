@@ -53,6 +53,8 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow&, std::vecto
                             std::string*);
 bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
+bool ContentWriteScoreLabelFont(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                                std::string*);
 bool ContentWriteModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                        std::string*);
 bool ContentWriteCompositeData(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,

@@ -4,11 +4,13 @@
 // rows and up to 2 below the baseline), scaled to the cell (12 grid rows: 2 above the body for
 // accents, the 9 of the drawing, 1 below) and anti-aliased by the inked share of each pixel.
 // Latin-1 letters with a diacritic are their base letter with a bar above; characters without a
-// drawing are a box.
+// drawing are a box. The score chart's label font (row "ui.font.score-labels") is drawn the same
+// way for the chart's cell.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/FontRangeWriter.h"
 #include "Vy/Const/ConstText.h"
+#include "Vy/Ui/Score/ScoreChart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +185,22 @@ bool ContentWriteFontRange(const ContentSources& sources, const ContentRow& row,
     {
         const std::vector<uint8_t> record =
             IRenderGlyph(IGlyphGrid(s_drawings, (char16_t)ch), height, maxWidth);
+        out->insert(out->end(), record.begin(), record.end());
+    }
+    return true;
+}
+
+bool ContentWriteScoreLabelFont(const ContentSources& sources, const ContentRow&,
+                                std::vector<uint8_t>* out, std::string* error)
+{
+    static std::map<char16_t, IGrid> s_drawings;
+    if (s_drawings.empty() &&
+        !IReadDrawings(sources.root + "/Tools/FntBuiltin/glyphs.txt", &s_drawings, error))
+        return false;
+    for (char16_t ch = SCORE_LABEL_FONT_FIRST; ch <= SCORE_LABEL_FONT_LAST; ++ch)
+    {
+        const std::vector<uint8_t> record =
+            IRenderGlyph(IGlyphGrid(s_drawings, ch), SCORE_LABEL_FONT_HEIGHT, SCORE_LABEL_FONT_GLYPH_WIDTH);
         out->insert(out->end(), record.begin(), record.end());
     }
     return true;

@@ -14,6 +14,7 @@ namespace
 const ContentWriter s_writers[] = {
     {"strings", ContentWriteStringFile},
     {"font-range", ContentWriteFontRange},
+    {"score-label-font", ContentWriteScoreLabelFont},
     {"model", ContentWriteModel},
     {"composite-data", ContentWriteCompositeData},
     {"map", ContentWriteMap},

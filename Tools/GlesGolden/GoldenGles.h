@@ -43,6 +43,18 @@ bool GoldenWrite(const std::string& path, const RgbImage& image);
 // minification and magnification and clamped at its edges; bound to the active unit.
 GLuint GoldenArgbTexture(unsigned width, unsigned height, const std::vector<uint32_t>& argb, GLint filter);
 
+// A colour of 8-bit channels kept in 4 bits (as glyph pages keep their pixels), widened again.
+inline uint32_t GoldenKeep4Bits(uint32_t argb)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t v = argb >> shift & 0xFF;
+        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
+    }
+    return out;
+}
+
 // The program of the plain scenes: a clip-space position at attribute 0 and an RGB colour at
 // attribute 1, drawn unlit.
 extern const char GOLDEN_COLOUR_VERTEX[];

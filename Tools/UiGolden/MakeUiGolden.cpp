@@ -3,7 +3,8 @@
 // with raw GL calls, from the scene's values, the art the content writer makes
 // (Tests/Support/Ui/UiContent.h) and the drawing rules written out below, and writes the picture
 // (top row first) as a PNG file. Nothing of the engine is linked.
-//   MakeUiGolden <output file>
+// With a second file it draws the quest log of Tests/Support/Ui/QuestLogScene.h there as well.
+//   MakeUiGolden <output file> [<quest log's output file>]
 //
 // The rules, in the picture's pixels (y up, one frame unit a pixel):
 // - Art regions and nine-grids are quads over the art's texture, sampled bilinearly and clamped,
@@ -23,11 +24,13 @@
 // - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
 //   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
 //   edges through pixel centres fall as on the window.
+#include "Tests/Support/Ui/QuestLogScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Ui/UiSkinScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -183,18 +186,6 @@ float ITextWidth(const char16_t* text)
     return 6.0f * std::char_traits<char16_t>::length(text);
 }
 
-// A colour of 8-bit channels kept in 4 bits (the glyph pages' pixels), widened again.
-uint32_t I4444(uint32_t argb)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t v = argb >> shift & 0xFF;
-        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
-    }
-    return out;
-}
-
 // The colour ramp of the font's levels (0, 255, 255, 255) for a coverage v over a black shadow
 // of coverage 16 r (row 0: no shadow).
 uint32_t IRamp(uint32_t color, unsigned row, unsigned v)
@@ -254,7 +245,7 @@ void IText(float x, float y, const char16_t* text, uint32_t color, Effect effect
                 const unsigned s = sum / 12;
                 shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
             }
-            texels[(size_t)row * pageW + c] = I4444(IRamp(color, shadowRow, v));
+            texels[(size_t)row * pageW + c] = GoldenKeep4Bits(IRamp(color, shadowRow, v));
         }
     // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
     // the column after the text and from the centre of the cell's first row to that of the
@@ -357,13 +348,45 @@ void IScene()
     }
 }
 
+// The quest log of Tests/Support/Ui/QuestLogScene.h, from the log's layout: the list column 40 %
+// of the width (rounded down), the page 6 units right of it; each heading at the top of its
+// column, a line high; the list's view from the bottom (no abandon button) to 6 units under the
+// headings, its panel a nine-grid over it; an empty page draws nothing.
+void IQuestLogScene()
+{
+    namespace q = questlogscene;
+    const float listWidth = std::floor(q::LOG_WIDTH * 0.4f), pageLeft = listWidth + 6;
+    const float top = q::LOG_HEIGHT - LINE_H - 6;
+    INineGrid({q::LOG_X, q::LOG_Y, q::LOG_X + listWidth, q::LOG_Y + top}, q::PANEL_ART);
+    IText(q::LOG_X, q::LOG_Y + q::LOG_HEIGHT - LINE_H, q::LIST_HEADING, q::HEADING_COLOR, PLAIN);
+    IText(q::LOG_X + pageLeft, q::LOG_Y + q::LOG_HEIGHT - LINE_H, q::PAGE_HEADING, q::HEADING_COLOR, PLAIN);
+}
+
+// One picture: the clear colour, then the scene, read back top row first.
+bool IDrawScene(uint32_t clear, void (*scene)(), const char* path)
+{
+    // Rasterised top row first: GL's row 0 is the picture's top row.
+    CGoldenTarget target(WIDTH, HEIGHT, false);
+    glClearColor((clear >> 16 & 0xFF) / 255.0f, (clear >> 8 & 0xFF) / 255.0f, (clear & 0xFF) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(s_program);
+    glUniform1i(glGetUniformLocation(s_program, "tex"), 0);
+    glUniform2f(glGetUniformLocation(s_program, "screen"), (float)WIDTH, (float)HEIGHT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    scene();
+    glDisable(GL_SCISSOR_TEST);
+    return GoldenWrite(path, target.Read(false));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        fprintf(stderr, "usage: MakeUiGolden <output file>\n");
+        fprintf(stderr, "usage: MakeUiGolden <kit picture> [<quest log picture>]\n");
         return 2;
     }
     CGlesContext gles;
@@ -372,19 +395,7 @@ int main(int argc, char** argv)
     s_program = GoldenLink(gles, s_vertex, s_fragment);
     if (!s_program)
         return 1;
-    // Rasterised top row first: GL's row 0 is the picture's top row.
-    CGoldenTarget target(WIDTH, HEIGHT, false);
-    const uint32_t c = CLEAR;
-    glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glUseProgram(s_program);
-    glUniform1i(glGetUniformLocation(s_program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(s_program, "screen"), (float)WIDTH, (float)HEIGHT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
-    IScene();
-
-    return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
+    if (!IDrawScene(CLEAR, IScene, argv[1]))
+        return 1;
+    return argc == 2 || IDrawScene(questlogscene::CLEAR, IQuestLogScene, argv[2]) ? 0 : 1;
 }

@@ -98,6 +98,24 @@ struct WindowPicture
         return argb[(size_t)(height - 1 - (uint32_t)y) * width + (uint32_t)x] & 0xFFFFFF;
     }
 
+    // Whether the pixel at the frame point (x, y) is within the picture tolerance of the same
+    // pixel of the golden PNG `name` in `dir`: thin parts change fewer pixels than the
+    // allowance, so tests probe them one by one.
+    ::testing::AssertionResult PixelMatchesGolden(const std::string& dir, const std::string& name, float x,
+                                                  float y) const
+    {
+        RgbImage golden;
+        if (!PngRead(dir + "/" + name, &golden) || golden.width != width || golden.height != height)
+            return ::testing::AssertionFailure() << "cannot read " << name << " at the window's size";
+        const size_t at = ((size_t)(height - 1 - (uint32_t)y) * width + (uint32_t)x) * 3;
+        const uint32_t want = (uint32_t)golden.rgb[at] << 16 | (uint32_t)golden.rgb[at + 1] << 8 | golden.rgb[at + 2];
+        const uint32_t got = At(x, y);
+        if (ColorNear(got, want))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << "): " << ColorHex(got) << " against "
+                                             << ColorHex(want);
+    }
+
     RgbImage Rgb() const
     {
         RgbImage image;

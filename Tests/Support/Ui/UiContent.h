@@ -48,6 +48,10 @@ constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 constexpr uint32_t SPEECH_BUBBLE_ART = 144538;
 constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
+// The feat boards' medals: four 64 x 96 cells along the top of a 256 x 128 art, gold, silver and
+// bronze for the first three places and a plain plaque for the others (PaintFeatMedals).
+constexpr uint32_t FEAT_MEDALS_ART = 193163;
+constexpr uint32_t FEAT_MEDAL_COLORS[4] = {0xFFE0B030u, 0xFFC8CCD4u, 0xFFB87333u, 0xFF8C8470u};
 // The tournament window: the bracket along a pair of parties and the party sort menu's icons
 // (four 24 x 24 cells: one by one, lit; in pairs, lit).
 constexpr uint32_t TOURN_BRACKET_ART = 294240;
@@ -218,6 +222,8 @@ inline const std::vector<ArtSpec>& Arts()
         {888000, 512, 128, 52, 52},
         // The observer's game entries' icons: 31 cells of 24 x 24, ten to a row.
         {916600, 256, 128, 24, 24},
+        // The feat boards' medals (PaintFeatMedals).
+        {FEAT_MEDALS_ART, 256, 128, 64, 96},
         // The battle guide's four 64 x 64 battle icons.
         {904000, 128, 128, 64, 64},
         // The proximity list's row, its talk icons (32 x 16) and its use icon.
@@ -639,6 +645,34 @@ inline void PaintQuestRing(std::vector<uint32_t>* px)
         }
 }
 
+// The feat medals: in each 64 x 96 cell a ribbon from the top edge to a disc of radius 22 centred
+// 58 texels down, in the cell's colour with a rim a quarter darker (the fourth cell a plaque
+// instead of a disc); the rest of the art clear.
+inline void PaintFeatMedals(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+        {
+            uint32_t c = 0;
+            const unsigned cell = x / 64;
+            const float fx = (float)(x % 64) + 0.5f - 32, fy = (float)y + 0.5f;
+            if (y < 96)
+            {
+                const uint32_t metal = FEAT_MEDAL_COLORS[cell];
+                const uint32_t rim = 0xFF000000u | (((metal >> 16 & 0xFF) * 3 / 4) << 16) |
+                                     (((metal >> 8 & 0xFF) * 3 / 4) << 8) | ((metal & 0xFF) * 3 / 4);
+                const float r = std::sqrt(fx * fx + (fy - 58) * (fy - 58));
+                const bool body = cell < 3 ? r <= 22 : std::fabs(fx) <= 22 && std::fabs(fy - 58) <= 18;
+                const bool edge = cell < 3 ? r > 19 : std::fabs(fx) > 19 || std::fabs(fy - 58) > 15;
+                if (body)
+                    c = edge ? rim : metal;
+                else if (fy < 40 && std::fabs(fx) < 9)
+                    c = 0xFF7A2430u; // the ribbon
+            }
+            (*px)[(size_t)y * 256 + x] = c;
+        }
+}
+
 // The effect bar's status icons (PaintEffectStatus): each cell a dark ground in a lighter frame
 // with a symbol in its upper half, where the icon's number or percentage does not cover it: the
 // mission status a pennant on a pole, grey while the mission is open and gold once done; the
@@ -779,6 +813,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintPartyIcon(&px);
     if (art.id == QUEST_RING_ART)
         PaintQuestRing(&px);
+    if (art.id == FEAT_MEDALS_ART)
+        PaintFeatMedals(&px);
     if (art.id == TOURN_BRACKET_ART || art.id == TOURN_SORT_ICONS_ART)
         PaintTournArt(&px, art.id, art.width, art.height);
     if (IsBookArt(art.id))
@@ -1250,6 +1286,15 @@ inline std::vector<uint8_t> Utf16File(const std::u16string& text)
 inline std::vector<uint8_t> FormFile()
 {
     return Utf16File(FormText());
+}
+
+// The kit into a test's archive (anything with Put(file id, bytes)): every art file and the form
+// file.
+template <class Archive> void PutKit(Archive* archive)
+{
+    for (const ArtSpec& art : Arts())
+        archive->Put(art.id, ArtFile(art));
+    archive->Put(FORM_FILE_ID, FormFile());
 }
 
 } // namespace uicontent

@@ -32,8 +32,9 @@ struct ScoreSummaryRecord
 static_assert(sizeof(ScoreSummaryRecord) == 5 * sizeof(uintptr_t));
 
 uintptr_t ScoreSummaryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// The pulse drawn over a changed score or box value (create parameter: its size); null: none is
-// drawn.
+// The pulse drawn over a changed score or box value: the compass's quest pulse
+// (CompassQuestEffectProc) unless replaced; null restores it. Its create parameter points to its
+// size (a float).
 void ScoreSetPulseProc(FrameProc proc);
 
 // The score boxes of the mission status (ScoreBoxContainerProc, the status's child 0): up to six

@@ -16,6 +16,7 @@
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Ui/Compass/CompassQuestEffect.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -47,7 +48,7 @@ constexpr float CLOCK_TICK = 0.5f;
 constexpr Vec2 SHEET = {512, 128};
 constexpr Vec2 WIDE = {466, 208}, TALL = {308, 316};
 
-FrameProc s_pulseProc = nullptr;
+FrameProc s_pulseProc = CompassQuestEffectProc;
 uint32_t (*s_clockMs)(uint32_t) = nullptr;
 
 // The icon sheet, shared by every box while one lives.
@@ -307,7 +308,7 @@ private:
         if (!proc)
             return;
         const float size = 2 * FrameMeasureUnbounded(text).y;
-        if (const unsigned pulse = FrameCreate(m_frameId, BOX_PULSE_STYLES, SCORE_BOX_CHILD_PULSE, proc, (uintptr_t)size, nullptr))
+        if (const unsigned pulse = FrameCreate(m_frameId, BOX_PULSE_STYLES, SCORE_BOX_CHILD_PULSE, proc, (uintptr_t)&size, nullptr))
             FrameSetDepth(pulse, 1);
     }
 
@@ -467,7 +468,7 @@ FrameProc ScorePulseProc()
 
 void ScoreSetPulseProc(FrameProc proc)
 {
-    s_pulseProc = proc;
+    s_pulseProc = proc ? proc : CompassQuestEffectProc;
 }
 
 void ScoreBoxSetClockProc(uint32_t (*clockMs)(uint32_t code))

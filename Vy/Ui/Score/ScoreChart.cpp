@@ -2,6 +2,7 @@
 #include "Vy/Ui/Score/ScoreChart.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlList.h"
@@ -41,7 +42,7 @@ enum : uint32_t
     SCROLL_PAGE = 60,
 };
 constexpr float LABEL_STEP = 32;
-constexpr float LABEL_HEIGHT = 10, DASH = 4, TICK = 4, GAP = 4;
+constexpr float DASH = 4, TICK = 4, GAP = 4;
 constexpr float CHART_WIDTH = 512, CHART_HEIGHT = 256;
 
 uint32_t s_lastKind = 2;
@@ -71,6 +72,13 @@ HGrModel IModel(const std::vector<ScoreLineVertex>& vertices, const std::vector<
     const HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(material);
     HandleClose(geoset);
+    if (!model)
+        return model;
+    // On the interface's layer, at the chart's own coordinates: a model without a transform
+    // is never drawn.
+    GrModelSetLayer(model, 6);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
     return model;
 }
 
@@ -96,7 +104,7 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_kind = createParam < SCORE_KINDS ? (uint32_t)createParam : 2;
-        m_font = GrFontCreateDefault();
+        m_font = MakeLabelFont();
         FrameRegisterMsg(m_frameId, CHAR_MSG_SCORE_HISTORY);
         FrameRegisterMsg(m_frameId, CHAR_MSG_SCORE_SLICE);
         FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
@@ -191,30 +199,46 @@ public:
     {
         if (m_redraw)
             BuildLines();
-        std::vector<HGrModel> list;
-        for (HGrModel m : {m_background, m_grid})
-            if (m)
-                list.push_back(m);
-        for (HGrModel m : m_placed)
-            list.push_back(m);
+        // Background, grid, labels, then the lines in team order, each group over the one
+        // before: one draw each, since the device orders the models of one draw itself.
+        std::vector<HGrModel> lines;
         for (size_t i = 0; i < m_lines.size(); ++i)
             if (m_lines[i] && m_enabled[i])
-                list.push_back(m_lines[i]);
-        if (list.empty())
-            return;
+                lines.push_back(m_lines[i]);
+        std::vector<HGrModel> background, grid;
+        if (m_background)
+            background.push_back(m_background);
+        if (m_grid)
+            grid.push_back(m_grid);
         const float x0 = m_first * SCORE_SLICE_STEP;
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformOrtho(GR_TRANSFORM_PROJECTION, {x0, 0, x0 + m_width, m_height}, 1);
-        GrModelUpdateFrustums((unsigned)list.size(), list.data());
-        GrDeviceDrawModels(HGrDevice(), (unsigned)list.size(), list.data(), 0);
+        for (std::vector<HGrModel>* group : {&background, &grid, &m_placed, &lines})
+        {
+            if (group->empty())
+                continue;
+            GrModelUpdateFrustums((unsigned)group->size(), group->data());
+            GrDeviceDrawModels(HGrDevice(), (unsigned)group->size(), group->data(), 0);
+        }
         GrTransformPop(GR_TRANSFORM_VIEW, 1);
         GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     }
 
 private:
+    // The labels' font: the characters '(' to '>' from the chart's font file, one text line a
+    // cell high.
+    static HGrFont MakeLabelFont()
+    {
+        const HGrFont font = GrFontCreate(0, {SCORE_LABEL_FONT_GLYPH_WIDTH, SCORE_LABEL_FONT_HEIGHT});
+        char16_t path[64];
+        FileMakeArchivePath(SCORE_LABEL_FONT_FILE, path);
+        GrFontAddRange(font, SCORE_LABEL_FONT_FIRST, SCORE_LABEL_FONT_LAST + 1, path);
+        return font;
+    }
+
     void RebuildTeams()
     {
         for (HGrModel& m : m_lines)
@@ -275,12 +299,12 @@ private:
         while (text[length])
             ++length;
         float width = 0;
-        GrFontMeasureText(m_font, text, length, 1e6f, LABEL_HEIGHT, 0, nullptr, &width);
+        GrFontMeasureText(m_font, text, length, 1e6f, SCORE_LABEL_FONT_HEIGHT, 0, nullptr, &width);
         const float x = seconds * 32.0f / 30.0f;
         const float clip[4] = {x - 64, 0, x + 64, SCORE_CHART_BASE};
         const uint32_t color = LABEL_COLOR;
         // Centred on its tick, under the lowest value.
-        return GrFontBuildModel(m_font, text, length, LABEL_HEIGHT, {x - width / 2, 1, 0}, clip, &color, 0);
+        return GrFontBuildModel(m_font, text, length, SCORE_LABEL_FONT_HEIGHT, {x - width / 2, 1, 0}, clip, &color, 0);
     }
 
     void BuildScenery(float x0, float start, float end)

@@ -10,7 +10,7 @@
 // the extent (how far the chart can scroll) is the number of slices beyond one view. A value v
 // of 0 to 255 stands at 12 + (height - 12) * v / 255; larger values are drawn as 255. The time
 // labels stand every 32 units ("%02u:%02u", "%u:%02u:%02u" from an hour on), each made once and
-// kept in a label cache for the chart's life.
+// kept in a label cache for the chart's life, drawn in the chart's own font file.
 //
 // The chosen kind lasts for the program (first 2). Interface thread only.
 #pragma once
@@ -33,6 +33,13 @@ enum : uint32_t
     SCORE_HISTORY_NOTIFY_EXTENT = 7, // wparam: the extent in slices
     SCORE_LABEL_CHARS = 16,
     SCORE_CHART_TEXT_TITLE = 1151,
+    // The time labels' font file (data archive): glyphs of the characters '(' to '>' in cells 7
+    // high, none wider than 5.
+    SCORE_LABEL_FONT_FILE = 918760,
+    SCORE_LABEL_FONT_FIRST = u'(',
+    SCORE_LABEL_FONT_LAST = u'>',
+    SCORE_LABEL_FONT_HEIGHT = 7,
+    SCORE_LABEL_FONT_GLYPH_WIDTH = 5,
 };
 constexpr float SCORE_SLICE_STEP = 32.0f / 15.0f;
 constexpr float SCORE_CHART_BASE = 12; // the value 0's height, above the time labels

@@ -163,7 +163,7 @@ private:
         if (!ScorePulseProc() || !changed)
             return;
         const float size = 2 * std::max(PULSE_MIN, FrameMeasureUnbounded(changed).y);
-        const unsigned pulse = FrameCreate(m_frameId, PULSE_STYLES, code, ScorePulseProc(), (uintptr_t)size, nullptr);
+        const unsigned pulse = FrameCreate(m_frameId, PULSE_STYLES, code, ScorePulseProc(), (uintptr_t)&size, nullptr);
         if (!pulse)
             return;
         const Rect r = FrameGetOuterRect(changed), self = FrameGetOuterRect(m_frameId);

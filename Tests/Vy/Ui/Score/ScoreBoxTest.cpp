@@ -15,13 +15,13 @@
 namespace
 {
 
-std::vector<uintptr_t> s_boxPulses;
+std::vector<float> s_boxPulses;
 uint32_t s_boxClockMs = 0;
 
 uintptr_t IBoxPulseProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        s_boxPulses.push_back(wparam);
+        s_boxPulses.push_back(*(const float*)*(const uintptr_t*)wparam);
     return FrameDefProc(hdr, wparam, lparam);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Engine/Controls/CtlText.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Ui/Compass/CompassQuestEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,12 @@
 namespace
 {
 
-std::vector<uintptr_t> s_pulses; // the sizes the pulses were made with
+std::vector<float> s_pulses; // the sizes the pulses were made with (their create parameters point to them)
 
 uintptr_t IPulseProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        s_pulses.push_back(wparam);
+        s_pulses.push_back(*(const float*)*(const uintptr_t*)wparam);
     return FrameDefProc(hdr, wparam, lparam);
 }
 
@@ -97,7 +98,7 @@ TEST_F(ScoreSummaryTest, OnlyAChangedTextPulsesAndAMissingTextForgetsTheLastOne)
     FrameSendMsg(summary, SCORE_SUMMARY_MSG_SET, (uintptr_t)&record, 0);
     Steps(1);
     ASSERT_EQ(s_pulses.size(), 1u);
-    EXPECT_GE(s_pulses[0], 48u); // twice at least 24
+    EXPECT_GE(s_pulses[0], 48.0f); // twice at least 24
     EXPECT_FALSE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_PULSE_A));
     EXPECT_TRUE(FrameGetChild(summary, SCORE_SUMMARY_CHILD_PULSE_B));
     // No text B: the copy empties, so the next text B does not pulse.
@@ -121,4 +122,21 @@ TEST_F(ScoreSummaryTest, ANumberIsNeverReadAsAText)
     FrameSendMsg(summary, SCORE_SUMMARY_MSG_SET, (uintptr_t)&record, 0);
     Steps(1);
     EXPECT_TRUE(s_pulses.empty());
+}
+
+TEST_F(ScoreSummaryTest, WithoutAReplacementAChangedScorePulsesWithTheCompassQuestEffect)
+{
+    // The compass's effect reads its size through its create parameter: a size passed as a
+    // number ended the client at the first changed score.
+    ScoreSetPulseProc(nullptr);
+    const std::u16string a = IScoreCoded(1), a2 = IScoreCoded(5);
+    ScoreSummaryRecord record = {2, 3, 0, a.c_str(), nullptr};
+    const unsigned summary = At(ScoreSummaryProc, {0, 0, 400, 100}, 0, (uintptr_t)&record);
+    Steps(2);
+    record = {2, 3, 0, a2.c_str(), nullptr};
+    FrameSendMsg(summary, SCORE_SUMMARY_MSG_SET, (uintptr_t)&record, 0);
+    const unsigned pulse = FrameGetChild(summary, SCORE_SUMMARY_CHILD_PULSE_A);
+    ASSERT_TRUE(pulse);
+    EXPECT_TRUE(FrameHasClass(pulse, CompassQuestEffectProc));
+    Steps(3);
 }
