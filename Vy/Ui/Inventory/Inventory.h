@@ -137,6 +137,22 @@ enum : uint32_t
 };
 constexpr float INV_AGGREGATE_GAP = 4;
 uintptr_t InvAggregateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The upgrade confirmation (InvUpgradeProc, the game view's "InvUpgrade" row; create parameter
+// four words {target item, confirmation kind, the item now in the upgrade position, upgrade
+// item}): the question naming the upgrade and its target, the replaced item's picture, name and
+// details, and two buttons. The replace button confirms the upgrade and destroys the window at
+// once; any other close (the cancel button included) cancels it, once.
+enum : uint32_t
+{
+    INV_UPGRADE_CHILD_CANCEL = 0,
+    INV_UPGRADE_CHILD_REPLACE = 1,
+    INV_UPGRADE_CHILD_QUESTION = 2,
+    INV_UPGRADE_CHILD_DETAIL = 3,
+    INV_UPGRADE_CHILD_IMAGE = 4,
+    INV_UPGRADE_CHILD_NAME = 5,
+};
+uintptr_t InvUpgradeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The top of each bag window (y up) from the list's top, given their measured heights; and the
 // list's measured height.
 std::vector<float> InvAggregateTops(const std::vector<float>& heights, bool joined, float top);

@@ -599,3 +599,45 @@ TEST(InvWindow, TheAggregateViewStacksTheCarriedBagsApartOrAsOneGrid)
     EXPECT_FLOAT_EQ(InvAggregateHeight({50, 1, 50}, true), 101);
     EXPECT_FLOAT_EQ(InvAggregateHeight({}, false), 0);
 }
+
+// The upgrade confirmation over the armour 101 whose upgrade 133 would give way to item 100: the
+// texts and picture are there; the replace button confirms (130) alone and the window goes at
+// once; the cancel button, or any other close, cancels (129) once.
+TEST(InvWindow, TheUpgradeConfirmationConfirmsOrCancelsOnce)
+{
+    InvSession s;
+    const uint32_t words[4] = {101, 1, 133, 100};
+    const auto ids = [&]
+    {
+        std::vector<uint16_t> out;
+        for (const Message& m : s.Sent())
+            out.push_back(m.id);
+        return out;
+    };
+    const auto click = [](unsigned window, uint32_t button)
+    { FrameNotifyParent(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0); };
+
+    unsigned window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    for (const uint32_t child : {INV_UPGRADE_CHILD_CANCEL, INV_UPGRADE_CHILD_REPLACE, INV_UPGRADE_CHILD_QUESTION,
+                                 INV_UPGRADE_CHILD_DETAIL, INV_UPGRADE_CHILD_IMAGE, INV_UPGRADE_CHILD_NAME})
+        EXPECT_NE(FrameGetChild(window, child), 0u) << child;
+    click(window, INV_UPGRADE_CHILD_REPLACE);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{130}));
+
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    click(window, INV_UPGRADE_CHILD_CANCEL);
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{129}));
+    if (FrameIsValid(window))
+        FrameClose(window);
+    EXPECT_TRUE(ids().empty());
+
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    FrameClose(window);
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{129}));
+    // Items the client does not know: the window still asks, with empty names.
+    const uint32_t unknown[4] = {900, 1, 901, 902};
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)unknown, nullptr);
+    EXPECT_NE(FrameGetChild(window, INV_UPGRADE_CHILD_QUESTION), 0u);
+    FrameDestroy(window);
+}
