@@ -63,7 +63,6 @@ constexpr unsigned HUD_ROSTER_CHILD = 0x4000; // a child code of the game frame 
 constexpr unsigned HUD_ITEM_CHILD_FIRST = 0x4100;
 constexpr std::chrono::seconds HUD_FRAME_LIMIT{20};
 
-using Clock = std::chrono::steady_clock;
 
 
 // ---- The effect bar's character client: 20 effects on the controlled agent --------------------
@@ -207,37 +206,10 @@ void IHudBuild()
 void IHudOnCreate(const EventHandlerHdr*, const void*)
 {
     IHudScene& scene = *s_scene;
-    scene.device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!scene.device)
-        return;
-    GrDeviceSetModeMetric(scene.device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, HUD_WIDTH);
-    GrDeviceSetModeMetric(scene.device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HUD_HEIGHT);
-    GrDeviceSetMode(scene.device, GR_MODE_WINDOWED);
-    FrameInitialize(scene.device);
-    IHudBuild();
+    scene.device = BenchWindowDevice(HUD_WIDTH, HUD_HEIGHT);
+    if (scene.device)
+        IHudBuild();
 }
-
-class IHudNoPads : public OsGamepadSource
-{
-public:
-    bool Read(unsigned, OsGamepadRaw*) override { return false; }
-};
-
-// One more presented frame of the event context; false at the time limit.
-bool IHudFrame()
-{
-    const unsigned before = s_benchDraws.presents;
-    const Clock::time_point limit = Clock::now() + HUD_FRAME_LIMIT;
-    while (s_benchDraws.presents == before)
-    {
-        EventSchedule(TimeGetOsMs(), 1);
-        if (Clock::now() > limit)
-            return false;
-    }
-    return true;
-}
-
-IHudNoPads s_noPads;
 
 void IHudShutdown()
 {
@@ -269,21 +241,7 @@ IHudScene* IHudWindow()
         s_scene = new IHudScene;
         if (!s_scene->content.archive.IsOpen())
             return false;
-        static const EventTestClock realClocks = {nullptr, nullptr};
-        EventSetTestModeForTests(&realClocks);
-        EventResetForTests();
-        OsGamepadSetSource(&s_noPads);
-        GlDdiSetSurfaceSeam(GlSurfaceSeamWindow());
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, BenchCountingBackEnd);
-        if (!EventCreateContext(IHudOnCreate, 0, nullptr, nullptr))
-            return false;
-        for (int i = 0; i < 60; ++i)
-            if (!IHudFrame())
-                return false;
-        // After the first frames: the graphics core's caches, made by then, are static objects that
-        // end after the handlers registered before them.
-        atexit(IHudShutdown);
-        return s_scene->built;
+        return BenchWindowStart(IHudOnCreate, 60, IHudShutdown) && s_scene->built;
     }();
     return s_started ? s_scene : nullptr;
 }
@@ -314,7 +272,7 @@ void HudFrame(benchmark::State& state)
         quads = s_benchDraws.lastTriangles > meshTriangles ? (s_benchDraws.lastTriangles - meshTriangles) / 2 : 0;
         materials = s_benchDraws.lastMaterials;
         BenchInterleaved(
-            state, 1, BenchUnit::ITEMS, [&] { ok = IHudFrame() && ok; },
+            state, 1, BenchUnit::ITEMS, [&] { ok = BenchWindowFrame(HUD_FRAME_LIMIT) && ok; },
             [&]
             {
                 saved.Save();

@@ -53,10 +53,7 @@ constexpr uint32_t INV_WIDTH = 1600, INV_HEIGHT = 1000;
 constexpr uint32_t INVENTORY = 7;
 constexpr unsigned BAGS = 5, SLOTS = 25;
 constexpr float BAG_WIDTH = 5 * 41 + 6, BAG_HEIGHT = 5 * 50 + 6, AGGREGATE_WIDTH = 700, AGGREGATE_HEIGHT = 600;
-constexpr std::chrono::seconds FRAME_LIMIT{20};
 const uint8_t s_contribution[20] = {7, 4, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5, 2, 3, 5, 3};
-
-using Clock = std::chrono::steady_clock;
 
 struct IInvScene
 {
@@ -131,35 +128,9 @@ void IInvAgain()
 void IInvOnCreate(const EventHandlerHdr*, const void*)
 {
     IInvScene& scene = *s_scene;
-    scene.device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    if (!scene.device)
-        return;
-    GrDeviceSetModeMetric(scene.device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, INV_WIDTH);
-    GrDeviceSetModeMetric(scene.device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, INV_HEIGHT);
-    GrDeviceSetMode(scene.device, GR_MODE_WINDOWED);
-    FrameInitialize(scene.device);
-    IInvBuild();
-}
-
-class IInvNoPads : public OsGamepadSource
-{
-public:
-    bool Read(unsigned, OsGamepadRaw*) override { return false; }
-};
-IInvNoPads s_noPads;
-
-// One more presented frame of the event context; false at the time limit.
-bool IInvFrame()
-{
-    const unsigned before = s_benchDraws.presents;
-    const Clock::time_point limit = Clock::now() + FRAME_LIMIT;
-    while (s_benchDraws.presents == before)
-    {
-        EventSchedule(TimeGetOsMs(), 1);
-        if (Clock::now() > limit)
-            return false;
-    }
-    return true;
+    scene.device = BenchWindowDevice(INV_WIDTH, INV_HEIGHT);
+    if (scene.device)
+        IInvBuild();
 }
 
 void IInvShutdown()
@@ -192,21 +163,7 @@ IInvScene* IInvWindow()
         // Every empty slot's item image: the frame and overlay cells of the item image scene's art.
         for (const itemimagescene::Art& art : {itemimagescene::FRAME_ART, itemimagescene::OVERLAY_ART})
             s_scene->content.archive.Put(art.file, uicontent::Tga32(art.width, art.height, itemimagescene::ArtTexels(art)));
-        static const EventTestClock realClocks = {nullptr, nullptr};
-        EventSetTestModeForTests(&realClocks);
-        EventResetForTests();
-        OsGamepadSetSource(&s_noPads);
-        GlDdiSetSurfaceSeam(GlSurfaceSeamWindow());
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, BenchCountingBackEnd);
-        if (!EventCreateContext(IInvOnCreate, 0, nullptr, nullptr))
-            return false;
-        for (int i = 0; i < 30; ++i)
-            if (!IInvFrame())
-                return false;
-        // After the first frames: the graphics core's caches, made by then, are static objects that
-        // end after the handlers registered before them.
-        atexit(IInvShutdown);
-        return s_scene->built;
+        return BenchWindowStart(IInvOnCreate, 30, IInvShutdown) && s_scene->built;
     }();
     return s_started ? s_scene : nullptr;
 }
@@ -389,7 +346,7 @@ void InventoryFrame(benchmark::State& state)
     const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     // What one frame of laying out, painting and drawing again sends the back end.
     IInvAgain();
-    bool ok = IInvFrame();
+    bool ok = BenchWindowFrame();
     const unsigned draws = s_benchDraws.lastDraws, quads = s_benchDraws.lastTriangles / 2,
                    materials = s_benchDraws.lastMaterials;
     BenchGlState saved;
@@ -403,7 +360,7 @@ void InventoryFrame(benchmark::State& state)
             [&]
             {
                 IInvAgain();
-                ok = IInvFrame() && ok;
+                ok = BenchWindowFrame() && ok;
             },
             [&]
             {

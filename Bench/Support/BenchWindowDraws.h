@@ -1,17 +1,25 @@
 // What the window benchmarks share: a back end that counts what each presented frame sent it (draw
 // calls, triangles and material sets) before the OpenGL ES 3 back end draws it; the plain OpenGL
 // ES 3 program that draws as many textured quads in as many draw calls, with as many texture binds,
-// and meshes (cylinders) with a depth clear each, on the same window surface; and the back end's
-// OpenGL state that program changes, saved and put back around it. Header-only.
+// and meshes (cylinders) with a depth clear each, on the same window surface; the back end's
+// OpenGL state that program changes, saved and put back around it; and the window's start, device
+// and frames. Header-only.
 #pragma once
 
+#include "Base/Os/OsGamepad.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Ddi.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 
 #include <GLES3/gl3.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 struct BenchDraws
@@ -333,3 +341,62 @@ struct BenchGlState
             (caps[i] ? glEnable : glDisable)(CAPS[i]);
     }
 };
+
+// ---- The window and its frames ------------------------------------------------------------------
+
+// The device of a window benchmark's event context (OpenGL ES 3, windowed at width x height) with
+// the frame system on it; null when the device could not be made.
+inline HGrDevice BenchWindowDevice(uint32_t width, uint32_t height)
+{
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    if (!device)
+        return device;
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    FrameInitialize(device);
+    return device;
+}
+
+// One more presented frame of the event context; false after `limit`.
+inline bool BenchWindowFrame(std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const unsigned before = s_benchDraws.presents;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (s_benchDraws.presents == before)
+    {
+        EventSchedule(TimeGetOsMs(), 1);
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+    }
+    return true;
+}
+
+class CBenchNoPads : public OsGamepadSource
+{
+public:
+    bool Read(unsigned, OsGamepadRaw*) override { return false; }
+};
+
+// Starts the event context whose creation handler makes the window's device and scene: the real
+// clocks, no game pads, the back end drawing on the X11 window through the counting entry. After
+// `frames` presented frames (the pop-ins and first content behind them) `shutdown` is registered
+// to run at exit: the graphics core's caches, made by then, are static objects that end after
+// the handlers registered before them. False when the context or a frame failed.
+inline bool BenchWindowStart(EventHandler onCreate, unsigned frames, void (*shutdown)())
+{
+    static const EventTestClock realClocks = {nullptr, nullptr};
+    static CBenchNoPads noPads;
+    EventSetTestModeForTests(&realClocks);
+    EventResetForTests();
+    OsGamepadSetSource(&noPads);
+    GlDdiSetSurfaceSeam(GlSurfaceSeamWindow());
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, BenchCountingBackEnd);
+    if (!EventCreateContext(onCreate, 0, nullptr, nullptr))
+        return false;
+    for (unsigned i = 0; i < frames; ++i)
+        if (!BenchWindowFrame())
+            return false;
+    atexit(shutdown);
+    return true;
+}
