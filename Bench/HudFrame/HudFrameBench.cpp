@@ -219,12 +219,7 @@ void IHudShutdown()
     HudFake::RemoveWorlds();
     GmEffectWorldSetForTests(nullptr);
     GmPosseRosterSetDollProc(nullptr);
-    // The transforms' current frustum goes back to the core's cache, which the last device's
-    // close empties.
-    GrTransformResetForTests();
-    if (s_scene && s_scene->device)
-        HandleClose(s_scene->device);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+    BenchWindowEnd(s_scene ? s_scene->device : HGrDevice());
     delete s_scene;
     s_scene = nullptr;
     OsX11CloseDisplay();

@@ -139,10 +139,7 @@ void IInvShutdown()
     if (s_scene)
         ICloseConnection(&s_scene->session);
     BenchEventContextEnd();
-    GrTransformResetForTests();
-    if (s_scene && s_scene->device)
-        HandleClose(s_scene->device);
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+    BenchWindowEnd(s_scene ? s_scene->device : HGrDevice());
     delete s_scene;
     s_scene = nullptr;
     OsX11CloseDisplay();

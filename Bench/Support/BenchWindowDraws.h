@@ -12,6 +12,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 
 #include <GLES3/gl3.h>
@@ -399,4 +401,15 @@ inline bool BenchWindowStart(EventHandler onCreate, unsigned frames, void (*shut
             return false;
     atexit(shutdown);
     return true;
+}
+
+// The end of the window's graphics once its frame system and event context have ended: the
+// transforms' current frustum goes back to the core's cache, which the last device's close
+// empties, and the back end is the plain one again.
+inline void BenchWindowEnd(HGrDevice device)
+{
+    GrTransformResetForTests();
+    if (device)
+        HandleClose(device);
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
 }
