@@ -182,6 +182,28 @@ TEST(BkBoard, PutsDroppedPagesInAndClosesTheWindowForItsTitleBar)
     EXPECT_EQ(s.BookErrors(), 0u);
 }
 
+// The board's slots (page 1 in the board, page 3 missing with its loose page carried, the rest
+// missing): a page in the board shows its title as its tooltip once it has one, a missing page
+// the loose page's item tooltip, any other slot none.
+TEST(BkBoard, SlotTooltipsNameThePageOrItsLoosePage)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(BOARD));
+    const unsigned list = FrameGetChild(s.Book(), 1);
+    const auto tips = [&]
+    {
+        std::string out;
+        for (unsigned page = 1; page <= 4; ++page)
+            out += FrameHasTip(FrameGetChild(list, page)) ? '+' : '-';
+        return out;
+    };
+    EXPECT_EQ(tips(), "--+-"); // page 1 has no title yet
+    ASSERT_TRUE(s.Send(0x138, {W(BOARD_ID), W(0), T(std::u16string(1, (char16_t)0x1F4)), T(u""), T(u""), T(u"")}));
+    ASSERT_TRUE(s.Send(0x161, IItem(BOARD, TYPE_BOOK, 0, {ICode(647, BOARD_ID), ICode(648, 0x1)})));
+    EXPECT_EQ(tips(), "+-+-");
+    EXPECT_EQ(s.BookErrors(), 0u);
+}
+
 TEST(BkSingle, ShowsPageOnesBodyOrTheSheetAlone)
 {
     KindsSession s;
