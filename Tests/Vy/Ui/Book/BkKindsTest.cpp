@@ -123,6 +123,30 @@ TEST(BkOpening, ShowsTheSlotViewUntilItHoldsAPage)
     }
 }
 
+// Under the slot view's name and the page view's title lies the header strip, 20 units tall, the
+// slot and the body below it.
+TEST(BkOpening, HeaderStripsLieUnderTheNameAndTheTitle)
+{
+    KindsSession s(0x1);
+    ASSERT_TRUE(s.OpenBook(OPENING));
+    FrameLayoutPass();
+    const struct
+    {
+        uint32_t host, text, strip, below;
+    } views[] = {{2, 4, 1, 2}, {3, 4, 1, 2}};
+    for (const auto& v : views)
+    {
+        const unsigned view = s.View(v.host);
+        ASSERT_NE(view, 0u) << v.host;
+        const Rect text = FrameGetClientRect(FrameGetChild(view, v.text)),
+                   strip = FrameGetOuterRect(FrameGetChild(view, v.strip)),
+                   below = FrameGetClientRect(FrameGetChild(view, v.below));
+        EXPECT_FLOAT_EQ(strip.y1, text.y0) << v.host;
+        EXPECT_FLOAT_EQ(strip.y1 - strip.y0, 20) << v.host;
+        EXPECT_LT(below.y1, strip.y0) << v.host;
+    }
+}
+
 // The loose page of page 5, whose definition has no picture, fills the slot with nothing.
 TEST(BkOpening, TakesOnlyItsOwnLoosePagesAndPutsThemIn)
 {
