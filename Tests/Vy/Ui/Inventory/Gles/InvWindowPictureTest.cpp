@@ -94,16 +94,6 @@ protected:
         s_shot = nullptr;
     }
 
-    void PutArt(const bag::art::Art& art)
-    {
-        m_archive.Put(art.file, uicontent::Tga32(art.width, art.height, bag::art::ArtTexels(art)));
-    }
-
-    void Show(unsigned width, unsigned height, std::function<void()> build)
-    {
-        ShowAndCapture(&m_shot.ground, width, height, std::move(build));
-    }
-
     TempDir m_dir;
     CTestArchive m_archive;
     IInvShot m_shot;
@@ -114,8 +104,8 @@ protected:
 TEST_F(InvWindowPicture, ABagWindowShowsItsSlotsInRowsOfFiveOverItsPanel)
 {
     for (const bag::art::Art& art : {bag::art::FRAME_ART, bag::art::OVERLAY_ART})
-        PutArt(art);
-    Show(bag::WIDTH, bag::HEIGHT, IBuildBag);
+        m_archive.Put(art.file, uicontent::Tga32(art.width, art.height, bag::art::ArtTexels(art)));
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildBag);
     PngWrite(TestOutputFile("InvBagWindow.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_INVENTORY_GOLDEN_DIR, "InvBagWindow.png",
                                                     "VY_REMAKE_INVENTORY_GOLDEN"));
