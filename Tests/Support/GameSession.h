@@ -37,19 +37,32 @@ public:
     // Formats the first argument of an interface message (its payload) for the trace.
     using Formatter = std::function<std::string(uintptr_t wparam)>;
 
-    // The clients register once per process, before any context exists, as the client's start
-    // does.
-    explicit GameSession(std::map<uint32_t, Formatter> recorded)
+    // Where the session's clients live: a property context, frame system and archive of the
+    // session's own, or the live event context it is made in (a window test's, which has its
+    // frame system, archive and clock already).
+    enum class Home
     {
-        GameClientsRegisterOnce();
-        m_archive.Open(m_dir.File("Vy.dat")); // the client's identifier is kept there
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
-        // No event context runs a session, so its clock is never started: once the event module
-        // has given contexts its slot (any earlier test on a live context), creating this one
-        // selects the context clock, and every reader would find it unstarted.
-        TimeUseOsClock();
-        FrameInitializeForTests(640, 480);
+        OWN,
+        LIVE_CONTEXT,
+    };
+
+    // The clients register once per process, before any context exists, as the client's start
+    // does (a live-context session's test calls GameClientsRegisterOnce before starting it).
+    explicit GameSession(std::map<uint32_t, Formatter> recorded, Home home = Home::OWN)
+        : m_home(home)
+    {
+        if (home == Home::OWN)
+        {
+            GameClientsRegisterOnce();
+            m_archive.Open(m_dir.File("Vy.dat")); // the client's identifier is kept there
+            m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+            PropContextSet(m_context);
+            // No event context runs a session, so its clock is never started: once the event
+            // module has given contexts its slot (any earlier test on a live context), creating
+            // this one selects the context clock, and every reader would find it unstarted.
+            TimeUseOsClock();
+            FrameInitializeForTests(640, 480);
+        }
         s_self = this;
         m_recorded = std::move(recorded);
         const unsigned frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
@@ -76,8 +89,10 @@ public:
         LogQueueDestroy(m_log);
         GcGameCmdSetConnForTests(nullptr);
         MsgConnDestroy(m_conn, false, 0);
-        FrameShutdown();
         s_self = nullptr;
+        if (m_home == Home::LIVE_CONTEXT)
+            return;
+        FrameShutdown();
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
@@ -153,6 +168,7 @@ private:
     }
 
     inline static GameSession* s_self;
+    Home m_home;
     TempDir m_dir;
     CTestArchive m_archive;
     PropContext* m_context = nullptr;

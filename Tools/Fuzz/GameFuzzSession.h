@@ -30,13 +30,10 @@ struct ISession
     CptRc4 cipher;
 };
 
-// Opens the session: context, frames and a connection keyed from the contribution, made the game
-// command layer's connection.
-void IOpen(ISession* s, const uint8_t (&contribution)[20])
+// Opens the connection alone, keyed from the contribution and made the game command layer's
+// connection, in the current property context (a live event context's, with its frames).
+inline void IOpenConnection(ISession* s, const uint8_t (&contribution)[20])
 {
-    s->context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s->context);
-    FrameInitializeForTests(640, 480);
     s->mc = MsgConnCreate(nullptr, 0, nullptr, 0, nullptr, sizeof(contribution), contribution);
     MsgConnSetOutputForTests(s->mc, IDiscard, nullptr);
     uint8_t reply[22] = {1, 22};
@@ -47,10 +44,24 @@ void IOpen(ISession* s, const uint8_t (&contribution)[20])
     GcGameCmdSetConnForTests(s->mc);
 }
 
-void IClose(ISession* s)
+// Opens the session: context, frames and the connection.
+inline void IOpen(ISession* s, const uint8_t (&contribution)[20])
+{
+    s->context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(s->context);
+    FrameInitializeForTests(640, 480);
+    IOpenConnection(s, contribution);
+}
+
+inline void ICloseConnection(ISession* s)
 {
     GcGameCmdSetConnForTests(nullptr);
     MsgConnDestroy(s->mc, false, 0);
+}
+
+inline void IClose(ISession* s)
+{
+    ICloseConnection(s);
     FrameShutdown();
     PropContextSet(nullptr);
     PropContextDestroy(s->context);

@@ -218,3 +218,74 @@ RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices,
     glDeleteBuffers(1, &buffer);
     return image;
 }
+
+const char GOLDEN_ART_VERTEX[] = "#version 300 es\n"
+                                 "layout(location = 0) in vec2 position;\n"
+                                 "layout(location = 1) in vec2 uv;\n"
+                                 "layout(location = 2) in vec4 colour;\n"
+                                 "out vec2 v_uv;\n"
+                                 "out vec4 v_colour;\n"
+                                 "void main() {\n"
+                                 "  v_uv = uv;\n"
+                                 "  v_colour = colour;\n"
+                                 "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                                 "}\n";
+const char GOLDEN_ART_FRAGMENT[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D art;\n"
+    "in vec2 v_uv;\n"
+    "in vec4 v_colour;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
+    "}\n";
+
+void GoldenDrawQuads(GLuint program, unsigned width, unsigned height,
+                     const std::vector<std::pair<GLuint, GoldenQuad>>& quads)
+{
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "art"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, (const void*)8);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, (const void*)16);
+    for (const auto& [texture, q] : quads)
+    {
+        const float r = (float)((q.argb >> 16) & 0xFF) / 255, g = (float)((q.argb >> 8) & 0xFF) / 255,
+                    b = (float)(q.argb & 0xFF) / 255, a = (float)(q.argb >> 24) / 255;
+        const auto x = [&](double px) { return (float)(px / width * 2 - 1); };
+        const auto y = [&](double py) { return (float)(py / height * 2 - 1); };
+        const float v[6][8] = {
+            {x(q.x0), y(q.y0), (float)q.s0, (float)q.t1, r, g, b, a},
+            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
+            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
+            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
+            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
+            {x(q.x1), y(q.y1), (float)q.s1, (float)q.t0, r, g, b, a},
+        };
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDisable(GL_BLEND);
+}
+
+void GoldenClear(uint32_t argb)
+{
+    glClearColor((float)((argb >> 16) & 0xFF) / 255, (float)((argb >> 8) & 0xFF) / 255,
+                 (float)(argb & 0xFF) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}

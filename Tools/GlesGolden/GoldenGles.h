@@ -54,6 +54,24 @@ inline uint32_t GoldenKeep4Bits(uint32_t argb)
     }
     return out;
 }
+// The program of the interface scenes: a textured quad's texels, looked up half a texel back as
+// the graphics core's interface passes look textures up, times the quad's colour.
+extern const char GOLDEN_ART_VERTEX[];
+extern const char GOLDEN_ART_FRAGMENT[];
+// A textured quad in window pixels (y up) with its texture rect and colour (ARGB); its lower-left
+// vertex takes the texture rect's (s0, t1), so that art whose top row is at t 0 stands upright.
+struct GoldenQuad
+{
+    double x0, y0, x1, y1;
+    double s0, t0, s1, t1;
+    uint32_t argb;
+};
+// Draws the quads with the art program, each over its texture, in order, blended by alpha over
+// what is drawn, into a target of width x height pixels.
+void GoldenDrawQuads(GLuint artProgram, unsigned width, unsigned height,
+                     const std::vector<std::pair<GLuint, GoldenQuad>>& quads);
+// Clears the bound target to the ARGB colour (opaque).
+void GoldenClear(uint32_t argb);
 
 // The program of the plain scenes: a clip-space position at attribute 0 and an RGB colour at
 // attribute 1, drawn unlit.

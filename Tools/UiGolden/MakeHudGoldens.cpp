@@ -46,31 +46,8 @@
 namespace
 {
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec2 position;\n"
-                        "layout(location = 1) in vec2 uv;\n"
-                        "layout(location = 2) in vec4 colour;\n"
-                        "out vec2 v_uv;\n"
-                        "out vec4 v_colour;\n"
-                        "void main() {\n"
-                        "  v_uv = uv;\n"
-                        "  v_colour = colour;\n"
-                        "  gl_Position = vec4(position, 0.0, 1.0);\n"
-                        "}\n";
-const char s_fragment[] =
-    "#version 300 es\n"
-    "precision highp float;\n"
-    "uniform sampler2D art;\n"
-
-    "in vec2 v_uv;\n"
-    "in vec4 v_colour;\n"
-    "out vec4 color;\n"
-    "void main() {\n"
-    "  color = texture(art, v_uv - vec2(0.5) / vec2(textureSize(art, 0))) * v_colour;\n"
-    "}\n";
-
 // The skill image's program: the icon's colour times its alpha, the frame cell laid over it by
-// the frame's alpha, opaque; both looked up half a texel back as the plain program's art.
+// the frame's alpha, opaque; both looked up half a texel back as the art program's.
 const char s_iconVertex[] = "#version 300 es\n"
                             "layout(location = 0) in vec2 position;\n"
                             "layout(location = 1) in vec2 iconUv;\n"
@@ -97,70 +74,11 @@ const char s_iconFragment[] =
     "  color = vec4(mix(i.rgb * i.a, f.rgb, f.a), 1.0);\n"
     "}\n";
 
-// A textured quad in window pixels (y up) with its texture rect and colour (ARGB).
-struct IQuad
-{
-    double x0, y0, x1, y1;
-    double s0, t0, s1, t1;
-    uint32_t argb;
-};
-
-// Draws the quads, each over its texture, in order, blended by alpha over what is drawn.
-void IDrawQuads(GLuint program, unsigned width, unsigned height,
-                const std::vector<std::pair<GLuint, IQuad>>& quads)
-{
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "art"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    GLuint array, buffer;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, (const void*)8);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, (const void*)16);
-    for (const auto& [texture, q] : quads)
-    {
-        const float r = (float)((q.argb >> 16) & 0xFF) / 255,
-                    g = (float)((q.argb >> 8) & 0xFF) / 255, b = (float)(q.argb & 0xFF) / 255,
-                    a = (float)(q.argb >> 24) / 255;
-        const auto x = [&](double px) { return (float)(px / width * 2 - 1); };
-        const auto y = [&](double py) { return (float)(py / height * 2 - 1); };
-        const float v[6][8] = {
-            {x(q.x0), y(q.y0), (float)q.s0, (float)q.t1, r, g, b, a},
-            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
-            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
-            {x(q.x1), y(q.y0), (float)q.s1, (float)q.t1, r, g, b, a},
-            {x(q.x0), y(q.y1), (float)q.s0, (float)q.t0, r, g, b, a},
-            {x(q.x1), y(q.y1), (float)q.s1, (float)q.t0, r, g, b, a},
-        };
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    }
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    glDisable(GL_BLEND);
-}
-
-void IClear(uint32_t argb)
-{
-    glClearColor((float)((argb >> 16) & 0xFF) / 255, (float)((argb >> 8) & 0xFF) / 255,
-                 (float)(argb & 0xFF) / 255, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
-
 RgbImage IItemImage(GLuint program)
 {
     namespace s = itemimagescene;
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
-    IClear(s::CLEAR);
+    GoldenClear(s::CLEAR);
     const auto texture = [](const s::Art& art)
     { return GoldenArgbTexture(art.width, art.height, s::ArtTexels(art), GL_LINEAR); };
     const GLuint frame = texture(s::FRAME_ART), glyphs = texture(s::GLYPH_ART),
@@ -170,7 +88,7 @@ RgbImage IItemImage(GLuint program)
     const auto quad = [](double x0, double y0, double x1, double y1, double s0, double t0,
                          double s1, double t1, double du, double dv, uint32_t argb)
     {
-        return IQuad{s::FRAME_X + x0 * s::UNIT,
+        return GoldenQuad{s::FRAME_X + x0 * s::UNIT,
                      s::FRAME_Y + y0 * s::UNIT,
                      s::FRAME_X + x1 * s::UNIT,
                      s::FRAME_Y + y1 * s::UNIT,
@@ -181,7 +99,7 @@ RgbImage IItemImage(GLuint program)
                      argb};
     };
     const double inset = 0.5 / 128; // both 128 x 128 atlases; cell 0 of the frame art
-    std::vector<std::pair<GLuint, IQuad>> quads = {
+    std::vector<std::pair<GLuint, GoldenQuad>> quads = {
         {frame, quad(0, 0, 0.734375, 1, 0, 0, 51.0 / 128, 63.0 / 128, inset, inset, s::TINT)},
         {substitute, quad(0, 0, 0.8125, 1, 0, 0, 0.8125, 1, 0, 0, 0xFFFFFFFF)},
         {overlay, quad(0, 0, 0.734375, 1, 0, 0, 51.0 / 128, 63.0 / 128, inset, inset, 0xFFFFFFFF)},
@@ -201,7 +119,7 @@ RgbImage IItemImage(GLuint program)
         quads.push_back({glyphs, quad(x, 0.625, x + 0.3125, 0.9375, 0, 0, 0.15625, 0.3125,
                                       (d % 6) * 20 / 128.0, (d / 6) * 20 / 64.0, 0xFFFFFFFF)});
     }
-    IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
+    GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
     const RgbImage image = target.Read();
     for (GLuint t : {frame, glyphs, keys, substitute, overlay})
         glDeleteTextures(1, &t);
@@ -212,7 +130,7 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
 {
     namespace s = skillbarscene;
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
-    IClear(s::CLEAR);
+    GoldenClear(s::CLEAR);
     const GLuint background =
         GoldenArgbTexture(s::BACKGROUND_SIDE, s::BACKGROUND_SIDE, s::BackgroundTexels(), GL_LINEAR);
     const GLuint frames =
@@ -228,12 +146,12 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
                           s::BAR_Y + s::BAR_HEIGHT + 7};
     const double us[4] = {e, c / side * (1 - 2 * e) + e, (1 - c / side) * (1 - 2 * e) + e, 1 - e};
     const double vs[4] = {1 - e, (1 - c / side) * (1 - 2 * e) + e, c / side * (1 - 2 * e) + e, e};
-    std::vector<std::pair<GLuint, IQuad>> quads;
+    std::vector<std::pair<GLuint, GoldenQuad>> quads;
     for (unsigned row = 0; row < 3; ++row)
         for (unsigned col = 0; col < 3; ++col)
-            quads.push_back({background, IQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col],
+            quads.push_back({background, GoldenQuad{xs[col], ys[row], xs[col + 1], ys[row + 1], us[col],
                                                vs[row + 1], us[col + 1], vs[row], 0xFFFFFFFF}});
-    IDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
+    GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
 
     // The slots: one row of eight cells of the bar's height from its left end; each skill image
     // fills its slot with the icon inset by a sixteenth on every side and frame cell 0 (cell 1 for
@@ -301,7 +219,7 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint program = GoldenLink(gles, GOLDEN_ART_VERTEX, GOLDEN_ART_FRAGMENT);
     const GLuint iconProgram = GoldenLink(gles, s_iconVertex, s_iconFragment);
     if (!program || !iconProgram)
         return 1;

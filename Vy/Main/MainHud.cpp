@@ -204,6 +204,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"InvAuxiliary"), InvAuxProc);
+    GmViewDialogSetProc(IDialogRow(u"InvAggregate"), InvAggregateProc);
+    GmViewDialogSetProc(IDialogRow(u"InvUpgrade"), InvUpgradeProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);

@@ -253,6 +253,23 @@ protected:
         ASSERT_TRUE(s_device);
     }
 
+    // The window of the size with the scene built inside the context on `ground` (a GroundFrame
+    // the scene makes): frames drawn until the screen has its size, then twenty more, the last
+    // read back into the ground's picture.
+    void ShowAndCapture(GroundFrame* ground, unsigned width, unsigned height, std::function<void()> build)
+    {
+        Start(width, height, true, std::move(build));
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)width; ++i)
+            ScheduleAfter(16);
+        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+        for (int i = 0; i < 20; ++i)
+            ScheduleAfter(16);
+        ground->capture = true;
+        ScheduleAfter(16);
+        ground->capture = false;
+        ASSERT_FALSE(ground->picture.Empty());
+    }
+
     void TearDown() override
     {
         if (!m_started)

@@ -3,10 +3,14 @@
 // a page in it may be dragged out. The single sheet (book kind 3): the text of page 1 on a sheet.
 #include "Vy/Ui/Book/BkFrames.h"
 
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Hud/GmTipItem.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+
+#include "Base/Rtl/Str.h"
 
 #include <algorithm>
 
@@ -19,6 +23,7 @@ constexpr unsigned BOARD_COLUMNS = 3;
 constexpr float SHEET_WIDTH = 400, SHEET_HEIGHT = 500;
 constexpr unsigned ART_SHEET = 7;
 constexpr uint32_t BUTTON_STYLE_CLOSE = 0x1000000;
+constexpr uint32_t TIP_ITEM_FLAGS = 255;
 
 enum : uint32_t
 {
@@ -46,7 +51,23 @@ private:
         if (page == BK_PAGE_TOC || !BkUtilGetPageInfo(page, &m_info))
             m_info = {};
         FrameSetOpacity(m_frameId, m_info.owned ? 1.0f : 0.5f);
+        Tip();
         FrameClearContent(m_frameId);
+    }
+
+    // A page in the board names itself; a missing one for which the player carries a loose page
+    // shows that item's tooltip; otherwise there is none.
+    void Tip()
+    {
+        if (m_info.owned && m_info.title)
+            FrameSetTip(m_frameId, 0, UiTipTextFrameProc, (uintptr_t)m_info.title, StrBytes((const char16_t*)m_info.title));
+        else if (!m_info.owned && m_info.looseItem)
+        {
+            const GmTipItemCreate record = {m_info.looseItem, TIP_ITEM_FLAGS};
+            FrameSetTip(m_frameId, 0, GmTipItemProc, (uintptr_t)&record, sizeof(record));
+        }
+        else
+            FrameClearTip(m_frameId);
     }
 
     // Only a page in the board whose definition lets it be taken out.

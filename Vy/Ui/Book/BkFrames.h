@@ -11,6 +11,7 @@
 constexpr float BK_BUTTON_WIDTH = 64, BK_BUTTON_HEIGHT = 36;
 constexpr float BK_ICON_SIZE = 22;
 constexpr float BK_HALF_WIDTH = 256;
+constexpr float BK_STRIP_HEIGHT = 20;
 constexpr int32_t BK_STYLE_BODY = 12, BK_STYLE_TITLE = 13, BK_STYLE_NAME = 14;
 constexpr uint32_t BK_DRAG_ITEM = 5;      // an item dragged from the inventory
 constexpr uint32_t BK_DRAG_BOOK_PAGE = 1; // a page dragged out of a board: {book item, page - 1}
@@ -79,6 +80,10 @@ uintptr_t BkTocRowProc(const FrameMsgHdr& hdr, uintptr_t wparam,
 // Holds one half and passes its notifications up.
 uintptr_t BkHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The header strip (the game skin's header band, child `code`) under a half's name or title, and
+// its place across the text's width with its top at `top`; answers the top of what follows.
+unsigned BkStripCreate(unsigned parent, uint32_t code);
+float BkStripPlace(unsigned strip, float x0, float width, float top);
 // A static text of a text style, and the marked-up body text of a page (style 12).
 unsigned BkTextCreate(unsigned parent, uint32_t code, int32_t style, uint32_t styles,
                       const uint16_t* text);

@@ -37,9 +37,11 @@ enum : uint32_t
     OPEN_SLOTS = 2,
     OPEN_PAGE = 3,
     PAGE_TAKE_OUT = 0,
+    PAGE_STRIP = 1,
     PAGE_BODY = 2,
     PAGE_TITLE = 4,
     SLOTS_TEXT = 0,
+    SLOTS_STRIP = 1,
     SLOTS_SLOT = 2,
     SLOTS_NAME = 4,
     SLOTS_DROPPED = 5,
@@ -87,6 +89,7 @@ public:
     void CreateChildren() override
     {
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, PAGE_TAKE_OUT, TEXT_TAKE_OUT, nullptr);
+        BkStripCreate(m_frameId, PAGE_STRIP);
         BkBodyCreate(m_frameId, PAGE_BODY);
         BkTextCreate(m_frameId, PAGE_TITLE, BK_STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
     }
@@ -99,7 +102,8 @@ public:
             FrameNotifyParent(m_frameId, NOTIFY_TAKE_OUT, 0, 0);
     }
 
-    // Margins 8, 20, 20, 24: the title at the top, the button at the bottom, the body between.
+    // Margins 8, 20, 20, 24: the title and the header strip at the top, the button at the bottom,
+    // the body between.
     void OnFrameLayout(const FrameMsgLayout&) override
     {
         const float x0 = 8, w = BK_HALF_WIDTH - 20 - x0, e = FrameGetTextHeight(m_frameId);
@@ -107,7 +111,7 @@ public:
         const unsigned title = Child(PAGE_TITLE);
         const float th = IMeasure(title, w).y;
         FrameSetRect(title, {x0, top - th}, {w, th});
-        top -= th + e / 2;
+        top = BkStripPlace(Child(PAGE_STRIP), x0, w, top - th) - e / 2;
         const unsigned button = Child(PAGE_TAKE_OUT);
         const Vec2 bs = FrameMeasureUnbounded(button);
         FrameSetRect(button, {x0 + (w - bs.x) / 2, bottom}, bs);
@@ -198,6 +202,7 @@ public:
     void CreateChildren() override
     {
         BkBodyCreate(m_frameId, SLOTS_TEXT);
+        BkStripCreate(m_frameId, SLOTS_STRIP);
         FrameCreate(m_frameId, 0, SLOTS_SLOT, IPageSlotProc, 0, nullptr);
         BkTextCreate(m_frameId, SLOTS_NAME, BK_STYLE_NAME, CTLTEXT_STYLE_CENTER,
                      TextEncodeString(TEXT_NAME));
@@ -220,7 +225,7 @@ public:
             FrameNotifyParent(m_frameId, NOTIFY_FORGET, 0, 0);
     }
 
-    // From the top: the name, half a line, the slot centred, half a line; then, 20 in from the
+    // From the top: the name, the header strip, half a line, the slot centred, half a line; then, 20 in from the
     // left and 10 from the right with 32 kept free at the bottom: the text, the dropped text and
     // the rows.
     void OnFrameLayout(const FrameMsgLayout&) override
@@ -231,7 +236,7 @@ public:
         const float nh = IMeasure(name, BK_HALF_WIDTH).y;
         y -= nh;
         FrameSetRect(name, {0, y}, {BK_HALF_WIDTH, nh});
-        y -= e / 2 + SLOT_SIZE;
+        y = BkStripPlace(Child(SLOTS_STRIP), 0, BK_HALF_WIDTH, y) - e / 2 - SLOT_SIZE;
         FrameSetRect(Child(SLOTS_SLOT), {(BK_HALF_WIDTH - SLOT_SIZE) / 2, y}, {SLOT_SIZE, SLOT_SIZE});
         const float x0 = 20, w = BK_HALF_WIDTH - 10 - x0;
         for (const uint32_t code : {(uint32_t)SLOTS_TEXT, (uint32_t)SLOTS_DROPPED})

@@ -6,6 +6,7 @@
 
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -60,6 +61,7 @@ enum : uint32_t
 {
     LEFT_TAKE_OUT = 0,
     LEFT_ACTION = 1,
+    LEFT_STRIP = 2,
     LEFT_NAME = 4,
 };
 
@@ -70,6 +72,7 @@ public:
     {
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, LEFT_TAKE_OUT, TEXT_TAKE_OUT, nullptr);
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, LEFT_ACTION, TEXT_ACTION, nullptr);
+        BkStripCreate(m_frameId, LEFT_STRIP);
         BkTextCreate(m_frameId, LEFT_NAME, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
@@ -91,7 +94,7 @@ public:
             FrameNotifyParent(m_frameId, BK_HALF_NOTIFY_ACTION, 0, 0);
     }
 
-    // Margins 20, 12, 8, 24: the name at the top, the buttons at the bottom (the take-out button
+    // Margins 20, 12, 8, 24: the name and the header strip at the top, the buttons at the bottom (the take-out button
     // keeps its place while hidden), the picture centred between.
     void OnFrameLayout(const FrameMsgLayout&) override
     {
@@ -101,6 +104,7 @@ public:
         const float nameH = IMeasure(name, w).y;
         top -= nameH;
         FrameSetRect(name, {x0, top}, {w, nameH});
+        top = BkStripPlace(Child(LEFT_STRIP), x0, w, top);
         for (const uint32_t code : {(uint32_t)LEFT_ACTION, (uint32_t)LEFT_TAKE_OUT})
         {
             const unsigned button = Child(code);
@@ -145,6 +149,7 @@ private:
 enum : uint32_t
 {
     RIGHT_ICON = 0,
+    RIGHT_STRIP = 1,
     RIGHT_BODY = 3,
     RIGHT_PUT_IN_TEXT = 4,
     RIGHT_TITLE = 5,
@@ -159,6 +164,7 @@ public:
     {
         const unsigned icon = FrameCreate(m_frameId, 0, RIGHT_ICON, BkIconProc, 0, nullptr);
         FrameSendMsg(icon, BK_ICON_MSG_ROW, 4, 0);
+        BkStripCreate(m_frameId, RIGHT_STRIP);
         BkBodyCreate(m_frameId, RIGHT_BODY);
         BkTextCreate(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
         BkTextCreate(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
@@ -211,7 +217,7 @@ public:
             const unsigned title = Child(RIGHT_TITLE);
             const float th = FrameIsShown(title) ? IMeasure(title, w).y : 0;
             FrameSetRect(title, {x0, top0 - th}, {w, th});
-            const float top = top0 - th - e / 2, bottom = bottom0 + numberH + 32;
+            const float top = BkStripPlace(Child(RIGHT_STRIP), x0, w, top0 - th) - e / 2, bottom = bottom0 + numberH + 32;
             FrameSetRect(Child(RIGHT_BODY), {x0, bottom}, {w, std::max(0.0f, top - bottom)});
         }
         FrameClearContent(m_frameId);
@@ -237,6 +243,7 @@ private:
         FrameShow(Child(RIGHT_ICON), putIn);
         FrameShow(Child(RIGHT_PUT_IN_TEXT), putIn);
         FrameShow(Child(RIGHT_MISSING_TEXT), m_missing);
+        FrameShow(Child(RIGHT_STRIP), !m_missing);
         FrameShow(body, !m_missing && info.body);
         FrameShow(Child(RIGHT_TITLE), !m_missing && title);
         Relayout();
@@ -255,6 +262,7 @@ enum : uint32_t
     ROW_ICON = 0,
     ROW_TITLE = 1,
     ROW_NUMBER = 3,
+    TOC_STRIP = 0,
     TOC_DESCRIPTION = 3,
     TOC_NAME = 4,
     TOC_ROW_FIRST = 100,
@@ -354,6 +362,7 @@ class CBkToc : public CBkHalf
 public:
     void CreateChildren() override
     {
+        BkStripCreate(m_frameId, TOC_STRIP);
         BkTextCreate(m_frameId, TOC_DESCRIPTION, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
         BkTextCreate(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER,
               TextEncodeString(TEXT_CONTENTS));
@@ -378,7 +387,7 @@ public:
             FrameNotifyParent(m_frameId, n.notifyId, n.wparam, 0);
     }
 
-    // From the top: the name and half a line; then the rows (32 units free at the bottom), or on
+    // From the top: the name, the header strip and half a line; then the rows (32 units free at the bottom), or on
     // an empty half the picture and the description.
     void OnFrameLayout(const FrameMsgLayout&) override
     {
@@ -390,7 +399,7 @@ public:
         const float nh = IMeasure(name, w).y;
         y -= nh;
         FrameSetRect(name, {x0, y}, {w, nh});
-        y -= e / 2;
+        y = BkStripPlace(Child(TOC_STRIP), x0, w, y) - e / 2;
         if (m_range.first == m_range.end)
         {
             if (m_picture)
@@ -601,6 +610,17 @@ private:
 } // namespace IBkPagesFile
 
 using namespace IBkPagesFile;
+
+unsigned BkStripCreate(unsigned parent, uint32_t code)
+{
+    return FrameCreate(parent, 0, code, UiCtlHeaderBandFrameProc, 0, nullptr);
+}
+
+float BkStripPlace(unsigned strip, float x0, float width, float top)
+{
+    FrameSetRect(strip, {x0, top - BK_STRIP_HEIGHT}, {width, BK_STRIP_HEIGHT});
+    return top - BK_STRIP_HEIGHT;
+}
 
 unsigned BkTextCreate(unsigned parent, uint32_t code, int32_t style, uint32_t styles,
                       const uint16_t* text)

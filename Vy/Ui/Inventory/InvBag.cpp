@@ -22,7 +22,7 @@ namespace
 {
 
 constexpr uint32_t BAG_STYLE_NO_BACKGROUND = 0x1000;
-constexpr uint32_t BAG_PANEL = 0xC0181410, BAG_EDGE = 0xFF6A5C40, BAG_DROP = 0x40E0C060;
+constexpr uint32_t BAG_PANEL = 0xC0181410, BAG_EDGE = 0xFF6B5D42, BAG_DROP = 0x40E0C060;
 constexpr uint32_t PREF_FLAG_CLEAR_SLOTS = 88;
 constexpr uint32_t BUTTON_BACKGROUND[INV_BAG_BUTTONS] = {10, 12, 11, 11, 12};
 constexpr uint32_t BUTTON_SELECTED = 13;
@@ -149,11 +149,17 @@ public:
     {
         if (!(paint.layers & 0x10))
             return;
-        if (!FrameTestStyles(m_frameId, BAG_STYLE_NO_BACKGROUND))
-        {
-            UiAddSolidQuad(m_frameId, paint.client, BAG_PANEL, 4);
-            UiAddPixelRect(m_frameId, paint.client, BAG_EDGE, 0xFFFFFFFF, 4);
-        }
+        if (FrameTestStyles(m_frameId, BAG_STYLE_NO_BACKGROUND))
+            return;
+        // The translucent panel and the edge one pixel inside the client on every side, as solid
+        // quads (a pixel rect's lines draw nothing on the OpenGL ES back end). The graphics core
+        // draws a layer's opaque materials before its translucent ones: the edge shows through
+        // the panel.
+        const Rect r = paint.client;
+        UiAddSolidQuad(m_frameId, r, BAG_PANEL, 4);
+        for (const Rect& side : {Rect{r.x0, r.y0, r.x1, r.y0 + 1}, Rect{r.x0, r.y1 - 1, r.x1, r.y1},
+                                 Rect{r.x0, r.y0 + 1, r.x0 + 1, r.y1 - 1}, Rect{r.x1 - 1, r.y0 + 1, r.x1, r.y1 - 1}})
+            UiAddSolidQuad(m_frameId, side, BAG_EDGE, 4);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override

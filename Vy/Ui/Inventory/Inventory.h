@@ -16,6 +16,8 @@
 
 #include "Engine/Frame/Frame.h"
 
+#include <vector>
+
 enum : uint32_t
 {
     INV_MSG_ASK_AGENT = 0x100001A1, // wparam -> {agent}: the agent to equip on (the panel overwrites it)
@@ -119,6 +121,42 @@ enum : uint32_t
     INV_AUX_CHILD_ACCEPT_ALL = 0,
 };
 uintptr_t InvAuxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The aggregate bag view (InvAggregateProc, the game view's "InvAggregate" row): the carried bags
+// 0 to 3 that hold a bag, each a bag window (child code and create parameter its bag slot), in a
+// list stacked from the top inside a scrolling view (child 0). With preference flag 87 the bag
+// windows join into one continuous grid without their backgrounds and without gaps, an empty bag
+// giving its height back; otherwise each takes as many columns as fit and a gap of 4 follows it.
+// Rebuilt from scratch when the player's bags are placed, exchanged or removed, when flag 87
+// changes and when a bag window changed its size.
+enum : uint32_t
+{
+    INV_AGGREGATE_BAGS = 4,
+    INV_AGGREGATE_CHILD_VIEW = 0,
+    INV_PREF_FLAG_JOINED_BAGS = 87,
+};
+constexpr float INV_AGGREGATE_GAP = 4;
+uintptr_t InvAggregateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The upgrade confirmation (InvUpgradeProc, the game view's "InvUpgrade" row; create parameter
+// four words {target item, confirmation kind, the item now in the upgrade position, upgrade
+// item}): the question naming the upgrade and its target, the replaced item's picture, name and
+// details, and two buttons. The replace button confirms the upgrade and destroys the window at
+// once; any other close (the cancel button included) cancels it, once.
+enum : uint32_t
+{
+    INV_UPGRADE_CHILD_CANCEL = 0,
+    INV_UPGRADE_CHILD_REPLACE = 1,
+    INV_UPGRADE_CHILD_QUESTION = 2,
+    INV_UPGRADE_CHILD_DETAIL = 3,
+    INV_UPGRADE_CHILD_IMAGE = 4,
+    INV_UPGRADE_CHILD_NAME = 5,
+};
+uintptr_t InvUpgradeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The top of each bag window (y up) from the list's top, given their measured heights; and the
+// list's measured height.
+std::vector<float> InvAggregateTops(const std::vector<float>& heights, bool joined, float top);
+float InvAggregateHeight(const std::vector<float>& heights, bool joined);
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -123,6 +123,30 @@ TEST(BkOpening, ShowsTheSlotViewUntilItHoldsAPage)
     }
 }
 
+// Under the slot view's name and the page view's title lies the header strip, 20 units tall, the
+// slot and the body below it.
+TEST(BkOpening, HeaderStripsLieUnderTheNameAndTheTitle)
+{
+    KindsSession s(0x1);
+    ASSERT_TRUE(s.OpenBook(OPENING));
+    FrameLayoutPass();
+    const struct
+    {
+        uint32_t host, text, strip, below;
+    } views[] = {{2, 4, 1, 2}, {3, 4, 1, 2}};
+    for (const auto& v : views)
+    {
+        const unsigned view = s.View(v.host);
+        ASSERT_NE(view, 0u) << v.host;
+        const Rect text = FrameGetClientRect(FrameGetChild(view, v.text)),
+                   strip = FrameGetOuterRect(FrameGetChild(view, v.strip)),
+                   below = FrameGetClientRect(FrameGetChild(view, v.below));
+        EXPECT_FLOAT_EQ(strip.y1, text.y0) << v.host;
+        EXPECT_FLOAT_EQ(strip.y1 - strip.y0, 20) << v.host;
+        EXPECT_LT(below.y1, strip.y0) << v.host;
+    }
+}
+
 // The loose page of page 5, whose definition has no picture, fills the slot with nothing.
 TEST(BkOpening, TakesOnlyItsOwnLoosePagesAndPutsThemIn)
 {
@@ -179,6 +203,28 @@ TEST(BkBoard, PutsDroppedPagesInAndClosesTheWindowForItsTitleBar)
     EXPECT_EQ(s.SentWords(), std::vector<std::string>{"102:212,213,2"});
     FrameClose(s.Book());
     EXPECT_EQ(s.Window(), 0u);
+    EXPECT_EQ(s.BookErrors(), 0u);
+}
+
+// The board's slots (page 1 in the board, page 3 missing with its loose page carried, the rest
+// missing): a page in the board shows its title as its tooltip once it has one, a missing page
+// the loose page's item tooltip, any other slot none.
+TEST(BkBoard, SlotTooltipsNameThePageOrItsLoosePage)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(BOARD));
+    const unsigned list = FrameGetChild(s.Book(), 1);
+    const auto tips = [&]
+    {
+        std::string out;
+        for (unsigned page = 1; page <= 4; ++page)
+            out += FrameHasTip(FrameGetChild(list, page)) ? '+' : '-';
+        return out;
+    };
+    EXPECT_EQ(tips(), "--+-"); // page 1 has no title yet
+    ASSERT_TRUE(s.Send(0x138, {W(BOARD_ID), W(0), T(std::u16string(1, (char16_t)0x1F4)), T(u""), T(u""), T(u"")}));
+    ASSERT_TRUE(s.Send(0x161, IItem(BOARD, TYPE_BOOK, 0, {ICode(647, BOARD_ID), ICode(648, 0x1)})));
+    EXPECT_EQ(tips(), "+-+-");
     EXPECT_EQ(s.BookErrors(), 0u);
 }
 

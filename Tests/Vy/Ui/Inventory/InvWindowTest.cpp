@@ -4,6 +4,7 @@
 // slots the bag does not have.
 #include "Tests/Support/GameSession.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Inventory/InvRules.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
@@ -13,6 +14,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlList.h"
 
 #include "Engine/Frame/FrameInput.h"
 
@@ -549,4 +551,93 @@ TEST(InvWindow, StorageGoldMovesOneCoinAtOnceAndMoreThroughTheDialog)
     FrameSendMsg(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), CTLBTN_MSG_CLICK, 0, 0);
     EXPECT_EQ(s.Wire(), (std::vector<std::string>{"124 70000,35000"}));
     EXPECT_FALSE(FrameIsValid(dialog));
+}
+
+// The aggregate view over the session's bags (slot 0 of 5 slots, slot 1 of 3, slot 3 an empty bag
+// of 2, none in slot 2), 300 units wide (a list of 293, seven columns and the window's six): apart, each bag of seven flexible columns is one row (56
+// units) and a gap of 4 follows it; joined by flag 87 the grid continues from bag to bag without
+// backgrounds (rows of 50), and the last bag, whose two slots fit in the row the others began,
+// measures 1 and gives that unit back.
+TEST(InvWindow, TheAggregateViewStacksTheCarriedBagsApartOrAsOneGrid)
+{
+    InvSession s;
+    PrefResetForTests();
+    const unsigned window = FrameCreate(s.m_parent, 0x300, 2, InvAggregateProc, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    FrameSetDefaultSize(window, {300, 400}); // else its own default size wins over the rect
+    FrameSetRect(window, {0, 0}, {300, 400});
+    const unsigned view = FrameGetChild(window, INV_AGGREGATE_CHILD_VIEW);
+    const auto check = [&](uint32_t styles, float height, float gap, float lastHeight)
+    {
+        FrameLayoutPass();
+        EXPECT_EQ(CtlFrameListGetItemFrameId(view, 2), 0u); // no bag there
+        for (const uint32_t bag : {0u, 1u, 3u})
+        {
+            const unsigned frame = CtlFrameListGetItemFrameId(view, bag);
+            ASSERT_NE(frame, 0u) << bag;
+            EXPECT_EQ(FrameTestStyles(frame, 0xF000), styles) << bag;
+        }
+        const Rect first = CtlFrameListGetItemRect(view, 0), second = CtlFrameListGetItemRect(view, 1),
+                   last = CtlFrameListGetItemRect(view, 3);
+        EXPECT_FLOAT_EQ(first.y1 - first.y0, height);
+        EXPECT_FLOAT_EQ(second.y1 - second.y0, height);
+        EXPECT_FLOAT_EQ(last.y1 - last.y0, lastHeight);
+        EXPECT_FLOAT_EQ(first.y0 - second.y1, gap);
+        EXPECT_FLOAT_EQ(second.y0 - last.y1, gap);
+        EXPECT_FLOAT_EQ(FrameMeasure(window, {300, 0}).y, first.y1 - last.y0);
+    };
+    check(INV_BAG_STYLE_WIDE, 56, 4, 56);
+    EXPECT_FLOAT_EQ(InvAggregateHeight({56, 56, 56}, false), 176);
+
+    PrefSetFlagRaw(INV_PREF_FLAG_JOINED_BAGS, 1, 0); // rebuilds
+    check(0x7000, 50, 0, 1);
+
+    // The list's own rules: an empty bag measured 1 gives its unit back only when joined; the
+    // height of no bags is 0, never the gap's negative.
+    EXPECT_EQ(InvAggregateTops({50, 1, 50}, true, 200), (std::vector<float>{200, 150, 150}));
+    EXPECT_EQ(InvAggregateTops({50, 1, 50}, false, 200), (std::vector<float>{200, 146, 141}));
+    EXPECT_FLOAT_EQ(InvAggregateHeight({50, 1, 50}, true), 101);
+    EXPECT_FLOAT_EQ(InvAggregateHeight({}, false), 0);
+}
+
+// The upgrade confirmation over the armour 101 whose upgrade 133 would give way to item 100: the
+// texts and picture are there; the replace button confirms (130) alone and the window goes at
+// once; the cancel button, or any other close, cancels (129) once.
+TEST(InvWindow, TheUpgradeConfirmationConfirmsOrCancelsOnce)
+{
+    InvSession s;
+    const uint32_t words[4] = {101, 1, 133, 100};
+    const auto ids = [&]
+    {
+        std::vector<uint16_t> out;
+        for (const Message& m : s.Sent())
+            out.push_back(m.id);
+        return out;
+    };
+    const auto click = [](unsigned window, uint32_t button)
+    { FrameNotifyParent(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0); };
+
+    unsigned window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    for (const uint32_t child : {INV_UPGRADE_CHILD_CANCEL, INV_UPGRADE_CHILD_REPLACE, INV_UPGRADE_CHILD_QUESTION,
+                                 INV_UPGRADE_CHILD_DETAIL, INV_UPGRADE_CHILD_IMAGE, INV_UPGRADE_CHILD_NAME})
+        EXPECT_NE(FrameGetChild(window, child), 0u) << child;
+    click(window, INV_UPGRADE_CHILD_REPLACE);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{130}));
+
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    click(window, INV_UPGRADE_CHILD_CANCEL);
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{129}));
+    if (FrameIsValid(window))
+        FrameClose(window);
+    EXPECT_TRUE(ids().empty());
+
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)words, nullptr);
+    FrameClose(window);
+    EXPECT_EQ(ids(), (std::vector<uint16_t>{129}));
+    // Items the client does not know: the window still asks, with empty names.
+    const uint32_t unknown[4] = {900, 1, 901, 902};
+    window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)unknown, nullptr);
+    EXPECT_NE(FrameGetChild(window, INV_UPGRADE_CHILD_QUESTION), 0u);
+    FrameDestroy(window);
 }

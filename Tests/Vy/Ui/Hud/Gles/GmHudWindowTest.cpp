@@ -171,20 +171,9 @@ protected:
         m_archive.Put(art.file, uicontent::Tga32(art.width, art.height, item::ArtTexels(art)));
     }
 
-    // The window of the size with the scene built inside the context; frames drawn until the
-    // screen has its size, then more, the last read back.
     void Show(unsigned width, unsigned height, std::function<void()> build)
     {
-        Start(width, height, true, std::move(build));
-        for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)width; ++i)
-            ScheduleAfter(16);
-        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
-        for (int i = 0; i < 20; ++i)
-            ScheduleAfter(16);
-        m_shot.ground.capture = true;
-        ScheduleAfter(16);
-        m_shot.ground.capture = false;
-        ASSERT_FALSE(m_shot.ground.picture.Empty());
+        ShowAndCapture(&m_shot.ground, width, height, std::move(build));
     }
 
     TempDir m_dir;

@@ -1,0 +1,129 @@
+// The inventory's windows as the player sees them: under the private X server, through the
+// graphics core and the OpenGL ES 3 back end on the X11 main window, read back against the golden
+// picture a reference program draws from the scene's values with raw OpenGL ES, not through the
+// windows (Tools/UiGolden/MakeInventoryGoldens, scripts/make-inventory-goldens).
+//
+// Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
+// beyond (3,932 of the window's).
+//
+// The bag window (Tests/Support/Ui/BagWindowScene.h): the backpack's seven empty slots in rows of
+// five over the window's translucent panel and its edge, each slot the item image's frame and
+// overlay cells. The item client is filled by the realm's codec inside the window's context.
+// Within 2 everywhere on Mesa. The panel drawn opaque changes 8,326 pixels; a top margin one unit
+// off 1,512 and an edge of another colour 435, both inside the allowance: the edge's four sides
+// and the grid's left and bottom ends are probed as well.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Vy/Ui/Inventory/Inventory.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Pref/Pref.h"
+
+#include "Tests/Support/GameClients.h"
+#include "Tests/Support/GameSession.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/BagWindowScene.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+using namespace Realm;
+
+namespace
+{
+
+namespace bag = bagwindowscene;
+
+struct IInvShot
+{
+    frwin::GroundFrame ground;
+    std::unique_ptr<GameSession> session;
+    unsigned window = 0;
+};
+
+IInvShot* s_shot = nullptr;
+
+void IMakeGround(uint32_t clear)
+{
+    CtlStartup();
+    PrefResetForTests();
+    ConstStartup();
+    s_shot->ground.clear = clear;
+    s_shot->ground.Create(frwin::s_width, frwin::s_height);
+    s_shot->session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{},
+                                                    GameSession::Home::LIVE_CONTEXT);
+}
+
+void IBuildBag()
+{
+    IMakeGround(bag::CLEAR);
+    GameSession& s = *s_shot->session;
+    // The player's inventory and its backpack: bag kind 1, no bag item.
+    EXPECT_TRUE(s.Send(0x144, {W(bag::INVENTORY), W(0)}));
+    EXPECT_TRUE(s.Send(0x13f, {W(bag::INVENTORY), W(1), W(bag::BAG_SLOT), W(bag::BAG_ID), W(bag::SLOTS), W(0)}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+    s_shot->window = FrameCreate(s_shot->ground.frame, 0x300, 1, InvBagProc, bag::BAG_SLOT, nullptr);
+    FrameSetRect(s_shot->window, {bag::BAG_X, bag::BAG_Y}, {bag::BAG_WIDTH, bag::BAG_HEIGHT});
+}
+
+class InvWindowPicture : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameClientsRegisterOnce();
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        s_shot = &m_shot;
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        for (const uicontent::ArtSpec& art : uicontent::Arts())
+            m_archive.Put(art.id, uicontent::ArtFile(art));
+    }
+
+    void TearDown() override
+    {
+        FrameWindowFixture::TearDown();
+        m_shot.session.reset();
+        CtlShutdown();
+        s_shot = nullptr;
+    }
+
+    TempDir m_dir;
+    CTestArchive m_archive;
+    IInvShot m_shot;
+};
+
+} // namespace
+
+TEST_F(InvWindowPicture, ABagWindowShowsItsSlotsInRowsOfFiveOverItsPanel)
+{
+    for (const bag::art::Art& art : {bag::art::FRAME_ART, bag::art::OVERLAY_ART})
+        m_archive.Put(art.file, uicontent::Tga32(art.width, art.height, bag::art::ArtTexels(art)));
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildBag);
+    PngWrite(TestOutputFile("InvBagWindow.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_INVENTORY_GOLDEN_DIR, "InvBagWindow.png",
+                                                    "VY_REMAKE_INVENTORY_GOLDEN"));
+    // The edge is thin beside the allowance: its four sides are probed clear of the slots.
+    const float x0 = bag::BAG_X, y0 = bag::BAG_Y, x1 = x0 + bag::BAG_WIDTH - 1, y1 = y0 + bag::BAG_HEIGHT - 1;
+    for (const auto& [x, y] : {std::pair{x0, y0 + 2}, {x1, y0 + 2}, {x0 + 100, y0}, {x0 + 44, y1}})
+    {
+        const uint32_t got = m_shot.ground.picture.At(x, y);
+        EXPECT_TRUE(frwin::ColorNear(got, bag::EDGE_SEEN)) << x << "," << y << ": " << frwin::ColorHex(got);
+    }
+    // So is a margin one unit off: the grid's left and bottom ends are probed, the slots' overlay
+    // border on them and the panel just outside.
+    const uint32_t border = bag::art::CellColour(1, 0), panel = bag::Over(bag::PANEL, bag::CLEAR);
+    const float left = x0 + bag::MARGIN, bottom = y0 + bag::MARGIN;
+    for (const auto& [x, y, want] : {std::tuple{left, bottom + 20, border}, {left - 1, bottom + 20, panel},
+                                     {left + 20, bottom, border}, {left + 20, bottom - 1, panel}})
+    {
+        const uint32_t got = m_shot.ground.picture.At(x, y);
+        EXPECT_TRUE(frwin::ColorNear(got, want)) << x << "," << y << ": " << frwin::ColorHex(got);
+    }
+}
