@@ -242,6 +242,9 @@ inline const std::vector<ArtSpec>& Arts()
         {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
+        // The registrar pages' image buttons: ten 21 x 21 images (arrows and zoom, normal and
+        // pushed), six to a row.
+        {918700, 128, 64, 21, 21},
     });
     return s_arts;
 }
