@@ -209,6 +209,41 @@ TEST(VnGuildPages, ServicesListTheOfferedInOrderWithOwnedMarked)
     FrameDestroy(page);
 }
 
+// Each line shows its service's icon (the table's index into the icons' art), a service without
+// one none; the detail panel the selected service's.
+TEST(VnGuildPages, ServiceLinesAndDetailShowTheServicesIcon)
+{
+    PagesSession s;
+    s.Join();
+    const std::vector<uintptr_t> record =
+        IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 0) | (1u << 12) | (1u << 13), 0);
+    const unsigned page = IPage(VnGuildAddServiceProc, record);
+    ASSERT_NE(page, 0u);
+    const unsigned list = FrameGetChild(page, 3), detail = FrameGetChild(page, 4);
+    // The icon shown, or -1 for none.
+    const auto icon = [](unsigned entry) -> int
+    {
+        const unsigned image = FrameGetChild(entry, 0);
+        if (!image || !FrameIsShown(image))
+            return -1;
+        uint32_t index = 0;
+        FrameSendMsg(image, 85, 0, (uintptr_t)&index);
+        return (int)index;
+    };
+    const struct
+    {
+        uint32_t service;
+        int icon;
+    } rows[] = {{0, -1}, {12, 13}, {13, 11}};
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(icon(FrameGetChild(list, row.service)), row.icon) << row.service;
+        FrameSendMsg(list, 102, row.service, 0);
+        EXPECT_EQ(icon(detail), row.icon) << "detail " << row.service;
+    }
+    FrameDestroy(page);
+}
+
 TEST(VnGuildPages, RegistrationInAGuildShowsTheGuild)
 {
     PagesSession s;
