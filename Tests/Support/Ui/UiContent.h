@@ -245,6 +245,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The registrar pages' image buttons: ten 21 x 21 images (arrows and zoom, normal and
         // pushed), six to a row.
         {918700, 128, 64, 21, 21},
+        // The guild member entry's menu button: three 32 x 16 images (enabled, unused, disabled).
+        {918702, 64, 32, 32, 16},
         // The guild services' icons: fourteen 64 x 64 images, four to a row.
         {918704, 256, 256, 64, 64},
     });

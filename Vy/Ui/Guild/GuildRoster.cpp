@@ -12,12 +12,17 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include "Base/Rtl/Handle.h"
 
 #include <cstring>
 
@@ -44,6 +49,9 @@ unsigned IListOf(unsigned view)
 
 // ---- Member entry -----------------------------------------------------------------------------
 
+constexpr float MENU_BUTTON_WIDTH = 32, MENU_BUTTON_HEIGHT = 16;
+HFrameImageList s_memberMenuImageList;
+
 class CGuildMember : public CtlInstance<CGuildMember>
 {
 public:
@@ -58,7 +66,7 @@ public:
             SetColor(name, COLOR_TITLE);
         if (!m_guest)
             SetColor(Text(m_frameId, GUILD_MEMBER_CHILD_STATE, NAME_STYLES, nullptr), COLOR_TITLE);
-        const UiDropMenuCreate menu = {UiCtlDropMenuButtonProc, 0};
+        const UiDropMenuCreate menu = {GuildMemberMenuButtonProc, 0};
         FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu,
                     nullptr);
         Take(m);
@@ -144,8 +152,11 @@ private:
         const GuildCliMember* m = Record();
         if (!m)
             return;
-        Enable(Child(m_frameId, GUILD_MEMBER_CHILD_MENU),
-               GuildMemberEntryEnabled(PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m)));
+        const unsigned menu = Child(m_frameId, GUILD_MEMBER_CHILD_MENU);
+        Enable(menu, GuildMemberEntryEnabled(PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m)));
+        // The button shows the menu's state.
+        if (const unsigned button = menu ? FrameGetChild(menu, UI_DROP_MENU_CHILD_BUTTON) : 0)
+            FrameClearContent(button);
     }
 
     void RefreshState(uint32_t now, bool force)
@@ -700,4 +711,36 @@ private:
 uintptr_t GuildRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CGuildRoster::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE: ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDropMenuButtonProc; return 0;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_memberMenuImageList, "!s_backgroundImageList");
+            s_memberMenuImageList = UiImageListCreate(GUILD_MEMBER_MENU_ART, 0, UI_ART_OP, 18,
+                                                      {(unsigned)MENU_BUTTON_WIDTH, (unsigned)MENU_BUTTON_HEIGHT}, {64, 32}, 3);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            ASSERT_TEXT(s_memberMenuImageList, "s_backgroundImageList");
+            HandleClose(s_memberMenuImageList);
+            s_memberMenuImageList = HFrameImageList();
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            // The face (elements 1 and 2) is the one image; no value, no highlight.
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element == 1 || e.element == 2)
+                UiAddImage(hdr.frameId, e.rect, s_memberMenuImageList, FrameIsEnabledInTree(hdr.frameId) ? 0 : 2, e.layer);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE:
+            ((FrameMsgMeasure*)wparam)->result = {MENU_BUTTON_WIDTH, MENU_BUTTON_HEIGHT};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
 }

@@ -82,6 +82,11 @@ enum : uint32_t
     GUILD_ALLIANCE_CHILD_CONFIRM = 8,
 };
 
+// The member entry's menu button: image 0 of its art (32 x 16 images, two to a row of 64 x 32)
+// while the entry's menu can be used, image 2 while it cannot; it measures 32 x 16.
+constexpr uint32_t GUILD_MEMBER_MENU_ART = 918702;
+uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t GuildWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GuildNavProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GuildInviteIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
