@@ -137,11 +137,21 @@ unsigned VnImageBtnImage(uint32_t argument, bool pushed)
     unsigned first = 0;
     switch (argument)
     {
-        case VN_IMAGE_BTN_LEFT: first = 2; break;
-        case VN_IMAGE_BTN_RIGHT: first = 4; break;
-        case VN_IMAGE_BTN_RIGHT_LARGE: first = 6; break;
-        case VN_IMAGE_BTN_ZOOM: first = 8; break;
-        default: first = 0; break;
+        case VN_IMAGE_BTN_LEFT:
+            first = 2;
+            break;
+        case VN_IMAGE_BTN_RIGHT:
+            first = 4;
+            break;
+        case VN_IMAGE_BTN_RIGHT_LARGE:
+            first = 6;
+            break;
+        case VN_IMAGE_BTN_ZOOM:
+            first = 8;
+            break;
+        default:
+            first = 0;
+            break;
     }
     return first + (pushed ? 1 : 0);
 }
@@ -152,8 +162,9 @@ uintptr_t VnImageBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     {
         case FRAME_MSG_CLASS_INIT:
             ASSERT_TEXT(!s_imageBtnList, "!s_imageList");
-            s_imageBtnList = UiImageListCreate(VN_IMAGE_BTN_ART, 0, UI_ART_OP, 18, {IMAGE_BTN_SIDE, IMAGE_BTN_SIDE},
-                                               {128, 64}, IMAGE_BTN_IMAGES);
+            s_imageBtnList =
+                UiImageListCreate(VN_IMAGE_BTN_ART, 0, UI_ART_OP, 18,
+                                  {IMAGE_BTN_SIDE, IMAGE_BTN_SIDE}, {128, 64}, IMAGE_BTN_IMAGES);
             return 0;
         case FRAME_MSG_CLASS_SHUTDOWN:
             ASSERT_TEXT(s_imageBtnList, "s_imageList");
@@ -457,9 +468,10 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         SetTextId(Text(m_frameId, VN_TABARD_PATTERN_TEXT, 0x4000, nullptr), 1028);
-        constexpr uint32_t arguments[4] = {VN_IMAGE_BTN_LEFT_LARGE, VN_IMAGE_BTN_LEFT, VN_IMAGE_BTN_RIGHT,
-                                           VN_IMAGE_BTN_RIGHT_LARGE};
-        constexpr const char16_t* names[4] = {u"BtnLeftLarge", u"BtnLeft", u"BtnRight", u"BtnRightLarge"};
+        constexpr uint32_t arguments[4] = {VN_IMAGE_BTN_LEFT_LARGE, VN_IMAGE_BTN_LEFT,
+                                           VN_IMAGE_BTN_RIGHT, VN_IMAGE_BTN_RIGHT_LARGE};
+        constexpr const char16_t* names[4] = {u"BtnLeftLarge", u"BtnLeft", u"BtnRight",
+                                              u"BtnRightLarge"};
         for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE; ++b)
             VnImageBtnCreate(m_frameId, b, arguments[b - VN_TABARD_PATTERN_LEFT_LARGE],
                              names[b - VN_TABARD_PATTERN_LEFT_LARGE]);

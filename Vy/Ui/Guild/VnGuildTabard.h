@@ -54,11 +54,11 @@ enum : uint32_t
 constexpr uint32_t VN_IMAGE_BTN_ART = 918700;
 enum : uint32_t
 {
-    VN_IMAGE_BTN_LEFT = 0,       // images 2, 3
-    VN_IMAGE_BTN_LEFT_LARGE = 1, // images 0, 1
-    VN_IMAGE_BTN_RIGHT = 2,      // images 4, 5
+    VN_IMAGE_BTN_LEFT = 0,        // images 2, 3
+    VN_IMAGE_BTN_LEFT_LARGE = 1,  // images 0, 1
+    VN_IMAGE_BTN_RIGHT = 2,       // images 4, 5
     VN_IMAGE_BTN_RIGHT_LARGE = 4, // images 6, 7
-    VN_IMAGE_BTN_ZOOM = 8,       // images 8, 9
+    VN_IMAGE_BTN_ZOOM = 8,        // images 8, 9
 };
 // The image an argument shows, pushed or not (an unknown argument shows the first pair).
 unsigned VnImageBtnImage(uint32_t argument, bool pushed);

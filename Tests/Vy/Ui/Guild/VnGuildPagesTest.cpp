@@ -108,7 +108,8 @@ TEST(VnGuildPages, TabardColourSlotButtonsShowTheCurrentSlot)
         return out;
     };
     EXPECT_EQ(pressed(), (std::vector<bool>{false, true, false}));
-    for (uint32_t slot : {VN_TABARD_COLOR_BACKGROUND, VN_TABARD_COLOR_PATTERN, VN_TABARD_COLOR_PATTERN})
+    for (uint32_t slot :
+         {VN_TABARD_COLOR_BACKGROUND, VN_TABARD_COLOR_PATTERN, VN_TABARD_COLOR_PATTERN})
     {
         FrameSendMsg(FrameGetChild(colours, slot), 84, 0, 0);
         std::vector<bool> want(3, false);
@@ -159,13 +160,14 @@ TEST(VnGuildPages, FactionPageWithoutTextsForItsFactionHasNoDonateButton)
     s.Join();
     for (uint32_t faction : {0u, 1u, 2u, 0xFFFFFFFFu})
     {
-        const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, faction);
+        const std::vector<uintptr_t> record =
+            IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, faction);
         const unsigned page = IPage(VnGuildAdjustFactionProc, record);
         ASSERT_NE(page, 0u) << faction;
         const bool known = faction < 2;
         EXPECT_EQ(FrameGetChild(page, 2) != 0, known) << faction; // donate
         EXPECT_EQ(FrameGetChild(page, 4) != 0, known) << faction; // confirmation
-        EXPECT_NE(FrameGetChild(page, 3), 0u) << faction;        // exit
+        EXPECT_NE(FrameGetChild(page, 3), 0u) << faction;         // exit
         FrameDestroy(page);
     }
 }
