@@ -16,7 +16,7 @@
 // pixels, the swatches in one row 9,099, the emblems scrolled a column off 9,392. A pressed slot
 // button or swatch changes fewer pixels than the allowance (as does the zoom button a unit off,
 // 42): the marks that tell the current slot are probed as well.
-#include "Tests/Engine/Frame/FrameWindowSupport.h"
+#include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
 
@@ -121,18 +121,15 @@ void IBuild()
     FrameSetRect(page, {scene::PAGE_X, scene::PAGE_Y}, {scene::PAGE_W, scene::PAGE_H});
 }
 
-class VnGuildTabardWindow : public frwin::FrameWindowFixture
+class VnGuildTabardWindow : public uiwin::UiWindowFixture
 {
 protected:
     void SetUp() override
     {
-        FrameWindowFixture::SetUp();
+        UiWindowFixture::SetUp();
         if (!m_started)
             return;
         s_shot = &m_shot;
-        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
     }
 
     void TearDown() override
@@ -144,7 +141,7 @@ protected:
                     for (PropSlot slot : IC_SLOTS)
                         PropSetSlot(slot, nullptr);
                 });
-        FrameWindowFixture::TearDown();
+        UiWindowFixture::TearDown();
         GuildCliContextDestroy(m_shot.contexts[0]);
         ItemCliContextDestroy(m_shot.contexts[1]);
         CharCliContextDestroy(m_shot.contexts[2]);
@@ -153,8 +150,6 @@ protected:
         s_shot = nullptr;
     }
 
-    TempDir m_dir;
-    CTestArchive m_archive;
     ITabardShot m_shot;
 };
 
@@ -164,16 +159,9 @@ TEST_F(VnGuildTabardWindow, TheLeadersDesignerShowsTheGuildsTabardInItsPickers)
 {
     ASSERT_EQ(IUnpackedSize(288), sizeof(IShortInfo));
     ASSERT_EQ(IUnpackedSize(280), sizeof(IOwnGuild));
-    Start(scene::WIDTH, scene::HEIGHT, true, IBuild);
-    for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)scene::WIDTH; ++i)
-        ScheduleAfter(16);
-    ASSERT_FLOAT_EQ(FrameGetScale(), 1);
-    for (int i = 0; i < 20; ++i)
-        ScheduleAfter(16);
-    m_shot.ground.capture = true;
-    ScheduleAfter(16);
-    m_shot.ground.capture = false;
-    ASSERT_FALSE(m_shot.ground.picture.Empty());
+    Show(m_shot.ground, scene::WIDTH, scene::HEIGHT, IBuild);
+    if (HasFatalFailure())
+        return;
     PngWrite(TestOutputFile("VnGuildTabard.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_TABARD_GOLDEN_DIR, "VnGuildTabard.png",
                                                     "VY_REMAKE_TABARD_GOLDEN"));

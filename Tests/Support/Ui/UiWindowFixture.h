@@ -1,0 +1,52 @@
+// Harness of the interface's window picture tests: the frame window fixture (private X server,
+// OpenGL ES 3 back end) with a data archive in a temporary folder that holds every art file of
+// the kit as the content writer paints it, and the window shown and read back once the frame
+// system draws it at one unit a pixel. Include it first (it includes FrameWindowSupport.h).
+#pragma once
+
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <functional>
+
+namespace uiwin
+{
+
+class UiWindowFixture : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        for (const uicontent::ArtSpec& art : uicontent::Arts())
+            m_archive.Put(art.id, uicontent::ArtFile(art));
+    }
+
+    // The window of the size with the scene built inside the context; frames drawn until the
+    // screen has its size, then more, the last read back into the ground's picture.
+    void Show(frwin::GroundFrame& ground, unsigned width, unsigned height,
+              std::function<void()> build)
+    {
+        Start(width, height, true, std::move(build));
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)width; ++i)
+            ScheduleAfter(16);
+        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+        for (int i = 0; i < 20; ++i)
+            ScheduleAfter(16);
+        ground.capture = true;
+        ScheduleAfter(16);
+        ground.capture = false;
+        ASSERT_FALSE(ground.picture.Empty());
+    }
+
+    TempDir m_dir;
+    CTestArchive m_archive;
+};
+
+} // namespace uiwin
