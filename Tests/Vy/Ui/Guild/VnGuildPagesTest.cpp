@@ -59,6 +59,13 @@ unsigned IPage(FrameProc proc, const std::vector<uintptr_t>& record)
     return page;
 }
 
+// The tabard designer of the session's player, once the player leads the guild.
+unsigned ILeadersTabardPage(PagesSession& s)
+{
+    s.Join();
+    return IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+}
+
 } // namespace
 
 // The doll is the controlled character's agent doll, framed whole at first; the zoom button takes
@@ -66,9 +73,7 @@ unsigned IPage(FrameProc proc, const std::vector<uintptr_t>& record)
 TEST(VnGuildPages, TabardZoomSwitchesTheDollsViewBackAndForth)
 {
     PagesSession s;
-    s.Join();
-    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0);
-    const unsigned page = IPage(VnGuildTabardProc, record);
+    const unsigned page = ILeadersTabardPage(s);
     ASSERT_NE(page, 0u);
     const unsigned doll = FrameGetChild(page, 1), zoom = FrameGetChild(page, 5);
     ASSERT_NE(doll, 0u);
@@ -94,9 +99,7 @@ TEST(VnGuildPages, TabardZoomSwitchesTheDollsViewBackAndForth)
 TEST(VnGuildPages, TabardColourSlotButtonsShowTheCurrentSlot)
 {
     PagesSession s;
-    s.Join();
-    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0);
-    const unsigned page = IPage(VnGuildTabardProc, record);
+    const unsigned page = ILeadersTabardPage(s);
     ASSERT_NE(page, 0u);
     const unsigned colours = FrameGetChild(page, 2);
     ASSERT_NE(colours, 0u);
@@ -122,9 +125,7 @@ TEST(VnGuildPages, TabardColourSlotButtonsShowTheCurrentSlot)
 TEST(VnGuildPages, TabardFailureBoxKeepsTheHelpAndReplacesTheLastBox)
 {
     PagesSession s;
-    s.Join();
-    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0);
-    const unsigned page = IPage(VnGuildTabardProc, record);
+    const unsigned page = ILeadersTabardPage(s);
     ASSERT_NE(page, 0u);
     const unsigned help = FrameGetChild(page, 0);
     const unsigned accept = FrameGetChild(page, 6);
