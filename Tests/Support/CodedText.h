@@ -31,12 +31,13 @@ inline uint32_t CodedReadValue(const uint16_t*& w)
     }
 }
 
-// Reads one segment and its parameters; w is left on the word that ended it (0 or 1).
+// Reads one segment and its parameters; w is left on the word that ended it (0, 1, or 2 when
+// another segment is joined after it).
 inline CodedSegment CodedReadSegment(const uint16_t*& w)
 {
     CodedSegment s;
     s.id = CodedReadValue(w);
-    while (*w != 0 && *w != 1)
+    while (*w != 0 && *w != 1 && *w != 2)
     {
         const unsigned type = CodedReadValue(w);
         if ((type >= 1 && type <= 6) || (type >= 13 && type <= 15))

@@ -28,6 +28,7 @@
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Ui/UiSkinScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
+#include "Tools/UiGolden/UiGoldenArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,136 +42,32 @@ namespace
 
 using namespace uiscene;
 
-// Positions in the picture's pixels, y up, to clip space of a target whose row 0 is the picture's
-// top row.
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec2 position;\n"
-                        "layout(location = 1) in vec2 uv;\n"
-                        "uniform vec2 screen;\n"
-                        "out vec2 v_uv;\n"
-                        "void main() {\n"
-                        "  v_uv = uv;\n"
-                        "  vec2 p = vec2(position.x + 0.5, screen.y - position.y + 0.5);\n"
-                        "  vec2 c = p / screen * 2.0 - 1.0;\n"
-                        "  gl_Position = vec4(c, 0.0, 1.0);\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "uniform sampler2D tex;\n"
-                          "in vec2 v_uv;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = texture(tex, v_uv);\n"
-                          "}\n";
-
-GLuint s_program = 0;
-
-struct Vertex
-{
-    float x, y, u, v;
-};
-
-// ---- Textures ----------------------------------------------------------------------------------
-
-GLuint IArtTexture(uint32_t id)
-{
-    static std::map<uint32_t, GLuint> s_textures;
-    auto found = s_textures.find(id);
-    if (found != s_textures.end())
-        return found->second;
-    const uicontent::ArtSpec* art = uicontent::FindArt(id);
-    if (!art)
-    {
-        fprintf(stderr, "no art %u\n", id);
-        exit(1);
-    }
-    const GLuint texture = GoldenArgbTexture(art->width, art->height, uicontent::ArtPixels(*art), GL_LINEAR);
-    s_textures[id] = texture;
-    return texture;
-}
-
-// Draws triangles of the vertices with the texture, blended by its alpha, clipped to the box.
-void IDraw(GLuint texture, const std::vector<Vertex>& vertices,
-           const std::vector<uint16_t>& indices, const Box& clip)
-{
-    glScissor((GLint)clip.x0, (GLint)(HEIGHT - clip.y1), (GLsizei)(clip.x1 - clip.x0),
-              (GLsizei)(clip.y1 - clip.y0));
-    GLuint array, buffers[2];
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void*)8);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(2, buffers);
-}
-
+// The picture's rect as the scene has it.
 constexpr Box SCREEN = {0, 0, (float)WIDTH, (float)HEIGHT};
 
-// A quad over the box with the texture rect {u at x0, v at y1 (top), u at x1, v at y0}.
-void IQuad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB,
-           const Box& clip = SCREEN)
+uigolden::Area IArea(const Box& b)
 {
-    IDraw(texture,
-          {{r.x0, r.y0, uL, vB}, {r.x1, r.y0, uR, vB}, {r.x0, r.y1, uL, vT}, {r.x1, r.y1, uR, vT}},
-          {0, 2, 1, 1, 2, 3}, clip);
+    return {b.x0, b.y0, b.x1, b.y1};
 }
 
-// ---- Art -------------------------------------------------------------------------------------
+void IQuad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB, const Box& clip = SCREEN)
+{
+    uigolden::Quad(texture, IArea(r), uL, vT, uR, vB, IArea(clip));
+}
 
-// The whole art, or the source square from its top-left corner, over the box.
 void IArt(const Box& r, uint32_t id, float sourceSide = 0)
 {
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const float sw = sourceSide ? sourceSide : w, sh = sourceSide ? sourceSide : h;
-    IQuad(IArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
+    uigolden::Art(IArea(r), id, sourceSide);
 }
 
-// The nine-grid with corners of a third of the art, none of the rects here too small for them.
 void INineGrid(const Box& r, uint32_t id)
 {
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const float cx = w / 3, cy = h / 3;
-    const float eu = 0.5f / w, ev = 0.5f / h;
-    const float xs[4] = {r.x0, r.x0 + cx, r.x1 - cx, r.x1};
-    const float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
-    const float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
-    const float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
-    std::vector<Vertex> vertices;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            vertices.push_back({xs[i], ys[j], us[i], vs[j]});
-    std::vector<uint16_t> indices;
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-        {
-            const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
-            indices.insert(indices.end(), {a, c, b, b, c, d});
-        }
-    IDraw(IArtTexture(id), vertices, indices, SCREEN);
+    uigolden::NineGrid(IArea(r), id);
 }
 
-// Image `index` of the image list over the art, its cells row by row.
 void IImage(const Box& r, uint32_t id, unsigned index)
 {
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const unsigned columns = art.width / art.cellWidth;
-    const float x = (float)(index % columns * art.cellWidth);
-    const float y = (float)(index / columns * art.cellHeight);
-    const float u = x / w + 0.5f / w, v = y / h + 0.5f / h;
-    IQuad(IArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h);
+    uigolden::Image(IArea(r), id, index);
 }
 
 // ---- Text ------------------------------------------------------------------------------------
@@ -362,24 +259,6 @@ void IQuestLogScene()
     IText(q::LOG_X + pageLeft, q::LOG_Y + q::LOG_HEIGHT - LINE_H, q::PAGE_HEADING, q::HEADING_COLOR, PLAIN);
 }
 
-// One picture: the clear colour, then the scene, read back top row first.
-bool IDrawScene(uint32_t clear, void (*scene)(), const char* path)
-{
-    // Rasterised top row first: GL's row 0 is the picture's top row.
-    CGoldenTarget target(WIDTH, HEIGHT, false);
-    glClearColor((clear >> 16 & 0xFF) / 255.0f, (clear >> 8 & 0xFF) / 255.0f, (clear & 0xFF) / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(s_program);
-    glUniform1i(glGetUniformLocation(s_program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(s_program, "screen"), (float)WIDTH, (float)HEIGHT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
-    scene();
-    glDisable(GL_SCISSOR_TEST);
-    return GoldenWrite(path, target.Read(false));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -392,10 +271,20 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    s_program = GoldenLink(gles, s_vertex, s_fragment);
-    if (!s_program)
+    {
+        // Rasterised top row first: GL's row 0 is the picture's top row.
+        CGoldenTarget target(WIDTH, HEIGHT, false);
+        if (!uigolden::Begin(gles, WIDTH, HEIGHT, CLEAR))
+            return 1;
+        IScene();
+        if (!GoldenWrite(argv[1], target.Read(false)))
+            return 1;
+    }
+    if (argc == 2)
+        return 0;
+    CGoldenTarget target(WIDTH, HEIGHT, false);
+    if (!uigolden::Begin(gles, WIDTH, HEIGHT, questlogscene::CLEAR))
         return 1;
-    if (!IDrawScene(CLEAR, IScene, argv[1]))
-        return 1;
-    return argc == 2 || IDrawScene(questlogscene::CLEAR, IQuestLogScene, argv[2]) ? 0 : 1;
+    IQuestLogScene();
+    return GoldenWrite(argv[2], target.Read(false)) ? 0 : 1;
 }

@@ -198,6 +198,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_SKILL_PLACE, GmSkillPlaceProc);
     GmViewDialogSetProc(GM_DLG_SKILL_TOME, GmSkillTomeProc);
     GmViewDialogSetProc(GM_DLG_VENDOR, VnFrameProc);
+    // The faction representatives' services open the same window under the interaction row.
+    GmViewDialogSetProc(GM_DLG_VENDOR_INTERACT, VnFrameProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);

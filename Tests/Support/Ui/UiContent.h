@@ -250,6 +250,13 @@ inline const std::vector<ArtSpec>& Arts()
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
         // The world map's information panel: the frame round the owning alliance's tabard.
         {175175, 32, 32, 0, 0},
+        // The registrar pages' image buttons: ten 21 x 21 images (arrows and zoom, normal and
+        // pushed), six to a row.
+        {918700, 128, 64, 21, 21},
+        // The guild member entry's menu button: three 32 x 16 images (enabled, unused, disabled).
+        {918702, 64, 32, 32, 16},
+        // The guild services' icons: fourteen 64 x 64 images, four to a row.
+        {918704, 256, 256, 64, 64},
     });
     return s_arts;
 }

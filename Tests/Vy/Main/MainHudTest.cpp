@@ -1,10 +1,13 @@
 // The HUD parts a player sees in the vale are the built controls Main registers, not labelled
 // stand-ins: the health and energy bars are agent status frames (one bar each, the controlled
-// agent given by the HUD), and the damage monitor lists the skills that hurt the player.
+// agent given by the HUD), and the damage monitor lists the skills that hurt the player; both
+// vendor rows open the vendor window.
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmTarget.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/Vendor/Vendor.h"
 
 #include <gtest/gtest.h>
 
@@ -27,5 +30,15 @@ TEST(MainHud, TheValesBarsAndDamageMonitorAreBuiltControls)
         EXPECT_EQ(GmHudPartGetProc(p.part), p.proc);
         EXPECT_NE(GmHudPartProc(p.part), GmHudStandInProc);
     }
+    GmHudPartsResetForTests();
+}
+
+// A faction representative's service opens the interaction row: the vendor window, as the
+// merchants' row does, not the stand-in.
+TEST(MainHud, BothVendorRowsOpenTheVendorWindow)
+{
+    MainRegisterHud();
+    EXPECT_EQ(GmViewDialogGetProc(GM_DLG_VENDOR), VnFrameProc);
+    EXPECT_EQ(GmViewDialogGetProc(GM_DLG_VENDOR_INTERACT), VnFrameProc);
     GmHudPartsResetForTests();
 }

@@ -193,6 +193,11 @@ void GmViewDialogSetProc(unsigned dialog, FrameProc proc)
     s_dialogProcs[dialog] = proc;
 }
 
+FrameProc GmViewDialogGetProc(unsigned dialog)
+{
+    return dialog < GM_VIEW_DIALOGS ? s_dialogProcs[dialog] : nullptr;
+}
+
 void GmViewDialogSetMobileMenuProc(FrameProc proc)
 {
     s_mobileMenuProc = proc;

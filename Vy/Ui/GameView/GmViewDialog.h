@@ -74,6 +74,8 @@ unsigned GmViewDialogMobileTab(unsigned dialog);
 
 // A window's procedure, registered by its subsystem at start (null: the stand-in).
 void GmViewDialogSetProc(unsigned dialog, FrameProc proc);
+// The procedure registered for a row (null: none, the stand-in opens).
+FrameProc GmViewDialogGetProc(unsigned dialog);
 void GmViewDialogSetMobileMenuProc(FrameProc proc);
 // Whether a start-menu item may be used in the current map (all until the start menu says).
 void GmViewDialogSetStartMenuUsable(bool (*usable)(unsigned item));

@@ -12,12 +12,17 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include "Base/Rtl/Handle.h"
 
 #include <cstring>
 
@@ -44,6 +49,44 @@ unsigned IListOf(unsigned view)
 
 // ---- Member entry -----------------------------------------------------------------------------
 
+constexpr float MENU_BUTTON_WIDTH = 32, MENU_BUTTON_HEIGHT = 16;
+
+// The live tooltip of a member entry: built when shown and again when the guild client reports
+// the member changed.
+class CMemberTip : public CUiTipSource
+{
+public:
+    explicit CMemberTip(uint32_t key) : m_key(key) {}
+    static CUiTipSource* Make(const UiTipSourceCreate* record)
+    {
+        return new CMemberTip(record->value);
+    }
+    const uint16_t* GetText() override
+    {
+        const uint16_t* text = GuildMemberTipText(m_key, TimeGetMs());
+        return text ? text
+                    : TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0);
+    }
+    bool OnFrameMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t) override
+    {
+        if (hdr.msgId != GUILD_MSG_MEMBER_UPDATED || !wparam)
+            return false;
+        const GuildCliMember* m = GuildCliGetRosterMember(m_key);
+        const char16_t* name = (const char16_t*)((const uintptr_t*)wparam)[0];
+        return m && name && !StrCmp(name, m->name);
+    }
+    void GetMsgIds(TArray<uint32_t>* ids) override { ids->Add(GUILD_MSG_MEMBER_UPDATED); }
+
+private:
+    uint32_t m_key;
+};
+
+struct IMemberTipCreate
+{
+    UiTipSourceCreate source;
+};
+HFrameImageList s_memberMenuImageList;
+
 class CGuildMember : public CtlInstance<CGuildMember>
 {
 public:
@@ -58,7 +101,7 @@ public:
             SetColor(name, COLOR_TITLE);
         if (!m_guest)
             SetColor(Text(m_frameId, GUILD_MEMBER_CHILD_STATE, NAME_STYLES, nullptr), COLOR_TITLE);
-        const UiDropMenuCreate menu = {UiCtlDropMenuButtonProc, 0};
+        const UiDropMenuCreate menu = {GuildMemberMenuButtonProc, 0};
         FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu,
                     nullptr);
         Take(m);
@@ -128,15 +171,8 @@ private:
 
     void UpdateTip(const GuildCliMember& m)
     {
-        char16_t name[GUILD_PLAYER_NAME_CHARS + 1];
-        GuildLiteral(name, m.displayName);
-        TArray<uint16_t> tip;
-        TextAppendCodedInto(&tip, TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, name, 0));
-        TArray<uint16_t> date;
-        TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(m.valueB), 0));
-        TextAppendEncoded(&tip, m.rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST,
-                          date.Ptr(), 0);
-        UiTipSetText(m_frameId, 0, tip.Ptr());
+        const IMemberTipCreate tip = {{CMemberTip::Make, m.memberId}};
+        FrameSetTip(m_frameId, 0, UiTipSourceFrameProc, (uintptr_t)&tip, sizeof tip);
     }
 
     void UpdateEnabled()
@@ -144,8 +180,12 @@ private:
         const GuildCliMember* m = Record();
         if (!m)
             return;
-        Enable(Child(m_frameId, GUILD_MEMBER_CHILD_MENU),
+        const unsigned menu = Child(m_frameId, GUILD_MEMBER_CHILD_MENU);
+        Enable(menu,
                GuildMemberEntryEnabled(PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m)));
+        // The button shows the menu's state.
+        if (const unsigned button = menu ? FrameGetChild(menu, UI_DROP_MENU_CHILD_BUTTON) : 0)
+            FrameClearContent(button);
     }
 
     void RefreshState(uint32_t now, bool force)
@@ -700,4 +740,88 @@ private:
 uintptr_t GuildRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CGuildRoster::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDropMenuButtonProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_memberMenuImageList, "!s_backgroundImageList");
+            s_memberMenuImageList = UiImageListCreate(
+                GUILD_MEMBER_MENU_ART, 0, UI_ART_OP, 18,
+                {(unsigned)MENU_BUTTON_WIDTH, (unsigned)MENU_BUTTON_HEIGHT}, {64, 32}, 3);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            ASSERT_TEXT(s_memberMenuImageList, "s_backgroundImageList");
+            HandleClose(s_memberMenuImageList);
+            s_memberMenuImageList = HFrameImageList();
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            // The face (elements 1 and 2) is the one image; no value, no highlight.
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element == 1 || e.element == 2)
+                UiAddImage(hdr.frameId, e.rect, s_memberMenuImageList,
+                           FrameIsEnabledInTree(hdr.frameId) ? 0 : 2, e.layer);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE:
+            ((FrameMsgMeasure*)wparam)->result = {MENU_BUTTON_WIDTH, MENU_BUTTON_HEIGHT};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+const uint16_t* GuildMemberTipText(uint32_t memberKey, uint32_t nowMs)
+{
+    const GuildCliMember* m = GuildCliGetRosterMember(memberKey);
+    if (!m)
+        return nullptr;
+    static TArray<uint16_t> s_tip;
+    s_tip.Clear();
+    const auto line = [](const uint16_t* coded)
+    {
+        if (s_tip.Count())
+            TextAppendCodedInto(
+                &s_tip, TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"\n", 0));
+        TextAppendCodedInto(&s_tip, coded);
+    };
+    char16_t display[GUILD_PLAYER_NAME_CHARS + 1], name[GUILD_PLAYER_NAME_CHARS + 1],
+        third[GUILD_PLAYER_NAME_CHARS + 1], text[GUILD_TEXT_CHARS + 1];
+    GuildLiteral(display, m->displayName);
+    GuildLiteral(name, m->name);
+    GuildLiteral(third, m->secondName);
+    GuildLiteral(text, m->text);
+    line(TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, display, 0));
+    if (StrCmp(name, display))
+        line(TextEncodeStringArgs(559, TEXT_PARAM_LITERAL_FIRST, name, 0));
+    TArray<uint16_t> date;
+    TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(m->valueB), 0));
+    line(TextEncodeStringArgs(m->rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST,
+                              date.Ptr(), 0));
+    line(TextEncodeStringArgs(555, TEXT_PARAM_LITERAL_FIRST, third, 0));
+    if (m->rank >= GUILD_RANK_MEMBER)
+    {
+        if (text[0])
+            line(TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, text, 0));
+        TArray<uint16_t> state;
+        TextAppendCodedInto(&state, TextEncodeString(GuildMemberStatusText(m->valueC)));
+        if (m->valueA)
+        {
+            TArray<uint16_t> elapsed;
+            TextAppendCodedInto(&elapsed,
+                                ConstTimeFormatElapsed(GuildMemberOfflineSeconds(*m, nowMs)));
+            line(TextEncodeStringArgs(38395, TEXT_PARAM_CODED_FIRST, state.Ptr(),
+                                      TEXT_PARAM_CODED_FIRST + 1, elapsed.Ptr(), 0));
+        }
+        else
+            line(TextEncodeStringArgs(557, TEXT_PARAM_CODED_FIRST, state.Ptr(), 0));
+    }
+    return s_tip.Ptr();
 }

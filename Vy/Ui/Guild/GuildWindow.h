@@ -82,6 +82,18 @@ enum : uint32_t
     GUILD_ALLIANCE_CHILD_CONFIRM = 8,
 };
 
+// The member entry's menu button: image 0 of its art (32 x 16 images, two to a row of 64 x 32)
+// while the entry's menu can be used, image 2 while it cannot; it measures 32 x 16.
+constexpr uint32_t GUILD_MEMBER_MENU_ART = 918702;
+uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The member entry's tooltip at a clock value, coded, one line a segment with a line break
+// between them: the character name; the member name when it differs; the join date (text 553
+// for guests and invitees, 554 otherwise); the third name; for members, officers and the leader
+// also the member's text when there is one and the online state, with the time since online
+// when it is known. Null for a member the guild client does not know.
+const uint16_t* GuildMemberTipText(uint32_t memberKey, uint32_t nowMs);
+
 uintptr_t GuildWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GuildNavProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GuildInviteIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -18,6 +18,10 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/Create/CrBody.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include "Base/Rtl/Handle.h"
 
 #include <cmath>
 #include <cstring>
@@ -120,6 +124,83 @@ unsigned GuildTabardRandomEmblem(unsigned current, unsigned count)
     return index == current ? (index + 1) % count : index;
 }
 
+// ---- Image button ------------------------------------------------------------------------------
+
+namespace
+{
+constexpr unsigned IMAGE_BTN_SIDE = 21, IMAGE_BTN_IMAGES = 10;
+HFrameImageList s_imageBtnList;
+} // namespace
+
+unsigned VnImageBtnImage(uint32_t argument, bool pushed)
+{
+    unsigned first = 0;
+    switch (argument)
+    {
+        case VN_IMAGE_BTN_LEFT:
+            first = 2;
+            break;
+        case VN_IMAGE_BTN_RIGHT:
+            first = 4;
+            break;
+        case VN_IMAGE_BTN_RIGHT_LARGE:
+            first = 6;
+            break;
+        case VN_IMAGE_BTN_ZOOM:
+            first = 8;
+            break;
+        default:
+            first = 0;
+            break;
+    }
+    return first + (pushed ? 1 : 0);
+}
+
+uintptr_t VnImageBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_imageBtnList, "!s_imageList");
+            s_imageBtnList =
+                UiImageListCreate(VN_IMAGE_BTN_ART, 0, UI_ART_OP, 18,
+                                  {IMAGE_BTN_SIDE, IMAGE_BTN_SIDE}, {128, 64}, IMAGE_BTN_IMAGES);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            ASSERT_TEXT(s_imageBtnList, "s_imageList");
+            HandleClose(s_imageBtnList);
+            s_imageBtnList = HFrameImageList();
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element == 0)
+            {
+                const uint32_t argument = hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
+                UiAddImage(hdr.frameId, e.rect, s_imageBtnList,
+                           VnImageBtnImage(argument, CtlGetMsg87(hdr.frameId) != 0), e.layer);
+            }
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION:
+            return 0;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+unsigned VnImageBtnCreate(unsigned parent, uint32_t code, uint32_t argument, const char16_t* name)
+{
+    const unsigned button = FrameCreate(parent, 0x40000, code, UiCtlBtnFrameProc, 0, name);
+    if (button)
+        FrameAddClass(button, VnImageBtnProc, argument);
+    return button;
+}
+
 namespace
 {
 
@@ -176,9 +257,13 @@ public:
     }
 
 private:
-    // The slider at the current slot's brightness and the swatches at it.
+    // The current slot's button pressed and the others not, the slider at the current slot's
+    // brightness and the swatches at it.
     void ShowSlot()
     {
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            if (const unsigned button = Child(m_frameId, slot))
+                FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, slot == m_colors.current, 0);
         FrameSendMsg(Child(m_frameId, VN_TABARD_COLOR_BRIGHTNESS), 85,
                      (uintptr_t)(int32_t)m_colors.slots[m_colors.current].brightness, 0);
         Swatches();
@@ -383,13 +468,13 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         SetTextId(Text(m_frameId, VN_TABARD_PATTERN_TEXT, 0x4000, nullptr), 1028);
-        constexpr const char16_t* arrows[4] = {u"<<", u"<", u">", u">>"};
+        constexpr uint32_t arguments[4] = {VN_IMAGE_BTN_LEFT_LARGE, VN_IMAGE_BTN_LEFT,
+                                           VN_IMAGE_BTN_RIGHT, VN_IMAGE_BTN_RIGHT_LARGE};
+        constexpr const char16_t* names[4] = {u"BtnLeftLarge", u"BtnLeft", u"BtnRight",
+                                              u"BtnRightLarge"};
         for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE; ++b)
-        {
-            const CtlBtnCreateParam caption = {TextEncodeStringArgs(
-                8, TEXT_PARAM_LITERAL_FIRST, arrows[b - VN_TABARD_PATTERN_LEFT_LARGE], 0)};
-            FrameCreate(m_frameId, 0x40000, b, UiCtlBtnFrameProc, (uintptr_t)&caption, nullptr);
-        }
+            VnImageBtnCreate(m_frameId, b, arguments[b - VN_TABARD_PATTERN_LEFT_LARGE],
+                             names[b - VN_TABARD_PATTERN_LEFT_LARGE]);
         if (createParam)
             m_pattern.Set((const uint32_t*)createParam);
     }

@@ -6,6 +6,11 @@
 //   VnGuildTabardEmblemProc   word 5: the emblems side by side in two rows, scrolling;
 //   VnGuildTabardPatternProc  words 3, 4 and 6: pattern type (0-8) and variant (0-31) stepped
 //                             by four arrow buttons, word 6 copied from the current tabard.
+// VnImageBtnProc is the registrar pages' image button, added as a class over a game button
+// (VnImageBtnCreate): one 21 x 21 image of the arrow and zoom art (10 images, six to a row of
+// 128 x 64) chosen by the class argument, the pair's second image while the button is pushed;
+// no face and no caption.
+//
 // The create parameter is the guild's current tabard (7 words) or null. Messages: 84 random
 // values for the picker's part, 85 (lparam -> 7 words) write the part, 86 (wparam -> 7 words)
 // take the part. Each tells its parent 7 when the player changed the part.
@@ -44,6 +49,22 @@ enum : uint32_t
     VN_TABARD_PATTERN_RIGHT = 4,
     VN_TABARD_PATTERN_RIGHT_LARGE = 5,
 };
+
+// The image button's art and its arguments: each names a pair of images {normal, pushed}.
+constexpr uint32_t VN_IMAGE_BTN_ART = 918700;
+enum : uint32_t
+{
+    VN_IMAGE_BTN_LEFT = 0,        // images 2, 3
+    VN_IMAGE_BTN_LEFT_LARGE = 1,  // images 0, 1
+    VN_IMAGE_BTN_RIGHT = 2,       // images 4, 5
+    VN_IMAGE_BTN_RIGHT_LARGE = 4, // images 6, 7
+    VN_IMAGE_BTN_ZOOM = 8,        // images 8, 9
+};
+// The image an argument shows, pushed or not (an unknown argument shows the first pair).
+unsigned VnImageBtnImage(uint32_t argument, bool pushed);
+uintptr_t VnImageBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A game button (style 0x40000) under the image button class of the argument.
+unsigned VnImageBtnCreate(unsigned parent, uint32_t code, uint32_t argument, const char16_t* name);
 
 // Slot 0 background (word 0), slot 1 emblem (word 2), slot 2 pattern (word 1).
 struct GuildTabardColors

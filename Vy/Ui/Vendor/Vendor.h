@@ -180,6 +180,8 @@ struct VnGuildServiceRow
 };
 // The row of a service; null for none or a value past the table.
 const VnGuildServiceRow* VnGuildServiceRowOf(uint32_t service);
+// The services' icon art: the table's icon indexes, 64 x 64 images four to a row of 256 x 256.
+constexpr uint32_t VN_GUILD_SERVICE_ICON_ART = 918704;
 struct VnGuildBuyState
 {
     bool enabled;

@@ -1,12 +1,14 @@
 // The tabard designer page: the guild's leader designs the guild's tabard with three pickers
-// (colours, emblem, pattern), sees it on a full-size tabard, rolls a random design, and buys a
-// design that differs from the current one. A player without a guild reads a help text.
+// (colours, emblem, pattern), sees the controlled character wear it in a doll (the zoom button
+// switches between the whole figure and a close view), rolls a random design, and buys a design
+// that differs from the current one. A player without a guild reads a help text.
 #include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
-#include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Composite/Composite.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Guild/VnGuildTabard.h"
 #include "Vy/Ui/Items/GmGold.h"
 
@@ -29,6 +31,7 @@ enum : uint32_t
     CHILD_COLOR = 2,
     CHILD_EMBLEM = 3,
     CHILD_PATTERN = 4,
+    CHILD_ZOOM = 5,
     CHILD_ACCEPT = 6,
     CHILD_RANDOM = 7,
     CHILD_CANCEL = 8,
@@ -44,7 +47,9 @@ enum : uint32_t
 };
 constexpr uint32_t TEXT_HELP_NO_GUILD = 1037, TEXT_HELP = 1027, TEXT_ACCEPT = 35, TEXT_RANDOM = 34, TEXT_CANCEL = 967;
 constexpr uint32_t NOTIFY_PRESSED = 7;
-constexpr float LINE = 18, BUTTON_WIDTH = 110, BUTTON_HEIGHT = 30;
+// The doll's camera views: the whole figure and the close view.
+constexpr uint32_t VIEW_NORMAL = 1, VIEW_CLOSE = 6;
+constexpr float LINE = 18, BUTTON_WIDTH = 110, BUTTON_HEIGHT = 30, ZOOM_SIDE = 21;
 
 class CVnGuildDesigner : public CVnPage
 {
@@ -101,6 +106,13 @@ public:
                 if (msg.notifyId == NOTIFY_PRESSED)
                     RandomDesign();
                 break;
+            case CHILD_ZOOM:
+                if (msg.notifyId == NOTIFY_PRESSED)
+                {
+                    View(m_zoom ? VIEW_CLOSE : VIEW_NORMAL);
+                    m_zoom = !m_zoom;
+                }
+                break;
             case CHILD_CANCEL:
                 if (msg.notifyId == NOTIFY_PRESSED)
                     Exit();
@@ -129,11 +141,14 @@ public:
         Place(CHILD_ACCEPT, w - 2 * (m + bw), m, bw, BUTTON_HEIGHT);
         Place(CHILD_RANDOM, m, m, bw, BUTTON_HEIGHT);
         Place(CHILD_GOLD, m, m + BUTTON_HEIGHT + 4, inner, 24);
-        // The tabard on the left; the pickers stacked on the right.
+        // The doll on the left with the zoom button in its lower right corner; the pickers stacked
+        // on the right.
         const float bottom = m + BUTTON_HEIGHT + 32, top = h - m - 2 * LINE - 4;
         const float height = std::max(0.0f, top - bottom);
         const float dollW = std::min(inner * 0.4f, height / 2);
-        Place(CHILD_DOLL, m, bottom + (height - 2 * dollW) / 2, dollW, 2 * dollW);
+        const float dollY = bottom + (height - 2 * dollW) / 2;
+        Place(CHILD_DOLL, m, dollY, dollW, 2 * dollW);
+        Place(CHILD_ZOOM, m + dollW - ZOOM_SIDE, dollY, ZOOM_SIDE, ZOOM_SIDE);
         const float px = m + dollW + 8, pw = std::max(0.0f, w - px - m);
         const float colorH = height * 0.45f, emblemH = height * 0.35f, patternH = height - colorH - emblemH - 8;
         Place(CHILD_COLOR, px, top - colorH, pw, colorH);
@@ -192,7 +207,12 @@ private:
             FrameRegisterMsg(m_frameId, msg);
         const uint32_t* current = Current();
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
-        FrameCreate(m_frameId, UI_TABARD_STYLE_FULL_RES, CHILD_DOLL, UiTabardProc, 0, u"Doll");
+        const unsigned doll = FrameCreate(m_frameId, 0, CHILD_DOLL, GmAgentDollProc, 0, u"Doll");
+        FrameSetDepth(doll, -1);
+        FrameSendMsg(doll, DOLL_MSG_SET_AGENT, CharCliAgentGetControlled(), 0);
+        m_zoom = true;
+        View(VIEW_NORMAL);
+        VnImageBtnCreate(m_frameId, CHILD_ZOOM, VN_IMAGE_BTN_ZOOM, u"BtnZoom");
         FrameCreate(m_frameId, 0, CHILD_COLOR, VnGuildTabardColorProc, (uintptr_t)current, u"ColorPicker");
         FrameCreate(m_frameId, 0, CHILD_PATTERN, VnGuildTabardPatternProc, (uintptr_t)current, u"PatternPicker");
         FrameCreate(m_frameId, 0, CHILD_EMBLEM, VnGuildTabardEmblemProc, (uintptr_t)current, u"EmblemPicker");
@@ -214,7 +234,7 @@ private:
 
     void DestroyChildren()
     {
-        for (uint32_t code : {CHILD_HELP, CHILD_DOLL, CHILD_COLOR, CHILD_EMBLEM, CHILD_PATTERN, CHILD_ACCEPT,
+        for (uint32_t code : {CHILD_HELP, CHILD_DOLL, CHILD_ZOOM, CHILD_COLOR, CHILD_EMBLEM, CHILD_PATTERN, CHILD_ACCEPT,
                               CHILD_RANDOM, CHILD_CANCEL, CHILD_GOLD, CHILD_MESSAGE_BOX})
             if (const unsigned child = Child(code))
                 FrameDestroy(child);
@@ -234,8 +254,13 @@ private:
     {
         CompositeTabard tabard = {};
         memcpy(&tabard, m_design, sizeof(tabard));
-        const UiTabardRequest request = {0, &tabard};
-        FrameSendMsg(Child(CHILD_DOLL), UI_TABARD_MSG_SET, (uintptr_t)&request, 0);
+        FrameSendMsg(Child(CHILD_DOLL), DOLL_MSG_SET_EMBLEM, (uintptr_t)&tabard, 0);
+    }
+
+    void View(uint32_t view)
+    {
+        const uint32_t pose[2] = {view, 0};
+        FrameSendMsg(Child(CHILD_DOLL), DOLL_MSG_SET_POSE, (uintptr_t)pose, 0);
     }
 
     void UpdateAccept()
@@ -249,6 +274,7 @@ private:
     uint32_t m_price = 0;
     uint32_t m_mode = MODE_NONE;
     uint32_t m_design[VN_TABARD_WORDS] = {};
+    bool m_zoom = true; // the next press shows the close view
 };
 
 } // namespace IVnGuildDesignerFile

@@ -9,7 +9,9 @@
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -19,6 +21,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -37,6 +40,7 @@ enum : uint32_t
 };
 enum : uint32_t
 {
+    ENTRY_CHILD_ICON = 0,
     ENTRY_CHILD_NAME = 2,
     ENTRY_CHILD_OWNED = 1,
     ENTRY_CHILD_DESCRIPTION = 3,
@@ -56,6 +60,11 @@ constexpr uint32_t NOTIFY_PRESSED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr unsigned CHAT_CHANNEL = 10;
 constexpr float LINE = 18, DETAIL_HEIGHT = 150, BUTTON_WIDTH = 120, BUTTON_HEIGHT = 30;
+
+// The services' icons: 64 x 64 images, four to a row of 256 x 256 art; made with the entries'
+// class and freed with it.
+constexpr unsigned ICON_SIDE = 64, ICON_IMAGES = 14;
+HFrameImageList s_iconImageList;
 
 const uint16_t* IEmptyText()
 {
@@ -101,6 +110,9 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         const bool detail = FrameTestStyles(m_frameId, STYLE_DETAIL);
+        const unsigned icon = FrameCreate(m_frameId, 0, ENTRY_CHILD_ICON, CtlImageListProc, 0, u"Icon");
+        IgnoreMouse(icon);
+        FrameShow(icon, false);
         IgnoreMouse(FrameCreate(m_frameId, 0x20000, ENTRY_CHILD_NAME, CtlTextProc, 0, u"TxtName"));
         const unsigned owned =
             FrameCreate(m_frameId, 0xA0100, ENTRY_CHILD_OWNED, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_OWNED), u"TxtOwned");
@@ -136,7 +148,11 @@ public:
         const float top = FrameTestStyles(m_frameId, STYLE_DETAIL) ? h - 2 * LINE : 0;
         const float lineH = FrameTestStyles(m_frameId, STYLE_DETAIL) ? 2 * LINE : h;
         const float priceW = std::min(140.0f, w / 2);
-        Place(ENTRY_CHILD_NAME, 6, top, std::max(0.0f, w - priceW - 12), lineH);
+        // The icon at the left of the line (the detail's heading line), the name after it.
+        const float icon = std::min(lineH, (float)ICON_SIDE);
+        Place(ENTRY_CHILD_ICON, 4, top + (lineH - icon) / 2, icon, icon);
+        const float nameX = FrameIsShown(Child(ENTRY_CHILD_ICON)) ? icon + 10 : 6;
+        Place(ENTRY_CHILD_NAME, nameX, top, std::max(0.0f, w - priceW - nameX - 6), lineH);
         Place(ENTRY_CHILD_PRICE, w - priceW - 4, top, priceW, lineH);
         Place(ENTRY_CHILD_OWNED, w - priceW - 4, top, priceW, lineH);
         Place(ENTRY_CHILD_DESCRIPTION, 6, 4, std::max(0.0f, w - 12), std::max(0.0f, top - 8));
@@ -172,6 +188,15 @@ private:
         TArray<uint16_t> name;
         IServiceName(service, &name);
         CtlTextSetCodedText(Child(ENTRY_CHILD_NAME), name.Ptr());
+        const unsigned icon = Child(ENTRY_CHILD_ICON);
+        const bool hasIcon = row && row->icon >= 0 && (unsigned)row->icon < ICON_IMAGES && s_iconImageList;
+        if (hasIcon)
+        {
+            const CtlImageListRec image = {s_iconImageList, (uint32_t)row->icon};
+            FrameSendMsg(icon, 87, (uintptr_t)&image, 0);
+        }
+        FrameShow(icon, hasIcon);
+        FrameRequestLayout(m_frameId);
         FrameSendMsg(Child(ENTRY_CHILD_PRICE), GM_GOLD_MSG_SET_AMOUNT, row ? row->price : 0, 0);
         if (const unsigned description = Child(ENTRY_CHILD_DESCRIPTION))
             CtlTextMlSetCodedText(description, row && row->descriptionText ? TextEncodeString(row->descriptionText)
@@ -373,6 +398,18 @@ using namespace IVnGuildServiceFile;
 
 uintptr_t VnGuildServiceEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    if (hdr.msgId == FRAME_MSG_CLASS_INIT)
+    {
+        ASSERT_TEXT(!s_iconImageList, "!s_iconImageList");
+        s_iconImageList =
+            UiImageListCreate(VN_GUILD_SERVICE_ICON_ART, 0, UI_ART_OP, 18, {ICON_SIDE, ICON_SIDE}, {256, 256}, ICON_IMAGES);
+    }
+    else if (hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN)
+    {
+        ASSERT_TEXT(s_iconImageList, "s_iconImageList");
+        HandleClose(s_iconImageList);
+        s_iconImageList = HFrameImageList();
+    }
     return UiCtlInstance::FrameProc<CVnGuildServiceEntry>(hdr, wparam, lparam);
 }
 

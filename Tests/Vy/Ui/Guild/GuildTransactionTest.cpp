@@ -1,6 +1,7 @@
 // Guild transactions against the guild client and the loopback game server: each type sends its
 // request, the client's rank check fails at once with the type's text, the server's answers post
-// the success line or show the failure box, which replaces the previous one.
+// the success line or show the failure box, which replaces the previous one; and the member
+// tooltip read from the roster the server sent.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Comm/CommCli.h"
@@ -282,7 +283,8 @@ TEST(GuildTransaction, AnsweredAllianceAcceptFreesTheListsAccept)
             invites.push_back(invite->index);
     ASSERT_EQ(invites.size(), 2u);
 
-    const unsigned list = FrameCreate(0, 0, 78, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
+    const unsigned list =
+        FrameCreate(0, 0, 78, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
     ASSERT_NE(list, 0u);
     const unsigned accept = FrameGetChild(list, GUILD_INVITES_CHILD_ACCEPT);
     const unsigned page = CtlViewGetPageFrame(FrameGetChild(list, GUILD_INVITES_CHILD_LIST));
@@ -307,4 +309,79 @@ TEST(GuildTransaction, AnsweredAllianceAcceptFreesTheListsAccept)
     select(invites[0]);
     EXPECT_FALSE(FrameIsEnabled(accept));
     FrameDestroy(list);
+}
+
+// The member tooltip's lines by rank, names and what is known of the member: the line ids in
+// order (8 the character name), with the names and the member's text as the lines carry them.
+TEST(GuildTransaction, MemberTooltipLinesByRankAndWhatIsKnown)
+{
+    TransSession s;
+    s.Join(5);
+    struct Row
+    {
+        std::u16string name, display, third, text;
+        uint32_t offlineMinutes, rank;
+        std::vector<uint32_t> ids;
+        std::u16string shownName; // line 559's name; empty without that line
+    };
+    const Row rows[] = {
+        // A guest: no text or state lines, whatever is known.
+        {u"Gus", u"", u"Third", u"note", 5, 1, {8, 553, 555}, u""},
+        // An invitee whose character name differs from the member name.
+        {u"Ivy", u"Ivy Char", u"", u"", 0, 2, {8, 559, 553, 555}, u"Ivy"},
+        // A member with a text and a known time offline.
+        {u"Mo", u"", u"", u"hello", 30, 3, {8, 554, 555, 8, 38395}, u""},
+        // An officer without a text, time offline unknown.
+        {u"Oz", u"", u"", u"", 0, 4, {8, 554, 555, 557}, u""},
+    };
+    for (const Row& r : rows)
+        ASSERT_TRUE(s.Send(295, {T(r.name), T(r.display), T(r.third), T(r.text), W(0),
+                                 W(r.offlineMinutes), W(0), W(0), W(r.rank)}));
+    s.Trace();
+    for (const Row& r : rows)
+    {
+        uint32_t key = 0;
+        unsigned cursor = 0;
+        while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+            if (std::u16string(m->name) == r.name)
+                key = m->memberId;
+        ASSERT_NE(key, 0u) << std::string(r.name.begin(), r.name.end());
+        const uint16_t* w = GuildMemberTipText(key, 0);
+        ASSERT_NE(w, nullptr);
+        // Lines and the literal line breaks between them.
+        std::vector<CodedSegment> lines;
+        for (;;)
+        {
+            lines.push_back(CodedReadSegment(w));
+            if (*w == 0)
+                break;
+            ++w;
+            CodedSegment gap = CodedReadSegment(w);
+            EXPECT_EQ(gap.literals[7], u"\n");
+            if (*w == 0)
+                break;
+            ++w;
+        }
+        std::vector<uint32_t> ids;
+        for (const CodedSegment& line : lines)
+            ids.push_back(line.id);
+        EXPECT_EQ(ids, r.ids) << std::string(r.name.begin(), r.name.end());
+        EXPECT_EQ(lines[0].literals[7], r.display.empty() ? r.name : r.display);
+        for (CodedSegment& line : lines)
+        {
+            if (line.id == 559)
+            {
+                EXPECT_EQ(line.literals[7], r.shownName);
+            }
+            else if (line.id == 555)
+            {
+                EXPECT_EQ(line.literals[7], r.third);
+            }
+        }
+        if (!r.text.empty() && r.rank >= 3 && lines.size() > 3)
+        {
+            EXPECT_EQ(lines[3].literals[7], r.text);
+        }
+    }
+    EXPECT_EQ(GuildMemberTipText(0xFFFF, 0), nullptr);
 }

@@ -1,12 +1,18 @@
-// The guild registrar's pages on a game session: the tabard designer's failure box keeps clear of
-// its help text and replaces the previous one, a faction the page has no texts for shows the page
+// The guild registrar's pages on a game session: the tabard designer's doll framed by its zoom
+// button, its colour slot buttons showing the current slot, its failure box keeping clear of its
+// help text and replacing the previous one, a faction the page has no texts for shows the page
 // without a donate button, the services page lists what is offered with owned ones marked, and a
 // player in a guild reads which guild instead of the registration form.
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Guild/VnGuildTabard.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrameInput.h"
 
@@ -53,14 +59,73 @@ unsigned IPage(FrameProc proc, const std::vector<uintptr_t>& record)
     return page;
 }
 
+// The tabard designer of the session's player, once the player leads the guild.
+unsigned ILeadersTabardPage(PagesSession& s)
+{
+    s.Join();
+    return IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+}
+
 } // namespace
+
+// The doll is the controlled character's agent doll, framed whole at first; the zoom button takes
+// it to the close view and back.
+TEST(VnGuildPages, TabardZoomSwitchesTheDollsViewBackAndForth)
+{
+    PagesSession s;
+    const unsigned page = ILeadersTabardPage(s);
+    ASSERT_NE(page, 0u);
+    const unsigned doll = FrameGetChild(page, 1), zoom = FrameGetChild(page, 5);
+    ASSERT_NE(doll, 0u);
+    ASSERT_NE(zoom, 0u);
+    ASSERT_TRUE(FrameHasClass(doll, GmAgentDollProc));
+    const auto view = [&]
+    {
+        GmDollStateForTests state = {};
+        EXPECT_TRUE(GmDollGetStateForTests(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL), &state));
+        return state.pendingPreset;
+    };
+    EXPECT_EQ(view(), 1u);
+    for (uint32_t expected : {6u, 1u, 6u})
+    {
+        FrameSendMsg(zoom, 84, 0, 0);
+        EXPECT_EQ(view(), expected);
+    }
+    FrameDestroy(page);
+}
+
+// Exactly the current colour slot's button shows pressed: the emblem slot at first, then the one
+// pressed.
+TEST(VnGuildPages, TabardColourSlotButtonsShowTheCurrentSlot)
+{
+    PagesSession s;
+    const unsigned page = ILeadersTabardPage(s);
+    ASSERT_NE(page, 0u);
+    const unsigned colours = FrameGetChild(page, 2);
+    ASSERT_NE(colours, 0u);
+    const auto pressed = [&]
+    {
+        std::vector<bool> out;
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            out.push_back(CtlGetMsg86(FrameGetChild(colours, slot)) != 0);
+        return out;
+    };
+    EXPECT_EQ(pressed(), (std::vector<bool>{false, true, false}));
+    for (uint32_t slot :
+         {VN_TABARD_COLOR_BACKGROUND, VN_TABARD_COLOR_PATTERN, VN_TABARD_COLOR_PATTERN})
+    {
+        FrameSendMsg(FrameGetChild(colours, slot), 84, 0, 0);
+        std::vector<bool> want(3, false);
+        want[slot] = true;
+        EXPECT_EQ(pressed(), want) << slot;
+    }
+    FrameDestroy(page);
+}
 
 TEST(VnGuildPages, TabardFailureBoxKeepsTheHelpAndReplacesTheLastBox)
 {
     PagesSession s;
-    s.Join();
-    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0);
-    const unsigned page = IPage(VnGuildTabardProc, record);
+    const unsigned page = ILeadersTabardPage(s);
     ASSERT_NE(page, 0u);
     const unsigned help = FrameGetChild(page, 0);
     const unsigned accept = FrameGetChild(page, 6);
@@ -96,13 +161,14 @@ TEST(VnGuildPages, FactionPageWithoutTextsForItsFactionHasNoDonateButton)
     s.Join();
     for (uint32_t faction : {0u, 1u, 2u, 0xFFFFFFFFu})
     {
-        const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, faction);
+        const std::vector<uintptr_t> record =
+            IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, faction);
         const unsigned page = IPage(VnGuildAdjustFactionProc, record);
         ASSERT_NE(page, 0u) << faction;
         const bool known = faction < 2;
         EXPECT_EQ(FrameGetChild(page, 2) != 0, known) << faction; // donate
         EXPECT_EQ(FrameGetChild(page, 4) != 0, known) << faction; // confirmation
-        EXPECT_NE(FrameGetChild(page, 3), 0u) << faction;        // exit
+        EXPECT_NE(FrameGetChild(page, 3), 0u) << faction;         // exit
         FrameDestroy(page);
     }
 }
@@ -143,6 +209,41 @@ TEST(VnGuildPages, ServicesListTheOfferedInOrderWithOwnedMarked)
     EXPECT_TRUE(FrameHasTip(buy));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(detail, 1)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 4)));
+    FrameDestroy(page);
+}
+
+// Each line shows its service's icon (the table's index into the icons' art), a service without
+// one none; the detail panel the selected service's.
+TEST(VnGuildPages, ServiceLinesAndDetailShowTheServicesIcon)
+{
+    PagesSession s;
+    s.Join();
+    const std::vector<uintptr_t> record =
+        IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 0) | (1u << 12) | (1u << 13), 0);
+    const unsigned page = IPage(VnGuildAddServiceProc, record);
+    ASSERT_NE(page, 0u);
+    const unsigned list = FrameGetChild(page, 3), detail = FrameGetChild(page, 4);
+    // The icon shown, or -1 for none.
+    const auto icon = [](unsigned entry) -> int
+    {
+        const unsigned image = FrameGetChild(entry, 0);
+        if (!image || !FrameIsShown(image))
+            return -1;
+        uint32_t index = 0;
+        FrameSendMsg(image, 85, 0, (uintptr_t)&index);
+        return (int)index;
+    };
+    const struct
+    {
+        uint32_t service;
+        int icon;
+    } rows[] = {{0, -1}, {12, 13}, {13, 11}};
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(icon(FrameGetChild(list, row.service)), row.icon) << row.service;
+        FrameSendMsg(list, 102, row.service, 0);
+        EXPECT_EQ(icon(detail), row.icon) << "detail " << row.service;
+    }
     FrameDestroy(page);
 }
 

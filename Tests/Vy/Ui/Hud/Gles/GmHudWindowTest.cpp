@@ -18,7 +18,7 @@
 // the states replaced). Within 2 everywhere on Mesa; the top edge's margins change 4,704 pixels,
 // slots placed right to left 22,728. An elite skill's frame cell changes fewer pixels than the
 // allowance: every slot's frame colour is probed as well.
-#include "Tests/Engine/Frame/FrameWindowSupport.h"
+#include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
@@ -139,25 +139,22 @@ void IBuildSkillBar()
     FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
 }
 
-class GmHudWindow : public frwin::FrameWindowFixture
+class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
     void SetUp() override
     {
-        FrameWindowFixture::SetUp();
+        UiWindowFixture::SetUp();
         if (!m_started)
             return;
         s_shot = &m_shot;
-        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
     }
 
     void TearDown() override
     {
         if (m_started && frwin::s_device)
             evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
-        FrameWindowFixture::TearDown();
+        UiWindowFixture::TearDown();
         // Made in the window's own context, which the slot look-up above may not reach.
         MissionCliContextDestroy(s_mission);
         s_mission = nullptr;
@@ -173,11 +170,9 @@ protected:
 
     void Show(unsigned width, unsigned height, std::function<void()> build)
     {
-        ShowAndCapture(&m_shot.ground, width, height, std::move(build));
+        UiWindowFixture::Show(m_shot.ground, width, height, std::move(build));
     }
 
-    TempDir m_dir;
-    CTestArchive m_archive;
     IHudShot m_shot;
 };
 

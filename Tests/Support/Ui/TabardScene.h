@@ -1,0 +1,42 @@
+// The tabard designer's picture test: the page of a guild's leader in the window, the guild's own
+// tabard as the design, shared by the test (Tests/Vy/Ui/Guild/Gles) and the reference program
+// that draws the golden picture from these values with raw OpenGL ES (Tools/UiGolden).
+// Coordinates are screen pixels with y up, one frame unit a pixel.
+// Header-only, standard C++ alone.
+#pragma once
+
+#include <cstdint>
+
+namespace tabardscene
+{
+
+// The smallest window the frame system draws at one frame unit a pixel.
+constexpr unsigned WIDTH = 1024;
+constexpr unsigned HEIGHT = 768;
+constexpr uint32_t CLEAR = 0xFF181818;
+
+// The page: a little larger than it measures (560 x 520), so that every child's rect, the colour
+// swatches' included, falls on whole units.
+constexpr float PAGE_X = 40, PAGE_Y = 60, PAGE_W = 566, PAGE_H = 534;
+
+// The guild (stage 40: it has a tabard) and the player's rank in it (leader).
+constexpr uint32_t GUILD = 4;
+constexpr uint32_t GUILD_STAGE = 40;
+constexpr uint32_t RANK = 5;
+// The guild's tabard: background {3, 8}, pattern {9, 12} and emblem {15, 15} colours (colour id *
+// 16 + brightness), pattern type 2 variant 5, emblem 7, the kept word 0.
+constexpr uint32_t TABARD[7] = {3 * 16 + 8, 9 * 16 + 12, 15 * 16 + 15, 2, 5, 7, 0};
+// The tabard's price, below a platinum piece (the player carries no gold: the accept button is
+// disabled).
+constexpr uint32_t PRICE = 500;
+
+// The check marks are small beside the picture tests' allowance: the test probes the centres of
+// the ones that tell the current colour slot, where the reference program draws them (screen
+// pixels, y up): the three slot buttons (background, emblem, pattern; the emblem slot is current)
+// and the swatch of the emblem colour's id (15, the last of the second row). A mark is image 0 of
+// the check art unchecked and image 2 checked (the art's cells are solid).
+constexpr uint32_t CHECK_ART = 134699;
+constexpr float SLOT_MARK_X[3] = {277, 389, 501}, SLOT_MARK_Y = 536;
+constexpr float SWATCH_MARK_X = 571, SWATCH_MARK_Y = 433;
+
+} // namespace tabardscene
