@@ -5,31 +5,15 @@
 // (top row first) as a PNG file. Nothing of the engine is linked.
 //   MakeUiGolden <output file>
 //
-// The rules, in the picture's pixels (y up, one frame unit a pixel):
-// - Art regions and nine-grids are quads over the art's texture, sampled bilinearly and clamped,
-//   with texture coordinates inset by half a texel at the art's outer edges; a nine-grid's
-//   corners are a third of the art's size, the same on screen and in the art.
-// - An image of an image list spans its cell less half a texel at each side.
-// - Text is drawn by the font of the scene, every glyph a full block of 5 x 24 advancing 6: a
-//   run of n glyphs measures 6n. A line of width w placed at (x, y) shows the texels of its
-//   glyph page one to a pixel over the pixels x to x + w and y to y + 23: the page's first
-//   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
-//   The page holds the glyphs' coverage turned into colour by the text's effect (plain, or
-//   glow: a 5 x 5 neighbourhood of coverage darkening the pixel as a black shadow) through the
-//   colour ramp of the font's levels (0, 255, 255, 255), in 4 bits per channel.
-// - Content is drawn frame by frame, parent before child and popups last, each frame's layers
-//   in order; a frame's layers 4 to 8 are clipped to its visible rect (an edit box's visible
-//   rect is its client, the other frames' the screen's).
-// - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
-//   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
-//   edges through pixel centres fall as on the window.
+// The drawing rules are GoldenUiDraw.h's; content is drawn frame by frame, parent before child
+// and popups last, each frame's layers in order; a frame's layers 4 to 8 are clipped to its
+// visible rect (an edit box's visible rect is its client, the other frames' the screen's).
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Ui/UiSkinScene.h"
-#include "Tools/GlesGolden/GoldenGles.h"
+#include "Tools/UiGolden/GoldenUiDraw.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,232 +22,15 @@ namespace
 
 using namespace uiscene;
 
-// Positions in the picture's pixels, y up, to clip space of a target whose row 0 is the picture's
-// top row.
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec2 position;\n"
-                        "layout(location = 1) in vec2 uv;\n"
-                        "uniform vec2 screen;\n"
-                        "out vec2 v_uv;\n"
-                        "void main() {\n"
-                        "  v_uv = uv;\n"
-                        "  vec2 p = vec2(position.x + 0.5, screen.y - position.y + 0.5);\n"
-                        "  vec2 c = p / screen * 2.0 - 1.0;\n"
-                        "  gl_Position = vec4(c, 0.0, 1.0);\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "uniform sampler2D tex;\n"
-                          "in vec2 v_uv;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = texture(tex, v_uv);\n"
-                          "}\n";
+using goldenui::Box;
+using goldenui::GLOW;
+using goldenui::PLAIN;
 
-GLuint s_program = 0;
-
-struct Vertex
-{
-    float x, y, u, v;
-};
-
-// ---- Textures ----------------------------------------------------------------------------------
-
-GLuint IArtTexture(uint32_t id)
-{
-    static std::map<uint32_t, GLuint> s_textures;
-    auto found = s_textures.find(id);
-    if (found != s_textures.end())
-        return found->second;
-    const uicontent::ArtSpec* art = uicontent::FindArt(id);
-    if (!art)
-    {
-        fprintf(stderr, "no art %u\n", id);
-        exit(1);
-    }
-    const GLuint texture = GoldenArgbTexture(art->width, art->height, uicontent::ArtPixels(*art), GL_LINEAR);
-    s_textures[id] = texture;
-    return texture;
-}
-
-// Draws triangles of the vertices with the texture, blended by its alpha, clipped to the box.
-void IDraw(GLuint texture, const std::vector<Vertex>& vertices,
-           const std::vector<uint16_t>& indices, const Box& clip)
-{
-    glScissor((GLint)clip.x0, (GLint)(HEIGHT - clip.y1), (GLsizei)(clip.x1 - clip.x0),
-              (GLsizei)(clip.y1 - clip.y0));
-    GLuint array, buffers[2];
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void*)8);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(2, buffers);
-}
-
-constexpr Box SCREEN = {0, 0, (float)WIDTH, (float)HEIGHT};
-
-// A quad over the box with the texture rect {u at x0, v at y1 (top), u at x1, v at y0}.
-void IQuad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB,
-           const Box& clip = SCREEN)
-{
-    IDraw(texture,
-          {{r.x0, r.y0, uL, vB}, {r.x1, r.y0, uR, vB}, {r.x0, r.y1, uL, vT}, {r.x1, r.y1, uR, vT}},
-          {0, 2, 1, 1, 2, 3}, clip);
-}
-
-// ---- Art -------------------------------------------------------------------------------------
-
-// The whole art, or the source square from its top-left corner, over the box.
-void IArt(const Box& r, uint32_t id, float sourceSide = 0)
-{
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const float sw = sourceSide ? sourceSide : w, sh = sourceSide ? sourceSide : h;
-    IQuad(IArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
-}
-
-// The nine-grid with corners of a third of the art, none of the rects here too small for them.
-void INineGrid(const Box& r, uint32_t id)
-{
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const float cx = w / 3, cy = h / 3;
-    const float eu = 0.5f / w, ev = 0.5f / h;
-    const float xs[4] = {r.x0, r.x0 + cx, r.x1 - cx, r.x1};
-    const float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
-    const float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
-    const float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
-    std::vector<Vertex> vertices;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            vertices.push_back({xs[i], ys[j], us[i], vs[j]});
-    std::vector<uint16_t> indices;
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-        {
-            const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
-            indices.insert(indices.end(), {a, c, b, b, c, d});
-        }
-    IDraw(IArtTexture(id), vertices, indices, SCREEN);
-}
-
-// Image `index` of the image list over the art, its cells row by row.
-void IImage(const Box& r, uint32_t id, unsigned index)
-{
-    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
-    const float w = art.width, h = art.height;
-    const unsigned columns = art.width / art.cellWidth;
-    const float x = (float)(index % columns * art.cellWidth);
-    const float y = (float)(index / columns * art.cellHeight);
-    const float u = x / w + 0.5f / w, v = y / h + 0.5f / h;
-    IQuad(IArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h);
-}
-
-// ---- Text ------------------------------------------------------------------------------------
-
-enum Effect
-{
-    PLAIN,
-    GLOW,
-};
-
-float ITextWidth(const char16_t* text)
-{
-    return 6.0f * std::char_traits<char16_t>::length(text);
-}
-
-// A colour of 8-bit channels kept in 4 bits (the glyph pages' pixels), widened again.
-uint32_t I4444(uint32_t argb)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t v = argb >> shift & 0xFF;
-        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
-    }
-    return out;
-}
-
-// The colour ramp of the font's levels (0, 255, 255, 255) for a coverage v over a black shadow
-// of coverage 16 r (row 0: no shadow).
-uint32_t IRamp(uint32_t color, unsigned row, unsigned v)
-{
-    const uint32_t a = color >> 24;
-    auto alpha = [a](unsigned j) { return j == 0 ? 0 : j < 255 ? a * j / 255 : a; };
-    const uint32_t aT = alpha(v);
-    if (row == 0)
-        return aT << 24 | (color & 0xFFFFFF);
-    const uint32_t aS = alpha(16 * (row - 1));
-    const uint32_t total = 255 - (255 - aS) * (255 - aT) / 255;
-    uint32_t out = total << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-        const uint32_t ch = color >> shift & 0xFF;
-        out |= (total ? ch * aT / total : ch) << shift;
-    }
-    return out;
-}
-
-// One line of text with its lower-left corner at (x, y), clipped to the box.
-void IText(float x, float y, const char16_t* text, uint32_t color, Effect effect,
-           const Box& clip = SCREEN)
-{
-    const unsigned n = (unsigned)std::char_traits<char16_t>::length(text);
-    const unsigned w = 6 * n;
-    // The glyph page: the band of coverage with a spare column on each side of the text and a
-    // spare row below the cell, its sides powers of two (at least the band's height).
-    unsigned bandW = 4;
-    while (bandW < w + 2)
-        bandW *= 2;
-    const unsigned pageW = std::max(bandW, 32u), pageH = 32;
-    std::vector<unsigned> coverage((size_t)bandW * pageH, 0);
-    for (unsigned g = 0; g < n; ++g)
-        for (unsigned row = 0; row < 24; ++row)
-            for (unsigned c = 0; c < 5; ++c)
-                coverage[(size_t)row * bandW + 1 + 6 * g + c] = 255;
-    auto at = [&](int c, int row)
-    {
-        return c < 0 || row < 0 || c >= (int)bandW || row >= (int)pageH
-                   ? 0u
-                   : coverage[(size_t)row * bandW + c];
-    };
-    // Texels past the band stay clear.
-    std::vector<uint32_t> texels((size_t)pageW * pageH, 0);
-    for (unsigned row = 0; row < pageH; ++row)
-        for (unsigned c = 0; c < bandW; ++c)
-        {
-            const unsigned v = at((int)c, (int)row);
-            unsigned shadowRow = 0;
-            if (effect == GLOW)
-            {
-                unsigned sum = 0;
-                for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx)
-                        sum += at((int)c + dx, (int)row + dy);
-                const unsigned s = sum / 12;
-                shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
-            }
-            texels[(size_t)row * pageW + c] = I4444(IRamp(color, shadowRow, v));
-        }
-    // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
-    // the column after the text and from the centre of the cell's first row to that of the
-    // spare row: one texel to a pixel.
-    const GLuint texture = GoldenArgbTexture(pageW, pageH, texels, GL_NEAREST);
-    IQuad(texture, {x, y, x + w + 1, y + 24}, 0.5f / pageW, 0.5f / pageH, (w + 1.5f) / pageW,
-          24.5f / pageH, clip);
-    glDeleteTextures(1, &texture);
-}
+using goldenui::Art;
+using goldenui::Image;
+using goldenui::NineGrid;
+using goldenui::Text;
+using goldenui::TextWidth;
 
 // ---- The scene -------------------------------------------------------------------------------
 
@@ -286,24 +53,24 @@ void IScene()
     // a title band of the band art's height over the body.
     const Box d = DIALOG;
     const Box art = {d.x0 - 3, d.y0 - 5, d.x1 + 3, d.y1 + 12};
-    INineGrid({art.x0, art.y1 - 32, art.x1, art.y1}, 134731);
-    INineGrid({art.x0, art.y0, art.x1, art.y1 - 32}, 134712);
-    IImage({d.x1 - 24, d.y1 - 18, d.x1 - 8, d.y1 - 2}, 134733, 0);
+    NineGrid({art.x0, art.y1 - 32, art.x1, art.y1}, 134731);
+    NineGrid({art.x0, art.y0, art.x1, art.y1 - 32}, 134712);
+    Image({d.x1 - 24, d.y1 - 18, d.x1 - 8, d.y1 - 2}, 134733, 0);
     // The title at the top-left of the band's text rect.
-    IText(d.x0 + 16, d.y1 - 24, DIALOG_TITLE, 0xFFDCDCDC, PLAIN);
+    Text(d.x0 + 16, d.y1 - 24, DIALOG_TITLE, 0xFFDCDCDC, PLAIN);
     // The client starts inside the margins {14, 16, 14, 30}.
     const float ox = d.x0 + 14, oy = d.y0 + 16;
 
     // Button: framed, its face; the caption centred in the face less its margins
     // {10, 11, 10, 9}.
     const Box b = IMove(BUTTON, ox, oy);
-    INineGrid(b, 134705);
+    NineGrid(b, 134705);
     {
         const Box c = {b.x0 + 10, b.y0 + 11, b.x1 - 10, b.y1 - 9};
-        const float w = ITextWidth(BUTTON_CAPTION);
+        const float w = TextWidth(BUTTON_CAPTION);
         const float x = (c.x0 + c.x1) / 2 - w / 2;
         const float y = (c.y0 + c.y1) / 2 + (24 + 2 - 2) / 2.0f - 24;
-        IText(x, y, BUTTON_CAPTION, WHITE, PLAIN);
+        Text(x, y, BUTTON_CAPTION, WHITE, PLAIN);
     }
 
     // List: borders {4, 2, 4, 2}, rows of the line height 2 apart from the top, column spacing
@@ -314,46 +81,46 @@ void IScene()
     auto rowY = [&](unsigned i) { return l.y0 + 2 + innerH - 26.0f * i - 24; };
     {
         const float x = l.x0 + 4, y = rowY(LIST_SELECTED);
-        INineGrid({x - 5, y - 3, x + innerW + 7, y + 24 + 3}, 122681);
+        NineGrid({x - 5, y - 3, x + innerW + 7, y + 24 + 3}, 122681);
     }
     for (unsigned i = 0; i < 3; ++i)
-        IText(l.x0 + 4, rowY(i), LIST_ROWS[i],
+        Text(l.x0 + 4, rowY(i), LIST_ROWS[i],
               i == LIST_SELECTED ? TEXT_SELECTED_COLOR : TEXT_COLOR, PLAIN);
 
     // Edit box: its box art over the frame, the text at the left of the client (margins
     // {6, 3, 6, 3}), vertically centred, clipped to the client.
     const Box e = IMove(EDIT, ox, oy);
-    INineGrid(e, 134716);
+    NineGrid(e, 134716);
     {
         const Box c = {e.x0 + 6, e.y0 + 3, e.x1 - 6, e.y1 - 3};
-        IText(c.x0, (c.y0 + c.y1) / 2 + 12 - 24, EDIT_TEXT, TEXT_COLOR, PLAIN, c);
+        Text(c.x0, (c.y0 + c.y1) / 2 + 12 - 24, EDIT_TEXT, TEXT_COLOR, PLAIN, c);
     }
 
     // Drop menu: its button fills the menu, checked; the open list hangs below it with the
     // tooltip skin's border, an entry per line (margins 2 above and below, 2 left and right of
     // the text), each text glowing.
     const Box m = IMove(MENU, ox, oy);
-    IArt(m, MENU_ART_CHECKED, MENU_ART_SOURCE);
+    Art(m, MENU_ART_CHECKED, MENU_ART_SOURCE);
     {
         float widest = 0;
         for (const char16_t* entry : MENU_ENTRIES)
-            widest = std::max(widest, ITextWidth(entry) + 4);
+            widest = std::max(widest, TextWidth(entry) + 4);
         const float h = 2 * 28 + TIP_MARGINS.y0 + TIP_MARGINS.y1;
         const Box list = {m.x0, m.y0 - h, m.x0 + widest + TIP_MARGINS.x0 + TIP_MARGINS.x1, m.y0};
-        INineGrid(list, TIP_ART);
+        NineGrid(list, TIP_ART);
         for (unsigned i = 0; i < 2; ++i)
-            IText(list.x0 + TIP_MARGINS.x0 + 2, list.y1 - TIP_MARGINS.y1 - 28.0f * i - 2 - 24,
+            Text(list.x0 + TIP_MARGINS.x0 + 2, list.y1 - TIP_MARGINS.y1 - 28.0f * i - 2 - 24,
                   MENU_ENTRIES[i], TEXT_COLOR, GLOW);
     }
 
     // Tooltip of the edit box: the text inside the tooltip skin's margins, its lower-left corner
     // on the box's upper-right one.
     {
-        const float w = ITextWidth(TIP_TEXT);
+        const float w = TextWidth(TIP_TEXT);
         const Box tip = {e.x1, e.y1, e.x1 + w + TIP_MARGINS.x0 + TIP_MARGINS.x1,
                          e.y1 + 24 + TIP_MARGINS.y0 + TIP_MARGINS.y1};
-        INineGrid(tip, TIP_ART);
-        IText(tip.x0 + TIP_MARGINS.x0, tip.y0 + TIP_MARGINS.y0, TIP_TEXT, WHITE, PLAIN);
+        NineGrid(tip, TIP_ART);
+        Text(tip.x0 + TIP_MARGINS.x0, tip.y0 + TIP_MARGINS.y0, TIP_TEXT, WHITE, PLAIN);
     }
 }
 
@@ -369,21 +136,10 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    s_program = GoldenLink(gles, s_vertex, s_fragment);
-    if (!s_program)
-        return 1;
     // Rasterised top row first: GL's row 0 is the picture's top row.
     CGoldenTarget target(WIDTH, HEIGHT, false);
-    const uint32_t c = CLEAR;
-    glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glUseProgram(s_program);
-    glUniform1i(glGetUniformLocation(s_program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(s_program, "screen"), (float)WIDTH, (float)HEIGHT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
+    if (!goldenui::Begin(gles, WIDTH, HEIGHT, CLEAR))
+        return 1;
     IScene();
 
     return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
