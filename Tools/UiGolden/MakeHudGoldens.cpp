@@ -328,10 +328,12 @@ RgbImage ITargetFrame(CGlesContext& gles)
     const float left = std::min(5 * scale, width / 2), right = std::min(4 * scale, width / 2);
     const float t0 = 0.5f / 64, t1 = 1 - 0.5f / 64, vT = 0.5f / 16, vB = 1 - 0.5f / 16;
     const float u1 = t0 + (t1 - t0) * (left / scale) / 64, u2 = t1 - (t1 - t0) * (right / scale) / 64;
+    // Looked up half a texel back, as the graphics core's interface passes look textures up.
+    const float bu = 0.5f / 64, bv = 0.5f / 16;
     const GLuint fill = goldenui::ArtTexture(s::HEALTH_FILL_ART);
-    goldenui::Quad(fill, {r.x0, r.y0, r.x0 + left, r.y1}, t0, vT, u1, vB);
-    goldenui::Quad(fill, {r.x0 + left, r.y0, r.x0 + width - right, r.y1}, u1, vT, u2, vB);
-    goldenui::Quad(fill, {r.x0 + width - right, r.y0, r.x0 + width, r.y1}, u2, vT, t1, vB);
+    goldenui::Quad(fill, {r.x0, r.y0, r.x0 + left, r.y1}, t0 - bu, vT - bv, u1 - bu, vB - bv);
+    goldenui::Quad(fill, {r.x0 + left, r.y0, r.x0 + width - right, r.y1}, u1 - bu, vT - bv, u2 - bu, vB - bv);
+    goldenui::Quad(fill, {r.x0 + width - right, r.y0, r.x0 + width, r.y1}, u2 - bu, vT - bv, t1 - bu, vB - bv);
     goldenui::NineGrid(status, s::BAR_BORDER_ART);
     goldenui::Text(status.x0 + 5, status.y1 - 24, s::NAME, 0xFFFFFFFF, goldenui::PLAIN);
 

@@ -22,10 +22,12 @@
 // The target frame (Tests/Support/Ui/TargetFrameScene.h): a hostile target's name in the block font
 // over its health bar (the stat bar's fill with its end caps, its border) on the tooltip box
 // filled with the name colour at half opacity, the clear button's face at the right, the game
-// read through GmStatusWorld. On Mesa 1,655 pixels lie beyond 2, all along the edges of stretched
-// art (the fill's ends and rims, the box's right column), where the reference's sampling of a
-// stretched texture is not yet the graphics core's. The clear button is small beside the allowance: the engine button's border and grey face drawn
-// under and over its art change 112 pixels, so its corner is probed as well.
+// read through GmStatusWorld. On Mesa 1,473 pixels lie beyond 2 (by up to 12), all on the rims of
+// art: the stretched fill's top, bottom and ends, where the window's lookup lies about half way
+// between the reference's with and without the half-texel step back, and the hollow borders'
+// inner edges over the tint (3 off). The frame is small beside the allowance: the clear button
+// drawn as the engine button (its grey face, its art 4 in) changes 112 pixels, the insets of 6
+// instead of 7 pass the comparison, so the button's corners are probed as well.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Hud/GmItemImage.h"
