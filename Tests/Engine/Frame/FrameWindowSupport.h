@@ -11,6 +11,7 @@
 #include "Tests/Engine/Event/EventTestSupport.h"
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
@@ -25,7 +26,9 @@
 #include "Base/Rtl/Handle.h"
 #include "Platform/Ime/ImeBackend.h"
 #include "Platform/Ime/ImeXim.h"
+#include "Tests/Support/FontRangeWriter.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <chrono>
@@ -71,6 +74,32 @@ inline std::string ColorHex(uint32_t argb)
 }
 
 // Whether the pixel whose lower-left corner is (x, y) lies in the rect (x0 and y0 inclusive).
+// The block font of the picture tests' texts: glyphs of 5 x 24 for '!' to '~', advancing 6. The
+// file is written at the path; registering it (in the window's context) makes it face 0 with
+// text style 0 in white.
+inline void WriteBlockFont(const std::string& path)
+{
+    std::vector<uint8_t> glyphs;
+    for (char16_t ch = 0x21; ch < 0x7F; ++ch)
+    {
+        const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
+        glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
+    }
+    WriteFileBytes(path, glyphs);
+}
+
+inline void RegisterBlockFont(const char16_t* file)
+{
+    FrameFontResetForTests();
+    const FrameFontExtents fixed = {5, 24};
+    const char16_t* names[] = {file};
+    const FrameFontRange ranges[] = {{0x21, 0x7E}};
+    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
+    const uint32_t white = 0xFFFFFFFF;
+    FrameTextStyleRegister(0, 0, 0, &white, nullptr);
+    FrameFontFlushCache();
+}
+
 inline bool RectHolds(const Rect& r, float x, float y)
 {
     return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;

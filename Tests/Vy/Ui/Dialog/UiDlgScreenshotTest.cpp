@@ -149,15 +149,7 @@ void IUiShotBuildScene()
     TextSetDownloadFunc(nullptr, 1);
     const char16_t* files[] = {s_uishot->stringFile.c_str()};
     TextSetLanguageFiles(0, 1, files);
-    // Face 0: blocks of 5 x 24 for '!' to '~', advancing 6.
-    FrameFontResetForTests();
-    const FrameFontExtents fixed = {5, 24};
-    const char16_t* names[] = {s_uishot->fontFile.c_str()};
-    const FrameFontRange ranges[] = {{0x21, 0x7E}};
-    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
-    const uint32_t white = 0xFFFFFFFF;
-    FrameTextStyleRegister(0, 0, 0, &white, nullptr);
-    FrameFontFlushCache();
+    frwin::RegisterBlockFont(s_uishot->fontFile.c_str());
 
     s_uishot->dialog = FrameCreate(0, 0, 1000, IUiShotDialogProc, 0, nullptr);
     FrameSetRect(s_uishot->dialog, {DIALOG.x0, DIALOG.y0},
@@ -202,13 +194,7 @@ protected:
         s_uishot = &m_shot;
         m_shot.stringFile = ProgramPathOf(m_shot.dir.File("text.str"));
         WriteFileBytes(m_shot.dir.File("text.str"), strfile::File({strfile::RawRecord(u"%str1%")}));
-        std::vector<uint8_t> glyphs;
-        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
-        {
-            const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
-            glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
-        }
-        WriteFileBytes(m_shot.dir.File("fixed.fnt"), glyphs);
+        frwin::WriteBlockFont(m_shot.dir.File("fixed.fnt"));
         m_shot.fontFile = ProgramPathOf(m_shot.dir.File("fixed.fnt"));
         ASSERT_TRUE(m_archive.Open(m_shot.dir.File("Vy.dat")));
         for (const uicontent::ArtSpec& art : uicontent::Arts())

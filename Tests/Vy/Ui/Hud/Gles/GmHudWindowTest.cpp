@@ -48,7 +48,6 @@
 
 #include "Base/Rtl/Prop.h"
 
-#include "Tests/Support/FontRangeWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/StringFileWriter.h"
@@ -167,14 +166,7 @@ void ISetUpText()
     TextSetDownloadFunc(nullptr, 1);
     const char16_t* files[] = {s_shot->stringFile.c_str()};
     TextSetLanguageFiles(0, 1, files);
-    FrameFontResetForTests();
-    const FrameFontExtents fixed = {5, 24};
-    const char16_t* names[] = {s_shot->fontFile.c_str()};
-    const FrameFontRange ranges[] = {{0x21, 0x7E}};
-    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
-    const uint32_t white = 0xFFFFFFFF;
-    FrameTextStyleRegister(0, 0, 0, &white, nullptr);
-    FrameFontFlushCache();
+    frwin::RegisterBlockFont(s_shot->fontFile.c_str());
 }
 
 // The frame on the ground that pumps the texts' decodes each frame.
@@ -278,13 +270,7 @@ protected:
     {
         WriteFileBytes(m_dir.File("text.str"), strfile::File({strfile::RawRecord(u"%str1%")}));
         m_shot.stringFile = ProgramPathOf(m_dir.File("text.str"));
-        std::vector<uint8_t> glyphs;
-        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
-        {
-            const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
-            glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
-        }
-        WriteFileBytes(m_dir.File("fixed.fnt"), glyphs);
+        frwin::WriteBlockFont(m_dir.File("fixed.fnt"));
         m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
     }
 
