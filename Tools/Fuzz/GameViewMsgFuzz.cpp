@@ -409,7 +409,7 @@ void IChangeGame(IReader& in)
             HudFake::pets[in.Id()] = in.Byte() & 1 ? 1u : in.Id();
             break;
         case 13:
-            HudFake::itemFlags = in.Word();
+            HudFake::itemFlagsDefault = in.Word();
             HudFake::itemFormula = in.Byte() & 1 ? 1498 : in.Half();
             HudFake::world = in.Byte() % 3;
             HudFake::missionType = in.Byte() % 24;

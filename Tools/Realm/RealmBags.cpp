@@ -111,7 +111,8 @@ void PlayInstance::SendBags(unsigned conn)
         const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
         BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
+        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0),
+                                       W(ItemFlagsOf(s.type)), W(0), W(0),
                                        W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color ? 1 : 0)};
         if (s.color)
             detailed.push_back(W(kCodeDyeColor << 20 | s.color));

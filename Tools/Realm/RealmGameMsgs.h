@@ -47,6 +47,14 @@ constexpr uint32_t ItemHandOf(uint32_t type)
     return type == kItemTypeWeapon ? 0 : type == kItemTypeOffHand ? 1 : kNoHand;
 }
 
+// An item's flag: a weapon the character attacks with (the client offers attacking a foe only with
+// one in the main hand); the flags its type gives an item the realm makes.
+constexpr uint32_t kItemFlagAttacks = 0x02000000;
+constexpr uint32_t ItemFlagsOf(uint32_t type)
+{
+    return type == kItemTypeWeapon ? kItemFlagAttacks : 0;
+}
+
 // A character's status bit: it is dead.
 constexpr uint32_t kStatusDead = 0x10;
 

@@ -89,7 +89,7 @@ void PlayInstance::SendInventory(unsigned conn)
     {
         const KitRow& row = kKit[n];
         std::vector<Value> general = {W(KitItem(playerId, n)), W(m_content.dropModel), W(row.type), W(0), W(0), W(0),
-                                      W(0), W(0), W(0)};
+                                      W(0), W(ItemFlagsOf(row.type)), W(0)};
         if (row.quantity)
         {
             const std::vector<uint16_t> name = PlayCodedLiteral(u"Iron Ore");

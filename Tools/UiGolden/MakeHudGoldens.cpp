@@ -33,11 +33,29 @@
 // fills its cell with the icon inset by a sixteenth and its frame cell (0, 1 for an elite skill)
 // of the 256 x 256 frames atlas of 56 x 56 cells inset by half a texel: the icon's colour times
 // its alpha, the frame over it by the frame's alpha, opaque.
+//
+// The target frame (Tests/Support/Ui/TargetFrameScene.h), from the target frame's, the agent status
+// frame's, the tooltip box's and the stat bar's published layout, with GoldenUiDraw.h's rules, in
+// the order frames draw (parent before child, siblings by depth, each frame's layers in order):
+// - the frame's client is its rect less 1 below and 2 above; the background fills it: a quad of
+//   the target's name colour at alpha 0x80 inset by 2, then the filled tooltip border's nine-grid;
+// - inside insets of 7 left and right and 9 below and above, the clear button is a square of
+//   min(16, inner height) at the right, centred upright, and the status frame the rest less 2;
+// - the health bar fills the status frame: its client less 2 on every side; the fill spans
+//   round(fraction x 2048) / 2048 of the client's width as a left cap, a stretched middle and a
+//   right cap, the caps 5 and 4 texels of the 64 x 16 fill art scaled by the client's height /
+//   16 (at most half the fill each), the art's texture rect inset by half a texel; its border the
+//   16 x 16 border art's nine-grid over the client grown by 2;
+// - the name in white at the top-left of the status frame, 5 in from its left;
+// - the clear button's face 0, the top-left 16 x 16 of its art.
 //   MakeHudGoldens <output folder>
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
-#include "Tools/GlesGolden/GoldenGles.h"
+#include "Tests/Support/Ui/TargetFrameScene.h"
+#include "Tools/UiGolden/GoldenUiDraw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -207,6 +225,43 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
     return image;
 }
 
+RgbImage ITargetFrame(CGlesContext& gles)
+{
+    namespace s = targetframescene;
+    using goldenui::Box;
+    CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
+    if (!goldenui::Begin(gles, s::WIDTH, s::HEIGHT, s::CLEAR))
+        exit(1);
+    const Box c = {s::FRAME.x0, s::FRAME.y0 + 1, s::FRAME.x1, s::FRAME.y1 - 2};
+    goldenui::Solid({c.x0 + 2, c.y0 + 2, c.x1 - 2, c.y1 - 2}, (s::NAME_COLOUR & 0xFFFFFF) | 0x80000000);
+    goldenui::NineGrid(c, s::TIP_FILLED_ART);
+
+    const float innerW = (c.x1 - c.x0) - 14, innerH = (c.y1 - c.y0) - 18;
+    const float side = std::min(16.0f, innerH);
+    const Box status = {c.x0 + 7, c.y0 + 9, c.x0 + 7 + innerW - side - 2, c.y0 + 9 + innerH};
+
+    const Box r = {status.x0 + 2, status.y0 + 2, status.x1 - 2, status.y1 - 2};
+    const float width = (r.x1 - r.x0) * std::round(s::HEALTH * 2048) / 2048;
+    const float scale = (r.y1 - r.y0) / 16;
+    const float left = std::min(5 * scale, width / 2), right = std::min(4 * scale, width / 2);
+    const float t0 = 0.5f / 64, t1 = 1 - 0.5f / 64, vT = 0.5f / 16, vB = 1 - 0.5f / 16;
+    const float u1 = t0 + (t1 - t0) * (left / scale) / 64, u2 = t1 - (t1 - t0) * (right / scale) / 64;
+    // Looked up half a texel back, as the graphics core's interface passes look textures up.
+    const float bu = 0.5f / 64, bv = 0.5f / 16;
+    const GLuint fill = goldenui::ArtTexture(s::HEALTH_FILL_ART);
+    goldenui::Quad(fill, {r.x0, r.y0, r.x0 + left, r.y1}, t0 - bu, vT - bv, u1 - bu, vB - bv);
+    goldenui::Quad(fill, {r.x0 + left, r.y0, r.x0 + width - right, r.y1}, u1 - bu, vT - bv, u2 - bu, vB - bv);
+    goldenui::Quad(fill, {r.x0 + width - right, r.y0, r.x0 + width, r.y1}, u2 - bu, vT - bv, t1 - bu, vB - bv);
+    goldenui::NineGrid(status, s::BAR_BORDER_ART);
+    goldenui::Text(status.x0 + 5, status.y1 - 24, s::NAME, 0xFFFFFFFF, goldenui::PLAIN);
+
+    const float bx = c.x0 + 7 + innerW - side, by = c.y0 + 9 + (innerH - side) / 2;
+    goldenui::Art({bx, by, bx + side, by + side}, s::CLEAR_ART, 16);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    return target.Read(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,7 +280,8 @@ int main(int argc, char** argv)
         return 1;
     const std::string folder = argv[1];
     return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) &&
-                   GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram))
+                   GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram)) &&
+                   GoldenWrite(folder + "/GmTargetFrame.png", ITargetFrame(gles))
                ? 0
                : 1;
 }

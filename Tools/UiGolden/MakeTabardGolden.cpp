@@ -2,7 +2,7 @@
 // Tests/Support/Ui/TabardScene.h with raw OpenGL ES 3 in a Mesa surfaceless context, from the
 // scene's values, the content writer's art and the rules below, worked out from the page's and
 // its controls' published layout, not from the page, and writes the picture (top row first) as a
-// PNG file. The art is drawn by the rules of UiGoldenArt.h.
+// PNG file. The art is drawn by the rules of GoldenUiDraw.h.
 //   MakeTabardGolden <output file>
 //
 // The page's layout (page units from its lower-left corner, y up; margin 6, lines of 18, buttons
@@ -35,7 +35,7 @@
 //   height at the bottom: two at the left 2 apart, two at the right 2 apart, the text between.
 // - Texts (help, captions, pattern name) have no font in the scene: they show nothing.
 #include "Tests/Support/Ui/TabardScene.h"
-#include "Tools/UiGolden/UiGoldenArt.h"
+#include "Tools/UiGolden/GoldenUiDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@
 namespace
 {
 
-using uigolden::Area;
+using Area = goldenui::Box;
 namespace scene = tabardscene;
 
 constexpr uint32_t FACE_ART = 134705, FACE_DISABLED_ART = 134703;
@@ -63,7 +63,7 @@ Area IPage(float x, float y, float w, float h)
 void ICheckBox(float x, float y, float h, bool checked)
 {
     const float cy = y + 4 + (h - 8 - 18) / 2;
-    uigolden::Image(IPage(x + 4, cy, 18, 18), CHECK_ART, checked ? 2 : 0);
+    goldenui::Image(IPage(x + 4, cy, 18, 18), CHECK_ART, checked ? 2 : 0);
 }
 
 void IScene()
@@ -73,17 +73,17 @@ void IScene()
     const float bw = std::min(110.0f, inner / 3 - 4);
 
     // Buttons and price.
-    uigolden::NineGrid(IPage(m, m, bw, 30), FACE_ART);
-    uigolden::NineGrid(IPage(w - 2 * (m + bw), m, bw, 30), FACE_DISABLED_ART);
-    uigolden::NineGrid(IPage(w - m - bw, m, bw, 30), FACE_ART);
-    uigolden::Image(IPage(m + inner - 24, m + 30 + 4, 24, 24), COIN_ART, 1);
+    goldenui::NineGrid(IPage(m, m, bw, 30), FACE_ART);
+    goldenui::NineGrid(IPage(w - 2 * (m + bw), m, bw, 30), FACE_DISABLED_ART);
+    goldenui::NineGrid(IPage(w - m - bw, m, bw, 30), FACE_ART);
+    goldenui::Image(IPage(m + inner - 24, m + 30 + 4, 24, 24), COIN_ART, 1);
 
     // The band between the price and the help text.
     const float bottom = m + 30 + 32, top = h - m - 2 * 18 - 4;
     const float band = top - bottom;
     const float dollW = std::min(inner * 0.4f, band / 2);
     const float dollY = bottom + (band - 2 * dollW) / 2;
-    uigolden::Image(IPage(m + dollW - 21, dollY, 21, 21), IMAGE_BUTTON_ART, 8);
+    goldenui::Image(IPage(m + dollW - 21, dollY, 21, 21), IMAGE_BUTTON_ART, 8);
 
     const float px = m + dollW + 8, pw = w - px - m;
     const float colorH = band * 0.45f, emblemH = band * 0.35f,
@@ -97,10 +97,10 @@ void IScene()
         ICheckBox(px + slot * (pw / 3), cy + colorH - 24, 24, slot == current);
     {
         const float sy = cy + colorH - 28 - 20;
-        uigolden::NineGrid(IPage(px, sy + 2, pw, 16), TRACK_ART);
+        goldenui::NineGrid(IPage(px, sy + 2, pw, 16), TRACK_ART);
         const float brightness = (float)(currentWord % 16);
         const float along = brightness / 15 * (pw - 32);
-        uigolden::Art(IPage(px + along, sy - 6, 32, 32), THUMB_ART);
+        goldenui::Art(IPage(px + along, sy - 6, 32, 32), THUMB_ART);
     }
     {
         const float pickH = colorH - 24 - 28;
@@ -122,7 +122,7 @@ void IScene()
             std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
         const float x = ((float)column - first) * side;
         const float y = emblemH - (row + 1) * side;
-        uigolden::NineGrid(IPage(px + x - 2, ey + y - 2, side + 4, side + 4), SELECTION_ART);
+        goldenui::NineGrid(IPage(px + x - 2, ey + y - 2, side + 4, side + 4), SELECTION_ART);
     }
 
     // Pattern: the arrows.
@@ -131,7 +131,7 @@ void IScene()
         const float textW = std::max(pw - 4 * (side + 2), 0.0f);
         const float at[4] = {0, side + 2, side * 2 + 4 + textW, side * 3 + 6 + textW};
         for (unsigned b = 0; b < 4; ++b)
-            uigolden::Image(IPage(px + at[b], bottom, side, side), IMAGE_BUTTON_ART, 2 * b);
+            goldenui::Image(IPage(px + at[b], bottom, side, side), IMAGE_BUTTON_ART, 2 * b);
     }
 }
 
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
         return 1;
     // Rasterised top row first: GL's row 0 is the picture's top row.
     CGoldenTarget target(scene::WIDTH, scene::HEIGHT, false);
-    if (!uigolden::Begin(gles, scene::WIDTH, scene::HEIGHT, scene::CLEAR))
+    if (!goldenui::Begin(gles, scene::WIDTH, scene::HEIGHT, scene::CLEAR))
         return 1;
     IScene();
     return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;

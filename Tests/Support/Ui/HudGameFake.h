@@ -81,6 +81,8 @@ struct HudFake
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
+    static inline std::set<uint32_t> dead; // dead characters
+    static inline bool callKey;            // the chat's call key is held
 
     static void Reset()
     {
@@ -117,6 +119,8 @@ struct HudFake
         itemFlagsDefault = itemFormula = 0;
         pets.clear();
         worldAction = 0;
+        dead.clear();
+        callKey = false;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -162,7 +166,13 @@ const GmKeyWorld s_keyWorld = {
     },
     [](uint32_t agent) { return agent != 0; },
     [](uint32_t agent, uint32_t) { return agent != 0; },
-    [](uint32_t agent, uint32_t kind) { HudFake::Call(kind ? "attack" : "interact", agent); },
+    // A hostile agent is attacked, any other talked to.
+    [](uint32_t agent) { return HudFake::hostile.count(agent) ? 0u : 2u; },
+    [](uint32_t action, uint32_t agent, bool singleClick)
+    { HudFake::Call(std::string(singleClick ? "click action " : "action ") + std::to_string(action), agent); },
+    [](uint32_t agent) { return HudFake::dead.count(agent) == 1; },
+    []() { return HudFake::callKey; },
+    [](uint32_t kind, uint32_t agent) { HudFake::Call("call " + std::to_string(kind), agent); },
     []() { HudFake::Call("cancel"); },
     []() { return HudFake::bundle; },
     []() { HudFake::Call("drop bundle"); },

@@ -66,6 +66,10 @@ constexpr uint32_t WEAPON_KEY_CAPS_ART = 143032;
 constexpr uint32_t OVERLAY_PANEL_ART = 144524;
 // The selected model icon's frame (stylist, mercenary roster): a ring round a transparent middle.
 constexpr uint32_t ICON_SELECTED_FRAME_ART = 257163;
+// The filled tooltip box's border and the stat bar's border, drawn over the box's colour and the
+// bar's fill: rings round transparent middles, so that what they frame shows through.
+constexpr uint32_t TIP_FILLED_BORDER_ART = 284000;
+constexpr uint32_t STAT_BAR_BORDER_ART = 205438;
 
 struct ArtSpec
 {
@@ -828,7 +832,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintBookArt(&px, art.id, art.width, art.height);
     if (art.id == SKILL_MENU_ICONS_ART)
         PaintSkillMenuIcons(&px, art.width, art.height);
-    if (art.id == CREATE_PORTRAIT_FRAME_ART || art.id == ICON_SELECTED_FRAME_ART)
+    if (art.id == CREATE_PORTRAIT_FRAME_ART || art.id == ICON_SELECTED_FRAME_ART ||
+        art.id == TIP_FILLED_BORDER_ART || art.id == STAT_BAR_BORDER_ART)
         PaintHollow(&px, art.width, art.height);
     if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)
         PaintWeaponSlotArt(&px, art.id);

@@ -4,15 +4,12 @@
 // screen pixels with y up, one frame unit a pixel.
 #pragma once
 
+#include "Tests/Support/Ui/SceneBox.h"
+
 #include <cstdint>
 
 namespace uiscene
 {
-
-struct Box
-{
-    float x0, y0, x1, y1;
-};
 
 // The smallest window the frame system draws at one frame unit a pixel.
 constexpr unsigned WIDTH = 1024;

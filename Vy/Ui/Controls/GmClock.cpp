@@ -1,6 +1,8 @@
 // The clock sweep of recharging skills.
 #include "Vy/Ui/Controls/GmClock.h"
 
+#include "Vy/Ui/Controls/GmClockSweep.h"
+
 #include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Gr/GrFvf.h"
@@ -11,11 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
 
-constexpr float CLOCK_PI = 3.14159265358979f;
 const GrFvf CLOCK_FVF = (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0);
 
 struct IVertex
@@ -23,77 +25,42 @@ struct IVertex
     float x, y, z, u, v;
 };
 
-// The point of the rect's border straight out from its centre at an angle clockwise from up.
-Vec2 IBorderPoint(const Rect& rect, float angle)
-{
-    const Vec2 c = {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
-    const float hw = (rect.x1 - rect.x0) / 2, hh = (rect.y1 - rect.y0) / 2;
-    const float dx = std::sin(angle), dy = std::cos(angle);
-    float t = 1e30f;
-    if (std::fabs(dx) > 1e-6f)
-        t = std::min(t, hw / std::fabs(dx));
-    if (std::fabs(dy) > 1e-6f)
-        t = std::min(t, hh / std::fabs(dy));
-    return {c.x + dx * t, c.y + dy * t};
-}
-
+// The wedge of what is left to run; the model keeps its last wedge once the turn is whole. The
+// rect's y grows upward, so its lower edge is the fan's top: the wedge starts at twelve o'clock.
 void IRebuild(GmClockState* state)
 {
-    const unsigned step = (unsigned)std::ceil(GmClockShadow(*state) * GM_CLOCK_STEPS);
-    if (step == state->drawnStep || !state->model)
+    if (!state->model)
         return;
-    state->drawnStep = step;
-    Vec2 points[8];
-    const unsigned n = GmClockSectorPoints(state->rect, (float)step / GM_CLOCK_STEPS, points);
-    IVertex vertices[8];
-    uint16_t indices[18];
-    unsigned indexCount = 0;
-    for (unsigned i = 0; i < n; ++i)
-        vertices[i] = {points[i].x, points[i].y, 0, 0.5f, 0.5f};
-    for (unsigned i = 1; i + 1 < n; ++i)
+    const Rect& r = state->rect;
+    std::vector<Vec3> points;
+    if (!GmClockSweepBuild({r.x0, r.y0, r.x1, r.y1}, state->progress, state->total, &points))
     {
-        indices[indexCount++] = 0;
-        indices[indexCount++] = (uint16_t)(i + 1);
-        indices[indexCount++] = (uint16_t)i;
-    }
-    GrModelSetPartEnabled(state->model, 0, indexCount != 0);
-    if (!indexCount)
+        if (!state->triangles)
+            GrModelSetPartEnabled(state->model, 0, false);
         return;
-    const HGrGeoset geoset = GrGeosetCreate(n, CLOCK_FVF, vertices, indexCount, indices, 0);
-    if (geoset)
-    {
-        GrModelSetGeometry(state->model, 0, geoset);
-        HandleClose(geoset);
     }
+    std::vector<IVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const Vec3& p : points)
+    {
+        indices.push_back((uint16_t)vertices.size());
+        vertices.push_back({p.x, p.y, 0, 0.5f, 0.5f});
+    }
+    const HGrGeoset geoset = GrGeosetCreate((unsigned)vertices.size(), CLOCK_FVF, vertices.data(),
+                                            (unsigned)indices.size(), indices.data(), 0);
+    if (!geoset)
+        return;
+    GrModelSetGeometry(state->model, 0, geoset);
+    HandleClose(geoset);
+    GrModelSetPartEnabled(state->model, 0, true);
+    state->triangles = (unsigned)points.size() / 3;
 }
 
 } // namespace
 
-unsigned GmClockSectorPoints(const Rect& rect, float fraction, Vec2 points[8])
-{
-    fraction = std::clamp(fraction, 0.0f, 1.0f);
-    unsigned n = 0;
-    points[n++] = {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
-    if (fraction <= 0)
-        return n;
-    // Clockwise from up, the corners lie at these angles of a square's turn; the rect's own
-    // corners are found from its sides so that any aspect works.
-    const float hw = (rect.x1 - rect.x0) / 2, hh = (rect.y1 - rect.y0) / 2;
-    const float a = std::atan2(hw, hh); // to the top right corner
-    const float corners[4] = {a, CLOCK_PI - a, CLOCK_PI + a, 2 * CLOCK_PI - a};
-    const float end = fraction * 2 * CLOCK_PI;
-    points[n++] = IBorderPoint(rect, 0);
-    for (float corner : corners)
-        if (corner < end)
-            points[n++] = IBorderPoint(rect, corner);
-    points[n++] = IBorderPoint(rect, end);
-    return n;
-}
-
 void GmClockInit(GmClockState* state)
 {
     *state = {};
-    state->drawnStep = GM_CLOCK_STEPS + 1;
 }
 
 HGrModel GmClockMakeModel(GmClockState* state, const Rect& rect)
@@ -113,7 +80,7 @@ HGrModel GmClockMakeModel(GmClockState* state, const Rect& rect)
         if (state->model)
             GrModelSetLayer(state->model, 6);
     }
-    state->drawnStep = GM_CLOCK_STEPS + 1;
+    state->triangles = 0;
     IRebuild(state);
     return state->model;
 }
@@ -138,11 +105,4 @@ void GmClockRelease(GmClockState* state)
     HandleCloseSafe(state->material);
     state->model = {};
     state->material = {};
-}
-
-float GmClockShadow(const GmClockState& state)
-{
-    if (state.total <= 0)
-        return 0;
-    return std::clamp(1 - state.progress / state.total, 0.0f, 1.0f);
 }

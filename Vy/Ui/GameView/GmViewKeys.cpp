@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstMission.h"
@@ -18,6 +19,8 @@
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmWorldAction.h"
+#include "Vy/Ui/Hud/HudWorld.h"
 
 namespace
 {
@@ -112,29 +115,20 @@ bool IKeyRealMatches(uint32_t agent, uint32_t filter)
     return agent != 0 && AvMatchQuery(agent, filter);
 }
 
-// The world action for an agent: pick up an item, use a gadget, attack a hostile character (or
-// any character when asked to attack), talk to the others.
-void IKeyRealInteract(uint32_t agent, uint32_t kind)
+uint32_t IKeyRealWorldAction(uint32_t agent)
 {
-    if (!agent || !AvValidate(agent) || agent == CharCliAgentGetControlled())
-        return;
-    switch (AvGetType(agent))
-    {
-        case AV_VIEW_TYPE_ITEM:
-            CharCliSendActItem(agent, 0);
-            break;
-        case AV_VIEW_TYPE_GADGET:
-            CharCliSendActGadget(agent, 0);
-            break;
-        case AV_VIEW_TYPE_CHAR:
-            if (kind == 1 || !CharCliAllegianceIsFriendly(CharCliAgentGetAllegiance(agent)))
-                CharCliSendActHostile(agent, 0);
-            else
-                CharCliSendActNpc(agent, 0);
-            break;
-        default:
-            break;
-    }
+    return agent && AvValidate(agent) ? (uint32_t)GmGetWorldAction(agent) : (uint32_t)WORLD_ACTIONS;
+}
+
+void IKeyRealPerformWorldAction(uint32_t action, uint32_t agent, bool singleClick)
+{
+    if (action < WORLD_ACTIONS && agent && AvValidate(agent))
+        GmPerformWorldAction((GmWorldAction)action, agent, singleClick);
+}
+
+bool IKeyRealDead(uint32_t agent)
+{
+    return agent && AvValidate(agent) && AvGetType(agent) == AV_VIEW_TYPE_CHAR && (AvGetFlags(agent) & 0x10);
 }
 
 void IKeyRealCancel()
@@ -180,8 +174,9 @@ bool IKeyRealGameMaster()
 
 const GmKeyWorld s_realKeyWorld = {IKeyRealTarget,        AvSelectGetManualTarget, AvSelectGetAutoTarget,
                                    IKeyRealSelect,        AvSelectNearest,         IKeyRealNext,
-                                   IKeyRealValid,         IKeyRealMatches,            IKeyRealInteract,
-                                   IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
+                                   IKeyRealValid,         IKeyRealMatches,            IKeyRealWorldAction,
+                                   IKeyRealPerformWorldAction, IKeyRealDead,          [] { return HudWorldGet().callKeyDown(); },
+                                   CharCliSendMsg35,      IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
                                    IKeyRealUseHotKey,     IKeyRealChapter5,           IKeyRealCharacterFlag,
                                    IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster,
                                    MissionCliGetPlayerMission};
@@ -450,7 +445,7 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
     switch (key)
     {
         case 128:
-            game.interact(game.target(), 0);
+            GmViewInteract(game.target(), false, 0);
             break;
         case 129: case 130: case 131: case 132:
             IKeySend(view, GM_HUD_CHILD_WEAPON_BAR, WEAPON_MSG_SELECT, key - 129);
@@ -574,7 +569,7 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
             game.partySlot(key - 190);
             break;
         case 204:
-            game.interact(game.target(), 1);
+            GmViewInteract(game.target(), true, 0);
             break;
         case 205:
             game.dropBundle();

@@ -60,7 +60,14 @@ struct GmKeyWorld
     uint32_t (*next)(uint32_t filter, bool forward);
     bool (*agentValid)(uint32_t agent);
     bool (*matches)(uint32_t agent, uint32_t filter);
-    void (*interact)(uint32_t agent, uint32_t kind); // 0 interact, 1 attack
+    // The world action of an agent (GmWorldAction.h; 6 none, also for an agent without a view),
+    // carried out with the single-click argument; whether an agent is a dead character; the chat
+    // window's call key and the call-out of a target to the party (message 35 {kind, agent}).
+    uint32_t (*worldAction)(uint32_t agent);
+    void (*performWorldAction)(uint32_t action, uint32_t agent, bool singleClick);
+    bool (*dead)(uint32_t agent);
+    bool (*callKeyDown)();
+    void (*callTarget)(uint32_t kind, uint32_t agent);
     void (*cancelAction)();                          // the character's cancel operations
     bool (*carriesBundle)();
     void (*dropBundle)();

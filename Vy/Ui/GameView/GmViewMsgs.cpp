@@ -1947,7 +1947,7 @@ uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t 
     return 1;
 }
 
-void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
+uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
 {
     ASSERT_TEXT(!(selectFlags & UI_SELECT_FLAG_NO_INTERACT), "!(selectFlags & UiMsgGameSelect::FLAG_NO_INTERACT)");
     ASSERT_TEXT(!(selectFlags & UI_SELECT_FLAG_DBL_CLICK) || (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK),
@@ -1955,17 +1955,37 @@ void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
     const GmViewWorld& world = GmViewWorldGet();
     const GmKeyWorld& game = GmKeyWorldGet();
     if (!game.agentValid(agent) || world.observing() || GmViewActionsSuppressed())
-        return;
+        return WORLD_ACTIONS;
     const bool singleClick = (selectFlags & 3) == UI_SELECT_FLAG_DUE_TO_CLICK;
     if (singleClick && (GmViewGetFlags() & GM_VIEW_FLAG_NO_CLICK_INTERACT))
-        return;
+        return WORLD_ACTIONS;
     const uint32_t controlled = world.controlled();
-    if (!controlled || !game.agentValid(controlled) || agent == controlled)
-        return;
+    if (!controlled || !game.agentValid(controlled) || game.dead(controlled) || agent == controlled)
+        return WORLD_ACTIONS;
     if (singleClick && s_msgWorld->character(agent) && !s_msgWorld->hostile(agent))
+        return WORLD_ACTIONS;
+    uint32_t action = game.worldAction(agent);
+    if (forKeyCommand && (action == WORLD_ACTION_ATTACK || action == WORLD_ACTION_TALK ||
+                          action == WORLD_ACTION_PICK_UP || action == WORLD_ACTION_USE))
+        action = WORLD_ACTION_APPROACH;
+    return action;
+}
+
+void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
+{
+    const uint32_t action = GmViewCanInteract(agent, forKeyCommand, selectFlags);
+    const GmKeyWorld& game = GmKeyWorldGet();
+    const bool singleClick = (selectFlags & 3) == UI_SELECT_FLAG_DUE_TO_CLICK;
+    if (action >= WORLD_ACTIONS)
+    {
+        // Nothing to do with it: the call key calls it out to the party instead.
+        if (!singleClick && game.agentValid(agent) && game.callKeyDown())
+            game.callTarget(game.dead(agent) ? 0 : 10, agent);
         return;
-    (void)forKeyCommand;
-    game.interact(agent, 0);
+    }
+    if (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK)
+        GmCamResetInteractTimer();
+    game.performWorldAction(action, agent, singleClick);
 }
 
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)

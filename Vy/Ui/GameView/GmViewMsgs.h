@@ -340,8 +340,15 @@ constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);
-// The world action for an agent the player selected or clicked; nothing for a single click on
-// a character that is not hostile, while actions are suppressed, or on the controlled agent.
+// The world action (GmWorldAction.h) an interaction with an agent the player selected, clicked
+// or named by a key command would carry out: 6 (none) for an agent without a view, while
+// observing or actions are suppressed, without a living controlled character, on the controlled
+// agent itself, and for a single click while single clicks do not interact or on a character
+// that is not hostile. A key command approaches instead of attacking, talking, picking up or
+// using.
+uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
+// Carries that world action out (a single click as such); with none, a double click or key
+// command with the chat's call key held calls the agent out to the party instead.
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the

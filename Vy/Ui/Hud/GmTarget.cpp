@@ -428,6 +428,12 @@ uintptr_t IClearFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             break;
         }
         case FRAME_MSG_MEASURE: ((FrameMsgMeasure*)wparam)->result = {16, 16}; return 0;
+        // The face art is the whole button: no border, and not the engine button's grey face.
+        case FRAME_MSG_GET_INSETS: *(Rect*)lparam = {0, 0, 0, 0}; return 0;
+        case FRAME_MSG_ELEMENT:
+            if (((const FrameElementMsg*)wparam)->element == 0)
+                return 0;
+            break;
         default: break;
     }
     return FrameDefProc(hdr, wparam, lparam);

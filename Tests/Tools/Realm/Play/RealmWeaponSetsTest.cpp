@@ -74,6 +74,18 @@ TEST_F(RealmWeaponSetsEntryTest, EverySetIsSentOnEntryThenTheActiveOne)
     EXPECT_EQ(Set(1), (std::vector<uint32_t>{c, 0}));
 }
 
+// The kit's and the satchel's weapons are ones to attack with; the off-hand item is not.
+TEST_F(RealmWeaponSetsTest, TheWeaponsTheRealmGivesAreOnesToAttackWith)
+{
+    const uint32_t blade = 0x50000 + 2 * 16 + 4; // the journey's blade, in the satchel
+    for (const auto& [item, attacks] : {std::pair{mainHand, true}, {spare, true}, {blade, true}, {offHand, false}})
+    {
+        const ItemCliData* data = ItemCliGetData(item);
+        ASSERT_TRUE(data) << item;
+        EXPECT_EQ((data->flags & 0x02000000) != 0, attacks) << item; // bit 25: attacks
+    }
+}
+
 TEST_F(RealmWeaponSetsTest, ASwitchPutsTheSetsWeaponsInTheHandsAndTheOldSetKeepsItsOwn)
 {
     CharCliSendEquipSetIndex(1);

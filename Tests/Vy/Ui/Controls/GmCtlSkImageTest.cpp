@@ -9,7 +9,9 @@
 #include "Vy/Ui/Controls/GmCtlSkProgress.h"
 #include "Vy/Ui/Controls/GmCtlTextureCache.h"
 
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterialVocab.h"
+#include "Engine/Gr/GrModel.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
@@ -379,31 +381,6 @@ TEST(GmSkEffects, ProgressValuesAndFlashPose)
     }
 }
 
-TEST(GmClock, TheShadowShrinksClockwiseFromTwelveAndTheSectorFollowsTheRectsCorners)
-{
-    GmClockState clock;
-    GmClockInit(&clock);
-    GmClockSet(&clock, 0, 4);
-    EXPECT_FLOAT_EQ(GmClockShadow(clock), 1);
-    EXPECT_TRUE(GmClockAdvance(&clock, 1));
-    EXPECT_FLOAT_EQ(GmClockShadow(clock), 0.75f);
-    EXPECT_FALSE(GmClockAdvance(&clock, 5));
-    EXPECT_FLOAT_EQ(GmClockShadow(clock), 0);
-
-    // A quarter over the unit square: centre, top middle, top right corner, right middle.
-    Vec2 p[8];
-    unsigned n = GmClockSectorPoints({0, 0, 1, 1}, 0.25f, p);
-    ASSERT_EQ(n, 4u);
-    const Vec2 want[4] = {{0.5f, 0.5f}, {0.5f, 1}, {1, 1}, {1, 0.5f}};
-    for (unsigned i = 0; i < n; ++i)
-    {
-        EXPECT_NEAR(p[i].x, want[i].x, 1e-5) << i;
-        EXPECT_NEAR(p[i].y, want[i].y, 1e-5) << i;
-    }
-    EXPECT_EQ(GmClockSectorPoints({0, 0, 1, 1}, 1, p), 7u);
-    EXPECT_EQ(GmClockSectorPoints({0, 0, 1, 1}, 0, p), 1u);
-}
-
 // ---- The texture cache ------------------------------------------------------------------------
 
 namespace
@@ -751,4 +728,39 @@ TEST_F(GmSkImageTest, AProgressBarFillsOverTheActivationAndAnInstantUseIsFullAtO
     });
     EXPECT_EQ(max, 1u);
     EXPECT_EQ(value, 1u);
+}
+
+// The recharge clock's model: the wedge's triangles as the time runs, the last sliver kept (and
+// shown) once the time is up; no wedge over a rect that is not square.
+TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
+{
+    Run(
+        []
+        {
+            GmClockState clock;
+            GmClockInit(&clock);
+            const HGrModel model = GmClockMakeModel(&clock, {0, 0, 40, 40});
+            ASSERT_TRUE(model);
+            const auto indices = [&]
+            { return IGrGeosetGetIndexCount(IGrModelFromHandle(model)->m_submodel[0]->geoset); };
+            GmClockSet(&clock, 0, 10);
+            EXPECT_EQ(indices(), 15u);
+            EXPECT_TRUE(GmClockAdvance(&clock, 2.5f)); // a quarter: from three o'clock on
+            EXPECT_EQ(indices(), 12u);
+            EXPECT_TRUE(GmClockAdvance(&clock, 5));
+            EXPECT_EQ(indices(), 6u);
+            EXPECT_FALSE(GmClockAdvance(&clock, 30));
+            EXPECT_EQ(indices(), 6u) << "the last wedge stays";
+            EXPECT_TRUE(IGrModelFromHandle(model)->m_submodel[0]->enabled);
+            GmClockSet(&clock, 12, 10); // held within the total
+            EXPECT_EQ(indices(), 6u);
+            GmClockRelease(&clock);
+
+            // A rect that is not square gets no wedge rather than a wrong one.
+            GmClockInit(&clock);
+            const HGrModel wide = GmClockMakeModel(&clock, {0, 0, 64, 32});
+            GmClockSet(&clock, 0, 10);
+            EXPECT_FALSE(IGrModelFromHandle(wide)->m_submodel[0]->enabled);
+            GmClockRelease(&clock);
+        });
 }

@@ -106,8 +106,8 @@ TEST_F(GmViewKeysTest, GameKeysAskTheGame)
         uint32_t key, modifiers;
         Calls calls;
     } cases[] = {
-        {128, 0, {"interact 77"}},
-        {204, 0, {"attack 77"}},
+        {128, 0, {"action 2 77"}},
+        {204, 0, {"action 1 77"}}, // a key command approaches
         {147, 0, {"nearest 8200", "select 31"}},
         {149, 0, {"next 8200", "select 32"}},
         {149, 4, {"previous 8200", "select 33"}},

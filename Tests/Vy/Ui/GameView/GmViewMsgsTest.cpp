@@ -875,9 +875,9 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
         Calls calls;
     } cases[] = {
         {UI_SELECT_FLAG_DUE_TO_CLICK, 5, {"select 5", "send select 5"}}, // a friendly character: select only
-        {UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK, 5, {"select 5", "send select 5", "interact 5"}},
-        {UI_SELECT_FLAG_DUE_TO_CLICK, 6, {"select 6", "send select 6", "interact 6"}}, // hostile
-        {UI_SELECT_FLAG_DUE_TO_CLICK, 500, {"select 500", "send select 500", "interact 500"}}, // not a character
+        {UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK, 5, {"select 5", "send select 5", "action 2 5"}},
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 6, {"select 6", "send select 6", "click action 0 6"}}, // hostile
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 500, {"select 500", "send select 500", "click action 2 500"}}, // not a character
         {UI_SELECT_FLAG_NO_INTERACT, 6, {"select 6", "send select 6"}},
         {0, 42, {"select 42", "send select 42"}}, // the controlled agent
         {0, 0, {}},
@@ -908,6 +908,42 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
     EXPECT_EQ(HudFake::calls, (Calls{"select 103", "send select 103"}));
     EXPECT_ASSERT(GmViewInteract(6, false, UI_SELECT_FLAG_DBL_CLICK),
                   "!(selectFlags & FLAG_DBL_CLICK) || (selectFlags & FLAG_DUE_TO_CLICK)");
+}
+
+// What an interaction carries out: the agent's world action, approached instead by a key
+// command; none while the controlled character is dead, when a double click or key command with
+// the call key held calls the agent out (0 for a dead character, else 10).
+TEST_F(GmViewMsgsTest, AnInteractionCarriesOutTheWorldActionOrCallsTheAgentOut)
+{
+    CreateView();
+    HudFake::hostile = {6};
+    constexpr uint32_t CLICK = UI_SELECT_FLAG_DUE_TO_CLICK, DOUBLE = CLICK | UI_SELECT_FLAG_DBL_CLICK;
+    struct Case
+    {
+        uint32_t agent;
+        bool key;
+        uint32_t flags;
+        bool controlledDead, callKey;
+        Calls calls;
+    } cases[] = {
+        {6, false, DOUBLE, false, false, {"action 0 6"}},
+        {6, true, 0, false, false, {"action 1 6"}}, // attack approached
+        {5, true, 0, false, false, {"action 1 5"}}, // talk approached
+        {5, false, 0, false, false, {"action 2 5"}},
+        {6, false, DOUBLE, true, false, {}},
+        {6, false, DOUBLE, true, true, {"call 10 6"}},
+        {7, true, 0, true, true, {"call 0 7"}}, // a dead character
+        {6, false, CLICK, true, true, {}},      // a single click never calls
+        {42, false, DOUBLE, false, true, {"call 10 42"}}, // the controlled character itself
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::dead = c.controlledDead ? std::set<uint32_t>{42, 7} : std::set<uint32_t>{7};
+        HudFake::callKey = c.callKey;
+        HudFake::calls.clear();
+        GmViewInteract(c.agent, c.key, c.flags);
+        EXPECT_EQ(HudFake::calls, c.calls) << c.agent << " key " << c.key << " flags " << c.flags;
+    }
 }
 
 // The trade button shows only for another player's character that is not hostile.
@@ -1007,8 +1043,8 @@ TEST_F(GmViewMsgsTest, AClickSelectsTheAgentUnderIt)
         Calls calls;
     } cases[] = {
         {5, false, false, {"pick 100673243", "select 5", "send select 5"}},
-        {5, true, false, {"pick 100673243", "select 5", "send select 5", "interact 5"}},
-        {6, false, false, {"pick 100673243", "select 6", "send select 6", "interact 6"}},
+        {5, true, false, {"pick 100673243", "select 5", "send select 5", "action 2 5"}},
+        {6, false, false, {"pick 100673243", "select 6", "send select 6", "click action 0 6"}},
         {0, false, false, {"pick 100673243"}},
         {5, true, true, {"pick 67118811", "select 5", "send select 5"}},
     };
@@ -1041,7 +1077,7 @@ TEST_F(GmViewMsgsTest, ChildNotifications)
         {126 + 7, 7, 0, {}, 17, false},                      // the inventory's shortcut
         {85, 7, 0, {}, 10, false},                           // the experience bar opens the deck
         {121, 11, 7, {}, 17, false},                         // a start-menu item
-        {93, 7, 0, {"interact 77"}, 58, true},               // the cluster's status target
+        {93, 7, 0, {"action 2 77"}, 58, true},               // the cluster's status target
         {93, 8, 147, {"nearest 8200", "select 31"}, 58, true}, // a cluster key runs its command
         {124, 7, 0, {"trade request 77"}, 58, false},        // the trade button
         {12, 7, 0, {}, 58, true},                            // a touch without its record

@@ -18,10 +18,23 @@
 // the states replaced). Within 2 everywhere on Mesa; the top edge's margins change 4,704 pixels,
 // slots placed right to left 22,728. An elite skill's frame cell changes fewer pixels than the
 // allowance: every slot's frame colour is probed as well.
+//
+// The target frame (Tests/Support/Ui/TargetFrameScene.h): a hostile target's name in the block font
+// over its health bar (the stat bar's fill with its end caps, its border) on the tooltip box
+// filled with the name colour at half opacity, the clear button's face at the right, the game
+// read through GmStatusWorld. On Mesa 1,473 pixels lie beyond 2 (by up to 12), all on the rims of
+// art: the stretched fill's top, bottom and ends, where the window's lookup lies about half way
+// between the reference's with and without the half-texel step back, and the hollow borders'
+// inner edges over the tint (3 off). The frame is small beside the allowance: the clear button
+// drawn as the engine button (its grey face, its art 4 in) changes 112 pixels, the insets of 6
+// instead of 7 pass the comparison, so the button's corners are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmTarget.h"
+
+#include "Vy/AgentView/AvCharData.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
@@ -30,14 +43,20 @@
 #include "Vy/Pref/Pref.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Prop.h"
 
 #include "Tests/Support/Png.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/BlockFont.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
+#include "Tests/Support/Ui/TargetFrameScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 
 #include <string>
@@ -48,10 +67,13 @@ namespace
 
 namespace item = itemimagescene;
 namespace bar = skillbarscene;
+namespace target = targetframescene;
 
 struct IHudShot
 {
     frwin::GroundFrame ground;
+    std::u16string stringFile, fontFile; // the texts' strings and block font, when a scene has texts
+    unsigned decodes = 0;                 // texts still decoding at the last frame
 };
 
 IHudShot* s_shot = nullptr;
@@ -139,6 +161,61 @@ void IBuildSkillBar()
     FrameSendMsg(skills, SKILL_BAR_MSG_SET_AGENT, bar::AGENT, 0);
 }
 
+// String 0 shows its literal parameter; face 0 is the block font of 5 x 24 glyphs advancing 6.
+void ISetUpText()
+{
+    TextSetDownloadFunc(nullptr, 1);
+    const char16_t* files[] = {s_shot->stringFile.c_str()};
+    TextSetLanguageFiles(0, 1, files);
+    blockfont::Register(s_shot->fontFile, 1);
+}
+
+// The frame on the ground that pumps the texts' decodes each frame.
+uintptr_t ITextPumpProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PREPARE)
+    {
+        TextUpdate((unsigned)(*(const float*)wparam * 1000));
+        s_shot->decodes = TextGetDecodeCounts(nullptr, nullptr);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The target as the target frame asks the game: the manual target, hostile, on a game map, its
+// health record a fraction of a full cap.
+const GmStatusWorld TARGET_WORLD = {
+    [] { return target::AGENT; },
+    [] { return target::AGENT; },
+    [] {},
+    [] { return false; },
+    [] { return 0u; },
+    [](uint32_t agent) { return agent == target::AGENT; },
+    [](uint32_t agent) { return agent == target::AGENT; },
+    [](uint32_t) { return 3u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return target::NAME_COLOUR; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return 7u; },
+    [](uint32_t, AvCharStatBar* bar) { *bar = {target::HEALTH, 480, 0, 1, 0}; },
+    [](uint32_t, AvCharStatBar* bar) { *bar = {1, 20, 0, 1, 0}; },
+    [](uint32_t) -> const uint16_t* { return TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, target::NAME, 0); },
+    [] { return false; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) { return 0u; },
+};
+
+void IBuildTargetFrame()
+{
+    IMakeGround(target::CLEAR);
+    ISetUpText();
+    const unsigned pump = FrameCreate(s_shot->ground.frame, 0, 3, ITextPumpProc, 0, nullptr);
+    FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
+    GmStatusWorldSetForTests(&TARGET_WORLD);
+    const unsigned frame = FrameCreate(s_shot->ground.frame, 0, 122, GmTargetProc, 0, nullptr);
+    const uiscene::Box& r = target::FRAME;
+    FrameSetRect(frame, {r.x0, r.y0}, {r.x1 - r.x0, r.y1 - r.y0});
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -160,6 +237,8 @@ protected:
         s_mission = nullptr;
         CtlShutdown();
         GmSkSetWorld(nullptr);
+        GmStatusWorldSetForTests(nullptr);
+        FrameFontResetForTests();
         s_shot = nullptr;
     }
 
@@ -171,6 +250,24 @@ protected:
     void Show(unsigned width, unsigned height, std::function<void()> build)
     {
         UiWindowFixture::Show(m_shot.ground, width, height, std::move(build));
+    }
+
+    // The string file and the block font the texts of a scene need.
+    void WriteTextFiles()
+    {
+        WriteFileBytes(m_dir.File("text.str"), strfile::File({strfile::RawRecord(u"%str1%")}));
+        m_shot.stringFile = ProgramPathOf(m_dir.File("text.str"));
+        WriteFileBytes(m_dir.File("fixed.fnt"), blockfont::File());
+        m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
+    }
+
+    // The real pointer moves there (y up): the X server tells the window.
+    static void Pointer(float x, float y)
+    {
+        Display* display = OsX11GetDisplay();
+        const Window window = (Window)GrDeviceGetWindow(frwin::s_device);
+        XWarpPointer(display, 0, window, 0, 0, 0, 0, (int)x, (int)(frwin::s_height - 1 - y));
+        XSync(display, False);
     }
 
     IHudShot m_shot;
@@ -220,5 +317,32 @@ TEST_F(GmHudWindow, ASkillBarShowsItsBackgroundAndTheEightSkillsInTheirFrames)
         const uint32_t want = bar::FrameRingColour(k == bar::ELITE_SLOT ? 1 : 0);
         const uint32_t got = m_shot.ground.picture.At(bar::BAR_X + 64 * k + 2, bar::BAR_Y + 32);
         EXPECT_TRUE(frwin::ColorNear(got, want)) << "slot " << k << ": " << frwin::ColorHex(got);
+    }
+}
+
+TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
+{
+    WriteTextFiles();
+    Show(target::WIDTH, target::HEIGHT, IBuildTargetFrame);
+    Pointer(target::POINTER_X, target::POINTER_Y);
+    // The name decodes, the bar's fill fades in from its empty skin.
+    for (int i = 0; i < 60; ++i)
+        ScheduleAfter(16);
+    ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
+    m_shot.ground.capture = true;
+    ScheduleAfter(16);
+    m_shot.ground.capture = false;
+    PngWrite(TestOutputFile("GmTargetFrame.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmTargetFrame.png", "VY_REMAKE_HUD_GOLDEN"));
+    // The clear button's face 0 fills the button to its corner: the frame's rect less 1 below and
+    // 2 above, less the insets of 7 and 9, the button of 16 at the right, centred upright.
+    const uiscene::Box& f = target::FRAME;
+    const float innerH = (f.y1 - f.y0 - 3) - 18;
+    const float x = f.x1 - 7 - 16, y = f.y0 + 1 + 9 + (innerH - 16) / 2;
+    const uint32_t face = uicontent::ArtColor(target::CLEAR_ART, 2) & 0xFFFFFF;
+    for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + 15, y + 15}})
+    {
+        const uint32_t got = m_shot.ground.picture.At(px, py);
+        EXPECT_TRUE(frwin::ColorNear(got, face)) << px << ", " << py << ": " << frwin::ColorHex(got);
     }
 }

@@ -1,6 +1,6 @@
 // The clock sweep's fan: triangle counts by time, the area left to run, where the wedge starts,
 // and the mend for rectangles that are not square (no wrong wedge, nothing built).
-#include "Vy/Ui/Hud/GmClockSweep.h"
+#include "Vy/Ui/Controls/GmClockSweep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The clock sweep's geometry.
-#include "Vy/Ui/Hud/GmClockSweep.h"
+#include "Vy/Ui/Controls/GmClockSweep.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"

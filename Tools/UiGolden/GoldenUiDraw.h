@@ -1,0 +1,306 @@
+// What the interface's reference programs draw with (MakeUiGolden, MakeHudGoldens): the program
+// of textured quads in the picture's pixels, the content writer's art as textures, art regions,
+// nine-grids, image-list cells and lines of the scenes' block font, drawn with raw GL calls and
+// blended by alpha over what is drawn. The rules, in the picture's pixels (y up, one frame unit a
+// pixel):
+// - Art regions and nine-grids are quads over the art's texture, sampled bilinearly and clamped,
+//   with texture coordinates inset by half a texel at the art's outer edges; a nine-grid's
+//   corners are a third of the art's size, the same on screen and in the art.
+// - An image of an image list spans its cell less half a texel at each side.
+// - Text is drawn by the font of the scenes, every glyph a full block of 5 x 24 advancing 6: a
+//   run of n glyphs measures 6n. A line of width w placed at (x, y) shows the texels of its
+//   glyph page one to a pixel over the pixels x to x + w and y to y + 23: the page's first
+//   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
+//   The page holds the glyphs' coverage turned into colour by the text's effect (plain, or
+//   glow: a 5 x 5 neighbourhood of coverage darkening the pixel as a black shadow) through the
+//   colour ramp of the font's levels (0, 255, 255, 255), in 4 bits per channel.
+// - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
+//   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
+//   edges through pixel centres fall as on the window.
+// Begin makes the target's state; the picture is read with CGoldenTarget::Read(false).
+#pragma once
+
+#include "Tests/Support/Ui/SceneBox.h"
+#include "Tests/Support/Ui/UiContent.h"
+#include "Tools/GlesGolden/GoldenGles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace goldenui
+{
+
+using uiscene::Box;
+
+struct Vertex
+{
+    float x, y, u, v;
+};
+
+struct State
+{
+    GLuint program = 0;
+    unsigned width = 0, height = 0;
+    std::map<uint32_t, GLuint> textures; // art by file id
+};
+
+inline State& Current()
+{
+    static State s_state;
+    return s_state;
+}
+
+// Links the program and sets the blend and scissor state for a picture of the size, cleared to
+// the colour (ARGB); false, with a line on stderr, when the program cannot be had.
+inline bool Begin(CGlesContext& gles, unsigned width, unsigned height, uint32_t clear)
+{
+    // Positions in the picture's pixels, y up, to clip space of a target whose row 0 is the
+    // picture's top row.
+    static const char s_vertex[] = "#version 300 es\n"
+                                   "layout(location = 0) in vec2 position;\n"
+                                   "layout(location = 1) in vec2 uv;\n"
+                                   "uniform vec2 screen;\n"
+                                   "out vec2 v_uv;\n"
+                                   "void main() {\n"
+                                   "  v_uv = uv;\n"
+                                   "  vec2 p = vec2(position.x + 0.5, screen.y - position.y + 0.5);\n"
+                                   "  vec2 c = p / screen * 2.0 - 1.0;\n"
+                                   "  gl_Position = vec4(c, 0.0, 1.0);\n"
+                                   "}\n";
+    static const char s_fragment[] = "#version 300 es\n"
+                                     "precision highp float;\n"
+                                     "uniform sampler2D tex;\n"
+                                     "uniform vec4 tint;\n"
+                                     "in vec2 v_uv;\n"
+                                     "out vec4 color;\n"
+                                     "void main() {\n"
+                                     "  color = texture(tex, v_uv) * tint;\n"
+                                     "}\n";
+    State& s = Current();
+    if (!s.program)
+        s.program = GoldenLink(gles, s_vertex, s_fragment);
+    if (!s.program)
+        return false;
+    s.width = width;
+    s.height = height;
+    glClearColor((clear >> 16 & 0xFF) / 255.0f, (clear >> 8 & 0xFF) / 255.0f, (clear & 0xFF) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(s.program);
+    glUniform1i(glGetUniformLocation(s.program, "tex"), 0);
+    glUniform2f(glGetUniformLocation(s.program, "screen"), (float)width, (float)height);
+    glUniform4f(glGetUniformLocation(s.program, "tint"), 1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    return true;
+}
+
+inline Box Screen()
+{
+    return {0, 0, (float)Current().width, (float)Current().height};
+}
+
+// ---- Textures ----------------------------------------------------------------------------------
+
+inline GLuint ArtTexture(uint32_t id)
+{
+    State& s = Current();
+    auto found = s.textures.find(id);
+    if (found != s.textures.end())
+        return found->second;
+    const uicontent::ArtSpec* art = uicontent::FindArt(id);
+    if (!art)
+    {
+        fprintf(stderr, "no art %u\n", id);
+        exit(1);
+    }
+    const GLuint texture = GoldenArgbTexture(art->width, art->height, uicontent::ArtPixels(*art), GL_LINEAR);
+    s.textures[id] = texture;
+    return texture;
+}
+
+// Draws triangles of the vertices with the texture, times the colour (ARGB), blended by alpha,
+// clipped to the box.
+inline void Draw(GLuint texture, const std::vector<Vertex>& vertices, const std::vector<uint16_t>& indices,
+                 const Box& clip, uint32_t argb = 0xFFFFFFFF)
+{
+    const State& s = Current();
+    glScissor((GLint)clip.x0, (GLint)(s.height - clip.y1), (GLsizei)(clip.x1 - clip.x0),
+              (GLsizei)(clip.y1 - clip.y0));
+    glUniform4f(glGetUniformLocation(s.program, "tint"), (argb >> 16 & 0xFF) / 255.0f, (argb >> 8 & 0xFF) / 255.0f,
+                (argb & 0xFF) / 255.0f, (argb >> 24) / 255.0f);
+    GLuint array, buffers[2];
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void*)8);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(2, buffers);
+}
+
+// A quad over the box with the texture rect {u at x0, v at y1 (top), u at x1, v at y0}.
+inline void Quad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB, const Box& clip,
+                 uint32_t argb = 0xFFFFFFFF)
+{
+    Draw(texture, {{r.x0, r.y0, uL, vB}, {r.x1, r.y0, uR, vB}, {r.x0, r.y1, uL, vT}, {r.x1, r.y1, uR, vT}},
+         {0, 2, 1, 1, 2, 3}, clip, argb);
+}
+
+inline void Quad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB)
+{
+    Quad(texture, r, uL, vT, uR, vB, Screen());
+}
+
+// A quad of one colour (ARGB) over the box.
+inline void Solid(const Box& r, uint32_t argb)
+{
+    static GLuint s_white = 0;
+    if (!s_white)
+        s_white = GoldenArgbTexture(1, 1, {0xFFFFFFFF}, GL_NEAREST);
+    Quad(s_white, r, 0, 0, 1, 1, Screen(), argb);
+}
+
+// ---- Art -------------------------------------------------------------------------------------
+
+// The whole art, or the source square from its top-left corner, over the box.
+inline void Art(const Box& r, uint32_t id, float sourceSide = 0)
+{
+    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
+    const float w = art.width, h = art.height;
+    const float sw = sourceSide ? sourceSide : w, sh = sourceSide ? sourceSide : h;
+    Quad(ArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
+}
+
+// The nine-grid with corners of a third of the art, none of the rects here too small for them.
+inline void NineGrid(const Box& r, uint32_t id)
+{
+    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
+    const float w = art.width, h = art.height;
+    const float cx = w / 3, cy = h / 3;
+    const float eu = 0.5f / w, ev = 0.5f / h;
+    const float xs[4] = {r.x0, r.x0 + cx, r.x1 - cx, r.x1};
+    const float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
+    const float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
+    const float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
+    std::vector<Vertex> vertices;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            vertices.push_back({xs[i], ys[j], us[i], vs[j]});
+    std::vector<uint16_t> indices;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+        {
+            const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    Draw(ArtTexture(id), vertices, indices, Screen());
+}
+
+// Image `index` of the image list over the art, its cells row by row.
+inline void Image(const Box& r, uint32_t id, unsigned index)
+{
+    const uicontent::ArtSpec& art = *uicontent::FindArt(id);
+    const float w = art.width, h = art.height;
+    const unsigned columns = art.width / art.cellWidth;
+    const float x = (float)(index % columns * art.cellWidth);
+    const float y = (float)(index / columns * art.cellHeight);
+    const float u = x / w + 0.5f / w, v = y / h + 0.5f / h;
+    Quad(ArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h);
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+enum Effect
+{
+    PLAIN,
+    GLOW,
+};
+
+inline float TextWidth(const char16_t* text)
+{
+    return 6.0f * std::char_traits<char16_t>::length(text);
+}
+
+// The colour ramp of the font's levels (0, 255, 255, 255) for a coverage v over a black shadow
+// of coverage 16 r (row 0: no shadow).
+inline uint32_t Ramp(uint32_t color, unsigned row, unsigned v)
+{
+    const uint32_t a = color >> 24;
+    auto alpha = [a](unsigned j) { return j == 0 ? 0 : j < 255 ? a * j / 255 : a; };
+    const uint32_t aT = alpha(v);
+    if (row == 0)
+        return aT << 24 | (color & 0xFFFFFF);
+    const uint32_t aS = alpha(16 * (row - 1));
+    const uint32_t total = 255 - (255 - aS) * (255 - aT) / 255;
+    uint32_t out = total << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const uint32_t ch = color >> shift & 0xFF;
+        out |= (total ? ch * aT / total : ch) << shift;
+    }
+    return out;
+}
+
+// One line of text with its lower-left corner at (x, y), clipped to the box.
+inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect, const Box& clip)
+{
+    const unsigned n = (unsigned)std::char_traits<char16_t>::length(text);
+    const unsigned w = 6 * n;
+    // The glyph page: the band of coverage with a spare column on each side of the text and a
+    // spare row below the cell, its sides powers of two (at least the band's height).
+    unsigned bandW = 4;
+    while (bandW < w + 2)
+        bandW *= 2;
+    const unsigned pageW = std::max(bandW, 32u), pageH = 32;
+    std::vector<unsigned> coverage((size_t)bandW * pageH, 0);
+    for (unsigned g = 0; g < n; ++g)
+        for (unsigned row = 0; row < 24; ++row)
+            for (unsigned c = 0; c < 5; ++c)
+                coverage[(size_t)row * bandW + 1 + 6 * g + c] = 255;
+    auto at = [&](int c, int row)
+    { return c < 0 || row < 0 || c >= (int)bandW || row >= (int)pageH ? 0u : coverage[(size_t)row * bandW + c]; };
+    // Texels past the band stay clear.
+    std::vector<uint32_t> texels((size_t)pageW * pageH, 0);
+    for (unsigned row = 0; row < pageH; ++row)
+        for (unsigned c = 0; c < bandW; ++c)
+        {
+            const unsigned v = at((int)c, (int)row);
+            unsigned shadowRow = 0;
+            if (effect == GLOW)
+            {
+                unsigned sum = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        sum += at((int)c + dx, (int)row + dy);
+                const unsigned s = sum / 12;
+                shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
+            }
+            texels[(size_t)row * pageW + c] = GoldenKeep4Bits(Ramp(color, shadowRow, v));
+        }
+    // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
+    // the column after the text and from the centre of the cell's first row to that of the
+    // spare row: one texel to a pixel.
+    const GLuint texture = GoldenArgbTexture(pageW, pageH, texels, GL_NEAREST);
+    Quad(texture, {x, y, x + w + 1, y + 24}, 0.5f / pageW, 0.5f / pageH, (w + 1.5f) / pageW, 24.5f / pageH, clip);
+    glDeleteTextures(1, &texture);
+}
+
+inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect)
+{
+    Text(x, y, text, color, effect, Screen());
+}
+
+} // namespace goldenui
