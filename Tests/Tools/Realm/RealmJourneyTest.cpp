@@ -543,8 +543,11 @@ bool ILoginShows(const RgbImage& middle, const RgbImage& first)
 // sees each step), travels to the meadow by the world map (M, a held press for the whole world,
 // the meadow's mark and its Travel), where grass shows under the feet; the game menu's Character
 // select takes it back to selection, from where Play enters the vale again, and the menu's Log
-// out returns to the login screen, whose exit button ends the client with status 0. A step that
-// does not come leaves its last picture in the test's folder.
+// out returns to the login screen. There the user logs in again and creates a character through
+// selection's empty card, the choice of kind and creation's steps (the realm checks its messages
+// and keeps it in its state); it enters the vale, with grass under its feet, and the window's
+// exit button ends the client with status 0. A step that does not come leaves its last picture in
+// the test's folder.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
@@ -566,8 +569,9 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     unsigned looks = 0;
     bool agreed = false, entered = false, walked = false, chatted = false, struck = false, killed = false,
          picked = false, traveled = false, arrived = false, leftForSelection = false, selectionAgain = false,
-         playedAgain = false, loggedOut = false, loginAgain = false;
-    RgbImage loginMiddle, selectionAgainShot, loginAgainMiddle;
+         playedAgain = false, loggedOut = false, loginAgain = false, loggedInAgain = false, creating = false,
+         created = false, createdEntered = false;
+    RgbImage loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
     std::thread user(
         [&]
         {
@@ -845,6 +849,85 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         loginAgain = ILoginMiddle(screen, window, &loginAgainMiddle) &&
                                      ILoginShows(loginAgainMiddle, loginMiddle);
                     }
+                    // A new character: the login screen kept the account, so the user types the
+                    // password and Enter; on selection a click on the empty card and Enter open
+                    // the choice of kind, whose Next (its rightmost button) opens creation; the
+                    // creation's Next, in the same corner, goes through its steps until the name
+                    // entry shows; the user clicks it, types the name and presses Create (Next's
+                    // place on the last step). The realm creates the character and lets it into
+                    // the vale.
+                    logAt = RealmLogSize(root.Path());
+                    if (loginAgain)
+                    {
+                        screen.Point(window, window.width / 2, window.height / 2);
+                        screen.Type(kRealmPassword);
+                        screen.Key(XK_Return);
+                        loggedInAgain = AwaitRealmLogLine(root.Path(), "logged in with a portal token", ended,
+                                                          std::chrono::seconds(60), logAt);
+                    }
+                    JourneyBox emptyCard;
+                    const auto emptyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (loggedInAgain && emptyCard.Empty() && !ended && std::chrono::steady_clock::now() < emptyBy &&
+                           waitShot(1000, &shot))
+                        emptyCard = JourneyFindColor(IRowsFrom(shot, shot.height * 3 / 4), uicontent::CardEmptyFace());
+                    const auto middleOf = [](const JourneyBox& box)
+                    { return std::pair<int, int>((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2); };
+                    std::pair<int, int> next{-1, -1};
+                    if (!emptyCard.Empty())
+                    {
+                        screen.ClickSlowly(window, middleOf(emptyCard).first,
+                                           middleOf(emptyCard).second + (int)shot.height * 3 / 4);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        screen.Key(XK_Return);
+                        const auto kindBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                        while (next.first < 0 && !ended && std::chrono::steady_clock::now() < kindBy &&
+                               waitShot(1000, &shot))
+                        {
+                            // The choice of kind has two buttons, Back and Next, along the bottom.
+                            std::vector<JourneyBox> bottom;
+                            for (const JourneyBox& face : IButtonFaces(shot))
+                                if (face.y0 > (int)shot.height * 4 / 5)
+                                    bottom.push_back(face);
+                            if (bottom.size() == 2)
+                                next = middleOf(bottom[0].x0 > bottom[1].x0 ? bottom[0] : bottom[1]);
+                        }
+                    }
+                    if (next.first >= 0)
+                    {
+                        screen.ClickSlowly(window, next.first, next.second);
+                        creating = AwaitRealmLogLine(root.Path(), "creation may start", ended,
+                                                     std::chrono::seconds(60), logAt);
+                    }
+                    // The name step is the one with an edit field: its face in the kit's edit art.
+                    constexpr uint32_t kEditArt = 134716;
+                    JourneyBox entry;
+                    for (int step = 0; creating && entry.Empty() && step < 12 && !ended; ++step)
+                    {
+                        if (waitShot(2000, &shot))
+                            entry = JourneyFindColor(shot, uicontent::ArtColor(kEditArt, 0));
+                        if (entry.Empty() || entry.Width() < 4 * entry.Height())
+                        {
+                            entry = {};
+                            screen.ClickSlowly(window, next.first, next.second);
+                        }
+                    }
+                    if (!entry.Empty())
+                    {
+                        screen.ClickSlowly(window, middleOf(entry).first, middleOf(entry).second);
+                        screen.Type("Mira Quill");
+                        waitShot(1000, &creationShot);
+                        screen.ClickSlowly(window, next.first, next.second);
+                        created = AwaitRealmLogLine(root.Path(), kRealmAccount + std::string(" created Mira Quill"),
+                                                    ended, std::chrono::seconds(30), logAt);
+                        createdEntered = AwaitRealmLogLine(root.Path(), "Mira Quill enters the vale as player", ended,
+                                                           std::chrono::seconds(60), logAt);
+                    }
+                    // The user looks until the vale shows with grass under the new character's feet.
+                    const auto newValeBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+                    while (createdEntered && !ended && std::chrono::steady_clock::now() < newValeBy &&
+                           waitShot(1000, &createdVale) && !JourneyGrassUnderFoot(createdVale))
+                    {
+                    }
                     if (!worldButtons.empty())
                         screen.ClickSlowly(window, (worldButtons[2].x0 + worldButtons[2].x1) / 2,
                                            (worldButtons[2].y0 + worldButtons[2].y1) / 2);
@@ -906,6 +989,15 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(loggedOut) << "the game menu's Log out did not log out at the realm";
     EXPECT_TRUE(loginAgain) << "the login screen did not show again" << PngWrite("LoginAgain.png", loginAgainMiddle)
                             << PngWrite("Login.png", loginMiddle);
+    EXPECT_TRUE(loggedInAgain) << "the login after the log out did not reach the realm";
+    EXPECT_TRUE(creating) << "selection's empty card and the choice of kind did not open creation";
+    EXPECT_TRUE(created) << "the realm did not create the character" << PngWrite("CreationName.png", creationShot);
+    EXPECT_TRUE(createdEntered) << "the new character did not enter the vale";
+    EXPECT_TRUE(createdEntered && JourneyGrassUnderFoot(createdVale)) << PngWrite("CreatedVale.png", createdVale);
+    // The realm keeps the new character in its state for the next run.
+    EXPECT_NE(ReadFileBytes(root.Path() + "/state/accounts.tsv")
+                  .find(std::string("character\t") + kRealmAccount + "\tMira Quill\t"),
+              std::string::npos);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
     {
         PngWrite(std::string(keepIn) + "/selection.png", game);
@@ -914,6 +1006,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
             PngWrite(std::string(keepIn) + "/fight.png", fought);
         if (meadow.width)
             PngWrite(std::string(keepIn) + "/meadow.png", meadow);
+        if (creationShot.width)
+            PngWrite(std::string(keepIn) + "/creation.png", creationShot);
+        if (createdVale.width)
+            PngWrite(std::string(keepIn) + "/created.png", createdVale);
     }
 }
 
