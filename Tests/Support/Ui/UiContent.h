@@ -529,6 +529,11 @@ inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned 
 
 // The empty character card and the cards' place art.
 constexpr uint32_t CARD_EMPTY_ART = 164398;
+// The empty card's face inside its frame: a dark slate.
+inline uint32_t CardEmptyFace()
+{
+    return Color565(5, 10, 7);
+}
 inline bool IsCardPlaceArt(uint32_t id)
 {
     return id == CARD_EMPTY_ART || (id >= 164400 && id <= 164422) || (id >= 256670 && id <= 256678) ||
@@ -545,7 +550,7 @@ inline void PaintCardPlace(std::vector<uint32_t>* px, uint32_t id, unsigned widt
     const unsigned ring = 4, horizon = height * 9 / 16;
     for (unsigned y = ring; y < height - ring; ++y)
         for (unsigned x = ring; x < width - ring; ++x)
-            (*px)[(size_t)y * width + x] = id == CARD_EMPTY_ART ? Color565(5, 10, 7) : y < horizon ? sky : ground;
+            (*px)[(size_t)y * width + x] = id == CARD_EMPTY_ART ? CardEmptyFace() : y < horizon ? sky : ground;
 }
 
 // The speech bubble: a white box with a dark outline and rounded corners over the top 54 rows,

@@ -36,13 +36,18 @@ inline std::vector<std::string> RealmClientEnv(const std::string& root, const st
 }
 
 // The command line that runs `command` under scripts/realm-session, the realm's state in
-// <root>/state and its log in <root>/realm.log.
+// <root>/state and its log in <root>/realm.log; `moreAccounts` (with the same password) join the
+// demo account, as scripts/run --clients makes them.
 inline std::vector<std::string> RealmSessionArgv(const std::string& root,
-                                                 const std::vector<std::string>& command)
+                                                 const std::vector<std::string>& command,
+                                                 const std::vector<std::string>& moreAccounts = {})
 {
     std::vector<std::string> argv = {
         VY_REALM_SESSION, "--realm", VY_REALM, "--store", VY_REALM_STORE, "--state", root + "/state",
-        "--account", std::string(kRealmAccount) + ":" + kRealmPassword, "--log", root + "/realm.log", "--"};
+        "--account", std::string(kRealmAccount) + ":" + kRealmPassword, "--log", root + "/realm.log"};
+    for (const std::string& account : moreAccounts)
+        argv.insert(argv.end(), {"--account", account + ":" + kRealmPassword});
+    argv.push_back("--");
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -51,9 +56,10 @@ inline std::vector<std::string> RealmSessionArgv(const std::string& root,
 // limitMs is killed.
 inline RealmSessionRun RunRealmSession(const std::string& root,
                                        const std::vector<std::string>& command,
-                                       const std::vector<std::string>& env, unsigned limitMs)
+                                       const std::vector<std::string>& env, unsigned limitMs,
+                                       const std::vector<std::string>& moreAccounts = {})
 {
-    const std::vector<std::string> argv = RealmSessionArgv(root, command);
+    const std::vector<std::string> argv = RealmSessionArgv(root, command, moreAccounts);
     RealmSessionRun run;
     const size_t before = ReadFileBytes(root + "/realm.log").size();
     run.status = RunProgram(argv, env, root, &run.output, limitMs);

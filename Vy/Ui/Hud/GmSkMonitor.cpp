@@ -225,7 +225,8 @@ public:
                 return true;
             }
             case UI_MSG_AGENT_VIEW_DESTROYED:
-                if (const unsigned monitor = words && words[0] < AGENT_TERM ? Monitor(words[0]) : 0)
+                // The agent view names the agent by value, not through a payload.
+                if (const unsigned monitor = wparam < AGENT_TERM ? Monitor((uint32_t)wparam) : 0)
                     FrameDestroy(monitor);
                 return true;
             default: return false;

@@ -17,7 +17,7 @@
 
 enum : uint32_t
 {
-    UI_MSG_AGENT_VIEW_DESTROYED = 0x10000008,  // wparam -> {agent}
+    UI_MSG_AGENT_VIEW_DESTROYED = 0x10000008,  // wparam agent
     UI_MSG_SELECTION_CHANGED = 0x10000020,     // wparam -> {manual target}
     UI_MSG_AGENT_SKILL_COMPLETED = 0x10000024, // wparam -> {agent, skill}
     UI_MSG_AGENT_SKILL_INSTANT = 0x10000025,   // wparam -> {agent, skill}

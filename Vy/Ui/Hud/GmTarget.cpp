@@ -91,8 +91,8 @@ public:
                 return true;
             case GM_STATUS_UI_VIEW_CREATED:
             case GM_STATUS_UI_VIEW_DESTROYED:
-                if (wparam && FrameTestStyles(m_frameId, GM_STATUS_STYLE_TRACK_VIEW) && m_agent &&
-                    *(const uint32_t*)wparam == m_agent)
+                // The agent view names the agent by value.
+                if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_TRACK_VIEW) && m_agent && wparam == m_agent)
                 {
                     SetFlag(GM_STATUS_FLAG_NO_VIEW, hdr.msgId == GM_STATUS_UI_VIEW_DESTROYED);
                     Highlights();

@@ -53,8 +53,8 @@ enum : uint32_t
 // The game-wide messages they follow or send.
 enum : uint32_t
 {
-    GM_STATUS_UI_VIEW_CREATED = 0x10000007,   // {agent}
-    GM_STATUS_UI_VIEW_DESTROYED = 0x10000008, // {agent}
+    GM_STATUS_UI_VIEW_CREATED = 0x10000007,   // wparam agent
+    GM_STATUS_UI_VIEW_DESTROYED = 0x10000008, // wparam agent
     GM_STATUS_UI_CHAR_FLAGS = 0x10000009,     // {agent, new flags, changed mask}
     GM_STATUS_UI_TARGET = 0x10000020,         // UiMsgAgentTarget: the fifth word the manual target
     GM_STATUS_UI_SELECT_AGENT = 0x100000B3,   // {select flags, agent}

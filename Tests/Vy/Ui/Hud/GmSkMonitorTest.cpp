@@ -113,8 +113,8 @@ TEST_F(GmSkMonitorTest, OnlyTheSelectedAgentsMonitorShowsAndIconsFadeAfterTheirT
     Select(0);
     Wait(0.3f);
     EXPECT_FLOAT_EQ(FrameGetOpacity(mine), 0);
-    const uint32_t gone[1] = {13};
-    Run([&] { FrameBroadcastMsg(UI_MSG_AGENT_VIEW_DESTROYED, (uintptr_t)gone, 0); });
+    // The agent view names the gone agent by value (AvCharEntry's broadcast).
+    Run([&] { FrameBroadcastMsg(UI_MSG_AGENT_VIEW_DESTROYED, 13, 0); });
     EXPECT_EQ(MonitorOf(monitor, 13), 0u);
 }
 
