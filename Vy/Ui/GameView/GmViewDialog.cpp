@@ -9,7 +9,9 @@
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -413,19 +415,25 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
     };
     if (item >= arrsize(items))
         return 0;
-    if (item == 3 || item == 12)
+    switch (item)
     {
-        FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
-        return 1;
-    }
-    if (item == 13)
-    {
-        GmViewPartyWindowToggle(view);
-        return 1;
+        case 3:
+        case 12:
+            FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
+            return 1;
+        case 8:
+            GmViewWorldMapToggle(view);
+            return 1;
+        case 11:
+            GmViewObserveExitConfirm(view);
+            return 1;
+        case 13:
+            GmViewPartyWindowToggle(view);
+            return 1;
+        default:
+            break;
     }
     const IItem& entry = items[item];
-    if (entry.dialog == GM_VIEW_DIALOGS)
-        return 0; // the world map and leaving observation come with the HUD
     if (GmViewIsMobileHud())
         GmViewMobileMenuShow(view, !FrameGetChild(view, GM_VIEW_CHILD_MOBILE_MENU), entry.tab);
     else if (item == 1)

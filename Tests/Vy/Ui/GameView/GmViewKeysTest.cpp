@@ -284,3 +284,25 @@ TEST_F(GmViewKeysTest, ObserversLeaveThroughAConfirmation)
     EXPECT_TRUE(FrameGetChild(m_view, 97));
     EXPECT_FALSE(DialogGetFrame(m_view, 26));
 }
+
+// The start menu's world map and leave items do what their keys do: the map opens and closes
+// again, and an observer is asked before leaving.
+TEST_F(GmViewKeysTest, TheStartMenusMapAndLeaveItemsRunLikeTheirKeys)
+{
+    constexpr unsigned ITEM_WORLD_MAP = 8, ITEM_LEAVE_OBSERVING = 11;
+    constexpr uintptr_t MAP_OPENING = 0, MAP_CLOSING = 1;
+    CreateView();
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_WORLD_MAP), 1u);
+    const unsigned map = FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(FrameGetUserData(map), MAP_OPENING);
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_WORLD_MAP), 1u);
+    EXPECT_EQ(FrameGetUserData(map), MAP_CLOSING);
+    FrameDestroy(m_view);
+
+    HudFake::observing = true;
+    CreateView();
+    EXPECT_FALSE(FrameGetChild(m_view, GM_HUD_CHILD_OBSERVE_EXIT));
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_LEAVE_OBSERVING), 1u);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_HUD_CHILD_OBSERVE_EXIT));
+}
