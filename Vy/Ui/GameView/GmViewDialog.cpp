@@ -114,6 +114,8 @@ constexpr unsigned s_popupDialogs[] = {GM_DLG_NPC_INTERACT, GM_DLG_PARTY_CONTEXT
 FrameProc s_dialogProcs[GM_VIEW_DIALOGS];
 FrameProc s_mobileMenuProc;
 bool (*s_startMenuUsable)(unsigned item);
+// The party window's messages from the mission choice.
+constexpr uint32_t PARTY_MSG_MISSION_CHOSEN = 89, PARTY_MSG_MISSION_CLOSED = 91;
 
 bool IDlgItemUsable(unsigned item)
 {
@@ -477,7 +479,7 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
             else if (notification == 10)
                 GmViewDialogShow(view, GM_DLG_INV_EQUIP_SET, !IDlgIsOpen(view, GM_DLG_INV_EQUIP_SET), 0);
             else if (notification == 11)
-                GmViewDialogShow(view, GM_DLG_PVP_ITEM_CREATE, !IDlgIsOpen(view, GM_DLG_PVP_ITEM_CREATE), 0);
+                GmViewPvpItemCreateToggle(view);
             break;
         case GM_DLG_INV_AGGREGATE:
             if (notification == 2)
@@ -506,8 +508,24 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
                 GmViewDialogShow(view, GM_DLG_PARTY_CONTEXT_MENU, false, 0);
             }
             break;
+        case GM_DLG_SELECT_MISSION:
+            // The party window takes the chosen mission, or hears that the choice went away.
+            if (const unsigned party = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
+            {
+                if (notification == FRAME_NOTIFY_DESTROYING)
+                    FrameSendMsg(party, PARTY_MSG_MISSION_CLOSED, 0, 0);
+                else if (notification == FRAME_NOTIFY_EX && data)
+                    FrameSendMsg(party, PARTY_MSG_MISSION_CHOSEN, ((const uint32_t*)data)[0], ((const uint32_t*)data)[1]);
+            }
+            break;
         case GM_DLG_TRADE:
-            if (notification == 8)
+            if (notification == FRAME_NOTIFY_DESTROYING)
+            {
+                // The button offers a trade again while the target is still a partner.
+                GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, GmViewIsTradePartner(GmKeyWorldGet().target()),
+                                  GM_SHOW_GAME);
+            }
+            else if (notification == 8)
             {
                 GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
                 FrameApplyForm(view, u"GmView-Trade");

@@ -478,9 +478,7 @@ void OnTargetChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         bool trading = false;
         if (const unsigned trade = DialogGetFrame(view, MSG_ROW_TRADE))
             trading = FrameSendMsg(trade, MSG_TRADE_IS_RUNNING, 0, 0) != 0;
-        const bool partner = agent && s_msgWorld->playerCharacter(agent) && agent != GmViewWorldGet().controlled() &&
-                             !s_msgWorld->hostile(agent) && !trading;
-        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, partner, GM_SHOW_GAME);
+        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, GmViewIsTradePartner(agent) && !trading, GM_SHOW_GAME);
     }
     if (msg.targetChanged)
     {
@@ -1929,6 +1927,12 @@ void GmViewToggleSkillUseTexts(unsigned view)
 bool GmViewHandlesMsg(uint32_t id)
 {
     return IMsgFindRow(id) != nullptr;
+}
+
+bool GmViewIsTradePartner(uint32_t agent)
+{
+    return agent && s_msgWorld->playerCharacter(agent) && agent != GmViewWorldGet().controlled() &&
+           !s_msgWorld->hostile(agent);
 }
 
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam)

@@ -337,6 +337,9 @@ void GmViewPetCommanderClose(unsigned view, uint32_t pet);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
+// Whether the trade button offers a trade with the agent: another player's character that is not
+// hostile.
+bool GmViewIsTradePartner(uint32_t agent);
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);
