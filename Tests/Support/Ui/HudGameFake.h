@@ -187,7 +187,7 @@ const GmMsgWorld s_msgWorld = {
     [](bool enabled) { HudFake::Call("selection", enabled); },
     [](uint32_t agent, uint32_t) { HudFake::Call("send select", agent); },
     []() { return HudFake::flag40000; },
-    [](uint32_t file) { HudFake::Call("sound", file); },
+    [](uint32_t file, uint32_t flags) { HudFake::Call(flags == GM_SOUND_GAME ? "game sound" : "sound", file); },
     [](uint32_t agent) { HudFake::Call("trade request", agent); },
     []() { HudFake::Call("trade cancel"); },
     [](uint32_t filter, const Vec2&)

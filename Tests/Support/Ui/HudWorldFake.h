@@ -42,7 +42,7 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](bool) {},
         [](uint32_t, uint32_t) {},
         []() { return false; },
-        [](uint32_t) {},
+        [](uint32_t, uint32_t) {},
         [](uint32_t) {},
         []() {},
         [](uint32_t, const Vec2&) { return 0u; },

@@ -227,6 +227,8 @@ void IViewBuild(unsigned view, uintptr_t createParam)
 
 void IViewOnDestroy()
 {
+    if (!s_viewWorld->observing())
+        GmMsgWorldGet().sound(GM_VIEW_SOUND_LEAVE, GM_SOUND_GAME);
     GmViewProximityClear();
     GmWalkDisable();
     GmCamReset();

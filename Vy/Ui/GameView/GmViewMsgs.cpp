@@ -2,11 +2,13 @@
 #include "Vy/Cinematic/CiScript.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAgent.h"
@@ -42,6 +44,7 @@
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
+#include "Vy/Ui/UiStart.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <algorithm>
@@ -60,7 +63,7 @@ constexpr uint32_t MSG_SPEECH_MS = 3000;
 constexpr uint32_t MSG_ERROR_STYLES = 0x24020;
 constexpr uint32_t MSG_ERROR_COLOR = 0xFFFC423B;
 constexpr uint32_t MSG_ERROR_SOUND = 230194;
-constexpr uint32_t MSG_DEATH_SOUND = 265625, MSG_REVIVE_SOUND = 265626;
+constexpr uint32_t MSG_DEATH_SOUND = 265625, MSG_REVIVE_SOUND = GM_VIEW_SOUND_LEAVE;
 constexpr uint32_t MSG_TRADE_SOUND = 134899;
 constexpr uint32_t MSG_TIMER_ERROR_FADE = 0;
 constexpr float MSG_SHAKE_FALLOFF = 0.0032f;
@@ -191,9 +194,14 @@ bool IMsgRealFlag40000()
     return (MissionCliGetMissionFlags() & 0x40000) != 0;
 }
 
-void IMsgRealSound(uint32_t)
+void IMsgRealSound(uint32_t file, uint32_t flags)
 {
-    // Interface sounds by archive file come with the sound kit's file player.
+    char16_t name[8];
+    FileMakeArchivePath(file, name);
+    if (flags == GM_SOUND_INTERFACE)
+        UiPlaySound(name, false);
+    else
+        SndPlay(name, flags);
 }
 
 void IMsgRealTradeRequest(uint32_t)
@@ -628,7 +636,7 @@ void OnDeath(unsigned, uint32_t id, uintptr_t, uintptr_t)
     if (!start)
         GmWalkStopAutoRun();
     if (!GmViewWorldGet().observing())
-        s_msgWorld->sound(start ? MSG_DEATH_SOUND : MSG_REVIVE_SOUND);
+        s_msgWorld->sound(start ? MSG_DEATH_SOUND : MSG_REVIVE_SOUND, GM_SOUND_GAME);
 }
 
 void OnHoverHold(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -823,7 +831,7 @@ void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
     FrameSendMsg(line, CTLTEXT_MSG_SET_COLOR, MSG_ERROR_COLOR, 0);
     FrameSendMsg(line, CTLTEXT_MSG_SET_EFFECTS, 8, 0);
     FrameSetTimer(view, MSG_TIMER_ERROR_FADE, GM_ERROR_LINE_SECONDS);
-    s_msgWorld->sound(MSG_ERROR_SOUND);
+    s_msgWorld->sound(MSG_ERROR_SOUND, GM_SOUND_INTERFACE);
     FrameApplyForm(view, u"GmView-Popup");
 }
 
@@ -1382,7 +1390,7 @@ void OnTradeStarted(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         return;
     const char16_t* form = u"GmView-Trade-Prompt";
     if (msg.prompt)
-        s_msgWorld->sound(MSG_TRADE_SOUND);
+        s_msgWorld->sound(MSG_TRADE_SOUND, GM_SOUND_INTERFACE);
     else
     {
         GmViewDialogShow(view, MSG_ROW_INVENTORY, true, 0);

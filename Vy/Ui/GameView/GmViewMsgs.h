@@ -263,6 +263,9 @@ constexpr uint32_t GM_VIEW_RANGE_PARTY_TAG = 0x04000000;
 constexpr uint32_t GM_VIEW_FLAG_EXAMINE = 0x8; // a game master's examine mode
 constexpr float GM_ERROR_LINE_SECONDS = 1.5f;
 
+// How the view's sounds play: as the interface's own sounds, or as game sounds without a handle.
+constexpr uint32_t GM_SOUND_INTERFACE = 0, GM_SOUND_GAME = 0x41;
+
 struct GmMsgWorld
 {
     void (*chatLine)(unsigned channel, const uint16_t* coded);
@@ -280,7 +283,7 @@ struct GmMsgWorld
     void (*selection)(bool enabled);
     void (*sendSelect)(uint32_t agent, uint32_t player);
     bool (*missionFlag40000)();
-    void (*sound)(uint32_t file);
+    void (*sound)(uint32_t file, uint32_t flags); // an archive file; GM_SOUND_INTERFACE: the interface's
     void (*tradeRequest)(uint32_t agent);
     void (*tradeCancel)();
     // The agent under a screen point (-1 to 1 from the lower left) that passes the filter, or 0.

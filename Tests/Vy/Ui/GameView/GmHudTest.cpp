@@ -332,9 +332,10 @@ TEST_F(GmHudTest, WithoutTheGamepadFeatureOrAsObserverNoProximityPanel)
         CreateView();
         GmViewProximityUpdate(m_view, false);
         EXPECT_FALSE(FrameGetChild(m_view, 102)) << observing;
+        EXPECT_TRUE(HudFake::calls.empty()) << observing;
         FrameDestroy(m_view);
+        HudFake::calls.clear(); // the leave sound
     }
-    EXPECT_TRUE(HudFake::calls.empty());
 }
 
 TEST_F(GmHudTest, PartsAreTheirRegisteredProceduresOrStandInsNamingThem)

@@ -277,7 +277,8 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"pre-game message while the view exists: ignored", UI_MSG_PREGAME_ONLY, nullptr, {}, 0, 0},
         {"window opened with its record", 0x10000041, &s_notify, {}, 19 + 9, 1},
         {"window re-created with its record", 0x10000028, &s_notify, {}, 19 + 7, 1},
-        {"death", UI_MSG_DEATH_START, nullptr, {"sound 265625"}, 0, 0},
+        {"death", UI_MSG_DEATH_START, nullptr, {"game sound 265625"}, 0, 0},
+        {"revival", UI_MSG_DEATH_END, nullptr, {"game sound 265626"}, 0, 0},
         {"party search request", PARTY_MSG_SEARCH_REQUEST_IN, s_searchListed, {"chat 10"}, 0, 0},
         {"party search request from an entry no longer listed: none", PARTY_MSG_SEARCH_REQUEST_IN, s_searchGone, {}, 0,
          0},
@@ -1114,4 +1115,18 @@ TEST_F(GmViewMsgsTest, ItemNoticesForgetOrDropTheItemsPicture)
     EXPECT_EQ(Send(ITEM_MSG_CHANGED, nullptr), 0u) << "no payload: nothing";
     FrameDestroy(m_view);
     FrameDestroy(listener);
+}
+
+// Leaving the map is heard by a player, not by an observer.
+TEST_F(GmViewMsgsTest, LeavingTheMapSoundsForAPlayerOnly)
+{
+    for (const bool observing : {false, true})
+    {
+        HudFake::observing = observing;
+        CreateView();
+        HudFake::calls.clear();
+        FrameDestroy(m_view);
+        const bool heard = std::count(HudFake::calls.begin(), HudFake::calls.end(), "game sound 265626") == 1;
+        EXPECT_EQ(heard, !observing) << observing;
+    }
 }
