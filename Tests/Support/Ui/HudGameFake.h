@@ -45,6 +45,7 @@ struct HudFake
     static inline std::map<unsigned, bool> flags;
     // What the HUD and the key commands asked of the game, in order.
     static inline std::vector<std::string> calls;
+    static inline std::vector<std::u16string> chatTexts; // the coded chat lines, in order
     // The key commands' game: targets and what the character carries.
     static inline uint32_t target, manualTarget, autoTarget, nearest, next, previous;
     static inline bool bundle, pvpFlag;
@@ -74,6 +75,7 @@ struct HudFake
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
+    static inline std::vector<GmMsgHero> accountHeroes; // the account's heroes in the world
 
     static void Reset()
     {
@@ -83,6 +85,7 @@ struct HudFake
         windows.clear();
         flags.clear();
         calls.clear();
+        chatTexts.clear();
         target = manualTarget = autoTarget = nearest = next = previous = 0;
         bundle = pvpFlag = false;
         hostile.clear();
@@ -107,6 +110,7 @@ struct HudFake
         unspentPoints = totalPoints = 0;
         party = partyLocked = false;
         partyHeroes.clear();
+        accountHeroes.clear();
         anyItemFlags = itemFormula = 0;
         pets.clear();
         worldAction = 0;
@@ -168,7 +172,11 @@ const GmKeyWorld s_keyWorld = {
 };
 
 const GmMsgWorld s_msgWorld = {
-    [](unsigned channel, const uint16_t*) { HudFake::Call("chat", channel); },
+    [](unsigned channel, const uint16_t* coded)
+    {
+        HudFake::Call("chat", channel);
+        HudFake::chatTexts.emplace_back((const char16_t*)coded);
+    },
     [](uint32_t) { return HudFake::featureUnits; },
     [](uint32_t feature) { return feature == 7 ? 5u : 0u; },
     [](uint32_t feature) { return 9000 + feature; },
@@ -199,6 +207,13 @@ const GmMsgWorld s_msgWorld = {
     // Party search entries: 3 is listed, 4 too with a control character in its name.
     [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
     []() { return HudFake::leader; },
+    [](unsigned index, GmMsgHero* hero)
+    {
+        if (index >= HudFake::accountHeroes.size())
+            return false;
+        *hero = HudFake::accountHeroes[index];
+        return true;
+    },
     // A player's agent is the player + 100 (playerAgent above).
     [](uint32_t agent) { return agent > 100 && agent < 200 ? agent - 100 : 0u; },
     [](uint32_t player, uint32_t* kind)

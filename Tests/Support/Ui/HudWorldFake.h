@@ -49,6 +49,7 @@ inline const GmMsgWorld& MsgWorldQuiet()
         []() { return 0u; },
         [](uint32_t) -> const char16_t* { return nullptr; },
         []() { return false; },
+        [](unsigned, GmMsgHero*) { return false; },
     };
     return s_world;
 }

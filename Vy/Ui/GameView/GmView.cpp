@@ -178,6 +178,7 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     FrameSetUserData(view, 0);
     s_viewWorld->agentViewStart();
     IViewBuild(view, createParam);
+    GmViewHeroNoticesAtEntry();
 }
 
 // Everything of the view's creation but the agent view, which lives as long as the view.

@@ -1130,3 +1130,56 @@ TEST_F(GmViewMsgsTest, LeavingTheMapSoundsForAPlayerOnly)
         EXPECT_EQ(heard, !observing) << observing;
     }
 }
+
+// Entering a game map, each hero of the account that has no skills or no weapon gets a party line
+// naming the key of the window that mends it (the key's own name when bound, else the key
+// action's number); an outpost shows neither, and the attribute reminder comes in both.
+TEST_F(GmViewMsgsTest, TheAccountsHeroesAreRemindedOnEntryOfWhatTheyLack)
+{
+    constexpr unsigned HERO_LINE = 1643, NO_SKILLS = 56560, NO_WEAPON = 56561, POINTS = 56362;
+    const auto line = [](const uint16_t* notice)
+    {
+        return std::u16string((const char16_t*)TextEncodeStringArgs(HERO_LINE, 10u, TextEncodeString(3), 11u,
+                                                                     notice, 0u));
+    };
+    const auto noSkills = [&] { return line(TextEncodeStringArgs(NO_SKILLS, 10u, TextEncodeString(5), 0u)); };
+    const auto noWeapon = [&] { return line(TextEncodeStringArgs(NO_WEAPON, 7u, u"139", 0u)); };
+    const auto points = [&]
+    { return line(TextEncodeStringArgs(POINTS, 1u, 12u, 10u, TextEncodeString(5), 0u)); };
+    struct Row
+    {
+        const char* name;
+        uint32_t mapKind;
+        int32_t unspent;
+        std::vector<std::function<std::u16string()>> lines;
+    } rows[] = {
+        {"game map", 1, 0, {noSkills, noWeapon}},
+        {"game map with points unspent", 1, 12, {points, noSkills, points, noWeapon, points}},
+        {"outpost", 0, 0, {}},
+        {"outpost with points unspent", 0, 12, {points, points, points}},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mapKind = row.mapKind;
+        HudFake::heroes = {5, 6, 7};
+        HudFake::deckKeyBound = true; // the inventory's key stays unbound
+        HudFake::unspentPoints = row.unspent;
+        HudFake::totalPoints = 20;
+        // Hero 5 has no skills, hero 6 no weapon, hero 7 both.
+        HudFake::accountHeroes = {{5, 50, false, true}, {6, 60, true, false}, {7, 70, true, true}};
+        CreateView();
+        std::vector<std::u16string> expected;
+        for (const auto& make : row.lines)
+            expected.push_back(make());
+        EXPECT_EQ(HudFake::chatTexts, expected) << row.name;
+        for (const std::string& call : HudFake::calls)
+        {
+            if (call.rfind("chat", 0) == 0)
+            {
+                EXPECT_EQ(call, "chat 11") << row.name;
+            }
+        }
+        FrameDestroy(m_view);
+    }
+}
