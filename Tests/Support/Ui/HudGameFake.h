@@ -76,6 +76,7 @@ struct HudFake
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
     static inline std::vector<GmMsgHero> accountHeroes; // the account's heroes in the world
+    static inline int autoTargetGamepad; // the agent view's automatic targeting: -1 never set
 
     static void Reset()
     {
@@ -111,6 +112,7 @@ struct HudFake
         party = partyLocked = false;
         partyHeroes.clear();
         accountHeroes.clear();
+        autoTargetGamepad = -1;
         anyItemFlags = itemFormula = 0;
         pets.clear();
         worldAction = 0;
@@ -343,6 +345,7 @@ const GmHudWorld s_hudWorld = {
     []() { return HudFake::gamepadActive; },
     [](uint32_t bits, bool add) { HudFake::calls.push_back((add ? "filter+" : "filter-") + std::to_string(bits)); },
     []() { return 40.0f; },
+    [](bool gamepad) { HudFake::autoTargetGamepad = gamepad ? 1 : 0; },
 };
 
 const GmViewInputWorld s_inputWorld = {

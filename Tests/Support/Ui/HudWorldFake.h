@@ -19,6 +19,7 @@ inline const GmHudWorld& HudWorldQuiet()
         []() { return false; },
         [](uint32_t, bool) {},
         []() { return 40.0f; },
+        [](bool) {},
     };
     return s_world;
 }

@@ -157,6 +157,7 @@ void IViewResetState(unsigned view)
         GmCamSetModeFlag(8, false);
     }
     GmCamSetModeFlag(9, world.mapKind() == MISSION_MAP_OUTPOST);
+    GmHudWorldGet().autoTargetMode(GmHudWorldGet().gamepadActive());
     GmCamSetInvertPitch(IViewFlag(VIEW_PREF_FLAG_INVERT_PITCH));
     GmViewInputReset();
     GmWalkSetDoubleTap(IViewFlag(VIEW_PREF_FLAG_DOUBLE_TAP));
@@ -196,7 +197,7 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
     // The view does the interface's per-frame work while it exists.
     for (const uint32_t msg : {FRAME_MSG_RENDER_TICK, FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP,
-                               FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW})
+                               FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW, FRAME_MSG_GAMEPAD_ACTIVE})
         FrameRegisterMsg(view, msg);
     const uint32_t entry = createParam ? *(const uint32_t*)createParam : 0;
     uint32_t fxStyles = GM_VIEW_STYLES;
@@ -621,6 +622,9 @@ __attribute__((noinline)) uintptr_t IViewFrameMsg(const FrameMsgHdr& hdr, uintpt
             return 0;
         case FRAME_MSG_KEY_REMAP:
             GmViewDialogsKeyRemap(view);
+            return 0;
+        case FRAME_MSG_GAMEPAD_ACTIVE:
+            GmViewGamepadActiveChanged(view);
             return 0;
         case FRAME_MSG_CURSOR_SHOW:
             if (!wparam)

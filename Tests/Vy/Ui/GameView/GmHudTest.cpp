@@ -447,3 +447,23 @@ TEST_F(GmHudTest, ThePartsOfTheControlledAgentTakeItOnceThePlayerControlsIt)
     for (const GmHudPart part : PARTS)
         EXPECT_EQ(last[part], 40u) << part;
 }
+
+// Taking up the gamepad in the world, or putting it down, switches the agent view's automatic
+// targeting and brings the proximity panel or takes it away; the view starts with the input's.
+TEST_F(GmHudTest, TakingUpTheGamepadBringsItsTargetingAndProximityPanel)
+{
+    HudFake::gamepad = true; // the server's feature switch
+    HudFake::gamepadActive = false;
+    CreateView();
+    EXPECT_EQ(HudFake::autoTargetGamepad, 0);
+    EXPECT_FALSE(FrameGetChild(m_view, 102));
+    for (const bool active : {true, false})
+    {
+        HudFake::gamepadActive = active;
+        const FrameMsgPair change = {0, active ? 1u : 0u};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_GAMEPAD_ACTIVE, nullptr, GM_VIEW_STYLES, 0, 0};
+        GmViewFrameProc(hdr, (uintptr_t)&change, 0);
+        EXPECT_EQ(HudFake::autoTargetGamepad, active ? 1 : 0) << active;
+        EXPECT_EQ(FrameGetChild(m_view, 102) != 0, active) << active;
+    }
+}
