@@ -25,6 +25,7 @@
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewInput.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -217,6 +218,7 @@ void IViewBuild(unsigned view, uintptr_t createParam)
         s_viewFlags |= GM_VIEW_FLAG_NAMES_A;
     if (IViewFlag(VIEW_PREF_FLAG_NAMES_B))
         s_viewFlags |= GM_VIEW_FLAG_NAMES_B;
+    GmViewApplyNameDisplay();
     // The cinematic effects overlay (an empty frame until its part is registered).
     const FrameProc fxProc = GmHudPartGetProc(GM_HUD_PART_CINEMATIC);
     const unsigned fx = FrameCreate(view, fxStyles, GM_VIEW_CHILD_CINEMATIC_FX, fxProc ? fxProc : FrameDefProc, 0, nullptr);

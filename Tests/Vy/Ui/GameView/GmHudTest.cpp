@@ -8,6 +8,16 @@ using namespace hudtest;
 namespace
 {
 
+// What the HUD asked of the agent view's interaction filter, in order.
+std::vector<std::string> FilterCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : HudFake::calls)
+        if (call.rfind("filter", 0) == 0)
+            calls.push_back(call);
+    return calls;
+}
+
 // The children every HUD has after the player's own: from the blurb queue to the target panel.
 const std::vector<Child> s_commonTail = {
     {1, nullptr, 0x80, false},
@@ -282,9 +292,9 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     CreateView();
     EXPECT_TRUE(GmViewProximityShown());
     EXPECT_TRUE(FrameGetChild(m_view, 102));
-    EXPECT_EQ(HudFake::calls, std::vector<std::string>{"filter+1777"});
+    EXPECT_EQ(FilterCalls(), std::vector<std::string>{"filter+1777"});
     GmViewProximityUpdate(m_view, false); // no change: nothing happens
-    EXPECT_EQ(HudFake::calls.size(), 1u);
+    EXPECT_EQ(FilterCalls().size(), 1u);
 
     static std::vector<uint32_t> s_notices;
     s_notices.clear();
@@ -306,7 +316,7 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     GmViewProximityUpdate(m_view, false);
     EXPECT_FALSE(FrameGetChild(m_view, 102));
     EXPECT_FALSE(GmViewProximityShown());
-    EXPECT_EQ(HudFake::calls, (std::vector<std::string>{"filter+1777", "filter-1777"}));
+    EXPECT_EQ(FilterCalls(), (std::vector<std::string>{"filter+1777", "filter-1777"}));
     EXPECT_EQ(s_notices, (std::vector<uint32_t>{4, 5, 1, 2}));
     // Once gone, nothing more is broadcast; a cinematic keeps it away in an outpost too.
     GmViewProximityUpdate(m_view, false);
@@ -319,7 +329,7 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     HudFake::mapKind = 0;
     GmViewProximityUpdate(m_view, false);
     EXPECT_TRUE(FrameGetChild(m_view, 102));
-    EXPECT_EQ(HudFake::calls.back(), "filter+1696");
+    EXPECT_EQ(FilterCalls().back(), "filter+1696");
 }
 
 TEST_F(GmHudTest, WithoutTheGamepadFeatureOrAsObserverNoProximityPanel)
@@ -332,9 +342,8 @@ TEST_F(GmHudTest, WithoutTheGamepadFeatureOrAsObserverNoProximityPanel)
         CreateView();
         GmViewProximityUpdate(m_view, false);
         EXPECT_FALSE(FrameGetChild(m_view, 102)) << observing;
-        EXPECT_TRUE(HudFake::calls.empty()) << observing;
+        EXPECT_TRUE(FilterCalls().empty()) << observing;
         FrameDestroy(m_view);
-        HudFake::calls.clear(); // the leave sound
     }
 }
 

@@ -306,3 +306,28 @@ TEST_F(GmViewKeysTest, TheStartMenusMapAndLeaveItemsRunLikeTheirKeys)
     EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_LEAVE_OBSERVING), 1u);
     EXPECT_TRUE(FrameGetChild(m_view, GM_HUD_CHILD_OBSERVE_EXIT));
 }
+
+// The agents' names the player chose to see (flag preferences 89 and 90) show from the moment the
+// view is made, not only after the first name key.
+TEST_F(GmViewKeysTest, TheChosenNamesShowOnEntry)
+{
+    constexpr uint32_t GROUP_B = 8200, GROUP_A = 0xA000693; // a game map, playing
+    struct Row
+    {
+        bool a, b;
+        uint32_t mask;
+    } rows[] = {{false, false, 0}, {false, true, GROUP_B}, {true, false, GROUP_A}, {true, true, GROUP_A | GROUP_B}};
+    for (const Row& row : rows)
+    {
+        HudFake::flags[89] = row.a;
+        HudFake::flags[90] = row.b;
+        HudFake::calls.clear();
+        CreateView();
+        Calls names;
+        for (const std::string& call : HudFake::calls)
+            if (call.rfind("names", 0) == 0)
+                names.push_back(call);
+        EXPECT_EQ(names, Calls{"names " + std::to_string(row.mask)}) << row.a << row.b;
+        FrameDestroy(m_view);
+    }
+}

@@ -73,6 +73,8 @@ const UiMsgSpeech s_playerSpeech = {3, nullptr, 0, 4, 0};
 // A chat line as the communication client posts it: wparam the channel, lparam the coded text.
 UiMsgChatText s_error = {7, nullptr}, s_notError = {5, nullptr};
 const void* const kErrorChannel = (const void*)(uintptr_t)7;
+// A view made again shows the names the player chose: both groups, in a game map, playing.
+const std::string kNamesOfBothGroups = "names " + std::to_string(8200 | 0xA000693);
 const void* const kOtherChannel = (const void*)(uintptr_t)5;
 const void* const kGuildChannel = (const void*)(uintptr_t)10;
 
@@ -504,11 +506,11 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
          }},
         {"hero 16 elsewhere: no line", UI_MSG_HERO_ACTIVATED, &s_hero16, {}, 0, 0},
         // The view built afresh: its own children go, the HUD comes back, attached feeds stay.
-        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x02000009, 0,
+        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, 0x02000009, 0,
          [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
-        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {}, GM_HUD_CHILD_SKILL_BAR, 1,
+        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, GM_HUD_CHILD_SKILL_BAR, 1,
          [] { FrameDestroy(FrameGetChild(GmViewGetFrame(), GM_HUD_CHILD_SKILL_BAR)); }},
-        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x7F000001, 1,
+        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, 0x7F000001, 1,
          [] { FrameCreate(GmViewGetFrame(), 0, 0x7F000001, FrameDefProc, 0, nullptr); }},
         {"rebuild of another kind: nothing", UI_MSG_VIEW_REBUILD, s_rebuildOther, {}, 0x02000009, 1,
          [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
