@@ -3,8 +3,9 @@
 // is a script of game-wide messages broadcast to the view's subscriptions (any id the view
 // handles, with payloads of their record's shape whose words, floats, agent and player ids are
 // the input's, and coded texts of the input's words where they are well formed), key presses and releases, clicks on the
-// world (NaN and infinities among the points), changes of what the fake game answers, and the
-// view destroyed and made again. The HUD's parts are the view's stand-ins: their own records have
+// world (NaN and infinities among the points), changes of what the fake game answers (the party's
+// and the account's heroes, more than seven among them, and the windows' placement records), and
+// the view destroyed and made again. The HUD's parts are the view's stand-ins: their own records have
 // their own targets. Nothing may read out of bounds, assert, leak or hang.
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/PropScope.h"
@@ -17,6 +18,7 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/GameView/GmHud.h"
@@ -296,8 +298,13 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         }
         case UI_MSG_AGENT_STATUS:
         case UI_MSG_PLAYER_BADGE:
+        case ITEM_MSG_REMOVE:
+        case ITEM_MSG_DESTROYED:
+        case ITEM_MSG_CHANGED:
+        case ITEM_MSG_FILES_READY:
         {
-            // The agent view's and the character client's records of 32-bit words.
+            // The agent view's, the character client's and the item client's records of 32-bit
+            // words.
             uint32_t record[8];
             for (uint32_t& word : record)
                 word = in.Id();
@@ -387,7 +394,7 @@ void IChangeGame(IReader& in)
 {
     const uint8_t what = in.Byte();
     const uint32_t id = in.Id();
-    switch (what % 17)
+    switch (what % 19)
     {
         case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
         case 1: HudFake::heroes.insert(id); break;
@@ -421,7 +428,7 @@ void IChangeGame(IReader& in)
             HudFake::partyLocked = in.Byte() & 1;
             if (in.Byte() & 1)
                 HudFake::partyHeroes.clear();
-            else if (HudFake::partyHeroes.size() < 8)
+            else if (HudFake::partyHeroes.size() < 12)
                 HudFake::partyHeroes.emplace_back(in.Id(), in.Byte() & 1 ? 7u : in.Id());
             break;
         case 10:
@@ -431,6 +438,21 @@ void IChangeGame(IReader& in)
             break;
         case 15: HudFake::worldAction = in.Byte() % 8; HudFake::gamepadActive = !HudFake::gamepadActive; break;
         case 16: HudFake::cinematic = !HudFake::cinematic; break;
+        case 17:
+        {
+            // A window record as the preferences file holds it (NaN and infinities among its
+            // floats), read when a window opens or the view is made again.
+            const unsigned pref = 54 + in.Byte() % 51;
+            HudFake::windows[pref] = {in.Word(), in.Value(), in.Value(), in.Value(), in.Value()};
+            break;
+        }
+        case 18:
+            // The account's heroes as the view reads them on entering a map.
+            if (in.Byte() & 1)
+                HudFake::accountHeroes.clear();
+            else if (HudFake::accountHeroes.size() < 12)
+                HudFake::accountHeroes.push_back({id, in.Id(), (in.Byte() & 1) != 0, (in.Byte() & 1) != 0});
+            break;
         default: break;
     }
 }

@@ -45,6 +45,7 @@ struct HudFake
     static inline std::map<unsigned, bool> flags;
     // What the HUD and the key commands asked of the game, in order.
     static inline std::vector<std::string> calls;
+    static inline std::vector<std::u16string> chatTexts; // the coded chat lines, in order
     // The key commands' game: targets and what the character carries.
     static inline uint32_t target, manualTarget, autoTarget, nearest, next, previous;
     static inline bool bundle, pvpFlag;
@@ -83,6 +84,8 @@ struct HudFake
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
     static inline std::set<uint32_t> dead; // dead characters
     static inline bool callKey;            // the chat's call key is held
+    static inline std::vector<GmMsgHero> accountHeroes; // the account's heroes in the world
+    static inline int autoTargetGamepad; // the agent view's automatic targeting: -1 never set
 
     static void Reset()
     {
@@ -92,6 +95,7 @@ struct HudFake
         windows.clear();
         flags.clear();
         calls.clear();
+        chatTexts.clear();
         target = manualTarget = autoTarget = nearest = next = previous = 0;
         bundle = pvpFlag = false;
         hostile.clear();
@@ -117,6 +121,8 @@ struct HudFake
         party = partyLocked = false;
         partyHeroes.clear();
         itemFlagsDefault = itemFormula = 0;
+        accountHeroes.clear();
+        autoTargetGamepad = -1;
         pets.clear();
         worldAction = 0;
         dead.clear();
@@ -185,7 +191,11 @@ const GmKeyWorld s_keyWorld = {
 };
 
 const GmMsgWorld s_msgWorld = {
-    [](unsigned channel, const uint16_t*) { HudFake::Call("chat", channel); },
+    [](unsigned channel, const uint16_t* coded)
+    {
+        HudFake::Call("chat", channel);
+        HudFake::chatTexts.emplace_back((const char16_t*)coded);
+    },
     [](uint32_t) { return HudFake::featureUnits; },
     [](uint32_t feature) { return feature == 7 ? 5u : 0u; },
     [](uint32_t feature) { return 9000 + feature; },
@@ -204,7 +214,7 @@ const GmMsgWorld s_msgWorld = {
     [](bool enabled) { HudFake::Call("selection", enabled); },
     [](uint32_t agent, uint32_t) { HudFake::Call("send select", agent); },
     []() { return HudFake::flag40000; },
-    [](uint32_t file) { HudFake::Call("sound", file); },
+    [](uint32_t file, uint32_t flags) { HudFake::Call(flags == GM_SOUND_GAME ? "game sound" : "sound", file); },
     [](uint32_t agent) { HudFake::Call("trade request", agent); },
     []() { HudFake::Call("trade cancel"); },
     [](uint32_t filter, const Vec2&)
@@ -216,6 +226,13 @@ const GmMsgWorld s_msgWorld = {
     // Party search entries: 3 is listed, 4 too with a control character in its name.
     [](uint32_t entry) -> const char16_t* { return entry == 3 ? u"Searchers" : entry == 4 ? u"Search\x01party" : nullptr; },
     []() { return HudFake::leader; },
+    [](unsigned index, GmMsgHero* hero)
+    {
+        if (index >= HudFake::accountHeroes.size())
+            return false;
+        *hero = HudFake::accountHeroes[index];
+        return true;
+    },
     // A player's agent is the player + 100 (playerAgent above).
     [](uint32_t agent) { return agent > 100 && agent < 200 ? agent - 100 : 0u; },
     [](uint32_t player, uint32_t* kind)
@@ -345,6 +362,7 @@ const GmHudWorld s_hudWorld = {
     []() { return HudFake::gamepadActive; },
     [](uint32_t bits, bool add) { HudFake::calls.push_back((add ? "filter+" : "filter-") + std::to_string(bits)); },
     []() { return 40.0f; },
+    [](bool gamepad) { HudFake::autoTargetGamepad = gamepad ? 1 : 0; },
 };
 
 const GmViewInputWorld s_inputWorld = {

@@ -19,6 +19,7 @@ inline const GmHudWorld& HudWorldQuiet()
         []() { return false; },
         [](uint32_t, bool) {},
         []() { return 40.0f; },
+        [](bool) {},
     };
     return s_world;
 }
@@ -42,13 +43,14 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](bool) {},
         [](uint32_t, uint32_t) {},
         []() { return false; },
-        [](uint32_t) {},
+        [](uint32_t, uint32_t) {},
         [](uint32_t) {},
         []() {},
         [](uint32_t, const Vec2&) { return 0u; },
         []() { return 0u; },
         [](uint32_t) -> const char16_t* { return nullptr; },
         []() { return false; },
+        [](unsigned, GmMsgHero*) { return false; },
     };
     return s_world;
 }

@@ -1,4 +1,5 @@
 #include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/AgentView/AvSelect.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -103,9 +104,14 @@ float IRealEffectIconSize()
     return GM_EFFECT_DEFAULT_ICON_SIZE;
 }
 
+void IRealAutoTargetMode(bool gamepad)
+{
+    AvSelectSetAutoTargetMode(gamepad ? AV_AUTO_TARGET_GAMEPAD : AV_AUTO_TARGET_CLASSIC);
+}
+
 const GmHudWorld s_realHudWorld = {IRealFeature,       IRealPerf,          IRealDistrict,
                                    IRealAuxBag,        IRealChapter5,      IRealGamepadActive,
-                                   IRealInteractionFilter, IRealEffectIconSize};
+                                   IRealInteractionFilter, IRealEffectIconSize, IRealAutoTargetMode};
 const GmHudWorld* s_hudWorld = &s_realHudWorld;
 
 // A desktop name, given only without the touch HUD (its children are placed by code).
@@ -422,6 +428,12 @@ void GmViewLayoutMobile(unsigned view, const Vec2& size)
     FrameMarginsConsume(72, FRAME_MARGIN_X1, &m4);
     FrameMarginsConsume(0.25f * H, FRAME_MARGIN_X0, &m4);
     IPlaceIn(view, GM_HUD_CHILD_EFFECTS, 0x30, &m4, 0, 0, 0);
+}
+
+void GmViewGamepadActiveChanged(unsigned view)
+{
+    s_hudWorld->autoTargetMode(s_hudWorld->gamepadActive());
+    GmViewProximityUpdate(view, true);
 }
 
 void GmViewProximityUpdate(unsigned view, bool applyForm)

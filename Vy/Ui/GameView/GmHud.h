@@ -78,6 +78,7 @@ struct GmHudWorld
     bool (*gamepadActive)(); // the gamepad is the active input
     void (*interactionFilter)(uint32_t bits, bool add); // the agent view's interaction filter
     float (*effectIconSize)();
+    void (*autoTargetMode)(bool gamepad); // the agent view's automatic targeting follows the input
 };
 const GmHudWorld& GmHudWorldGet();
 void GmHudWorldSetForTests(const GmHudWorld* world); // null: the real one
@@ -108,6 +109,9 @@ int GmViewCustomizeApply(unsigned view, unsigned index);
 void GmViewCustomizeApplyAll(unsigned view);
 void GmViewLayoutMobile(unsigned view, const Vec2& size);
 void GmViewProximityUpdate(unsigned view, bool applyForm);
+// The gamepad became the input or stopped being it: the agent view's automatic targeting and the
+// proximity panel follow.
+void GmViewGamepadActiveChanged(unsigned view);
 // A pending proximity notice; the queue is drained, newest first, when the panel goes.
 void GmViewProximityQueue(uint32_t word0, uint32_t word1, uint32_t word2);
 bool GmViewProximityShown();

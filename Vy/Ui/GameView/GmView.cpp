@@ -25,6 +25,7 @@
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewInput.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -157,6 +158,7 @@ void IViewResetState(unsigned view)
         GmCamSetModeFlag(8, false);
     }
     GmCamSetModeFlag(9, world.mapKind() == MISSION_MAP_OUTPOST);
+    GmHudWorldGet().autoTargetMode(GmHudWorldGet().gamepadActive());
     GmCamSetInvertPitch(IViewFlag(VIEW_PREF_FLAG_INVERT_PITCH));
     GmViewInputReset();
     GmWalkSetDoubleTap(IViewFlag(VIEW_PREF_FLAG_DOUBLE_TAP));
@@ -178,6 +180,7 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     FrameSetUserData(view, 0);
     s_viewWorld->agentViewStart();
     IViewBuild(view, createParam);
+    GmViewHeroNoticesAtEntry();
 }
 
 // Everything of the view's creation but the agent view, which lives as long as the view.
@@ -195,7 +198,7 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
     // The view does the interface's per-frame work while it exists.
     for (const uint32_t msg : {FRAME_MSG_RENDER_TICK, FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP,
-                               FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW})
+                               FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW, FRAME_MSG_GAMEPAD_ACTIVE})
         FrameRegisterMsg(view, msg);
     const uint32_t entry = createParam ? *(const uint32_t*)createParam : 0;
     uint32_t fxStyles = GM_VIEW_STYLES;
@@ -215,6 +218,7 @@ void IViewBuild(unsigned view, uintptr_t createParam)
         s_viewFlags |= GM_VIEW_FLAG_NAMES_A;
     if (IViewFlag(VIEW_PREF_FLAG_NAMES_B))
         s_viewFlags |= GM_VIEW_FLAG_NAMES_B;
+    GmViewApplyNameDisplay();
     // The cinematic effects overlay (an empty frame until its part is registered).
     const FrameProc fxProc = GmHudPartGetProc(GM_HUD_PART_CINEMATIC);
     const unsigned fx = FrameCreate(view, fxStyles, GM_VIEW_CHILD_CINEMATIC_FX, fxProc ? fxProc : FrameDefProc, 0, nullptr);
@@ -227,6 +231,8 @@ void IViewBuild(unsigned view, uintptr_t createParam)
 
 void IViewOnDestroy()
 {
+    if (!s_viewWorld->observing())
+        GmMsgWorldGet().sound(GM_VIEW_SOUND_LEAVE, GM_SOUND_GAME);
     GmViewProximityClear();
     GmWalkDisable();
     GmCamReset();
@@ -618,6 +624,9 @@ __attribute__((noinline)) uintptr_t IViewFrameMsg(const FrameMsgHdr& hdr, uintpt
             return 0;
         case FRAME_MSG_KEY_REMAP:
             GmViewDialogsKeyRemap(view);
+            return 0;
+        case FRAME_MSG_GAMEPAD_ACTIVE:
+            GmViewGamepadActiveChanged(view);
             return 0;
         case FRAME_MSG_CURSOR_SHOW:
             if (!wparam)

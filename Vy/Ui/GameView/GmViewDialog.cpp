@@ -9,7 +9,9 @@
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -112,6 +114,8 @@ constexpr unsigned s_popupDialogs[] = {GM_DLG_NPC_INTERACT, GM_DLG_PARTY_CONTEXT
 FrameProc s_dialogProcs[GM_VIEW_DIALOGS];
 FrameProc s_mobileMenuProc;
 bool (*s_startMenuUsable)(unsigned item);
+// The party window's messages from the mission choice.
+constexpr uint32_t PARTY_MSG_MISSION_CHOSEN = 89, PARTY_MSG_MISSION_CLOSED = 91;
 
 bool IDlgItemUsable(unsigned item)
 {
@@ -418,19 +422,25 @@ uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
     };
     if (item >= arrsize(items))
         return 0;
-    if (item == 3 || item == 12)
+    switch (item)
     {
-        FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
-        return 1;
-    }
-    if (item == 13)
-    {
-        GmViewPartyWindowToggle(view);
-        return 1;
+        case 3:
+        case 12:
+            FrameBroadcastMsg(item == 3 ? UI_MSG_START_ITEM_3 : UI_MSG_START_ITEM_12, 0, 0);
+            return 1;
+        case 8:
+            GmViewWorldMapToggle(view);
+            return 1;
+        case 11:
+            GmViewObserveExitConfirm(view);
+            return 1;
+        case 13:
+            GmViewPartyWindowToggle(view);
+            return 1;
+        default:
+            break;
     }
     const IItem& entry = items[item];
-    if (entry.dialog == GM_VIEW_DIALOGS)
-        return 0; // the world map and leaving observation come with the HUD
     if (GmViewIsMobileHud())
         GmViewMobileMenuShow(view, !FrameGetChild(view, GM_VIEW_CHILD_MOBILE_MENU), entry.tab);
     else if (item == 1)
@@ -474,7 +484,7 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
             else if (notification == 10)
                 GmViewDialogShow(view, GM_DLG_INV_EQUIP_SET, !IDlgIsOpen(view, GM_DLG_INV_EQUIP_SET), 0);
             else if (notification == 11)
-                GmViewDialogShow(view, GM_DLG_PVP_ITEM_CREATE, !IDlgIsOpen(view, GM_DLG_PVP_ITEM_CREATE), 0);
+                GmViewPvpItemCreateToggle(view);
             break;
         case GM_DLG_INV_AGGREGATE:
             if (notification == 2)
@@ -503,8 +513,24 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
                 GmViewDialogShow(view, GM_DLG_PARTY_CONTEXT_MENU, false, 0);
             }
             break;
+        case GM_DLG_SELECT_MISSION:
+            // The party window takes the chosen mission, or hears that the choice went away.
+            if (const unsigned party = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
+            {
+                if (notification == FRAME_NOTIFY_DESTROYING)
+                    FrameSendMsg(party, PARTY_MSG_MISSION_CLOSED, 0, 0);
+                else if (notification == FRAME_NOTIFY_EX && data)
+                    FrameSendMsg(party, PARTY_MSG_MISSION_CHOSEN, ((const uint32_t*)data)[0], ((const uint32_t*)data)[1]);
+            }
+            break;
         case GM_DLG_TRADE:
-            if (notification == 8)
+            if (notification == FRAME_NOTIFY_DESTROYING)
+            {
+                // The button offers a trade again while the target is still a partner.
+                GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, GmViewIsTradePartner(GmKeyWorldGet().target()),
+                                  GM_SHOW_GAME);
+            }
+            else if (notification == 8)
             {
                 GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
                 FrameApplyForm(view, u"GmView-Trade");

@@ -90,7 +90,8 @@ void GmViewClosePopups(unsigned view);
 bool GmViewCloseAllDialogs(unsigned view, bool keepMinions);
 void GmViewRestorePlacement(unsigned frame, bool widthResizable, bool heightResizable, unsigned windowPref);
 void GmViewSavePlacement(unsigned frame, unsigned windowPref);
-// Runs start-menu item 0..16; 0 when the item is not usable here or has nothing to run yet.
+// Runs start-menu item 0..16: a window, a mobile menu tab, the world map, the leave-observation
+// confirmation, the party window or a broadcast; 0 when the item is not usable here.
 uint32_t GmViewStartMenuRun(unsigned view, unsigned item);
 // Whether a key action belongs to start-menu items of which none is usable here.
 bool GmViewStartMenuKeyBlocked(uint32_t keyAction);

@@ -401,6 +401,12 @@ void GmViewWorldMapToggle(unsigned view)
     }
 }
 
+void GmViewPvpItemCreateToggle(unsigned view)
+{
+    if (IKeyOutpost() && s_keyWorld->characterFlag(CHAR_FLAG_PVP))
+        IKeyToggle(view, ROW_PVP_ITEM_CREATE, 12);
+}
+
 uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
 {
     const uint32_t key = msg.key;
@@ -587,8 +593,7 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
             GmViewHeroCommand(view, key);
             break;
         case 218:
-            if (IKeyOutpost() && game.characterFlag(CHAR_FLAG_PVP))
-                IKeyToggle(view, ROW_PVP_ITEM_CREATE, 12);
+            GmViewPvpItemCreateToggle(view);
             break;
         case 227:
             game.select(0);

@@ -91,5 +91,8 @@ void GmViewApplyNameDisplay();
 bool GmViewWorldMapIsFull(unsigned view);
 void GmViewWorldMapShow(unsigned view, bool show);
 void GmViewWorldMapToggle(unsigned view);
+// In an outpost, for a character that may make PvP items: the PvP item window (the mobile menu
+// tab with the mobile HUD) opens or closes; elsewhere nothing.
+void GmViewPvpItemCreateToggle(unsigned view);
 // Whether the held key makes clicks select without acting.
 bool GmViewActionsSuppressed();

@@ -2,11 +2,14 @@
 #include "Vy/Cinematic/CiScript.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAgent.h"
@@ -42,6 +45,7 @@
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
+#include "Vy/Ui/UiStart.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <algorithm>
@@ -60,7 +64,7 @@ constexpr uint32_t MSG_SPEECH_MS = 3000;
 constexpr uint32_t MSG_ERROR_STYLES = 0x24020;
 constexpr uint32_t MSG_ERROR_COLOR = 0xFFFC423B;
 constexpr uint32_t MSG_ERROR_SOUND = 230194;
-constexpr uint32_t MSG_DEATH_SOUND = 265625, MSG_REVIVE_SOUND = 265626;
+constexpr uint32_t MSG_DEATH_SOUND = 265625, MSG_REVIVE_SOUND = GM_VIEW_SOUND_LEAVE;
 constexpr uint32_t MSG_TRADE_SOUND = 134899;
 constexpr uint32_t MSG_TIMER_ERROR_FADE = 0;
 constexpr float MSG_SHAKE_FALLOFF = 0.0032f;
@@ -76,6 +80,7 @@ constexpr unsigned MSG_EXAMINE_CHARS = 16;
 constexpr uint32_t MSG_CHANNEL_SKILL_USE = 5;
 constexpr uint32_t MSG_TEXT_UNKNOWN_AGENT = 3;
 constexpr uint32_t MSG_TEXT_ATTRIBUTE_POINTS = 56362;
+constexpr uint32_t MSG_TEXT_HERO_NO_SKILLS = 56560, MSG_TEXT_HERO_NO_WEAPON = 56561;
 constexpr uint32_t MSG_TEXT_HERO_16_LINE = 82876, MSG_TEXT_HERO_16_ARG = 82779;
 constexpr uint32_t MSG_HERO_16 = 16;
 constexpr int32_t MSG_ATTRIBUTE_NOTICE_MIN = 9;
@@ -191,9 +196,14 @@ bool IMsgRealFlag40000()
     return (MissionCliGetMissionFlags() & 0x40000) != 0;
 }
 
-void IMsgRealSound(uint32_t)
+void IMsgRealSound(uint32_t file, uint32_t flags)
 {
-    // Interface sounds by archive file come with the sound kit's file player.
+    char16_t name[8];
+    FileMakeArchivePath(file, name);
+    if (flags == GM_SOUND_INTERFACE)
+        UiPlaySound(name, false);
+    else
+        SndPlay(name, flags);
 }
 
 void IMsgRealTradeRequest(uint32_t)
@@ -345,12 +355,33 @@ bool IMsgRealPetOwner(uint32_t pet, uint32_t* owner)
     return true;
 }
 
+bool IMsgRealHeroAt(unsigned index, GmMsgHero* out)
+{
+    unsigned cursor = 0;
+    const CharHero* hero = nullptr;
+    for (unsigned i = 0; i <= index; ++i)
+        if (!(hero = CharCliHeroEnum(&cursor)))
+            return false;
+    out->hero = hero->hero;
+    out->agent = hero->agent;
+    out->anySkill = false;
+    for (unsigned slot = CHAR_SKILL_HOTKEYS; slot-- > 0 && !out->anySkill;)
+    {
+        uint32_t skill = 0, copy = 0;
+        CharCliSkillGetHotKeyState(hero->agent, slot, &skill, &copy);
+        out->anySkill = skill != 0;
+    }
+    uint32_t shown = 0;
+    out->weapon = ItemCliGetEquippedItem(hero->inventoryId, 0, &shown) != 0;
+    return true;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
                                    IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
                                    IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
-                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader,
+                                   MissionCliGetMission, IMsgRealSearchEntryName, IMsgRealPartyLeader, IMsgRealHeroAt,
                                    IMsgRealAgentPlayer, IMsgRealPartyTag, MissionCliGetWorld, MissionCliGetMissionType,
                                    IMsgRealPostProcAvailable, IMsgRealPostProcFloat, IMsgRealPostProcGroup1,
                                    IMsgRealPostProcGroup2, IMsgRealPostProcGroup3, IMsgRealPostProcFloat,
@@ -478,9 +509,7 @@ void OnTargetChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         bool trading = false;
         if (const unsigned trade = DialogGetFrame(view, MSG_ROW_TRADE))
             trading = FrameSendMsg(trade, MSG_TRADE_IS_RUNNING, 0, 0) != 0;
-        const bool partner = agent && s_msgWorld->playerCharacter(agent) && agent != GmViewWorldGet().controlled() &&
-                             !s_msgWorld->hostile(agent) && !trading;
-        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, partner, GM_SHOW_GAME);
+        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, GmViewIsTradePartner(agent) && !trading, GM_SHOW_GAME);
     }
     if (msg.targetChanged)
     {
@@ -630,7 +659,7 @@ void OnDeath(unsigned, uint32_t id, uintptr_t, uintptr_t)
     if (!start)
         GmWalkStopAutoRun();
     if (!GmViewWorldGet().observing())
-        s_msgWorld->sound(start ? MSG_DEATH_SOUND : MSG_REVIVE_SOUND);
+        s_msgWorld->sound(start ? MSG_DEATH_SOUND : MSG_REVIVE_SOUND, GM_SOUND_GAME);
 }
 
 void OnHoverHold(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -825,7 +854,7 @@ void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
     FrameSendMsg(line, CTLTEXT_MSG_SET_COLOR, MSG_ERROR_COLOR, 0);
     FrameSendMsg(line, CTLTEXT_MSG_SET_EFFECTS, 8, 0);
     FrameSetTimer(view, MSG_TIMER_ERROR_FADE, GM_ERROR_LINE_SECONDS);
-    s_msgWorld->sound(MSG_ERROR_SOUND);
+    s_msgWorld->sound(MSG_ERROR_SOUND, GM_SOUND_INTERFACE);
     FrameApplyForm(view, u"GmView-Popup");
 }
 
@@ -851,13 +880,22 @@ void OnSkillUse(unsigned, uint32_t id, uintptr_t w, uintptr_t)
     FrameBroadcastMsg(UI_MSG_CHAT_TEXT, MSG_CHANNEL_SKILL_USE, (uintptr_t)text);
 }
 
-// A hero joins with many attribute points unspent: a reminder naming the key of the deck
-// window, where they are spent.
-void OnHeroActivated(unsigned, uint32_t, uintptr_t w, uintptr_t)
+// A notice text naming the key bound to a key action, or the action's number when it is unbound.
+const uint16_t* IMsgKeyNotice(uint32_t text, uint32_t keyAction)
 {
-    const UiMsgHeroActivated& hero = IMsgPayload<UiMsgHeroActivated>(w);
+    if (const uint16_t* key = s_msgWorld->keyName(keyAction))
+        return TextEncodeStringArgs(text, (unsigned)TEXT_PARAM_CODED_FIRST, key, 0u);
+    char16_t number[12];
+    StrPrintf(number, arrsize(number), u"%u", keyAction);
+    return TextEncodeStringArgs(text, (unsigned)TEXT_PARAM_LITERAL_FIRST, number, 0u);
+}
+
+// A hero with many attribute points unspent: a reminder naming the key of the deck window,
+// where they are spent.
+void IMsgHeroAttributeNotice(uint32_t hero, uint32_t agent)
+{
     int32_t unspent = 0, total = 0;
-    s_msgWorld->attributePoints(hero.agent, &unspent, &total);
+    s_msgWorld->attributePoints(agent, &unspent, &total);
     if (unspent > MSG_ATTRIBUTE_NOTICE_MIN && 2 * (int64_t)unspent > total)
     {
         const uint16_t* key = s_msgWorld->keyName(GM_KEY_DECK);
@@ -866,12 +904,18 @@ void OnHeroActivated(unsigned, uint32_t, uintptr_t w, uintptr_t)
                                        (unsigned)TEXT_PARAM_CODED_FIRST, key, 0u)
                 : TextEncodeStringArgs(MSG_TEXT_ATTRIBUTE_POINTS, (unsigned)TEXT_PARAM_NUMBER_FIRST, (unsigned)unspent,
                                        (unsigned)TEXT_PARAM_LITERAL_FIRST, u"143", 0u);
-        IMsgHeroLine(hero.hero, hero.agent, notice);
+        IMsgHeroLine(hero, agent, notice);
     }
-    if (hero.hero == MSG_HERO_16 && s_msgWorld->missionFlag40000())
+    if (hero == MSG_HERO_16 && s_msgWorld->missionFlag40000())
         s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
                              TextEncodeStringArgs(MSG_TEXT_HERO_16_LINE, (unsigned)TEXT_PARAM_CODED_FIRST,
                                                   TextEncodeString(MSG_TEXT_HERO_16_ARG), 0u));
+}
+
+void OnHeroActivated(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgHeroActivated& hero = IMsgPayload<UiMsgHeroActivated>(w);
+    IMsgHeroAttributeNotice(hero.hero, hero.agent);
 }
 
 void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
@@ -1384,7 +1428,7 @@ void OnTradeStarted(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         return;
     const char16_t* form = u"GmView-Trade-Prompt";
     if (msg.prompt)
-        s_msgWorld->sound(MSG_TRADE_SOUND);
+        s_msgWorld->sound(MSG_TRADE_SOUND, GM_SOUND_INTERFACE);
     else
     {
         GmViewDialogShow(view, MSG_ROW_INVENTORY, true, 0);
@@ -1929,6 +1973,28 @@ void GmViewToggleSkillUseTexts(unsigned view)
 bool GmViewHandlesMsg(uint32_t id)
 {
     return IMsgFindRow(id) != nullptr;
+}
+
+void GmViewHeroNoticesAtEntry()
+{
+    const bool gameMap = GmViewWorldGet().mapKind() == MISSION_MAP_GAME;
+    GmMsgHero hero;
+    for (unsigned index = 0; s_msgWorld->heroAt(index, &hero); ++index)
+    {
+        IMsgHeroAttributeNotice(hero.hero, hero.agent);
+        if (!gameMap)
+            continue;
+        if (!hero.anySkill)
+            IMsgHeroLine(hero.hero, hero.agent, IMsgKeyNotice(MSG_TEXT_HERO_NO_SKILLS, GM_KEY_DECK));
+        if (!hero.weapon)
+            IMsgHeroLine(hero.hero, hero.agent, IMsgKeyNotice(MSG_TEXT_HERO_NO_WEAPON, GM_KEY_INVENTORY));
+    }
+}
+
+bool GmViewIsTradePartner(uint32_t agent)
+{
+    return agent && s_msgWorld->playerCharacter(agent) && agent != GmViewWorldGet().controlled() &&
+           !s_msgWorld->hostile(agent);
 }
 
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam)

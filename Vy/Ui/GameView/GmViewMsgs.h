@@ -263,6 +263,17 @@ constexpr uint32_t GM_VIEW_RANGE_PARTY_TAG = 0x04000000;
 constexpr uint32_t GM_VIEW_FLAG_EXAMINE = 0x8; // a game master's examine mode
 constexpr float GM_ERROR_LINE_SECONDS = 1.5f;
 
+// How the view's sounds play: as the interface's own sounds, or as game sounds without a handle.
+constexpr uint32_t GM_SOUND_INTERFACE = 0, GM_SOUND_GAME = 0x41;
+
+// A hero of the account as the view's notices read it.
+struct GmMsgHero
+{
+    uint32_t hero, agent;
+    bool anySkill; // one of its eight skill slots holds a skill
+    bool weapon;   // it holds an item in equipment slot 0
+};
+
 struct GmMsgWorld
 {
     void (*chatLine)(unsigned channel, const uint16_t* coded);
@@ -280,7 +291,7 @@ struct GmMsgWorld
     void (*selection)(bool enabled);
     void (*sendSelect)(uint32_t agent, uint32_t player);
     bool (*missionFlag40000)();
-    void (*sound)(uint32_t file);
+    void (*sound)(uint32_t file, uint32_t flags); // an archive file; GM_SOUND_INTERFACE: the interface's
     void (*tradeRequest)(uint32_t agent);
     void (*tradeCancel)();
     // The agent under a screen point (-1 to 1 from the lower left) that passes the filter, or 0.
@@ -288,6 +299,8 @@ struct GmMsgWorld
     uint32_t (*mission)();
     const char16_t* (*searchEntryName)(uint32_t entry); // a party search entry's; null: not listed
     bool (*partyLeader)(); // the local player leads the party
+    // The account's heroes in the world in the character client's order; false past the last.
+    bool (*heroAt)(unsigned index, GmMsgHero* hero);
     uint32_t (*agentPlayer)(uint32_t agent); // the player whose character the agent is; 0: none
     // The party-tag record of a player: whether it names that player, and its tag kind.
     bool (*partyTag)(uint32_t player, uint32_t* kind);
@@ -337,6 +350,13 @@ void GmViewPetCommanderClose(unsigned view, uint32_t pet);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
+// Whether the trade button offers a trade with the agent: another player's character that is not
+// hostile.
+bool GmViewIsTradePartner(uint32_t agent);
+// The notices of the account's heroes as the player enters a map: each hero's unspent attribute
+// points and, in a game map, a hero without skills or without a weapon, each naming the key that
+// opens the window to mend it.
+void GmViewHeroNoticesAtEntry();
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);

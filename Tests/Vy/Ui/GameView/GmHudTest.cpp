@@ -8,6 +8,16 @@ using namespace hudtest;
 namespace
 {
 
+// What the HUD asked of the agent view's interaction filter, in order.
+std::vector<std::string> FilterCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : HudFake::calls)
+        if (call.rfind("filter", 0) == 0)
+            calls.push_back(call);
+    return calls;
+}
+
 // The children every HUD has after the player's own: from the blurb queue to the target panel.
 const std::vector<Child> s_commonTail = {
     {1, nullptr, 0x80, false},
@@ -282,9 +292,9 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     CreateView();
     EXPECT_TRUE(GmViewProximityShown());
     EXPECT_TRUE(FrameGetChild(m_view, 102));
-    EXPECT_EQ(HudFake::calls, std::vector<std::string>{"filter+1777"});
+    EXPECT_EQ(FilterCalls(), std::vector<std::string>{"filter+1777"});
     GmViewProximityUpdate(m_view, false); // no change: nothing happens
-    EXPECT_EQ(HudFake::calls.size(), 1u);
+    EXPECT_EQ(FilterCalls().size(), 1u);
 
     static std::vector<uint32_t> s_notices;
     s_notices.clear();
@@ -306,7 +316,7 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     GmViewProximityUpdate(m_view, false);
     EXPECT_FALSE(FrameGetChild(m_view, 102));
     EXPECT_FALSE(GmViewProximityShown());
-    EXPECT_EQ(HudFake::calls, (std::vector<std::string>{"filter+1777", "filter-1777"}));
+    EXPECT_EQ(FilterCalls(), (std::vector<std::string>{"filter+1777", "filter-1777"}));
     EXPECT_EQ(s_notices, (std::vector<uint32_t>{4, 5, 1, 2}));
     // Once gone, nothing more is broadcast; a cinematic keeps it away in an outpost too.
     GmViewProximityUpdate(m_view, false);
@@ -319,7 +329,7 @@ TEST_F(GmHudTest, TheGamepadBringsTheProximityPanelAndItsNoticesGoNewestFirst)
     HudFake::mapKind = 0;
     GmViewProximityUpdate(m_view, false);
     EXPECT_TRUE(FrameGetChild(m_view, 102));
-    EXPECT_EQ(HudFake::calls.back(), "filter+1696");
+    EXPECT_EQ(FilterCalls().back(), "filter+1696");
 }
 
 TEST_F(GmHudTest, WithoutTheGamepadFeatureOrAsObserverNoProximityPanel)
@@ -332,9 +342,9 @@ TEST_F(GmHudTest, WithoutTheGamepadFeatureOrAsObserverNoProximityPanel)
         CreateView();
         GmViewProximityUpdate(m_view, false);
         EXPECT_FALSE(FrameGetChild(m_view, 102)) << observing;
+        EXPECT_TRUE(FilterCalls().empty()) << observing;
         FrameDestroy(m_view);
     }
-    EXPECT_TRUE(HudFake::calls.empty());
 }
 
 TEST_F(GmHudTest, PartsAreTheirRegisteredProceduresOrStandInsNamingThem)
@@ -445,4 +455,24 @@ TEST_F(GmHudTest, ThePartsOfTheControlledAgentTakeItOnceThePlayerControlsIt)
         last[part] = agent;
     for (const GmHudPart part : PARTS)
         EXPECT_EQ(last[part], 40u) << part;
+}
+
+// Taking up the gamepad in the world, or putting it down, switches the agent view's automatic
+// targeting and brings the proximity panel or takes it away; the view starts with the input's.
+TEST_F(GmHudTest, TakingUpTheGamepadBringsItsTargetingAndProximityPanel)
+{
+    HudFake::gamepad = true; // the server's feature switch
+    HudFake::gamepadActive = false;
+    CreateView();
+    EXPECT_EQ(HudFake::autoTargetGamepad, 0);
+    EXPECT_FALSE(FrameGetChild(m_view, 102));
+    for (const bool active : {true, false})
+    {
+        HudFake::gamepadActive = active;
+        const FrameMsgPair change = {0, active ? 1u : 0u};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_GAMEPAD_ACTIVE, nullptr, GM_VIEW_STYLES, 0, 0};
+        GmViewFrameProc(hdr, (uintptr_t)&change, 0);
+        EXPECT_EQ(HudFake::autoTargetGamepad, active ? 1 : 0) << active;
+        EXPECT_EQ(FrameGetChild(m_view, 102) != 0, active) << active;
+    }
 }

@@ -284,3 +284,50 @@ TEST_F(GmViewKeysTest, ObserversLeaveThroughAConfirmation)
     EXPECT_TRUE(FrameGetChild(m_view, 97));
     EXPECT_FALSE(DialogGetFrame(m_view, 26));
 }
+
+// The start menu's world map and leave items do what their keys do: the map opens and closes
+// again, and an observer is asked before leaving.
+TEST_F(GmViewKeysTest, TheStartMenusMapAndLeaveItemsRunLikeTheirKeys)
+{
+    constexpr unsigned ITEM_WORLD_MAP = 8, ITEM_LEAVE_OBSERVING = 11;
+    constexpr uintptr_t MAP_OPENING = 0, MAP_CLOSING = 1;
+    CreateView();
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_WORLD_MAP), 1u);
+    const unsigned map = FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(FrameGetUserData(map), MAP_OPENING);
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_WORLD_MAP), 1u);
+    EXPECT_EQ(FrameGetUserData(map), MAP_CLOSING);
+    FrameDestroy(m_view);
+
+    HudFake::observing = true;
+    CreateView();
+    EXPECT_FALSE(FrameGetChild(m_view, GM_HUD_CHILD_OBSERVE_EXIT));
+    EXPECT_EQ(GmViewStartMenuRun(m_view, ITEM_LEAVE_OBSERVING), 1u);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_HUD_CHILD_OBSERVE_EXIT));
+}
+
+// The agents' names the player chose to see (flag preferences 89 and 90) show from the moment the
+// view is made, not only after the first name key.
+TEST_F(GmViewKeysTest, TheChosenNamesShowOnEntry)
+{
+    constexpr uint32_t GROUP_B = 8200, GROUP_A = 0xA000693; // a game map, playing
+    struct Row
+    {
+        bool a, b;
+        uint32_t mask;
+    } rows[] = {{false, false, 0}, {false, true, GROUP_B}, {true, false, GROUP_A}, {true, true, GROUP_A | GROUP_B}};
+    for (const Row& row : rows)
+    {
+        HudFake::flags[89] = row.a;
+        HudFake::flags[90] = row.b;
+        HudFake::calls.clear();
+        CreateView();
+        Calls names;
+        for (const std::string& call : HudFake::calls)
+            if (call.rfind("names", 0) == 0)
+                names.push_back(call);
+        EXPECT_EQ(names, Calls{"names " + std::to_string(row.mask)}) << row.a << row.b;
+        FrameDestroy(m_view);
+    }
+}

@@ -73,6 +73,8 @@ const UiMsgSpeech s_playerSpeech = {3, nullptr, 0, 4, 0};
 // A chat line as the communication client posts it: wparam the channel, lparam the coded text.
 UiMsgChatText s_error = {7, nullptr}, s_notError = {5, nullptr};
 const void* const kErrorChannel = (const void*)(uintptr_t)7;
+// A view made again shows the names the player chose: both groups, in a game map, playing.
+const std::string kNamesOfBothGroups = "names " + std::to_string(8200 | 0xA000693);
 const void* const kOtherChannel = (const void*)(uintptr_t)5;
 const void* const kGuildChannel = (const void*)(uintptr_t)10;
 
@@ -277,7 +279,8 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"pre-game message while the view exists: ignored", UI_MSG_PREGAME_ONLY, nullptr, {}, 0, 0},
         {"window opened with its record", 0x10000041, &s_notify, {}, 19 + 9, 1},
         {"window re-created with its record", 0x10000028, &s_notify, {}, 19 + 7, 1},
-        {"death", UI_MSG_DEATH_START, nullptr, {"sound 265625"}, 0, 0},
+        {"death", UI_MSG_DEATH_START, nullptr, {"game sound 265625"}, 0, 0},
+        {"revival", UI_MSG_DEATH_END, nullptr, {"game sound 265626"}, 0, 0},
         {"party search request", PARTY_MSG_SEARCH_REQUEST_IN, s_searchListed, {"chat 10"}, 0, 0},
         {"party search request from an entry no longer listed: none", PARTY_MSG_SEARCH_REQUEST_IN, s_searchGone, {}, 0,
          0},
@@ -503,11 +506,11 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
          }},
         {"hero 16 elsewhere: no line", UI_MSG_HERO_ACTIVATED, &s_hero16, {}, 0, 0},
         // The view built afresh: its own children go, the HUD comes back, attached feeds stay.
-        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x02000009, 0,
+        {"rebuild: dynamic children go", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, 0x02000009, 0,
          [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
-        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {}, GM_HUD_CHILD_SKILL_BAR, 1,
+        {"rebuild: the HUD is made again", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, GM_HUD_CHILD_SKILL_BAR, 1,
          [] { FrameDestroy(FrameGetChild(GmViewGetFrame(), GM_HUD_CHILD_SKILL_BAR)); }},
-        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {}, 0x7F000001, 1,
+        {"rebuild: attached children stay", UI_MSG_VIEW_REBUILD, s_rebuild, {kNamesOfBothGroups}, 0x7F000001, 1,
          [] { FrameCreate(GmViewGetFrame(), 0, 0x7F000001, FrameDefProc, 0, nullptr); }},
         {"rebuild of another kind: nothing", UI_MSG_VIEW_REBUILD, s_rebuildOther, {}, 0x02000009, 1,
          [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
@@ -1150,4 +1153,71 @@ TEST_F(GmViewMsgsTest, ItemNoticesForgetOrDropTheItemsPicture)
     EXPECT_EQ(Send(ITEM_MSG_CHANGED, nullptr), 0u) << "no payload: nothing";
     FrameDestroy(m_view);
     FrameDestroy(listener);
+}
+
+// Leaving the map is heard by a player, not by an observer.
+TEST_F(GmViewMsgsTest, LeavingTheMapSoundsForAPlayerOnly)
+{
+    for (const bool observing : {false, true})
+    {
+        HudFake::observing = observing;
+        CreateView();
+        HudFake::calls.clear();
+        FrameDestroy(m_view);
+        const bool heard = std::count(HudFake::calls.begin(), HudFake::calls.end(), "game sound 265626") == 1;
+        EXPECT_EQ(heard, !observing) << observing;
+    }
+}
+
+// Entering a game map, each hero of the account that has no skills or no weapon gets a party line
+// naming the key of the window that mends it (the key's own name when bound, else the key
+// action's number); an outpost shows neither, and the attribute reminder comes in both.
+TEST_F(GmViewMsgsTest, TheAccountsHeroesAreRemindedOnEntryOfWhatTheyLack)
+{
+    constexpr unsigned HERO_LINE = 1643, NO_SKILLS = 56560, NO_WEAPON = 56561, POINTS = 56362;
+    const auto line = [](const uint16_t* notice)
+    {
+        return std::u16string((const char16_t*)TextEncodeStringArgs(HERO_LINE, 10u, TextEncodeString(3), 11u,
+                                                                     notice, 0u));
+    };
+    const auto noSkills = [&] { return line(TextEncodeStringArgs(NO_SKILLS, 10u, TextEncodeString(5), 0u)); };
+    const auto noWeapon = [&] { return line(TextEncodeStringArgs(NO_WEAPON, 7u, u"139", 0u)); };
+    const auto points = [&]
+    { return line(TextEncodeStringArgs(POINTS, 1u, 12u, 10u, TextEncodeString(5), 0u)); };
+    struct Row
+    {
+        const char* name;
+        uint32_t mapKind;
+        int32_t unspent;
+        std::vector<std::function<std::u16string()>> lines;
+    } rows[] = {
+        {"game map", 1, 0, {noSkills, noWeapon}},
+        {"game map with points unspent", 1, 12, {points, noSkills, points, noWeapon, points}},
+        {"outpost", 0, 0, {}},
+        {"outpost with points unspent", 0, 12, {points, points, points}},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mapKind = row.mapKind;
+        HudFake::heroes = {5, 6, 7};
+        HudFake::deckKeyBound = true; // the inventory's key stays unbound
+        HudFake::unspentPoints = row.unspent;
+        HudFake::totalPoints = 20;
+        // Hero 5 has no skills, hero 6 no weapon, hero 7 both.
+        HudFake::accountHeroes = {{5, 50, false, true}, {6, 60, true, false}, {7, 70, true, true}};
+        CreateView();
+        std::vector<std::u16string> expected;
+        for (const auto& make : row.lines)
+            expected.push_back(make());
+        EXPECT_EQ(HudFake::chatTexts, expected) << row.name;
+        for (const std::string& call : HudFake::calls)
+        {
+            if (call.rfind("chat", 0) == 0)
+            {
+                EXPECT_EQ(call, "chat 11") << row.name;
+            }
+        }
+        FrameDestroy(m_view);
+    }
 }

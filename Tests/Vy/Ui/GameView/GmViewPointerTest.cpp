@@ -545,3 +545,66 @@ TEST_F(GmViewPointerTest, TheJoystickSteers)
     EXPECT_EQ(s_aims[2].y, 0);
     GmWalkWorldSetForTests(&WalkWorldQuiet());
 }
+
+// What the view does when the trade, inventory and mission choice windows tell it something: the
+// trade button comes back only for a partner still targeted, the PvP item window opens only in an
+// outpost for a character that may make them, and the party window hears the mission choice.
+TEST_F(GmViewPointerTest, TradeInventoryAndMissionChoiceNotifications)
+{
+    constexpr uint32_t TRADE = 19 + GM_DLG_TRADE, INVENTORY = 19 + GM_DLG_INVENTORY;
+    constexpr uint32_t SELECT_MISSION = 19 + GM_DLG_SELECT_MISSION;
+    HudFake::players = {6, 7, HudFake::controlled};
+    HudFake::hostile = {7};
+    struct TradeRow
+    {
+        uint32_t target;
+        bool shown;
+    } tradeRows[] = {{6, true}, {7, false}, {8, false}, {HudFake::controlled, false}, {0, false}};
+    for (const TradeRow& row : tradeRows)
+    {
+        GmViewSetShowMask(m_view, GM_VIEW_CHILD_TRADE_BUTTON, false, GM_SHOW_GAME);
+        HudFake::target = row.target;
+        GmViewDialogShow(m_view, GM_DLG_TRADE, true, 0);
+        GmViewDialogShow(m_view, GM_DLG_TRADE, false, 0); // the window tells its destruction
+        EXPECT_EQ(GmViewGetShowMask(GM_VIEW_CHILD_TRADE_BUTTON) == 0, row.shown) << row.target;
+    }
+    HudFake::target = 6;
+    GmViewSetShowMask(m_view, GM_VIEW_CHILD_TRADE_BUTTON, false, GM_SHOW_GAME);
+    Notify(TRADE, 7, 0);
+    EXPECT_NE(GmViewGetShowMask(GM_VIEW_CHILD_TRADE_BUTTON), 0) << "only its end brings the button back";
+
+    struct PvpRow
+    {
+        uint32_t mapKind;
+        bool flag, opens;
+    } pvpRows[] = {{0, true, true}, {0, false, false}, {1, true, false}};
+    for (const PvpRow& row : pvpRows)
+    {
+        HudFake::mapKind = row.mapKind;
+        HudFake::pvpFlag = row.flag;
+        FrameDestroy(m_view);
+        CreateView();
+        GmViewDialogShow(m_view, GM_DLG_INVENTORY, true, 0);
+        Notify(INVENTORY, 11, 0);
+        EXPECT_EQ(DialogGetFrame(m_view, GM_DLG_PVP_ITEM_CREATE) != 0, row.opens) << row.mapKind << row.flag;
+    }
+
+    static std::vector<std::string> s_partyHeard;
+    s_partyHeard.clear();
+    GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW,
+                     [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                     {
+                         if (hdr.msgId == 89 || hdr.msgId == 91)
+                             s_partyHeard.push_back(std::to_string(hdr.msgId) + " " + std::to_string(w) + " " +
+                                                    std::to_string(l));
+                         return FrameDefProc(hdr, w, l);
+                     });
+    HudFake::party = true;
+    GmViewPartyWindowShow(m_view, true);
+    ASSERT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    GmViewDialogShow(m_view, GM_DLG_SELECT_MISSION, true, 0);
+    const uint32_t choice[3] = {77, 2, 9};
+    Notify(SELECT_MISSION, 7, (uintptr_t)choice);
+    GmViewDialogShow(m_view, GM_DLG_SELECT_MISSION, false, 0);
+    EXPECT_EQ(s_partyHeard, (std::vector<std::string>{"89 77 2", "91 0 0"}));
+}
