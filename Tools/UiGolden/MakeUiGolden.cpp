@@ -10,22 +10,14 @@
 //   with texture coordinates inset by half a texel at the art's outer edges; a nine-grid's
 //   corners are a third of the art's size, the same on screen and in the art.
 // - An image of an image list spans its cell less half a texel at each side.
-// - Text is drawn by the font of the scene, every glyph a full block of 5 x 24 advancing 6: a
-//   run of n glyphs measures 6n. A line of width w placed at (x, y) shows the texels of its
-//   glyph page one to a pixel over the pixels x to x + w and y to y + 23: the page's first
-//   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
-//   The page holds the glyphs' coverage turned into colour by the text's effect (plain, or
-//   glow: a 5 x 5 neighbourhood of coverage darkening the pixel as a black shadow) through the
-//   colour ramp of the font's levels (0, 255, 255, 255), in 4 bits per channel.
+// - Text is drawn by the font of the scene (Tools/UiGolden/UiGoldenDraw.h): a run of n glyphs
+//   measures 6n.
 // - Content is drawn frame by frame, parent before child and popups last, each frame's layers
 //   in order; a frame's layers 4 to 8 are clipped to its visible rect (an edit box's visible
 //   rect is its client, the other frames' the screen's).
-// - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
-//   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
-//   edges through pixel centres fall as on the window.
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Ui/UiSkinScene.h"
-#include "Tools/GlesGolden/GoldenGles.h"
+#include "Tools/UiGolden/UiGoldenDraw.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,34 +30,13 @@ namespace
 
 using namespace uiscene;
 
-// Positions in the picture's pixels, y up, to clip space of a target whose row 0 is the picture's
-// top row.
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec2 position;\n"
-                        "layout(location = 1) in vec2 uv;\n"
-                        "uniform vec2 screen;\n"
-                        "out vec2 v_uv;\n"
-                        "void main() {\n"
-                        "  v_uv = uv;\n"
-                        "  vec2 p = vec2(position.x + 0.5, screen.y - position.y + 0.5);\n"
-                        "  vec2 c = p / screen * 2.0 - 1.0;\n"
-                        "  gl_Position = vec4(c, 0.0, 1.0);\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "uniform sampler2D tex;\n"
-                          "in vec2 v_uv;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = texture(tex, v_uv);\n"
-                          "}\n";
+using UiGolden::GLOW;
+using UiGolden::PLAIN;
 
-GLuint s_program = 0;
-
-struct Vertex
+UiGolden::Box IBox(const Box& b)
 {
-    float x, y, u, v;
-};
+    return {b.x0, b.y0, b.x1, b.y1};
+}
 
 // ---- Textures ----------------------------------------------------------------------------------
 
@@ -86,40 +57,10 @@ GLuint IArtTexture(uint32_t id)
     return texture;
 }
 
-// Draws triangles of the vertices with the texture, blended by its alpha, clipped to the box.
-void IDraw(GLuint texture, const std::vector<Vertex>& vertices,
-           const std::vector<uint16_t>& indices, const Box& clip)
-{
-    glScissor((GLint)clip.x0, (GLint)(HEIGHT - clip.y1), (GLsizei)(clip.x1 - clip.x0),
-              (GLsizei)(clip.y1 - clip.y0));
-    GLuint array, buffers[2];
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void*)8);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(2, buffers);
-}
-
-constexpr Box SCREEN = {0, 0, (float)WIDTH, (float)HEIGHT};
-
 // A quad over the box with the texture rect {u at x0, v at y1 (top), u at x1, v at y0}.
-void IQuad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB,
-           const Box& clip = SCREEN)
+void IQuad(GLuint texture, const Box& r, float uL, float vT, float uR, float vB)
 {
-    IDraw(texture,
-          {{r.x0, r.y0, uL, vB}, {r.x1, r.y0, uR, vB}, {r.x0, r.y1, uL, vT}, {r.x1, r.y1, uR, vT}},
-          {0, 2, 1, 1, 2, 3}, clip);
+    UiGolden::Quad(texture, IBox(r), uL, vT, uR, vB);
 }
 
 // ---- Art -------------------------------------------------------------------------------------
@@ -144,7 +85,7 @@ void INineGrid(const Box& r, uint32_t id)
     const float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
     const float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
     const float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
-    std::vector<Vertex> vertices;
+    std::vector<UiGolden::Vertex> vertices;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             vertices.push_back({xs[i], ys[j], us[i], vs[j]});
@@ -155,7 +96,7 @@ void INineGrid(const Box& r, uint32_t id)
             const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
             indices.insert(indices.end(), {a, c, b, b, c, d});
         }
-    IDraw(IArtTexture(id), vertices, indices, SCREEN);
+    UiGolden::Draw(IArtTexture(id), vertices, indices, UiGolden::Screen());
 }
 
 // Image `index` of the image list over the art, its cells row by row.
@@ -172,97 +113,19 @@ void IImage(const Box& r, uint32_t id, unsigned index)
 
 // ---- Text ------------------------------------------------------------------------------------
 
-enum Effect
-{
-    PLAIN,
-    GLOW,
-};
-
 float ITextWidth(const char16_t* text)
 {
-    return 6.0f * std::char_traits<char16_t>::length(text);
+    return UiGolden::TextAdvance(text);
 }
 
-// A colour of 8-bit channels kept in 4 bits (the glyph pages' pixels), widened again.
-uint32_t I4444(uint32_t argb)
+void IText(float x, float y, const char16_t* text, uint32_t color, UiGolden::Effect effect)
 {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t v = argb >> shift & 0xFF;
-        out |= ((v - (v >> 4) + 8) >> 4) * 17 << shift;
-    }
-    return out;
+    UiGolden::Text(x, y, text, color, effect);
 }
 
-// The colour ramp of the font's levels (0, 255, 255, 255) for a coverage v over a black shadow
-// of coverage 16 r (row 0: no shadow).
-uint32_t IRamp(uint32_t color, unsigned row, unsigned v)
+void IText(float x, float y, const char16_t* text, uint32_t color, UiGolden::Effect effect, const Box& clip)
 {
-    const uint32_t a = color >> 24;
-    auto alpha = [a](unsigned j) { return j == 0 ? 0 : j < 255 ? a * j / 255 : a; };
-    const uint32_t aT = alpha(v);
-    if (row == 0)
-        return aT << 24 | (color & 0xFFFFFF);
-    const uint32_t aS = alpha(16 * (row - 1));
-    const uint32_t total = 255 - (255 - aS) * (255 - aT) / 255;
-    uint32_t out = total << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-        const uint32_t ch = color >> shift & 0xFF;
-        out |= (total ? ch * aT / total : ch) << shift;
-    }
-    return out;
-}
-
-// One line of text with its lower-left corner at (x, y), clipped to the box.
-void IText(float x, float y, const char16_t* text, uint32_t color, Effect effect,
-           const Box& clip = SCREEN)
-{
-    const unsigned n = (unsigned)std::char_traits<char16_t>::length(text);
-    const unsigned w = 6 * n;
-    // The glyph page: the band of coverage with a spare column on each side of the text and a
-    // spare row below the cell, its sides powers of two (at least the band's height).
-    unsigned bandW = 4;
-    while (bandW < w + 2)
-        bandW *= 2;
-    const unsigned pageW = std::max(bandW, 32u), pageH = 32;
-    std::vector<unsigned> coverage((size_t)bandW * pageH, 0);
-    for (unsigned g = 0; g < n; ++g)
-        for (unsigned row = 0; row < 24; ++row)
-            for (unsigned c = 0; c < 5; ++c)
-                coverage[(size_t)row * bandW + 1 + 6 * g + c] = 255;
-    auto at = [&](int c, int row)
-    {
-        return c < 0 || row < 0 || c >= (int)bandW || row >= (int)pageH
-                   ? 0u
-                   : coverage[(size_t)row * bandW + c];
-    };
-    // Texels past the band stay clear.
-    std::vector<uint32_t> texels((size_t)pageW * pageH, 0);
-    for (unsigned row = 0; row < pageH; ++row)
-        for (unsigned c = 0; c < bandW; ++c)
-        {
-            const unsigned v = at((int)c, (int)row);
-            unsigned shadowRow = 0;
-            if (effect == GLOW)
-            {
-                unsigned sum = 0;
-                for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx)
-                        sum += at((int)c + dx, (int)row + dy);
-                const unsigned s = sum / 12;
-                shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
-            }
-            texels[(size_t)row * pageW + c] = I4444(IRamp(color, shadowRow, v));
-        }
-    // One quad w + 1 wide and a cell high, from the centre of the spare column to the centre of
-    // the column after the text and from the centre of the cell's first row to that of the
-    // spare row: one texel to a pixel.
-    const GLuint texture = GoldenArgbTexture(pageW, pageH, texels, GL_NEAREST);
-    IQuad(texture, {x, y, x + w + 1, y + 24}, 0.5f / pageW, 0.5f / pageH, (w + 1.5f) / pageW,
-          24.5f / pageH, clip);
-    glDeleteTextures(1, &texture);
+    UiGolden::Text(x, y, text, color, effect, IBox(clip));
 }
 
 // ---- The scene -------------------------------------------------------------------------------
@@ -369,18 +232,20 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    s_program = GoldenLink(gles, s_vertex, s_fragment);
-    if (!s_program)
+    const GLuint program = GoldenLink(gles, UiGolden::VERTEX, UiGolden::FRAGMENT);
+    if (!program)
         return 1;
+    UiGolden::width = WIDTH;
+    UiGolden::height = HEIGHT;
     // Rasterised top row first: GL's row 0 is the picture's top row.
     CGoldenTarget target(WIDTH, HEIGHT, false);
     const uint32_t c = CLEAR;
     glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    glUseProgram(s_program);
-    glUniform1i(glGetUniformLocation(s_program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(s_program, "screen"), (float)WIDTH, (float)HEIGHT);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "tex"), 0);
+    glUniform2f(glGetUniformLocation(program, "screen"), (float)WIDTH, (float)HEIGHT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);

@@ -1,0 +1,59 @@
+// The attributes window of the window picture test: where it lies, the character it shows and
+// the texts it reads, shared by the test (Tests/Vy/Ui/Attributes/Gles) and the reference program
+// that draws the golden picture from these values with raw OpenGL ES (Tools/UiGolden).
+// Coordinates are screen pixels with y up, one frame unit a pixel.
+#pragma once
+
+#include <cstdint>
+
+namespace attribscene
+{
+
+struct Box
+{
+    float x0, y0, x1, y1;
+};
+
+constexpr unsigned WIDTH = 1024;
+constexpr unsigned HEIGHT = 768;
+constexpr uint32_t CLEAR = 0xFF181818;
+
+// The fixed font: every glyph a block of 5 x 24 pixels advancing 6, lines of 24.
+constexpr float GLYPH_W = 5;
+constexpr float GLYPH_ADVANCE = 6;
+constexpr float LINE_H = 24;
+
+// The window: plain (no dialog skin), its rect on the screen.
+constexpr Box WINDOW = {40, 40, 760, 600};
+
+// The character: agent AGENT with one attribute of rank RANK, its level LEVEL (a bonus above the
+// rank), a decrease refunding REFUND and the next rank costing COST, with POINTS unspent.
+constexpr uint32_t AGENT = 70;
+constexpr uint32_t ATTRIBUTE = 20;
+constexpr int32_t RANK = 5, LEVEL = 7, REFUND = 3, COST = 4, POINTS = 9;
+// Experience within the first level's range, character level and skill points (stats 0, 9, 13).
+constexpr uint32_t EXPERIENCE = 1000, CHAR_LEVEL = 3, SKILL_POINTS = 2;
+// The range of the level EXPERIENCE lies in, as the character data's experience table has it.
+constexpr uint32_t LEVEL_START = 0, LEVEL_END = 2000;
+// The always shown faction's amount and maximum.
+constexpr uint32_t FACTION_AMOUNT = 250, FACTION_MAX = 1000;
+
+// The texts, by id, as the string files hold them; every other text is empty. Numbers have one
+// digit and the bars no text.
+struct Text
+{
+    uint32_t id;
+    const char16_t* text;
+};
+constexpr Text TEXTS[] = {
+    {4, u"%num1%"},
+    {768, u"Lvl"},
+    {772, u"Pts"},
+    {27539, u"Fac"},
+    {27540, u"Tit"},
+    {61659, u"Acc"},
+};
+constexpr const char16_t* ATTRIBUTE_NAME = u"Axe";
+constexpr const char16_t* FACTION_NAME = u"Vale";
+
+} // namespace attribscene
