@@ -3,7 +3,7 @@
 // raw GL calls, from the scene's values and the window's and controls' published arrangement
 // written out below, and writes the picture (top row first) as a PNG file. Nothing of the engine
 // is linked. The scene's archive holds no skin art, so what shows is the window's own layout: its
-// texts and the filled part of its bars.
+// texts, the filled part of its bars and the rank buttons' art.
 //   MakeAttribGolden <output file>
 //
 // The arrangement, in the picture's pixels (y up, one frame unit a pixel), beyond the text rules
@@ -18,7 +18,12 @@
 //   (24 each), 6, the experience panel, 6 and the tab control filling the rest.
 // - An attribute row: decrease button, increase button and level 32 x 32 each, 6, the name in the
 //   rest of the row; the row is 32 high and 2 apart from the next, the first at the list's top.
-//   A button's caption is centred in it less the framed button's margins {10, 11, 10, 9}.
+//   A rank button shows its art's image of the state (normal 0, lit 1, pressed 2, disabled 3, the
+//   increase button's four after the decrease button's) over a 32 x 32 square centred in it, the
+//   image spanning its cell less half a texel at each side, and its caption centred in the square
+//   shifted by (dx, dy): dx -1 under the mouse, one less when disabled; dy -1 for the decrease
+//   button, -2 for the increase button (-3 pressed, one less when disabled). The caption is 0xFFF0F0F0,
+//   0xFFFFF5DF lit, 0xFFA0A0A0 disabled.
 // - The experience panel: the bar over the column's width, 6, two stat lines of 150 x 24, 6
 //   apart. A stat line's client lies 2 inside its top and bottom; its label is at the left,
 //   vertically centred in the client, its value box (the value's least width 23 plus margins
@@ -99,6 +104,28 @@ Box IInset(const Box& r, float l, float b, float rt, float t)
     return {r.x0 + l, r.y0 + b, r.x1 - rt, r.y1 - t};
 }
 
+// Image `index` of the rank buttons' art over the box, its cells row by row.
+void IRankImage(const Box& r, unsigned index)
+{
+    const float w = RANK_ART_WIDTH, h = RANK_ART_HEIGHT;
+    const unsigned columns = RANK_ART_WIDTH / RANK_ART_CELL;
+    const float u = (float)(index % columns * RANK_ART_CELL) / w + 0.5f / w;
+    const float v = (float)(index / columns * RANK_ART_CELL) / h + 0.5f / h;
+    static GLuint s_texture = GoldenArgbTexture(RANK_ART_WIDTH, RANK_ART_HEIGHT, RankArtTexels(), GL_LINEAR);
+    UiGolden::Quad(s_texture, {r.x0, r.y0, r.x1, r.y1}, u, v, u + (RANK_ART_CELL - 1) / w, v + (RANK_ART_CELL - 1) / h);
+}
+
+// A rank button at rest (not under the mouse, focused or pressed).
+void IRankButton(const Box& button, unsigned kind, bool enabled, const std::u16string& caption)
+{
+    const float cx = (button.x0 + button.x1) / 2, cy = (button.y0 + button.y1) / 2, half = RANK_ART_CELL / 2.0f;
+    IRankImage({cx - half, cy - half, cx + half, cy + half}, (enabled ? 0 : 3) + 4 * kind);
+    const float dx = enabled ? 0.0f : -1.0f;
+    const float dy = kind == 0 ? -1.0f : enabled ? -2.0f : -3.0f;
+    const uint32_t color = enabled ? 0xFFF0F0F0 : 0xFFA0A0A0;
+    ICentred({cx - half + dx, cy - half + dy, cx + half + dx, cy + half + dy}, caption, true, color, PLAIN);
+}
+
 void IBar(const Box& r, uint32_t value, uint32_t max)
 {
     const float share = max ? std::min((float)value / (float)max, 1.0f) : 0;
@@ -116,8 +143,11 @@ void IScene()
         const Box inc = {dec.x1, row.y0, dec.x1 + 32, row.y1};
         const Box level = {inc.x1, row.y0, inc.x1 + 32, row.y1};
         const Box name = {level.x1 + 6, row.y0, row.x1, row.y1};
-        ICentred(IInset(dec, 10, 11, 10, 9), INumber(REFUND), true, WHITE, PLAIN);
-        ICentred(IInset(inc, 10, 11, 10, 9), INumber(COST), true, WHITE, PLAIN);
+        // The character stands in an outpost: the decrease button is enabled; the increase button
+        // is disabled while the points fall short of the cost.
+        const bool incEnabled = POINTS >= COST;
+        IRankButton(dec, 0, true, INumber(REFUND));
+        IRankButton(inc, 1, incEnabled, INumber(COST));
         const uint32_t levelColor = LEVEL < RANK ? LEVEL_BELOW : LEVEL > RANK ? LEVEL_ABOVE : LEVEL_EVEN;
         ICentred(level, INumber(LEVEL), true, levelColor, PLAIN);
         ILeft(name, ATTRIBUTE_NAME, NAME_COLOR);

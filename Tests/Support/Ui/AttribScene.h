@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace attribscene
 {
@@ -27,16 +28,34 @@ constexpr float LINE_H = 24;
 constexpr Box WINDOW = {40, 40, 760, 600};
 
 // The character: agent AGENT with one attribute of rank RANK, its level LEVEL (a bonus above the
-// rank), a decrease refunding REFUND and the next rank costing COST, with POINTS unspent.
+// rank), a decrease refunding REFUND and the next rank costing COST, with POINTS unspent (too few:
+// the increase button is disabled; in the outpost the decrease button is enabled).
 constexpr uint32_t AGENT = 70;
 constexpr uint32_t ATTRIBUTE = 20;
-constexpr int32_t RANK = 5, LEVEL = 7, REFUND = 3, COST = 4, POINTS = 9;
+constexpr int32_t RANK = 5, LEVEL = 7, REFUND = 3, COST = 4, POINTS = 2;
 // Experience within the first level's range, character level and skill points (stats 0, 9, 13).
 constexpr uint32_t EXPERIENCE = 1000, CHAR_LEVEL = 3, SKILL_POINTS = 2;
 // The range of the level EXPERIENCE lies in, as the character data's experience table has it.
 constexpr uint32_t LEVEL_START = 0, LEVEL_END = 2000;
 // The always shown faction's amount and maximum.
 constexpr uint32_t FACTION_AMOUNT = 250, FACTION_MAX = 1000;
+
+// The rank buttons' art (the only art in the archive): eight 32 x 32 cells of one colour each in
+// a 128 x 64 texture, row by row: normal, lit, pressed and disabled of the decrease button, then
+// of the increase button.
+constexpr unsigned RANK_ART_WIDTH = 128, RANK_ART_HEIGHT = 64, RANK_ART_CELL = 32;
+constexpr uint32_t RANK_ART_CELLS[8] = {0xFF304070, 0xFF4060A0, 0xFF203050, 0xFF404040,
+                                        0xFF307040, 0xFF40A060, 0xFF205030, 0xFF505050};
+
+// The art's texels, rows top first.
+inline std::vector<uint32_t> RankArtTexels()
+{
+    std::vector<uint32_t> texels(RANK_ART_WIDTH * RANK_ART_HEIGHT);
+    for (unsigned y = 0; y < RANK_ART_HEIGHT; ++y)
+        for (unsigned x = 0; x < RANK_ART_WIDTH; ++x)
+            texels[y * RANK_ART_WIDTH + x] = RANK_ART_CELLS[y / RANK_ART_CELL * 4 + x / RANK_ART_CELL];
+    return texels;
+}
 
 // The texts, by id, as the string files hold them; every other text is empty. Numbers have one
 // digit and the bars no text.

@@ -70,6 +70,10 @@ struct ArtSpec
     uint16_t cellWidth, cellHeight; // an image list's images; 0 for other art
 };
 
+// The attribute list's rank buttons: normal, lit, pressed and disabled faces of the decrease
+// button in the first row, of the increase button in the second.
+constexpr uint32_t RANK_BUTTONS_ART = 918720;
+
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
 constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
@@ -242,6 +246,8 @@ inline const std::vector<ArtSpec>& Arts()
         {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
+        // The attribute list's rank buttons (PaintRankButtons): eight 32 x 32 cells.
+        {RANK_BUTTONS_ART, 128, 64, 32, 32},
     });
     return s_arts;
 }
@@ -621,6 +627,39 @@ inline void PaintPartyIcon(std::vector<uint32_t>* px)
         }
 }
 
+// The rank buttons' faces: a round-cornered plate inside each 32 x 32 cell, a lighter rim round a
+// body, the decrease button's reddish and the increase button's greenish; lit brighter, pressed
+// darker with the rim below, disabled grey. Outside the plate the cell is transparent.
+inline void PaintRankButtons(std::vector<uint32_t>* px)
+{
+    struct Face
+    {
+        uint32_t r, g, b;
+    };
+    const Face tint[2] = {{150, 70, 55}, {60, 130, 70}};
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const unsigned state = x / 32, kind = y / 32;
+            const float fx = (float)(x % 32) + 0.5f - 16, fy = (float)(y % 32) + 0.5f - 16;
+            // A square of half-side 13 with corners rounded by 4.
+            const float qx = std::max(std::fabs(fx) - 9, 0.0f), qy = std::max(std::fabs(fy) - 9, 0.0f);
+            const float d = std::hypot(qx, qy);
+            uint32_t c = 0;
+            if (d <= 4)
+            {
+                Face f = state == 3 ? Face{90, 90, 90} : tint[kind];
+                const float scale = state == 1 ? 1.3f : state == 2 ? 0.7f : 1.0f;
+                const bool rim = d > 2.5f;
+                const bool lit = rim && (state == 2 ? fy > 0 : fy < 0);
+                const float k = scale * (rim ? (lit ? 1.4f : 0.6f) : 1.0f);
+                const auto ch = [k](uint32_t v) { return (uint32_t)std::min(255.0f, v * k); };
+                c = 0xFF000000u | ch(f.r) << 16 | ch(f.g) << 8 | ch(f.b);
+            }
+            (*px)[(size_t)y * 128 + x] = c;
+        }
+}
+
 // A white ring between radii 20 and 30 of a 64 x 64 art, its edges softened over a texel, with a
 // gap at the top so that its turning shows.
 inline void PaintQuestRing(std::vector<uint32_t>* px)
@@ -787,6 +826,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintHollow(&px, art.width, art.height);
     if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)
         PaintWeaponSlotArt(&px, art.id);
+    if (art.id == RANK_BUTTONS_ART)
+        PaintRankButtons(&px);
     return px;
 }
 

@@ -92,6 +92,20 @@ struct AttribButtonState
 };
 // kind 0 lowers, 1 raises.
 AttribButtonState AttribRankButton(unsigned kind, const CharAttrib& entry, int32_t pointsAvail, const AttribPlace& place);
+// How a rank button looks: its art's image (state + 4 x kind; states 0 normal, 1 under the mouse
+// or focused, 2 pressed, 3 disabled) and its caption's colour and shift from the square's centre.
+struct AttribRankLook
+{
+    unsigned image;
+    uint32_t captionColor;
+    float dx, dy;
+};
+AttribRankLook AttribRankButtonLook(unsigned kind, bool enabled, bool underMouse, bool focused, bool pressed);
+// The rank buttons' art: eight 32 x 32 images in a 128 x 64 texture, normal, lit, pressed and
+// disabled of the decrease button in the first row, of the increase button in the second.
+constexpr uint32_t ATTRIB_RANK_ART = 918720;
+constexpr unsigned ATTRIB_RANK_ART_CELL = 32, ATTRIB_RANK_ART_WIDTH = 128, ATTRIB_RANK_ART_HEIGHT = 64;
+
 // The level's number and colour: red below the allocated rank, blue above it.
 uint32_t AttribLevelColor(const CharAttrib& entry);
 constexpr uint32_t ATTRIB_COLOR_BELOW = 0xFFE65046, ATTRIB_COLOR_ABOVE = 0xFF4BB3F6, ATTRIB_COLOR_EVEN = 0xFFF0F0F0;

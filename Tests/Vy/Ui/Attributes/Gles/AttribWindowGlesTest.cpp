@@ -8,10 +8,11 @@
 //
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
 // beyond (3,932); since the window's texts and bars cover few pixels, no more than 24 of them (a
-// glyph's column) may be beyond as well. On Mesa the picture matches the golden exactly. The
-// skin's art is left out of the archive, so the picture shows the window's own arrangement: the
-// list row's captions, level and name, the experience bar and stat lines, the tab captions and
-// the faction row. The block font draws every glyph alike: which digit a caption shows is not in
+// glyph's column) may be beyond as well. On Mesa the picture matches the golden exactly. Of the
+// art only the rank buttons' is in the archive (plain cells), the skin's is left out, so the
+// picture shows the window's own arrangement: the list row's rank buttons (the decrease button
+// enabled, the increase button disabled), level and name, the experience bar and stat lines, the
+// tab captions and the faction row. The block font draws every glyph alike: which digit a caption shows is not in
 // the picture, only where it stands.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
@@ -165,6 +166,7 @@ protected:
         m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+        m_archive.Put(ATTRIB_RANK_ART, uicontent::Tga32(scene::RANK_ART_WIDTH, scene::RANK_ART_HEIGHT, scene::RankArtTexels()));
     }
 
     void TearDown() override
@@ -192,6 +194,8 @@ TEST_F(AttribWindowGles, TheWindowShowsItsAttributeListExperienceAndFactionPage)
     CharDataExperienceGetRange(scene::EXPERIENCE, &start, &end);
     ASSERT_EQ(start, scene::LEVEL_START);
     ASSERT_EQ(end, scene::LEVEL_END);
+    ASSERT_EQ(scene::RANK_ART_WIDTH, ATTRIB_RANK_ART_WIDTH);
+    ASSERT_EQ(scene::RANK_ART_CELL, ATTRIB_RANK_ART_CELL);
     Start(scene::WIDTH, scene::HEIGHT, true, IBuildScene);
     for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)scene::WIDTH; ++i)
         ScheduleAfter(16);
