@@ -14,8 +14,10 @@
 // - A progress bar without skin fills the value's share of its width from the left in the
 //   default colour of content layer 4 (0xFF808080) and is one and a half lines (36) high.
 // - The window: the attribute list in a column of 230 (half the window's least width of 460) at
-//   the left, 6 apart from a column holding, from the top, the name line and the professions line
-//   (24 each), 6, the experience panel, 6 and the tab control filling the rest.
+//   the left, 6 apart from a column holding, from the top, the doll (96 x 96) with the name line,
+//   the badges and the professions line (24 each; only the player's name is given) 6 to its
+//   right, 6, the experience panel, 6 and the tab control filling the rest. The doll draws
+//   nothing here. The name is at the top of its line in the text style's colour (white).
 // - An attribute row: decrease button, increase button and level 32 x 32 each, 6, the name in the
 //   rest of the row; the row is 32 high and 2 apart from the next, the first at the list's top.
 //   A rank button shows its art's image of the state (normal 0, lit 1, pressed 2, disabled 3, the
@@ -153,9 +155,11 @@ void IScene()
         ILeft(name, ATTRIBUTE_NAME, NAME_COLOR);
     }
 
-    // The right column: name and professions lines (both empty), the experience panel, the tabs.
+    // The right column: the doll's row (taller than the name, badge and professions lines beside
+    // it), the experience panel, the tabs.
     const float x0 = listRight + 6, x1 = w.x1;
-    float top = w.y1 - 24 - 24 - 6;
+    UiGolden::Text(x0 + 96 + 6, w.y1 - 24, PLAYER_NAME, WHITE, PLAIN);
+    float top = w.y1 - std::max(96.0f, 3 * 24.0f) - 6;
     {
         const Box bar = {x0, top - 36, x1, top};
         IBar(bar, EXPERIENCE - LEVEL_START, LEVEL_END - LEVEL_START);

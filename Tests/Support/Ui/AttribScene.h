@@ -66,6 +66,7 @@ struct Text
 };
 constexpr Text TEXTS[] = {
     {4, u"%num1%"},
+    {8, u"%str1%"}, // passes a literal string through
     {768, u"Lvl"},
     {772, u"Pts"},
     {27539, u"Fac"},
@@ -73,6 +74,8 @@ constexpr Text TEXTS[] = {
     {61659, u"Acc"},
 };
 constexpr const char16_t* ATTRIBUTE_NAME = u"Axe";
+// The player's name, beside the doll.
+constexpr const char16_t* PLAYER_NAME = u"Kael";
 constexpr const char16_t* FACTION_NAME = u"Vale";
 
 } // namespace attribscene

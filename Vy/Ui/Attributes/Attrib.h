@@ -1,5 +1,6 @@
-// The character build windows: the attributes window (AttribFrameProc: the shown agent's name,
-// professions and experience, and the account, faction and title pages), the attribute list that
+// The character build windows: the attributes window (AttribFrameProc: the shown agent's doll,
+// name, professions and experience, the player's badges, and the account, faction and title
+// pages), the attribute list that
 // spends and refunds attribute points (AttribListProc, given its agent with control message 84)
 // and the rules they show by, which are pure functions the tests read as tables.
 //
@@ -24,6 +25,7 @@ enum : uint32_t
     ATTRIB_CHILD_DOLL = 4,
     ATTRIB_CHILD_TABS = 5,
     ATTRIB_CHILD_NAME = 6,
+    ATTRIB_CHILD_BADGE = 7, // the player's badges
     ATTRIB_CHILD_PROFESSIONS = 8,
     ATTRIB_CHILD_TEMPLATES = 9, // the skill template menu
 
@@ -40,6 +42,7 @@ enum : uint32_t
 
     ATTRIB_MSG_PROFESSIONS_CHANGED = 0x1000001D, // the agent by value
     ATTRIB_MSG_BUILD_AGENT = 0x10000190,         // the agent by value
+    ATTRIB_MSG_PLAYER_BADGE = 0x10000067,        // -> {player id, -, badge word}
 };
 
 uintptr_t AttribFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -153,6 +156,8 @@ struct AttribWorld
     const CharTitle* (*title)(uint32_t index);       // null: not defined
     const CharTitleTier* (*tier)(uint32_t tier);     // null: not defined
     uint32_t (*displayedTitle)();                    // the local player's displayed tier
+    uint32_t (*playerId)();                          // the local player's
+    uint32_t (*playerBadge)();                       // the local player's badge word
 };
 const AttribWorld& AttribWorldGet();
 void AttribSetWorldForTests(const AttribWorld* world);

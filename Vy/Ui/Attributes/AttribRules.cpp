@@ -49,6 +49,8 @@ const AttribWorld kClients = {
     CharCliTitleFind,
     CharCliTitleTierFind,
     [] { return CharCliPlayerGetTitle(MissionCliGetPlayerId()); },
+    MissionCliGetPlayerId,
+    [] { return CharCliPlayerGetBadge(MissionCliGetPlayerId()); },
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Vy/Ui/Attributes/Attrib.h"
 
 #include "Engine/Controls/CtlPage.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Tests/Support/Ui/QuietDollWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ const CharAttrib* IFind(uint32_t agent, unsigned attrib)
     return nullptr;
 }
 
+constexpr uint32_t kPlayer = 5; // the local player; its controlled agent is 70
+uint32_t s_badge = 0;
+
 const AttribWorld kWorld = {
     [] { return 70u; },
     [](uint32_t agent) { return s_attribs.count(agent) != 0; },
@@ -58,6 +63,8 @@ const AttribWorld kWorld = {
     [](uint32_t) -> const CharTitle* { return nullptr; },
     [](uint32_t) -> const CharTitleTier* { return nullptr; },
     [] { return 0u; },
+    [] { return kPlayer; },
+    [] { return s_badge; },
 };
 
 class AttribListTest : public uitest::UiFixture
@@ -68,13 +75,18 @@ protected:
         UiFixture::SetUp();
         s_attribs = {{70, {{17, 0, 0, 0, 1}, {18, 5, 5, 3, 4}, {19, 12, 14, 3, -1}}}, {71, {{29, 1, 1, 1, 1}}}};
         s_points = 3;
+        s_badge = 0;
         s_asked.clear();
         AttribSetWorldForTests(&kWorld);
+        GmAgentDollSetWorldForTests(&uitest::kQuietDollWorld);
         evtest::IRunInContext([] { AttribResetForTests(); });
     }
     void TearDown() override
     {
+        // The window's doll closes its models on the frame system's clock.
+        Do([this] { FrameDestroyChildren(m_parent); });
         AttribSetWorldForTests(nullptr);
+        GmAgentDollSetWorldForTests(nullptr);
         UiFixture::TearDown();
     }
 
@@ -188,4 +200,35 @@ TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
     window = At(AttribFrameProc, {0, 0, 700, 500});
     Steps(2);
     EXPECT_EQ(current(), (uint32_t)ATTRIB_TAB_TITLES);
+}
+
+TEST_F(AttribListTest, TheWindowShowsTheAgentsDollAndFollowsThePlayersBadges)
+{
+    s_badge = 1;
+    const unsigned window = At(AttribFrameProc, {0, 0, 700, 500});
+    Steps(2);
+    const unsigned doll = FrameGetChild(window, ATTRIB_CHILD_DOLL);
+    ASSERT_NE(doll, 0u);
+    EXPECT_TRUE(FrameHasClass(doll, GmAgentDollProc));
+    // One icon per badge bit, as the badge list shows them.
+    const auto badges = [&window] {
+        const unsigned list = FrameGetChild(window, ATTRIB_CHILD_BADGE);
+        std::string out;
+        for (uint32_t i = 0; i < 2; ++i)
+            out += FrameGetChild(list, i) ? "1" : "0";
+        return out;
+    };
+    EXPECT_EQ(badges(), "10");
+    const auto badgeChanged = [this](uint32_t player, uint32_t badge) {
+        Do([player, badge] {
+            const uint32_t record[3] = {player, 0, badge};
+            FrameBroadcastMsg(ATTRIB_MSG_PLAYER_BADGE, (uintptr_t)record, 0);
+        });
+    };
+    badgeChanged(kPlayer + 1, 3); // another player's
+    EXPECT_EQ(badges(), "10");
+    badgeChanged(70, 3); // the shown agent's id is no player's
+    EXPECT_EQ(badges(), "10");
+    badgeChanged(kPlayer, 2);
+    EXPECT_EQ(badges(), "01");
 }

@@ -11,12 +11,15 @@
 // glyph's column) may be beyond as well. On Mesa the picture matches the golden exactly. Of the
 // art only the rank buttons' is in the archive (plain cells), the skin's is left out, so the
 // picture shows the window's own arrangement: the list row's rank buttons (the decrease button
-// enabled, the increase button disabled), level and name, the experience bar and stat lines, the
-// tab captions and the faction row. The block font draws every glyph alike: which digit a caption shows is not in
-// the picture, only where it stands.
+// enabled, the increase button disabled), level and name, the doll's place (its figure not
+// drawn) pushing the experience bar and stat lines down, the tab captions and the faction row.
+// The block font draws every glyph alike: which digit a caption shows is not in the picture, only
+// where it stands.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Attributes/Attrib.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 
 #include "Vy/Char/CharData.h"
 #include "Vy/Const/Const.h"
@@ -37,6 +40,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/AttribScene.h"
+#include "Tests/Support/Ui/QuietDollWorld.h"
 #include "Tests/Support/Ui/UiContent.h"
 
 #include <map>
@@ -64,6 +68,8 @@ uint32_t IStat(unsigned stat)
     }
 }
 
+std::vector<uint16_t> s_playerName; // coded
+
 const AttribWorld kWorld = {
     [] { return scene::AGENT; },
     [](uint32_t agent) { return agent == scene::AGENT; },
@@ -80,11 +86,13 @@ const AttribWorld kWorld = {
     [](uint32_t) { return 0u; },
     [](uint32_t) { return 0u; },
     [](uint32_t) -> const uint16_t* { return nullptr; },
-    []() -> const uint16_t* { return nullptr; },
+    []() -> const uint16_t* { return s_playerName.data(); },
     []() -> const CharAcctNameData* { return nullptr; },
     [](unsigned*) { return 0xFFFFFFFFu; },
     [](uint32_t) -> const CharTitle* { return nullptr; },
     [](uint32_t) -> const CharTitleTier* { return nullptr; },
+    [] { return 0u; },
+    [] { return 0u; },
     [] { return 0u; },
 };
 
@@ -122,12 +130,24 @@ void IBuildScene()
     s_shot->mission = MissionCliContextCreate();
     PropSetSlot(PROP_SLOT_MISSION, s_shot->mission);
     AttribResetForTests();
+    s_playerName.clear();
+    for (const uint16_t* w = TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, scene::PLAYER_NAME, 0);; ++w)
+    {
+        s_playerName.push_back(*w);
+        if (!*w)
+            break;
+    }
     AttribSetWorldForTests(&kWorld);
+    GmAgentDollSetWorldForTests(&uitest::kQuietDollWorld);
     s_shot->ground.clear = scene::CLEAR;
     s_shot->ground.Create(frwin::s_width, frwin::s_height);
     s_shot->window = FrameCreate(s_shot->ground.frame, 0, 1, AttribFrameProc, 0, nullptr);
     const scene::Box& w = scene::WINDOW;
     FrameSetRect(s_shot->window, {w.x0, w.y0}, {w.x1 - w.x0, w.y1 - w.y0});
+    // The doll's figure is the character doll's to draw (its own pictures test it): here it draws
+    // no part, and keeps its place.
+    const unsigned doll = FrameGetChild(FrameGetChild(s_shot->window, ATTRIB_CHILD_DOLL), GM_AGENT_DOLL_CHILD_DOLL);
+    FrameSendMsg(doll, GM_DOLL_CTL_HIDE_PARTS, 0xFFFFFFFFu, 0);
 }
 
 class AttribWindowGles : public frwin::FrameWindowFixture
@@ -171,11 +191,19 @@ protected:
 
     void TearDown() override
     {
+        // The window's doll closes its models on the frame system's clock.
         if (m_started && frwin::s_device)
-            evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
+        {
+            evtest::IRunInContext([] {
+                FrameDestroy(s_shot->window);
+                PropSetSlot(PROP_SLOT_MISSION, nullptr);
+            });
+            Schedule();
+        }
         FrameWindowFixture::TearDown();
         MissionCliContextDestroy(m_shot.mission);
         AttribSetWorldForTests(nullptr);
+        GmAgentDollSetWorldForTests(nullptr);
         CtlShutdown();
         s_shot = nullptr;
     }
