@@ -35,8 +35,10 @@
 //   the line height, 24) plus 32 wide; the selected one's caption centred in it less
 //   {16, 4, 16, 12}, the others' less {16, 2, 16, 14}. The page lies 2 under the tabs' bottom
 //   and its client 8 inside its left, bottom and right edges and 12 inside its top.
-// - The faction page: the always shown faction's row first, at the client's top: 6, the name at
-//   the top of a line (24), the bar (36) over the client's width.
+// - The faction page: the always shown faction's row first, at the client's top (no space above
+//   the first row, no separator under the last): its icon art (32 x 32, drawn whole) at the left,
+//   vertically centred on the block of the name at the top of a line (24) over the bar (36), the
+//   block 4 to the icon's right and filling the client's width.
 #include "Tests/Support/Ui/AttribScene.h"
 #include "Tools/UiGolden/UiGoldenDraw.h"
 
@@ -192,9 +194,12 @@ void IScene()
         }
         const Box page = {tabs.x0, tabs.y0, tabs.x1, tabs.y1 - 26 + 2};
         const Box client = IInset(page, 8, 8, 8, 12);
-        const Box name = {client.x0, client.y1 - 6 - 24, client.x1, client.y1 - 6};
+        const float blockTop = client.y1, blockBottom = client.y1 - std::max(24.0f + 36.0f, 32.0f);
+        const float mid = (blockTop + blockBottom) / 2;
+        UiGolden::Solid({client.x0, mid - 16, client.x0 + 32, mid + 16}, FACTION_ICON_COLOR);
+        const Box name = {client.x0 + 32 + 4, blockTop - 24, client.x1, blockTop};
         UiGolden::Text(name.x0, name.y0, FACTION_NAME, NAME_COLOR, PLAIN);
-        IBar({client.x0, name.y0 - 36, client.x1, name.y0}, FACTION_AMOUNT, FACTION_MAX);
+        IBar({name.x0, name.y0 - 36, client.x1, name.y0}, FACTION_AMOUNT, FACTION_MAX);
     }
 }
 

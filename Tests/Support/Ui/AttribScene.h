@@ -37,10 +37,11 @@ constexpr int32_t RANK = 5, LEVEL = 7, REFUND = 3, COST = 4, POINTS = 2;
 constexpr uint32_t EXPERIENCE = 1000, CHAR_LEVEL = 3, SKILL_POINTS = 2;
 // The range of the level EXPERIENCE lies in, as the character data's experience table has it.
 constexpr uint32_t LEVEL_START = 0, LEVEL_END = 2000;
-// The always shown faction's amount and maximum.
+// The always shown faction's amount and maximum, and its icon's art: 32 x 32 of one colour.
 constexpr uint32_t FACTION_AMOUNT = 250, FACTION_MAX = 1000;
+constexpr uint32_t FACTION_ICON_COLOR = 0xFF907030;
 
-// The rank buttons' art (the only art in the archive): eight 32 x 32 cells of one colour each in
+// The rank buttons' art (beside the faction icon the only art in the archive): eight 32 x 32 cells of one colour each in
 // a 128 x 64 texture, row by row: normal, lit, pressed and disabled of the decrease button, then
 // of the increase button.
 constexpr unsigned RANK_ART_WIDTH = 128, RANK_ART_HEIGHT = 64, RANK_ART_CELL = 32;

@@ -73,6 +73,8 @@ struct ArtSpec
 // The attribute list's rank buttons: normal, lit, pressed and disabled faces of the decrease
 // button in the first row, of the increase button in the second.
 constexpr uint32_t RANK_BUTTONS_ART = 918720;
+// The faction page's icons, by faction: a coloured shield of its own shape each.
+constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -248,6 +250,9 @@ inline const std::vector<ArtSpec>& Arts()
         {332773, 256, 512, 0, 0}, {332775, 64, 64, 0, 0},
         // The attribute list's rank buttons (PaintRankButtons): eight 32 x 32 cells.
         {RANK_BUTTONS_ART, 128, 64, 32, 32},
+        // The faction page's four icons (PaintFactionIcon), 32 x 32 each.
+        {FACTION_ICON_ARTS[0], 32, 32, 0, 0}, {FACTION_ICON_ARTS[1], 32, 32, 0, 0},
+        {FACTION_ICON_ARTS[2], 32, 32, 0, 0}, {FACTION_ICON_ARTS[3], 32, 32, 0, 0},
     });
     return s_arts;
 }
@@ -660,6 +665,43 @@ inline void PaintRankButtons(std::vector<uint32_t>* px)
         }
 }
 
+// A faction's icon on a transparent ground: a shield (a box with a pointed foot) of the
+// faction's colour with a darker rim and a light mark of the faction's shape on it (a bar, a
+// ring, a diamond, a cross).
+inline void PaintFactionIcon(std::vector<uint32_t>* px, unsigned faction)
+{
+    const uint32_t body[4] = {0xFF3C64B4, 0xFFB4463C, 0xFFB48C3C, 0xFF3C9650};
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x)
+        {
+            const float fx = (float)x + 0.5f - 16, fy = (float)y + 0.5f;
+            // The shield: straight sides from the top down to 18, then narrowing to a point at 30.
+            const float half = fy < 18 ? 12 : 12 * (30 - fy) / 12;
+            const bool inside = fy >= 3 && fy <= 30 && std::fabs(fx) <= half;
+            if (!inside)
+            {
+                (*px)[(size_t)y * 32 + x] = 0;
+                continue;
+            }
+            const bool rim = fy < 5 || std::fabs(fx) > half - 2;
+            const float mx = std::fabs(fx), my = std::fabs(fy - 14);
+            bool mark = false;
+            switch (faction)
+            {
+                case 0: mark = mx < 2 && fy > 7 && fy < 24; break;
+                case 1: mark = std::fabs(std::hypot(fx, fy - 14) - 5) < 1.5f; break;
+                case 2: mark = mx + my < 6; break;
+                default: mark = (mx < 1.5f && my < 7) || (my < 1.5f && mx < 7); break;
+            }
+            uint32_t c = body[faction];
+            if (rim)
+                c = 0xFF000000 | ((c >> 1) & 0x7F7F7F);
+            else if (mark)
+                c = 0xFFF0E6C8;
+            (*px)[(size_t)y * 32 + x] = c;
+        }
+}
+
 // A white ring between radii 20 and 30 of a 64 x 64 art, its edges softened over a texel, with a
 // gap at the top so that its turning shows.
 inline void PaintQuestRing(std::vector<uint32_t>* px)
@@ -828,6 +870,9 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintWeaponSlotArt(&px, art.id);
     if (art.id == RANK_BUTTONS_ART)
         PaintRankButtons(&px);
+    for (unsigned faction = 0; faction < 4; ++faction)
+        if (art.id == FACTION_ICON_ARTS[faction])
+            PaintFactionIcon(&px, faction);
     return px;
 }
 

@@ -109,6 +109,10 @@ AttribRankLook AttribRankButtonLook(unsigned kind, bool enabled, bool underMouse
 constexpr uint32_t ATTRIB_RANK_ART = 918720;
 constexpr unsigned ATTRIB_RANK_ART_CELL = 32, ATTRIB_RANK_ART_WIDTH = 128, ATTRIB_RANK_ART_HEIGHT = 64;
 
+// The faction page's icons by faction, each 32 x 32 art drawn whole.
+constexpr uint32_t ATTRIB_FACTION_ICONS[4] = {918722, 918724, 918726, 918728};
+constexpr float ATTRIB_FACTION_ICON_SIDE = 32;
+
 // The level's number and colour: red below the allocated rank, blue above it.
 uint32_t AttribLevelColor(const CharAttrib& entry);
 constexpr uint32_t ATTRIB_COLOR_BELOW = 0xFFE65046, ATTRIB_COLOR_ABOVE = 0xFF4BB3F6, ATTRIB_COLOR_EVEN = 0xFFF0F0F0;

@@ -16,6 +16,10 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
+#include <vector>
+#include "Vy/Ui/UiDraw.h"
+#include "Engine/Frame/FrameContent.h"
+
 namespace
 {
 
@@ -28,9 +32,20 @@ constexpr IFaction s_factions[FACTIONS] = {{1, 2, 695}, {3, 4, 696}, {11, 12, 27
 constexpr unsigned FACTION_ALWAYS = 2;
 constexpr uint32_t TEXT_FACTION_BAR = 31262;
 constexpr uint32_t FACTION_NAME_COLOR = 0xFFFFEAB8;
-constexpr uint32_t FACTION_CHILD_BAR = 2, FACTION_CHILD_NAME = 3;
-constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_MOVE = 93;
-constexpr float ROW_GAP = 6;
+constexpr uint32_t FACTION_CHILD_SEPARATOR = 0, FACTION_CHILD_ICON = 1, FACTION_CHILD_BAR = 2, FACTION_CHILD_NAME = 3;
+constexpr float ROW_GAP = 6, ICON_GAP = 4;
+
+// The faction's icon: its art drawn whole over the frame.
+uintptr_t IFactionIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT && (((const FrameMsgContent*)wparam)->layers & 0x1))
+    {
+        const Vec2 side = {ATTRIB_FACTION_ICON_SIDE, ATTRIB_FACTION_ICON_SIDE};
+        UiAddArt(hdr.frameId, ((const FrameMsgContent*)wparam)->outer, (uint32_t)FrameGetUserData(hdr.frameId), side, {0, 0},
+                 side, UI_ART_OP, UI_ART_FLAGS, 0);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 unsigned IPageList(unsigned page)
 {
@@ -64,22 +79,57 @@ public:
         FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, FACTION_NAME_COLOR, 0);
         const unsigned bar = FrameCreate(m_frameId, 6, FACTION_CHILD_BAR, CtlProgress, 0, nullptr);
         FrameSetMouseFlags(bar, 0, 0xFFFFFFFF);
+        const unsigned icon = FrameCreate(m_frameId, 0, FACTION_CHILD_ICON, IFactionIconProc, 0, nullptr);
+        FrameSetUserData(icon, ATTRIB_FACTION_ICONS[m_faction]);
+        FrameSetMouseFlags(icon, 0, 0xFFFFFFFF);
+        AttribSetSeparator(m_frameId, FACTION_CHILD_SEPARATOR, true);
         Refresh();
         FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);
         FrameRegisterMsg(m_frameId, CHAR_MSG_FACTION_1 + m_faction);
     }
 
+    // Space above unless first; the icon at the left, the name over the bar to its right; space
+    // and the separator below unless last.
     void SetupLayout(Ui::CLayout* layout) override
     {
         layout->BeginColumn(3, 0, 1);
-        layout->AddSpacer(ROW_GAP, 1, 0);
+        if (!(m_position & ATTRIB_POSITION_FIRST))
+            layout->AddSpacer(ROW_GAP, 1, 0);
+        layout->BeginRow(3, 0, 1);
+        layout->AddFrame(FACTION_CHILD_ICON, 0, 1, 1)->SetDims({ATTRIB_FACTION_ICON_SIDE, ATTRIB_FACTION_ICON_SIDE},
+                                                              Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->AddSpacer(ICON_GAP, 0, 1);
+        layout->BeginColumn(3, 1, 1)->SetDims({0, ATTRIB_FACTION_ICON_SIDE}, Ui::CLayout::DIMS_TYPE_MIN);
         layout->AddFrame(FACTION_CHILD_NAME, 3, 0, 1);
         layout->AddFrame(FACTION_CHILD_BAR, 3, 0, 1);
         layout->EndGroup();
+        layout->EndGroup();
+        if (!(m_position & ATTRIB_POSITION_LAST))
+        {
+            layout->AddSpacer(ROW_GAP, 1, 0);
+            layout->AddFrame(FACTION_CHILD_SEPARATOR, 3, 0, 1);
+        }
+        layout->EndGroup();
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
+        if (hdr.msgId == ATTRIB_MSG_POSITION)
+        {
+            const uint32_t old = m_position;
+            m_position = (uint32_t)wparam & (ATTRIB_POSITION_FIRST | ATTRIB_POSITION_LAST);
+            if ((old ^ m_position) & ATTRIB_POSITION_LAST)
+                AttribSetSeparator(m_frameId, FACTION_CHILD_SEPARATOR, !(m_position & ATTRIB_POSITION_LAST));
+            if (old != m_position)
+            {
+                m_layout.Reset();
+                SetupLayout(&m_layout);
+                FrameRequestParentLayout(m_frameId);
+                FrameRequestLayout(m_frameId);
+            }
+            *result = 0;
+            return true;
+        }
         const IFaction& f = s_factions[m_faction];
         if ((hdr.msgId == CHAR_MSG_STAT_CHANGED && (wparam == f.currentStat || wparam == f.totalStat)) ||
             hdr.msgId == CHAR_MSG_FACTION_1 + m_faction)
@@ -103,6 +153,7 @@ private:
     }
 
     uint32_t m_faction = 0;
+    uint32_t m_position = 0;
 };
 
 class CFactions : public CtlInstance<CFactions>
@@ -140,6 +191,12 @@ private:
         for (uint32_t faction = 0; faction < FACTIONS; ++faction)
             CtlFrameListShowItem(list, faction, all || faction == FACTION_ALWAYS);
         CtlFrameListMoveItem(list, FACTION_ALWAYS, CTL_FRAMELIST_FIRST, 0);
+        // The list's order after the move: the always shown row, then the others by number.
+        std::vector<uint32_t> shown = {FACTION_ALWAYS};
+        for (uint32_t faction = 0; faction < FACTIONS; ++faction)
+            if (faction != FACTION_ALWAYS && all)
+                shown.push_back(faction);
+        AttribSendPositions(list, shown);
         FrameRequestLayout(list);
     }
 };
@@ -213,4 +270,21 @@ uintptr_t AttribFactionsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 uintptr_t AttribAccountProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CAccount::FrameProc(hdr, wparam, lparam);
+}
+
+void AttribSendPositions(unsigned list, const std::vector<uint32_t>& items)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (const unsigned line = CtlFrameListGetItemFrameId(list, items[i]))
+            FrameSendMsg(line, ATTRIB_MSG_POSITION,
+                         (i == 0 ? ATTRIB_POSITION_FIRST : 0u) | (i + 1 == items.size() ? ATTRIB_POSITION_LAST : 0u), 0);
+}
+
+void AttribSetSeparator(unsigned line, uint32_t childCode, bool shown)
+{
+    const unsigned separator = FrameGetChild(line, childCode);
+    if (shown && !separator)
+        FrameSetOpacity(FrameCreate(line, 0, childCode, UiCtlDividerFrameProc, 0, nullptr), 0.5f);
+    else if (!shown && separator)
+        FrameDestroy(separator);
 }

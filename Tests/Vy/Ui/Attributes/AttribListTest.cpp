@@ -6,12 +6,15 @@
 
 #include "Vy/Ui/Attributes/Attrib.h"
 
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Tests/Support/Ui/QuietDollWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -37,6 +40,7 @@ const CharAttrib* IFind(uint32_t agent, unsigned attrib)
 
 constexpr uint32_t kPlayer = 5; // the local player; its controlled agent is 70
 uint32_t s_badge = 0;
+std::map<unsigned, uint32_t> s_stats; // character stats by index
 
 const AttribWorld kWorld = {
     [] { return 70u; },
@@ -51,7 +55,7 @@ const AttribWorld kWorld = {
     [](uint32_t agent, unsigned attrib) { s_asked.push_back("raise " + std::to_string(agent) + " " + std::to_string(attrib)); },
     [](uint32_t agent, unsigned attrib) { s_asked.push_back("lower " + std::to_string(agent) + " " + std::to_string(attrib)); },
     [] { return AttribPlace{true, false, false}; },
-    [](unsigned) { return 0u; },
+    [](unsigned stat) { return s_stats.count(stat) ? s_stats.at(stat) : 0u; },
     [](unsigned) { return 0u; },
     [] { return 0u; },
     [](uint32_t) { return 1u; },
@@ -76,6 +80,7 @@ protected:
         s_attribs = {{70, {{17, 0, 0, 0, 1}, {18, 5, 5, 3, 4}, {19, 12, 14, 3, -1}}}, {71, {{29, 1, 1, 1, 1}}}};
         s_points = 3;
         s_badge = 0;
+        s_stats.clear();
         s_asked.clear();
         AttribSetWorldForTests(&kWorld);
         GmAgentDollSetWorldForTests(&uitest::kQuietDollWorld);
@@ -231,4 +236,35 @@ TEST_F(AttribListTest, TheWindowShowsTheAgentsDollAndFollowsThePlayersBadges)
     EXPECT_EQ(badges(), "10");
     badgeChanged(kPlayer, 2);
     EXPECT_EQ(badges(), "01");
+}
+
+TEST_F(AttribListTest, FactionRowsShowTheirIconsAndSeparatorsBetweenShownRows)
+{
+    const unsigned page = At(AttribFactionsProc, {0, 0, 400, 400});
+    Steps(2);
+    // Each shown row by faction, in the list's order: "<faction><s if it has a separator>".
+    const auto rows = [&page] {
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 0));
+        std::vector<std::pair<float, std::string>> shown;
+        for (uint32_t faction = 0; faction < 4; ++faction)
+        {
+            const unsigned row = CtlFrameListGetItemFrameId(list, faction);
+            if (!row || !FrameIsShown(row))
+                continue;
+            EXPECT_EQ(FrameGetUserData(FrameGetChild(row, 1)), ATTRIB_FACTION_ICONS[faction]) << faction;
+            shown.push_back({-FrameGetOuterRect(row).y1, std::to_string(faction) + (FrameGetChild(row, 0) ? "s" : "")});
+        }
+        std::sort(shown.begin(), shown.end());
+        std::string out;
+        for (const auto& [top, row] : shown)
+            out += (out.empty() ? "" : " ") + row;
+        return out;
+    };
+    // Neither the region nor any total: the always shown row alone, with nothing under it.
+    EXPECT_EQ(rows(), "2");
+    // The first point of the first total: every row, the always shown one first, the last bare.
+    s_stats[2] = 1;
+    Do([] { FrameBroadcastMsg(CHAR_MSG_STAT_CHANGED, 2, 0); });
+    Steps(2);
+    EXPECT_EQ(rows(), "2s 0s 1s 3");
 }

@@ -9,10 +9,12 @@
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
 // beyond (3,932); since the window's texts and bars cover few pixels, no more than 24 of them (a
 // glyph's column) may be beyond as well. On Mesa the picture matches the golden exactly. Of the
-// art only the rank buttons' is in the archive (plain cells), the skin's is left out, so the
+// art only the rank buttons' and the faction's icon are in the archive (plain cells), the skin's
+// is left out, so the
 // picture shows the window's own arrangement: the list row's rank buttons (the decrease button
 // enabled, the increase button disabled), level and name, the doll's place (its figure not
-// drawn) pushing the experience bar and stat lines down, the tab captions and the faction row.
+// drawn) pushing the experience bar and stat lines down, the tab captions and the faction row
+// with its icon (the only row: no space above it, no separator under it).
 // The block font draws every glyph alike: which digit a caption shows is not in the picture, only
 // where it stands.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
@@ -187,6 +189,7 @@ protected:
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
         m_archive.Put(ATTRIB_RANK_ART, uicontent::Tga32(scene::RANK_ART_WIDTH, scene::RANK_ART_HEIGHT, scene::RankArtTexels()));
+        m_archive.Put(ATTRIB_FACTION_ICONS[2], uicontent::Tga32(32, 32, std::vector<uint32_t>(32 * 32, scene::FACTION_ICON_COLOR)));
     }
 
     void TearDown() override
