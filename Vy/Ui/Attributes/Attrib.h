@@ -162,6 +162,10 @@ struct AttribWorld
     uint32_t (*displayedTitle)();                    // the local player's displayed tier
     uint32_t (*playerId)();                          // the local player's
     uint32_t (*playerBadge)();                       // the local player's badge word
+    const uint16_t* (*titlePointsFormat)(uint32_t title); // literal; null: none
+    const uint16_t* (*titleTierFormat)(uint32_t title);   // literal; null: none
+    void (*showTitle)(uint32_t title);               // asks the server to display the title
+    void (*hideTitle)();                             // asks it to display none
 };
 const AttribWorld& AttribWorldGet();
 void AttribSetWorldForTests(const AttribWorld* world);

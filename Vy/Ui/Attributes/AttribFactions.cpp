@@ -116,16 +116,10 @@ public:
     {
         if (hdr.msgId == ATTRIB_MSG_POSITION)
         {
-            const uint32_t old = m_position;
-            m_position = (uint32_t)wparam & (ATTRIB_POSITION_FIRST | ATTRIB_POSITION_LAST);
-            if ((old ^ m_position) & ATTRIB_POSITION_LAST)
-                AttribSetSeparator(m_frameId, FACTION_CHILD_SEPARATOR, !(m_position & ATTRIB_POSITION_LAST));
-            if (old != m_position)
+            if (AttribTakePosition(m_frameId, &m_position, (uint32_t)wparam, FACTION_CHILD_SEPARATOR))
             {
                 m_layout.Reset();
                 SetupLayout(&m_layout);
-                FrameRequestParentLayout(m_frameId);
-                FrameRequestLayout(m_frameId);
             }
             *result = 0;
             return true;
@@ -191,12 +185,7 @@ private:
         for (uint32_t faction = 0; faction < FACTIONS; ++faction)
             CtlFrameListShowItem(list, faction, all || faction == FACTION_ALWAYS);
         CtlFrameListMoveItem(list, FACTION_ALWAYS, CTL_FRAMELIST_FIRST, 0);
-        // The list's order after the move: the always shown row, then the others by number.
-        std::vector<uint32_t> shown = {FACTION_ALWAYS};
-        for (uint32_t faction = 0; faction < FACTIONS; ++faction)
-            if (faction != FACTION_ALWAYS && all)
-                shown.push_back(faction);
-        AttribSendPositions(list, shown);
+        AttribSendPositions(list, AttribShownItems(list));
         FrameRequestLayout(list);
     }
 };
@@ -278,6 +267,29 @@ void AttribSendPositions(unsigned list, const std::vector<uint32_t>& items)
         if (const unsigned line = CtlFrameListGetItemFrameId(list, items[i]))
             FrameSendMsg(line, ATTRIB_MSG_POSITION,
                          (i == 0 ? ATTRIB_POSITION_FIRST : 0u) | (i + 1 == items.size() ? ATTRIB_POSITION_LAST : 0u), 0);
+}
+
+std::vector<uint32_t> AttribShownItems(unsigned list)
+{
+    std::vector<uint32_t> items;
+    uint32_t code = 0;
+    for (unsigned item = CtlFrameListGetRelatedShownItem(list, CTL_FRAMELIST_FIRST, 0, &code); item;
+         item = CtlFrameListGetRelatedShownItem(list, CTL_FRAMELIST_AFTER, code, &code))
+        items.push_back(code);
+    return items;
+}
+
+bool AttribTakePosition(unsigned line, uint32_t* position, uint32_t flags, uint32_t separatorCode)
+{
+    const uint32_t old = *position;
+    *position = flags & (ATTRIB_POSITION_FIRST | ATTRIB_POSITION_LAST);
+    if ((old ^ *position) & ATTRIB_POSITION_LAST)
+        AttribSetSeparator(line, separatorCode, !(*position & ATTRIB_POSITION_LAST));
+    if (old == *position)
+        return false;
+    FrameRequestParentLayout(line);
+    FrameRequestLayout(line);
+    return true;
 }
 
 void AttribSetSeparator(unsigned line, uint32_t childCode, bool shown)

@@ -51,6 +51,10 @@ const AttribWorld kClients = {
     [] { return CharCliPlayerGetTitle(MissionCliGetPlayerId()); },
     MissionCliGetPlayerId,
     [] { return CharCliPlayerGetBadge(MissionCliGetPlayerId()); },
+    CharCliTitleGetPointsFormat,
+    CharCliTitleGetTierFormat,
+    CharCliSendMsg88,
+    CharCliSendMsg89,
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Base/Rtl/Prop.h"
+#include "Vy/Const/Const.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Tests/Support/Ui/QuietDollWorld.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +44,7 @@ const CharAttrib* IFind(uint32_t agent, unsigned attrib)
 constexpr uint32_t kPlayer = 5; // the local player; its controlled agent is 70
 uint32_t s_badge = 0;
 std::map<unsigned, uint32_t> s_stats; // character stats by index
+std::map<uint32_t, CharTitle> s_titles; // by title index
 
 const AttribWorld kWorld = {
     [] { return 70u; },
@@ -63,12 +67,22 @@ const AttribWorld kWorld = {
     [](uint32_t) -> const uint16_t* { return nullptr; },
     []() -> const uint16_t* { return nullptr; },
     []() -> const CharAcctNameData* { return nullptr; },
-    [](unsigned*) { return 0xFFFFFFFFu; },
-    [](uint32_t) -> const CharTitle* { return nullptr; },
+    [](unsigned* cursor)
+    {
+        auto it = s_titles.begin();
+        std::advance(it, std::min<size_t>(*cursor, s_titles.size()));
+        ++*cursor;
+        return it == s_titles.end() ? 0xFFFFFFFFu : it->first;
+    },
+    [](uint32_t title) -> const CharTitle* { return s_titles.count(title) ? &s_titles.at(title) : nullptr; },
     [](uint32_t) -> const CharTitleTier* { return nullptr; },
     [] { return 0u; },
     [] { return kPlayer; },
     [] { return s_badge; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t title) { s_asked.push_back("show title " + std::to_string(title)); },
+    [] { s_asked.push_back("hide title"); },
 };
 
 class AttribListTest : public uitest::UiFixture
@@ -81,6 +95,7 @@ protected:
         s_points = 3;
         s_badge = 0;
         s_stats.clear();
+        s_titles.clear();
         s_asked.clear();
         AttribSetWorldForTests(&kWorld);
         GmAgentDollSetWorldForTests(&uitest::kQuietDollWorld);
@@ -267,4 +282,55 @@ TEST_F(AttribListTest, FactionRowsShowTheirIconsAndSeparatorsBetweenShownRows)
     Do([] { FrameBroadcastMsg(CHAR_MSG_STAT_CHANGED, 2, 0); });
     Steps(2);
     EXPECT_EQ(rows(), "2s 0s 1s 3");
+}
+
+TEST_F(AttribListTest, TitleLinesShowTheirBadgesSeparatorsAndTickOnAPress)
+{
+    constexpr uint32_t LAST = 0xFFFFFFFF;
+    // {flags, points, tier, tier start, badge, next tier, next tier points, least shown tier, ...}
+    s_titles[4] = {0, 50, 1, 0, 0, 2, 100, 0, 3, nullptr, nullptr}; // climbing
+    s_titles[3] = {0, 900, 5, 800, 2, 0, LAST, 0, 5, nullptr, nullptr}; // at its last tier, badge 1
+    // The lines format their points and tier names through the character client.
+    void* chars = CharCliContextCreate();
+    PropSetSlot(PROP_SLOT_CHARACTER, chars);
+    Do([chars] {
+        ConstStartup();
+        PropSetSlot(PROP_SLOT_CHARACTER, chars);
+    });
+    const unsigned page = At(AttribTitlesProc, {0, 0, 400, 400});
+    Steps(2);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 0));
+    // The shown lines in order: "<title><s with a separator>:<badge icons>".
+    const auto lines = [&list] {
+        std::vector<std::pair<float, std::string>> shown;
+        for (const auto& [title, record] : s_titles)
+        {
+            const unsigned line = CtlFrameListGetItemFrameId(list, title);
+            const unsigned badge = FrameGetChild(line, 4);
+            std::string icons;
+            for (uint32_t i = 0; i < 2; ++i)
+                icons += FrameGetChild(badge, i) ? "1" : "0";
+            shown.push_back({-FrameGetOuterRect(line).y1, std::to_string(title) + (FrameGetChild(line, 1) ? "s" : "") + ":" + icons});
+        }
+        std::sort(shown.begin(), shown.end());
+        std::string out;
+        for (const auto& [top, line] : shown)
+            out += (out.empty() ? "" : " ") + line;
+        return out;
+    };
+    EXPECT_EQ(lines(), "3s:01 4:00");
+    // A primary press on a line ticks its check box: the display request goes out, and the mark
+    // waits for the server.
+    const Rect line = FrameGetOuterRect(CtlFrameListGetItemFrameId(list, 4));
+    Click(line.x1 - 10, (line.y0 + line.y1) / 2);
+    EXPECT_EQ(s_asked, std::vector<std::string>{"show title 4"});
+    uint32_t checked = 1;
+    Do([&] { FrameSendMsg(FrameGetChild(CtlFrameListGetItemFrameId(list, 4), 0), 86, 0, (uintptr_t)&checked); });
+    EXPECT_EQ(checked, 0u);
+    Do([page] {
+        FrameDestroy(page);
+        PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+    });
+    PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+    CharCliContextDestroy(chars);
 }

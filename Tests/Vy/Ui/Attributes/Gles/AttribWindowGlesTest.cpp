@@ -96,6 +96,10 @@ const AttribWorld kWorld = {
     [] { return 0u; },
     [] { return 0u; },
     [] { return 0u; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) {},
+    [] {},
 };
 
 struct IAttribShot
