@@ -224,32 +224,5 @@ void IScene()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeUiGolden <output file>\n");
-        return 2;
-    }
-    CGlesContext gles;
-    if (!GoldenContextOk(gles))
-        return 1;
-    const GLuint program = GoldenLink(gles, UiGolden::VERTEX, UiGolden::FRAGMENT);
-    if (!program)
-        return 1;
-    UiGolden::width = WIDTH;
-    UiGolden::height = HEIGHT;
-    // Rasterised top row first: GL's row 0 is the picture's top row.
-    CGoldenTarget target(WIDTH, HEIGHT, false);
-    const uint32_t c = CLEAR;
-    glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(program, "screen"), (float)WIDTH, (float)HEIGHT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
-    IScene();
-
-    return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
+    return UiGolden::Main(argc, argv, "MakeUiGolden", WIDTH, HEIGHT, CLEAR, IScene);
 }

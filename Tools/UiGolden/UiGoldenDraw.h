@@ -11,13 +11,13 @@
 //   into colour by the text's effect (plain, or glow: a 5 x 5 neighbourhood of coverage darkening
 //   the pixel as a black shadow) through the colour ramp of the font's levels (0, 255, 255, 255),
 //   in 4 bits per channel.
-// Set UiGolden::width and height, link UiGolden::VERTEX and FRAGMENT, use the program and set its
-// "screen" uniform before drawing.
+// A program's main hands its scene to UiGolden::Main, which sets all of that up.
 #pragma once
 
 #include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -201,6 +201,39 @@ inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect 
 inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect)
 {
     Text(x, y, text, color, effect, Screen());
+}
+
+// The whole of a golden program: checks its one argument (the output file), makes the context,
+// the program and a target of the picture's size cleared to `clear`, draws the scene blended by
+// alpha and writes the picture. The exit status: 0, 1 when something failed, 2 for a wrong call.
+inline int Main(int argc, char** argv, const char* name, unsigned pictureWidth, unsigned pictureHeight, uint32_t clear,
+                void (*scene)())
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <output file>\n", name);
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    const GLuint program = GoldenLink(gles, VERTEX, FRAGMENT);
+    if (!program)
+        return 1;
+    width = pictureWidth;
+    height = pictureHeight;
+    // Rasterised top row first: GL's row 0 is the picture's top row.
+    CGoldenTarget target(width, height, false);
+    glClearColor((clear >> 16 & 0xFF) / 255.0f, (clear >> 8 & 0xFF) / 255.0f, (clear & 0xFF) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "tex"), 0);
+    glUniform2f(glGetUniformLocation(program, "screen"), (float)width, (float)height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    scene();
+    return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
 }
 
 } // namespace UiGolden

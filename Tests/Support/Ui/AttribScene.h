@@ -19,11 +19,6 @@ constexpr unsigned WIDTH = 1024;
 constexpr unsigned HEIGHT = 768;
 constexpr uint32_t CLEAR = 0xFF181818;
 
-// The fixed font: every glyph a block of 5 x 24 pixels advancing 6, lines of 24.
-constexpr float GLYPH_W = 5;
-constexpr float GLYPH_ADVANCE = 6;
-constexpr float LINE_H = 24;
-
 // The window: plain (no dialog skin), its rect on the screen.
 constexpr Box WINDOW = {40, 40, 760, 600};
 
