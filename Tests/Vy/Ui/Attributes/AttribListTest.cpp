@@ -334,3 +334,25 @@ TEST_F(AttribListTest, TitleLinesShowTheirBadgesSeparatorsAndTickOnAPress)
     PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
     CharCliContextDestroy(chars);
 }
+
+TEST_F(AttribListTest, TheAccountPagesNameFollowsTheNameMessagesAndItsStatisticsHaveAHeading)
+{
+    const unsigned page = At(AttribAccountProc, {0, 0, 400, 400});
+    Steps(2);
+    const unsigned name = FrameGetChild(page, 1), stats = FrameGetChild(page, 4);
+    EXPECT_FALSE(FrameIsShown(name)); // no record yet
+    ASSERT_NE(FrameGetChild(stats, 0), 0u);
+    EXPECT_NE(CtlFrameListGetItemFrameId(FrameGetChild(stats, 1), 2), 0u);
+    const auto send = [this](uint32_t msg, const char16_t* accountName) {
+        Do([msg, accountName] {
+            const CharAcctNameData record = {accountName, {0, 0, 0, 0, 0, 7}};
+            FrameBroadcastMsg(msg, (uintptr_t)&record, 0);
+        });
+    };
+    send(CHAR_MSG_ACCT_CREATED, u"Ardent");
+    EXPECT_TRUE(FrameIsShown(name));
+    send(CHAR_MSG_ACCT_NAME, u""); // an empty name hides the line
+    EXPECT_FALSE(FrameIsShown(name));
+    send(CHAR_MSG_ACCT_VALUES, u"Ardent"); // the statistics alone leave the name line as it is
+    EXPECT_FALSE(FrameIsShown(name));
+}
