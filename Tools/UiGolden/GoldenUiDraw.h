@@ -255,10 +255,11 @@ inline uint32_t Ramp(uint32_t color, unsigned row, unsigned v)
 }
 
 // One line of text with its lower-left corner at (x, y), clipped to the box.
-inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect, const Box& clip)
+inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect, const Box& clip,
+                 unsigned lineWidth = 0)
 {
     const unsigned n = (unsigned)std::char_traits<char16_t>::length(text);
-    const unsigned w = 6 * n;
+    const unsigned w = lineWidth ? lineWidth : 6 * n;
     // The glyph page: the band of coverage with a spare column on each side of the text and a
     // spare row below the cell, its sides powers of two (at least the band's height).
     unsigned bandW = 4;
@@ -301,6 +302,28 @@ inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect 
 inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect effect)
 {
     Text(x, y, text, color, effect, Screen());
+}
+
+// The whole of a golden program of one picture: checks its one argument (the output file), makes
+// the context and a target of the picture's size cleared to `clear`, draws the scene and writes
+// the picture. The exit status: 0, 1 when something failed, 2 for a wrong call.
+inline int Main(int argc, char** argv, const char* name, unsigned width, unsigned height, uint32_t clear,
+                void (*scene)())
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <output file>\n", name);
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    // Rasterised top row first: GL's row 0 is the picture's top row.
+    CGoldenTarget target(width, height, false);
+    if (!Begin(gles, width, height, clear))
+        return 1;
+    scene();
+    return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
 }
 
 } // namespace goldenui

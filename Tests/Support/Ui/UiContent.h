@@ -78,6 +78,12 @@ struct ArtSpec
     uint16_t cellWidth, cellHeight; // an image list's images; 0 for other art
 };
 
+// The attribute list's rank buttons: normal, lit, pressed and disabled faces of the decrease
+// button in the first row, of the increase button in the second.
+constexpr uint32_t RANK_BUTTONS_ART = 918720;
+// The faction page's icons, by faction: a coloured shield of its own shape each.
+constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
+
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
 constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
@@ -261,6 +267,11 @@ inline const std::vector<ArtSpec>& Arts()
         {918702, 64, 32, 32, 16},
         // The guild services' icons: fourteen 64 x 64 images, four to a row.
         {918704, 256, 256, 64, 64},
+        // The attribute list's rank buttons (PaintRankButtons): eight 32 x 32 cells.
+        {RANK_BUTTONS_ART, 128, 64, 32, 32},
+        // The faction page's four icons (PaintFactionIcon), 32 x 32 each.
+        {FACTION_ICON_ARTS[0], 32, 32, 0, 0}, {FACTION_ICON_ARTS[1], 32, 32, 0, 0},
+        {FACTION_ICON_ARTS[2], 32, 32, 0, 0}, {FACTION_ICON_ARTS[3], 32, 32, 0, 0},
     });
     return s_arts;
 }
@@ -645,6 +656,76 @@ inline void PaintPartyIcon(std::vector<uint32_t>* px)
         }
 }
 
+// The rank buttons' faces: a round-cornered plate inside each 32 x 32 cell, a lighter rim round a
+// body, the decrease button's reddish and the increase button's greenish; lit brighter, pressed
+// darker with the rim below, disabled grey. Outside the plate the cell is transparent.
+inline void PaintRankButtons(std::vector<uint32_t>* px)
+{
+    struct Face
+    {
+        uint32_t r, g, b;
+    };
+    const Face tint[2] = {{150, 70, 55}, {60, 130, 70}};
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const unsigned state = x / 32, kind = y / 32;
+            const float fx = (float)(x % 32) + 0.5f - 16, fy = (float)(y % 32) + 0.5f - 16;
+            // A square of half-side 13 with corners rounded by 4.
+            const float qx = std::max(std::fabs(fx) - 9, 0.0f), qy = std::max(std::fabs(fy) - 9, 0.0f);
+            const float d = std::hypot(qx, qy);
+            uint32_t c = 0;
+            if (d <= 4)
+            {
+                Face f = state == 3 ? Face{90, 90, 90} : tint[kind];
+                const float scale = state == 1 ? 1.3f : state == 2 ? 0.7f : 1.0f;
+                const bool rim = d > 2.5f;
+                const bool lit = rim && (state == 2 ? fy > 0 : fy < 0);
+                const float k = scale * (rim ? (lit ? 1.4f : 0.6f) : 1.0f);
+                const auto ch = [k](uint32_t v) { return (uint32_t)std::min(255.0f, v * k); };
+                c = 0xFF000000u | ch(f.r) << 16 | ch(f.g) << 8 | ch(f.b);
+            }
+            (*px)[(size_t)y * 128 + x] = c;
+        }
+}
+
+// A faction's icon on a transparent ground: a shield (a box with a pointed foot) of the
+// faction's colour with a darker rim and a light mark of the faction's shape on it (a bar, a
+// ring, a diamond, a cross).
+inline void PaintFactionIcon(std::vector<uint32_t>* px, unsigned faction)
+{
+    const uint32_t body[4] = {0xFF3C64B4, 0xFFB4463C, 0xFFB48C3C, 0xFF3C9650};
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x)
+        {
+            const float fx = (float)x + 0.5f - 16, fy = (float)y + 0.5f;
+            // The shield: straight sides from the top down to 18, then narrowing to a point at 30.
+            const float half = fy < 18 ? 12 : 12 * (30 - fy) / 12;
+            const bool inside = fy >= 3 && fy <= 30 && std::fabs(fx) <= half;
+            if (!inside)
+            {
+                (*px)[(size_t)y * 32 + x] = 0;
+                continue;
+            }
+            const bool rim = fy < 5 || std::fabs(fx) > half - 2;
+            const float mx = std::fabs(fx), my = std::fabs(fy - 14);
+            bool mark = false;
+            switch (faction)
+            {
+                case 0: mark = mx < 2 && fy > 7 && fy < 24; break;
+                case 1: mark = std::fabs(std::hypot(fx, fy - 14) - 5) < 1.5f; break;
+                case 2: mark = mx + my < 6; break;
+                default: mark = (mx < 1.5f && my < 7) || (my < 1.5f && mx < 7); break;
+            }
+            uint32_t c = body[faction];
+            if (rim)
+                c = 0xFF000000 | ((c >> 1) & 0x7F7F7F);
+            else if (mark)
+                c = 0xFFF0E6C8;
+            (*px)[(size_t)y * 32 + x] = c;
+        }
+}
+
 // A white ring between radii 20 and 30 of a 64 x 64 art, its edges softened over a texel, with a
 // gap at the top so that its turning shows.
 inline void PaintQuestRing(std::vector<uint32_t>* px)
@@ -842,6 +923,11 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintHollow(&px, art.width, art.height);
     if (art.id == WEAPON_SLOT_BACK_ART || art.id == WEAPON_KEY_CAPS_ART)
         PaintWeaponSlotArt(&px, art.id);
+    if (art.id == RANK_BUTTONS_ART)
+        PaintRankButtons(&px);
+    for (unsigned faction = 0; faction < 4; ++faction)
+        if (art.id == FACTION_ICON_ARTS[faction])
+            PaintFactionIcon(&px, faction);
     return px;
 }
 

@@ -1,5 +1,6 @@
-// The character build windows: the attributes window (AttribFrameProc: the shown agent's name,
-// professions and experience, and the account, faction and title pages), the attribute list that
+// The character build windows: the attributes window (AttribFrameProc: the shown agent's doll,
+// name, professions and experience, the player's badges, and the account, faction and title
+// pages), the attribute list that
 // spends and refunds attribute points (AttribListProc, given its agent with control message 84)
 // and the rules they show by, which are pure functions the tests read as tables.
 //
@@ -24,6 +25,7 @@ enum : uint32_t
     ATTRIB_CHILD_DOLL = 4,
     ATTRIB_CHILD_TABS = 5,
     ATTRIB_CHILD_NAME = 6,
+    ATTRIB_CHILD_BADGE = 7, // the player's badges
     ATTRIB_CHILD_PROFESSIONS = 8,
     ATTRIB_CHILD_TEMPLATES = 9, // the skill template menu
 
@@ -40,6 +42,7 @@ enum : uint32_t
 
     ATTRIB_MSG_PROFESSIONS_CHANGED = 0x1000001D, // the agent by value
     ATTRIB_MSG_BUILD_AGENT = 0x10000190,         // the agent by value
+    ATTRIB_MSG_PLAYER_BADGE = 0x10000067,        // -> {player id, -, badge word}
 };
 
 uintptr_t AttribFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -92,6 +95,24 @@ struct AttribButtonState
 };
 // kind 0 lowers, 1 raises.
 AttribButtonState AttribRankButton(unsigned kind, const CharAttrib& entry, int32_t pointsAvail, const AttribPlace& place);
+// How a rank button looks: its art's image (state + 4 x kind; states 0 normal, 1 under the mouse
+// or focused, 2 pressed, 3 disabled) and its caption's colour and shift from the square's centre.
+struct AttribRankLook
+{
+    unsigned image;
+    uint32_t captionColor;
+    float dx, dy;
+};
+AttribRankLook AttribRankButtonLook(unsigned kind, bool enabled, bool underMouse, bool focused, bool pressed);
+// The rank buttons' art: eight 32 x 32 images in a 128 x 64 texture, normal, lit, pressed and
+// disabled of the decrease button in the first row, of the increase button in the second.
+constexpr uint32_t ATTRIB_RANK_ART = 918720;
+constexpr unsigned ATTRIB_RANK_ART_CELL = 32, ATTRIB_RANK_ART_WIDTH = 128, ATTRIB_RANK_ART_HEIGHT = 64;
+
+// The faction page's icons by faction, each 32 x 32 art drawn whole.
+constexpr uint32_t ATTRIB_FACTION_ICONS[4] = {918722, 918724, 918726, 918728};
+constexpr float ATTRIB_FACTION_ICON_SIDE = 32;
+
 // The level's number and colour: red below the allocated rank, blue above it.
 uint32_t AttribLevelColor(const CharAttrib& entry);
 constexpr uint32_t ATTRIB_COLOR_BELOW = 0xFFE65046, ATTRIB_COLOR_ABOVE = 0xFF4BB3F6, ATTRIB_COLOR_EVEN = 0xFFF0F0F0;
@@ -139,6 +160,12 @@ struct AttribWorld
     const CharTitle* (*title)(uint32_t index);       // null: not defined
     const CharTitleTier* (*tier)(uint32_t tier);     // null: not defined
     uint32_t (*displayedTitle)();                    // the local player's displayed tier
+    uint32_t (*playerId)();                          // the local player's
+    uint32_t (*playerBadge)();                       // the local player's badge word
+    const uint16_t* (*titlePointsFormat)(uint32_t title); // literal; null: none
+    const uint16_t* (*titleTierFormat)(uint32_t title);   // literal; null: none
+    void (*showTitle)(uint32_t title);               // asks the server to display the title
+    void (*hideTitle)();                             // asks it to display none
 };
 const AttribWorld& AttribWorldGet();
 void AttribSetWorldForTests(const AttribWorld* world);

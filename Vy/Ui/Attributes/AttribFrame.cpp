@@ -16,7 +16,9 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 
 namespace
@@ -31,7 +33,9 @@ constexpr uint32_t LEVEL_LOW_TIPS = 19;
 constexpr uint32_t PAGE_MSG_SELECT = 91, PAGE_MSG_CURRENT = 87, PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t PAGE_VIEW_STYLES = 0x20000;
 constexpr float WINDOW_MIN_WIDTH = 460, BUILD_MIN_WIDTH = 50, PAD = 6, STAT_LINE_WIDTH = 150, STAT_LINE_HEIGHT = 24;
-constexpr float MENU_SIZE = 24;
+constexpr float MENU_SIZE = 24, DOLL_SIZE = 96, BADGE_HEIGHT = 24;
+constexpr uint32_t DOLL_STYLES = 0x2100;
+constexpr uint32_t DOLL_POSE[2] = {0, 1}, DOLL_INPUT[3] = {0, 0, 14};
 
 uint32_t s_lastTab = ATTRIB_TAB_NONE;
 
@@ -114,6 +118,10 @@ public:
         const AttribWorld& w = AttribWorldGet();
         m_agent = w.controlled();
         m_mobile = GmViewIsMobileHud() != 0;
+        const unsigned doll = FrameCreate(m_frameId, DOLL_STYLES, ATTRIB_CHILD_DOLL, GmAgentDollProc, 0, nullptr);
+        FrameSendMsg(doll, DOLL_MSG_SET_POSE, (uintptr_t)DOLL_POSE, 0);
+        FrameSendMsg(doll, DOLL_MSG_SET_INTERACTION, (uintptr_t)DOLL_INPUT, 0);
+        FrameSendMsg(doll, DOLL_MSG_SET_AGENT, m_agent, 0);
         // Until the deck builder's panels exist, the window holds the agent's attribute list.
         FrameCreate(m_frameId, 0x1300, ATTRIB_CHILD_BUILD, AttribListProc, m_agent, nullptr);
         FrameCreate(m_frameId, 0, ATTRIB_CHILD_STATS, AttribStatsProc, 0, nullptr);
@@ -122,6 +130,8 @@ public:
         const unsigned name = FrameCreate(m_frameId, CTLTEXT_STYLE_SINGLE_LINE, ATTRIB_CHILD_NAME, CtlTextProc, 0, nullptr);
         if (const uint16_t* player = w.playerName())
             CtlTextSetCodedText(name, player);
+        const unsigned badge = FrameCreate(m_frameId, 0, ATTRIB_CHILD_BADGE, GmCtlBadgeListProc, w.playerBadge(), nullptr);
+        FrameSendMsg(badge, GM_BADGE_MSG_TIP_PARAM, 1, 0);
         // The skill template menu, for the shown agent, beside the name.
         const unsigned menu = FrameCreate(m_frameId, 0, ATTRIB_CHILD_TEMPLATES, TemplatesStorageMenuProc, 0, nullptr);
         FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
@@ -136,7 +146,8 @@ public:
             FrameSendMsg(tabs, PAGE_MSG_SELECT, AttribFirstTab(s_lastTab, m_mobile), 0);
         }
         Professions();
-        for (uint32_t msg : {(uint32_t)ATTRIB_MSG_PROFESSIONS_CHANGED, (uint32_t)CHAR_MSG_PROFESSIONS, (uint32_t)ATTRIB_MSG_BUILD_AGENT})
+        for (uint32_t msg : {(uint32_t)ATTRIB_MSG_PROFESSIONS_CHANGED, (uint32_t)CHAR_MSG_PROFESSIONS, (uint32_t)ATTRIB_MSG_BUILD_AGENT,
+                             (uint32_t)ATTRIB_MSG_PLAYER_BADGE})
             FrameRegisterMsg(m_frameId, msg);
     }
 
@@ -146,11 +157,19 @@ public:
         layout->AddFrame(ATTRIB_CHILD_BUILD, 0, 3, 1)->SetDims({WINDOW_MIN_WIDTH / 2, 0}, Ui::CLayout::DIMS_TYPE_EXACT);
         layout->AddSpacer(PAD, 0, 1);
         layout->BeginColumn(3, 3, 1);
+        // The doll at the left of the name, badges and professions.
+        layout->BeginRow(3, 0, 1);
+        layout->AddFrame(ATTRIB_CHILD_DOLL, 0, 1, 1)->SetDims({DOLL_SIZE, DOLL_SIZE}, Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->AddSpacer(PAD, 0, 1);
+        layout->BeginColumn(3, 0, 1);
         layout->BeginRow(3, 0, 1);
         layout->AddFrame(ATTRIB_CHILD_NAME, 3, 0, 1);
         layout->AddFrame(ATTRIB_CHILD_TEMPLATES, 0, 0, 1)->SetDims({MENU_SIZE, MENU_SIZE}, Ui::CLayout::DIMS_TYPE_EXACT);
         layout->EndGroup();
+        layout->AddFrame(ATTRIB_CHILD_BADGE, 0, 0, 1)->SetDims({0, BADGE_HEIGHT}, Ui::CLayout::DIMS_TYPE_EXACT);
         layout->AddFrame(ATTRIB_CHILD_PROFESSIONS, 3, 0, 1);
+        layout->EndGroup();
+        layout->EndGroup();
         layout->AddSpacer(PAD, 1, 0);
         layout->AddFrame(ATTRIB_CHILD_STATS, 3, 0, 1);
         layout->AddSpacer(PAD, 1, 0);
@@ -176,12 +195,19 @@ public:
                 if (wparam && (uint32_t)wparam != m_agent)
                 {
                     m_agent = (uint32_t)wparam;
+                    FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_DOLL), DOLL_MSG_SET_AGENT, m_agent, 0);
                     FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_BUILD), ATTRIB_LIST_MSG_SET_AGENT, m_agent, 0);
                     FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_TEMPLATES), TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
                     Professions();
                     if (const uint16_t* name = AttribWorldGet().agentName(m_agent))
                         CtlTextSetCodedText(FrameGetChild(m_frameId, ATTRIB_CHILD_NAME), name);
                 }
+                return false;
+            case ATTRIB_MSG_PLAYER_BADGE:
+                // The badges are the local player's, whichever agent the window shows: a player
+                // id is compared with the player's id, not with the agent's.
+                if (wparam && ((const uint32_t*)wparam)[0] == AttribWorldGet().playerId())
+                    FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_BADGE), GM_BADGE_MSG_MASK, ((const uint32_t*)wparam)[2], 0);
                 return false;
             case FRAME_MSG_NOTIFY:
             {

@@ -3,17 +3,23 @@
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/Attributes/AttribLocal.h"
 
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameWindows/GmTipCharAttrib.h"
+#include "Vy/Ui/UiDraw.h"
 
 namespace
 {
@@ -25,6 +31,9 @@ constexpr uint32_t NAME_COLOR = 0xFFFFEAB8;
 constexpr uint32_t TEXT_NUMBER = 4;
 constexpr uint32_t BUTTON_NOTIFY_PRESSED = 7;
 constexpr float BUTTON_SIZE = 32, LEVEL_WIDTH = 32, ATTRIB_ROW_GAP = 2;
+constexpr uint32_t RANK_BUTTON_STYLES = CTLBTN_STYLE_NO_INDICATOR | 0x80;
+constexpr unsigned RANK_ART_IMAGES = 8;
+constexpr uint32_t RANK_ART_FLAGS = 18;
 
 struct IRowCreate
 {
@@ -61,6 +70,68 @@ void ISetTip(unsigned frame, uint32_t styles, uint32_t agent, uint32_t attrib, f
 
 // ---- The rank buttons ----------------------------------------------------------------------------
 
+// The rank buttons' look, above their engine buttons (whose user value is the kind): the art's
+// image of the state and the caption, both centred in a square of the art's cell, the caption
+// shifted by the state. One image list serves every rank button; it lives while any does.
+HFrameImageList s_rankArt;
+
+AttribRankLook IRankLook(unsigned button)
+{
+    uint32_t pressed = 0;
+    FrameSendMsg(button, CTLBTN_MSG_GET_PUSHED, 0, (uintptr_t)&pressed);
+    return AttribRankButtonLook((unsigned)FrameGetUserData(button), FrameIsEnabled(button), FrameIsUnderMouse(button),
+                                FrameHasFocus(button), pressed != 0);
+}
+
+Rect IRankSquare(const Rect& r, float dx = 0, float dy = 0)
+{
+    const float cx = (r.x0 + r.x1) / 2 + dx, cy = (r.y0 + r.y1) / 2 + dy, half = ATTRIB_RANK_ART_CELL / 2.0f;
+    return {cx - half, cy - half, cx + half, cy + half};
+}
+
+uintptr_t IRankArtProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_rankArt, "!s_rankArt");
+            s_rankArt = UiImageListCreate(ATTRIB_RANK_ART, 0, UI_ART_OP, RANK_ART_FLAGS,
+                                          {ATTRIB_RANK_ART_CELL, ATTRIB_RANK_ART_CELL},
+                                          {ATTRIB_RANK_ART_WIDTH, ATTRIB_RANK_ART_HEIGHT}, RANK_ART_IMAGES);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            HandleCloseSafe(s_rankArt);
+            s_rankArt = HFrameImageList();
+            return 0;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                break;
+            if (s_rankArt)
+                UiAddImage(hdr.frameId, IRankSquare(e.rect), s_rankArt, IRankLook(hdr.frameId).image, e.layer);
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION:
+        {
+            const FrameTextMsg& rec = *(const FrameTextMsg*)wparam;
+            if (rec.values[2])
+                return 0;
+            const AttribRankLook look = IRankLook(hdr.frameId);
+            UiDrawText(hdr.frameId, rec.text, rec.value, IRankSquare(rec.rect, look.dx, look.dy),
+                       FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER | FRAME_TEXT_SINGLE_LINE, rec.values[1], look.captionColor,
+                       FRAME_CONTENT_TEXT_LAYER, (FrameTextParams*)rec.data, (TArray<HGrModel>*)rec.extra);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 class CAttribButton : public CtlInstance<CAttribButton>
 {
 public:
@@ -70,9 +141,11 @@ public:
         m_agent = create ? create->agent : 0;
         m_attrib = create ? create->attrib : CHAR_ATTRIB_IDS;
         m_kind = FrameGetChildCode(m_frameId) == ATTRIB_ROW_CHILD_INC ? 1 : 0;
-        FrameCreate(m_frameId, UI_BTN_STYLE_FRAMED, 0, UiCtlBtnFrameProc, 0, nullptr);
-        if (const unsigned button = FrameGetChild(m_frameId, 0))
-            FrameAddClass(button, nullptr, UI_BTN_CLASS_SMALL);
+        if (const unsigned button = FrameCreate(m_frameId, RANK_BUTTON_STYLES, 0, CtlBtnProc, 0, nullptr))
+        {
+            FrameSetUserData(button, m_kind);
+            FrameAddClass(button, IRankArtProc, 0);
+        }
         Refresh();
         if (m_attrib < CHAR_ATTRIB_IDS)
             ISetTip(m_frameId, m_kind ? GM_TIP_ATTRIB_RAISE : GM_TIP_ATTRIB_LOWER, m_agent, m_attrib, m_kind ? -46.0f : -13.0f);

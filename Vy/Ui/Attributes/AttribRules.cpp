@@ -49,6 +49,12 @@ const AttribWorld kClients = {
     CharCliTitleFind,
     CharCliTitleTierFind,
     [] { return CharCliPlayerGetTitle(MissionCliGetPlayerId()); },
+    MissionCliGetPlayerId,
+    [] { return CharCliPlayerGetBadge(MissionCliGetPlayerId()); },
+    CharCliTitleGetPointsFormat,
+    CharCliTitleGetTierFormat,
+    CharCliSendMsg88,
+    CharCliSendMsg89,
 };
 
 } // namespace
@@ -86,6 +92,20 @@ AttribButtonState AttribRankButton(unsigned kind, const CharAttrib& entry, int32
         return {entry.baseValue != 0, place.outpost || place.stateFlag1, entry.refund};
     const bool affordable = entry.cost >= 0 && pointsAvail >= entry.cost;
     return {entry.cost != -1, affordable && !(place.noRaiseHere && !place.outpost), entry.cost};
+}
+
+AttribRankLook AttribRankButtonLook(unsigned kind, bool enabled, bool underMouse, bool focused, bool pressed)
+{
+    const unsigned state = !enabled ? 3 : pressed ? 2 : (underMouse || focused) ? 1 : 0;
+    const uint32_t color = !enabled ? 0xFFA0A0A0 : (underMouse || focused) ? 0xFFFFF5DF : 0xFFF0F0F0;
+    float dx = underMouse ? -1.0f : 0.0f, dy = kind ? (pressed ? -3.0f : -2.0f) : -1.0f;
+    if (!enabled)
+    {
+        dx -= 1;
+        if (kind)
+            dy -= 1;
+    }
+    return {state + 4 * (kind ? 1u : 0u), color, dx, dy};
 }
 
 uint32_t AttribLevelColor(const CharAttrib& entry)

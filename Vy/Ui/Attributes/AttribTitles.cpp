@@ -12,6 +12,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
@@ -19,7 +20,9 @@
 namespace
 {
 
-constexpr uint32_t LINE_CHILD_CHECK = 0, LINE_CHILD_BAR = 2, LINE_CHILD_NAME = 3;
+constexpr uint32_t LINE_CHILD_CHECK = 0, LINE_CHILD_SEPARATOR = 1, LINE_CHILD_BAR = 2, LINE_CHILD_NAME = 3, LINE_CHILD_BADGE = 4;
+constexpr uint32_t TEXT_BADGE_STATES[2] = {79798, 79799};
+constexpr float BADGE_SIDE = 24;
 constexpr uint32_t TEXT_PROGRESS_OF = 32924, TEXT_UNRANKED = 30909, TEXT_LAST_TIER = 27531, TEXT_MIN_TIER = 32619;
 constexpr uint32_t BUTTON_MSG_SET_CHECK = 85, BUTTON_MSG_GET_CHECK = 86, NOTIFY_PRESSED = 7;
 constexpr uint32_t LIST_MSG_SORT_HANDLER = 98, LIST_MSG_SORT_ONE = 95;
@@ -63,29 +66,65 @@ public:
         FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, LINE_CHILD_CHECK, UiCtlBtnFrameProc, 0, nullptr);
         FrameCreate(m_frameId, 6, LINE_CHILD_BAR, CtlProgress, 0, nullptr);
         FrameCreate(m_frameId, 0x80300, LINE_CHILD_NAME, CtlTextProc, 0, nullptr);
+        const unsigned badge = FrameCreate(m_frameId, 0, LINE_CHILD_BADGE, GmCtlBadgeListProc, 0, nullptr);
+        for (uint32_t state = 0; state < 2; ++state)
+        {
+            const GmBadgeText text = {state, TextEncodeString(TEXT_BADGE_STATES[state])};
+            FrameSendMsg(badge, GM_BADGE_MSG_TEXT, (uintptr_t)&text, 0);
+        }
+        AttribSetSeparator(m_frameId, LINE_CHILD_SEPARATOR, true);
+        // A press anywhere on the line ticks or unticks it.
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
         Refresh();
         FrameRegisterMsg(m_frameId, CHAR_MSG_PLAYER_TITLE);
         FrameRegisterMsg(m_frameId, CHAR_MSG_TITLE);
     }
 
+    // Space above unless first; the check box at the left, the badge and the tier name over the
+    // bar to its right; space and the separator below unless last.
     void SetupLayout(Ui::CLayout* layout) override
     {
         layout->BeginColumn(3, 0, 1);
-        layout->AddSpacer(LINE_GAP, 1, 0);
+        if (!(m_position & ATTRIB_POSITION_FIRST))
+            layout->AddSpacer(LINE_GAP, 1, 0);
         layout->BeginRow(3, 0, 1);
         layout->AddFrame(LINE_CHILD_CHECK, 0, 1, 1)->SetKeepSpace(true);
         layout->BeginColumn(3, 0, 1);
-        layout->AddFrame(LINE_CHILD_NAME, 3, 0, 1);
+        layout->BeginRow(3, 0, 1);
+        layout->AddFrame(LINE_CHILD_BADGE, 0, 1, 1)->SetDims({0, BADGE_SIDE}, Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->AddFrame(LINE_CHILD_NAME, 3, 1, 1);
+        layout->EndGroup();
         layout->AddFrame(LINE_CHILD_BAR, 3, 0, 1);
         layout->EndGroup();
         layout->EndGroup();
+        if (!(m_position & ATTRIB_POSITION_LAST))
+        {
+            layout->AddSpacer(LINE_GAP, 1, 0);
+            layout->AddFrame(LINE_CHILD_SEPARATOR, 3, 0, 1);
+        }
         layout->EndGroup();
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         switch (hdr.msgId)
         {
+            case ATTRIB_MSG_POSITION:
+                if (AttribTakePosition(m_frameId, &m_position, (uint32_t)wparam, LINE_CHILD_SEPARATOR))
+                {
+                    m_layout.Reset();
+                    SetupLayout(&m_layout);
+                }
+                *result = 0;
+                return true;
+            case FRAME_MSG_MOUSE_DOWN:
+                if (wparam && ((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                {
+                    const unsigned check = FrameGetChild(m_frameId, LINE_CHILD_CHECK);
+                    if (FrameIsShown(check) && FrameIsEnabled(check))
+                        FrameSendMsg(check, CTLBTN_MSG_CLICK, 0, 0);
+                }
+                return false;
             case CHAR_MSG_PLAYER_TITLE:
                 if (wparam && ((const uint32_t*)wparam)[0] == MissionCliGetPlayerId())
                     Refresh();
@@ -105,9 +144,9 @@ public:
                 uint32_t checked = 0;
                 FrameSendMsg(FrameGetChild(m_frameId, LINE_CHILD_CHECK), BUTTON_MSG_GET_CHECK, 0, (uintptr_t)&checked);
                 if (checked)
-                    CharCliSendMsg88(m_title);
+                    AttribWorldGet().showTitle(m_title);
                 else
-                    CharCliSendMsg89();
+                    AttribWorldGet().hideTitle();
                 // The mark follows the server's answer.
                 Refresh();
                 return false;
@@ -128,6 +167,7 @@ private:
         FrameShow(check, displayable);
         FrameEnable(check, displayable);
         FrameSendMsg(check, BUTTON_MSG_SET_CHECK, AttribWorldGet().displayedTitle() == t->currentTier, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, LINE_CHILD_BADGE), GM_BADGE_MSG_MASK, t->displayFlags & 3, 0);
 
         const AttribBar b = AttribTitleBar(key);
         const unsigned bar = FrameGetChild(m_frameId, LINE_CHILD_BAR);
@@ -139,7 +179,7 @@ private:
                            key.lastTier ? t->currentTierPoints : t->nextTierPoints, 0u);
         else
             TextAppendCodedInto(&points, CharCliTitleFormatPoints(t->flags, t->points));
-        if (const uint16_t* format = CharCliTitleGetPointsFormat(m_title))
+        if (const uint16_t* format = AttribWorldGet().titlePointsFormat(m_title))
             FrameSendMsg(bar, ATTRIB_PROGRESS_MSG_TEXT, (uintptr_t)TextEncodeFromLiteral(format, TEXT_PARAM_CODED_FIRST, points.Ptr(), 0u), 0);
         else
             FrameSendMsg(bar, ATTRIB_PROGRESS_MSG_TEXT, (uintptr_t)points.Ptr(), 0);
@@ -175,7 +215,7 @@ private:
         else
         {
             const uint16_t* next = ITierName(t.nextTier);
-            const uint16_t* format = CharCliTitleGetTierFormat(m_title);
+            const uint16_t* format = AttribWorldGet().titleTierFormat(m_title);
             if (!next || !format)
                 return;
             TextAppendCodedInto(&first, next);
@@ -194,6 +234,7 @@ private:
     }
 
     uint32_t m_title = 0;
+    uint32_t m_position = 0;
 };
 
 class CTitles : public CtlInstance<CTitles>
@@ -209,6 +250,7 @@ public:
         unsigned cursor = 0;
         for (uint32_t title = AttribWorldGet().titleEnum(&cursor); title != NO_TIER; title = AttribWorldGet().titleEnum(&cursor))
             Add(title);
+        AttribSendPositions(list, AttribShownItems(list));
         FrameRegisterMsg(m_frameId, CHAR_MSG_TITLE);
     }
 
@@ -221,13 +263,20 @@ public:
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
-        if (hdr.msgId == CHAR_MSG_TITLE && !CtlFrameListGetItemFrameId(List(), (uint32_t)wparam))
-            Add((uint32_t)wparam);
+        if (hdr.msgId == CHAR_MSG_TITLE)
+        {
+            if (!CtlFrameListGetItemFrameId(List(), (uint32_t)wparam))
+                Add((uint32_t)wparam);
+            AttribSendPositions(List(), AttribShownItems(List()));
+        }
         else if (hdr.msgId == FRAME_MSG_NOTIFY)
         {
             const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
             if (n.notifyId == NOTIFY_PRESSED && n.wparam)
+            {
                 FrameSendMsg(List(), LIST_MSG_SORT_ONE, ((const CtlFrameListNotify*)n.wparam)->itemCode, 0);
+                AttribSendPositions(List(), AttribShownItems(List()));
+            }
         }
         return false;
     }

@@ -6,11 +6,19 @@
 
 #include "Vy/Ui/Attributes/Attrib.h"
 
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Base/Rtl/Prop.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Tests/Support/Ui/QuietDollWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +41,11 @@ const CharAttrib* IFind(uint32_t agent, unsigned attrib)
     return nullptr;
 }
 
+constexpr uint32_t kPlayer = 5; // the local player; its controlled agent is 70
+uint32_t s_badge = 0;
+std::map<unsigned, uint32_t> s_stats; // character stats by index
+std::map<uint32_t, CharTitle> s_titles; // by title index
+
 const AttribWorld kWorld = {
     [] { return 70u; },
     [](uint32_t agent) { return s_attribs.count(agent) != 0; },
@@ -46,7 +59,7 @@ const AttribWorld kWorld = {
     [](uint32_t agent, unsigned attrib) { s_asked.push_back("raise " + std::to_string(agent) + " " + std::to_string(attrib)); },
     [](uint32_t agent, unsigned attrib) { s_asked.push_back("lower " + std::to_string(agent) + " " + std::to_string(attrib)); },
     [] { return AttribPlace{true, false, false}; },
-    [](unsigned) { return 0u; },
+    [](unsigned stat) { return s_stats.count(stat) ? s_stats.at(stat) : 0u; },
     [](unsigned) { return 0u; },
     [] { return 0u; },
     [](uint32_t) { return 1u; },
@@ -54,10 +67,22 @@ const AttribWorld kWorld = {
     [](uint32_t) -> const uint16_t* { return nullptr; },
     []() -> const uint16_t* { return nullptr; },
     []() -> const CharAcctNameData* { return nullptr; },
-    [](unsigned*) { return 0xFFFFFFFFu; },
-    [](uint32_t) -> const CharTitle* { return nullptr; },
+    [](unsigned* cursor)
+    {
+        auto it = s_titles.begin();
+        std::advance(it, std::min<size_t>(*cursor, s_titles.size()));
+        ++*cursor;
+        return it == s_titles.end() ? 0xFFFFFFFFu : it->first;
+    },
+    [](uint32_t title) -> const CharTitle* { return s_titles.count(title) ? &s_titles.at(title) : nullptr; },
     [](uint32_t) -> const CharTitleTier* { return nullptr; },
     [] { return 0u; },
+    [] { return kPlayer; },
+    [] { return s_badge; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t title) { s_asked.push_back("show title " + std::to_string(title)); },
+    [] { s_asked.push_back("hide title"); },
 };
 
 class AttribListTest : public uitest::UiFixture
@@ -68,13 +93,20 @@ protected:
         UiFixture::SetUp();
         s_attribs = {{70, {{17, 0, 0, 0, 1}, {18, 5, 5, 3, 4}, {19, 12, 14, 3, -1}}}, {71, {{29, 1, 1, 1, 1}}}};
         s_points = 3;
+        s_badge = 0;
+        s_stats.clear();
+        s_titles.clear();
         s_asked.clear();
         AttribSetWorldForTests(&kWorld);
+        GmAgentDollSetWorldForTests(&uitest::kQuietDollWorld);
         evtest::IRunInContext([] { AttribResetForTests(); });
     }
     void TearDown() override
     {
+        // The window's doll closes its models on the frame system's clock.
+        Do([this] { FrameDestroyChildren(m_parent); });
         AttribSetWorldForTests(nullptr);
+        GmAgentDollSetWorldForTests(nullptr);
         UiFixture::TearDown();
     }
 
@@ -188,4 +220,139 @@ TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
     window = At(AttribFrameProc, {0, 0, 700, 500});
     Steps(2);
     EXPECT_EQ(current(), (uint32_t)ATTRIB_TAB_TITLES);
+}
+
+TEST_F(AttribListTest, TheWindowShowsTheAgentsDollAndFollowsThePlayersBadges)
+{
+    s_badge = 1;
+    const unsigned window = At(AttribFrameProc, {0, 0, 700, 500});
+    Steps(2);
+    const unsigned doll = FrameGetChild(window, ATTRIB_CHILD_DOLL);
+    ASSERT_NE(doll, 0u);
+    EXPECT_TRUE(FrameHasClass(doll, GmAgentDollProc));
+    // One icon per badge bit, as the badge list shows them.
+    const auto badges = [&window] {
+        const unsigned list = FrameGetChild(window, ATTRIB_CHILD_BADGE);
+        std::string out;
+        for (uint32_t i = 0; i < 2; ++i)
+            out += FrameGetChild(list, i) ? "1" : "0";
+        return out;
+    };
+    EXPECT_EQ(badges(), "10");
+    const auto badgeChanged = [this](uint32_t player, uint32_t badge) {
+        Do([player, badge] {
+            const uint32_t record[3] = {player, 0, badge};
+            FrameBroadcastMsg(ATTRIB_MSG_PLAYER_BADGE, (uintptr_t)record, 0);
+        });
+    };
+    badgeChanged(kPlayer + 1, 3); // another player's
+    EXPECT_EQ(badges(), "10");
+    badgeChanged(70, 3); // the shown agent's id is no player's
+    EXPECT_EQ(badges(), "10");
+    badgeChanged(kPlayer, 2);
+    EXPECT_EQ(badges(), "01");
+}
+
+TEST_F(AttribListTest, FactionRowsShowTheirIconsAndSeparatorsBetweenShownRows)
+{
+    const unsigned page = At(AttribFactionsProc, {0, 0, 400, 400});
+    Steps(2);
+    // Each shown row by faction, in the list's order: "<faction><s if it has a separator>".
+    const auto rows = [&page] {
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 0));
+        std::vector<std::pair<float, std::string>> shown;
+        for (uint32_t faction = 0; faction < 4; ++faction)
+        {
+            const unsigned row = CtlFrameListGetItemFrameId(list, faction);
+            if (!row || !FrameIsShown(row))
+                continue;
+            EXPECT_EQ(FrameGetUserData(FrameGetChild(row, 1)), ATTRIB_FACTION_ICONS[faction]) << faction;
+            shown.push_back({-FrameGetOuterRect(row).y1, std::to_string(faction) + (FrameGetChild(row, 0) ? "s" : "")});
+        }
+        std::sort(shown.begin(), shown.end());
+        std::string out;
+        for (const auto& [top, row] : shown)
+            out += (out.empty() ? "" : " ") + row;
+        return out;
+    };
+    // Neither the region nor any total: the always shown row alone, with nothing under it.
+    EXPECT_EQ(rows(), "2");
+    // The first point of the first total: every row, the always shown one first, the last bare.
+    s_stats[2] = 1;
+    Do([] { FrameBroadcastMsg(CHAR_MSG_STAT_CHANGED, 2, 0); });
+    Steps(2);
+    EXPECT_EQ(rows(), "2s 0s 1s 3");
+}
+
+TEST_F(AttribListTest, TitleLinesShowTheirBadgesSeparatorsAndTickOnAPress)
+{
+    constexpr uint32_t LAST = 0xFFFFFFFF;
+    // {flags, points, tier, tier start, badge, next tier, next tier points, least shown tier, ...}
+    s_titles[4] = {0, 50, 1, 0, 0, 2, 100, 0, 3, nullptr, nullptr}; // climbing
+    s_titles[3] = {0, 900, 5, 800, 2, 0, LAST, 0, 5, nullptr, nullptr}; // at its last tier, badge 1
+    // The lines format their points and tier names through the character client.
+    void* chars = CharCliContextCreate();
+    PropSetSlot(PROP_SLOT_CHARACTER, chars);
+    Do([chars] {
+        ConstStartup();
+        PropSetSlot(PROP_SLOT_CHARACTER, chars);
+    });
+    const unsigned page = At(AttribTitlesProc, {0, 0, 400, 400});
+    Steps(2);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 0));
+    // The shown lines in order: "<title><s with a separator>:<badge icons>".
+    const auto lines = [&list] {
+        std::vector<std::pair<float, std::string>> shown;
+        for (const auto& [title, record] : s_titles)
+        {
+            const unsigned line = CtlFrameListGetItemFrameId(list, title);
+            const unsigned badge = FrameGetChild(line, 4);
+            std::string icons;
+            for (uint32_t i = 0; i < 2; ++i)
+                icons += FrameGetChild(badge, i) ? "1" : "0";
+            shown.push_back({-FrameGetOuterRect(line).y1, std::to_string(title) + (FrameGetChild(line, 1) ? "s" : "") + ":" + icons});
+        }
+        std::sort(shown.begin(), shown.end());
+        std::string out;
+        for (const auto& [top, line] : shown)
+            out += (out.empty() ? "" : " ") + line;
+        return out;
+    };
+    EXPECT_EQ(lines(), "3s:01 4:00");
+    // A primary press on a line ticks its check box: the display request goes out, and the mark
+    // waits for the server.
+    const Rect line = FrameGetOuterRect(CtlFrameListGetItemFrameId(list, 4));
+    Click(line.x1 - 10, (line.y0 + line.y1) / 2);
+    EXPECT_EQ(s_asked, std::vector<std::string>{"show title 4"});
+    uint32_t checked = 1;
+    Do([&] { FrameSendMsg(FrameGetChild(CtlFrameListGetItemFrameId(list, 4), 0), 86, 0, (uintptr_t)&checked); });
+    EXPECT_EQ(checked, 0u);
+    Do([page] {
+        FrameDestroy(page);
+        PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+    });
+    PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+    CharCliContextDestroy(chars);
+}
+
+TEST_F(AttribListTest, TheAccountPagesNameFollowsTheNameMessagesAndItsStatisticsHaveAHeading)
+{
+    const unsigned page = At(AttribAccountProc, {0, 0, 400, 400});
+    Steps(2);
+    const unsigned name = FrameGetChild(page, 1), stats = FrameGetChild(page, 4);
+    EXPECT_FALSE(FrameIsShown(name)); // no record yet
+    ASSERT_NE(FrameGetChild(stats, 0), 0u);
+    EXPECT_NE(CtlFrameListGetItemFrameId(FrameGetChild(stats, 1), 2), 0u);
+    const auto send = [this](uint32_t msg, const char16_t* accountName) {
+        Do([msg, accountName] {
+            const CharAcctNameData record = {accountName, {0, 0, 0, 0, 0, 7}};
+            FrameBroadcastMsg(msg, (uintptr_t)&record, 0);
+        });
+    };
+    send(CHAR_MSG_ACCT_CREATED, u"Ardent");
+    EXPECT_TRUE(FrameIsShown(name));
+    send(CHAR_MSG_ACCT_NAME, u""); // an empty name hides the line
+    EXPECT_FALSE(FrameIsShown(name));
+    send(CHAR_MSG_ACCT_VALUES, u"Ardent"); // the statistics alone leave the name line as it is
+    EXPECT_FALSE(FrameIsShown(name));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(AttribRankButton, ShownAndEnabledByRankCostPointsAndPlace)
 {
     constexpr AttribPlace outpost = {true, false, false}, explorable = {false, false, false},
@@ -37,6 +39,37 @@ TEST(AttribRankButton, ShownAndEnabledByRankCostPointsAndPlace)
         EXPECT_EQ(s.shown, c.shown) << c.kind << " rank " << c.entry.baseValue << " points " << c.points;
         EXPECT_EQ(s.enabled, c.enabled) << c.kind << " rank " << c.entry.baseValue << " points " << c.points;
         EXPECT_EQ(s.caption, c.caption);
+    }
+}
+
+TEST(AttribRankButtonLook, ImageCaptionColourAndShiftByKindAndState)
+{
+    struct Case
+    {
+        unsigned kind;
+        bool enabled, underMouse, focused, pressed;
+        unsigned image;
+        uint32_t color;
+        float dx, dy;
+    };
+    const Case cases[] = {
+        {0, true, false, false, false, 0, 0xFFF0F0F0, 0, -1},
+        {0, true, true, false, false, 1, 0xFFFFF5DF, -1, -1},  // under the mouse: lit, one left
+        {0, true, false, true, false, 1, 0xFFFFF5DF, 0, -1},   // focused: lit, not moved
+        {0, true, false, false, true, 2, 0xFFF0F0F0, 0, -1},   // pressed lowers only the raise button
+        {0, false, false, false, false, 3, 0xFFA0A0A0, -1, -1}, // disabled: grey, one more left
+        {1, true, false, false, false, 4, 0xFFF0F0F0, 0, -2},
+        {1, true, true, false, true, 6, 0xFFFFF5DF, -1, -3},    // pressed wins over lit
+        {1, false, true, false, false, 7, 0xFFA0A0A0, -2, -3},  // disabled wins over everything
+    };
+    for (const Case& c : cases)
+    {
+        const AttribRankLook look = AttribRankButtonLook(c.kind, c.enabled, c.underMouse, c.focused, c.pressed);
+        const std::string what = "kind " + std::to_string(c.kind) + " image " + std::to_string(c.image);
+        EXPECT_EQ(look.image, c.image) << what;
+        EXPECT_EQ(look.captionColor, c.color) << what;
+        EXPECT_EQ(look.dx, c.dx) << what;
+        EXPECT_EQ(look.dy, c.dy) << what;
     }
 }
 
