@@ -29,11 +29,14 @@ constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
 
 // Texts the interface fills in, which must keep their placeholders: 2729 shows a name given as
 // literal text (a character's name on its selection card, a player's name in the world); 2027,
-// 2067 and 2068 the name over a dead character and over a player with a guild tag.
+// 2067 and 2068 the name over a dead character and over a player with a guild tag. 10 and 11 mark
+// the speaker's gender at the end of a player's chat line: they show nothing.
 const char16_t* IFormatText(uint32_t id)
 {
     switch (id)
     {
+        case 10:
+        case 11: return u"";
         case 2729: return u"%str1%";
         case 2027: return u"%str1% (dead)";
         case 2067:

@@ -104,6 +104,24 @@ std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text)
     return words;
 }
 
+namespace
+{
+// The coded literal of the longest front of the line that fits one wire string (a speech bubble's
+// text is one string, not pieces); a pair of surrogates is kept or dropped whole.
+std::vector<uint16_t> IPlayCodedBubble(std::u16string line)
+{
+    std::vector<uint16_t> coded = PlayCodedLiteral(line);
+    while (coded.size() > kPieceUnits && !line.empty())
+    {
+        line.pop_back();
+        if (!line.empty() && line.back() >= 0xD800 && line.back() < 0xDC00)
+            line.pop_back();
+        coded = PlayCodedLiteral(line);
+    }
+    return coded;
+}
+} // namespace
+
 std::vector<uint16_t> PlayCodedString(uint32_t id)
 {
     // A value is a run of base-0x7F00 digits from 0x100, bit 15 marking that more follow.
@@ -569,6 +587,9 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                 SendToAll(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
             }
             SendToAll(kPlayerLine, {W(player->second.playerId), W(channel)});
+            // A line said aloud also shows over the speaker, as far of it as one string carries.
+            if (channel == kPlayChatChannel)
+                SendToAll(kAgentSays, {W(m_agents[player->second.agent].id), T(IPlayUnits(IPlayCodedBubble(line)))});
             *note = IPlayNarrow(player->second.character.name) + (channel == kPlayPartyChannel ? " tells the party \"" : " says \"") +
                     IPlayNarrow(line) + "\" to " + std::to_string(m_players.size()) + " in the vale";
             return true;

@@ -72,6 +72,24 @@ TEST(ContentSkillList, TheGroupHeaderTextShowsTheTitleAndTheCount)
             EXPECT_EQ(text.compare(at + 4, 1, "1"), 0) << "nothing else is filled in: " << text;
 }
 
+// A player's chat line ends with string 10 or 11, the speaker's gender, which the decoded line
+// must not show: both are empty, their neighbours are not.
+TEST(ContentText, TheGenderMarksOfAChatLineAreEmpty)
+{
+    const std::vector<ContentRow> rows;
+    const ContentSources sources{VY_CONTENT_DIR, &rows};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentWriteStringFile(sources, {"text.0.0", 1, 2, "strings", "strings"}, &bytes, &error)) << error;
+    const struct
+    {
+        unsigned id;
+        bool empty;
+    } cases[] = {{9, false}, {10, true}, {11, true}, {12, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IRecordText(bytes, c.id).empty(), c.empty) << "string " << c.id;
+}
+
 // Each menu's values as image offsets of the icon art (the plain image; the lit one follows).
 struct IMenu
 {

@@ -313,31 +313,38 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
 }
 
 // A line on the local channel ("!") goes to everyone in the vale as the coded literal text
-// {string 8 = 0x108, literal parameter 0x107, the characters with '[' escaped, 1} and the
-// speaker's line on channel 3; a line of another channel ("@") is not served.
+// {string 8 = 0x108, literal parameter 0x107, the characters with '[' escaped, 1}, the speaker's
+// line on channel 3 and a speech bubble over the speaker's agent with the same text (cut to one
+// wire string of 121 units and its terminator); a line of another channel ("@") is not served.
 TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    const uint32_t speaker = instance.AgentOf(kClient);
     s.Trace();
     s.Sent();
     otherGot.clear();
     CommCliSendChatText(u"!hi [all]", 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
-    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
-    ASSERT_EQ(otherGot.size(), 2u);
-    EXPECT_EQ(otherGot[0].values[0].text, (std::u16string{0x108, 0x107, u'h', u'i', u' ', u'\\', u'[', u'a', u'l', u'l',
-                                                       u'\\', u']', 1}));
-    EXPECT_EQ(otherGot[1].values[0].words[0], 2u); // the speaker: player 2
-    EXPECT_EQ(otherGot[1].values[1].words[0], 3u);
-
-    // A long line arrives in pieces of at most 121 units; the client joins them into one line.
-    otherGot.clear();
-    CommCliSendChatText((u"!" + std::u16string(130, u'x')).c_str(), 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 93, 94}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94, 165}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
     ASSERT_EQ(otherGot.size(), 3u);
+    const std::u16string coded = {0x108, 0x107, u'h', u'i', u' ', u'\\', u'[', u'a', u'l', u'l', u'\\', u']', 1};
+    EXPECT_EQ(otherGot[0].values[0].text, coded);
+    EXPECT_EQ(otherGot[1].values[0].words[0], 2u); // the speaker: player 2
+    EXPECT_EQ(otherGot[1].values[1].words[0], 3u);
+    EXPECT_EQ(otherGot[2].id, 165);
+    EXPECT_EQ(otherGot[2].values[0].words[0], speaker);
+    EXPECT_EQ(otherGot[2].values[1].text, coded);
+
+    // A long line arrives in pieces of at most 121 units; the client joins them into one line. Its
+    // bubble holds the first 118 characters: 2 + 118 + 1 units.
+    otherGot.clear();
+    CommCliSendChatText((u"!" + std::u16string(130, u'x')).c_str(), 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 93, 94, 165}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
+    ASSERT_EQ(otherGot.size(), 4u);
     EXPECT_EQ(otherGot[0].values[0].text.size() + otherGot[1].values[0].text.size(), 2u + 130u + 1u);
+    EXPECT_EQ(otherGot[3].values[1].text, u"\x108\x107" + std::u16string(118, u'x') + u"\x01");
 
     otherGot.clear();
     CommCliSendChatText(u"@guild only", 0);
