@@ -244,10 +244,16 @@ HGrModel FrameModelPixelRect(const Rect& r, const uint32_t* color, uint32_t dash
 
     const float du = (r.x1 - r.x0) / FRAME_PIXEL_RECT_SIDE;
     const float dv = (r.y1 - r.y0) / FRAME_PIXEL_RECT_SIDE;
-    const IVertex vertices[8] = {{r.x0, r.y0, 0, 0, 0}, {r.x1, r.y0, 0, du, 0},
-                                 {r.x0, r.y1, 0, 0, 0}, {r.x1, r.y1, 0, du, 0},
-                                 {r.x0, r.y0, 0, 0, 0}, {r.x0, r.y1, 0, dv, 0},
-                                 {r.x1, r.y0, 0, 0, 0}, {r.x1, r.y1, 0, dv, 0}};
+    // Each edge's line covers the rect's outermost pixels on its side: it runs half a pixel
+    // inside the edge, through those pixels' centres, where line rasterisation lights them (a
+    // line on the boundary between two pixel rows lights whichever row the rasteriser picks), and
+    // from one end of the rect to the other, so that pixel i along it samples texel i's centre.
+    const float h = FrameGetScale() * 0.5f;
+    const float bottom = r.y0 + h, top = r.y1 - h, left = r.x0 + h, right = r.x1 - h;
+    const IVertex vertices[8] = {{r.x0, bottom, 0, 0, 0}, {r.x1, bottom, 0, du, 0},
+                                 {r.x0, top, 0, 0, 0},    {r.x1, top, 0, du, 0},
+                                 {left, r.y0, 0, 0, 0},   {left, r.y1, 0, dv, 0},
+                                 {right, r.y0, 0, 0, 0},  {right, r.y1, 0, dv, 0}};
     // One degenerate triangle per edge, drawn as the edge's line.
     static const uint16_t s_indices[12] = {0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7};
     const HGrModel model = IMakeModel(8, vertices, 12, s_indices, material);

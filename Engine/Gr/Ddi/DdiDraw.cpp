@@ -347,3 +347,31 @@ void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId
                 putBump(param, i, out + 4 * i);
     }
 }
+
+void DdiWireframeLines(const uint16_t* indices, uint32_t count, TArray<uint16_t>* lines)
+{
+    lines->SetCount(0);
+    for (uint32_t t = 0; t + 3 <= count; t += 3)
+    {
+        uint16_t v[3];
+        for (uint32_t k = 0; k < 3; ++k)
+            v[k] = indices ? indices[t + k] : (uint16_t)(t + k);
+        const uint32_t start = lines->Count();
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            const uint16_t a = v[k], b = v[(k + 1) % 3];
+            if (a == b)
+                continue;
+            bool repeated = false;
+            for (uint32_t e = start; e < lines->Count(); e += 2)
+            {
+                const uint16_t p = (*lines)[e], q = (*lines)[e + 1];
+                repeated = repeated || (p == a && q == b) || (p == b && q == a);
+            }
+            if (repeated)
+                continue;
+            lines->Add(a);
+            lines->Add(b);
+        }
+    }
+}

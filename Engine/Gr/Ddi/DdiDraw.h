@@ -124,3 +124,11 @@ void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId
                                  uint32_t passFlags, unsigned count, const uint32_t* transforms,
                                  const uint32_t* texCoordSources, DdiConstPut put,
                                  DdiBumpPut putBump, void* param);
+
+// The line list a wireframe draw of a triangle list shows (the fill mode 2 of D3DRS_FILLMODE,
+// which material layers ask for with texture flag 0x400000): each triangle's three edges, leaving
+// out an edge whose two ends are one vertex and an edge that repeats one the same triangle gave
+// already, so a degenerate triangle (a, b, b) is the single line a-b, drawn once. With `indices`
+// null the triangles are the consecutive vertices 0, 1, 2, ... (a draw without indices). A
+// trailing part of fewer than three indices is ignored. The lines replace what `lines` held.
+void DdiWireframeLines(const uint16_t* indices, uint32_t count, TArray<uint16_t>* lines);

@@ -485,6 +485,42 @@ void IMaterialConstants(GlDrawWalk* walk, const DdiDrawItem& item, const DdiLigh
     }
 }
 
+// A wireframe draw: GL ES has no fill mode, so the triangles' edges go out as a line list
+// (DdiWireframeLines) through the context's line index buffer, which the geometry's vertex array
+// holds only for this draw.
+void IDrawWireframe(GlDeviceContext* context, const GlGeosetArray* array, DdiBufferAlloc* indexAlloc,
+                    uint32_t vertexCount)
+{
+    static TArray<uint16_t> s_lines{64};
+    if (indexAlloc)
+    {
+        uint32_t first = 0, count = 0;
+        IDdiBufferGetRange(indexAlloc, &first, &count);
+        const uint16_t* triangles = (const uint16_t*)glMapBufferRange(
+            GL_ELEMENT_ARRAY_BUFFER, (GLintptr)first * 2, (GLsizeiptr)count * 2, GL_MAP_READ_BIT);
+        if (!triangles)
+        {
+            LOG_ONCE(LOG_ERROR, "OpenGL ES 3: the indices of a wireframe draw cannot be read");
+            return;
+        }
+        DdiWireframeLines(triangles, count, &s_lines);
+        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    }
+    else
+        DdiWireframeLines(nullptr, vertexCount, &s_lines);
+    if (!s_lines.Count())
+        return;
+    if (!context->lineIndexBuffer)
+        glGenBuffers(1, &context->lineIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->lineIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)s_lines.Count() * 2, s_lines.Ptr(), GL_STREAM_DRAW);
+    glDrawElements(GL_LINES, (GLsizei)s_lines.Count(), GL_UNSIGNED_SHORT, nullptr);
+    // The vertex array gets back the element buffer its binding record names.
+    const DdiBufferAlloc* bound = array->boundIndex;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                 bound && bound->buffer ? ((const GlBuffer*)bound->buffer->device)->name : 0);
+}
+
 void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
 {
     GlDrawWalk* walk = (GlDrawWalk*)param;
@@ -583,7 +619,9 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
                                                                         : &context->geosetArrays[draw.geometryId];
     IGlBufferBind(&context->bufferDevice, context->bufferAllocator, array, vertexAlloc, indexAlloc);
     uint32_t first = 0, count = 0;
-    if (indexAlloc)
+    if (shaderFlags & DDI_SHADER_WIREFRAME)
+        IDrawWireframe(context, array, indexAlloc, item.vertexCount);
+    else if (indexAlloc)
     {
         IDdiBufferGetRange(indexAlloc, &first, &count);
         glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));

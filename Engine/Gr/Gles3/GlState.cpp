@@ -58,7 +58,8 @@ DdiResult CGlState::SetRenderState(uint32_t state, uint32_t value)
     switch (state)
     {
     case D3DRS_FILLMODE:
-        if (value != 3)
+        // Solid, or wireframe, which the draw turns into a line list.
+        if (value != 3 && value != 2)
             LogMsg(0, "DRS_FILLMODE 0x%x not supported", value);
         break;
     case D3DRS_ALPHATESTENABLE:

@@ -237,3 +237,31 @@ TEST(DdiDraw, FogAndHazeParametersAndTheirOffCases)
     DdiFogSetHeightHaze(&state, haze);
     EXPECT_EQ(state.heightHazeEnabled, 0u);
 }
+
+TEST(DdiDraw, WireframeLinesAreEachTrianglesDistinctEdges)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint16_t> triangles; // empty with `count`: consecutive vertices
+        uint32_t count;
+        std::vector<uint16_t> lines;
+    };
+    const Case cases[] = {
+        {"a triangle: its three edges", {4, 7, 9}, 3, {4, 7, 7, 9, 9, 4}},
+        {"degenerate edge triangles: one line each", {0, 1, 1, 2, 3, 3}, 6, {0, 1, 2, 3}},
+        {"the ends repeated the other way round", {5, 6, 5}, 3, {5, 6}},
+        {"one vertex thrice: nothing", {2, 2, 2}, 3, {}},
+        {"a quad's two triangles share an edge, each draws it", {0, 2, 1, 1, 2, 3}, 6,
+         {0, 2, 2, 1, 1, 0, 1, 2, 2, 3, 3, 1}},
+        {"a trailing part of a triangle is ignored", {0, 1, 2, 3, 4}, 5, {0, 1, 1, 2, 2, 0}},
+        {"without indices: consecutive vertices", {}, 6, {0, 1, 1, 2, 2, 0, 3, 4, 4, 5, 5, 3}},
+    };
+    TArray<uint16_t> lines;
+    lines.Add(99); // replaced, not appended to
+    for (const Case& c : cases)
+    {
+        DdiWireframeLines(c.triangles.empty() ? nullptr : c.triangles.data(), c.count, &lines);
+        EXPECT_EQ(std::vector<uint16_t>(lines.Ptr(), lines.Ptr() + lines.Count()), c.lines) << c.what;
+    }
+}
