@@ -17,6 +17,7 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/GameView/GmHud.h"
@@ -296,8 +297,13 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         }
         case UI_MSG_AGENT_STATUS:
         case UI_MSG_PLAYER_BADGE:
+        case ITEM_MSG_REMOVE:
+        case ITEM_MSG_DESTROYED:
+        case ITEM_MSG_CHANGED:
+        case ITEM_MSG_FILES_READY:
         {
-            // The agent view's and the character client's records of 32-bit words.
+            // The agent view's, the character client's and the item client's records of 32-bit
+            // words (the item client's: {inventory, item, bag slot, slot} or {item}).
             uint32_t record[8];
             for (uint32_t& word : record)
                 word = in.Id();
