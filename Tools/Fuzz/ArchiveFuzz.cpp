@@ -71,7 +71,7 @@ void WriteSeeds(const char* dir)
         HArchive archive =
             FileOpenArchive(s_path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         CExeArchive* exe = FileGetExeObject(archive);
-        for (uint32_t id = 1; id <= 3 + seed * 3; ++id)
+        for (uint32_t id = 1; id <= 3 + (uint32_t)seed * 3; ++id)
         {
             for (unsigned stream = 0; stream < 1 + id % 3; ++stream)
             {

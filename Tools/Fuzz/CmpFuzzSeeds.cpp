@@ -32,7 +32,7 @@ bool IWriteSeed(const std::string& folder, const std::string& name, size_t outpu
                 const Bytes* old, const Bytes& compressed)
 {
     Bytes input;
-    input.push_back(old ? CMP_FUZZ_WITH_OLD : 0);
+    input.push_back(old ? (uint8_t)CMP_FUZZ_WITH_OLD : (uint8_t)0);
     IPut24(&input, outputBytes);
     if (old)
     {

@@ -1,7 +1,8 @@
 // libFuzzer target of the file-server protocol's receive side: the input is cut into reads (each
 // read's length from one byte of the input) and fed to a connection as a server would send it.
 // Whatever the bytes, nothing is read outside a read (each a heap copy of exactly its size), the
-// window stays within its bounds, and a protocol error leaves no file half-collected.
+// window stays within its bounds, a protocol error leaves no file half-collected, and a file
+// announced with sizes out of range is reported damaged and ends the read as a protocol error.
 #include "Net/FileCli/FcProto.h"
 
 #include <cstdlib>
@@ -15,9 +16,11 @@ struct Sink : IFcProtoSink
     void OnInfo(uint32_t, uint32_t, uint32_t) override {}
     int OnFile(uint32_t, uint32_t, uint32_t, TArray<uint8_t>* data) override { return data->Count() & 1 ? 0 : 1; }
     void OnQueueCleared(uint32_t) override {}
+    void OnDamagedFile(uint32_t) override { damaged = true; }
     bool IsBusy() override { return busy; }
     void Send(const uint8_t*, unsigned) override {}
     bool busy = false;
+    bool damaged = false;
 };
 
 } // namespace
@@ -39,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         now += control * 37;
         sink.busy = control & 1;
         const std::vector<uint8_t> read(pending);
+        sink.damaged = false;
         const int used = conn.Receive(read.data(), (unsigned)read.size(), now, (control & 2) == 0, (control >> 2) & 1);
+        // A file announced damaged is a protocol error too.
+        if (sink.damaged && used >= 0)
+            std::abort();
         if (used < 0)
         {
             if (conn.Incoming().fileId)

@@ -304,7 +304,7 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case ITEM_MSG_FILES_READY:
         {
             // The agent view's, the character client's and the item client's records of 32-bit
-            // words.
+            // words (the item client's: {inventory, item, bag slot, slot} or {item}).
             uint32_t record[8];
             for (uint32_t& word : record)
                 word = in.Id();

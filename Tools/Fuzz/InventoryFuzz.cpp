@@ -69,7 +69,8 @@ void IStep(uint8_t op, ISource* src, IWindows* w)
         case 3:
         {
             const uint32_t words[1] = {IWord(src)};
-            FrameBroadcastMsg(src->Byte() & 1 ? ITEM_MSG_CHANGED : INV_MSG_ITEM_UPDATED, (uintptr_t)words, 0);
+            const uint32_t msg = src->Byte() & 1 ? (uint32_t)ITEM_MSG_CHANGED : (uint32_t)INV_MSG_ITEM_UPDATED;
+            FrameBroadcastMsg(msg, (uintptr_t)words, 0);
             break;
         }
         case 4:
