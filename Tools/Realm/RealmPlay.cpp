@@ -154,7 +154,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         !base("model.wolf", &out->monsterModel) ||
         !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
-    const char* const itemModels[std::size(out->itemModels)] = {"model.item.satchel", "model.item.pouch", "model.item.book",
+    const char* const itemModels[std::extent_v<decltype(PlayContent::itemModels)>] = {"model.item.satchel", "model.item.pouch", "model.item.book",
                                                                 "model.item.ore", "model.item.blade"};
     for (size_t i = 0; i < std::size(out->itemModels); ++i)
         for (const ContentRow& row : rows)
@@ -184,7 +184,8 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
 
 void PlayInstance::Populate()
 {
-    const auto [sx, sy] = m_content.walk.Spawn();
+    const std::pair<float, float> spawn = m_content.walk.Spawn();
+    const float sx = spawn.first, sy = spawn.second;
     // A place near the spawn point, on the walkable area (else the spawn point itself).
     const auto place = [&](float dx, float dy) -> std::pair<float, float>
     {
