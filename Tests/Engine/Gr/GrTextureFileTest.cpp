@@ -4,6 +4,8 @@
 // live in a temporary folder and archive files in an archive written through the File API.
 #include "Tests/Engine/Gr/GrTextureTestUtil.h"
 
+#include "Base/Os/Exe/ExeTime.h"
+#include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
@@ -21,16 +23,21 @@ protected:
     {
         FileSetArrivalProc(nullptr);
         if (m_archive)
-        {
-            PropContext* context = PropContextGet();
-            PropContextSet(nullptr);
-            FileSetDefaultArchive(HArchive());
-            PropContextSet(context);
-            HandleClose(m_archive);
-            const std::u16string path = PathOf("Vy.dat");
-            EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(path.c_str()); }, 10000));
-        }
+            CloseArchive();
         GrTextureCoreTest::TearDown();
+    }
+
+    // Lets go of the archive and expects its file closed.
+    void CloseArchive()
+    {
+        PropContext* context = PropContextGet();
+        PropContextSet(nullptr);
+        FileSetDefaultArchive(HArchive());
+        PropContextSet(context);
+        HandleClose(m_archive);
+        m_archive = HArchive();
+        const std::u16string path = PathOf("Vy.dat");
+        EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(path.c_str()); }, 10000));
     }
 
     // An archive in the folder, open for reading and writing, made the default archive.
@@ -93,6 +100,17 @@ bool s_fetching;
 int IMayArrive(uint32_t)
 {
     return s_fetching ? 1 : 0;
+}
+
+// Reads of files wait while held; writes go through.
+std::atomic<bool> s_holdReads;
+int64_t IHeldTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
+{
+    if (write)
+        return pwrite(fd, buffer, bytes, (off_t)offset);
+    while (s_holdReads.load())
+        ExeSleepMs(1);
+    return pread(fd, buffer, bytes, (off_t)offset);
 }
 
 } // namespace
@@ -170,6 +188,27 @@ TEST_F(GrTextureFile, AnArchiveFileThatCanNoLongerComeFailsOnceAndEndsThePending
     HandleClose(reader);
     for (HGrTexture t : {texture, again, loaded})
         HandleClose(t);
+}
+
+// A texture still reading its archive file when the program ends (its model outlives the game)
+// lets go of the file once the texture files are closed, so that the archive closes under it.
+TEST_F(GrTextureFile, ClosingTheFilesOfLoadsInProgressLetsTheArchiveClose)
+{
+    OpenArchive();
+    const Coord2u dims = {8, 8};
+    HandleClose(PutArchived(9, TestTga32(dims, TestPixels(dims, 9))));
+    // Opened afresh, the archive holds no buffer of the file: the texture's read goes to disk.
+    CloseArchive();
+    OpenArchive();
+    s_holdReads = true;
+    IoFileSetTransferProcForTests(IHeldTransfer);
+    const HGrTexture texture = GrTextureCreateFromFile(ArchiveName(9).c_str(), 0);
+    EXPECT_FALSE(Ready(texture));
+    GrTextureCloseFiles();
+    s_holdReads = false;
+    CloseArchive();
+    IoFileSetTransferProcForTests(nullptr);
+    HandleClose(texture);
 }
 
 TEST_F(GrTextureFile, DecodingStopsForTheFrameOnceTheByteBudgetIsPassed)

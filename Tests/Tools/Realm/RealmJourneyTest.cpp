@@ -1282,11 +1282,9 @@ struct ISharedPlayer
 // account, accepts the agreement, plays the first character into the vale, walks it with W and
 // says a line. The realm lets both into one instance and tells each the other's moves and line:
 // its log shows each move while both are in and each line said to both players. Both see the
-// vale with grass under their feet and end with status 0 by their exit buttons.
-// Disabled until the second client's exit is mended: about one run in two it ends in the fatal
-// "file '<root>/client2/Vy.dat' still open" at the file layer's shutdown (its crash report's
-// error log empty) and then hangs; every other step passes.
-TEST(RealmJourney, DISABLED_TwoClientsInOneRealmMeetInTheVale)
+// vale with grass under their feet and end with status 0 by their exit buttons (a texture still
+// loading for the other's character once caught an exit with its archive open).
+TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
 {
     VY_REQUIRE_XVFB();
     XvfbServer secondServer;
