@@ -20,7 +20,7 @@ bool ExploreCell(float x, float y, uint32_t* cx, uint32_t* cy)
 std::vector<uint32_t> ExploreReachedMaps()
 {
     std::vector<uint32_t> words(kExploreWatchMission / 32 + 1, 0);
-    for (uint16_t mission : {kExploreValeMission, kExploreMeadowMission, kExploreWatchMission})
+    for (uint16_t mission : {kExploreValeMission, kExploreMeadowMission, kExploreWatchMission, kExploreFarPortMission})
         words[mission / 32] |= 1u << (mission % 32);
     return words;
 }

@@ -10,9 +10,13 @@
 //
 // The maps a character has reached, which the world map shows as places to travel to, are the
 // fifth of the mission sets (148 {five word arrays}; the first four, the completion pairs, stay
-// empty): the vale's mission and the meadow's, on world 2 of the map, and the watch-post the
-// vale's guild holds there (a location of the guild location list, RealmGuild.cpp), whose tag
-// shows the guild's emblem.
+// empty): the vale's mission and the meadow's, on world 2 of the map, the watch-post the vale's
+// guild holds there (a location of the guild location list, RealmGuild.cpp), whose tag shows the
+// guild's emblem, and the harbour of world 0 (mission 55, the port of the first chapter). A port
+// shows its tag once the character has reached a port of some chapter: so the harbour of world 2
+// (mission 194) shows too, and its panel lists the ports of the other worlds, 55 and the port of
+// the starting chapter (mission 248, on world 3). The realm keeps no map of those worlds: a travel
+// to either lands in the vale.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,7 @@ enum : uint16_t
 
 constexpr uint16_t kExploreValeMission = 0, kExploreMeadowMission = 79;
 constexpr uint16_t kExploreWatchMission = 791; // its key in the guild location list: 10
+constexpr uint16_t kExploreFarPortMission = 55;  // a port on world 0
 
 // The fifth mission set: a bit for each map the character has reached.
 std::vector<uint32_t> ExploreReachedMaps();

@@ -1328,7 +1328,8 @@ inline std::u16string SkillCardFormText()
 // window skin's title band (3 to 23 above the panel's inside), the thumbnail in its border at the
 // top left with the owning alliance's tabard beside it, the description under them, the district
 // picker, Travel and Cancel along the bottom; a guild hall has no district picker, a port
-// location lists the ports under its caption instead.
+// location lists the ports under its caption instead, the caption beside the ports' group
+// header's toggle.
 inline std::u16string MapInfoTop(const char16_t* size, const char16_t* top, const char16_t* border,
                                  const char16_t* thumb, const char16_t* tabard)
 {
@@ -1345,7 +1346,7 @@ inline std::u16string MapInfoFormText()
            u"District = 10, 40, 300, 26, LRB\r\n" + u"[GmMapInfo-GuildHall]\r\n" + top +
            u"TxtDesc = 10, 40, 300, 144, LRTB\r\n" + u"[GmMapInfo-UsingPortList]\r\n" +
            MapInfoTop(u"400", u"403", u"290", u"294", u"310") + u"TxtDesc = 10, 200, 300, 84, LRT\r\n" +
-           u"TxtPorts = 10, 176, 300, 20, LRT\r\n" + u"GapPorts = 10, 170, 300, 4, LRT\r\n" +
+           u"TxtPorts = 30, 176, 280, 20, LRT\r\n" + u"GapPorts = 10, 176, 300, 20, LRT\r\n" +
            u"ListPorts = 10, 74, 300, 94, LRTB\r\n" + u"District = 10, 40, 300, 26, LRB\r\n";
 }
 

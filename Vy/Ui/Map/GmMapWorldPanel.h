@@ -41,7 +41,10 @@ public:
     void FadeTags(float from, float to, float seconds);
     void OpenInfo(uint32_t mission);
     void TravelDirect(uint32_t mission);
-    void TravelRequest(uint32_t mission, int32_t territory, uint32_t language, int32_t district);
+    // A port (a location the port flag marks) is no destination of its own: its panel lists the
+    // ports of the other worlds instead, and the port chosen there is travelled to.
+    void TravelRequest(uint32_t mission, int32_t territory, uint32_t language, int32_t district,
+                       bool chosenPort = false);
     void SetQuestMarker(uint32_t quest, uint32_t map, Vec2 world);
 
 private:

@@ -202,10 +202,11 @@ void GmMapWorldPanel::TravelDirect(uint32_t mission)
     TravelRequest(ITravelSuccessor(mission), territory, language, 0);
 }
 
-void GmMapWorldPanel::TravelRequest(uint32_t mission, int32_t territory, uint32_t language, int32_t district)
+void GmMapWorldPanel::TravelRequest(uint32_t mission, int32_t territory, uint32_t language, int32_t district,
+                                    bool chosenPort)
 {
     const GmMapMissionRow row = GmMapGetMissionRow(mission);
-    if (row.flags & GM_MAP_MISSION_NO_TRAVEL)
+    if ((row.flags & GM_MAP_MISSION_NO_TRAVEL) && !chosenPort)
         return;
     if (row.type == TRAVEL_GUILD_HALL_TYPE)
         FrameBroadcastMsg(UI_MSG_TRAVEL_DISTRICT, (uintptr_t)GmMapPanelGetGame().guildMember(), 0);
@@ -323,7 +324,10 @@ void GmMapWorldPanel::OnNotify(const FrameNotifyMsg& msg)
                 FrameSendMsg(msg.childId, GM_MAP_INFO_MSG_DESTINATION, (uintptr_t)&d, 0);
                 if (d.mission >= MISSIONS)
                     break;
-                TravelRequest(ITravelSuccessor(d.mission), d.territory, d.language, d.district);
+                // Every port carries the port flag: the one picked from a port location's list
+                // is travelled to all the same (else that list would lead nowhere).
+                const bool chosenPort = FrameGetChild(msg.childId, GM_MAP_INFO_CHILD_PORTS) != 0;
+                TravelRequest(ITravelSuccessor(d.mission), d.territory, d.language, d.district, chosenPort);
                 if (FrameIsValid(msg.childId))
                     FrameDestroy(msg.childId);
             }

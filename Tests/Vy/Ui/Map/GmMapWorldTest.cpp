@@ -179,6 +179,7 @@ struct IWorldGame
     uint8_t member[16] = {1, 2, 3};
     bool gameMaster = false;
     std::vector<Vec2> moves; // the game master's map moves sent
+    uint32_t chapterOnePort = MISSIONS;
 };
 IWorldGame* s_world = nullptr;
 
@@ -194,6 +195,7 @@ const GmMapWorld kWorldGame = [] {
     w.world = []() -> uint32_t { return 2; };
     w.mission = []() -> uint32_t { return 0; };
     w.visitedMaps = [] { return CharBitSet{s_world->visited.data(), (unsigned)s_world->visited.size()}; };
+    w.chapterPort = [](unsigned chapter) { return chapter == 1 ? s_world->chapterOnePort : MISSIONS; };
     return w;
 }();
 
@@ -497,6 +499,35 @@ TEST_F(GmMapWorldPanelTest, AGuildHallTravelsByTheGuildAndAPortNever)
     m_world.hall = MISSIONS;
     InContext([&] { FrameBroadcastMsg(0x100000CB, 0, 0); });
     EXPECT_FALSE(Tag(7));
+}
+
+// A port is never travelled to by its own tag; its panel lists the reached ports of the other
+// worlds (here chapter 1's, mission 40 on world 0), and Travel goes to the port chosen there,
+// although it carries the port flag too.
+TEST_F(GmMapWorldPanelTest, APortTravelsToThePortChosenInItsListOnly)
+{
+    GmMapMissionRow port = IRowAt(1100, 1100);
+    port.flags = GM_MAP_MISSION_NO_TRAVEL;
+    m_world.rows[30] = port;
+    GmMapMissionRow far = IRowAt(500, 500);
+    far.world = 0;
+    far.flags = GM_MAP_MISSION_NO_TRAVEL;
+    m_world.rows[40] = far;
+    m_world.chapterOnePort = 40;
+    Open();
+    ASSERT_TRUE(Tag(30));
+    InContext([&] { FrameNotifyParent(Tag(30), GM_MAP_TAG_NOTIFY_DOUBLE_CLICK, 0, 0); });
+    EXPECT_EQ(m_world.broadcastId, 0u) << "a port's own tag is no destination";
+
+    InContext([&] { FrameNotifyParent(Tag(30), GM_MAP_TAG_NOTIFY_CLICK, 0, 0); });
+    const unsigned info = FrameGetChild(m_panel, GM_MAP_WORLD_CHILD_INFO);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(FrameGetChild(info, GM_MAP_INFO_CHILD_PORTS));
+    InContext([&] { FrameNotifyParent(FrameGetChild(info, GM_MAP_INFO_CHILD_TRAVEL), 7, 0, 0); });
+    EXPECT_EQ(m_world.broadcastId, UI_MSG_TRAVEL_MISSION);
+    ASSERT_EQ(m_world.broadcast.size(), 4u);
+    EXPECT_EQ(m_world.broadcast[0], 40u);
+    EXPECT_EQ(m_world.broadcast[3], 0u); // any district
 }
 
 // A game master's Ctrl+Shift+T moves the character to the point under the pointer: pixel
