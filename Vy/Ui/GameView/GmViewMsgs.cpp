@@ -389,7 +389,7 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
-                                   IMsgRealPetOwner};
+                                   IMsgRealPetOwner, AvCollectAgents};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -557,12 +557,18 @@ void OnAgentFloater(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 
 // Another player's party tag over the player's agent, outside game maps and the missions that
 // keep their parties apart.
-void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+bool IMsgPartyTagsShown()
 {
     const GmViewWorld& world = GmViewWorldGet();
     const uint32_t type = s_msgWorld->missionType();
-    if (s_msgWorld->world() == 1 || world.mapKind() != MISSION_MAP_OUTPOST || type == MSG_MISSION_TYPE_NO_TAGS_A ||
-        type == MSG_MISSION_TYPE_NO_TAGS_B || (world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS))
+    return s_msgWorld->world() != 1 && world.mapKind() == MISSION_MAP_OUTPOST && type != MSG_MISSION_TYPE_NO_TAGS_A &&
+           type != MSG_MISSION_TYPE_NO_TAGS_B && !(world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS);
+}
+
+void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    if (!IMsgPartyTagsShown())
         return;
     const uint32_t agent = s_msgWorld->playerAgent(player);
     if (!agent || agent >= GM_AGENT_LIMIT)
@@ -785,7 +791,14 @@ void OnCinematicEnd(unsigned view, uint32_t, uintptr_t, uintptr_t)
     GmViewShowHud(view, GM_SHOW_CINEMATIC, true);
     GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_SHOWN, true);
     s_msgWorld->selection(true);
-    GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_WAITS, false);
+    if (GmViewGetFlags() & GM_VIEW_FLAG_ENTRY_LABEL_WAITS)
+    {
+        // The map's name waited for the opening cinematic (and, in a guild hall, waits on).
+        GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_WAITS, false);
+        if (!(GmViewGetFlags() & GM_VIEW_FLAG_STATUS_LABEL_WAITS))
+            if (const auto show = GmHudPartGetFns().labelShow)
+                show(view, nullptr);
+    }
     GmViewProximityUpdate(view, true);
 }
 
@@ -1973,6 +1986,17 @@ void GmViewToggleSkillUseTexts(unsigned view)
 bool GmViewHandlesMsg(uint32_t id)
 {
     return IMsgFindRow(id) != nullptr;
+}
+
+void GmViewPartyTagsAtEntry(unsigned view)
+{
+    if (!IMsgPartyTagsShown())
+        return;
+    TArray<uint32_t> agents;
+    s_msgWorld->agents(GmViewWorldGet().observing() ? GM_AGENTS_OBSERVING : GM_AGENTS_PLAYING, &agents);
+    for (const uint32_t agent : agents)
+        if (const uint32_t player = s_msgWorld->agentPlayer(agent))
+            IMsgCreatePartyNameTag(view, player);
 }
 
 void GmViewHeroNoticesAtEntry()

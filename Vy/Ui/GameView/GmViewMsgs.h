@@ -11,6 +11,7 @@
 // replace. Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 
@@ -330,6 +331,8 @@ struct GmMsgWorld
     const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
     void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
     bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
+    // The agents of the agent view that pass a filter.
+    void (*agents)(uint32_t filter, TArray<uint32_t>* out);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
@@ -357,6 +360,10 @@ bool GmViewIsTradePartner(uint32_t agent);
 // points and, in a game map, a hero without skills or without a weapon, each naming the key that
 // opens the window to mend it.
 void GmViewHeroNoticesAtEntry();
+// The party tags of the players already present as the player enters an outpost (later arrivals
+// get theirs as their agents are added).
+void GmViewPartyTagsAtEntry(unsigned view);
+constexpr uint32_t GM_AGENTS_PLAYING = 0x2000100, GM_AGENTS_OBSERVING = 256;
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);

@@ -1221,3 +1221,111 @@ TEST_F(GmViewMsgsTest, TheAccountsHeroesAreRemindedOnEntryOfWhatTheyLack)
         FrameDestroy(m_view);
     }
 }
+
+namespace
+{
+unsigned s_mapLabels; // the map-name labels asked for
+} // namespace
+
+// The map's name shows as the view is made, unless it waits for the opening cinematic to end or,
+// in a guild hall, for the hall's guild to be known; then it shows once the last wait is over.
+TEST_F(GmViewMsgsTest, TheMapsNameShowsOnEntryOnceNothingIsAwaited)
+{
+    GmHudPartFns fns = GmHudPartGetFns();
+    fns.labelShow = [](unsigned, const void* record) { s_mapLabels += record == nullptr; };
+    GmHudPartSetFns(fns);
+    struct Row
+    {
+        const char* name;
+        uint32_t entry, missionType;
+        unsigned atEntry, afterCinematic, afterGuild;
+    } rows[] = {
+        {"a map", 0, 2, 1, 1, 1},
+        {"after the opening cinematic", GM_VIEW_ENTRY_CINEMATIC, 2, 0, 1, 1},
+        {"a guild hall, once its guild is known", 0, 4, 0, 0, 1},
+        {"a guild hall after its cinematic, once its guild is known", GM_VIEW_ENTRY_CINEMATIC, 4, 0, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::missionType = row.missionType;
+        m_entry = row.entry;
+        s_mapLabels = 0;
+        CreateView();
+        EXPECT_EQ(s_mapLabels, row.atEntry) << row.name;
+        Send(UI_MSG_CINEMATIC_START, nullptr);
+        Send(UI_MSG_CINEMATIC_END, nullptr);
+        EXPECT_EQ(s_mapLabels, row.afterCinematic) << row.name;
+        Send(UI_MSG_MISSION_STATUS_A, nullptr);
+        EXPECT_EQ(s_mapLabels, row.afterGuild) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// The players already in an outpost get their party tags as the view is made, as later arrivals
+// do; the local player (7) and a player without a tag record get none, a game map none at all.
+TEST_F(GmViewMsgsTest, ThePlayersAlreadyPresentAreTaggedOnEntry)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t mapKind;
+        bool observing;
+        std::set<uint32_t> tagged;
+        uint32_t filter; // the agents asked for; 0: not asked
+    } rows[] = {
+        {"outpost", 0, false, {103}, GM_AGENTS_PLAYING},
+        {"outpost, observing", 0, true, {103}, GM_AGENTS_OBSERVING},
+        {"game map", 1, false, {}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mapKind = row.mapKind;
+        HudFake::observing = row.observing;
+        HudFake::present = {103, 104, 107, 50}; // players 3, 4 and 7, and an agent of no player
+        HudFake::tags = {{3, 1}, {7, 1}};
+        CreateView();
+        std::set<uint32_t> tagged;
+        for (const uint32_t agent : HudFake::present)
+            if (FrameGetChild(m_view, GM_VIEW_RANGE_PARTY_TAG + agent))
+                tagged.insert(agent);
+        EXPECT_EQ(tagged, row.tagged) << row.name;
+        EXPECT_EQ(HudFake::presentFilter, row.filter) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// Entering a map tells the help guide the mission and the map's kind, but for missions of type 14;
+// an observer whose camera is not free (flag preference 24 off) tells the game server.
+TEST_F(GmViewMsgsTest, EntryTellsTheHelpGuideAndAnObserversFixedCamera)
+{
+    using Missions = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Row
+    {
+        const char* name;
+        uint32_t missionType, mapKind;
+        bool observing, freeCamera;
+        Missions guide;
+        unsigned fixed;
+    } rows[] = {
+        {"game map", 2, 1, false, false, {{33, 1}}, 0},
+        {"outpost", 2, 0, false, false, {{33, 0}}, 0},
+        {"mission of type 14", 14, 1, false, false, {}, 0},
+        {"observer with a fixed camera", 2, 1, true, false, {{33, 1}}, 1},
+        {"observer with a free camera", 2, 1, true, true, {{33, 1}}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mission = 33;
+        HudFake::missionType = row.missionType;
+        HudFake::mapKind = row.mapKind;
+        HudFake::observing = row.observing;
+        HudFake::flags[24] = row.freeCamera;
+        CreateView();
+        EXPECT_EQ(HudFake::helpGuide, row.guide) << row.name;
+        EXPECT_EQ(HudFake::observerFixed, row.fixed) << row.name;
+        FrameDestroy(m_view);
+    }
+}
