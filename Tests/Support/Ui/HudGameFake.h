@@ -93,6 +93,7 @@ struct HudFake
     // was reported fixed.
     static inline std::vector<std::pair<uint32_t, uint32_t>> helpGuide;
     static inline unsigned observerFixed;
+    static inline uint32_t region; // the mission row's
 
     static void Reset()
     {
@@ -138,6 +139,7 @@ struct HudFake
         presentFilter = 0;
         helpGuide.clear();
         observerFixed = 0;
+        region = 0;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -313,6 +315,7 @@ const GmMsgWorld s_msgWorld = {
         for (const uint32_t agent : HudFake::present)
             out->Add(agent);
     },
+    []() { return HudFake::region; },
 };
 
 const GmViewWorld s_viewWorld = {

@@ -78,6 +78,7 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](uint32_t) {},
         [](uint32_t, uint32_t*) { return false; },
         [](uint32_t, TArray<uint32_t>*) {},
+        []() { return 0u; },
     };
     return s_world;
 }

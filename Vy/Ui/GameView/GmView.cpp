@@ -322,6 +322,7 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
         GmProximityUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
     AtUpdate();
+    GmViewInteractHintDecay(tick.step);
 }
 
 // The world through the view's camera: the map's scene with the agents' models.

@@ -17,6 +17,7 @@
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstSkill.h"
@@ -189,6 +190,13 @@ void IMsgRealSendSelect(uint32_t agent, uint32_t player)
         CharCliSendWatchPlayer(player);
     else if (GmApiCanSelectAgent(agent))
         CharCliSendWatchAgent(agent);
+}
+
+uint32_t IMsgRealRegion()
+{
+    const uint32_t mission = MissionCliGetMission();
+    const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
+    return row ? row->region : 0;
 }
 
 bool IMsgRealFlag40000()
@@ -389,8 +397,13 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
-                                   IMsgRealPetOwner, AvCollectAgents};
+                                   IMsgRealPetOwner, AvCollectAgents, IMsgRealRegion};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
+// Interactions of the first world action toward the hint that explains it (less one a second).
+float s_interactHint;
+constexpr uint32_t MSG_HINT_REGION_A = 7, MSG_HINT_REGION_B = 11;
+constexpr float MSG_HINT_AFTER = 5;
+constexpr uintptr_t MSG_HINT_MS = 15000, MSG_HINT_KIND = 18;
 
 template <typename T>
 const T& IMsgPayload(uintptr_t wparam)
@@ -1873,6 +1886,7 @@ void GmViewRegisterMsgs(unsigned view)
     // player, the observed party's only by an observer.
     s_salvagePair = {};
     std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
+    s_interactHint = 0;
     const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
         if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&
@@ -2073,9 +2087,27 @@ void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
             game.callTarget(game.dead(agent) ? 0 : 10, agent);
         return;
     }
+    if (action == 0 && !s_msgWorld->missionFlag40000())
+    {
+        const uint32_t region = s_msgWorld->missionRegion();
+        if ((region == MSG_HINT_REGION_A || region == MSG_HINT_REGION_B) && (s_interactHint += 1) >= MSG_HINT_AFTER)
+        {
+            s_interactHint = 0;
+            if (!IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+            {
+                const UiMsgHint hint = {GM_INTERACT_HINT_ID, GM_INTERACT_HINT_TEXT, {}, MSG_HINT_MS, MSG_HINT_KIND};
+                FrameBroadcastMsg(UI_MSG_HINT, (uintptr_t)&hint, 0);
+            }
+        }
+    }
     if (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetInteractTimer();
     game.performWorldAction(action, agent, singleClick);
+}
+
+void GmViewInteractHintDecay(float dt)
+{
+    s_interactHint = std::max(0.0f, s_interactHint - dt);
 }
 
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)

@@ -333,6 +333,7 @@ struct GmMsgWorld
     bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
     // The agents of the agent view that pass a filter.
     void (*agents)(uint32_t filter, TArray<uint32_t>* out);
+    uint32_t (*missionRegion)(); // the current mission row's region
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
@@ -376,7 +377,12 @@ bool GmViewHandlesMsg(uint32_t id);
 uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
 // Carries that world action out (a single click as such); with none, a double click or key
 // command with the chat's call key held calls the agent out to the party instead.
+// In the regions that teach it (7 and 11, outside player-versus-player maps), every fifth such
+// interaction of the first world action (the counter losing one a second, GmViewInteractHintDecay)
+// brings up the hint that explains it.
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
+void GmViewInteractHintDecay(float dt);
+constexpr uint32_t GM_INTERACT_HINT_ID = 0x10000000, GM_INTERACT_HINT_TEXT = 2243;
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the
 // interaction rules, acted on), else the player walks there.

@@ -1329,3 +1329,42 @@ TEST_F(GmViewMsgsTest, EntryTellsTheHelpGuideAndAnObserversFixedCamera)
         FrameDestroy(m_view);
     }
 }
+
+// In the regions that teach it, every fifth attack or talk by click brings up the hint that
+// explains it; the count loses one a second, and a player-versus-player map or another region
+// never counts.
+TEST_F(GmViewMsgsTest, EveryFifthInteractionInTheTeachingRegionsBringsItsHint)
+{
+    constexpr uint32_t DOUBLE = UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK;
+    struct Row
+    {
+        const char* name;
+        uint32_t region;
+        bool pvp;
+        float pause; // seconds of updates after the fourth interaction
+        unsigned hints; // after five
+    } rows[] = {
+        {"region 7", 7, false, 0, 1},
+        {"region 11", 11, false, 0, 1},
+        {"region 7 after a pause", 7, false, 1.5f, 0},
+        {"another region", 8, false, 0, 0},
+        {"a player-versus-player map", 7, true, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::hostile = {6};
+        HudFake::dead = {};
+        HudFake::region = row.region;
+        HudFake::flag40000 = row.pvp;
+        CreateView();
+        for (int i = 0; i < 4; ++i)
+            GmViewInteract(6, false, DOUBLE);
+        const FrameMsgUpdateTick tick = {row.pause, row.pause};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_UPDATE_TICK, nullptr, GM_VIEW_STYLES, 0, 0};
+        GmViewFrameProc(hdr, (uintptr_t)&tick, 0);
+        GmViewInteract(6, false, DOUBLE);
+        EXPECT_EQ(Items(GM_HUD_CHILD_HINT), row.hints) << row.name;
+        FrameDestroy(m_view);
+    }
+}
