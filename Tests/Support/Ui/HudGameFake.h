@@ -94,6 +94,7 @@ struct HudFake
     static inline std::vector<std::pair<uint32_t, uint32_t>> helpGuide;
     static inline unsigned observerFixed;
     static inline uint32_t region; // the mission row's
+    static inline int chatInMap;   // the chat's mark: -1 never set
 
     static void Reset()
     {
@@ -140,6 +141,7 @@ struct HudFake
         helpGuide.clear();
         observerFixed = 0;
         region = 0;
+        chatInMap = -1;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -344,6 +346,7 @@ const GmViewWorld s_viewWorld = {
     []() { return HudFake::missionFlags; },
     [](uint32_t mission, uint32_t mapKind) { HudFake::helpGuide.emplace_back(mission, mapKind); },
     []() { ++HudFake::observerFixed; },
+    [](bool inside) { HudFake::chatInMap = inside ? 1 : 0; },
 };
 
 const GmHeroCommanderWorld s_commanderWorld = {

@@ -29,5 +29,6 @@ inline GmViewWorld ViewWorldQuiet()
         []() { return 0u; },
         [](uint32_t, uint32_t) {},
         []() {},
+        [](bool) {},
     };
 }

@@ -17,6 +17,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/Chat/ChatLog.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
@@ -130,6 +131,14 @@ void IViewObserverCameraFixed()
     CharCliSendMsg32(0);
 }
 
+void IViewChatInMap(bool inside)
+{
+    if (inside)
+        ChatLogBeginMap();
+    else
+        ChatLogEndMap();
+}
+
 const GmViewWorld s_realViewWorld = {IViewFileTime,     IViewSteamDeck,    GcGameCmdDisconnect,
                                      IViewObserving,    IViewCinematic,    MissionCliGetMap,
                                      UiRootFrameDuties, AvInitialize,      AvShutdown,
@@ -137,7 +146,7 @@ const GmViewWorld s_realViewWorld = {IViewFileTime,     IViewSteamDeck,    GcGam
                                      CharCliAgentGetControlled, MissionCliGetPlayerId,
                                      IViewPrefFlag,     IViewWindowIsOpen, IViewWindowSetOpen,
                                      PrefGetWindow,     PrefSetWindow,     MissionCliGetMissionFlags,
-                                     IViewHelpGuideMission, IViewObserverCameraFixed};
+                                     IViewHelpGuideMission, IViewObserverCameraFixed, IViewChatInMap};
 const GmViewWorld* s_viewWorld = &s_realViewWorld;
 
 bool IViewFlag(unsigned pref)
@@ -198,6 +207,9 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     s_eye = s_target = {0, 0, 0};
     s_fov = 0;
     FrameSetUserData(view, 0);
+    s_viewWorld->chatInMap(true);
+    // The world stays on screen while the player hides the interface.
+    FrameSetStateFlag4000(view, false);
     s_viewWorld->agentViewStart();
     IViewBuild(view, createParam);
     // The map's name, unless an opening cinematic or the guild hall's owner is awaited.
@@ -271,6 +283,7 @@ void IViewOnDestroy()
     if (!s_viewWorld->observing())
         GmMsgWorldGet().sound(GM_VIEW_SOUND_LEAVE, GM_SOUND_GAME);
     GmViewProximityClear();
+    s_viewWorld->chatInMap(false);
     GmWalkDisable();
     GmCamReset();
     AtDestroy();

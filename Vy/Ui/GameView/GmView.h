@@ -103,6 +103,7 @@ struct GmViewWorld
     void (*helpGuideMission)(uint32_t mission, uint32_t mapKind);
     // The character client's message 32: an observer's camera no longer free.
     void (*observerCameraFixed)();
+    void (*chatInMap)(bool inside); // the chat log's mark of the player inside a map
 };
 const GmViewWorld& GmViewWorldGet();
 void GmViewWorldSetForTests(const GmViewWorld* world); // null: the real one

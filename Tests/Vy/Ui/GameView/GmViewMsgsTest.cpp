@@ -1368,3 +1368,15 @@ TEST_F(GmViewMsgsTest, EveryFifthInteractionInTheTeachingRegionsBringsItsHint)
         FrameDestroy(m_view);
     }
 }
+
+// Entering marks the chat as inside a map, and the view (not its HUD) stays on screen while the
+// player hides the interface; leaving clears the mark.
+TEST_F(GmViewMsgsTest, EnteringMarksTheChatAndTheWorldOutlastsAHiddenInterface)
+{
+    CreateView();
+    EXPECT_EQ(HudFake::chatInMap, 1);
+    EXPECT_EQ(FrameGetState(m_view) & FRAME_STATE_INTERFACE, 0u);
+    EXPECT_NE(FrameGetState(FrameGetChild(m_view, GM_HUD_CHILD_SKILL_BAR)) & FRAME_STATE_INTERFACE, 0u);
+    FrameDestroy(m_view);
+    EXPECT_EQ(HudFake::chatInMap, 0);
+}
