@@ -82,6 +82,7 @@ struct IChatLog
     std::unordered_map<std::u16string, std::list<ISender>::iterator> senderByName;
     std::vector<IQueuedWhisper> queue;
     bool handlerRegistered = false;
+    bool inMap = false;
 };
 
 IChatLog* s_log;
@@ -407,6 +408,23 @@ void ChatLogDestroy()
 bool ChatLogExists()
 {
     return s_log != nullptr;
+}
+
+void ChatLogBeginMap()
+{
+    if (s_log)
+        s_log->inMap = true;
+}
+
+void ChatLogEndMap()
+{
+    if (s_log)
+        s_log->inMap = false;
+}
+
+bool ChatLogIsInMap()
+{
+    return s_log && s_log->inMap;
 }
 
 void ChatLogAdd(const uint16_t* text, unsigned channel)

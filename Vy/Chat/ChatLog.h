@@ -39,6 +39,10 @@ void ChatReset();
 void ChatLogCreate();
 void ChatLogDestroy();
 bool ChatLogExists();
+// The game view marks the player's entering and leaving a map; without a log nothing is marked.
+void ChatLogBeginMap();
+void ChatLogEndMap();
+bool ChatLogIsInMap();
 // A coded text; a channel of COMM_TYPES or more is logged and ignored.
 void ChatLogAdd(const uint16_t* text, unsigned channel);
 // Walks the lines from the oldest: from *index on, the next line's text, channel and time, with

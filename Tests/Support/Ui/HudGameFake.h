@@ -86,6 +86,15 @@ struct HudFake
     static inline bool callKey;            // the chat's call key is held
     static inline std::vector<GmMsgHero> accountHeroes; // the account's heroes in the world
     static inline int autoTargetGamepad; // the agent view's automatic targeting: -1 never set
+    // The agent view's agents, and the filter it was last asked for them with (0: never asked).
+    static inline std::vector<uint32_t> present;
+    static inline uint32_t presentFilter;
+    // The missions the help guide heard of {mission, map kind}; how often an observer's camera
+    // was reported fixed.
+    static inline std::vector<std::pair<uint32_t, uint32_t>> helpGuide;
+    static inline unsigned observerFixed;
+    static inline uint32_t region; // the mission row's
+    static inline int chatInMap;   // the chat's mark: -1 never set
 
     static void Reset()
     {
@@ -127,6 +136,12 @@ struct HudFake
         worldAction = 0;
         dead.clear();
         callKey = false;
+        present.clear();
+        presentFilter = 0;
+        helpGuide.clear();
+        observerFixed = 0;
+        region = 0;
+        chatInMap = -1;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -296,6 +311,13 @@ const GmMsgWorld s_msgWorld = {
         *owner = it->second;
         return true;
     },
+    [](uint32_t filter, TArray<uint32_t>* out)
+    {
+        HudFake::presentFilter = filter;
+        for (const uint32_t agent : HudFake::present)
+            out->Add(agent);
+    },
+    []() { return HudFake::region; },
 };
 
 const GmViewWorld s_viewWorld = {
@@ -322,6 +344,9 @@ const GmViewWorld s_viewWorld = {
     },
     [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
     []() { return HudFake::missionFlags; },
+    [](uint32_t mission, uint32_t mapKind) { HudFake::helpGuide.emplace_back(mission, mapKind); },
+    []() { ++HudFake::observerFixed; },
+    [](bool inside) { HudFake::chatInMap = inside ? 1 : 0; },
 };
 
 const GmHeroCommanderWorld s_commanderWorld = {

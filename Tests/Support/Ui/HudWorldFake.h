@@ -24,7 +24,8 @@ inline const GmHudWorld& HudWorldQuiet()
     return s_world;
 }
 
-// The messages' game without agents, heroes or trades: nothing under the cursor, mission 0.
+// The messages' game without agents, heroes, items or trades: nothing under the cursor, mission 0
+// (a game map's world and type 0), no party, no key bound, no post-processing.
 inline const GmMsgWorld& MsgWorldQuiet()
 {
     static const GmMsgWorld s_world = {
@@ -51,6 +52,33 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](uint32_t) -> const char16_t* { return nullptr; },
         []() { return false; },
         [](unsigned, GmMsgHero*) { return false; },
+        [](uint32_t) { return 0u; },
+        [](uint32_t, uint32_t*) { return false; },
+        []() { return 0u; },
+        []() { return 0u; },
+        []() { return false; },
+        [](float) {},
+        [](float, float) {},
+        [](float, uint32_t, float) {},
+        [](float, float, float) {},
+        [](float) {},
+        [](uint32_t) { return 6u; },
+        [](uint32_t, HFrameImageList*, unsigned*) { return false; },
+        [](uint32_t) -> const uint16_t* { return nullptr; },
+        [](const char16_t*) {},
+        [](uint32_t) -> const uint16_t* { return nullptr; },
+        [](uint32_t, int32_t* unspent, int32_t* total) { *unspent = *total = 0; },
+        [](uint32_t) -> const uint16_t* { return nullptr; },
+        [](bool) { return false; },
+        []() { return false; },
+        [](unsigned, bool) {},
+        [](uint32_t) { return 0u; },
+        [](uint32_t) { return 0u; },
+        [](uint32_t) -> const uint16_t* { return nullptr; },
+        [](uint32_t) {},
+        [](uint32_t, uint32_t*) { return false; },
+        [](uint32_t, TArray<uint32_t>*) {},
+        []() { return 0u; },
     };
     return s_world;
 }

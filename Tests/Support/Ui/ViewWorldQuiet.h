@@ -27,5 +27,8 @@ inline GmViewWorld ViewWorldQuiet()
         [](unsigned, PrefWindow* w) { *w = {2, 0, 0, 0, 0}; },
         [](unsigned, const PrefWindow&) {},
         []() { return 0u; },
+        [](uint32_t, uint32_t) {},
+        []() {},
+        [](bool) {},
     };
 }

@@ -393,6 +393,22 @@ TEST_F(Chat, LogKeepsTheLast512LinesOfShownChannels)
     EXPECT_EQ(time, 0u);
 }
 
+TEST_F(Chat, TheLogKnowsWhetherThePlayerIsInAMap)
+{
+    EXPECT_FALSE(ChatLogIsInMap());
+    ChatLogBeginMap();
+    EXPECT_TRUE(ChatLogIsInMap());
+    ChatLogEndMap();
+    EXPECT_FALSE(ChatLogIsInMap());
+    // A new log (the next login) starts outside, and without a log nothing is marked.
+    ChatLogBeginMap();
+    ChatReset();
+    ChatLogBeginMap();
+    EXPECT_FALSE(ChatLogIsInMap());
+    ChatInit();
+    EXPECT_FALSE(ChatLogIsInMap());
+}
+
 TEST_F(Chat, WhispersWaitForTheInterfaceAndSoundForNewSenders)
 {
     TimeUseContextClock();

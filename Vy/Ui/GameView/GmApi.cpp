@@ -3,11 +3,13 @@
 #include "Base/Rtl/Err.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 
 namespace
@@ -178,3 +180,58 @@ bool GmApiCanSelectAgent(uint32_t agent)
         return true;
     return controlled && (w.agentFlags(controlled) & GM_API_SELECT_AGENT_FLAG) && w.henchmanOrHeroInParty(agent);
 }
+
+void GmApiSkillIconCacheAcquire()
+{
+    SkillImageIconCacheAcquire();
+}
+
+void GmApiSkillIconCacheRelease()
+{
+    SkillImageIconCacheRelease();
+}
+
+void GmApiSkillIconCachePreload(unsigned count, const uint32_t* fileIds)
+{
+    SkillImageIconCachePreload(count, fileIds);
+}
+
+void GmApiSkillIconCacheTrim()
+{
+    ASSERT_TEXT(SkillImageIconCacheGet(), "Controls::SkillImage::s_iconTextureCache");
+    SkillImageIconCacheTrim();
+}
+
+uint32_t GmApiMissionStatusOf(uint32_t mission, const GmApiMissionFacts& f)
+{
+    if (mission == GM_API_MISSION_GATED)
+    {
+        for (const uint32_t bit : {116u, 117u, 118u})
+            if (!CharBitSetTest(f.completed[0], bit) && !CharBitSetTest(f.completed[1], bit))
+                return GM_API_STATUS_UNFINISHED;
+        return GM_API_STATUS_MISSION;
+    }
+    if ((f.world == 4 || f.world == 5) && (f.flags & GM_API_MISSION_UNFINISHED) && !f.completion &&
+        f.challenge != GM_API_CHALLENGE_NONE && !CharBitSetTest(f.challengeDone, f.challenge))
+        return GM_API_STATUS_UNFINISHED;
+    return f.type;
+}
+
+uint32_t GmApiMissionStatus(uint32_t mission)
+{
+    GmApiMissionFacts facts = {};
+    facts.challenge = GM_API_CHALLENGE_NONE;
+    if (const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr)
+    {
+        facts.world = row->world;
+        facts.flags = row->flags;
+        facts.challenge = row->challenge;
+        facts.type = row->mapType;
+        facts.completion = CharCliMissionGetCompletion(mission);
+    }
+    facts.completed[0] = CharCliMissionCompletionSet(1);
+    facts.completed[1] = CharCliMissionCompletionSet(3);
+    facts.challengeDone = CharCliChallengeGetDoneBits();
+    return GmApiMissionStatusOf(mission, facts);
+}
+

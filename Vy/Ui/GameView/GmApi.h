@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
+#include "Vy/Char/CharCli.h"
 
 constexpr uint32_t GM_TEXT_NONE = 100298;
 
@@ -43,6 +44,32 @@ struct GmApiSelectWorld
 };
 void GmApiSelectWorldSetForTests(const GmApiSelectWorld* world); // null: the real one
 constexpr uint32_t GM_API_SELECT_AGENT_FLAG = 0x10;
+
+// A mission's status for labels and map tags: its row's type, except mission 38 (5 once each of
+// the bits 116 to 118 is set in one of the two completion sets, else 10) and a mission of worlds
+// 4 and 5 with flag 0x100 that the character has neither completed nor unlocked by its quest
+// (10; quest 1452 unlocks nothing). GmApiMissionStatus reads the constant row and the character
+// client; GmApiMissionStatusOf takes both.
+struct GmApiMissionFacts
+{
+    uint32_t world, flags, challenge, type; // the mission's row
+    CharBitSet completed[2];                // the character's first completion set of each pair
+    uint32_t completion;                    // its completion flags for the mission
+    CharBitSet challengeDone;               // the done bits of its quests
+};
+uint32_t GmApiMissionStatusOf(uint32_t mission, const GmApiMissionFacts& facts);
+uint32_t GmApiMissionStatus(uint32_t mission);
+constexpr uint32_t GM_API_STATUS_MISSION = 5, GM_API_STATUS_UNFINISHED = 10;
+constexpr uint32_t GM_API_MISSION_GATED = 38;       // shown as a mission once its three quests are done
+constexpr uint32_t GM_API_MISSION_UNFINISHED = 0x100; // in worlds 4 and 5: unfinished until reached
+constexpr uint32_t GM_API_CHALLENGE_NONE = 1452;
+
+// The skill icons' shared texture cache: counted references (the first makes it, the last frees
+// it), icons loaded ahead, and a trim to the 100 most recent (asserts the cache exists).
+void GmApiSkillIconCacheAcquire();
+void GmApiSkillIconCacheRelease();
+void GmApiSkillIconCachePreload(unsigned count, const uint32_t* fileIds);
+void GmApiSkillIconCacheTrim();
 
 // A skill's description over its whole range (ranks 0 to 12, or 15 for a title skill).
 const uint16_t* GmApiSkillDescription(unsigned skill, bool concise);

@@ -17,19 +17,24 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/Chat/ChatLog.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewInput.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximity.h"
+#include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -58,6 +63,8 @@ constexpr uint32_t VIEW_PREF_FLAG_DOUBLE_TAP = 66;
 constexpr uint32_t VIEW_PREF_FLAG_NAMES_A = 89;
 constexpr uint32_t VIEW_PREF_FLAG_NAMES_B = 90;
 constexpr uint32_t VIEW_MISSION_FLAG_GM_MAP_VIEW = 0x20000;
+constexpr uint32_t VIEW_MISSION_TYPE_GUILD_HALL = 4; // its label names the hall's guild, once known
+constexpr uint32_t VIEW_MISSION_TYPE_NO_HELP = 14;
 const Vec3 s_viewUp = {0, 0, -1};
 
 unsigned s_view;
@@ -113,13 +120,33 @@ void IViewWindowSetOpen(unsigned pref, bool open)
     PrefWindowSetOpen(pref, open ? 1 : 0);
 }
 
+void IViewHelpGuideMission(uint32_t mission, uint32_t mapKind)
+{
+    if (HelpGuideExists() && mission < MISSIONS)
+        HelpGuideAddMission(mission, mapKind);
+}
+
+void IViewObserverCameraFixed()
+{
+    CharCliSendMsg32(0);
+}
+
+void IViewChatInMap(bool inside)
+{
+    if (inside)
+        ChatLogBeginMap();
+    else
+        ChatLogEndMap();
+}
+
 const GmViewWorld s_realViewWorld = {IViewFileTime,     IViewSteamDeck,    GcGameCmdDisconnect,
                                      IViewObserving,    IViewCinematic,    MissionCliGetMap,
                                      UiRootFrameDuties, AvInitialize,      AvShutdown,
                                      AvUpdate,          IViewAgentModels,
                                      CharCliAgentGetControlled, MissionCliGetPlayerId,
                                      IViewPrefFlag,     IViewWindowIsOpen, IViewWindowSetOpen,
-                                     PrefGetWindow,     PrefSetWindow,     MissionCliGetMissionFlags};
+                                     PrefGetWindow,     PrefSetWindow,     MissionCliGetMissionFlags,
+                                     IViewHelpGuideMission, IViewObserverCameraFixed, IViewChatInMap};
 const GmViewWorld* s_viewWorld = &s_realViewWorld;
 
 bool IViewFlag(unsigned pref)
@@ -148,6 +175,8 @@ void IViewResetState(unsigned view)
         GmCamReset();
         GmCamSetModeFlag(7, true);
         GmCamSetModeFlag(8, IViewFlag(VIEW_PREF_FLAG_OBSERVE_FREE));
+        if (!IViewFlag(VIEW_PREF_FLAG_OBSERVE_FREE))
+            world.observerCameraFixed();
         GmWalkDisable();
     }
     else
@@ -178,9 +207,19 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     s_eye = s_target = {0, 0, 0};
     s_fov = 0;
     FrameSetUserData(view, 0);
+    s_viewWorld->chatInMap(true);
+    // The world stays on screen while the player hides the interface.
+    FrameSetStateFlag4000(view, false);
     s_viewWorld->agentViewStart();
     IViewBuild(view, createParam);
+    // The map's name, unless an opening cinematic or the guild hall's owner is awaited.
+    if (!(s_viewFlags & (GM_VIEW_FLAG_ENTRY_LABEL_WAITS | GM_VIEW_FLAG_STATUS_LABEL_WAITS)))
+        if (const auto show = GmHudPartGetFns().labelShow)
+            show(view, nullptr);
     GmViewHeroNoticesAtEntry();
+    const GmMsgWorld& msgs = GmMsgWorldGet();
+    if (msgs.missionType() != VIEW_MISSION_TYPE_NO_HELP)
+        s_viewWorld->helpGuideMission(msgs.mission(), s_viewWorld->mapKind());
 }
 
 // Everything of the view's creation but the agent view, which lives as long as the view.
@@ -189,13 +228,23 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     AtInit();
     IViewResetState(view);
     UiFrameFillParent(view);
+    GmViewPartyTagsAtEntry(view);
     GmViewCreateHud(view);
     GmViewDialogsReopen(view);
     FrameApplyForm(view, u"GmView");
     GmViewCustomizeApplyAll(view);
+    if (GmViewGamepadFeature())
+    {
+        // The sticks walk and turn through the view: it hears the pad's axes and is where the
+        // pad's navigation starts.
+        FrameGamepadSetFlags(view, FRAME_GAMEPAD_AXIS_LISTENER, 0);
+        FrameGamepadAddListener(view);
+    }
     GmViewInputRegister(view);
     GmViewRegisterMsgs(view);
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
+    if (GmMsgWorldGet().missionType() == VIEW_MISSION_TYPE_GUILD_HALL)
+        s_viewFlags |= GM_VIEW_FLAG_STATUS_LABEL_WAITS;
     // The view does the interface's per-frame work while it exists.
     for (const uint32_t msg : {FRAME_MSG_RENDER_TICK, FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP,
                                FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW, FRAME_MSG_GAMEPAD_ACTIVE})
@@ -234,6 +283,7 @@ void IViewOnDestroy()
     if (!s_viewWorld->observing())
         GmMsgWorldGet().sound(GM_VIEW_SOUND_LEAVE, GM_SOUND_GAME);
     GmViewProximityClear();
+    s_viewWorld->chatInMap(false);
     GmWalkDisable();
     GmCamReset();
     AtDestroy();
@@ -285,6 +335,7 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
         GmProximityUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
     AtUpdate();
+    GmViewInteractHintDecay(tick.step);
 }
 
 // The world through the view's camera: the map's scene with the agents' models.
@@ -514,7 +565,7 @@ void IViewApplyCamera(unsigned view)
     const float f = s_fov;
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, e, t, s_viewUp);
-    const bool plain = s_viewWorld->cinematic();
+    const bool plain = s_viewWorld->cinematic() || ParamGetFlag(PARAM_OLDFOV);
     FrameSetPerspectiveTransform(view, f, GM_VIEW_FAR, plain ? 0 : VIEW_PERSPECTIVE_FLAGS);
     Vec3 corners[8];
     bool bad = false;
@@ -588,7 +639,11 @@ __attribute__((noinline)) uintptr_t IViewFrameMsg(const FrameMsgHdr& hdr, uintpt
             if (axis.binding == 2)
                 GmCamSetRotateRates({axis.x, axis.y});
             else if (axis.binding == 1 && !s_viewWorld->observing())
+            {
+                // Steering away leaves whatever the player was dealing with.
+                GmViewClosePopups(view);
                 GmWalkSetStick({axis.x, axis.y});
+            }
             return 0;
         }
         case FRAME_MSG_KEY_DOWN:

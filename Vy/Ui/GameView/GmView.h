@@ -99,6 +99,11 @@ struct GmViewWorld
     void (*windowGet)(unsigned pref, PrefWindow* window);
     void (*windowSet)(unsigned pref, const PrefWindow& window);
     uint32_t (*missionFlags)(); // the current mission's
+    // The help guide hears of every map entered (not of type 14) with its kind.
+    void (*helpGuideMission)(uint32_t mission, uint32_t mapKind);
+    // The character client's message 32: an observer's camera no longer free.
+    void (*observerCameraFixed)();
+    void (*chatInMap)(bool inside); // the chat log's mark of the player inside a map
 };
 const GmViewWorld& GmViewWorldGet();
 void GmViewWorldSetForTests(const GmViewWorld* world); // null: the real one

@@ -36,6 +36,8 @@ constexpr uint32_t UI_MSG_START_ITEM_12 = 0x10000172;
 constexpr uint32_t STANDIN_BACKDROP = 0xE0101820;
 constexpr uint32_t STANDIN_TEXT = 0xFFF0F0F0;
 constexpr float STANDIN_WIDTH = 360, STANDIN_HEIGHT = 120;
+// A new window starts neither focusable nor a navigation container of its own: its controls are.
+constexpr uint32_t DLG_GAMEPAD_CLEAR = FRAME_GAMEPAD_FOCUSABLE | FRAME_GAMEPAD_NAV_CONTAINER;
 
 // s_floatingDialogs.
 constexpr GmViewDialogInfo s_floatingDialogs[GM_VIEW_DIALOGS] = {
@@ -125,6 +127,12 @@ bool IDlgItemUsable(unsigned item)
 unsigned IDlgCode(unsigned dialog)
 {
     return GM_VIEW_CHILD_DIALOG_FIRST + dialog;
+}
+
+void IDlgAddToGamepad(unsigned window, const GmViewDialogInfo& row)
+{
+    if (!(row.flags & GM_DLG_FLAG_NO_GAMEPAD_NAV))
+        FrameGamepadRegister(window);
 }
 
 // The hot-key text of a key action: the name of the first key bound to it.
@@ -284,6 +292,7 @@ unsigned GmViewDialogShow(unsigned view, unsigned dialog, bool show, uintptr_t c
         if (!createParam)
         {
             FrameActivatePopup(existing);
+            IDlgAddToGamepad(existing, row);
             return existing;
         }
         FrameDestroy(existing);
@@ -295,9 +304,12 @@ unsigned GmViewDialogShow(unsigned view, unsigned dialog, bool show, uintptr_t c
     const unsigned window = FrameCreate(view, row.styles, code, proc, createParam, row.name);
     if (!window)
         return 0;
+    FrameGamepadSetFlags(window, 0, DLG_GAMEPAD_CLEAR);
     ASSERT_TEXT(code < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
     if (GmViewGetShowMask(code))
         FrameShow(window, false);
+    else
+        IDlgAddToGamepad(window, row);
     const uint32_t classFlags = GmViewDialogClassFlags(dialog);
     FrameAddClass(window, UiCtlDlgFrameProc, classFlags);
     IDlgSetTitleAndKey(window, row);
@@ -335,7 +347,10 @@ void GmViewMobileMenuShow(unsigned view, bool show, unsigned tab)
     const FrameProc proc = s_mobileMenuProc ? s_mobileMenuProc : GmViewDialogStandInProc;
     const unsigned created = FrameCreate(view, MOBILE_MENU_STYLES, GM_VIEW_CHILD_MOBILE_MENU, proc, tab, u"MobileMenu");
     if (created)
+    {
         FrameSetDepth(created, MOBILE_MENU_DEPTH);
+        FrameGamepadRegister(created);
+    }
     FrameApplyForm(view, u"GmView-Dialog");
 }
 
@@ -355,7 +370,13 @@ bool GmViewCloseAllDialogs(unsigned view, bool keepMinions)
         const unsigned window = FrameGetChild(view, IDlgCode(dialog));
         if (!window || FrameIsDestroying(window))
             continue;
-        // A window may refuse the polite close (FrameClose).
+        if (keepMinions)
+            FrameGamepadUnregister(window);
+        // A window the player pinned stays; any other may still refuse the polite close.
+        uint32_t placement = 0;
+        FrameGetMetrics(window, nullptr, nullptr, nullptr, &placement);
+        if (placement & FRAME_PLACE_KEEP)
+            continue;
         FrameClose(window);
         closed = true;
     }

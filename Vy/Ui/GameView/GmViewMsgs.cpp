@@ -17,6 +17,7 @@
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstSkill.h"
@@ -189,6 +190,13 @@ void IMsgRealSendSelect(uint32_t agent, uint32_t player)
         CharCliSendWatchPlayer(player);
     else if (GmApiCanSelectAgent(agent))
         CharCliSendWatchAgent(agent);
+}
+
+uint32_t IMsgRealRegion()
+{
+    const uint32_t mission = MissionCliGetMission();
+    const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
+    return row ? row->region : 0;
 }
 
 bool IMsgRealFlag40000()
@@ -389,8 +397,13 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
-                                   IMsgRealPetOwner};
+                                   IMsgRealPetOwner, AvCollectAgents, IMsgRealRegion};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
+// Interactions of the first world action toward the hint that explains it (less one a second).
+float s_interactHint;
+constexpr uint32_t MSG_HINT_REGION_A = 7, MSG_HINT_REGION_B = 11;
+constexpr float MSG_HINT_AFTER = 5;
+constexpr uintptr_t MSG_HINT_MS = 15000, MSG_HINT_KIND = 18;
 
 template <typename T>
 const T& IMsgPayload(uintptr_t wparam)
@@ -557,12 +570,18 @@ void OnAgentFloater(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 
 // Another player's party tag over the player's agent, outside game maps and the missions that
 // keep their parties apart.
-void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+bool IMsgPartyTagsShown()
 {
     const GmViewWorld& world = GmViewWorldGet();
     const uint32_t type = s_msgWorld->missionType();
-    if (s_msgWorld->world() == 1 || world.mapKind() != MISSION_MAP_OUTPOST || type == MSG_MISSION_TYPE_NO_TAGS_A ||
-        type == MSG_MISSION_TYPE_NO_TAGS_B || (world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS))
+    return s_msgWorld->world() != 1 && world.mapKind() == MISSION_MAP_OUTPOST && type != MSG_MISSION_TYPE_NO_TAGS_A &&
+           type != MSG_MISSION_TYPE_NO_TAGS_B && !(world.missionFlags() & MSG_MISSION_FLAGS_NO_TAGS);
+}
+
+void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
+{
+    const GmViewWorld& world = GmViewWorldGet();
+    if (!IMsgPartyTagsShown())
         return;
     const uint32_t agent = s_msgWorld->playerAgent(player);
     if (!agent || agent >= GM_AGENT_LIMIT)
@@ -785,7 +804,14 @@ void OnCinematicEnd(unsigned view, uint32_t, uintptr_t, uintptr_t)
     GmViewShowHud(view, GM_SHOW_CINEMATIC, true);
     GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_SHOWN, true);
     s_msgWorld->selection(true);
-    GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_WAITS, false);
+    if (GmViewGetFlags() & GM_VIEW_FLAG_ENTRY_LABEL_WAITS)
+    {
+        // The map's name waited for the opening cinematic (and, in a guild hall, waits on).
+        GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_WAITS, false);
+        if (!(GmViewGetFlags() & GM_VIEW_FLAG_STATUS_LABEL_WAITS))
+            if (const auto show = GmHudPartGetFns().labelShow)
+                show(view, nullptr);
+    }
     GmViewProximityUpdate(view, true);
 }
 
@@ -1860,6 +1886,7 @@ void GmViewRegisterMsgs(unsigned view)
     // player, the observed party's only by an observer.
     s_salvagePair = {};
     std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
+    s_interactHint = 0;
     const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
         if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&
@@ -1975,6 +2002,17 @@ bool GmViewHandlesMsg(uint32_t id)
     return IMsgFindRow(id) != nullptr;
 }
 
+void GmViewPartyTagsAtEntry(unsigned view)
+{
+    if (!IMsgPartyTagsShown())
+        return;
+    TArray<uint32_t> agents;
+    s_msgWorld->agents(GmViewWorldGet().observing() ? GM_AGENTS_OBSERVING : GM_AGENTS_PLAYING, &agents);
+    for (const uint32_t agent : agents)
+        if (const uint32_t player = s_msgWorld->agentPlayer(agent))
+            IMsgCreatePartyNameTag(view, player);
+}
+
 void GmViewHeroNoticesAtEntry()
 {
     const bool gameMap = GmViewWorldGet().mapKind() == MISSION_MAP_GAME;
@@ -2049,9 +2087,27 @@ void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
             game.callTarget(game.dead(agent) ? 0 : 10, agent);
         return;
     }
+    if (action == 0 && !s_msgWorld->missionFlag40000())
+    {
+        const uint32_t region = s_msgWorld->missionRegion();
+        if ((region == MSG_HINT_REGION_A || region == MSG_HINT_REGION_B) && (s_interactHint += 1) >= MSG_HINT_AFTER)
+        {
+            s_interactHint = 0;
+            if (!IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+            {
+                const UiMsgHint hint = {GM_INTERACT_HINT_ID, GM_INTERACT_HINT_TEXT, {}, MSG_HINT_MS, MSG_HINT_KIND};
+                FrameBroadcastMsg(UI_MSG_HINT, (uintptr_t)&hint, 0);
+            }
+        }
+    }
     if (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetInteractTimer();
     game.performWorldAction(action, agent, singleClick);
+}
+
+void GmViewInteractHintDecay(float dt)
+{
+    s_interactHint = std::max(0.0f, s_interactHint - dt);
 }
 
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)

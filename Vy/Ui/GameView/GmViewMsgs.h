@@ -11,6 +11,7 @@
 // replace. Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 
@@ -330,6 +331,9 @@ struct GmMsgWorld
     const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
     void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
     bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
+    // The agents of the agent view that pass a filter.
+    void (*agents)(uint32_t filter, TArray<uint32_t>* out);
+    uint32_t (*missionRegion)(); // the current mission row's region
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
@@ -357,6 +361,10 @@ bool GmViewIsTradePartner(uint32_t agent);
 // points and, in a game map, a hero without skills or without a weapon, each naming the key that
 // opens the window to mend it.
 void GmViewHeroNoticesAtEntry();
+// The party tags of the players already present as the player enters an outpost (later arrivals
+// get theirs as their agents are added).
+void GmViewPartyTagsAtEntry(unsigned view);
+constexpr uint32_t GM_AGENTS_PLAYING = 0x2000100, GM_AGENTS_OBSERVING = 256;
 // The reaction to one game-wide message; 0 for an id the view does not handle.
 uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 bool GmViewHandlesMsg(uint32_t id);
@@ -369,7 +377,12 @@ bool GmViewHandlesMsg(uint32_t id);
 uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
 // Carries that world action out (a single click as such); with none, a double click or key
 // command with the chat's call key held calls the agent out to the party instead.
+// In the regions that teach it (7 and 11, outside player-versus-player maps), every fifth such
+// interaction of the first world action (the counter losing one a second, GmViewInteractHintDecay)
+// brings up the hint that explains it.
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
+void GmViewInteractHintDecay(float dt);
+constexpr uint32_t GM_INTERACT_HINT_ID = 0x10000000, GM_INTERACT_HINT_TEXT = 2243;
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the
 // interaction rules, acted on), else the player walks there.

@@ -7,6 +7,7 @@
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/GameView/GmApi.h"
 
 #include <cmath>
 
@@ -298,16 +299,13 @@ void GmMapGetPortList(uint32_t sourceWorld, TArray<uint32_t>* ports)
 
 uint32_t GmMapGetLocationKind(uint32_t mission, const GmMapLocationProgress& progress)
 {
-    if (mission == GM_MAP_KIND_MISSION_GATED)
-    {
-        for (uint32_t bit : {116u, 117u, 118u})
-            if (!CharBitSetTest(progress.completed[0], bit) && !CharBitSetTest(progress.completed[1], bit))
-                return GM_MAP_KIND_UNFINISHED;
-        return GM_MAP_KIND_MISSION;
-    }
     const GmMapMissionRow row = GmMapGetMissionRow(mission);
-    if ((row.world == 4 || row.world == 5) && (row.flags & GM_MAP_MISSION_UNFINISHED) && !progress.completion &&
-        row.challenge != GM_MAP_CHALLENGE_ALWAYS && !CharBitSetTest(progress.challengeDone, row.challenge))
-        return GM_MAP_KIND_UNFINISHED;
-    return row.type;
+    const GmApiMissionFacts facts = {row.world,
+                                     row.flags,
+                                     row.challenge,
+                                     row.type,
+                                     {progress.completed[0], progress.completed[1]},
+                                     progress.completion,
+                                     progress.challengeDone};
+    return GmApiMissionStatusOf(mission, facts);
 }

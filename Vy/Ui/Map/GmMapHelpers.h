@@ -125,17 +125,8 @@ struct GmMapLocationProgress
     uint32_t completion;      // the mission's completion flags (first pair)
     CharBitSet challengeDone; // the done bits of the character's quests
 };
-enum : uint32_t
-{
-    GM_MAP_KIND_MISSION = 5,
-    GM_MAP_KIND_UNFINISHED = 10,
-    GM_MAP_KIND_MISSION_GATED = 38,   // a mission shown as one only once its three quests are done
-    GM_MAP_MISSION_UNFINISHED = 0x100, // in worlds 4 and 5: shown as unfinished until reached
-    GM_MAP_CHALLENGE_ALWAYS = 1452,    // a quest that never holds a location back
-};
-// The kind a location shows as: the row's type, except mission 38 (a mission once each of the
-// bits 116 to 118 is set in one of the completion sets, else unfinished) and the unfinished
-// locations of worlds 4 and 5 (flag 0x100) not yet completed whose quest is not done.
+// The kind a location shows as: the game interface's mission status (GmApiMissionStatusOf) of the
+// map world's row and the progress.
 uint32_t GmMapGetLocationKind(uint32_t mission, const GmMapLocationProgress& progress);
 // The ports reachable by sea from the source world (below WORLDS).
 void GmMapGetPortList(uint32_t sourceWorld, TArray<uint32_t>* ports);

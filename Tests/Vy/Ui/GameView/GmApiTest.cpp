@@ -1,6 +1,8 @@
 #include "Vy/Ui/GameView/GmApi.h"
 
+#include "Tests/Support/TestSupport.h"
 #include "Vy/Pref/PrConst.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,23 @@ TEST(GmApi, TextDisplaySecondsGrowsWithTheText)
     EXPECT_FLOAT_EQ(GmApiTextDisplaySeconds(u""), 1.0f);
     const std::u16string forty(40, u'x');
     EXPECT_FLOAT_EQ(GmApiTextDisplaySeconds(forty.c_str()), 4.0f);
+}
+
+// The skill icons' cache lives from the first reference to the last; trimming it without one is
+// a caller's fault.
+TEST(GmApi, TheSkillIconCacheLivesWhileReferenced)
+{
+    EXPECT_ASSERT(GmApiSkillIconCacheTrim(), "Controls::SkillImage::s_iconTextureCache");
+    GmApiSkillIconCacheAcquire();
+    CGmCtlTextureCache* cache = SkillImageIconCacheGet();
+    ASSERT_TRUE(cache);
+    GmApiSkillIconCacheAcquire();
+    EXPECT_EQ(SkillImageIconCacheGet(), cache);
+    GmApiSkillIconCacheTrim();
+    GmApiSkillIconCacheRelease();
+    EXPECT_EQ(SkillImageIconCacheGet(), cache);
+    GmApiSkillIconCacheRelease();
+    EXPECT_FALSE(SkillImageIconCacheGet());
 }
 
 TEST(GmApi, ItemCategoryTextByTypeAndFlags)

@@ -3,6 +3,10 @@
 // touch layout, the proximity panel and the touch button, on a frame system without a device.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameGamepadLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+
 using namespace hudtest;
 
 namespace
@@ -476,3 +480,57 @@ TEST_F(GmHudTest, TakingUpTheGamepadBringsItsTargetingAndProximityPanel)
         EXPECT_EQ(FrameGetChild(m_view, 102) != 0, active) << active;
     }
 }
+
+// With the server's gamepad switch on, the left stick reaches the view (it steers, and steering
+// closes the interaction popups) and the floating windows join the pad's navigation, but those
+// rows that stay out of it.
+TEST_F(GmHudTest, TheGamepadSteersThroughTheViewAndNavigatesItsWindows)
+{
+    constexpr uint32_t BINDING_STEER = 1;
+    FrameGamepadEnable();
+    const uint32_t axes[GAMEPAD_AXIS_COUNT] = {BINDING_STEER};
+    const FrameGamepadBinding buttons[GAMEPAD_BUTTON_COUNT] = {};
+    FrameGamepadSetBindings(FRAME_GAMEPAD_MODIFIER_NONE, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+    HudFake::gamepad = true;
+    CreateView();
+    const auto registered = [](unsigned frame) { return IFrameGet(frame)->gamepad.registered != 0; };
+    const auto open = [&](unsigned row)
+    {
+        const unsigned w = DialogGetFrame(m_view, row);
+        return w && !FrameIsDestroying(w);
+    };
+
+    const unsigned popup = GmViewDialogShow(m_view, GM_DLG_NPC_INTERACT, true, 0);
+    ASSERT_TRUE(popup);
+    const EventGamepadAxisMsg stick = {0, 0, 0.8f, 0};
+    const EventHandlerHdr hdr = {0, EVENT_GAMEPAD_AXIS, sizeof stick, nullptr, nullptr};
+    IFrameGamepadButtonEvent(&hdr, &stick);
+    EXPECT_FALSE(open(GM_DLG_NPC_INTERACT));
+
+    const unsigned friends = GmViewDialogShow(m_view, 13, true, 0);
+    const unsigned minions = GmViewDialogShow(m_view, GM_DLG_PARTY_MINIONS, true, 0); // flags 0x4
+    EXPECT_TRUE(registered(friends));
+    EXPECT_FALSE(registered(minions));
+    // A new window is neither focusable nor a container itself.
+    EXPECT_EQ(IFrameGet(friends)->gamepad.flags & (FRAME_GAMEPAD_FOCUSABLE | FRAME_GAMEPAD_NAV_CONTAINER), 0u);
+    // A window hidden by its mask stays out until it is raised again.
+    GmViewSetShowMask(m_view, 19 + 40, false, GM_SHOW_HUD_LAYOUT);
+    const unsigned quest = GmViewDialogShow(m_view, 40, true, 0);
+    EXPECT_FALSE(registered(quest));
+    GmViewSetShowMask(m_view, 19 + 40, true, GM_SHOW_HUD_LAYOUT);
+    EXPECT_EQ(GmViewDialogShow(m_view, 40, true, 0), quest);
+    EXPECT_TRUE(registered(quest));
+
+    // Closing all but the minion roster drops each window from the navigation, even one the
+    // player pinned, which stays open.
+    FramePlacement pinned;
+    FrameGetPlacement(friends, &pinned);
+    pinned.flags |= FRAME_PLACE_KEEP;
+    FrameSetPlacement(friends, &pinned);
+    EXPECT_TRUE(GmViewCloseAllDialogs(m_view, true));
+    EXPECT_TRUE(open(13));
+    EXPECT_FALSE(registered(friends));
+    EXPECT_FALSE(open(40));
+    EXPECT_TRUE(open(GM_DLG_PARTY_MINIONS));
+}
+

@@ -1221,3 +1221,162 @@ TEST_F(GmViewMsgsTest, TheAccountsHeroesAreRemindedOnEntryOfWhatTheyLack)
         FrameDestroy(m_view);
     }
 }
+
+namespace
+{
+unsigned s_mapLabels; // the map-name labels asked for
+} // namespace
+
+// The map's name shows as the view is made, unless it waits for the opening cinematic to end or,
+// in a guild hall, for the hall's guild to be known; then it shows once the last wait is over.
+TEST_F(GmViewMsgsTest, TheMapsNameShowsOnEntryOnceNothingIsAwaited)
+{
+    GmHudPartFns fns = GmHudPartGetFns();
+    fns.labelShow = [](unsigned, const void* record) { s_mapLabels += record == nullptr; };
+    GmHudPartSetFns(fns);
+    struct Row
+    {
+        const char* name;
+        uint32_t entry, missionType;
+        unsigned atEntry, afterCinematic, afterGuild;
+    } rows[] = {
+        {"a map", 0, 2, 1, 1, 1},
+        {"after the opening cinematic", GM_VIEW_ENTRY_CINEMATIC, 2, 0, 1, 1},
+        {"a guild hall, once its guild is known", 0, 4, 0, 0, 1},
+        {"a guild hall after its cinematic, once its guild is known", GM_VIEW_ENTRY_CINEMATIC, 4, 0, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::missionType = row.missionType;
+        m_entry = row.entry;
+        s_mapLabels = 0;
+        CreateView();
+        EXPECT_EQ(s_mapLabels, row.atEntry) << row.name;
+        Send(UI_MSG_CINEMATIC_START, nullptr);
+        Send(UI_MSG_CINEMATIC_END, nullptr);
+        EXPECT_EQ(s_mapLabels, row.afterCinematic) << row.name;
+        Send(UI_MSG_MISSION_STATUS_A, nullptr);
+        EXPECT_EQ(s_mapLabels, row.afterGuild) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// The players already in an outpost get their party tags as the view is made, as later arrivals
+// do; the local player (7) and a player without a tag record get none, a game map none at all.
+TEST_F(GmViewMsgsTest, ThePlayersAlreadyPresentAreTaggedOnEntry)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t mapKind;
+        bool observing;
+        std::set<uint32_t> tagged;
+        uint32_t filter; // the agents asked for; 0: not asked
+    } rows[] = {
+        {"outpost", 0, false, {103}, GM_AGENTS_PLAYING},
+        {"outpost, observing", 0, true, {103}, GM_AGENTS_OBSERVING},
+        {"game map", 1, false, {}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mapKind = row.mapKind;
+        HudFake::observing = row.observing;
+        HudFake::present = {103, 104, 107, 50}; // players 3, 4 and 7, and an agent of no player
+        HudFake::tags = {{3, 1}, {7, 1}};
+        CreateView();
+        std::set<uint32_t> tagged;
+        for (const uint32_t agent : HudFake::present)
+            if (FrameGetChild(m_view, GM_VIEW_RANGE_PARTY_TAG + agent))
+                tagged.insert(agent);
+        EXPECT_EQ(tagged, row.tagged) << row.name;
+        EXPECT_EQ(HudFake::presentFilter, row.filter) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// Entering a map tells the help guide the mission and the map's kind, but for missions of type 14;
+// an observer whose camera is not free (flag preference 24 off) tells the game server.
+TEST_F(GmViewMsgsTest, EntryTellsTheHelpGuideAndAnObserversFixedCamera)
+{
+    using Missions = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Row
+    {
+        const char* name;
+        uint32_t missionType, mapKind;
+        bool observing, freeCamera;
+        Missions guide;
+        unsigned fixed;
+    } rows[] = {
+        {"game map", 2, 1, false, false, {{33, 1}}, 0},
+        {"outpost", 2, 0, false, false, {{33, 0}}, 0},
+        {"mission of type 14", 14, 1, false, false, {}, 0},
+        {"observer with a fixed camera", 2, 1, true, false, {{33, 1}}, 1},
+        {"observer with a free camera", 2, 1, true, true, {{33, 1}}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::mission = 33;
+        HudFake::missionType = row.missionType;
+        HudFake::mapKind = row.mapKind;
+        HudFake::observing = row.observing;
+        HudFake::flags[24] = row.freeCamera;
+        CreateView();
+        EXPECT_EQ(HudFake::helpGuide, row.guide) << row.name;
+        EXPECT_EQ(HudFake::observerFixed, row.fixed) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// In the regions that teach it, every fifth attack or talk by click brings up the hint that
+// explains it; the count loses one a second, and a player-versus-player map or another region
+// never counts.
+TEST_F(GmViewMsgsTest, EveryFifthInteractionInTheTeachingRegionsBringsItsHint)
+{
+    constexpr uint32_t DOUBLE = UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK;
+    struct Row
+    {
+        const char* name;
+        uint32_t region;
+        bool pvp;
+        float pause; // seconds of updates after the fourth interaction
+        unsigned hints; // after five
+    } rows[] = {
+        {"region 7", 7, false, 0, 1},
+        {"region 11", 11, false, 0, 1},
+        {"region 7 after a pause", 7, false, 1.5f, 0},
+        {"another region", 8, false, 0, 0},
+        {"a player-versus-player map", 7, true, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        HudFake::Reset();
+        HudFake::hostile = {6};
+        HudFake::dead = {};
+        HudFake::region = row.region;
+        HudFake::flag40000 = row.pvp;
+        CreateView();
+        for (int i = 0; i < 4; ++i)
+            GmViewInteract(6, false, DOUBLE);
+        const FrameMsgUpdateTick tick = {row.pause, row.pause};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_UPDATE_TICK, nullptr, GM_VIEW_STYLES, 0, 0};
+        GmViewFrameProc(hdr, (uintptr_t)&tick, 0);
+        GmViewInteract(6, false, DOUBLE);
+        EXPECT_EQ(Items(GM_HUD_CHILD_HINT), row.hints) << row.name;
+        FrameDestroy(m_view);
+    }
+}
+
+// Entering marks the chat as inside a map, and the view (not its HUD) stays on screen while the
+// player hides the interface; leaving clears the mark.
+TEST_F(GmViewMsgsTest, EnteringMarksTheChatAndTheWorldOutlastsAHiddenInterface)
+{
+    CreateView();
+    EXPECT_EQ(HudFake::chatInMap, 1);
+    EXPECT_EQ(FrameGetState(m_view) & FRAME_STATE_INTERFACE, 0u);
+    EXPECT_NE(FrameGetState(FrameGetChild(m_view, GM_HUD_CHILD_SKILL_BAR)) & FRAME_STATE_INTERFACE, 0u);
+    FrameDestroy(m_view);
+    EXPECT_EQ(HudFake::chatInMap, 0);
+}

@@ -9,6 +9,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
 #include "Tests/Support/Ui/HudWorldFake.h"
+#include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
@@ -78,7 +79,8 @@ const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     Vie
                                      ViewFake::Nothing,  ViewFake::AgentUpdate, ViewFake::AgentModels,
                                      ViewFake::Controlled,
                                      ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
-                                     ViewFake::Get,      ViewFake::Set,      ViewFake::MissionFlags};
+                                     ViewFake::Get,      ViewFake::Set,      ViewFake::MissionFlags,
+                                     [](uint32_t, uint32_t) {}, []() {}, [](bool) {}};
 
 // What the movement input told the character client, and where the camera's ray met the ground.
 std::vector<std::string> s_walkCalls;
@@ -463,6 +465,53 @@ TEST_F(GmViewTest, EveryWindowOpensTogglesAndClosesAsChild19PlusItsRow)
     EXPECT_EQ(GmViewTemplateDialog(0), 47u);
     EXPECT_EQ(GmViewTemplateDialog(6), 53u);
     EXPECT_ASSERT(GmViewTemplateDialog(7), "templatesDialog < arrsize(templateToDialogMap)");
+}
+
+// The "oldfov" command-line flag keeps the plain perspective a cinematic gets: the field of view
+// is not converted for a screen wider than the reference.
+TEST_F(GmViewTest, TheOldFovFlagKeepsThePlainPerspective)
+{
+    FrameSetRect(m_game, {0, 0}, {1024, 576});
+    const unsigned view = CreateView();
+    FrameLayoutPass();
+    const auto projection = [&]
+    {
+        float v[16], p[16];
+        GmViewSetCamera(view, {0, -400, -300}, {0, 0, 0}, 1.0f);
+        GrTransformGetViewProjection(v, p);
+        return std::vector<float>(p, p + 16);
+    };
+    const std::vector<float> converted = projection();
+    ViewFake::cinematic = true;
+    const std::vector<float> plain = projection();
+    ViewFake::cinematic = false;
+    ASSERT_NE(converted, plain);
+    ParamSetFlag(PARAM_OLDFOV, 1);
+    EXPECT_EQ(projection(), plain);
+    ParamSetFlag(PARAM_OLDFOV, 0);
+    EXPECT_EQ(projection(), converted);
+}
+
+TEST_F(GmViewTest, AWindowThePlayerPinnedOutlastsClosingAll)
+{
+    const unsigned view = CreateView();
+    GmViewDialogShow(view, 13, true, 0);
+    const unsigned quest = GmViewDialogShow(view, 40, true, 0);
+    FramePlacement placement;
+    FrameGetPlacement(quest, &placement);
+    placement.flags |= FRAME_PLACE_KEEP;
+    FrameSetPlacement(quest, &placement);
+    const auto open = [&](unsigned row)
+    {
+        const unsigned w = DialogGetFrame(view, row);
+        return w && !FrameIsDestroying(w);
+    };
+    EXPECT_TRUE(GmViewCloseAllDialogs(view, false));
+    EXPECT_FALSE(open(13));
+    EXPECT_TRUE(open(40));
+    // Only the pinned window is left: no close is started.
+    EXPECT_FALSE(GmViewCloseAllDialogs(view, false));
+    EXPECT_EQ(DialogGetFrame(view, 40), quest);
 }
 
 TEST_F(GmViewTest, ClosingAllKeepsTheTradeWindowAndTheMinionsWhenAsked)
