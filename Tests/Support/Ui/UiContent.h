@@ -254,6 +254,8 @@ inline const std::vector<ArtSpec>& Arts()
         {329744, 256, 512, 0, 0}, {329765, 128, 128, 0, 0}, {329746, 256, 512, 0, 0}, {329768, 512, 512, 0, 0},
         {332766, 128, 512, 0, 0}, {332768, 128, 512, 0, 0}, {332770, 64, 64, 0, 0}, {329767, 64, 128, 0, 0},
         {332772, 64, 128, 0, 0}, {329741, 256, 64, 32, 32},
+        // The books' scroll bar: its arrows (four 16 x 16 cells), thumb and track.
+        {329770, 64, 16, 16, 16}, {329771, 16, 16, 0, 0}, {329772, 64, 64, 0, 0},
         // The weapon set slot's background and key caps (PaintWeaponSlotArt).
         {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.

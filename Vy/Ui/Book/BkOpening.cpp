@@ -90,7 +90,7 @@ public:
     {
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, PAGE_TAKE_OUT, TEXT_TAKE_OUT, nullptr);
         BkStripCreate(m_frameId, PAGE_STRIP);
-        BkBodyCreate(m_frameId, PAGE_BODY);
+        BkScrollBodyCreate(m_frameId, PAGE_BODY);
         BkTextCreate(m_frameId, PAGE_TITLE, BK_STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
@@ -126,7 +126,8 @@ private:
         const bool page = what != 0 && BkUtilGetPageInfo((unsigned)what, &info);
         const unsigned body = Child(PAGE_BODY), title = Child(PAGE_TITLE);
         if (page && info.body)
-            CtlTextMlSetCodedText(body, info.body);
+            BkScrollBodySet(body, info.body, (unsigned)what != m_page);
+        m_page = page ? (unsigned)what : 0;
         const uint16_t* titleText = page ? BkUtilGetPageTitle(info) : nullptr;
         if (titleText)
             CtlTextSetCodedText(title, titleText);
@@ -134,6 +135,8 @@ private:
         FrameShow(title, titleText != nullptr);
         Relayout();
     }
+
+    unsigned m_page = 0;
 };
 
 // ---- The page slot ------------------------------------------------------------------------------

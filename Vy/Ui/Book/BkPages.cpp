@@ -165,7 +165,7 @@ public:
         const unsigned icon = FrameCreate(m_frameId, 0, RIGHT_ICON, BkIconProc, 0, nullptr);
         FrameSendMsg(icon, BK_ICON_MSG_ROW, 4, 0);
         BkStripCreate(m_frameId, RIGHT_STRIP);
-        BkBodyCreate(m_frameId, RIGHT_BODY);
+        BkScrollBodyCreate(m_frameId, RIGHT_BODY);
         BkTextCreate(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
         BkTextCreate(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
         BkTextCreate(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER,
@@ -230,10 +230,12 @@ private:
         BkPageInfo info;
         if (!BkUtilGetPageInfo(page, &info))
             return;
+        // Another page's body starts at its top.
+        const bool newPage = page != m_page;
         m_page = page;
         const unsigned body = Child(RIGHT_BODY);
         if (info.body)
-            FrameSendMsg(body, 96, (uintptr_t)info.body, 0);
+            BkScrollBodySet(body, info.body, newPage);
         CtlTextSetCodedText(Child(RIGHT_NUMBER), INumber(page));
         const uint16_t* title = BkUtilGetPageTitle(info);
         if (title)

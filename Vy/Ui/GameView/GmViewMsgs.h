@@ -222,10 +222,10 @@ struct UiMsgSalvagePair
     uint32_t word0, code;
 };
 
-// An upgrade of an item asked for: {-, w4, item, w12}.
+// An upgrade component dropped on an item: {0, confirmation kind, upgrade item, target item}.
 struct UiMsgUpgradeItem
 {
-    uint32_t unused, word1, item, word3;
+    uint32_t unused, kind, upgrade, target;
 };
 
 // The item client's upgrade offer: its second word completes the upgrade record.
@@ -330,6 +330,10 @@ struct GmMsgWorld
     const uint16_t* (*itemName)(uint32_t item); // coded; null: no such item
     void (*itemMessage)(uint32_t message);      // 120 cancels a salvage, 122 goes on with it
     bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
+    // An upgrade of an item: the target's upgrade position asked for, then the upgrade applied
+    // with its confirmation kind.
+    void (*upgradeStart)(uint32_t targetItem);
+    void (*upgradeApply)(uint32_t kind, uint32_t upgradeItem);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

@@ -39,7 +39,7 @@ public:
         {
             case INV_MSG_SHOW_FIFTH:
                 if (m_selected != NO_BAG && m_selected != 4)
-                    Select(4);
+                    Select(4, false);
                 return true;
             case INV_MSG_RESTORE:
             {
@@ -79,8 +79,8 @@ public:
         const bool held = Vetoed();
         if (pref && pref != NO_BAG + 1 && !held)
             Open(pref - 1);
-        else if (held)
-            Open(4);
+        else if (held && m_selected != 4)
+            Select(4, false);
         for (unsigned k = 0; k < BAG_KEYS; ++k)
             FrameRegisterKey(m_frameId, INV_KEY_BAG_FIRST + k, 4);
         FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_SWAP);
@@ -166,8 +166,10 @@ private:
     }
 
     // The only way the selection changes; selecting the open bag, or a slot without a bag, closes
-    // it. A bag the server sent without a bag item (a plain backpack) opens too.
-    void Select(uint32_t slot)
+    // it. A bag the server sent without a bag item (a plain backpack) opens too. The fifth bag
+    // shown because the aggregate view holds the others is not remembered: the player's own bag
+    // comes back when that view closes.
+    void Select(uint32_t slot, bool remember = true)
     {
         if (m_selected != NO_BAG)
             if (const unsigned bag = FrameGetChild(m_frameId, m_selected))
@@ -189,7 +191,8 @@ private:
             FrameCreate(m_frameId, 0x300, slot, InvBagProc, slot, nullptr);
         FrameRequestLayout(m_frameId);
         FrameNotifyParent(m_frameId, NOTIFY_OPENED, slot, 0);
-        s_bagPref->set(slot + 1);
+        if (remember)
+            s_bagPref->set(slot + 1);
     }
 
     // From the top down (frame y runs up): the equipment panel, the bag bar, the open bag.

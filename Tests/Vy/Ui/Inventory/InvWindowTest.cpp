@@ -203,6 +203,41 @@ TEST(InvWindow, TheFifthBagSendsNoNoticeAndAggregateModeIgnoresTheBar)
     EXPECT_EQ(s.OpenBag(), 5u);
 }
 
+// While the aggregate view holds bags 0 to 3, the game view keeps the inventory on the fifth bag
+// (84, or the query at creation) and gives the player's own bag back when the view closes (85):
+// the fifth bag shown for the view is not what the window remembers.
+TEST(InvWindow, TheFifthBagShownForTheAggregateViewGivesTheOwnBagBack)
+{
+    InvSession s;
+    ASSERT_TRUE(s.Send(0x161, IInvItem(134, 3)));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(4), W(6), W(2), W(134)}));
+    s_bagPref = 2;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 2u);
+    FrameSendMsg(s.m_inv, 84, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 5u);
+    EXPECT_EQ(s_bagPref, 2u);
+    FrameSendMsg(s.m_inv, 85, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 2u);
+    FrameSendMsg(s.m_inv, 85, 0, 0); // already there
+    EXPECT_EQ(s.OpenBag(), 2u);
+    // No bag open: 84 leaves it so.
+    FrameSendMsg(s.m_inv, 87, 1, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    FrameSendMsg(s.m_inv, 84, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    FrameDestroy(s.m_inv);
+
+    // Made while the aggregate view is open: the fifth bag, and the own bag after it.
+    s_veto = 1;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 5u);
+    EXPECT_EQ(s_bagPref, 2u);
+    s_veto = 0;
+    FrameSendMsg(s.m_inv, 85, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 2u);
+}
+
 TEST(InvWindow, TheRememberedBagOpensAndClosesWhenItsSlotChanges)
 {
     InvSession s;
