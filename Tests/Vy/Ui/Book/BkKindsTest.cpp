@@ -235,6 +235,7 @@ TEST(BkSingle, ShowsPageOnesBodyOrTheSheetAlone)
     ASSERT_NE(s.Book(), 0u);
     const unsigned body = FrameGetChild(FrameGetChild(s.Book(), 1), 0);
     ASSERT_NE(body, 0u);
+    EXPECT_TRUE(FrameHasClass(body, BkViewProc)); // a scrolling view of the book
     EXPECT_FALSE(FrameIsShown(body)); // no text yet
     ASSERT_TRUE(s.Send(0x138, {W(SHEET_ID), W(0), T(u""), T(u""), T(std::u16string(1, (char16_t)0x1F4)), T(u"")}));
     ASSERT_TRUE(s.Send(0x161, IItem(SHEET, TYPE_BOOK, 0, {ICode(647, SHEET_ID)})));
