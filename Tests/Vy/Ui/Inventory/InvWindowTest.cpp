@@ -676,3 +676,33 @@ TEST(InvWindow, TheUpgradeConfirmationConfirmsOrCancelsOnce)
     EXPECT_NE(FrameGetChild(window, INV_UPGRADE_CHILD_QUESTION), 0u);
     FrameDestroy(window);
 }
+
+// The equipment set options: each box starts as its set's preference flag (13 to 16) and sets it
+// when ticked or cleared; a notification of the explaining line changes nothing.
+TEST(InvWindow, EquipmentSetBoxesShowAndSetTheirPreferenceFlags)
+{
+    InvSession s;
+    PrefResetForTests();
+    PrefSetFlagRaw(14, 1, 0);
+    PrefSetFlagRaw(16, 1, 0);
+    InvSetEquipSetFlagStore([](unsigned pref, uint32_t value) { PrefSetFlagRaw(pref, value, 0); });
+    const unsigned window = FrameCreate(s.m_parent, 0x300, 3, InvEquipSetProc, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    const auto box = [&](uint32_t set) { return FrameGetChild(window, set); };
+    for (const auto& [set, checked] : {std::pair{1u, 0u}, {2u, 1u}, {3u, 0u}, {4u, 1u}})
+    {
+        ASSERT_NE(box(set), 0u) << set;
+        uint32_t shown = 0;
+        FrameSendMsg(box(set), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&shown);
+        EXPECT_EQ(shown != 0, checked != 0) << set;
+    }
+    FrameNotifyParent(box(1), CTLBTN_NOTIFY_CHECKED, 0, 0);
+    FrameNotifyParent(box(4), CTLBTN_NOTIFY_UNCHECKED, 0, 0);
+    FrameNotifyParent(FrameGetChild(window, INV_EQUIP_SET_CHILD_TEXT), CTLBTN_NOTIFY_CHECKED, 0, 0);
+    EXPECT_EQ(PrefGetFlag(12), 0u);
+    EXPECT_EQ(PrefGetFlag(13), 1u);
+    EXPECT_EQ(PrefGetFlag(14), 1u);
+    EXPECT_EQ(PrefGetFlag(15), 0u);
+    EXPECT_EQ(PrefGetFlag(16), 0u);
+    InvSetEquipSetFlagStore(nullptr);
+}
