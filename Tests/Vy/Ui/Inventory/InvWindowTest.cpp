@@ -706,3 +706,79 @@ TEST(InvWindow, EquipmentSetBoxesShowAndSetTheirPreferenceFlags)
     EXPECT_EQ(PrefGetFlag(16), 0u);
     InvSetEquipSetFlagStore(nullptr);
 }
+
+// The salvage window over the armour 101 with a component (item 131) and the kit 133: the
+// component is chosen at first and salvaging it sends 123 {0}; any close but a salvage cancels
+// (120) once; the kit used up ends the window; a stack (the 10 of item 100) without components
+// salvages its materials (122) and stays for the next; every end but a stack's makes the game view
+// forget the kit (0x10000102 {0, 0}).
+TEST(InvWindow, TheSalvageWindowSalvagesTheChosenPartOrCancelsOnce)
+{
+    InvSession s;
+    const unsigned listener = FrameCreate(0, 0, 0x7E000005, [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t {
+        if (hdr.msgId == 0x10000102 && w)
+            s_parentLog.push_back("forget " + IWordsText(w, 2));
+        return FrameDefProc(hdr, w, l);
+    }, 0, nullptr);
+    FrameRegisterMsg(listener, 0x10000102);
+    const auto sent = [&]
+    {
+        std::vector<std::string> out;
+        for (const Message& m : s.Sent())
+        {
+            std::string line = std::to_string(m.id);
+            for (const Value& v : m.values)
+                for (const uint32_t word : v.words)
+                    line += " " + std::to_string(word);
+            out.push_back(line);
+        }
+        return out;
+    };
+    const auto click = [](unsigned window, uint32_t button)
+    { FrameNotifyParent(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0); };
+    const uint32_t armour[6] = {101, 131, 0, 0, 101, 133};
+
+    unsigned window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+    ASSERT_NE(window, 0u);
+    const unsigned list = FrameGetChild(window, INV_SALVAGE_CHILD_OPTIONS);
+    EXPECT_NE(CtlFrameListGetItemFrameId(list, 0), 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 1), 0u);
+    uint32_t selected = 99;
+    EXPECT_TRUE(CtlFrameListGetSelection(list, &selected));
+    EXPECT_EQ(selected, 0u);
+    s_parentLog.clear();
+    click(window, INV_SALVAGE_CHILD_SALVAGE);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"123 0"}));
+    EXPECT_EQ(s_parentLog, (std::vector<std::string>{"forget 0,0"}));
+
+    // Closed by its close control or the cancel button: one cancel.
+    for (const bool button : {false, true})
+    {
+        window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+        if (button)
+            click(window, INV_SALVAGE_CHILD_CANCEL);
+        else
+            FrameClose(window);
+        EXPECT_FALSE(FrameIsValid(window) && !FrameIsDestroying(window)) << button;
+        EXPECT_EQ(sent(), (std::vector<std::string>{"120"})) << button;
+    }
+
+    // The kit leaves its bag: the window goes without a request.
+    window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+    ASSERT_TRUE(s.Send(0x14d, {W(7), W(133)}));
+    EXPECT_FALSE(FrameIsValid(window) && !FrameIsDestroying(window));
+    EXPECT_TRUE(sent().empty());
+
+    // A stack without components: the materials, and the window stays, enabled again.
+    s_parentLog.clear();
+    const uint32_t stack[6] = {100, 0, 0, 0, 100, 101};
+    window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)stack, nullptr);
+    click(window, INV_SALVAGE_CHILD_SALVAGE);
+    EXPECT_TRUE(FrameIsValid(window));
+    EXPECT_TRUE(FrameIsEnabled(window));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"122"}));
+    FrameDestroy(window);
+    EXPECT_TRUE(s_parentLog.empty());
+    FrameDestroy(listener);
+}
