@@ -51,5 +51,6 @@ TEST(MainHud, TheInventoryRowsOpenTheInventoryWindows)
     EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INVENTORY), InvProc);
     EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INV_AGGREGATE), InvAggregateProc);
     EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INV_EQUIP_SET), InvEquipSetProc);
+    EXPECT_EQ(GmViewDialogGetProc(41), InvSalvageProc); // the "Salvage" row
     GmHudPartsResetForTests();
 }
