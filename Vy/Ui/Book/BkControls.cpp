@@ -8,6 +8,7 @@
 #include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
@@ -181,6 +182,31 @@ bool IScrollElement(const FrameMsgHdr& hdr, const FrameElementMsg& e)
     }
 }
 
+// Contents rows one below the other from the top, each at its measured height.
+void IRowsLayout(const TArray<unsigned>& items, const FrameMsgLayout& layout)
+{
+    float y = layout.clientHeight;
+    for (unsigned i = 0; i < items.Count(); ++i)
+    {
+        const float h = FrameMeasure(items[i], {layout.clientWidth, 0}).y;
+        y -= h;
+        FrameSetRect(items[i], {0, y}, {layout.clientWidth, h});
+    }
+}
+
+void IRowsMeasure(const TArray<unsigned>& items, FrameMsgMeasure* measure)
+{
+    float h = 0;
+    for (unsigned i = 0; i < items.Count(); ++i)
+        h += FrameMeasure(items[i], {measure->availableWidth, 0}).y;
+    measure->result = {measure->availableWidth, h};
+}
+
+unsigned IRowsList(unsigned rows)
+{
+    return rows ? CtlViewGetPageFrame(rows) : 0;
+}
+
 } // namespace IBkControlsFile
 
 using namespace IBkControlsFile;
@@ -275,6 +301,48 @@ void BkScrollBodySet(unsigned view, const uint16_t* text, bool toTop)
         CtlTextMlSetCodedText(page, text);
     if (toTop)
         CtlViewSetScrollBar3Pos(view, 0);
+}
+
+unsigned BkRowsCreate(unsigned parent, uint32_t code)
+{
+    const CtlViewCreate page = {0, CtlFrameListProc, 0};
+    const unsigned view = FrameCreate(parent, SCROLL_VIEW_STYLES, code, BkViewProc, (uintptr_t)&page, nullptr);
+    if (const unsigned list = IRowsList(view))
+    {
+        FrameSendMsg(list, 96, (uintptr_t)&IRowsLayout, 0);
+        FrameSendMsg(list, 97, (uintptr_t)&IRowsMeasure, 0);
+    }
+    return view;
+}
+
+void BkRowsClear(unsigned rows)
+{
+    if (const unsigned list = IRowsList(rows))
+        FrameSendMsg(list, 84, 0, 0);
+}
+
+void BkRowsAdd(unsigned rows, unsigned page)
+{
+    if (const unsigned list = IRowsList(rows))
+        CtlFrameListCreateItem(list, 0, page, BkTocRowProc, page);
+}
+
+unsigned BkRowsGet(unsigned rows, unsigned page)
+{
+    const unsigned list = IRowsList(rows);
+    return list ? CtlFrameListGetItemFrameId(list, page) : 0;
+}
+
+bool BkRowsNotify(const FrameNotifyMsg& n, uint32_t code, uint32_t* notifyId, uintptr_t* page)
+{
+    if (n.childCode != code || n.notifyId != 7 || !n.wparam)
+        return false;
+    const CtlFrameListNotify& row = *(const CtlFrameListNotify*)n.wparam;
+    if (row.notifyId != BK_TOC_NOTIFY_PUT_IN && row.notifyId != BK_TOC_NOTIFY_GO_TO)
+        return false;
+    *notifyId = row.notifyId;
+    *page = row.wparam;
+    return true;
 }
 
 uintptr_t BkButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

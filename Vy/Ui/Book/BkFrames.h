@@ -94,6 +94,13 @@ uintptr_t BkScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 uintptr_t BkViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 unsigned BkScrollBodyCreate(unsigned parent, uint32_t code);
 void BkScrollBodySet(unsigned view, const uint16_t* text, bool toTop);
+// The contents rows of a half (child `code`): a frame list of rows (item code = page) in the
+// book's scrolling view; a row's put-in or go-to notification comes to the half through the list.
+unsigned BkRowsCreate(unsigned parent, uint32_t code);
+void BkRowsClear(unsigned rows);
+void BkRowsAdd(unsigned rows, unsigned page);
+unsigned BkRowsGet(unsigned rows, unsigned page); // 0: the page has no row
+bool BkRowsNotify(const FrameNotifyMsg& n, uint32_t code, uint32_t* notifyId, uintptr_t* page);
 
 // A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64); a page
 // without a picture draws nothing.
