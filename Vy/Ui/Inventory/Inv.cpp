@@ -4,10 +4,12 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
@@ -23,6 +25,7 @@ constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9, 
 constexpr unsigned BAG_KEYS = 4;
 constexpr uint32_t INV_FEED_CHILD_SPLIT = 0;
 constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
+constexpr int32_t INV_DROP_STORAGE_GOLD = 5;
 
 const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
                                [](uint32_t value) { PrefSetValue(INV_PREF_BAG, value); }};
@@ -316,6 +319,14 @@ void InvSetBagPref(const InvBagPref* pref)
 
 uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // Storage gold dragged over the window is taken (the storage window then withdraws it); the
+    // window answers no other drag.
+    if (hdr.msgId == FRAME_MSG_DRAG_OVER && wparam)
+    {
+        const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+        if (drag.kind == GM_GOLD_DRAG_KIND_STORAGE && drag.acceptance)
+            *(int32_t*)drag.acceptance = INV_DROP_STORAGE_GOLD;
+    }
     return UiCtlInstance::FrameProc<CInv>(hdr, wparam, lparam);
 }
 

@@ -782,3 +782,23 @@ TEST(InvWindow, TheSalvageWindowSalvagesTheChosenPartOrCancelsOnce)
     EXPECT_TRUE(s_parentLog.empty());
     FrameDestroy(listener);
 }
+
+// Storage gold dragged over the inventory window is taken with code 5; carried gold, items and
+// bags are left to the slots and the bar.
+TEST(InvWindow, TheWindowTakesOnlyStorageGold)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    for (const auto& [kind, code] : {std::pair{GM_GOLD_DRAG_KIND_STORAGE, 5}, {GM_GOLD_DRAG_KIND_CARRIED, 0},
+                                     {(uint32_t)INV_DRAG_ITEM, 0}, {(uint32_t)INV_DRAG_BAG, 0}})
+    {
+        int32_t acceptance = 0;
+        FrameDragMsg drag = {};
+        drag.kind = kind;
+        drag.acceptance = (uintptr_t)&acceptance;
+        uintptr_t noInstance = 0; // the query alone, as the frame system hands it to the window
+        const FrameMsgHdr hdr = {s.m_inv, FRAME_MSG_DRAG_OVER, &noInstance, 0, 0, 0};
+        InvProc(hdr, (uintptr_t)&drag, 0);
+        EXPECT_EQ(acceptance, code) << kind;
+    }
+}
