@@ -11,6 +11,7 @@
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
+#include "Vy/Ui/Hud/HudPosseRoster.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -801,4 +802,31 @@ TEST(InvWindow, TheWindowTakesOnlyStorageGold)
         InvProc(hdr, (uintptr_t)&drag, 0);
         EXPECT_EQ(acceptance, code) << kind;
     }
+}
+
+// The character selector at the top, the separator under it, then the equipment panel; choosing
+// a character in the selector shows that character's equipment.
+TEST(InvWindow, TheCharacterSelectorChoosesWhoseEquipmentShows)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    const unsigned selector = FrameGetChild(s.m_inv, INV_CHILD_SELECTOR),
+                   separator = FrameGetChild(s.m_inv, INV_CHILD_SEPARATOR),
+                   equipment = FrameGetChild(s.m_inv, INV_CHILD_EQUIPMENT);
+    ASSERT_NE(selector, 0u);
+    ASSERT_NE(separator, 0u);
+    const Vec2 size = FrameMeasureUnbounded(s.m_inv);
+    FrameSetDefaultSize(s.m_inv, {(uint16_t)size.x, (uint16_t)size.y});
+    FrameSetRect(s.m_inv, {0, 0}, size);
+    FrameLayoutPass();
+    const Rect top = FrameGetOuterRect(selector), strip = FrameGetOuterRect(separator),
+               panel = FrameGetOuterRect(equipment);
+    EXPECT_GE(top.y0, strip.y1);
+    EXPECT_GE(strip.y0, panel.y1);
+    EXPECT_GT(strip.y1, strip.y0);
+
+    FrameNotifyParent(selector, GM_POSSE_ROSTER_NOTIFY_SELECTED, 60, 0);
+    uint32_t asked = 0;
+    FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
+    EXPECT_EQ(asked, 60u);
 }
