@@ -28,7 +28,9 @@ constexpr unsigned BAG_KEYS = 4;
 constexpr uint32_t INV_FEED_CHILD_SPLIT = 0;
 constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
 constexpr int32_t INV_DROP_STORAGE_GOLD = 5;
-constexpr float GAP_SELECTOR = 2, SEPARATOR_HEIGHT = 20;
+// The separator is the skin's header band, which draws 12 units above its frame: that much is
+// kept free under the selector.
+constexpr float GAP_SELECTOR = 2, SEPARATOR_HEIGHT = 20, SEPARATOR_OVERHANG = 12;
 constexpr uint32_t TEXT_CHARACTER_INVENTORY = 51772;
 
 const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
@@ -230,8 +232,6 @@ private:
     {
         const unsigned selector = FrameGetChild(m_frameId, INV_CHILD_SELECTOR);
         const unsigned separator = FrameGetChild(m_frameId, INV_CHILD_SEPARATOR);
-        const Vec2 selectorSize = selector ? FrameMeasureUnbounded(selector) : Vec2{0, 0};
-        const float head = (selector ? selectorSize.y + GAP_SELECTOR : 0) + (separator ? SEPARATOR_HEIGHT : 0);
         const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
         const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0;
         const unsigned equipment = FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT);
@@ -239,6 +239,11 @@ private:
         const Vec2 bagSize = bag ? FrameMeasureUnbounded(bag) : Vec2{0, 0};
         const Vec2 equipSize = equipment ? FrameMeasureUnbounded(equipment) : Vec2{0, 0};
         const float w = std::max({barSize.x, bagSize.x, equipSize.x}) + 2 * PAD;
+        // The selector is centred in the width the others set: its dolls shrink to fit it.
+        const float inner = std::max((place ? width : w) - 2 * PAD, 0.0f);
+        const Vec2 selectorSize = selector ? FrameMeasure(selector, {inner, 0}) : Vec2{0, 0};
+        const float head =
+            (selector ? selectorSize.y + GAP_SELECTOR : 0) + (separator ? SEPARATOR_OVERHANG + SEPARATOR_HEIGHT : 0);
         const float h =
             PAD + head + (equipment ? equipSize.y + GAP_BAG : 0) + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
         if (place)
@@ -252,7 +257,7 @@ private:
             }
             if (separator)
             {
-                y -= SEPARATOR_HEIGHT;
+                y -= SEPARATOR_OVERHANG + SEPARATOR_HEIGHT;
                 FrameSetRect(separator, {PAD, y}, {width - 2 * PAD, SEPARATOR_HEIGHT});
             }
             if (equipment)
