@@ -182,26 +182,6 @@ bool IScrollElement(const FrameMsgHdr& hdr, const FrameElementMsg& e)
     }
 }
 
-// Contents rows one below the other from the top, each at its measured height.
-void IRowsLayout(const TArray<unsigned>& items, const FrameMsgLayout& layout)
-{
-    float y = layout.clientHeight;
-    for (unsigned i = 0; i < items.Count(); ++i)
-    {
-        const float h = FrameMeasure(items[i], {layout.clientWidth, 0}).y;
-        y -= h;
-        FrameSetRect(items[i], {0, y}, {layout.clientWidth, h});
-    }
-}
-
-void IRowsMeasure(const TArray<unsigned>& items, FrameMsgMeasure* measure)
-{
-    float h = 0;
-    for (unsigned i = 0; i < items.Count(); ++i)
-        h += FrameMeasure(items[i], {measure->availableWidth, 0}).y;
-    measure->result = {measure->availableWidth, h};
-}
-
 unsigned IRowsList(unsigned rows)
 {
     return rows ? CtlViewGetPageFrame(rows) : 0;
@@ -306,13 +286,8 @@ void BkScrollBodySet(unsigned view, const uint16_t* text, bool toTop)
 unsigned BkRowsCreate(unsigned parent, uint32_t code)
 {
     const CtlViewCreate page = {0, CtlFrameListProc, 0};
-    const unsigned view = FrameCreate(parent, SCROLL_VIEW_STYLES, code, BkViewProc, (uintptr_t)&page, nullptr);
-    if (const unsigned list = IRowsList(view))
-    {
-        FrameSendMsg(list, 96, (uintptr_t)&IRowsLayout, 0);
-        FrameSendMsg(list, 97, (uintptr_t)&IRowsMeasure, 0);
-    }
-    return view;
+    // The list's own layout stacks the rows from the top at their measured heights.
+    return FrameCreate(parent, SCROLL_VIEW_STYLES, code, BkViewProc, (uintptr_t)&page, nullptr);
 }
 
 void BkRowsClear(unsigned rows)

@@ -169,25 +169,6 @@ uintptr_t IEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     return UiCtlInstance::FrameProc<CInvSalvageEntry>(hdr, wparam, lparam);
 }
 
-void IListLayout(const TArray<unsigned>& items, const FrameMsgLayout& layout)
-{
-    float y = layout.clientHeight;
-    for (unsigned i = 0; i < items.Count(); ++i)
-    {
-        const float h = FrameMeasure(items[i], {layout.clientWidth, 0}).y;
-        y -= h;
-        FrameSetRect(items[i], {0, y}, {layout.clientWidth, h});
-    }
-}
-
-void IListMeasure(const TArray<unsigned>& items, FrameMsgMeasure* measure)
-{
-    float h = 0;
-    for (unsigned i = 0; i < items.Count(); ++i)
-        h += FrameMeasure(items[i], {measure->availableWidth, 0}).y;
-    measure->result = {measure->availableWidth, h};
-}
-
 class CInvSalvage : public UiCtlInstance
 {
 public:
@@ -216,10 +197,9 @@ public:
         m_stack = m_item && ItemCliValidate(m_item) && ItemCliGetQuantity(m_item) > 1;
         const bool anyPart = m_parts[0] || m_parts[1] || m_parts[2];
 
+        // The entries one below the other (the list's own layout).
         const unsigned list = FrameCreate(m_frameId, LIST_STYLES, INV_SALVAGE_CHILD_OPTIONS, CtlFrameListSelectProc, 0,
                                           nullptr);
-        FrameSendMsg(list, 96, (uintptr_t)&IListLayout, 0);
-        FrameSendMsg(list, 97, (uintptr_t)&IListMeasure, 0);
         UiCtlBtnCreate(m_frameId, CANCEL_STYLES, INV_SALVAGE_CHILD_CANCEL, TEXT_CANCEL, nullptr);
         UiCtlBtnCreate(m_frameId, SALVAGE_STYLES, INV_SALVAGE_CHILD_SALVAGE, TEXT_SALVAGE, nullptr);
         if (ShowsOptionText())
