@@ -44,8 +44,9 @@ bool ContentWriteUiForms(const ContentSources&, const ContentRow& row, std::vect
 std::vector<ContentNamed> ContentKitNames()
 {
     std::vector<ContentNamed> named;
-    for (const uicontent::ArtSpec& art : uicontent::Arts())
-        named.push_back({"ui.art." + std::to_string(art.id), art.id});
+    for (const std::vector<uicontent::ArtSpec>* list : {&uicontent::Arts(), &uicontent::StoreArts()})
+        for (const uicontent::ArtSpec& art : *list)
+            named.push_back({"ui.art." + std::to_string(art.id), art.id});
     named.push_back({"ui.forms", uicontent::FORM_FILE_ID});
     return named;
 }

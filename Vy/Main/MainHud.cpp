@@ -208,6 +208,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"InvAuxiliary"), InvAuxProc);
     GmViewDialogSetProc(IDialogRow(u"InvAggregate"), InvAggregateProc);
     GmViewDialogSetProc(IDialogRow(u"InvUpgrade"), InvUpgradeProc);
+    GmViewDialogSetProc(IDialogRow(u"InvEquipSet"), InvEquipSetProc);
+    GmViewDialogSetProc(IDialogRow(u"Salvage"), InvSalvageProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);

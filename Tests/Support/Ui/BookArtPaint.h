@@ -1,10 +1,12 @@
 // The books' art as the kit content writes it: parchment pages with a darker gutter, the shades
 // along a turning page's fold, the page corner, the missing-page picture, the close and contents
-// buttons (three faces each, 64 x 36) and the page state icons (32 x 32, five rows of three
-// states). Header-only; ARGB pixels, rows top first.
+// buttons (three faces each, 64 x 36), the page state icons (32 x 32, five rows of three
+// states) and the scroll bar's arrows (four 16 x 16 cells: up, down, up pressed, down pressed),
+// thumb and track. Header-only; ARGB pixels, rows top first.
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,7 @@ constexpr uint32_t BOOK_SHADE_ARTS[] = {332766, 332768};
 constexpr uint32_t BOOK_CORNER_ART = 332770, BOOK_CLOSE_ART = 329767, BOOK_CONTENTS_ART = 332772,
                    BOOK_ICONS_ART = 329741;
 constexpr uint32_t BOOK_BOARD_ART = 332773, BOOK_BOARD_SLOT_ART = 332775;
+constexpr uint32_t BOOK_SCROLL_ARROWS_ART = 329770, BOOK_SCROLL_THUMB_ART = 329771, BOOK_SCROLL_TRACK_ART = 329772;
 
 inline bool IsBookArt(uint32_t id)
 {
@@ -26,7 +29,8 @@ inline bool IsBookArt(uint32_t id)
     return id == BOOK_SIDE_ART || id == BOOK_SLOT_ART || id == BOOK_MISSING_ART ||
            id == BOOK_SHADE_ARTS[0] || id == BOOK_SHADE_ARTS[1] || id == BOOK_CORNER_ART ||
            id == BOOK_CLOSE_ART || id == BOOK_CONTENTS_ART || id == BOOK_ICONS_ART ||
-           id == BOOK_BOARD_ART || id == BOOK_BOARD_SLOT_ART;
+           id == BOOK_BOARD_ART || id == BOOK_BOARD_SLOT_ART || id == BOOK_SCROLL_ARROWS_ART ||
+           id == BOOK_SCROLL_THUMB_ART || id == BOOK_SCROLL_TRACK_ART;
 }
 
 inline uint32_t IBookArgb(unsigned a, unsigned r, unsigned g, unsigned b)
@@ -147,6 +151,40 @@ inline void PaintBookArt(std::vector<uint32_t>* px, uint32_t id, unsigned width,
                     border ? IBookArgb(255, 60, 40, 20)
                     : mark ? IBookArgb(255, 250, 236, 200)
                            : IBookArgb(255, base, base * 3 / 4, base / 2));
+            }
+        return;
+    }
+    if (id == BOOK_SCROLL_ARROWS_ART)
+    {
+        // A brown button with a light triangle pointing up (cells 0, 2) or down (1, 3); pressed
+        // cells darker.
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const unsigned cell = x / 16, cx = x % 16, cy = y % 16;
+                const bool up = cell % 2 == 0, pressed = cell >= 2;
+                const unsigned row = up ? cy : 15 - cy; // 0 at the point
+                const int across = 2 * (int)cx - 15; // -15..15 from the middle
+                const bool mark = row >= 4 && row < 12 && std::abs(across) <= (int)row - 3;
+                const bool border = cx == 0 || cy == 0 || cx == 15 || cy == 15;
+                const unsigned base = pressed ? 80 : 130;
+                put(x, y, border ? IBookArgb(255, 60, 40, 20)
+                          : mark ? IBookArgb(255, 250, 236, 200)
+                                 : IBookArgb(255, base, base * 3 / 4, base / 2));
+            }
+        return;
+    }
+    if (id == BOOK_SCROLL_THUMB_ART || id == BOOK_SCROLL_TRACK_ART)
+    {
+        // The thumb a dark wooden knob, the track a pale groove with a darker rim.
+        const bool thumb = id == BOOK_SCROLL_THUMB_ART;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const unsigned rim = thumb ? 2 : 4;
+                const bool edge = x < rim || y < rim || x + rim >= width || y + rim >= height;
+                put(x, y, thumb ? (edge ? IBookArgb(255, 50, 32, 16) : IBookArgb(255, 120, 80, 44))
+                                : (edge ? IBookArgb(255, 150, 124, 88) : IBookArgb(255, 214, 196, 156)));
             }
         return;
     }

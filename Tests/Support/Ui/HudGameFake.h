@@ -318,6 +318,8 @@ const GmMsgWorld s_msgWorld = {
             out->Add(agent);
     },
     []() { return HudFake::region; },
+    [](uint32_t target) { HudFake::Call("upgrade start", target); },
+    [](uint32_t kind, uint32_t upgrade) { HudFake::Call("upgrade apply " + std::to_string(kind), upgrade); },
 };
 
 const GmViewWorld s_viewWorld = {

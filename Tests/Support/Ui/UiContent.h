@@ -254,6 +254,8 @@ inline const std::vector<ArtSpec>& Arts()
         {329744, 256, 512, 0, 0}, {329765, 128, 128, 0, 0}, {329746, 256, 512, 0, 0}, {329768, 512, 512, 0, 0},
         {332766, 128, 512, 0, 0}, {332768, 128, 512, 0, 0}, {332770, 64, 64, 0, 0}, {329767, 64, 128, 0, 0},
         {332772, 64, 128, 0, 0}, {329741, 256, 64, 32, 32},
+        // The books' scroll bar: its arrows (four 16 x 16 cells), thumb and track.
+        {329770, 64, 16, 16, 16}, {329771, 16, 16, 0, 0}, {329772, 64, 64, 0, 0},
         // The weapon set slot's background and key caps (PaintWeaponSlotArt).
         {WEAPON_SLOT_BACK_ART, 128, 64, 0, 0}, {WEAPON_KEY_CAPS_ART, 256, 256, 0, 0},
         // The page board: its cork (the top half of 256 x 512) and its slot's frame.
@@ -276,11 +278,22 @@ inline const std::vector<ArtSpec>& Arts()
     return s_arts;
 }
 
+// Art only the realm's store holds: the item image's slot background and overlay (four 52 x 64
+// cells each), which the interface tests paint for themselves where they draw item images.
+constexpr uint32_t ITEM_FRAME_ART = 108152, ITEM_OVERLAY_ART = 108154;
+inline const std::vector<ArtSpec>& StoreArts()
+{
+    static const std::vector<ArtSpec> s_arts = {{ITEM_FRAME_ART, 128, 128, 52, 64},
+                                                {ITEM_OVERLAY_ART, 128, 128, 52, 64}};
+    return s_arts;
+}
+
 inline const ArtSpec* FindArt(uint32_t id)
 {
-    for (const ArtSpec& art : Arts())
-        if (art.id == id)
-            return &art;
+    for (const std::vector<ArtSpec>* list : {&Arts(), &StoreArts()})
+        for (const ArtSpec& art : *list)
+            if (art.id == id)
+                return &art;
     return nullptr;
 }
 
@@ -856,6 +869,32 @@ inline void PaintTournArt(std::vector<uint32_t>* px, uint32_t id, unsigned width
     }
 }
 
+// The item image's cells: the background a dark translucent well with a lighter rim (cell 0, the
+// plain slot; the others tinted a little by their index), the overlay a thin light border round a
+// clear middle.
+inline void PaintItemSlotArt(std::vector<uint32_t>* px, const ArtSpec& art)
+{
+    const unsigned columns = art.width / art.cellWidth, rows = art.height / art.cellHeight;
+    for (unsigned y = 0; y < art.height; ++y)
+        for (unsigned x = 0; x < art.width; ++x)
+        {
+            const unsigned cx = x % art.cellWidth, cy = y % art.cellHeight;
+            const unsigned col = x / art.cellWidth, row = y / art.cellHeight;
+            uint32_t& t = (*px)[(size_t)y * art.width + x];
+            if (col >= columns || row >= rows)
+            {
+                t = 0;
+                continue;
+            }
+            const unsigned cell = row * columns + col;
+            const unsigned edge = std::min(std::min(cx, cy), std::min(art.cellWidth - 1 - cx, art.cellHeight - 1 - cy));
+            if (art.id == ITEM_OVERLAY_ART)
+                t = edge < 2 ? 0x90D8CCB0 : 0;
+            else
+                t = edge < 2 ? 0xE0706070 : 0xC0000000 | (0x28 + 8 * cell) << 16 | 0x24 << 8 | (0x2C + 4 * cell);
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -925,6 +964,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintWeaponSlotArt(&px, art.id);
     if (art.id == RANK_BUTTONS_ART)
         PaintRankButtons(&px);
+    if (art.id == ITEM_FRAME_ART || art.id == ITEM_OVERLAY_ART)
+        PaintItemSlotArt(&px, art);
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

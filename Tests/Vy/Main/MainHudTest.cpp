@@ -1,12 +1,13 @@
 // The HUD parts a player sees in the vale are the built controls Main registers, not labelled
 // stand-ins: the health and energy bars are agent status frames (one bar each, the controlled
 // agent given by the HUD), and the damage monitor lists the skills that hurt the player; both
-// vendor rows open the vendor window.
+// vendor rows open the vendor window, and the inventory's rows their windows.
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
 #include <gtest/gtest.h>
@@ -40,5 +41,16 @@ TEST(MainHud, BothVendorRowsOpenTheVendorWindow)
     MainRegisterHud();
     EXPECT_EQ(GmViewDialogGetProc(GM_DLG_VENDOR), VnFrameProc);
     EXPECT_EQ(GmViewDialogGetProc(GM_DLG_VENDOR_INTERACT), VnFrameProc);
+    GmHudPartsResetForTests();
+}
+
+// The inventory's windows that the game view opens by row are the built ones.
+TEST(MainHud, TheInventoryRowsOpenTheInventoryWindows)
+{
+    MainRegisterHud();
+    EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INVENTORY), InvProc);
+    EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INV_AGGREGATE), InvAggregateProc);
+    EXPECT_EQ(GmViewDialogGetProc(GM_DLG_INV_EQUIP_SET), InvEquipSetProc);
+    EXPECT_EQ(GmViewDialogGetProc(41), InvSalvageProc); // the "Salvage" row
     GmHudPartsResetForTests();
 }

@@ -183,7 +183,7 @@ private:
 class CBkSheetPage : public CBkHalf
 {
 public:
-    void CreateChildren() override { BkBodyCreate(m_frameId, SHEET_BODY); }
+    void CreateChildren() override { BkScrollBodyCreate(m_frameId, SHEET_BODY); }
 
     void OnFramePaint(const FrameMsgContent& paint) override
     {
@@ -202,7 +202,7 @@ private:
         BkPageInfo info = {};
         const bool body = BkUtilGetPageInfo((unsigned)what, &info) && info.body;
         if (body)
-            CtlTextMlSetCodedText(Child(SHEET_BODY), info.body);
+            BkScrollBodySet(Child(SHEET_BODY), info.body, true);
         FrameShow(Child(SHEET_BODY), body);
         Relayout();
     }

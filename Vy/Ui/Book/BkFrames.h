@@ -88,6 +88,19 @@ float BkStripPlace(unsigned strip, float x0, float width, float top);
 unsigned BkTextCreate(unsigned parent, uint32_t code, int32_t style, uint32_t styles,
                       const uint16_t* text);
 unsigned BkBodyCreate(unsigned parent, uint32_t code);
+// The book's scroll bar (a class over the engine's) and the scrolling view that takes it; a body
+// in such a view (child `code`), and its text (scrolled back to the top when asked).
+uintptr_t BkScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t BkViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+unsigned BkScrollBodyCreate(unsigned parent, uint32_t code);
+void BkScrollBodySet(unsigned view, const uint16_t* text, bool toTop);
+// The contents rows of a half (child `code`): a frame list of rows (item code = page) in the
+// book's scrolling view; a row's put-in or go-to notification comes to the half through the list.
+unsigned BkRowsCreate(unsigned parent, uint32_t code);
+void BkRowsClear(unsigned rows);
+void BkRowsAdd(unsigned rows, unsigned page);
+unsigned BkRowsGet(unsigned rows, unsigned page); // 0: the page has no row
+bool BkRowsNotify(const FrameNotifyMsg& n, uint32_t code, uint32_t* notifyId, uintptr_t* page);
 
 // A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64); a page
 // without a picture draws nothing.

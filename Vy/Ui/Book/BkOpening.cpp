@@ -45,7 +45,7 @@ enum : uint32_t
     SLOTS_SLOT = 2,
     SLOTS_NAME = 4,
     SLOTS_DROPPED = 5,
-    SLOTS_ROW_FIRST = 100,
+    SLOTS_ROWS = 3,
 };
 enum : uint32_t
 {
@@ -90,7 +90,7 @@ public:
     {
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, PAGE_TAKE_OUT, TEXT_TAKE_OUT, nullptr);
         BkStripCreate(m_frameId, PAGE_STRIP);
-        BkBodyCreate(m_frameId, PAGE_BODY);
+        BkScrollBodyCreate(m_frameId, PAGE_BODY);
         BkTextCreate(m_frameId, PAGE_TITLE, BK_STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
     }
 
@@ -126,7 +126,8 @@ private:
         const bool page = what != 0 && BkUtilGetPageInfo((unsigned)what, &info);
         const unsigned body = Child(PAGE_BODY), title = Child(PAGE_TITLE);
         if (page && info.body)
-            CtlTextMlSetCodedText(body, info.body);
+            BkScrollBodySet(body, info.body, (unsigned)what != m_page);
+        m_page = page ? (unsigned)what : 0;
         const uint16_t* titleText = page ? BkUtilGetPageTitle(info) : nullptr;
         if (titleText)
             CtlTextSetCodedText(title, titleText);
@@ -134,6 +135,8 @@ private:
         FrameShow(title, titleText != nullptr);
         Relayout();
     }
+
+    unsigned m_page = 0;
 };
 
 // ---- The page slot ------------------------------------------------------------------------------
@@ -204,6 +207,7 @@ public:
         BkBodyCreate(m_frameId, SLOTS_TEXT);
         BkStripCreate(m_frameId, SLOTS_STRIP);
         FrameCreate(m_frameId, 0, SLOTS_SLOT, IPageSlotProc, 0, nullptr);
+        BkRowsCreate(m_frameId, SLOTS_ROWS);
         BkTextCreate(m_frameId, SLOTS_NAME, BK_STYLE_NAME, CTLTEXT_STYLE_CENTER,
                      TextEncodeString(TEXT_NAME));
         BkBodyCreate(m_frameId, SLOTS_DROPPED);
@@ -216,9 +220,10 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode >= SLOTS_ROW_FIRST &&
-            (n.notifyId == BK_TOC_NOTIFY_PUT_IN || n.notifyId == BK_TOC_NOTIFY_GO_TO))
-            FrameNotifyParent(m_frameId, n.notifyId, n.wparam, 0);
+        uint32_t notifyId = 0;
+        uintptr_t page = 0;
+        if (BkRowsNotify(n, SLOTS_ROWS, &notifyId, &page))
+            FrameNotifyParent(m_frameId, notifyId, page, 0);
         else if (n.childCode == SLOTS_SLOT && n.notifyId == NOTIFY_SLOT_ASK && n.lparam)
             FrameNotifyParent(m_frameId, NOTIFY_ASK_DROPPED, 0, n.lparam);
         else if (n.childCode == SLOTS_SLOT && n.notifyId == NOTIFY_SLOT_DROPPED)
@@ -247,13 +252,7 @@ public:
             FrameSetRect(text, {x0, std::max(y, 32.0f)}, {w, th});
         }
         y -= e / 2;
-        for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-            if (const unsigned row = Child(SLOTS_ROW_FIRST + page))
-            {
-                const float rh = IMeasure(row, w).y;
-                y -= rh;
-                FrameSetRect(row, {x0, std::max(y, 32.0f)}, {w, rh});
-            }
+        FrameSetRect(Child(SLOTS_ROWS), {x0, 32}, {w, std::max(0.0f, y - 32)});
     }
 
 private:
@@ -264,9 +263,8 @@ private:
         if (!what)
             return;
         const BkTocRange range = *(const BkTocRange*)what;
-        for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-            if (const unsigned row = Child(SLOTS_ROW_FIRST + page))
-                FrameDestroy(row);
+        const unsigned rows = Child(SLOTS_ROWS);
+        BkRowsClear(rows);
         uint32_t dropped = 0;
         FrameNotifyParent(m_frameId, NOTIFY_ASK_DROPPED, 0, (uintptr_t)&dropped);
         if (range.first >= range.end)
@@ -281,7 +279,7 @@ private:
             if (dropped == 0 ||
                 (dropped != BK_NO_ITEM && BkUtilGetPageFromItem(dropped) == (int)page))
             {
-                FrameCreate(m_frameId, 0, SLOTS_ROW_FIRST + page, BkTocRowProc, page, nullptr);
+                BkRowsAdd(rows, page);
                 selected = page;
             }
         FrameSendMsg(Child(SLOTS_SLOT), BK_SLOT_MSG_PAGE, selected, 0);

@@ -165,7 +165,7 @@ public:
         const unsigned icon = FrameCreate(m_frameId, 0, RIGHT_ICON, BkIconProc, 0, nullptr);
         FrameSendMsg(icon, BK_ICON_MSG_ROW, 4, 0);
         BkStripCreate(m_frameId, RIGHT_STRIP);
-        BkBodyCreate(m_frameId, RIGHT_BODY);
+        BkScrollBodyCreate(m_frameId, RIGHT_BODY);
         BkTextCreate(m_frameId, RIGHT_PUT_IN_TEXT, STYLE_TITLE, 0, TextEncodeString(TEXT_PUT_IN));
         BkTextCreate(m_frameId, RIGHT_TITLE, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
         BkTextCreate(m_frameId, RIGHT_MISSING_TEXT, STYLE_TITLE, CTLTEXT_STYLE_CENTER,
@@ -230,10 +230,12 @@ private:
         BkPageInfo info;
         if (!BkUtilGetPageInfo(page, &info))
             return;
+        // Another page's body starts at its top.
+        const bool newPage = page != m_page;
         m_page = page;
         const unsigned body = Child(RIGHT_BODY);
         if (info.body)
-            FrameSendMsg(body, 96, (uintptr_t)info.body, 0);
+            BkScrollBodySet(body, info.body, newPage);
         CtlTextSetCodedText(Child(RIGHT_NUMBER), INumber(page));
         const uint16_t* title = BkUtilGetPageTitle(info);
         if (title)
@@ -263,9 +265,9 @@ enum : uint32_t
     ROW_TITLE = 1,
     ROW_NUMBER = 3,
     TOC_STRIP = 0,
+    TOC_ROWS = 2,
     TOC_DESCRIPTION = 3,
     TOC_NAME = 4,
-    TOC_ROW_FIRST = 100,
 };
 
 class CBkTocRow : public UiCtlInstance
@@ -363,6 +365,7 @@ public:
     void CreateChildren() override
     {
         BkStripCreate(m_frameId, TOC_STRIP);
+        BkRowsCreate(m_frameId, TOC_ROWS);
         BkTextCreate(m_frameId, TOC_DESCRIPTION, STYLE_TITLE, CTLTEXT_STYLE_CENTER, nullptr);
         BkTextCreate(m_frameId, TOC_NAME, STYLE_NUMBER, CTLTEXT_STYLE_CENTER,
               TextEncodeString(TEXT_CONTENTS));
@@ -382,9 +385,10 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode >= TOC_ROW_FIRST &&
-            (n.notifyId == BK_TOC_NOTIFY_PUT_IN || n.notifyId == BK_TOC_NOTIFY_GO_TO))
-            FrameNotifyParent(m_frameId, n.notifyId, n.wparam, 0);
+        uint32_t notifyId = 0;
+        uintptr_t page = 0;
+        if (BkRowsNotify(n, TOC_ROWS, &notifyId, &page))
+            FrameNotifyParent(m_frameId, notifyId, page, 0);
     }
 
     // From the top: the name, the header strip and half a line; then the rows (32 units free at the bottom), or on
@@ -412,13 +416,7 @@ public:
             const float th = IMeasure(text, w).y;
             FrameSetRect(text, {x0, y - th}, {w, th});
         }
-        for (unsigned page = m_range.first; page < m_range.end; ++page)
-            if (const unsigned row = Child(TOC_ROW_FIRST + page))
-            {
-                const float rh = IMeasure(row, w).y;
-                y -= rh;
-                FrameSetRect(row, {x0, std::max(y, 32.0f)}, {w, rh});
-            }
+        FrameSetRect(Child(TOC_ROWS), {x0, 32}, {w, std::max(0.0f, y - 32)});
         FrameClearContent(m_frameId);
     }
 
@@ -434,11 +432,11 @@ private:
         const BkContext* context = BkContextGet();
         const bool empty = range.first == range.end;
         m_picture = empty && context->picture != 0;
-        for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-            if (const unsigned row = Child(TOC_ROW_FIRST + page))
-                FrameDestroy(row);
+        const unsigned rows = Child(TOC_ROWS);
+        BkRowsClear(rows);
         for (unsigned page = range.first; page < range.end; ++page)
-            FrameCreate(m_frameId, 0, TOC_ROW_FIRST + page, BkTocRowProc, page, nullptr);
+            BkRowsAdd(rows, page);
+        FrameShow(rows, !empty);
         const unsigned description = Child(TOC_DESCRIPTION);
         const bool described = empty && context->description != BK_TEXT_NONE;
         if (described)

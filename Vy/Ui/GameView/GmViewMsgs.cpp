@@ -108,7 +108,9 @@ constexpr uint32_t MSG_COMMANDER_SET_AGENT = 84, MSG_PET_GET = 84;
 
 // What the view keeps between messages (forgotten with the view).
 UiMsgSalvagePair s_salvagePair;
-uint32_t s_upgrade[4]; // {item, w4, the offer's word, w12}
+// The upgrade under way, in the order the confirmation window reads it: {target item, confirmation
+// kind, the item in the upgrade position, upgrade item}.
+uint32_t s_upgrade[4];
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -354,6 +356,11 @@ void IMsgRealItemMessage(uint32_t message)
         ItemCliSalvageProceed();
 }
 
+void IMsgRealUpgradeStart(uint32_t target)
+{
+    ItemCliRequestUpgradeTarget(ItemCliGetInventoryId(target), target);
+}
+
 bool IMsgRealPetOwner(uint32_t pet, uint32_t* owner)
 {
     CharPet entry = {};
@@ -397,7 +404,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
-                                   IMsgRealPetOwner, AvCollectAgents, IMsgRealRegion};
+                                   IMsgRealPetOwner, AvCollectAgents, IMsgRealRegion,
+                                   IMsgRealUpgradeStart, ItemCliRequestUpgrade};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 // Interactions of the first world action toward the hint that explains it (less one a second).
 float s_interactHint;
@@ -1354,14 +1362,18 @@ void OnSalvagePair(unsigned, uint32_t, uintptr_t w, uintptr_t)
 void OnUpgradeItem(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgUpgradeItem& upgrade = IMsgPayload<UiMsgUpgradeItem>(w);
-    s_upgrade[0] = upgrade.item;
-    s_upgrade[1] = upgrade.word1;
-    s_upgrade[3] = upgrade.word3;
+    s_upgrade[0] = upgrade.target;
+    s_upgrade[1] = upgrade.kind;
+    s_upgrade[2] = 0;
+    s_upgrade[3] = upgrade.upgrade;
+    s_msgWorld->upgradeStart(upgrade.target);
 }
 
+// The target's upgrade position is known: the upgrade goes on with its confirmation kind.
 void OnUpgradeOffer(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     s_upgrade[2] = IMsgPayload<UiMsgUpgradeOffer>(w).word;
+    s_msgWorld->upgradeApply(s_upgrade[1], s_upgrade[3]);
 }
 
 void OnUpgradeOpen(unsigned view, uint32_t, uintptr_t, uintptr_t)

@@ -223,10 +223,10 @@ struct UiMsgSalvagePair
     uint32_t word0, code;
 };
 
-// An upgrade of an item asked for: {-, w4, item, w12}.
+// An upgrade component dropped on an item: {0, confirmation kind, upgrade item, target item}.
 struct UiMsgUpgradeItem
 {
-    uint32_t unused, word1, item, word3;
+    uint32_t unused, kind, upgrade, target;
 };
 
 // The item client's upgrade offer: its second word completes the upgrade record.
@@ -334,6 +334,10 @@ struct GmMsgWorld
     // The agents of the agent view that pass a filter.
     void (*agents)(uint32_t filter, TArray<uint32_t>* out);
     uint32_t (*missionRegion)(); // the current mission row's region
+    // An upgrade of an item: the target's upgrade position asked for, then the upgrade applied
+    // with its confirmation kind.
+    void (*upgradeStart)(uint32_t targetItem);
+    void (*upgradeApply)(uint32_t kind, uint32_t upgradeItem);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

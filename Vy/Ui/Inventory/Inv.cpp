@@ -4,10 +4,14 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Hud/HudPosseRoster.h"
+#include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
@@ -23,6 +27,11 @@ constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9, 
 constexpr unsigned BAG_KEYS = 4;
 constexpr uint32_t INV_FEED_CHILD_SPLIT = 0;
 constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
+constexpr int32_t INV_DROP_STORAGE_GOLD = 5;
+// The separator is the skin's header band, which draws 12 units above its frame: that much is
+// kept free under the selector.
+constexpr float GAP_SELECTOR = 2, SEPARATOR_HEIGHT = 20, SEPARATOR_OVERHANG = 12;
+constexpr uint32_t TEXT_CHARACTER_INVENTORY = 51772;
 
 const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
                                [](uint32_t value) { PrefSetValue(INV_PREF_BAG, value); }};
@@ -39,7 +48,7 @@ public:
         {
             case INV_MSG_SHOW_FIFTH:
                 if (m_selected != NO_BAG && m_selected != 4)
-                    Select(4);
+                    Select(4, false);
                 return true;
             case INV_MSG_RESTORE:
             {
@@ -72,20 +81,25 @@ public:
     {
         m_aggregate = createParam != 0;
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
-        if (const unsigned equipment = FrameCreate(m_frameId, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr))
-            FrameSendMsg(equipment, INV_EQUIP_MSG_SHOW, GmItemControlledAgent(), 0);
         FrameCreate(m_frameId, 0x300, INV_CHILD_BAR, InvBagsProc, 0, nullptr);
+        FrameCreate(m_frameId, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
+        FrameCreate(m_frameId, 0x300, INV_CHILD_SEPARATOR, UiCtlHeaderBandFrameProc, 0, nullptr);
+        const unsigned selector = FrameCreate(m_frameId, 0x300, INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
         const uint32_t pref = s_bagPref->get();
         const bool held = Vetoed();
         if (pref && pref != NO_BAG + 1 && !held)
             Open(pref - 1);
-        else if (held)
-            Open(4);
+        else if (held && m_selected != 4)
+            Select(4, false);
+        // The character the rosters share, the controlled one at first.
+        uint32_t agent = 0;
+        if (selector)
+            FrameSendMsg(selector, GM_POSSE_ROSTER_MSG_GET_SELECTED, 0, (uintptr_t)&agent);
+        ShowCharacter(agent ? agent : GmItemControlledAgent());
         for (unsigned k = 0; k < BAG_KEYS; ++k)
             FrameRegisterKey(m_frameId, INV_KEY_BAG_FIRST + k, 4);
         FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_SWAP);
         FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_REMOVE);
-        FrameSetTitle(m_frameId, TextEncodeString(INV_TEXT_INVENTORY));
     }
 
     void OnFrameKeyDown(const FrameKeyMsg& key) override
@@ -111,6 +125,12 @@ public:
                             FrameDestroy(other);
             if (n.notifyId == 8)
                 FrameRequestLayout(m_frameId);
+            return;
+        }
+        if (n.childCode == INV_CHILD_SELECTOR)
+        {
+            if (n.notifyId == GM_POSSE_ROSTER_NOTIFY_SELECTED)
+                ShowCharacter((uint32_t)n.wparam);
             return;
         }
         // The equipment panel's buttons open the equipment sets and PvP item creation.
@@ -159,6 +179,17 @@ private:
         return answer != 0;
     }
 
+    // The equipment panel shows the character, and the title names it.
+    void ShowCharacter(uint32_t agent)
+    {
+        FrameSendMsg(FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT), INV_EQUIP_MSG_SHOW, agent, 0);
+        const uint16_t* name = agent ? CharCliAgentGetName(agent) : nullptr;
+        FrameSetTitle(m_frameId, name ? TextEncodeStringArgs(TEXT_CHARACTER_INVENTORY, TEXT_PARAM_CODED_FIRST,
+                                                             TextEncodeString(INV_TEXT_INVENTORY),
+                                                             TEXT_PARAM_CODED_FIRST + 1, name, 0)
+                                      : TextEncodeString(INV_TEXT_INVENTORY));
+    }
+
     void Open(uint32_t slot)
     {
         if (slot != m_selected)
@@ -166,8 +197,10 @@ private:
     }
 
     // The only way the selection changes; selecting the open bag, or a slot without a bag, closes
-    // it. A bag the server sent without a bag item (a plain backpack) opens too.
-    void Select(uint32_t slot)
+    // it. A bag the server sent without a bag item (a plain backpack) opens too. The fifth bag
+    // shown because the aggregate view holds the others is not remembered: the player's own bag
+    // comes back when that view closes.
+    void Select(uint32_t slot, bool remember = true)
     {
         if (m_selected != NO_BAG)
             if (const unsigned bag = FrameGetChild(m_frameId, m_selected))
@@ -189,12 +222,16 @@ private:
             FrameCreate(m_frameId, 0x300, slot, InvBagProc, slot, nullptr);
         FrameRequestLayout(m_frameId);
         FrameNotifyParent(m_frameId, NOTIFY_OPENED, slot, 0);
-        s_bagPref->set(slot + 1);
+        if (remember)
+            s_bagPref->set(slot + 1);
     }
 
-    // From the top down (frame y runs up): the equipment panel, the bag bar, the open bag.
+    // From the top down (frame y runs up): the character selector (centred), the separator, the
+    // equipment panel, the bag bar, the open bag.
     Vec2 Arrange(float width, float height, bool place)
     {
+        const unsigned selector = FrameGetChild(m_frameId, INV_CHILD_SELECTOR);
+        const unsigned separator = FrameGetChild(m_frameId, INV_CHILD_SEPARATOR);
         const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
         const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0;
         const unsigned equipment = FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT);
@@ -202,10 +239,27 @@ private:
         const Vec2 bagSize = bag ? FrameMeasureUnbounded(bag) : Vec2{0, 0};
         const Vec2 equipSize = equipment ? FrameMeasureUnbounded(equipment) : Vec2{0, 0};
         const float w = std::max({barSize.x, bagSize.x, equipSize.x}) + 2 * PAD;
-        const float h = PAD + (equipment ? equipSize.y + GAP_BAG : 0) + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
+        // The selector is centred in the width the others set: its dolls shrink to fit it.
+        const float inner = std::max((place ? width : w) - 2 * PAD, 0.0f);
+        const Vec2 selectorSize = selector ? FrameMeasure(selector, {inner, 0}) : Vec2{0, 0};
+        const float head =
+            (selector ? selectorSize.y + GAP_SELECTOR : 0) + (separator ? SEPARATOR_OVERHANG + SEPARATOR_HEIGHT : 0);
+        const float h =
+            PAD + head + (equipment ? equipSize.y + GAP_BAG : 0) + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
         if (place)
         {
             float y = height - PAD;
+            if (selector)
+            {
+                y -= selectorSize.y;
+                FrameSetRect(selector, {(width - selectorSize.x) / 2, y}, selectorSize);
+                y -= GAP_SELECTOR;
+            }
+            if (separator)
+            {
+                y -= SEPARATOR_OVERHANG + SEPARATOR_HEIGHT;
+                FrameSetRect(separator, {PAD, y}, {width - 2 * PAD, SEPARATOR_HEIGHT});
+            }
             if (equipment)
             {
                 y -= equipSize.y;
@@ -313,6 +367,14 @@ void InvSetBagPref(const InvBagPref* pref)
 
 uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // Storage gold dragged over the window is taken (the storage window then withdraws it); the
+    // window answers no other drag.
+    if (hdr.msgId == FRAME_MSG_DRAG_OVER && wparam)
+    {
+        const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+        if (drag.kind == GM_GOLD_DRAG_KIND_STORAGE && drag.acceptance)
+            *(int32_t*)drag.acceptance = INV_DROP_STORAGE_GOLD;
+    }
     return UiCtlInstance::FrameProc<CInv>(hdr, wparam, lparam);
 }
 

@@ -194,6 +194,11 @@ uint32_t InvSalvageChance(uint32_t toolKind, uint32_t t45, uint32_t t46)
     return figure >= 100 ? 100 : (uint32_t)figure;
 }
 
+bool InvSalvageOffersMaterials(uint32_t itemFlags, uint32_t formula, uint32_t toolKind)
+{
+    return !(itemFlags & (0x100 | 0x1000)) && formula != 1498 && toolKind != 6;
+}
+
 int32_t InvTrashCode(uint32_t kind, const InvItemFacts& dragged, uint32_t bagSlotOfBag)
 {
     if (!dragged.id)

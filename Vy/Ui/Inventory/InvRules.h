@@ -130,6 +130,9 @@ InvUse InvUseOf(uint32_t type, uint32_t toolKind);
 // (0.5 - 0.03 x (t45 + t46)) x 100 truncated, from the maximum points of the current tiers of the
 // character's titles 45 and 46 (0 without). Kept within 0..100: large tiers gave negative figures.
 uint32_t InvSalvageChance(uint32_t toolKind, uint32_t t45, uint32_t t46);
+// Whether a salvage offers the materials: not for a proposed item flagged 0x100 or 0x1000 or
+// without a formula (1498), nor with a kit of tool kind 6.
+bool InvSalvageOffersMaterials(uint32_t itemFlags, uint32_t formula, uint32_t toolKind);
 // The trash's answer to a drop query (0 refused): an item 4; a bag only when it holds no items
 // and is not the backpack (bag slot 0).
 int32_t InvTrashCode(uint32_t kind, const InvItemFacts& dragged, uint32_t bagSlotOfBag);

@@ -158,6 +158,38 @@ uintptr_t InvUpgradeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 std::vector<float> InvAggregateTops(const std::vector<float>& heights, bool joined, float top);
 float InvAggregateHeight(const std::vector<float>& heights, bool joined);
 
+// The equipment set options (InvEquipSetProc, the game view's "InvEquipSet" row): an explaining
+// line and a check box per equipment set of the weapon bar, each showing and setting its
+// preference flag.
+constexpr uint32_t INV_EQUIP_SETS = 4;
+constexpr uint32_t INV_PREF_FLAG_EQUIP_SET_FIRST = 13; // set 1; sets 2 to 4 follow
+enum : uint32_t
+{
+    INV_EQUIP_SET_CHILD_TEXT = 0, // the check boxes are 1 to 4
+};
+uintptr_t InvEquipSetProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// How the boxes store their flags: PrefSetFlag by default (it saves); tests store without saving
+// (null restores).
+void InvSetEquipSetFlagStore(void (*store)(unsigned pref, uint32_t value));
+
+// The salvage window (InvSalvageProc, the game view's "Salvage" row; create parameter six words
+// {proposed item, three upgrade components (0 none), the item the kit was dropped on, the kit}):
+// the options (the components, and the materials unless the proposal or the kit rules them out)
+// with the chosen one's text, the cancel and salvage buttons. Every close but a salvage cancels
+// it; choosing the materials while components exist asks first (child INV_SALVAGE_CHILD_ASK).
+constexpr uint32_t INV_SALVAGE_PARTS = 3, INV_SALVAGE_MATERIALS = 3; // option codes 0-2, 3
+enum : uint32_t
+{
+    INV_SALVAGE_CHILD_ASK = 0,
+    INV_SALVAGE_CHILD_CANCEL = 1,
+    INV_SALVAGE_CHILD_SALVAGE = 2,
+    INV_SALVAGE_CHILD_OPTION_TEXT = 3,
+    INV_SALVAGE_CHILD_PROMPT = 4,
+    INV_SALVAGE_CHILD_OPTIONS = 5,
+    INV_SALVAGE_CHILD_ICON = 6,
+};
+uintptr_t InvSalvageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The bag bar's trash can (child INV_BAR_CHILD_TRASH): an item dropped on it, or an empty bag

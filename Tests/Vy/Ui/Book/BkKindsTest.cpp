@@ -155,7 +155,7 @@ TEST(BkOpening, TakesOnlyItsOwnLoosePagesAndPutsThemIn)
     const unsigned slots = s.View(2);
     ASSERT_NE(slots, 0u);
     for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-        EXPECT_EQ(FrameGetChild(slots, 100 + page), 0u) << page; // no dropped page: no rows
+        EXPECT_EQ(BkRowsGet(FrameGetChild(slots, 3), page), 0u) << page; // no dropped page: no rows
     const struct
     {
         uint32_t item, dropped;
@@ -171,11 +171,11 @@ TEST(BkOpening, TakesOnlyItsOwnLoosePagesAndPutsThemIn)
         EXPECT_EQ(BkOpeningDropCode(o.item, o.dropped), o.code) << o.item;
     s.Drop(STONE);
     for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-        EXPECT_EQ(FrameGetChild(slots, 100 + page), 0u) << page;
+        EXPECT_EQ(BkRowsGet(FrameGetChild(slots, 3), page), 0u) << page;
     s.Drop(OPENING_PAGE_5);
     for (unsigned page = 1; page <= BK_PAGES_MAX; ++page)
-        EXPECT_EQ(FrameGetChild(slots, 100 + page) != 0, page == 5) << page;
-    const unsigned row = FrameGetChild(slots, 105);
+        EXPECT_EQ(BkRowsGet(FrameGetChild(slots, 3), page) != 0, page == 5) << page;
+    const unsigned row = BkRowsGet(FrameGetChild(slots, 3), 5);
     ASSERT_NE(row, 0u);
     const unsigned icon = FrameGetChild(row, 0);
     EXPECT_TRUE(FrameIsEnabled(icon));
@@ -235,6 +235,7 @@ TEST(BkSingle, ShowsPageOnesBodyOrTheSheetAlone)
     ASSERT_NE(s.Book(), 0u);
     const unsigned body = FrameGetChild(FrameGetChild(s.Book(), 1), 0);
     ASSERT_NE(body, 0u);
+    EXPECT_TRUE(FrameHasClass(body, BkViewProc)); // a scrolling view of the book
     EXPECT_FALSE(FrameIsShown(body)); // no text yet
     ASSERT_TRUE(s.Send(0x138, {W(SHEET_ID), W(0), T(u""), T(u""), T(std::u16string(1, (char16_t)0x1F4)), T(u"")}));
     ASSERT_TRUE(s.Send(0x161, IItem(SHEET, TYPE_BOOK, 0, {ICode(647, SHEET_ID)})));

@@ -136,3 +136,38 @@ TEST(BkWindow, ABookWithoutPagesHasOnlyItsContents)
     BkTurn copy = *turn;
     EXPECT_FALSE(BkTurnPress(&copy, 500, 10, 0));
 }
+
+// A contents half lists the pages of its range as rows in the book's scrolling view, and a row's
+// title and put-in icon reach the half's parent through that list: go to (8) or put in (7) with
+// the row's page.
+TEST(BkWindow, ContentsRowsScrollInTheBooksViewAndTellTheirPage)
+{
+    static std::vector<std::string> s_told;
+    BookSession s;
+    ASSERT_TRUE(s.OpenBook(BOOK));
+    s_told.clear();
+    const unsigned parent = FrameCreate(s.m_view, 0, 0x7E000010,
+                                        [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                                        {
+                                            if (hdr.msgId == FRAME_MSG_NOTIFY)
+                                            {
+                                                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)w;
+                                                s_told.push_back(std::to_string(n.notifyId) + ":" +
+                                                                 std::to_string(n.wparam));
+                                            }
+                                            return FrameDefProc(hdr, w, l);
+                                        },
+                                        0, nullptr);
+    const unsigned toc = FrameCreate(parent, 0, 1, BkTocProc, 0, nullptr);
+    const BkTocRange left = BkTocLeftRange(BkContextGet()->pageCount);
+    FrameSendMsg(toc, BK_HALF_MSG_SHOW, (uintptr_t)&left, 0);
+    const unsigned rows = FrameGetChild(toc, 2);
+    ASSERT_NE(rows, 0u);
+    EXPECT_TRUE(FrameHasClass(rows, BkViewProc));
+    for (unsigned page = 0; page <= 10; ++page)
+        EXPECT_EQ(BkRowsGet(rows, page) != 0, page >= 1 && page <= 9) << page;
+    s_told.clear();
+    FrameNotifyParent(FrameGetChild(BkRowsGet(rows, 2), 1), BK_CTL_NOTIFY_CLICK, 0, 0); // the title
+    FrameNotifyParent(FrameGetChild(BkRowsGet(rows, 3), 0), BK_CTL_NOTIFY_CLICK, 0, 0); // the icon
+    EXPECT_EQ(s_told, (std::vector<std::string>{"8:2", "7:3"}));
+}

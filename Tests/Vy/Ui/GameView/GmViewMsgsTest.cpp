@@ -742,12 +742,18 @@ TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
     Send(UI_MSG_SALVAGE_PAIR, &pair);
     Send(UI_MSG_SALVAGE_OFFER, &s_salvage50);
     EXPECT_EQ(s_opened, (std::vector<uint32_t>{50, 1, 2, 3, 9, 2}));
-    const UiMsgUpgradeItem upgrade = {0, 11, 60, 13};
+    // The slot's drop: {0, kind 2, upgrade 60, target 13}. The item client is asked for the
+    // target's upgrade position, then to apply upgrade 60 with kind 2 once the position's item (12)
+    // is known; the window reads {target, kind, replaced item, upgrade}.
+    HudFake::calls.clear();
+    const UiMsgUpgradeItem upgrade = {0, 2, 60, 13};
     const UiMsgUpgradeOffer offer = {0, 12, {7, 7, 7}};
     Send(UI_MSG_UPGRADE_ITEM, &upgrade);
+    EXPECT_EQ(HudFake::calls, (std::vector<std::string>{"upgrade start 13"}));
     Send(UI_MSG_UPGRADE_OFFER, &offer);
+    EXPECT_EQ(HudFake::calls, (std::vector<std::string>{"upgrade start 13", "upgrade apply 2 60"}));
     Send(UI_MSG_UPGRADE_OPEN, nullptr);
-    EXPECT_EQ(s_opened, (std::vector<uint32_t>{60, 11, 12, 13}));
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{13, 2, 12, 60}));
     // A new view starts without them.
     FrameDestroy(m_view);
     CreateView();

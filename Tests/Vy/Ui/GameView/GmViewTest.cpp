@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -554,6 +555,69 @@ TEST_F(GmViewTest, OnAHandheldTheInventoryBringsTheAggregateAndIsMadeAfresh)
     EXPECT_NE(DialogGetFrame(view, GM_DLG_INV_AGGREGATE), aggregate);
     GmViewDialogShow(view, GM_DLG_INVENTORY, false, 0);
     EXPECT_EQ(DialogGetFrame(view, GM_DLG_INV_AGGREGATE), 0u);
+}
+
+// What the inventory window hears from the view: 84 (keep to the fifth bag), 85 (back to the
+// remembered bag).
+std::vector<uint32_t> s_inventoryHeard;
+
+uintptr_t IInventoryStandIn(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == 84 || hdr.msgId == 85)
+        s_inventoryHeard.push_back(hdr.msgId);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// While the aggregate view shows bags 0 to 3 the inventory keeps to the fifth bag: the view tells
+// the inventory when the aggregate opens and closes, answers the inventory's query, and closes the
+// aggregate when the player opens a bag by key or bag bar; on a handheld the aggregate's end ends
+// the inventory too.
+TEST_F(GmViewTest, TheAggregateViewHoldsTheInventoryOnTheFifthBagWhileItIsOpen)
+{
+    GmViewDialogSetProc(GM_DLG_INVENTORY, IInventoryStandIn);
+    s_inventoryHeard.clear();
+    const unsigned view = CreateView();
+    const unsigned inventory = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
+    ASSERT_EQ(inventory, FrameGetChild(view, GM_VIEW_CHILD_INVENTORY));
+    const auto query = [&] {
+        uint32_t answer = 0;
+        FrameNotifyParent(inventory, 9, (uintptr_t)&answer, 0);
+        return answer;
+    };
+    const auto aggregateOpen = [&] {
+        const unsigned w = DialogGetFrame(view, GM_DLG_INV_AGGREGATE);
+        return w && !FrameIsDestroying(w);
+    };
+    const unsigned aggregatePref = GmViewDialogGetInfo(GM_DLG_INV_AGGREGATE).windowPref;
+    EXPECT_EQ(query(), 0u);
+
+    GmViewDialogShow(view, GM_DLG_INV_AGGREGATE, true, 0);
+    EXPECT_EQ(s_inventoryHeard, (std::vector<uint32_t>{84}));
+    EXPECT_EQ(query(), 1u);
+    GmViewDialogShow(view, GM_DLG_INV_AGGREGATE, false, 0);
+    EXPECT_EQ(s_inventoryHeard, (std::vector<uint32_t>{84, 85}));
+    EXPECT_EQ(query(), 0u);
+
+    // A bag opened by key or bag bar (notification 8) closes the aggregate and forgets it was open.
+    GmViewDialogShow(view, GM_DLG_INV_AGGREGATE, true, 0);
+    EXPECT_TRUE(ViewFake::IsOpen(aggregatePref));
+    FrameNotifyParent(inventory, 8, 0, 0);
+    EXPECT_FALSE(aggregateOpen());
+    EXPECT_FALSE(ViewFake::IsOpen(aggregatePref));
+    EXPECT_EQ(s_inventoryHeard, (std::vector<uint32_t>{84, 85, 84, 85}));
+    EXPECT_EQ(query(), 0u);
+    FrameNotifyParent(inventory, 8, 0, 0); // nothing to close
+    EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_INVENTORY), inventory);
+
+    // On a handheld, closing the aggregate closes the inventory instead of restoring its bag.
+    ViewFake::deck = true;
+    s_inventoryHeard.clear();
+    const unsigned handheld = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
+    ASSERT_TRUE(aggregateOpen());
+    GmViewDialogShow(view, GM_DLG_INV_AGGREGATE, false, 0);
+    EXPECT_FALSE(FrameIsValid(handheld) && !FrameIsDestroying(handheld));
+    EXPECT_TRUE(std::find(s_inventoryHeard.begin(), s_inventoryHeard.end(), 85u) == s_inventoryHeard.end());
+    GmViewDialogSetProc(GM_DLG_INVENTORY, nullptr);
 }
 
 TEST_F(GmViewTest, PinningNeedsAWindowPreferenceAndThePinningPreference)

@@ -242,6 +242,17 @@ TEST(InvRules, SalvageChanceAndTheTrash)
     EXPECT_EQ(InvSalvageChance(2, 100, 100), 0u);
     EXPECT_EQ(InvSalvageChance(2, 0xFFFFFFFF, 1), 50u); // the unsigned sum wraps to 0
     EXPECT_EQ(InvSalvageChance(2, 0xFFFFFFFF, 0), 0u);
+    // The materials are offered unless the item is flagged 0x100 or 0x1000, has no formula
+    // (1498) or the kit is of kind 6.
+    const struct
+    {
+        uint32_t flags, formula, toolKind;
+        bool offered;
+    } materials[] = {{0, 7, 2, true},         {0x100, 7, 2, false}, {0x1000, 7, 2, false},
+                     {0x80000, 7, 2, true},   {0, 1498, 2, false},  {0, 7, 6, false}};
+    for (const auto& m : materials)
+        EXPECT_EQ(InvSalvageOffersMaterials(m.flags, m.formula, m.toolKind), m.offered)
+            << m.flags << " " << m.formula << " " << m.toolKind;
 
     InvItemFacts item = IItem(10);
     EXPECT_EQ(InvTrashCode(INV_DRAG_ITEM, item, 21), 4);

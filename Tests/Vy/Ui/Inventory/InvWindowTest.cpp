@@ -11,6 +11,7 @@
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
+#include "Vy/Ui/Hud/HudPosseRoster.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -201,6 +202,41 @@ TEST(InvWindow, TheFifthBagSendsNoNoticeAndAggregateModeIgnoresTheBar)
     s_veto = 1;
     s.Open();
     EXPECT_EQ(s.OpenBag(), 5u);
+}
+
+// While the aggregate view holds bags 0 to 3, the game view keeps the inventory on the fifth bag
+// (84, or the query at creation) and gives the player's own bag back when the view closes (85):
+// the fifth bag shown for the view is not what the window remembers.
+TEST(InvWindow, TheFifthBagShownForTheAggregateViewGivesTheOwnBagBack)
+{
+    InvSession s;
+    ASSERT_TRUE(s.Send(0x161, IInvItem(134, 3)));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(4), W(6), W(2), W(134)}));
+    s_bagPref = 2;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 2u);
+    FrameSendMsg(s.m_inv, 84, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 5u);
+    EXPECT_EQ(s_bagPref, 2u);
+    FrameSendMsg(s.m_inv, 85, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 2u);
+    FrameSendMsg(s.m_inv, 85, 0, 0); // already there
+    EXPECT_EQ(s.OpenBag(), 2u);
+    // No bag open: 84 leaves it so.
+    FrameSendMsg(s.m_inv, 87, 1, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    FrameSendMsg(s.m_inv, 84, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    FrameDestroy(s.m_inv);
+
+    // Made while the aggregate view is open: the fifth bag, and the own bag after it.
+    s_veto = 1;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 5u);
+    EXPECT_EQ(s_bagPref, 2u);
+    s_veto = 0;
+    FrameSendMsg(s.m_inv, 85, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 2u);
 }
 
 TEST(InvWindow, TheRememberedBagOpensAndClosesWhenItsSlotChanges)
@@ -640,4 +676,157 @@ TEST(InvWindow, TheUpgradeConfirmationConfirmsOrCancelsOnce)
     window = FrameCreate(s.m_parent, 0x300, 3, InvUpgradeProc, (uintptr_t)unknown, nullptr);
     EXPECT_NE(FrameGetChild(window, INV_UPGRADE_CHILD_QUESTION), 0u);
     FrameDestroy(window);
+}
+
+// The equipment set options: each box starts as its set's preference flag (13 to 16) and sets it
+// when ticked or cleared; a notification of the explaining line changes nothing.
+TEST(InvWindow, EquipmentSetBoxesShowAndSetTheirPreferenceFlags)
+{
+    InvSession s;
+    PrefResetForTests();
+    PrefSetFlagRaw(14, 1, 0);
+    PrefSetFlagRaw(16, 1, 0);
+    InvSetEquipSetFlagStore([](unsigned pref, uint32_t value) { PrefSetFlagRaw(pref, value, 0); });
+    const unsigned window = FrameCreate(s.m_parent, 0x300, 3, InvEquipSetProc, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    const auto box = [&](uint32_t set) { return FrameGetChild(window, set); };
+    for (const auto& [set, checked] : {std::pair{1u, 0u}, {2u, 1u}, {3u, 0u}, {4u, 1u}})
+    {
+        ASSERT_NE(box(set), 0u) << set;
+        uint32_t shown = 0;
+        FrameSendMsg(box(set), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&shown);
+        EXPECT_EQ(shown != 0, checked != 0) << set;
+    }
+    FrameNotifyParent(box(1), CTLBTN_NOTIFY_CHECKED, 0, 0);
+    FrameNotifyParent(box(4), CTLBTN_NOTIFY_UNCHECKED, 0, 0);
+    FrameNotifyParent(FrameGetChild(window, INV_EQUIP_SET_CHILD_TEXT), CTLBTN_NOTIFY_CHECKED, 0, 0);
+    EXPECT_EQ(PrefGetFlag(12), 0u);
+    EXPECT_EQ(PrefGetFlag(13), 1u);
+    EXPECT_EQ(PrefGetFlag(14), 1u);
+    EXPECT_EQ(PrefGetFlag(15), 0u);
+    EXPECT_EQ(PrefGetFlag(16), 0u);
+    InvSetEquipSetFlagStore(nullptr);
+}
+
+// The salvage window over the armour 101 with a component (item 131) and the kit 133: the
+// component is chosen at first and salvaging it sends 123 {0}; any close but a salvage cancels
+// (120) once; the kit used up ends the window; a stack (the 10 of item 100) without components
+// salvages its materials (122) and stays for the next; every end but a stack's makes the game view
+// forget the kit (0x10000102 {0, 0}).
+TEST(InvWindow, TheSalvageWindowSalvagesTheChosenPartOrCancelsOnce)
+{
+    InvSession s;
+    const unsigned listener = FrameCreate(0, 0, 0x7E000005, [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t {
+        if (hdr.msgId == 0x10000102 && w)
+            s_parentLog.push_back("forget " + IWordsText(w, 2));
+        return FrameDefProc(hdr, w, l);
+    }, 0, nullptr);
+    FrameRegisterMsg(listener, 0x10000102);
+    const auto sent = [&]
+    {
+        std::vector<std::string> out;
+        for (const Message& m : s.Sent())
+        {
+            std::string line = std::to_string(m.id);
+            for (const Value& v : m.values)
+                for (const uint32_t word : v.words)
+                    line += " " + std::to_string(word);
+            out.push_back(line);
+        }
+        return out;
+    };
+    const auto click = [](unsigned window, uint32_t button)
+    { FrameNotifyParent(FrameGetChild(window, button), CTLBTN_NOTIFY_CLICK, 0, 0); };
+    const uint32_t armour[6] = {101, 131, 0, 0, 101, 133};
+
+    unsigned window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+    ASSERT_NE(window, 0u);
+    const unsigned list = FrameGetChild(window, INV_SALVAGE_CHILD_OPTIONS);
+    EXPECT_NE(CtlFrameListGetItemFrameId(list, 0), 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 1), 0u);
+    uint32_t selected = 99;
+    EXPECT_TRUE(CtlFrameListGetSelection(list, &selected));
+    EXPECT_EQ(selected, 0u);
+    s_parentLog.clear();
+    click(window, INV_SALVAGE_CHILD_SALVAGE);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"123 0"}));
+    EXPECT_EQ(s_parentLog, (std::vector<std::string>{"forget 0,0"}));
+
+    // Closed by its close control or the cancel button: one cancel.
+    for (const bool button : {false, true})
+    {
+        window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+        if (button)
+            click(window, INV_SALVAGE_CHILD_CANCEL);
+        else
+            FrameClose(window);
+        EXPECT_FALSE(FrameIsValid(window) && !FrameIsDestroying(window)) << button;
+        EXPECT_EQ(sent(), (std::vector<std::string>{"120"})) << button;
+    }
+
+    // The kit leaves its bag: the window goes without a request.
+    window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)armour, nullptr);
+    ASSERT_TRUE(s.Send(0x14d, {W(7), W(133)}));
+    EXPECT_FALSE(FrameIsValid(window) && !FrameIsDestroying(window));
+    EXPECT_TRUE(sent().empty());
+
+    // A stack without components: the materials, and the window stays, enabled again.
+    s_parentLog.clear();
+    const uint32_t stack[6] = {100, 0, 0, 0, 100, 101};
+    window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)stack, nullptr);
+    click(window, INV_SALVAGE_CHILD_SALVAGE);
+    EXPECT_TRUE(FrameIsValid(window));
+    EXPECT_TRUE(FrameIsEnabled(window));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"122"}));
+    FrameDestroy(window);
+    EXPECT_TRUE(s_parentLog.empty());
+    FrameDestroy(listener);
+}
+
+// Storage gold dragged over the inventory window is taken with code 5; carried gold, items and
+// bags are left to the slots and the bar.
+TEST(InvWindow, TheWindowTakesOnlyStorageGold)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    for (const auto& [kind, code] : {std::pair{GM_GOLD_DRAG_KIND_STORAGE, 5}, {GM_GOLD_DRAG_KIND_CARRIED, 0},
+                                     {(uint32_t)INV_DRAG_ITEM, 0}, {(uint32_t)INV_DRAG_BAG, 0}})
+    {
+        int32_t acceptance = 0;
+        FrameDragMsg drag = {};
+        drag.kind = kind;
+        drag.acceptance = (uintptr_t)&acceptance;
+        uintptr_t noInstance = 0; // the query alone, as the frame system hands it to the window
+        const FrameMsgHdr hdr = {s.m_inv, FRAME_MSG_DRAG_OVER, &noInstance, 0, 0, 0};
+        InvProc(hdr, (uintptr_t)&drag, 0);
+        EXPECT_EQ(acceptance, code) << kind;
+    }
+}
+
+// The character selector at the top, the separator under it, then the equipment panel; choosing
+// a character in the selector shows that character's equipment.
+TEST(InvWindow, TheCharacterSelectorChoosesWhoseEquipmentShows)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    const unsigned selector = FrameGetChild(s.m_inv, INV_CHILD_SELECTOR),
+                   separator = FrameGetChild(s.m_inv, INV_CHILD_SEPARATOR),
+                   equipment = FrameGetChild(s.m_inv, INV_CHILD_EQUIPMENT);
+    ASSERT_NE(selector, 0u);
+    ASSERT_NE(separator, 0u);
+    const Vec2 size = FrameMeasureUnbounded(s.m_inv);
+    FrameSetDefaultSize(s.m_inv, {(uint16_t)size.x, (uint16_t)size.y});
+    FrameSetRect(s.m_inv, {0, 0}, size);
+    FrameLayoutPass();
+    const Rect top = FrameGetOuterRect(selector), strip = FrameGetOuterRect(separator),
+               panel = FrameGetOuterRect(equipment);
+    EXPECT_GE(top.y0, strip.y1);
+    EXPECT_GE(strip.y0, panel.y1);
+    EXPECT_GT(strip.y1, strip.y0);
+
+    FrameNotifyParent(selector, GM_POSSE_ROSTER_NOTIFY_SELECTED, 60, 0);
+    uint32_t asked = 0;
+    FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
+    EXPECT_EQ(asked, 60u);
 }
