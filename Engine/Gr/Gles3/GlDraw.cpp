@@ -68,6 +68,18 @@ DdiBufferAlloc* IUploadLines(GlDeviceContext* context, const uint16_t* indices, 
     return alloc;
 }
 
+// Binds the geoset's vertex array and lets go of a cached allocation that is to be made again.
+// What the vertex array has bound is forgotten too: a released record may come back as another
+// allocation, which must then be bound afresh.
+void IRenewCache(GlDeviceContext* context, GlGeosetArray* array, DdiBufferAlloc** slot)
+{
+    context->bufferDevice.BindArray(array->array);
+    if (*slot)
+        IDdiBufferQueueRelease(context->bufferAllocator, *slot);
+    *slot = nullptr;
+    array->boundVertex = array->boundIndex = nullptr;
+}
+
 // A geoset's buffers, uploaded once and kept in its vertex array's caches; for a wireframe draw
 // its line list too, made once from the core's indices.
 uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
@@ -80,10 +92,7 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     bool marked = false;
     if (!array->cachedVertex || !array->cachedVertex->buffer)
     {
-        context->bufferDevice.BindArray(array->array);
-        if (array->cachedVertex)
-            IDdiBufferQueueRelease(context->bufferAllocator, array->cachedVertex);
-        array->cachedVertex = nullptr;
+        IRenewCache(context, array, &array->cachedVertex);
         uint32_t vertexCount = 0, fvf = 0;
         const void* vertices = nullptr;
         ((DdiGeosetGetDataProc)callbacks.geosetGetData)(draw.geometryId, &vertexCount, &vertices,
@@ -106,14 +115,8 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     }
     if (!array->cachedIndex || !array->cachedIndex->buffer)
     {
-        context->bufferDevice.BindArray(array->array);
-        for (DdiBufferAlloc** slot : {&array->cachedIndex, &array->cachedLines})
-        {
-            if (*slot)
-                IDdiBufferQueueRelease(context->bufferAllocator, *slot);
-            *slot = nullptr;
-        }
-        array->boundIndex = nullptr; // a released record may come back as another allocation
+        IRenewCache(context, array, &array->cachedIndex);
+        IRenewCache(context, array, &array->cachedLines);
         uint32_t indexCount = 0, used = 0;
         const uint16_t* indices = nullptr;
         ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices,
@@ -134,10 +137,7 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     const bool wireframe = IWireframe(*item);
     if (wireframe && (!array->cachedLines || !array->cachedLines->buffer))
     {
-        context->bufferDevice.BindArray(array->array);
-        if (array->cachedLines)
-            IDdiBufferQueueRelease(context->bufferAllocator, array->cachedLines);
-        array->boundIndex = nullptr;
+        IRenewCache(context, array, &array->cachedLines);
         uint32_t indexCount = 0, used = 0;
         const uint16_t* indices = nullptr;
         ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices,
