@@ -3,6 +3,7 @@
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlRecord.h"
+#include "Engine/Model/ModelLocal.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -46,8 +47,8 @@ void IMdlPreloadPoll(MdlPreloadRecord* r)
     char16_t name[4];
     FileMakeArchivePath(r->GetValue(), name);
     MdlLoadModelFile(name, &r->geom, &r->skel, nullptr);
-    MdlRecordAddRef(r->geom);
-    MdlRecordAddRef(r->skel);
+    ModelDataAcquire(r->geom);
+    ModelDataAcquire(r->skel);
     r->pendingLink.Unlink();
     HandleClose(r->file);
     r->file = HFile();
@@ -56,10 +57,12 @@ void IMdlPreloadPoll(MdlPreloadRecord* r)
 void IMdlPreloadDestroy(MdlPreloadRecord* r)
 {
     HandleCloseSafe(r->file);
+    // Let go as a model lets go: a record nobody else holds waits on the unused list, which the
+    // purge and the flush free (with its textures), instead of staying loaded for good.
     if (r->geom)
-        MdlRecordRelease(r->geom);
+        ModelDataRelease(r->geom, false);
     if (r->skel)
-        MdlRecordRelease(r->skel);
+        ModelDataRelease(r->skel, false);
     --IMdlPreload().count;
     IMdlPreload().hash.Remove(r);
     delete r; // the links unlink themselves

@@ -76,6 +76,31 @@ GLuint GoldenLink(CGlesContext& gles, const char* vertex, const char* fragment)
     return program;
 }
 
+CGoldenVertices::CGoldenVertices(std::initializer_list<int> sizes)
+{
+    glGenVertexArrays(1, &m_array);
+    glBindVertexArray(m_array);
+    glGenBuffers(1, &m_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    GLsizei stride = 0;
+    for (const int size : sizes)
+        stride += size * 4;
+    GLuint index = 0;
+    uintptr_t offset = 0;
+    for (const int size : sizes)
+    {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index++, size, GL_FLOAT, GL_FALSE, stride, (const void*)offset);
+        offset += (uintptr_t)size * 4;
+    }
+}
+
+CGoldenVertices::~CGoldenVertices()
+{
+    glDeleteVertexArrays(1, &m_array);
+    glDeleteBuffers(1, &m_buffer);
+}
+
 GLuint GoldenArgbTexture(unsigned width, unsigned height, const std::vector<uint32_t>& argb, GLint filter)
 {
     std::vector<uint8_t> rgba;
@@ -249,17 +274,7 @@ void GoldenDrawQuads(GLuint program, unsigned width, unsigned height,
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    GLuint array, buffer;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, (const void*)8);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, (const void*)16);
+    const CGoldenVertices vertices({2, 2, 4});
     for (const auto& [texture, q] : quads)
     {
         const float r = (float)((q.argb >> 16) & 0xFF) / 255, g = (float)((q.argb >> 8) & 0xFF) / 255,
@@ -278,8 +293,6 @@ void GoldenDrawQuads(GLuint program, unsigned width, unsigned height,
         glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
     glDisable(GL_BLEND);
 }
 

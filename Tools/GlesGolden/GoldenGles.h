@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ private:
     unsigned m_width, m_height;
     GLuint m_fbo = 0;
     GLuint m_renderbuffers[2] = {};
+};
+
+// A vertex array with one array buffer, both bound from construction: interleaved float
+// attributes 0, 1, ... of the given sizes (floats each). Destruction deletes both.
+class CGoldenVertices
+{
+public:
+    CGoldenVertices(std::initializer_list<int> sizes);
+    ~CGoldenVertices();
+    CGoldenVertices(const CGoldenVertices&) = delete;
+    CGoldenVertices& operator=(const CGoldenVertices&) = delete;
+
+private:
+    GLuint m_array = 0, m_buffer = 0;
 };
 
 // False, with a line on stderr, when the context could not be made.

@@ -111,15 +111,7 @@ RgbImage IDraw(GLuint program)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glUseProgram(program);
-    GLuint array, buffer;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
+    const CGoldenVertices boxes({4, 3}); // clip-space position, colour
 
     RgbImage image;
     image.width = WIDTH;
@@ -140,9 +132,6 @@ RgbImage IDraw(GLuint program)
             std::copy_n(&cell.rgb[(size_t)y * CELL * 3], CELL * 3,
                         &image.rgb[((size_t)y * WIDTH + angle * CELL) * 3]);
     }
-
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
     return image;
 }
 

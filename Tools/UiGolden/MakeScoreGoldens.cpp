@@ -46,26 +46,6 @@ const char s_fragment[] = "#version 300 es\n"
                           "  color = colour;\n"
                           "}\n";
 
-// The glyph pages' program: a texture looked up half a texel back, as the graphics core's
-// interface passes look textures up.
-const char s_textureVertex[] = "#version 300 es\n"
-                               "layout(location = 0) in vec2 position;\n"
-                               "layout(location = 1) in vec2 uv;\n"
-                               "uniform vec2 screen;\n"
-                               "out vec2 v_uv;\n"
-                               "void main() {\n"
-                               "  v_uv = uv;\n"
-                               "  gl_Position = vec4(position / screen * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "}\n";
-const char s_textureFragment[] = "#version 300 es\n"
-                                 "precision highp float;\n"
-                                 "uniform sampler2D page;\n"
-                                 "in vec2 v_uv;\n"
-                                 "out vec4 color;\n"
-                                 "void main() {\n"
-                                 "  color = texture(page, v_uv - vec2(0.5) / vec2(textureSize(page, 0)));\n"
-                                 "}\n";
-
 struct IPoint
 {
     double x, y;
@@ -101,7 +81,7 @@ void IQuad(std::vector<IPoint>* out, IPoint a, IPoint b, IPoint c, IPoint d)
 // alpha. One quad w + 1 wide and a cell high, from the centre of the spare column to that of the
 // column after the run and from the centre of the cell's first row to that of its last: one texel
 // to a unit, filtered linearly.
-void ILabel(GLuint program, double left, double bottom)
+void ILabel(GLuint artProgram, double left, double bottom)
 {
     const unsigned w = s::GLYPH_W * s::LABEL_CHARS, pageW = 32, pageH = 8;
     const uint32_t colour = GoldenKeep4Bits(s::LABEL_COLOR) & 0x00FFFFFF;
@@ -110,30 +90,15 @@ void ILabel(GLuint program, double left, double bottom)
         for (unsigned c = 1; c <= w; ++c)
             texels[(size_t)row * pageW + c] = colour | 0xFF000000;
     const GLuint texture = GoldenArgbTexture(pageW, pageH, texels, GL_LINEAR);
-    glUseProgram(program);
-    glUniform2f(glGetUniformLocation(program, "screen"), (float)s::WIDTH, (float)s::HEIGHT);
-    glUniform1i(glGetUniformLocation(program, "page"), 0);
-    const float x0 = (float)left, x1 = (float)(left + w + 1), y0 = (float)bottom, y1 = (float)(bottom + s::GLYPH_H);
-    const float u0 = 0.5f / pageW, u1 = (w + 1.5f) / pageW, vTop = 0.5f / pageH, vBottom = (s::GLYPH_H + 0.5f) / pageH;
-    const float v[6][4] = {
-        {x0, y0, u0, vBottom}, {x1, y0, u1, vBottom}, {x0, y1, u0, vTop},
-        {x1, y0, u1, vBottom}, {x0, y1, u0, vTop},    {x1, y1, u1, vTop},
-    };
-    GLuint buffer;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, (const void*)8);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glDisableVertexAttribArray(1);
-    glDeleteBuffers(1, &buffer);
+    const GoldenQuad quad = {left,         bottom,          left + w + 1,
+                             bottom + s::GLYPH_H,           0.5 / pageW,
+                             0.5 / pageH,  (w + 1.5) / pageW, (s::GLYPH_H + 0.5) / pageH,
+                             0xFFFFFFFF};
+    GoldenDrawQuads(artProgram, s::WIDTH, s::HEIGHT, {{texture, quad}});
     glDeleteTextures(1, &texture);
 }
 
-RgbImage IScoreChart(GLuint program, GLuint textureProgram)
+RgbImage IScoreChart(GLuint program, GLuint artProgram)
 {
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
     glClearColor((float)((s::CLEAR >> 16) & 0xFF) / 255, (float)((s::CLEAR >> 8) & 0xFF) / 255,
@@ -169,11 +134,14 @@ RgbImage IScoreChart(GLuint program, GLuint textureProgram)
         IQuad(&quads, at(x, s::BASE - s::TICK), at(x + 1, s::BASE - s::TICK), at(x, s::BASE), at(x + 1, s::BASE));
     ITriangles(program, quads, s::GRID);
 
-    // The labels: each one glyph page, drawn by the texture program and back to this one.
+    // The labels: each one glyph page, drawn by the art program (its own vertex array, blending
+    // switched off after), and back to this program, array and blending.
     const double labelWidth = s::GLYPH_W * s::LABEL_CHARS;
     for (double x = 0; x < s::CHART_WIDTH + 32; x += 32)
-        ILabel(textureProgram, x0 + x - labelWidth / 2, y0 + 1);
+        ILabel(artProgram, x0 + x - labelWidth / 2, y0 + 1);
     glUseProgram(program);
+    glBindVertexArray(array);
+    glEnable(GL_BLEND);
 
     const double step = 32.0 / 15, half = 1.5;
     for (unsigned team = 1; team <= s::TEAMS; ++team)
@@ -212,9 +180,9 @@ int main(int argc, char** argv)
     if (!GoldenContextOk(gles))
         return 1;
     const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
-    const GLuint textureProgram = GoldenLink(gles, s_textureVertex, s_textureFragment);
-    if (!program || !textureProgram)
+    const GLuint artProgram = GoldenLink(gles, GOLDEN_ART_VERTEX, GOLDEN_ART_FRAGMENT);
+    if (!program || !artProgram)
         return 1;
     const std::string folder = argv[1];
-    return GoldenWrite(folder + "/ScoreChart.png", IScoreChart(program, textureProgram)) ? 0 : 1;
+    return GoldenWrite(folder + "/ScoreChart.png", IScoreChart(program, artProgram)) ? 0 : 1;
 }

@@ -126,7 +126,7 @@ void IGlBufferBind(CGlBufferDevice* device, DdiBufferAllocator* allocator, GlGeo
 
 void IGlBufferFreeGeoset(DdiBufferAllocator* allocator, GlGeosetArray* array)
 {
-    for (DdiBufferAlloc** slot : {&array->cachedIndex, &array->cachedVertex})
+    for (DdiBufferAlloc** slot : {&array->cachedLines, &array->cachedIndex, &array->cachedVertex})
     {
         if (!*slot)
             continue;

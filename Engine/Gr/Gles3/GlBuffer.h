@@ -31,6 +31,9 @@ struct GlGeosetArray
     DdiBufferAlloc* boundIndex;
     DdiBufferAlloc* cachedVertex;
     DdiBufferAlloc* cachedIndex;
+    // The line list of the cached triangles (DdiWireframeLines), made with them for the first
+    // wireframe draw and released with them.
+    DdiBufferAlloc* cachedLines;
     uint32_t fvf;
     uint32_t softwareTransformed;
     uint32_t vertexCount;
@@ -67,7 +70,7 @@ void IGlBufferUpload(DdiBufferAlloc* alloc);
 // buffer only when the index allocation differs. Both allocations must be live.
 void IGlBufferBind(CGlBufferDevice* device, DdiBufferAllocator* allocator, GlGeosetArray* array,
                    DdiBufferAlloc* vertexAlloc, DdiBufferAlloc* indexAlloc);
-// Empties a geoset's caches, queueing both allocations for release; its vertex array stays.
+// Empties a geoset's caches, queueing their allocations for release; its vertex array stays.
 void IGlBufferFreeGeoset(DdiBufferAllocator* allocator, GlGeosetArray* array);
 // Deletes the vertex arrays (the allocator is destroyed separately).
 void IGlBufferDeleteArrays(CGlBufferDevice* device, GlGeosetArray* arrays, unsigned count);

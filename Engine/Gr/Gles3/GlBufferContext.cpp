@@ -23,7 +23,4 @@ void IGlBufferDestroyAll(GlDeviceContext* context)
     IGlBufferDeleteArrays(&context->bufferDevice, context->dynasetArrays.Ptr(), context->dynasetArrays.Count());
     context->geosetArrays.SetCount(0);
     context->dynasetArrays.SetCount(0);
-    if (context->lineIndexBuffer)
-        glDeleteBuffers(1, &context->lineIndexBuffer);
-    context->lineIndexBuffer = 0;
 }

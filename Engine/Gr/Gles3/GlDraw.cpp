@@ -43,7 +43,45 @@ GlGeosetArray* IArrayFor(TArray<GlGeosetArray>* arrays, uint32_t id)
     return array;
 }
 
-// A geoset's buffers, uploaded once and kept in its vertex array's caches.
+// Whether the draw's shader shows its triangles as their edges.
+bool IWireframe(const DdiDrawItem& item)
+{
+    return item.shader && (item.shader->shaderFlags & DDI_SHADER_WIREFRAME);
+}
+
+// The line list of a wireframe draw (DdiWireframeLines: each triangle's distinct edges) of
+// `count` indices, or of `count` vertices in order when there are none, uploaded into an index
+// allocation of its own; null when no edge is left or no buffer can be made. GL ES has no fill
+// mode, so a wireframe draw is this list drawn as lines. The geometry's vertex array is bound.
+DdiBufferAlloc* IUploadLines(GlDeviceContext* context, const uint16_t* indices, uint32_t count, bool dynamic)
+{
+    static TArray<uint16_t> s_lines{64};
+    DdiWireframeLines(indices, count, &s_lines);
+    if (!s_lines.Count())
+        return nullptr;
+    DdiBufferAlloc* alloc = IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, false, 2,
+                                            s_lines.Count(), dynamic);
+    if (!alloc)
+        return nullptr;
+    memcpy(IGlBufferLock(context->bufferAllocator, alloc), s_lines.Ptr(), (size_t)s_lines.Count() * 2);
+    IGlBufferUpload(alloc);
+    return alloc;
+}
+
+// Binds the geoset's vertex array and lets go of a cached allocation that is to be made again.
+// What the vertex array has bound is forgotten too: a released record may come back as another
+// allocation, which must then be bound afresh.
+void IRenewCache(GlDeviceContext* context, GlGeosetArray* array, DdiBufferAlloc** slot)
+{
+    context->bufferDevice.BindArray(array->array);
+    if (*slot)
+        IDdiBufferQueueRelease(context->bufferAllocator, *slot);
+    *slot = nullptr;
+    array->boundVertex = array->boundIndex = nullptr;
+}
+
+// A geoset's buffers, uploaded once and kept in its vertex array's caches; for a wireframe draw
+// its line list too, made once from the core's indices.
 uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
 {
     const DdiCallbacks& callbacks = IGlCallbacks();
@@ -54,10 +92,7 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     bool marked = false;
     if (!array->cachedVertex || !array->cachedVertex->buffer)
     {
-        context->bufferDevice.BindArray(array->array);
-        if (array->cachedVertex)
-            IDdiBufferQueueRelease(context->bufferAllocator, array->cachedVertex);
-        array->cachedVertex = nullptr;
+        IRenewCache(context, array, &array->cachedVertex);
         uint32_t vertexCount = 0, fvf = 0;
         const void* vertices = nullptr;
         ((DdiGeosetGetDataProc)callbacks.geosetGetData)(draw.geometryId, &vertexCount, &vertices,
@@ -80,10 +115,8 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     }
     if (!array->cachedIndex || !array->cachedIndex->buffer)
     {
-        context->bufferDevice.BindArray(array->array);
-        if (array->cachedIndex)
-            IDdiBufferQueueRelease(context->bufferAllocator, array->cachedIndex);
-        array->cachedIndex = nullptr;
+        IRenewCache(context, array, &array->cachedIndex);
+        IRenewCache(context, array, &array->cachedLines);
         uint32_t indexCount = 0, used = 0;
         const uint16_t* indices = nullptr;
         ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices,
@@ -101,16 +134,28 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
             marked = true;
         }
     }
+    const bool wireframe = IWireframe(*item);
+    if (wireframe && (!array->cachedLines || !array->cachedLines->buffer))
+    {
+        IRenewCache(context, array, &array->cachedLines);
+        uint32_t indexCount = 0, used = 0;
+        const uint16_t* indices = nullptr;
+        ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices,
+                                                            &used);
+        array->cachedLines = indexCount && indices ? IUploadLines(context, indices, indexCount, false)
+                                                   : IUploadLines(context, nullptr, array->vertexCount, false);
+    }
     if (marked && callbacks.markUsed)
         callbacks.markUsed(context->deviceIndex, DDI_ID_GEOSET, draw.geometryId);
     item->vertexAlloc = array->cachedVertex;
-    item->indexAlloc = array->cachedIndex;
+    item->indexAlloc = wireframe ? array->cachedLines : array->cachedIndex;
     item->vertexCount = array->vertexCount;
     item->softwareTransformed = array->softwareTransformed;
     return array->fvf;
 }
 
-// A dynaset's buffers, written by the core for this frame only.
+// A dynaset's buffers, written by the core for this frame only; a wireframe draw's line list is
+// made from the indices as the core wrote them and uploaded in their place.
 uint32_t IPrepareDynaset(GlDeviceContext* context, DdiDrawItem* item)
 {
     const DdiCallbacks& callbacks = IGlCallbacks();
@@ -137,11 +182,13 @@ uint32_t IPrepareDynaset(GlDeviceContext* context, DdiDrawItem* item)
         return 0;
     vertex->fvf = fvf;
     int transformed = 0;
+    uint16_t* indices = index ? (uint16_t*)IGlBufferLock(context->bufferAllocator, index) : nullptr;
     ((DdiDynamicFillProc)callbacks.dynamicFill)(
-        vertexCount, IGlBufferLock(context->bufferAllocator, vertex), fvf, indexCount,
-        index ? (uint16_t*)IGlBufferLock(context->bufferAllocator, index) : nullptr,
+        vertexCount, IGlBufferLock(context->bufferAllocator, vertex), fvf, indexCount, indices,
         draw.geometryId, draw.frustumId, IPartTransform(draw), &transformed, draw.materialFlags);
-    if (index)
+    if (IWireframe(*item))
+        index = IUploadLines(context, indices, index ? indexCount : vertexCount, true);
+    else if (index)
         IGlBufferUpload(index);
     IGlBufferUpload(vertex);
     item->vertexAlloc = vertex;
@@ -485,42 +532,6 @@ void IMaterialConstants(GlDrawWalk* walk, const DdiDrawItem& item, const DdiLigh
     }
 }
 
-// A wireframe draw: GL ES has no fill mode, so the triangles' edges go out as a line list
-// (DdiWireframeLines) through the context's line index buffer, which the geometry's vertex array
-// holds only for this draw.
-void IDrawWireframe(GlDeviceContext* context, const GlGeosetArray* array, DdiBufferAlloc* indexAlloc,
-                    uint32_t vertexCount)
-{
-    static TArray<uint16_t> s_lines{64};
-    if (indexAlloc)
-    {
-        uint32_t first = 0, count = 0;
-        IDdiBufferGetRange(indexAlloc, &first, &count);
-        const uint16_t* triangles = (const uint16_t*)glMapBufferRange(
-            GL_ELEMENT_ARRAY_BUFFER, (GLintptr)first * 2, (GLsizeiptr)count * 2, GL_MAP_READ_BIT);
-        if (!triangles)
-        {
-            LOG_ONCE(LOG_ERROR, "OpenGL ES 3: the indices of a wireframe draw cannot be read");
-            return;
-        }
-        DdiWireframeLines(triangles, count, &s_lines);
-        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-    }
-    else
-        DdiWireframeLines(nullptr, vertexCount, &s_lines);
-    if (!s_lines.Count())
-        return;
-    if (!context->lineIndexBuffer)
-        glGenBuffers(1, &context->lineIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->lineIndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)s_lines.Count() * 2, s_lines.Ptr(), GL_STREAM_DRAW);
-    glDrawElements(GL_LINES, (GLsizei)s_lines.Count(), GL_UNSIGNED_SHORT, nullptr);
-    // The vertex array gets back the element buffer its binding record names.
-    const DdiBufferAlloc* bound = array->boundIndex;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
-                 bound && bound->buffer ? ((const GlBuffer*)bound->buffer->device)->name : 0);
-}
-
 void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
 {
     GlDrawWalk* walk = (GlDrawWalk*)param;
@@ -618,19 +629,16 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
     GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC ? &context->dynasetArrays[draw.geometryId]
                                                                         : &context->geosetArrays[draw.geometryId];
     IGlBufferBind(&context->bufferDevice, context->bufferAllocator, array, vertexAlloc, indexAlloc);
+    // A wireframe draw's index allocation is its line list (null: no edge to draw).
     uint32_t first = 0, count = 0;
-    if (shaderFlags & DDI_SHADER_WIREFRAME)
-        IDrawWireframe(context, array, indexAlloc, item.vertexCount);
-    else if (indexAlloc)
+    if (indexAlloc)
     {
         IDdiBufferGetRange(indexAlloc, &first, &count);
-        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));
+        glDrawElements(shaderFlags & DDI_SHADER_WIREFRAME ? GL_LINES : GL_TRIANGLES, (GLsizei)count,
+                       GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));
     }
-    else
-    {
-        IDdiBufferGetRange(vertexAlloc, &first, &count);
+    else if (!(shaderFlags & DDI_SHADER_WIREFRAME))
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)item.vertexCount);
-    }
     ++walk->draws;
 }
 

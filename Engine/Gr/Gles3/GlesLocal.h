@@ -161,7 +161,6 @@ struct GlDeviceContext : DdiContext, DdiFogState
     uint32_t drawDepthTest = 0;
     int32_t drawDepthBias = 0;
     uint32_t drawProgram = 0; // the program in use
-    uint32_t lineIndexBuffer = 0; // the line list of a wireframe draw, made by the first
 
     CGlState state;
     CGlShaderCache* shaderCache = nullptr; // made by the first state reset

@@ -761,6 +761,9 @@ void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* m
 {
     if (!water->reflectionTarget)
         return;
+    // The frame may have begun on the window already (a clear after the screen changed, a draw
+    // while preparing): that work is done on the window before the target changes.
+    GrDeviceFlush(HGrDevice());
     GrDeviceSetRenderTarget(HGrDevice(), water->reflectionTarget, 1, HGrTexture());
     const Plane clip = {0, 0, -1, water->surfaceZ + 1};
     GrDeviceSetClipPlanes(HGrDevice(), 1, &clip);

@@ -1433,12 +1433,18 @@ inline std::vector<uint8_t> FormFile()
     return Utf16File(FormText());
 }
 
-// The kit into a test's archive (anything with Put(file id, bytes)): every art file and the form
-// file.
-template <class Archive> void PutKit(Archive* archive)
+// The kit's art into a test's archive (anything with Put(file id, bytes)): every art file as the
+// content writer paints it.
+template <class Archive> void PutArt(Archive* archive)
 {
     for (const ArtSpec& art : Arts())
         archive->Put(art.id, ArtFile(art));
+}
+
+// The whole kit: its art and the form file.
+template <class Archive> void PutKit(Archive* archive)
+{
+    PutArt(archive);
     archive->Put(FORM_FILE_ID, FormFile());
 }
 

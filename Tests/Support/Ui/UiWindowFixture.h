@@ -24,8 +24,7 @@ protected:
         if (!m_started)
             return;
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
+        uicontent::PutArt(&m_archive);
     }
 
     // The window of the size with the scene built inside the context, read back into the ground's

@@ -10,6 +10,7 @@
 #include "Tests/Support/Gles/GlesScenes.h"
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,14 +83,14 @@ protected:
 
     // One batch: the shader record, the layer set and `draws` draws of the geoset.
     unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial,
-                       uint32_t drawType = DDI_CMD_DRAW_GEOSET)
+                       uint32_t drawType = DDI_CMD_DRAW_GEOSET, uint32_t shaderFlags = 0)
     {
         const bool lit = shaderId == kLit;
         CDdiWriter writer;
         writer.BeginBatch();
         DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
         shader->shaderId = shaderId;
-        shader->shaderFlags = lit ? kShaderLit : 0;
+        shader->shaderFlags = (lit ? kShaderLit : 0) | shaderFlags;
         writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
         for (unsigned i = 0; i < draws; ++i)
         {
@@ -144,6 +145,48 @@ TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
     ASSERT_EQ(DrawBatch(2, kMaterial, DDI_CMD_DRAW_DYNAMIC), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 2u);
     ExpectGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
+}
+
+// A wireframe shader draws the edges of each triangle as lines (GL ES has no fill mode): of the
+// scene's quad its four sides and its diagonal, nothing inside. The line list is made with the
+// geometry, so the geoset drawn solid again afterwards fills the quad as before.
+TEST_F(GlDrawTest, WireframeDrawsEachTrianglesEdgesAndTheGeosetStillFillsAfterwards)
+{
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    // Whether a pixel within one of (x, y), in clip space, is drawn.
+    const auto drawnNear = [&](const GlesPixels& p, float x, float y)
+    {
+        const int px = (int)((x + 1) / 2 * (float)p.width), py = (int)((1 - y) / 2 * (float)p.height);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int cx = std::clamp(px + dx, 0, (int)p.width - 1), cy = std::clamp(py + dy, 0, (int)p.height - 1);
+                if (memcmp(&p.bytes[(size_t)cy * p.pitch + 4 * (size_t)cx], clear, 4) != 0)
+                    return true;
+            }
+        return false;
+    };
+    for (const uint32_t drawType : {DDI_CMD_DRAW_GEOSET, DDI_CMD_DRAW_DYNAMIC})
+    {
+        // Two frames: the second draws from what the first made.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+            ASSERT_EQ(DrawBatch(1, kMaterial, drawType, DDI_SHADER_WIREFRAME), DDI_OK);
+            GlesPixels pixels;
+            ASSERT_TRUE(ReadPixels(&pixels));
+            // The sides' midpoints (left, right, bottom, top) and the diagonal's.
+            const float edges[5][2] = {{-0.75f, 0.125f}, {0.75f, 0.125f}, {0, -0.5f}, {0, 0.75f}, {0, 0.125f}};
+            for (const auto& e : edges)
+                EXPECT_TRUE(drawnNear(pixels, e[0], e[1])) << drawType << " frame " << frame << " at " << e[0] << ", " << e[1];
+            // Inside either triangle, off the lines.
+            EXPECT_FALSE(drawnNear(pixels, -0.4f, -0.2f)) << drawType << " frame " << frame;
+            EXPECT_FALSE(drawnNear(pixels, 0.4f, 0.45f)) << drawType << " frame " << frame;
+        }
+        ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+        ASSERT_EQ(DrawBatch(1, kMaterial, drawType), DDI_OK);
+        ExpectGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
+    }
 }
 
 TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)

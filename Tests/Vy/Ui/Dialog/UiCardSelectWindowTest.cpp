@@ -6,7 +6,7 @@
 // tolerance (every channel within 2, at most 0.5 % of the pixels beyond). The pointer over the
 // card lights it (the parent hears of it) and grows it by a tenth; selected, it grows by a fifth
 // and its border shows around the face.
-#include "Tests/Engine/Frame/FrameWindowSupport.h"
+#include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Controls/UiCardSelect.h"
 #include "Vy/Ui/UiDraw.h"
@@ -62,24 +62,21 @@ void ICardBuildScene()
     HandleClose(face);
 }
 
-class UiCardSelectWindow : public frwin::FrameWindowFixture
+class UiCardSelectWindow : public uiwin::UiWindowFixture
 {
 protected:
     void SetUp() override
     {
-        FrameWindowFixture::SetUp();
+        UiWindowFixture::SetUp();
         if (!m_started)
             return;
         s_cards = &m_shot;
-        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
         m_archive.Put(card::CARD_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, card::CARD_COLOR)));
     }
 
     void TearDown() override
     {
-        FrameWindowFixture::TearDown();
+        UiWindowFixture::TearDown();
         CtlShutdown();
         s_cards = nullptr;
     }
@@ -189,9 +186,7 @@ protected:
         return left < 0 ? 0 : right - left;
     }
 
-    TempDir m_dir;
     ICardShot m_shot;
-    CTestArchive m_archive;
 };
 
 TEST_F(UiCardSelectWindow, ASettledCardMatchesItsPictureGrowsUnderThePointerAndShowsItsBorderWhenSelected)

@@ -54,6 +54,30 @@ protected:
 
 } // namespace
 
+// The frame has begun on the window when the reflection pass comes (the frame system clears the
+// depth after a screen change before the views draw): the pass leaves that work done on the
+// window and draws into its own target.
+TEST_F(MapWaterGlesTest, AReflectionPassInAFrameBegunOnTheWindowLeavesTheWindowsClearThere)
+{
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 2000, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -400}, {0, 0, 0}, {0, 1, 0});
+    m_water = MapWaterCreateEmpty();
+    const uint8_t sun[3] = {255, 255, 255};
+    uint32_t reflect = 0;
+    MapWaterUpdate(m_water, 0.0f, {0, 0, -400}, {0, 0.6f, 0.8f}, sun, MapWaterGetDefaultParams(), &reflect);
+    ASSERT_EQ(reflect, 1u);
+
+    const uint32_t red = 0xFFFF0000;
+    GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &red);
+    MapWaterRenderReflection(m_water, 0, nullptr);
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    ASSERT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
+    GrDevicePresent(m_device);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    for (const size_t i : {(size_t)0, pixels.size() / 2 + kWidth / 2, pixels.size() - 1})
+        EXPECT_EQ(pixels[i], red) << "pixel " << i;
+}
+
 TEST_F(MapWaterGlesTest, SeenFromAboveShowsTheAbsorptionColour)
 {
     LogQueue* log = LogQueueCreate(0);

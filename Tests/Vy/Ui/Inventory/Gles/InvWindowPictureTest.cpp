@@ -12,7 +12,7 @@
 // Within 2 everywhere on Mesa. The panel drawn opaque changes 8,326 pixels; a top margin one unit
 // off 1,512 and an edge of another colour 435, both inside the allowance: the edge's four sides
 // and the grid's left and bottom ends are probed as well.
-#include "Tests/Engine/Frame/FrameWindowSupport.h"
+#include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Inventory/Inventory.h"
 
@@ -71,31 +71,25 @@ void IBuildBag()
     FrameSetRect(s_shot->window, {bag::BAG_X, bag::BAG_Y}, {bag::BAG_WIDTH, bag::BAG_HEIGHT});
 }
 
-class InvWindowPicture : public frwin::FrameWindowFixture
+class InvWindowPicture : public uiwin::UiWindowFixture
 {
 protected:
     void SetUp() override
     {
         GameClientsRegisterOnce();
-        FrameWindowFixture::SetUp();
-        if (!m_started)
-            return;
-        s_shot = &m_shot;
-        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
-        for (const uicontent::ArtSpec& art : uicontent::Arts())
-            m_archive.Put(art.id, uicontent::ArtFile(art));
+        UiWindowFixture::SetUp();
+        if (m_started)
+            s_shot = &m_shot;
     }
 
     void TearDown() override
     {
-        FrameWindowFixture::TearDown();
+        UiWindowFixture::TearDown();
         m_shot.session.reset();
         CtlShutdown();
         s_shot = nullptr;
     }
 
-    TempDir m_dir;
-    CTestArchive m_archive;
     IInvShot m_shot;
 };
 
