@@ -136,22 +136,16 @@ TEST_F(TemplatesListTest, EachEntryShowsItsKindsIconBeforeItsName)
     // The icons' art: a folder, the parent folder, a template; each 16 x 16, 2 units in from the
     // left edge and 4 below the top one.
     const std::map<std::string, unsigned> icons = {{"..", 1}, {"Old", 0}, {"Sword", 2}};
-    const unsigned entries = FrameGetChild(list, TEMPLATES_LIST_CHILD_ENTRIES);
-    uint32_t code = 0;
-    for (unsigned item = CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_FIRST, 0, &code); item;
-         item = CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_AFTER, code, &code))
+    for (const Entry& e : Entries(list))
     {
-        TemplatesListKey key = {};
-        FrameSendMsg(item, 86, 0, (uintptr_t)&key);
-        const std::string name = INarrow(key.name);
-        const Rect r = FrameGetOuterRect(item);
+        const Rect r = FrameGetOuterRect(e.frame);
         const float h = r.y1 - r.y0;
         std::vector<std::string> drawn;
-        for (const std::string& line : Redraw(item))
+        for (const std::string& line : Redraw(e.frame))
             if (line.rfind("image:", 0) == 0)
                 drawn.push_back(line);
-        EXPECT_EQ(drawn, std::vector<std::string>{"image:918730:" + std::to_string(icons.at(name)) + "@0:" +
+        EXPECT_EQ(drawn, std::vector<std::string>{"image:918730:" + std::to_string(icons.at(e.name)) + "@0:" +
                                                   ctltest::IRectText({2, h - 20, 18, h - 4})})
-            << name;
+            << e.name;
     }
 }
