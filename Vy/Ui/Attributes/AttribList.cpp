@@ -340,8 +340,9 @@ public:
                 *result = 1;
                 return true;
             case CHAR_MSG_ATTRIB_LEFT:
+                // Only a row the list shows goes: the server may name an attribute it never sent.
                 if (wparam && ((const uint32_t*)wparam)[0] == m_agent && m_agent)
-                    if (const unsigned list = List())
+                    if (const unsigned list = List(); list && AttribListGetRow(m_frameId, ((const uint32_t*)wparam)[1]))
                         FrameSendMsg(list, 86, ((const uint32_t*)wparam)[1], 0);
                 return false;
             case CHAR_MSG_ATTRIB_CHANGED:

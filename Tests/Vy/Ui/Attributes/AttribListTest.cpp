@@ -162,6 +162,14 @@ TEST_F(AttribListTest, RowsAndButtonsFollowTheAgentsRanksAndPoints)
     Do([list] { FrameNotifyParent(FrameGetChild(FrameGetChild(AttribListGetRow(list, 19), ATTRIB_ROW_CHILD_DEC), 0), 7, 0, 0); });
     EXPECT_EQ(s_asked, (std::vector<std::string>{"raise 70 18", "lower 70 19"}));
 
+    // An attribute taken away loses its row; one the list never showed changes nothing.
+    for (const uint32_t attrib : {99u, 18u})
+        Do([attrib] {
+            const uint32_t payload[2] = {70, attrib};
+            FrameBroadcastMsg(CHAR_MSG_ATTRIB_LEFT, (uintptr_t)payload, 0);
+        });
+    EXPECT_EQ(Rows(list, {17, 18, 19}), "17:-e 19:e-");
+
     // Another agent: every row again.
     Do([list] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 71, 0); });
     EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "29:ee");
