@@ -1,7 +1,8 @@
 // The character's build: every player enters with its professions (183), its attribute points
 // (55 {agent, available, total}), its attribute ranks (58 {agent, ids, ranks, values}), its stats
 // (233: experience, faction amounts and totals, level, skill points) and the four faction maxima
-// (234-237), after its control. A rank change the client asks for (14 lower, 15 raise: {agent,
+// (234-237), and the account's record (48 {account name, six statistics}, the sixth its number of
+// characters), after its control. A rank change the client asks for (14 lower, 15 raise: {agent,
 // sequence, attribute}) is checked against the character's professions, the rank limits and its
 // points; either way the realm answers with the attribute as it now stands (59 {agent, attribute,
 // rank, value}), the points (56) and the acknowledgement of the request's sequence (54), so the
@@ -9,6 +10,9 @@
 // may take (182 {agent, one bit a profession}: every one but its primary) follow its professions;
 // a change of the secondary profession (65 {agent, profession}) refunds the ranks of the attributes
 // the character no longer holds and sends the professions, the attribute list and the points again.
+// A whole build (16 {agent, ids, ranks}, a loaded template's) replaces every rank when each
+// attribute is the character's, each rank within the limit and the cost within all its points;
+// the attribute list and the points follow. A build it refuses changes nothing.
 #include "Tools/Realm/RealmPlay.h"
 
 namespace Realm
@@ -21,6 +25,7 @@ enum : uint16_t
     // Client to server.
     kAttribLower = 14, // {agent, sequence, attribute}
     kAttribRaise = 15,
+    kAttribSet = 16,       // {agent, ids, ranks}: a whole build, as a template loads it
     kSecondaryChange = 65, // {agent, profession}
     // Server to client.
     kAttribAck = 54,      // {agent, sequence}
@@ -32,6 +37,7 @@ enum : uint16_t
     kBuildProfessions = 183,   // {agent, primary, secondary, reserved}
     kBuildStats = 233,         // fifteen stats
     kFactionMaxFirst = 234, // .. 237
+    kAccountRecord = 48,    // {account name, six statistics}
 };
 
 // The attributes of each profession (1 to 10) in the game's attribute table; the first is the
@@ -131,16 +137,75 @@ void PlayInstance::SendBuild(unsigned conn)
     send(kBuildStats, stats);
     for (unsigned f = 0; f < 4; ++f)
         send((uint16_t)(kFactionMaxFirst + f), {W(kPlayFactionMax[f])});
+    // The account page's record: the account's name and its statistics, the sixth the number of
+    // characters it holds.
+    send(kAccountRecord, {T(p.character.account), W(0), W(0), W(0), W(0), W(0), W(p.character.accountCharacters)});
+}
+
+void PlayInstance::SetRanks(unsigned conn, const Message& msg, std::string* note)
+{
+    Player& p = m_players.at(conn);
+    const uint32_t agent = msg.values[0].words[0];
+    const std::vector<uint32_t> ids = WordsOfBytes(msg.values[1]), wanted = WordsOfBytes(msg.values[2]);
+    if (agent != p.agent)
+    {
+        *note = "a build for agent " + std::to_string(agent) + ", not the player's own; ignored";
+        return;
+    }
+    if (ids.size() != wanted.size())
+    {
+        *note = "a build of " + std::to_string(ids.size()) + " attributes and " + std::to_string(wanted.size()) +
+                " ranks; refused";
+        return;
+    }
+    // The whole build or nothing: every attribute the character's, every rank within the limit,
+    // the cost within the points it has spent and has left.
+    std::map<uint32_t, uint32_t> ranks;
+    uint32_t cost = 0, spent = 0;
+    for (const auto& [attrib, rank] : p.build.ranks)
+        for (uint32_t r = 0; r < rank; ++r)
+            spent += kRankCost[r];
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        const std::string what = "attribute " + std::to_string(ids[k]) + " at rank " + std::to_string(wanted[k]);
+        if (!PlayBuildHolds(p.character, ids[k]) || wanted[k] > kPlayRankMax || ranks.count(ids[k]))
+        {
+            *note = "a build with " + what + ", which the character may not have; refused";
+            return;
+        }
+        for (uint32_t r = 0; r < wanted[k]; ++r)
+            cost += kRankCost[r];
+        if (wanted[k])
+            ranks[ids[k]] = wanted[k];
+    }
+    if (cost > p.build.pointsAvail + spent)
+    {
+        *note = "a build of " + std::to_string(cost) + " points, " + std::to_string(p.build.pointsAvail + spent) +
+                " to spend; refused";
+        return;
+    }
+    p.build.pointsAvail = p.build.pointsAvail + spent - cost;
+    p.build.ranks = std::move(ranks);
+    *note = "a build of " + std::to_string(ids.size()) + " attributes taken, " + std::to_string(p.build.pointsAvail) +
+            " points left";
+    m_send(conn, kAttribList, {W(agent), BW(IAttribWords(p.build))});
+    if (m_players.count(conn))
+        m_send(conn, kAttribPoints, {W(agent), W(p.build.pointsAvail)});
 }
 
 bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string* note)
 {
-    if (msg.id != kAttribLower && msg.id != kAttribRaise && msg.id != kSecondaryChange)
+    if (msg.id != kAttribLower && msg.id != kAttribRaise && msg.id != kAttribSet && msg.id != kSecondaryChange)
         return false;
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return false;
     Player& p = it->second;
+    if (msg.id == kAttribSet)
+    {
+        SetRanks(conn, msg, note);
+        return true;
+    }
     if (msg.id == kSecondaryChange)
     {
         const uint32_t agent = msg.values[0].words[0], profession = msg.values[1].words[0];

@@ -152,6 +152,9 @@ struct PlayCharacter
     bool pvp = false; // a PvP character: its player info carries flag 11 and it makes PvP items
     // What it wears: the composite items of its summary (at most five), with their dyes.
     std::vector<std::pair<uint16_t, uint16_t>> outfit;
+    // Its account: the login name and how many characters the account holds.
+    std::u16string account;
+    uint32_t accountCharacters = 0;
 };
 // The build a character enters with.
 PlayBuild PlayStartingBuild(const PlayCharacter& c);
@@ -494,6 +497,7 @@ private:
     void SearchAsk(uint32_t from, uint32_t to, bool on);
     // The character's build (RealmBuild.cpp).
     void SendBuild(unsigned conn);
+    void SetRanks(unsigned conn, const Message& msg, std::string* note);
     bool OnBuildMessage(unsigned conn, const Message& msg, std::string* note);
     // The stylist and the mercenary roster (RealmStyle.cpp): features and hero records on entry,
     // the vendor's options, restyles and mercenaries.

@@ -732,6 +732,8 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
         }
         PlayCharacter character;
         character.name = played->name;
+        character.account = std::u16string(account->name.begin(), account->name.end());
+        character.accountCharacters = (uint32_t)account->characters.size();
         const std::vector<uint8_t>& summary = played->data;
         if (summary.size() >= 32)
         {

@@ -18,8 +18,10 @@
 //   the badges and the professions line (24 each; only the player's name is given) 6 to its
 //   right, 6, the experience panel, 6 and the tab control filling the rest. The doll draws
 //   nothing here. The name is at the top of its line in the text style's colour (white).
-// - An attribute row: decrease button, increase button and level 32 x 32 each, 6, the name in the
-//   rest of the row; the row is 32 high and 2 apart from the next, the first at the list's top.
+// - An attribute row: decrease button, increase button and level 32 wide each, 6, the name in the
+//   rest of the row; the level display keeps a unit free above and below its 32 high number, so
+//   the row is 34 high, the buttons and the number 32 high centred in it, and 2 apart from the
+//   next, the first at the list's top.
 //   A rank button shows its art's image of the state (normal 0, lit 1, pressed 2, disabled 3, the
 //   increase button's four after the decrease button's) over a 32 x 32 square centred in it, the
 //   image spanning its cell less half a texel at each side, and its caption centred in the square
@@ -141,10 +143,10 @@ void IScene()
     // The attribute list and its one row.
     const float listRight = w.x0 + 230;
     {
-        const Box row = {w.x0, w.y1 - 32, listRight, w.y1};
-        const Box dec = {row.x0, row.y0, row.x0 + 32, row.y1};
-        const Box inc = {dec.x1, row.y0, dec.x1 + 32, row.y1};
-        const Box level = {inc.x1, row.y0, inc.x1 + 32, row.y1};
+        const Box row = {w.x0, w.y1 - 34, listRight, w.y1};
+        const Box dec = {row.x0, row.y0 + 1, row.x0 + 32, row.y1 - 1};
+        const Box inc = {dec.x1, dec.y0, dec.x1 + 32, dec.y1};
+        const Box level = {inc.x1, dec.y0, inc.x1 + 32, dec.y1};
         const Box name = {level.x1 + 6, row.y0, row.x1, row.y1};
         // The character stands in an outpost: the decrease button is enabled; the increase button
         // is disabled while the points fall short of the cost.

@@ -223,6 +223,7 @@ void MainRegisterHud()
     UiCreditsSetChapterProc(CreditsFillCategory);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"DeckBuilder"), GmDeckBuilderProc);
+    AttribSetBuildFrameProc(GmDeckBuilderProc);
     GmViewDialogSetProc(IDialogRow(u"PvpItemCreate"), PvpItemCreateProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);

@@ -93,6 +93,15 @@ inline Value BW(const std::vector<uint32_t>& words)
             bytes.push_back((uint8_t)(w >> (8 * b)));
     return B(std::move(bytes));
 }
+// The 32-bit words of an Array field of 4-byte elements (BW's inverse); a partial word is left out.
+inline std::vector<uint32_t> WordsOfBytes(const Value& v)
+{
+    std::vector<uint32_t> words;
+    for (size_t at = 0; at + 4 <= v.bytes.size(); at += 4)
+        words.push_back((uint32_t)v.bytes[at] | (uint32_t)v.bytes[at + 1] << 8 | (uint32_t)v.bytes[at + 2] << 16 |
+                        (uint32_t)v.bytes[at + 3] << 24);
+    return words;
+}
 inline Value T(std::u16string v)
 {
     return {{}, {}, std::move(v)};

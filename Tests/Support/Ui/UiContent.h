@@ -84,6 +84,10 @@ constexpr uint32_t RANK_BUTTONS_ART = 918720;
 // The faction page's icons, by faction: a coloured shield of its own shape each.
 constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
 
+// The template list's entry icons: a folder, the parent folder (a folder with an arrow up) and a
+// template (a written page), 16 x 16 each side by side.
+constexpr uint32_t TEMPLATE_ICONS_ART = 918730;
+
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
 constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
@@ -274,6 +278,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The faction page's four icons (PaintFactionIcon), 32 x 32 each.
         {FACTION_ICON_ARTS[0], 32, 32, 0, 0}, {FACTION_ICON_ARTS[1], 32, 32, 0, 0},
         {FACTION_ICON_ARTS[2], 32, 32, 0, 0}, {FACTION_ICON_ARTS[3], 32, 32, 0, 0},
+        // The template list's three entry icons (PaintTemplateIcons), 16 x 16 each.
+        {TEMPLATE_ICONS_ART, 64, 16, 16, 16},
     });
     return s_arts;
 }
@@ -702,6 +708,38 @@ inline void PaintRankButtons(std::vector<uint32_t>* px)
         }
 }
 
+// The template list's icons on a transparent ground: in cell 0 a folder (a tab over a tan body),
+// in cell 1 the same folder with a dark arrow pointing up on it, in cell 2 a light page with a
+// folded corner and three dark lines of writing.
+inline void PaintTemplateIcons(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            const unsigned cell = x / 16, cx = x % 16;
+            uint32_t c = 0;
+            if (cell < 2)
+            {
+                const bool tab = y >= 2 && y < 4 && cx >= 1 && cx < 7;
+                const bool body = y >= 4 && y < 14 && cx >= 1 && cx < 15;
+                if (tab || body)
+                    c = (y == 4 || y == 13 || cx == 1 || cx == 14) ? 0xFF8C6420u : 0xFFD2AA50u;
+                // The arrow: a head from row 6 widening down to row 9, a stem to row 12.
+                const int dx = std::abs((int)cx * 2 + 1 - 16) / 2;
+                if (cell == 1 && ((y >= 6 && y < 10 && dx <= (int)y - 6) || (y >= 10 && y < 13 && dx == 0)))
+                    c = 0xFF3C2810u;
+            }
+            else if (cell == 2 && cx >= 3 && cx < 13 && y >= 1 && y < 15)
+            {
+                const bool corner = cx >= 10 && y < 4 && (cx - 10) + (3 - y) > 2;
+                const bool line = (y == 6 || y == 9 || y == 12) && cx >= 5 && cx < 11;
+                if (!corner)
+                    c = line ? 0xFF505050u : (cx == 3 || cx == 12 || y == 1 || y == 14) ? 0xFFA0A0A0u : 0xFFF0F0E6u;
+            }
+            (*px)[(size_t)y * 64 + x] = c;
+        }
+}
+
 // A faction's icon on a transparent ground: a shield (a box with a pointed foot) of the
 // faction's colour with a darker rim and a light mark of the faction's shape on it (a bar, a
 // ring, a diamond, a cross).
@@ -966,6 +1004,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintRankButtons(&px);
     if (art.id == ITEM_FRAME_ART || art.id == ITEM_OVERLAY_ART)
         PaintItemSlotArt(&px, art);
+    if (art.id == TEMPLATE_ICONS_ART)
+        PaintTemplateIcons(&px);
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

@@ -20,14 +20,16 @@
 
 enum : uint32_t
 {
-    ATTRIB_CHILD_BUILD = 0, // the attribute list of the shown agent
+    ATTRIB_CHILD_BUILD = 0, // the attribute list of the shown agent; the mobile HUD's build chooser
+    ATTRIB_CHILD_BUILD_PROFESSION = 1, // mobile HUD: the build profession line and template menu
+    ATTRIB_CHILD_BUILD_ATTRIBS = 2,    // mobile HUD: the build attribute panel
     ATTRIB_CHILD_STATS = 3, // the experience panel
     ATTRIB_CHILD_DOLL = 4,
     ATTRIB_CHILD_TABS = 5,
     ATTRIB_CHILD_NAME = 6,
     ATTRIB_CHILD_BADGE = 7, // the player's badges
     ATTRIB_CHILD_PROFESSIONS = 8,
-    ATTRIB_CHILD_TEMPLATES = 9, // the skill template menu
+    ATTRIB_CHILD_TEMPLATES = 9, // the skill template menu (the desktop's)
 
     ATTRIB_TAB_ACCOUNT = 0,
     ATTRIB_TAB_FACTIONS = 1,
@@ -50,6 +52,10 @@ uintptr_t AttribStatsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 uintptr_t AttribFactionsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t AttribAccountProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t AttribTitlesProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The build frame (a GmDeckBuilderCreate record) that the mobile HUD's window makes its build
+// panels and build tab of, registered at start-up; without one they are left out.
+void AttribSetBuildFrameProc(FrameProc proc);
 
 // The tab a new window selects: the one last chosen, none yet (ATTRIB_TAB_NONE) giving the build
 // tab on the mobile HUD and the faction tab elsewhere, and the build tab only on the mobile HUD.

@@ -17,9 +17,12 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Templates/TemplatesStorageMenu.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -36,8 +39,13 @@ constexpr float WINDOW_MIN_WIDTH = 460, BUILD_MIN_WIDTH = 50, PAD = 6, STAT_LINE
 constexpr float MENU_SIZE = 24, DOLL_SIZE = 96, BADGE_HEIGHT = 24;
 constexpr uint32_t DOLL_STYLES = 0x2100;
 constexpr uint32_t DOLL_POSE[2] = {0, 1}, DOLL_INPUT[3] = {0, 0, 14};
+// The mobile HUD's build panels: {child code, parts}, in the order they are made.
+constexpr uint32_t MOBILE_PANELS[3][2] = {{ATTRIB_CHILD_BUILD, DECK_PART_HEROES},
+                                          {ATTRIB_CHILD_BUILD_ATTRIBS, DECK_PART_ATTRIBS},
+                                          {ATTRIB_CHILD_BUILD_PROFESSION, DECK_PART_PROFESSION}};
 
 uint32_t s_lastTab = ATTRIB_TAB_NONE;
+FrameProc s_buildProc = nullptr;
 
 // ---- The experience panel ----------------------------------------------------------------------
 
@@ -102,10 +110,10 @@ private:
 
 // ---- The window --------------------------------------------------------------------------------
 
-void IAddTab(unsigned tabs, uint32_t index, uint32_t caption, FrameProc page)
+void IAddTab(unsigned tabs, uint32_t index, uint32_t caption, FrameProc page, uintptr_t pageParam = 0)
 {
     const CtlBtnCreateParam param = {TextEncodeString(caption)};
-    CtlPageAddPage(tabs, {(uintptr_t)&param, 0, index, page, 0});
+    CtlPageAddPage(tabs, {(uintptr_t)&param, 0, index, page, pageParam});
 }
 
 class CAttribFrame : public CtlInstance<CAttribFrame>
@@ -122,8 +130,23 @@ public:
         FrameSendMsg(doll, DOLL_MSG_SET_POSE, (uintptr_t)DOLL_POSE, 0);
         FrameSendMsg(doll, DOLL_MSG_SET_INTERACTION, (uintptr_t)DOLL_INPUT, 0);
         FrameSendMsg(doll, DOLL_MSG_SET_AGENT, m_agent, 0);
-        // Until the deck builder's panels exist, the window holds the agent's attribute list.
-        FrameCreate(m_frameId, 0x1300, ATTRIB_CHILD_BUILD, AttribListProc, m_agent, nullptr);
+        if (m_mobile && s_buildProc)
+        {
+            // The build frames' chooser, attribute panel and profession line with the template
+            // menu, in a column of their own; the chooser picks the controlled character, and the
+            // later panels take its agent when it is told to every build frame.
+            for (const uint32_t (&panel)[2] : MOBILE_PANELS)
+            {
+                const GmDeckBuilderCreate record = {m_agent, panel[1]};
+                FrameCreate(m_frameId, 0, panel[0], s_buildProc, (uintptr_t)&record, nullptr);
+            }
+            FrameBroadcastMsg(DECK_MSG_AGENT, m_agent, 0);
+        }
+        else if (!m_mobile)
+        {
+            // The desktop window holds the agent's attribute list and its skill template menu.
+            FrameCreate(m_frameId, 0x1300, ATTRIB_CHILD_BUILD, AttribListProc, m_agent, nullptr);
+        }
         FrameCreate(m_frameId, 0, ATTRIB_CHILD_STATS, AttribStatsProc, 0, nullptr);
         const unsigned tabs = FrameCreate(m_frameId, 0, ATTRIB_CHILD_TABS, UiCtlPageFrameProc, 0, u"Tabs");
         FrameCreate(m_frameId, CTLTEXT_STYLE_SINGLE_LINE, ATTRIB_CHILD_PROFESSIONS, CtlTextProc, 0, nullptr);
@@ -132,17 +155,24 @@ public:
             CtlTextSetCodedText(name, player);
         const unsigned badge = FrameCreate(m_frameId, 0, ATTRIB_CHILD_BADGE, GmCtlBadgeListProc, w.playerBadge(), nullptr);
         FrameSendMsg(badge, GM_BADGE_MSG_TIP_PARAM, 1, 0);
-        // The skill template menu, for the shown agent, beside the name.
-        const unsigned menu = FrameCreate(m_frameId, 0, ATTRIB_CHILD_TEMPLATES, TemplatesStorageMenuProc, 0, nullptr);
-        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
-        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, 0);
+        if (!m_mobile)
+        {
+            // The skill template menu, for the shown agent, beside the name.
+            const unsigned menu = FrameCreate(m_frameId, 0, ATTRIB_CHILD_TEMPLATES, TemplatesStorageMenuProc, 0, nullptr);
+            FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
+            FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, 0);
+        }
         if (tabs)
         {
             IAddTab(tabs, ATTRIB_TAB_FACTIONS, TEXT_TAB_FACTIONS, AttribFactionsProc);
             IAddTab(tabs, ATTRIB_TAB_TITLES, TEXT_TAB_TITLES, AttribTitlesProc);
             IAddTab(tabs, ATTRIB_TAB_ACCOUNT, TEXT_TAB_ACCOUNT, AttribAccountProc);
-            if (m_mobile)
-                IAddTab(tabs, ATTRIB_TAB_BUILD, TEXT_TAB_BUILD, nullptr);
+            if (m_mobile && s_buildProc)
+            {
+                // The skill deck of the shown agent.
+                const GmDeckBuilderCreate record = {m_agent, DECK_PART_SKILLS};
+                IAddTab(tabs, ATTRIB_TAB_BUILD, TEXT_TAB_BUILD, s_buildProc, (uintptr_t)&record);
+            }
             FrameSendMsg(tabs, PAGE_MSG_SELECT, AttribFirstTab(s_lastTab, m_mobile), 0);
         }
         Professions();
@@ -154,7 +184,19 @@ public:
     void SetupLayout(Ui::CLayout* layout) override
     {
         layout->BeginRow(3, 3, 1);
-        layout->AddFrame(ATTRIB_CHILD_BUILD, 0, 3, 1)->SetDims({WINDOW_MIN_WIDTH / 2, 0}, Ui::CLayout::DIMS_TYPE_EXACT);
+        if (m_mobile)
+        {
+            // The build panels in a column of a third of the window, the chooser at the top.
+            layout->BeginColumn(0, 3, 1)->SetDims({std::max(BUILD_MIN_WIDTH, WINDOW_MIN_WIDTH / 3), 0}, Ui::CLayout::DIMS_TYPE_EXACT);
+            layout->AddFrame(ATTRIB_CHILD_BUILD, 3, 0, 1);
+            layout->AddSpacer(PAD, 1, 0);
+            layout->AddFrame(ATTRIB_CHILD_BUILD_PROFESSION, 3, 0, 1);
+            layout->AddSpacer(PAD, 1, 0);
+            layout->AddFrame(ATTRIB_CHILD_BUILD_ATTRIBS, 3, 3, 1);
+            layout->EndGroup();
+        }
+        else
+            layout->AddFrame(ATTRIB_CHILD_BUILD, 0, 3, 1)->SetDims({WINDOW_MIN_WIDTH / 2, 0}, Ui::CLayout::DIMS_TYPE_EXACT);
         layout->AddSpacer(PAD, 0, 1);
         layout->BeginColumn(3, 3, 1);
         // The doll at the left of the name, badges and professions.
@@ -176,7 +218,6 @@ public:
         layout->AddFrame(ATTRIB_CHILD_TABS, 3, 3, 1)->SetDims({WINDOW_MIN_WIDTH / 2, 200}, Ui::CLayout::DIMS_TYPE_MIN);
         layout->EndGroup();
         layout->EndGroup();
-        (void)BUILD_MIN_WIDTH;
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -196,8 +237,12 @@ public:
                 {
                     m_agent = (uint32_t)wparam;
                     FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_DOLL), DOLL_MSG_SET_AGENT, m_agent, 0);
-                    FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_BUILD), ATTRIB_LIST_MSG_SET_AGENT, m_agent, 0);
-                    FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_TEMPLATES), TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
+                    // The mobile HUD's build panels follow the build frames' agent themselves.
+                    if (!m_mobile)
+                    {
+                        FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_BUILD), ATTRIB_LIST_MSG_SET_AGENT, m_agent, 0);
+                        FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_TEMPLATES), TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
+                    }
                     Professions();
                     if (const uint16_t* name = AttribWorldGet().agentName(m_agent))
                         CtlTextSetCodedText(FrameGetChild(m_frameId, ATTRIB_CHILD_NAME), name);
@@ -259,6 +304,11 @@ uintptr_t AttribFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 uintptr_t AttribStatsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CAttribStats::FrameProc(hdr, wparam, lparam);
+}
+
+void AttribSetBuildFrameProc(FrameProc proc)
+{
+    s_buildProc = proc;
 }
 
 uint32_t AttribGetLastTab()

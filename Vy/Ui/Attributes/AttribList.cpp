@@ -31,6 +31,7 @@ constexpr uint32_t NAME_COLOR = 0xFFFFEAB8;
 constexpr uint32_t TEXT_NUMBER = 4;
 constexpr uint32_t BUTTON_NOTIFY_PRESSED = 7;
 constexpr float BUTTON_SIZE = 32, LEVEL_WIDTH = 32, ATTRIB_ROW_GAP = 2;
+constexpr Rect LEVEL_INSETS = {0, 1, 0, 1};
 constexpr uint32_t RANK_BUTTON_STYLES = CTLBTN_STYLE_NO_INDICATOR | 0x80;
 constexpr unsigned RANK_ART_IMAGES = 8;
 constexpr uint32_t RANK_ART_FLAGS = 18;
@@ -233,8 +234,15 @@ public:
         layout->EndGroup();
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
+        if (hdr.msgId == FRAME_MSG_GET_INSETS && lparam)
+        {
+            // A unit above and below the number, so that it stands level with the buttons' captions.
+            *(Rect*)lparam = LEVEL_INSETS;
+            *result = 0;
+            return true;
+        }
         if (hdr.msgId == CHAR_MSG_ATTRIB_CHANGED && IIsEntryOf(wparam, m_agent, m_attrib))
             Refresh();
         else if (hdr.msgId == CHAR_MSG_ATTRIB_POINTS && wparam && *(const uint32_t*)wparam == m_agent)
@@ -332,8 +340,9 @@ public:
                 *result = 1;
                 return true;
             case CHAR_MSG_ATTRIB_LEFT:
+                // Only a row the list shows goes: the server may name an attribute it never sent.
                 if (wparam && ((const uint32_t*)wparam)[0] == m_agent && m_agent)
-                    if (const unsigned list = List())
+                    if (const unsigned list = List(); list && AttribListGetRow(m_frameId, ((const uint32_t*)wparam)[1]))
                         FrameSendMsg(list, 86, ((const uint32_t*)wparam)[1], 0);
                 return false;
             case CHAR_MSG_ATTRIB_CHANGED:

@@ -28,6 +28,7 @@ constexpr uint32_t BUTTON_MSG_SET_CHECK = 85, BUTTON_MSG_GET_CHECK = 86, NOTIFY_
 constexpr uint32_t LIST_MSG_SORT_HANDLER = 98, LIST_MSG_SORT_ONE = 95;
 constexpr uint32_t NO_TIER = 0xFFFFFFFF;
 constexpr float LINE_GAP = 6;
+constexpr Vec2 TIP_OFFSET = {32, 0};
 
 // The title's minimum tier that may be displayed (the record's eighth word).
 uint32_t IMinTier(const CharTitle& t)
@@ -73,6 +74,8 @@ public:
             FrameSendMsg(badge, GM_BADGE_MSG_TEXT, (uintptr_t)&text, 0);
         }
         AttribSetSeparator(m_frameId, LINE_CHILD_SEPARATOR, true);
+        // The tip opens beside the line's top right corner, clear of the pointer.
+        FrameSetTipPosition(m_frameId, FRAME_TIP_RIGHT | FRAME_TIP_TOP, FRAME_TIP_LEFT | FRAME_TIP_BOTTOM, &TIP_OFFSET);
         // A press anywhere on the line ticks or unticks it.
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
         Refresh();

@@ -2,6 +2,7 @@
 #include "Vy/Ui/Templates/TemplatesList.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Os/Exe/ExePath.h"
@@ -11,11 +12,13 @@
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Account/AcctTemplateStore.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Templates/TemplatesHelpers.h"
 #include "Vy/Ui/Templates/TemplatesSummary.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
 
@@ -33,6 +36,9 @@ constexpr uint32_t COLOR_ERROR_SELECTED = 0xFFB4B4B4, COLOR_ERROR = 0xFFA0A0A0;
 constexpr float ENTRY_TEXT_LEFT = 20, ENTRY_MIN_HEIGHT = 20, TIP_WIDE_ENTRY = 250;
 constexpr uint32_t TIP_VALUE = 10;
 constexpr float WAIT_FADE_SECONDS = 0.25f;
+constexpr unsigned ICON_SIDE = 16, ICON_IMAGES = 3;
+constexpr float ICON_LEFT = 2, ICON_BELOW_TOP = 4;
+constexpr uint32_t ICON_ART_FLAGS = 18;
 
 enum IEntryKind : uint32_t
 {
@@ -53,6 +59,12 @@ uint32_t IEntryCode(IEntryKind kind, uint32_t id)
     return kind == ENTRY_PARENT ? TEMPLATES_LIST_PARENT_CODE : kind == ENTRY_FOLDER ? 2 * id : 2 * id + 1;
 }
 
+// The entry kind's icon in the shared image list.
+unsigned IIcon(IEntryKind kind)
+{
+    return kind == ENTRY_PARENT ? TEMPLATES_LIST_ICON_PARENT : kind == ENTRY_FOLDER ? TEMPLATES_LIST_ICON_FOLDER : TEMPLATES_LIST_ICON_TEMPLATE;
+}
+
 // A folder's name: its path after the last backslash.
 const char16_t* IFolderName(uint32_t dirId)
 {
@@ -61,9 +73,25 @@ const char16_t* IFolderName(uint32_t dirId)
     return slash ? slash + 1 : path;
 }
 
+// The entries' icons (folder, parent, template), one image list for every entry; it lives while
+// any entry does.
+HFrameImageList s_icons;
+
 class CTemplatesEntry : public CtlInstance<CTemplatesEntry>
 {
 public:
+    static void OnClassInit()
+    {
+        ASSERT_TEXT(!s_icons, "!s_icons");
+        s_icons = UiImageListCreate(TEMPLATES_LIST_ICON_ART, 0, UI_ART_OP, ICON_ART_FLAGS, {ICON_SIDE, ICON_SIDE},
+                                    {TEMPLATES_LIST_ICON_ART_WIDTH, ICON_SIDE}, ICON_IMAGES);
+    }
+    static void OnClassShutdown()
+    {
+        HandleCloseSafe(s_icons);
+        s_icons = HFrameImageList();
+    }
+
     void OnCreate(uintptr_t createParam)
     {
         const IEntryCreate& c = *(const IEntryCreate*)createParam;
@@ -130,6 +158,18 @@ public:
                 FrameNotifyParent(m_frameId, ENTRY_NOTIFY_SELECT, 0, 0);
                 if (m.flags & FRAME_MOUSE_FLAG_DOUBLE)
                     FrameNotifyParent(m_frameId, ENTRY_NOTIFY_ACTIVATE, 0, 0);
+                break;
+            }
+            case FRAME_MSG_PAINT:
+            {
+                // The kind's icon before the name, a little below the top edge.
+                const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+                if ((paint.layers & 0x1) && s_icons)
+                {
+                    const Rect& r = paint.outer;
+                    const float top = r.y1 - ICON_BELOW_TOP, left = r.x0 + ICON_LEFT;
+                    UiAddImage(m_frameId, {left, top - ICON_SIDE, left + ICON_SIDE, top}, s_icons, IIcon(m_kind), 0);
+                }
                 break;
             }
             case FRAME_MSG_LAYOUT:

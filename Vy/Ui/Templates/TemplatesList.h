@@ -42,6 +42,11 @@ enum : uint32_t
     TEMPLATES_MSG_SECONDARY_BITS = 0x1000004D,
 };
 
+// The entries' icons: three 16 x 16 images side by side in a 64 x 16 art file, by entry kind.
+constexpr uint32_t TEMPLATES_LIST_ICON_ART = 918730;
+constexpr unsigned TEMPLATES_LIST_ICON_ART_WIDTH = 64;
+constexpr unsigned TEMPLATES_LIST_ICON_FOLDER = 0, TEMPLATES_LIST_ICON_PARENT = 1, TEMPLATES_LIST_ICON_TEMPLATE = 2;
+
 struct TemplatesListSel
 {
     uint32_t id;         // template id, folder id, 0 for the parent entry or nothing

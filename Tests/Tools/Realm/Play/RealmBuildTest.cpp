@@ -23,7 +23,7 @@ class RealmBuildTest : public RealmValeFixture
 protected:
     RealmBuildTest() : RealmValeFixture(ValeContent(730010), {}, Joined::Nobody)
     {
-        instance.Join(kClient, {u"Aren Vale", 0, kPrimary << 20, kSecondary}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, kPrimary << 20, kSecondary, false, {}, u"aren@orrendel.test", 2}, 1);
         s.Sent();
         s.Trace();
         clientGot.clear();
@@ -77,6 +77,58 @@ TEST_F(RealmBuildTest, ThePlayerEntersWithItsBuildStatsAndFactions)
         EXPECT_EQ(CharCliGetStat(stat), Realm::kPlayStats[stat]) << stat;
     for (unsigned f = 0; f < 4; ++f)
         EXPECT_EQ(CharCliGetFactionValue(f), Realm::kPlayFactionMax[f]) << f;
+    // The account page's record: the account's name, and its characters as the sixth statistic.
+    const CharAcctNameData* account = CharCliGetAcctNameData();
+    ASSERT_TRUE(account);
+    ASSERT_TRUE(account->name);
+    EXPECT_EQ(std::u16string(account->name), u"aren@orrendel.test");
+    EXPECT_EQ(account->values[5], 2u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+TEST_F(RealmBuildTest, LoadingASkillTemplateTakesItsSecondaryProfessionAndItsRanksAsAWhole)
+{
+    // What loading a template asks: the secondary profession (65), then the whole build (16).
+    const uint32_t me = instance.AgentOf(kClient);
+    CharCliSendMsg65(me, 3);
+    EXPECT_EQ(Serve(true), (std::vector<uint16_t>{183, 182, 58, 56}));
+    ASSERT_EQ(CharCliAgentGetSecondaryProfession(me), 3u);
+    const auto cost = [](int32_t rank) {
+        int32_t points = 0;
+        for (int32_t r = 0; r < rank; ++r)
+            points += CharDataAttribGetRankCost(r);
+        return points;
+    };
+    // Profession 3's attributes but its primary one (16) came with it.
+    const uint32_t ids[3] = {17, 18, 13}, ranks[3] = {8, 5, 4};
+    CharCliAttribSendSet(me, 3, ids, ranks);
+    EXPECT_EQ(Serve(true), (std::vector<uint16_t>{58, 56}));
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(CharCliAttribGet(me, ids[k])->baseValue, (int32_t)ranks[k]) << ids[k];
+    EXPECT_EQ(CharCliAttribGet(me, 19)->baseValue, 0);
+    const int32_t left = 200 - cost(8) - cost(5) - cost(4);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(me), left);
+
+    // Builds the realm refuses leave every rank as it was.
+    struct Case
+    {
+        std::vector<uint32_t> ids, ranks;
+        const char* note;
+    };
+    const Case refused[] = {
+        {{17, 16}, {1, 1}, "may not have"},            // the secondary profession's primary attribute
+        {{17}, {13}, "may not have"},                  // past the last rank
+        {{17, 17}, {1, 2}, "may not have"},            // one attribute twice
+        {{17, 18, 19}, {12, 12, 12}, "to spend"},      // more than all the points
+    };
+    for (const Case& c : refused)
+    {
+        CharCliAttribSendSet(me, (unsigned)c.ids.size(), c.ids.data(), c.ranks.data());
+        EXPECT_TRUE(Serve(true).empty()) << c.note;
+        EXPECT_NE(notes.back().find(c.note), std::string::npos) << notes.back();
+        EXPECT_EQ(CharCliAttribGet(me, 17)->baseValue, 8);
+        EXPECT_EQ(CharCliAttribGetPointsAvail(me), left);
+    }
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 

@@ -11,6 +11,10 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Base/Rtl/Prop.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Deck/Deck.h"
+#include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Tests/Support/Ui/QuietDollWorld.h"
 
@@ -158,6 +162,14 @@ TEST_F(AttribListTest, RowsAndButtonsFollowTheAgentsRanksAndPoints)
     Do([list] { FrameNotifyParent(FrameGetChild(FrameGetChild(AttribListGetRow(list, 19), ATTRIB_ROW_CHILD_DEC), 0), 7, 0, 0); });
     EXPECT_EQ(s_asked, (std::vector<std::string>{"raise 70 18", "lower 70 19"}));
 
+    // An attribute taken away loses its row; one the list never showed changes nothing.
+    for (const uint32_t attrib : {99u, 18u})
+        Do([attrib] {
+            const uint32_t payload[2] = {70, attrib};
+            FrameBroadcastMsg(CHAR_MSG_ATTRIB_LEFT, (uintptr_t)payload, 0);
+        });
+    EXPECT_EQ(Rows(list, {17, 18, 19}), "17:-e 19:e-");
+
     // Another agent: every row again.
     Do([list] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 71, 0); });
     EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "29:ee");
@@ -196,6 +208,13 @@ TEST_F(AttribListTest, ARaisedAttributeGetsItsRowAndTheLevelItsColour)
         FrameSendMsg(text, 85, 0, (uintptr_t)&color);
     });
     EXPECT_EQ(color, ATTRIB_COLOR_EVEN);
+
+    // The number keeps a unit free above and below it within its level display.
+    const unsigned level = FrameGetChild(AttribListGetRow(list, 23), ATTRIB_ROW_CHILD_LEVEL);
+    const Rect outer = FrameGetOuterRect(level), number = FrameGetOuterRect(FrameGetChild(level, 0));
+    EXPECT_FLOAT_EQ(number.y0 - outer.y0, 1);
+    EXPECT_FLOAT_EQ(outer.y1 - number.y1, 1);
+    EXPECT_FLOAT_EQ(number.x0, outer.x0);
 }
 
 TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
@@ -220,6 +239,65 @@ TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
     window = At(AttribFrameProc, {0, 0, 700, 500});
     Steps(2);
     EXPECT_EQ(current(), (uint32_t)ATTRIB_TAB_TITLES);
+}
+
+// A build frame of the game's: what it was made with, and the agents it was told.
+struct IBuildFrame
+{
+    uint32_t code, agent, parts;
+    std::vector<uint32_t> told;
+};
+std::map<unsigned, IBuildFrame> s_builds; // by frame
+
+uintptr_t IBuildProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const GmDeckBuilderCreate& record = **(const GmDeckBuilderCreate* const*)wparam;
+        s_builds[hdr.frameId] = {FrameGetChildCode(hdr.frameId), record.agent, record.parts, {}};
+        FrameRegisterMsg(hdr.frameId, DECK_MSG_AGENT);
+    }
+    else if (hdr.msgId == DECK_MSG_AGENT && s_builds.count(hdr.frameId))
+        s_builds[hdr.frameId].told.push_back((uint32_t)wparam);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(AttribListTest, OnTheMobileHudTheWindowHoldsTheBuildPanelsAndOpensOnTheBuildTab)
+{
+    s_builds.clear();
+    // The HUD's switch asks the mission client whether the player observes.
+    void* mission = MissionCliContextCreate();
+    Do([mission] {
+        PropSetSlot(PROP_SLOT_MISSION, mission);
+        AttribSetBuildFrameProc(IBuildProc);
+        GmViewSetMobileHud(true);
+    });
+    const unsigned window = At(AttribFrameProc, {0, 0, 900, 600});
+    Steps(2);
+    // The chooser, attribute and profession panels, each of the controlled character, all told
+    // its agent once they exist; the build tab's page shows that agent's skill deck.
+    std::map<uint32_t, std::string> made; // by child code: "parts agent told..."
+    unsigned page = 0;
+    Do([&] { FrameSendMsg(FrameGetChild(window, ATTRIB_CHILD_TABS), 88, ATTRIB_TAB_BUILD, (uintptr_t)&page); });
+    for (const auto& [frame, b] : s_builds)
+    {
+        std::string line = std::to_string(b.parts) + " " + std::to_string(b.agent);
+        for (uint32_t agent : b.told)
+            line += " " + std::to_string(agent);
+        made[frame == page ? 100 : FrameGetParent(frame) == window ? b.code : 200] = line;
+    }
+    EXPECT_EQ(made, (std::map<uint32_t, std::string>{{0, "1 70 70"}, {1, "16 70 70"}, {2, "8 70 70"}, {100, "2 70"}}));
+    uint32_t current = 99;
+    FrameSendMsg(FrameGetChild(window, ATTRIB_CHILD_TABS), 87, 0, (uintptr_t)&current);
+    EXPECT_EQ(current, (uint32_t)ATTRIB_TAB_BUILD);
+    EXPECT_FALSE(FrameGetChild(window, ATTRIB_CHILD_TEMPLATES)); // the profession panel holds the menu
+    Do([window] {
+        FrameDestroy(window);
+        GmViewSetMobileHud(false);
+        AttribSetBuildFrameProc(nullptr);
+        PropSetSlot(PROP_SLOT_MISSION, nullptr);
+    });
+    MissionCliContextDestroy(mission);
 }
 
 TEST_F(AttribListTest, TheWindowShowsTheAgentsDollAndFollowsThePlayersBadges)
@@ -319,6 +397,18 @@ TEST_F(AttribListTest, TitleLinesShowTheirBadgesSeparatorsAndTickOnAPress)
         return out;
     };
     EXPECT_EQ(lines(), "3s:01 4:00");
+    // A line's tip opens 32 units right of its top right corner.
+    const unsigned first = CtlFrameListGetItemFrameId(list, 3);
+    Do([first] { UiTipSetText(first, 0, TextEncodeString(1)); });
+    const Rect top = FrameGetOuterRect(first);
+    Move((top.x0 + top.x1) / 2, (top.y0 + top.y1) / 2);
+    Steps(2);
+    const unsigned tip = FrameGetChild(0, FRAME_CHILD_TIP);
+    ASSERT_NE(tip, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(tip).x0, top.x1 + 32);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(tip).y0, top.y1);
+    Move(900, 700);
+    Steps(2);
     // A primary press on a line ticks its check box: the display request goes out, and the mark
     // waits for the server.
     const Rect line = FrameGetOuterRect(CtlFrameListGetItemFrameId(list, 4));

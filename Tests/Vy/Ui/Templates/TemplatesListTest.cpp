@@ -123,3 +123,29 @@ TEST_F(TemplatesListTest, TemplatesTheTargetCannotTakeAreGreyAndLast)
     });
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Beta", "Gamma"}));
 }
+
+TEST_F(TemplatesListTest, EachEntryShowsItsKindsIconBeforeItsName)
+{
+    Save(u"Ladder\\Old\\Ancient");
+    Save(u"Ladder\\Sword");
+    const unsigned list = List();
+    TemplatesListSel sel = {IdOf(list, "Ladder"), 0};
+    Send(list, TEMPLATES_LIST_MSG_SELECT, (uintptr_t)&sel);
+    Send(list, TEMPLATES_LIST_MSG_OPEN);
+    ASSERT_EQ(Names(list), (std::vector<std::string>{"..", "Old", "Sword"}));
+    // The icons' art: a folder, the parent folder, a template; each 16 x 16, 2 units in from the
+    // left edge and 4 below the top one.
+    const std::map<std::string, unsigned> icons = {{"..", 1}, {"Old", 0}, {"Sword", 2}};
+    for (const Entry& e : Entries(list))
+    {
+        const Rect r = FrameGetOuterRect(e.frame);
+        const float h = r.y1 - r.y0;
+        std::vector<std::string> drawn;
+        for (const std::string& line : Redraw(e.frame))
+            if (line.rfind("image:", 0) == 0)
+                drawn.push_back(line);
+        EXPECT_EQ(drawn, std::vector<std::string>{"image:918730:" + std::to_string(icons.at(e.name)) + "@0:" +
+                                                  ctltest::IRectText({2, h - 20, 18, h - 4})})
+            << e.name;
+    }
+}

@@ -96,10 +96,16 @@ protected:
         });
     }
 
-    // The list's entries in order, each as its name, "*" added to a greyed template.
-    std::vector<std::string> Names(unsigned list)
+    // The list's entries in order: each item frame with its sort key and name.
+    struct Entry
     {
-        std::vector<std::string> names;
+        unsigned frame;
+        TemplatesListKey key;
+        std::string name;
+    };
+    std::vector<Entry> Entries(unsigned list)
+    {
+        std::vector<Entry> out;
         Do([&] {
             const unsigned entries = FrameGetChild(list, TEMPLATES_LIST_CHILD_ENTRIES);
             uint32_t code = 0;
@@ -108,9 +114,17 @@ protected:
             {
                 TemplatesListKey key = {};
                 FrameSendMsg(item, 86, 0, (uintptr_t)&key);
-                names.push_back(INarrow(key.name) + (key.errorDetected ? "*" : ""));
+                out.push_back({item, key, INarrow(key.name)});
             }
         });
+        return out;
+    }
+    // The list's entries in order, each as its name, "*" added to a greyed template.
+    std::vector<std::string> Names(unsigned list)
+    {
+        std::vector<std::string> names;
+        for (const Entry& e : Entries(list))
+            names.push_back(e.name + (e.key.errorDetected ? "*" : ""));
         return names;
     }
     TemplatesListSel Sel(unsigned list)
@@ -129,18 +143,9 @@ protected:
     uint32_t IdOf(unsigned list, const std::string& name)
     {
         uint32_t id = 0;
-        Do([&] {
-            const unsigned entries = FrameGetChild(list, TEMPLATES_LIST_CHILD_ENTRIES);
-            uint32_t code = 0;
-            for (unsigned item = CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_FIRST, 0, &code); item;
-                 item = CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_AFTER, code, &code))
-            {
-                TemplatesListKey key = {};
-                FrameSendMsg(item, 86, 0, (uintptr_t)&key);
-                if (INarrow(key.name) == name)
-                    id = key.id;
-            }
-        });
+        for (const Entry& e : Entries(list))
+            if (e.name == name)
+                id = e.key.id;
         return id;
     }
 
