@@ -411,6 +411,30 @@ TEST_F(QuestListTest, GroupsByCategoryWithTheMissionGroupFirstAndGuidesFirst)
     EXPECT_EQ(IItemCodes(Groups(log)), (std::vector<uint32_t>{0, 1, riversCode}));
 }
 
+// Categories whose hash is 0 or 1, the codes of the mission group and the flagged group: their
+// quests still get groups of their own (with the category's heading) after the two fixed ones.
+TEST_F(QuestListTest, CategoriesHashingToTheFixedGroupsCodesGetGroupsOfTheirOwn)
+{
+    const std::u16string hashingTo0 = ILiteralCoded(u"Lore of pknqqdx"),
+                         hashingTo1 = ILiteralCoded(u"Tales of dkjtxii");
+    ASSERT_EQ(StrHash(hashingTo0.c_str()), 0u);
+    ASSERT_EQ(StrHash(hashingTo1.c_str()), 1u);
+    s_fake.quests = {{40, ILiteralCoded(u"Main"), ILiteralCoded(u"Hills"), QUEST_FLAG_PRIMARY, false, u"", u""},
+                     {35, ILiteralCoded(u"Flagged"), ILiteralCoded(u"Hills"), QUEST_FLAG_GROUP1, false, u"", u""},
+                     {20, ILiteralCoded(u"Old lore"), hashingTo0, 0, false, u"", u""},
+                     {21, ILiteralCoded(u"Old tale"), hashingTo1, 0, false, u"", u""}};
+    const unsigned log = Open();
+    const std::vector<uint32_t> groups = IItemCodes(Groups(log));
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0], 0u);
+    EXPECT_EQ(groups[1], 1u);
+    EXPECT_EQ(IItemCodes(Entries(log, 0)), std::vector<uint32_t>{0x80000000u + 40});
+    EXPECT_EQ(IItemCodes(Entries(log, 1)), std::vector<uint32_t>{0x80000000u + 35});
+    // The category groups in heading order ("Lore of" before "Tales of"), each with its quest.
+    EXPECT_EQ(IItemCodes(Entries(log, groups[2])), std::vector<uint32_t>{0x80000000u + 20});
+    EXPECT_EQ(IItemCodes(Entries(log, groups[3])), std::vector<uint32_t>{0x80000000u + 21});
+}
+
 TEST_F(QuestListTest, ACollapsedGroupStaysCollapsedWhenTheLogOpensAgain)
 {
     const std::u16string rivers = ILiteralCoded(u"Rivers");
