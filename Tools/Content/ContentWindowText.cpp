@@ -178,9 +178,10 @@ const IWindowText s_windowTexts[] = {
     {835, u"%str1% against %str2%"},
     {1130, u"%str1%:%str2%"},
     // Times and dates (the card's running time, the tournaments' dates and clocks): an elapsed
-    // time is a count and its unit; a date is day, month and year; a clock hours and minutes.
-    {1630, u"%num2%/%num3%/%num4%"},
-    {61774, u"%num2%/%num3%/%num4%"},
+    // time is a count and its unit; a date is day, month and year (no digit group separator in
+    // the year); a clock hours and minutes.
+    {1630, u"%num2%/%num3%/[nosep]%num4%"},
+    {61774, u"%num2%/%num3%/[nosep]%num4%"},
     {100275, u"%str1%:%str2%"},
     {1634, u"%str1%:%str2% %str3%"},
     {1632, u"am"},
