@@ -33,7 +33,7 @@ const IQuestText s_questTexts[] = {
     {73947, u"This quest cannot be abandoned."},
     {79570, u"Task Tracker"},
     {79592, u"%str1%: %str2%"},
-    {79593, u"%str1%; %str2%"},
+    {79593, u"%str1%\n%str2%"}, // each further step on a line of its own
     {kRealmTextQuestWell, u"The Quiet Well"},
     {kRealmTextQuestChest, u"The Chest by the Path"},
     {kRealmTextQuestVale, u"The Vale"},

@@ -75,6 +75,13 @@ const ITournText s_tournTexts[] = {
     {73509, u"Standings"},
     {73510, u"%str1%"},
     {73511, u"Final: %str1%"},
+    // A tournament's format: its round of its rounds, whatever its kind.
+    {73496, u"Round %num2% of %num1%"},
+    {73497, u"Round %num2% of %num1%"},
+    {73499, u"Round %num2% of %num1%"},
+    {73500, u"Round %num2% of %num1%"},
+    {73501, u"Round %num2% of %num1%"},
+    {73504, u"Round %num2% of %num1%"},
     {76871, u"the vale's finest"},
     {76873, u"four rounds"},
     {76875, u"the Cup"},

@@ -177,6 +177,23 @@ const IWindowText s_windowTexts[] = {
     {834, u"no opponent"},
     {835, u"%str1% against %str2%"},
     {1130, u"%str1%:%str2%"},
+    // Times and dates (the card's running time, the tournaments' dates and clocks): an elapsed
+    // time is a count and its unit; a date is day, month and year (no digit group separator in
+    // the year); a clock hours and minutes.
+    {1630, u"%num2%/%num3%/[nosep]%num4%"},
+    {61774, u"%num2%/%num3%/[nosep]%num4%"},
+    {100275, u"%str1%:%str2%"},
+    {1634, u"%str1%:%str2% %str3%"},
+    {1632, u"am"},
+    {1633, u"pm"},
+    {1635, u"%num1% %str1%"},
+    {1636, u"seconds"},
+    {1637, u"minutes"},
+    {1638, u"hours"},
+    {1639, u"days"},
+    {1640, u"weeks"},
+    {1641, u"months"},
+    {1642, u"years"},
     {2663, u"Special events"},
     {2665, u"Guild battles"},
     {2669, u"Other games"},

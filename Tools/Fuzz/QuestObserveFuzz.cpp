@@ -20,6 +20,7 @@
 #include "Vy/Ui/Score/Score.h"
 #include "Vy/Ui/Score/ScoreChart.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 
@@ -57,6 +58,7 @@ struct IWorld
     std::vector<IGroup> groups;
     uint32_t active = 0;
     uint32_t mapKind = 0;
+    bool mobile = false; // the log's stacked layout
     std::vector<MissionObserveGame> games;
     std::map<unsigned, uint32_t> obFlags;
     uint32_t random = 0, clock = 0;
@@ -153,6 +155,7 @@ const QuestSource kQuestSource = {
     [](uint32_t) -> uint32_t { return 0; },
     [](unsigned) { return true; },
     [] { return false; },
+    [] { return s_world.mobile; },
 };
 
 const ObWorld kObWorld = {
@@ -375,6 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AtnContextCreate();
     ObContextCreate();
     FuzzBytes r = {data, size};
+    s_world.mobile = size > 0 && (data[size - 1] & 0x80);
     const unsigned log = IWindow(QuestLogProc, 1, {0, 0, 500, 400});
     const unsigned tracker = IWindow(QuestTaskTrackerProc, 2, {520, 0, 800, 300});
     const unsigned select = IWindow(ObGameSelectProc, 3, {0, 400, 600, 760});
@@ -587,6 +591,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     IPump();
+    // The focus walks in from the log: its list's view, the list, a group, an entry or heading.
+    if (const unsigned view = QuestFirstFocusFrame(log))
+        QuestFirstFocusFrame(QuestFirstFocusFrame(CtlViewGetPageFrame(view)));
     for (const unsigned frame : {log, tracker, select, atn, boxes, summary, chart})
         IDestroy(frame);
     IPump();

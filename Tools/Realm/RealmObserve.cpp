@@ -1,9 +1,11 @@
 // The games the vale offers to watch: a request for the observe table (143) is answered with one
 // observable game (413 {key, mission (u16), minutes (u16), type, event, team kind (bytes), teams
 // {colour, flags, cape record (five bytes, u16, byte), name}}) for each of three games, then the
-// end of the table (414). A request to observe (142 {key}) names one of them or is refused; the
-// realm runs no match to watch, so it only notes the request.
+// end of the table (414). A request to observe (142 {key}) names one of them or is refused; on the
+// realm's game server a request for a listed game is a travel to the watched match (RealmTravel.h),
+// so an instance hears only the requests of a connection the server does not move.
 #include "Tools/Realm/RealmPlay.h"
+#include "Tools/Realm/RealmTravel.h"
 
 #include <iterator>
 #include <string>
@@ -62,6 +64,14 @@ std::vector<Value> IGameValues(const IGame& g)
 
 } // namespace
 
+bool ObserveOffered(uint32_t gameKey)
+{
+    for (const IGame& g : s_games)
+        if (g.key == gameKey)
+            return true;
+    return false;
+}
+
 bool PlayInstance::OnObserveMessage(unsigned conn, const Message& msg, std::string* note)
 {
     if (msg.id == kObserveListRequest)
@@ -78,12 +88,11 @@ bool PlayInstance::OnObserveMessage(unsigned conn, const Message& msg, std::stri
         return false;
     const uint32_t key =
         msg.values.empty() || msg.values[0].words.empty() ? 0 : msg.values[0].words[0];
-    for (const IGame& g : s_games)
-        if (g.key == key)
-        {
-            *note = "observe: game " + std::to_string(key) + " requested";
-            return true;
-        }
+    if (ObserveOffered(key))
+    {
+        *note = "observe: game " + std::to_string(key) + " requested";
+        return true;
+    }
     *note = "observe: game " + std::to_string(key) + " is not offered; refused";
     return true;
 }

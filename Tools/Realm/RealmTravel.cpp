@@ -46,6 +46,17 @@ bool TravelRead(const Message& msg, uint16_t mission, TravelTarget* target, std:
             target->district = 1;
             *note = "travels to the outpost: the vale's first district";
             return true;
+        case kTravelObserveGame:
+        {
+            const uint32_t key = v.empty() || v[0].words.empty() ? 0 : v[0].words[0];
+            if (!ObserveOffered(key))
+                return false;
+            // The watched match plays on the vale's map.
+            target->mission = mission == kTravelMeadowMission ? kExploreValeMission : mission;
+            target->district = kTravelObserve;
+            *note = "watches game " + std::to_string(key) + " in the vale's watched match";
+            return true;
+        }
         case kTravelByKey:
             *note = "travel by a district key, which this realm never gave; refused";
             return true;

@@ -11,7 +11,9 @@
 // which on this realm is the vale's first district (the realm keeps no outpost map of its own);
 // 176 {district key (16 bytes), flags} names a district by a key this realm never hands out, so
 // it is refused. A district the realm does not keep is refused too; a refusal is logged and the
-// client stays where it is.
+// client stays where it is. A request to watch one of the games the vale offers (142 {game key})
+// travels too: to the watched match, an instance of the vale of its own (kTravelObserve) whose
+// players enter as observers; a game the vale does not offer is not a travel.
 //
 // The game connect: 421 {server record (24 bytes), connect value = the district, territory
 // (signed byte, -3: the current one), mission (u16), flag (u8) 0, value 0}.
@@ -28,6 +30,7 @@ namespace Realm
 // The vale's districts: each an instance of its own.
 constexpr unsigned kTravelDistricts = 2;
 constexpr unsigned kTravelMeadow = kTravelDistricts + 1;
+constexpr unsigned kTravelObserve = kTravelMeadow + 1;
 constexpr uint16_t kTravelMeadowMission = kExploreMeadowMission;
 
 enum : uint16_t
@@ -35,6 +38,7 @@ enum : uint16_t
     kTravelByKey = 176,
     kTravelToMission = 177,
     kTravelToOutpost = 178,
+    kTravelObserveGame = 142,
     kGameConnect = 421,
 };
 
@@ -47,6 +51,9 @@ struct TravelTarget
 // Reads a travel command of a character on `mission`: false when msg is none. *target says
 // where it goes (district 0 when refused), *note what happened for the realm's log.
 bool TravelRead(const Message& msg, uint16_t mission, TravelTarget* target, std::string* note);
+
+// Whether the vale offers the game of that key to watch (RealmObserve.cpp).
+bool ObserveOffered(uint32_t gameKey);
 
 // The game connect that sends the client to the target on the game server of serverRecord.
 std::vector<Value> TravelConnect(const std::vector<uint8_t>& serverRecord, const TravelTarget& target);

@@ -226,6 +226,11 @@ bool World::LoadStore(const std::string& store, std::string* error)
     for (unsigned district = 1; district <= kTravelDistricts; ++district)
         m_districts[district] = std::make_unique<PlayInstance>(
             play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
+    // The watched match: the vale again, its players entering as observers.
+    PlayContent watched = play;
+    watched.observers = true;
+    m_districts[kTravelObserve] = std::make_unique<PlayInstance>(
+        watched, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The meadow: the store's second map, reached by travel from the world map.
     PlayContent meadow;
     if (!PlayContentLoad(store, rows, &meadow, error, "map.meadow"))

@@ -119,11 +119,17 @@ struct QuestSource
     uint32_t (*missionPictureFile)(uint32_t mission); // CHAR_MISSION_NONE: the current one; 0 for none
     bool (*windowOpen)(unsigned pref);
     bool (*gamepad)();
+    bool (*mobileHud)(); // the game view shows the mobile HUD
 };
 const QuestSource& QuestGetSource();
 void QuestSetSourceForTests(const QuestSource* source); // null: the real one
 // Forgets which groups were collapsed.
 void QuestListResetForTests();
+
+// The frame that takes the focus first when the focus enters a quest log (its list's view), the
+// list in it (its first group) or one of the list's groups (its first entry while the group is
+// expanded, else its heading); 0 for any other frame or when there is none.
+unsigned QuestFirstFocusFrame(unsigned frameId);
 
 // The window registry row "Quest".
 uintptr_t QuestLogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -289,9 +289,17 @@ uintptr_t IQuestEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 
 // ---- Group ------------------------------------------------------------------------------------
 
-class CQuestGroup : public UiCtlInstance
+class CQuestGroup : public QuestFocusOwner
 {
 public:
+    unsigned FirstFocusFrame() const override
+    {
+        const unsigned list = List();
+        if (const unsigned entry = FrameIsShown(list) ? CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, nullptr) : 0)
+            return entry;
+        return FrameGetChild(m_frameId, QUEST_GROUP_CHILD_HEADER);
+    }
+
     void OnFrameCreate(uintptr_t createParam) override
     {
         ASSERT_TEXT(createParam, "msg.createParam");
@@ -370,6 +378,7 @@ public:
                     FrameNotifyParent(m_frameId, GROUP_NOTIFY_SELECT_ME, 0, 0);
                 break;
             }
+            case QUEST_MSG_FIRST_FOCUS: *result = FirstFocusFrame(); return true;
             default: return false;
         }
         *result = 0;
@@ -472,9 +481,14 @@ uintptr_t IQuestGroupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 
 // ---- List -------------------------------------------------------------------------------------
 
-class CQuestList : public UiCtlInstance
+class CQuestList : public QuestFocusOwner
 {
 public:
+    unsigned FirstFocusFrame() const override
+    {
+        return CtlFrameListGetRelatedItem(Groups(), CTL_FRAMELIST_FIRST, 0, nullptr);
+    }
+
     void OnFrameCreate(uintptr_t) override
     {
         const unsigned groups = FrameCreate(m_frameId, LIST_STYLES, 0, CtlFrameListSelectProc, 0, nullptr);
@@ -499,6 +513,7 @@ public:
             }
             case QUEST_LIST_MSG_REMOVE: Remove(*(const QuestTag*)wparam); break;
             case QUEST_LIST_MSG_SELECT: Select(*(const QuestTag*)wparam); break;
+            case QUEST_MSG_FIRST_FOCUS: *result = FirstFocusFrame(); return true;
             default: return false;
         }
         *result = 0;
@@ -672,4 +687,14 @@ void QuestListResetForTests()
 uintptr_t QuestListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CQuestList>(hdr, wparam, lparam);
+}
+
+unsigned QuestFirstFocusFrame(unsigned frameId)
+{
+    if (!FrameIsValid(frameId))
+        return 0;
+    for (const FrameProc proc : {QuestLogProc, QuestListProc, IQuestGroupProc})
+        if (FrameHasClass(frameId, proc))
+            return (unsigned)FrameSendMsg(frameId, QUEST_MSG_FIRST_FOCUS, 0, 0);
+    return 0;
 }

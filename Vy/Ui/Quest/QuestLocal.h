@@ -4,6 +4,7 @@
 #include "Vy/Ui/Quest/Quest.h"
 
 #include "Base/Rtl/Array.h"
+#include "Vy/Ui/UiCtlInstance.h"
 
 enum : uint32_t
 {
@@ -33,6 +34,15 @@ enum : uint32_t
     QUEST_COLOR_DONE = 0xFFA0A0A0,
     TEXTML_MSG_SET_COLOR = 92,
     TEXTML_NOTIFY_DECODED = 10,
+    // Asks a log, list or group for the frame to focus first (QuestFocusOwner); answers its id.
+    QUEST_MSG_FIRST_FOCUS = 120,
+};
+
+// The log, the list and the groups: each names the frame inside it that takes the focus first.
+class QuestFocusOwner : public UiCtlInstance
+{
+public:
+    virtual unsigned FirstFocusFrame() const = 0;
 };
 
 // The entry code of a tag inside its group, and back.

@@ -39,11 +39,15 @@ enum : uint32_t
 };
 constexpr float LIST_SHARE = 0.4f, GAP = 6;
 
-class CQuestLog : public UiCtlInstance
+class CQuestLog : public QuestFocusOwner
 {
 public:
+    unsigned FirstFocusFrame() const override { return FrameGetChild(m_frameId, QUEST_LOG_CHILD_LIST); }
+
     void OnFrameCreate(uintptr_t) override
     {
+        const QuestSource& source = QuestGetSource();
+        m_mobile = source.mobileHud();
         UiCtlBtnCreate(m_frameId, BUTTON_STYLES, QUEST_LOG_CHILD_ABANDON, QUEST_TEXT_ABANDON, nullptr);
         const CtlViewCreate list = {0, QuestListProc, 0};
         const unsigned view =
@@ -57,8 +61,9 @@ public:
             FrameSendMsg(heading, CTLTEXT_MSG_SET_COLOR, QUEST_COLOR_HEADING, 0);
             CtlTextSetCodedText(heading, TextEncodeString(text));
         }
-        FrameCreate(m_frameId, VIEW_STYLES, QUEST_LOG_CHILD_PAGE, UiCtlViewFrameProc, 0, nullptr);
-        const QuestSource& source = QuestGetSource();
+        const unsigned page = FrameCreate(m_frameId, VIEW_STYLES, QUEST_LOG_CHILD_PAGE, UiCtlViewFrameProc, 0, nullptr);
+        if (m_mobile)
+            FrameAddClass(page, UiCtlPanelFrameProc, 0);
         unsigned cursor = 0;
         for (uint32_t id = source.questEnum(&cursor); id != 0xFFFFFFFF; id = source.questEnum(&cursor))
             ListMsg(QUEST_LIST_MSG_ADD, {QUEST_TYPE_CHALLENGE, id});
@@ -83,10 +88,11 @@ public:
             FrameRegisterMsg(m_frameId, msg);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         switch (hdr.msgId)
         {
+            case QUEST_MSG_FIRST_FOCUS: *result = FirstFocusFrame(); return true;
             case CHAR_MSG_QUEST_ADDED:
             case CHAR_MSG_QUEST_ACTIVATED:
                 if (!wparam)
@@ -166,9 +172,14 @@ public:
     }
 
     // The list and its heading on the left, the page and its heading on the right, the abandon
-    // button under the list.
+    // button under the list; on the mobile HUD one above the other.
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
+        if (m_mobile)
+        {
+            LayoutStacked(l);
+            return;
+        }
         const float listWidth = std::floor(l.clientWidth * LIST_SHARE);
         const float pageLeft = listWidth + GAP, pageWidth = std::max(l.clientWidth - pageLeft, 0.0f);
         float headingHeight = 0;
@@ -193,6 +204,33 @@ public:
     }
 
 private:
+    // From the top: the list's heading, the list, the abandon button, the page's heading and the
+    // page, the list taking its share of the height left to the two views.
+    void LayoutStacked(const FrameMsgLayout& l)
+    {
+        const unsigned listHeading = FrameGetChild(m_frameId, QUEST_LOG_CHILD_LIST_HEADING);
+        const unsigned pageHeading = FrameGetChild(m_frameId, QUEST_LOG_CHILD_PAGE_HEADING);
+        const Vec2 listHeadingSize = FrameMeasureUnbounded(listHeading);
+        const Vec2 pageHeadingSize = FrameMeasureUnbounded(pageHeading);
+        const unsigned button = FrameGetChild(m_frameId, QUEST_LOG_CHILD_ABANDON);
+        const Vec2 buttonSize = button && FrameIsShown(button) ? FrameMeasureUnbounded(button) : Vec2{0, 0};
+        const float fixed = listHeadingSize.y + pageHeadingSize.y + 3 * GAP + (buttonSize.y > 0 ? buttonSize.y + GAP : 0);
+        const float views = std::max(l.clientHeight - fixed, 0.0f);
+        const float listHeight = std::floor(views * LIST_SHARE), pageHeight = views - listHeight;
+        float y = l.clientHeight - listHeadingSize.y;
+        FrameSetRect(listHeading, {0, y}, {std::min(listHeadingSize.x, l.clientWidth), listHeadingSize.y});
+        y -= GAP + listHeight;
+        FrameSetRect(FrameGetChild(m_frameId, QUEST_LOG_CHILD_LIST), {0, y}, {l.clientWidth, listHeight});
+        if (buttonSize.y > 0)
+        {
+            y -= GAP + buttonSize.y;
+            FrameSetRect(button, {0, y}, {std::min(std::max(buttonSize.x, 100.0f), l.clientWidth), buttonSize.y});
+        }
+        y -= GAP + pageHeadingSize.y;
+        FrameSetRect(pageHeading, {0, y}, {std::min(pageHeadingSize.x, l.clientWidth), pageHeadingSize.y});
+        FrameSetRect(FrameGetChild(m_frameId, QUEST_LOG_CHILD_PAGE), {0, 0}, {l.clientWidth, pageHeight});
+    }
+
     unsigned List() const
     {
         const unsigned view = FrameGetChild(m_frameId, QUEST_LOG_CHILD_LIST);
@@ -275,6 +313,7 @@ private:
     }
 
     QuestTag m_confirmTag = {QUEST_TYPE_NONE, 0xFFFFFFFF};
+    bool m_mobile = false;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/GameView/GmView.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ const QuestSource s_questReal = {
     },
     [](unsigned pref) { return PrefWindowIsOpen(pref) != 0; },
     [] { return FeatureIsEnabled(FEATURE_GAMEPAD) != 0; },
+    [] { return GmViewIsMobileHud() != 0; },
 };
 
 const QuestSource* s_questSource = &s_questReal;

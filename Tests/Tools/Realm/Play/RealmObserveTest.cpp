@@ -1,9 +1,10 @@
 // The games to watch over a loopback game session: the client's request for the observe table is
 // answered with three games and the table's end, which the mission client publishes with every
 // field in place; a request to watch names a listed game, and one of a game never offered is
-// refused.
+// refused. The players of the watched match enter as observers; those of the vale do not.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 
 #include <string>
@@ -72,6 +73,29 @@ TEST_F(RealmObserveTest, TheTableArrivesWholeAndAGameIsRequestedByItsKey)
     Serve(true);
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back(), "observe: game 258 requested");
+}
+
+class RealmWatchedMatchTest : public RealmValeFixture
+{
+protected:
+    RealmWatchedMatchTest() : RealmValeFixture(Watched(), {}, Joined::ClientOnly) {}
+
+    static Realm::PlayContent Watched()
+    {
+        Realm::PlayContent content = ValeContent(730006);
+        content.observers = true;
+        return content;
+    }
+};
+
+TEST_F(RealmObserveTest, AVisitorOfTheValeIsNoObserver)
+{
+    EXPECT_EQ(MissionCliIsObserver(), 0);
+}
+
+TEST_F(RealmWatchedMatchTest, ItsPlayersEnterAsObservers)
+{
+    EXPECT_NE(MissionCliIsObserver(), 0);
 }
 
 TEST_F(RealmObserveTest, AGameNeverOfferedIsRefused)

@@ -47,6 +47,8 @@ TEST(RealmTravelRead, EachCommandLeadsToADistrictOrIsRefused)
         // The meadow (mission 79) is an instance of its own, whatever district is asked.
         {ITravelMsg(177, {Realm::W(79), Realm::W(0), Realm::W(0), Realm::W(0), Realm::W(0)}), 3, 79},
         {ITravelMsg(177, {Realm::W(79), Realm::W(0), Realm::W(9), Realm::W(0), Realm::W(0)}), 3, 79},
+        // Watching an offered game goes to the watched match, on the vale's map.
+        {ITravelMsg(142, {Realm::W(0x102)}), 4, 7},
     };
     for (const auto& c : cases)
     {
@@ -67,6 +69,8 @@ TEST(RealmTravelRead, EachCommandLeadsToADistrictOrIsRefused)
     EXPECT_EQ(target.district, 1u);
     EXPECT_EQ(target.mission, 0u);
     EXPECT_FALSE(Realm::TravelRead(ITravelMsg(100, {Realm::W(0), Realm::T(u"!hi")}), 7, &target, &note));
+    // A game the vale does not offer is no travel: the instance refuses it.
+    EXPECT_FALSE(Realm::TravelRead(ITravelMsg(142, {Realm::W(0x999)}), 7, &target, &note));
 }
 
 // What the client's mission client was asked of the game client.

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ struct IFake
     uint32_t active = 0; // 0: none
     bool activeMarked = false;
     uint32_t mapKind = MISSION_MAP_OUTPOST;
+    bool mobile = false;
     std::vector<std::string> sent;
 };
 IFake s_fake;
@@ -116,6 +118,7 @@ const QuestSource kFakeSource = {
     [](uint32_t) -> uint32_t { return 0; },
     [](unsigned) { return true; },
     [] { return false; },
+    [] { return s_fake.mobile; },
 };
 
 // Every string id a coded text names, nested ones included, in order.
@@ -409,6 +412,107 @@ TEST_F(QuestListTest, GroupsByCategoryWithTheMissionGroupFirstAndGuidesFirst)
     FrameBroadcastMsg(CHAR_MSG_QUEST_REMOVED, 30, 0);
     Steps(2);
     EXPECT_EQ(IItemCodes(Groups(log)), (std::vector<uint32_t>{0, 1, riversCode}));
+}
+
+// Categories whose hash is 0 or 1, the codes of the mission group and the flagged group: their
+// quests still get groups of their own (with the category's heading) after the two fixed ones.
+TEST_F(QuestListTest, CategoriesHashingToTheFixedGroupsCodesGetGroupsOfTheirOwn)
+{
+    const std::u16string hashingTo0 = ILiteralCoded(u"Lore of pknqqdx"),
+                         hashingTo1 = ILiteralCoded(u"Tales of dkjtxii");
+    ASSERT_EQ(StrHash(hashingTo0.c_str()), 0u);
+    ASSERT_EQ(StrHash(hashingTo1.c_str()), 1u);
+    s_fake.quests = {{40, ILiteralCoded(u"Main"), ILiteralCoded(u"Hills"), QUEST_FLAG_PRIMARY, false, u"", u""},
+                     {35, ILiteralCoded(u"Flagged"), ILiteralCoded(u"Hills"), QUEST_FLAG_GROUP1, false, u"", u""},
+                     {20, ILiteralCoded(u"Old lore"), hashingTo0, 0, false, u"", u""},
+                     {21, ILiteralCoded(u"Old tale"), hashingTo1, 0, false, u"", u""}};
+    const unsigned log = Open();
+    const std::vector<uint32_t> groups = IItemCodes(Groups(log));
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0], 0u);
+    EXPECT_EQ(groups[1], 1u);
+    EXPECT_EQ(IItemCodes(Entries(log, 0)), std::vector<uint32_t>{0x80000000u + 40});
+    EXPECT_EQ(IItemCodes(Entries(log, 1)), std::vector<uint32_t>{0x80000000u + 35});
+    // The category groups in heading order ("Lore of" before "Tales of"), each with its quest.
+    EXPECT_EQ(IItemCodes(Entries(log, groups[2])), std::vector<uint32_t>{0x80000000u + 20});
+    EXPECT_EQ(IItemCodes(Entries(log, groups[3])), std::vector<uint32_t>{0x80000000u + 21});
+}
+
+TEST_F(QuestListTest, TheFocusGoesToTheListThenItsFirstGroupThenItsFirstEntryOrItsHeading)
+{
+    const std::u16string rivers = ILiteralCoded(u"Rivers");
+    s_fake.quests = {{20, ILiteralCoded(u"Zed"), rivers, 0, false, u"", u""},
+                     {21, ILiteralCoded(u"Abe"), rivers, 0, false, u"", u""}};
+    const uint32_t riversCode = StrHash(rivers.c_str());
+    const unsigned log = Open();
+    const unsigned view = FrameGetChild(log, QUEST_LOG_CHILD_LIST);
+    const unsigned list = CtlViewGetPageFrame(view);
+    const unsigned group = FrameGetChild(Groups(log), riversCode);
+    EXPECT_EQ(QuestFirstFocusFrame(log), view);
+    EXPECT_EQ(QuestFirstFocusFrame(list), group);
+    EXPECT_EQ(QuestFirstFocusFrame(group), FrameGetChild(Entries(log, riversCode), 0x80000000u + 21));
+    // Neither the view nor an entry names one.
+    EXPECT_EQ(QuestFirstFocusFrame(view), 0u);
+    EXPECT_EQ(QuestFirstFocusFrame(FrameGetChild(Entries(log, riversCode), 0x80000000u + 21)), 0u);
+
+    // A collapsed group offers its heading; the mission group, sorted first, becomes the list's.
+    const unsigned header = FrameGetChild(group, QUEST_GROUP_CHILD_HEADER);
+    FrameNotifyParent(header, 7, 0, 0);
+    s_fake.groups = {{1, ICoded(520), 0}};
+    const CharQuestGroupMsg added = {1, 0, s_fake.groups[0].name.c_str()};
+    FrameBroadcastMsg(CHAR_MSG_QUEST_GROUP_ADDED, (uintptr_t)&added, 0);
+    Steps(2);
+    EXPECT_EQ(QuestFirstFocusFrame(group), header);
+    EXPECT_EQ(QuestFirstFocusFrame(list), FrameGetChild(Groups(log), 0));
+
+    // A list without groups has none.
+    s_fake.quests.clear();
+    for (const uint32_t id : {20u, 21u})
+        FrameBroadcastMsg(CHAR_MSG_QUEST_REMOVED, id, 0);
+    const QuestTag mission = {QUEST_TYPE_MISSION, 0xFFFFFFFF};
+    FrameSendMsg(list, QUEST_LIST_MSG_REMOVE, (uintptr_t)&mission, 0);
+    Steps(2);
+    EXPECT_EQ(QuestFirstFocusFrame(list), 0u);
+}
+
+// The desktop log puts the list beside the page; the mobile HUD's stacks, from the top, the list's
+// heading, the list, the abandon button, the page's heading and the page, and frames the page.
+TEST_F(QuestListTest, TheMobileHudsLogStacksItsPartsAndFramesThePage)
+{
+    for (const bool mobile : {false, true})
+    {
+        s_fake.quests = {{20, ILiteralCoded(u"Zed"), ILiteralCoded(u"Rivers"), 0, true, u"", u""}};
+        s_fake.active = 20;
+        s_fake.activeMarked = true;
+        s_fake.mobile = mobile;
+        const unsigned log = Open();
+        Steps(2);
+        auto rect = [&](uint32_t code) { return FrameGetOuterRect(FrameGetChild(log, code)); };
+        const Rect outer = FrameGetOuterRect(log), listHeading = rect(QUEST_LOG_CHILD_LIST_HEADING),
+                   list = rect(QUEST_LOG_CHILD_LIST), button = rect(QUEST_LOG_CHILD_ABANDON),
+                   pageHeading = rect(QUEST_LOG_CHILD_PAGE_HEADING), page = rect(QUEST_LOG_CHILD_PAGE);
+        ASSERT_TRUE(FrameIsShown(FrameGetChild(log, QUEST_LOG_CHILD_ABANDON)));
+        EXPECT_EQ(FrameHasClass(FrameGetChild(log, QUEST_LOG_CHILD_PAGE), UiCtlPanelFrameProc), mobile);
+        EXPECT_GT(list.y1 - list.y0, 50) << mobile;
+        EXPECT_GT(page.y1 - page.y0, 50) << mobile;
+        EXPECT_GE(listHeading.y0, list.y1) << mobile;
+        EXPECT_GE(list.y0, button.y1) << mobile;
+        EXPECT_NEAR(page.y0, outer.y0, 0.01f) << mobile;
+        if (mobile)
+        {
+            EXPECT_GE(button.y0, pageHeading.y1);
+            EXPECT_GE(pageHeading.y0, page.y1);
+            for (const Rect& r : {list, page})
+                EXPECT_NEAR(r.x1 - r.x0, outer.x1 - outer.x0, 0.01f);
+        }
+        else
+        {
+            EXPECT_GT(page.x0, list.x1);
+            EXPECT_NEAR(pageHeading.y0, listHeading.y0, 0.01f);
+        }
+        FrameDestroy(log);
+        Steps(2);
+    }
 }
 
 TEST_F(QuestListTest, ACollapsedGroupStaysCollapsedWhenTheLogOpensAgain)

@@ -56,6 +56,7 @@ const QuestSource kNoQuests = {
     [](uint32_t) -> uint32_t { return 0; },
     [](unsigned) { return true; },
     [] { return false; },
+    [] { return false; },
 };
 
 struct IQuestShot
