@@ -5,7 +5,6 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
-#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/AutoTourn/AutoTourn.h"
@@ -235,8 +234,6 @@ void MainRegisterHud()
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({GmAgentDollProc, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
-    // The party window: the party client tells it when the own party changes.
-    PartyCliSetViewProc(PtPartyViewRefresh);
     for (unsigned row = 0; row <= GM_COMMANDER_SLOTS; ++row)
         GmViewDialogSetProc(IDialogRow(u"PetCommanderPlayer") + row, GmPetCommanderProc);
 }

@@ -1281,7 +1281,9 @@ inline std::u16string ChatFormText()
 // monitor on the left, the skill bar with its bars and effects along the bottom middle, the
 // bundle and the weapon sets right of it (clear of the chat's edit line), the target, mission progress and notices along the top middle with the mission status
 // (the score boxes) under them, clear of the party window, the compass and task tracker on the
-// right; the clock and the input guide in the corners.
+// right; the clock and the input guide in the corners. The party window's own form puts it at the
+// right edge under the compass, its top edge kept there as it grows downward (its size is its own:
+// the form's is the least).
 inline std::u16string GameViewFormText()
 {
     return u"[GmView]\r\n"
@@ -1313,7 +1315,10 @@ inline std::u16string GameViewFormText()
            u"MissionStatus = 279, 352, 466, 208, B\r\n"
            u"TaskTracker = 741, 188, 275, 160, R\r\n"
            u"InputGuide = 860, 44, 156, 140, RT\r\n"
-           u"StClock = 950, 8, 66, 20, RT\r\n";
+           u"StClock = 950, 8, 66, 20, RT\r\n"
+           u"[GmView-Party]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Party = 816, 502, 200, 50, RB\r\n";
 }
 
 // The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's

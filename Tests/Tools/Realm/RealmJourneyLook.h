@@ -293,6 +293,76 @@ inline ::testing::AssertionResult JourneyFirstCardReads(const RgbImage& shot, co
     return result;
 }
 
+// How alike the ink in `box` is to `text` in the font's drawings, the best over the widths of a
+// space.
+inline double JourneyInkLike(const RgbImage& shot, const JourneyBox& box,
+                             const std::vector<std::vector<std::string>>& glyphs, const std::string& text)
+{
+    double best = -1;
+    for (unsigned space = 2; space <= 4; ++space)
+        best = std::max(best, JourneyInkLikeName(shot, box, glyphs, text, space));
+    return best;
+}
+
+// One of `lines` (boxes of ink in `shot`) reads `text`: it looks like it in the font's drawings
+// (0.4 at least) and more than like any of `others` (lines that could show there instead).
+inline ::testing::AssertionResult JourneyALineReads(const RgbImage& shot, const std::vector<JourneyBox>& lines,
+                                                    const std::vector<std::vector<std::string>>& glyphs,
+                                                    const std::string& text, const std::vector<std::string>& others)
+{
+    std::string seen;
+    for (const JourneyBox& line : lines)
+    {
+        const double like = JourneyInkLike(shot, line, glyphs, text);
+        seen += " (" + std::to_string(line.x0) + ", " + std::to_string(line.y0) + ") " + std::to_string(like);
+        bool best = like >= 0.4;
+        for (const std::string& other : others)
+            best = best && JourneyInkLike(shot, line, glyphs, other) < like;
+        if (best)
+            return ::testing::AssertionSuccess() << "\"" << text << "\" reads at (" << line.x0 << ", " << line.y0
+                                                 << ") by " << like;
+    }
+    return ::testing::AssertionFailure() << "no line reads \"" << text << "\" among " << lines.size() << ":" << seen;
+}
+
+// The lines of ink in the part of `shot` from x0 to x1 and y0 to y1 (pixels `ink` picks): rows
+// with ink joined where they are at most three rows apart, each as the box of its ink.
+template <typename Ink>
+std::vector<JourneyBox> JourneyInkLines(const RgbImage& shot, int x0, int y0, int x1, int y1, const Ink& ink)
+{
+    std::vector<JourneyBox> lines;
+    JourneyBox line;
+    int lastInk = -10;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            if (!ink(&shot.rgb[((size_t)y * shot.width + (size_t)x) * 3]))
+                continue;
+            if (y - lastInk > 4 && !line.Empty())
+            {
+                lines.push_back(line);
+                line = {};
+            }
+            lastInk = y;
+            line.x0 = std::min(line.x0, x);
+            line.x1 = std::max(line.x1, x + 1);
+            line.y0 = std::min(line.y0, y);
+            line.y1 = std::max(line.y1, y + 1);
+        }
+    if (!line.Empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// The chat log's lines: light ink (every channel 110 or more; the newest lines are light grey and
+// fade as they age) in the window's bottom left, left of two fifths of the width, from three
+// quarters to eleven twelfths of the height (above the edit line).
+inline std::vector<JourneyBox> JourneyChatLogLines(const RgbImage& shot)
+{
+    return JourneyInkLines(shot, 0, (int)shot.height * 3 / 4, (int)shot.width * 2 / 5, (int)shot.height * 11 / 12,
+                           [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) >= 110; });
+}
+
 // The login as a user types it into the login screen of `window`: the pointer over the window
 // (the keyboard follows it), the account, Tab, the password and Enter.
 inline void JourneyTypeLogin(XvfbUser& screen, const XvfbUser::Shown& window, const char* account,

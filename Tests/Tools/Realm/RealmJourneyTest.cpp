@@ -1272,18 +1272,21 @@ struct ISharedPlayer
 {
     std::string account, name, line;
     unsigned agent = 0;
-    bool entered = false, walked = false, chatted = false, sawOther = false, heardOther = false;
-    RgbImage vale;
+    bool entered = false, walked = false, chatted = false, heardOther = false;
+    // On screen: the other's line in the chat log.
+    ::testing::AssertionResult readOther = ::testing::AssertionFailure();
+    RgbImage vale, logShot;
 };
 
 // Two clients in one realm, the second started beside the first as scripts/run --clients 2
 // starts it (its own folder, archive, user folders and account), each on an X server of its own
 // so that their full-screen windows do not cover each other. Each user logs in with the
-// account, accepts the agreement, plays the first character into the vale, walks it with W and
-// says a line. The realm lets both into one instance and tells each the other's moves and line:
-// its log shows each move while both are in and each line said to both players. Both see the
-// vale with grass under their feet and end with status 0 by their exit buttons (a texture still
-// loading for the other's character once caught an exit with its archive open).
+// account, accepts the agreement, plays the first character into the vale, walks it with W and,
+// once the other has walked too, says a line. The realm lets both into one instance and tells each
+// the other's moves and line: its log shows each move while both are in and each line said to
+// both players, and each user reads the other's line in its own chat log (rather than its own).
+// Both see the vale with grass under their feet and end with status 0 by their exit buttons (a
+// texture still loading for the other's character once caught an exit with its archive open).
 TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
 {
     VY_REQUIRE_XVFB();
@@ -1318,6 +1321,7 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
     players[0] = {kRealmAccount, "Aren Vale", "hello from the first"};
     players[1] = {secondAccount, "Aren Brook", "hello from the second"};
     std::atomic<bool> ended{false};
+    std::atomic<int> ready{0}; // the users ready to say their lines
     const auto play = [&](const std::string& display, ISharedPlayer& me, const ISharedPlayer& other)
     {
         XvfbUser screen(display);
@@ -1366,19 +1370,46 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
             me.walked = AwaitRealmLogLine(root.Path(), "move along a direction: agent " + std::to_string(me.agent),
                                           ended, std::chrono::seconds(2));
         }
+        // Once the other has walked too, both say their lines together, so that each looks at the
+        // chat log while the other's line is new.
+        const auto otherBy = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        for (unsigned otherAgent = 0; me.walked && !ended && std::chrono::steady_clock::now() < otherBy;
+             std::this_thread::sleep_for(std::chrono::milliseconds(200)))
+            if ((otherAgent = IAgentOf(root.Path(), other.name)) &&
+                AwaitRealmLogLine(root.Path(), "move along a direction: agent " + std::to_string(otherAgent), ended,
+                                  std::chrono::seconds(1)))
+                break;
+        ++ready;
+        const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ready < 2 && !ended && std::chrono::steady_clock::now() < readyBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // A window that opened meanwhile (the vale's news) would take the Enter and leave the
+        // letters to the game's keys: Escape closes it first.
         const auto chatBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (me.walked && !me.chatted && !ended && std::chrono::steady_clock::now() < chatBy)
         {
+            screen.Key(XK_Escape);
             screen.Key(XK_Return);
             screen.Type(me.line.c_str());
             screen.Key(XK_Return);
             me.chatted = AwaitRealmLogLine(root.Path(), me.name + " says \"" + me.line + "\" to 2 in the vale", ended,
                                            std::chrono::seconds(5));
         }
-        // The user waits for the other's line, looks at the vale and leaves by the exit button.
+        // The user looks until the other's line shows in the chat log (its newest lines fade as they
+        // age).
+        const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
+        const auto readBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (me.chatted && !me.readOther && !ended && std::chrono::steady_clock::now() < readBy)
+        {
+            if (screen.Find("Orrendel Quenmar", 1024, &window) && screen.Shot(window, &me.logShot))
+                me.readOther =
+                    JourneyALineReads(me.logShot, JourneyChatLogLines(me.logShot), glyphs, other.line, {me.line});
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         me.heardOther = me.chatted &&
                         AwaitRealmLogLine(root.Path(), other.name + " says \"" + other.line + "\" to 2 in the vale",
-                                          ended, std::chrono::seconds(180));
+                                          ended, std::chrono::seconds(60));
         shows(60, [](const RgbImage& s) { return (bool)JourneyGrassUnderFoot(s); });
         me.vale = shot;
         const std::vector<JourneyBox> corner = JourneyWindowButtons(shot);
@@ -1420,6 +1451,7 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         EXPECT_TRUE(p.chatted) << "its line did not go to both players";
         EXPECT_TRUE(p.heardOther) << "the other's line did not come to it";
         EXPECT_TRUE(JourneyGrassUnderFoot(p.vale)) << PngWrite(p.name + ".png", p.vale);
+        EXPECT_TRUE(p.readOther) << "the other's line in the chat log" << PngWrite(p.name + "-log.png", p.logShot);
     }
     EXPECT_NE(players[0].agent, players[1].agent);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))

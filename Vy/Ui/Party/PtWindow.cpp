@@ -2,6 +2,7 @@
 #include "Vy/Ui/Party/PtWindow.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Math.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -12,7 +13,6 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
-#include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtObserve.h"
 #include "Vy/Ui/Party/PtRoster.h"
@@ -433,15 +433,20 @@ private:
         return {WINDOW_WIDTH, FrameMeasure(m_frameId, {WINDOW_WIDTH, 0}).y};
     }
 
-    // The window keeps its top edge and grows or shrinks downward to its preferred size.
+    // The preferred size becomes the window's default size, so that wherever its form or its
+    // stored placement puts it, it is at least that large; a window that has a width already takes,
+    // per axis, the larger of what it measures at that width and the preferred size. The window's
+    // place stays its placement's: a form anchored at its top edge grows it downward.
     void Resize()
     {
         const Vec2 size = Preferred();
-        Vec2 at = {}, now = {}, parent = {};
-        uint32_t flags = 0;
-        FrameGetMetrics(m_frameId, &at, &now, &parent, &flags);
-        const float top = now.y > 0 ? at.y + now.y : size.y;
-        FrameSetRect(m_frameId, {at.x, top - size.y}, size);
+        FrameSetDefaultSize(m_frameId, {(uint16_t)MathRoundF(size.x), (uint16_t)MathRoundF(size.y)});
+        Vec2 now = {};
+        FrameGetMetrics(m_frameId, nullptr, &now, nullptr, nullptr);
+        if (now.x <= 0)
+            return;
+        const Vec2 measured = FrameMeasure(m_frameId, {now.x, 0});
+        FrameSetDims(m_frameId, {std::max(measured.x, size.x), std::max(measured.y, size.y)});
     }
 
     void AskAboutTarget()
@@ -534,29 +539,4 @@ const uint16_t* PtFrameTitle(bool formation)
         return TextEncodeStringArgs(TEXT_TITLE_COUNTS, TEXT_PARAM_NUMBER_FIRST, PtPartyMemberCount(0),
                                     TEXT_PARAM_NUMBER_FIRST + 1, PtMissionPartySize(), 0);
     return TextEncodeString(TEXT_TITLE);
-}
-
-void PtPartyViewRefresh(uint32_t agent)
-{
-    // The party the window was made for: its roster follows that party's messages only.
-    static uint32_t s_windowParty = 0;
-    if (agent)
-        return;
-    const unsigned view = GmViewGetFrame();
-    const uint32_t party = PartyCliGetPartyId();
-    if (!view || !party)
-        return;
-    if (const unsigned shown = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
-    {
-        if (s_windowParty == party)
-            return;
-        FrameDestroy(shown);
-    }
-    s_windowParty = party;
-    const unsigned window = FrameCreate(view, PARTY_WINDOW_STYLES, GM_VIEW_CHILD_PARTY, PtFrameProc, 0, u"Party");
-    // At the right edge of the screen, below the compass.
-    Vec2 size = {};
-    FrameSendMsg(window, PT_WINDOW_MSG_SIZE, (uintptr_t)&size, 0);
-    const Vec2 screen = FrameGetScreenDims();
-    FrameSetRect(window, {screen.x - size.x - 8, screen.y - 220 - size.y}, size);
 }

@@ -71,7 +71,3 @@ enum : uint32_t
     PT_INVITE_THROTTLE_MS = 1000,
 };
 uintptr_t PtInviteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-
-// Joins the party client to the game view: once the player is in a party, the game view gets its
-// party window. Registered with PartyCliSetViewProc; agent 0 means the party changed as a whole.
-void PtPartyViewRefresh(uint32_t agent);

@@ -6,6 +6,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 using namespace hudtest;
 
@@ -244,6 +245,48 @@ TEST_F(GmHudTest, TheTouchLayoutPlacesEveryChild)
     EXPECT_NEAR(Size(GM_VIEW_CHILD_PARTY).x, 172, 0.01); // the cluster took 940..1196
     EXPECT_NEAR(Position(GM_VIEW_CHILD_PARTY).y, 4, 0.01);
     EXPECT_GE(Size(GM_VIEW_CHILD_PARTY).y, 192);
+}
+
+// The desktop party window, its stored placement at its default (the form's place): the content's
+// form puts it at the view's right edge under the compass, as wide as the window's own preferred
+// size, clear of the skill bar, the chat and the compass; a larger party grows it downward from
+// the same top edge. (Without its form it spread over the whole width along the bottom, over the
+// skill bar and the chat's newest lines.)
+TEST_F(GmHudTest, TheDesktopPartyWindowLiesAtTheRightEdgeUnderTheCompass)
+{
+    TempDir dir;
+    const std::string forms = dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::Utf16File(uicontent::GameViewFormText()));
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+    // Every window preference at its default record: flags 3 for the rows open by default (0 to
+    // 53), else 2, and no floats (the form places the window).
+    for (unsigned pref = 0; pref < PREF_WINDOWS; ++pref)
+        HudFake::windows[pref] = {pref < 54 ? 3u : 2u, 0, 0, 0, 0};
+    HudFake::party = true;
+    CreateView();
+    GmViewPartyWindowShow(m_view, true);
+    const unsigned party = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+    ASSERT_TRUE(party);
+    const auto rect = [this](uint32_t code)
+    {
+        const Vec2 at = Position(code), size = Size(code);
+        return Rect{at.x, at.y, at.x + size.x, at.y + size.y};
+    };
+    const auto apart = [](const Rect& a, const Rect& b)
+    { return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0; };
+    const Rect compass = rect(GM_HUD_CHILD_COMPASS);
+    for (uint16_t height : {120, 300})
+    {
+        SCOPED_TRACE(height);
+        FrameSetDefaultSize(party, {200, height}); // the window's preferred size, as it sets it
+        const Rect window = rect(GM_VIEW_CHILD_PARTY);
+        EXPECT_NEAR(window.x1 - window.x0, 200, 0.01);
+        EXPECT_NEAR(window.y1 - window.y0, height, 0.01);
+        EXPECT_NEAR(window.x1, compass.x1, 0.01) << "the compass's right edge";
+        EXPECT_NEAR(window.y1, compass.y0 - 8, 0.01) << "8 under the compass";
+        for (uint32_t code : {GM_HUD_CHILD_SKILL_BAR, GM_HUD_CHILD_CHAT, GM_HUD_CHILD_COMPASS})
+            EXPECT_TRUE(apart(window, rect(code))) << code;
+    }
 }
 
 // A HUD layout preference: its placement bits and floats, and whether the element shows.
