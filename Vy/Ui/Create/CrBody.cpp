@@ -1,12 +1,14 @@
 // The body step's panels: the body-scale slider beside the character and the equipment colours.
 #include "Vy/Ui/Create/CrBody.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgAdj.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
@@ -15,7 +17,10 @@
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
+
+#include "Base/Rtl/Log.h"
 
 #include <cmath>
 
@@ -142,6 +147,42 @@ private:
 
 // ---- Swatch grid ------------------------------------------------------------------------------
 
+// A swatch cell's look over the skin's check box: its colour (RGB) rides in the class flags.
+uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                return 0; // no check mark
+            const bool highlight = CtlGetMsg86(hdr.frameId) || CtlGetMsg87(hdr.frameId) ||
+                                   FrameIsUnderMouse(hdr.frameId);
+            const float scale = highlight ? 1.0f : GM_COLOR_PICK_SCALE;
+            const float w = (e.rect.x1 - e.rect.x0) * scale, h = (e.rect.y1 - e.rect.y0) * scale;
+            const float cx = (e.rect.x0 + e.rect.x1) / 2, cy = (e.rect.y0 + e.rect.y1) / 2;
+            const Rect r = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+            const uint32_t argb = 0xFF000000u | (hdr.flags & 0xFFFFFFu);
+            const auto cell = [&](unsigned index, uint32_t tint)
+            {
+                UiAddArt(hdr.frameId, r, GM_COLOR_PICK_ART, {128, 32}, {(float)index * 32, 0}, {32, 32},
+                         UI_ART_OP, UI_ART_FLAGS, e.layer, tint);
+            };
+            cell(GM_COLOR_PICK_BASE, argb);
+            cell(highlight ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME, 0);
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION:
+            return 0;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
 class CGmColorPick : public UiCtlInstance
 {
 public:
@@ -151,15 +192,16 @@ public:
         const GmColorPickParam& param = *(const GmColorPickParam*)createParam;
         m_count = param.count < GM_COLOR_PICK_MAX ? param.count : GM_COLOR_PICK_MAX;
         m_rows = param.rows ? param.rows : 1;
+        m_kind = param.kind;
         for (unsigned i = 0; i < m_count; ++i)
         {
-            m_colors[i] = param.colors[i];
-            FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, i, UiCtlBtnFrameProc, 0, nullptr);
+            const unsigned cell = FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, i, UiCtlBtnFrameProc, 0, nullptr);
+            FrameAddClass(cell, ISwatchProc, 0);
         }
-        Select(param.selected);
+        Build(param.colors, param.selected);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         *result = 0;
         switch (hdr.msgId)
@@ -169,6 +211,9 @@ public:
                 return true;
             case GM_COLOR_PICK_MSG_SELECT:
                 Select((int32_t)wparam);
+                return true;
+            case GM_COLOR_PICK_MSG_SET:
+                Build((const uint32_t*)wparam, (int32_t)lparam);
                 return true;
             default:
                 return false;
@@ -206,6 +251,25 @@ public:
     }
 
 private:
+    // Each cell takes its colour; then the selection.
+    void Build(const uint32_t* colors, int32_t selected)
+    {
+        if (!colors)
+        {
+            LogMsg(LOG_ERROR, "Colour pick: no colours");
+            return;
+        }
+        for (unsigned i = 0; i < m_count; ++i)
+        {
+            const unsigned cell = FrameGetChild(m_frameId, i);
+            const uint32_t rgb = GmColorPickSwatchArgb(m_kind, colors[i]) & 0xFFFFFFu;
+            FrameSetClassFlags(cell, ISwatchProc, 0, 0xFFFFFFu);
+            FrameSetClassFlags(cell, ISwatchProc, rgb, 0);
+            FrameClearContent(cell);
+        }
+        Select(selected);
+    }
+
     void Select(int32_t index)
     {
         if (index >= (int32_t)m_count)
@@ -217,9 +281,9 @@ private:
             FrameSendMsg(FrameGetChild(m_frameId, (uint32_t)index), CTLBTN_MSG_SET_CHECKED, 1, 0);
     }
 
-    uint32_t m_colors[GM_COLOR_PICK_MAX] = {};
     unsigned m_count = 0;
     unsigned m_rows = 1;
+    uint32_t m_kind = 0;
     int32_t m_selected = -1;
 };
 
@@ -428,6 +492,28 @@ GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, fl
     const unsigned perRow = rows ? (count + rows - 1) / rows : count;
     const float byWidth = perRow ? width / (float)perRow : width;
     return GmColorPickCell{height < byWidth ? height : byWidth};
+}
+
+uint32_t GmColorPickSwatchArgb(uint32_t kind, uint32_t color)
+{
+    ConstDyeRecord dye;
+    if (kind && color < COLOR_COUNT_GUILD * COLOR_COUNT_GUILD_BRIGHTNESS)
+        ConstColorDecodeGuild(color, &dye);
+    else if (!kind && color && color < ITEM_COLORS)
+        ConstItemColorDecode(color, ITEM_FLAG_INDEXED_DYE, 0, &dye);
+    else
+    {
+        LogMsg(LOG_ERROR, "Colour pick: %s colour %u", kind ? "guild" : "item", color);
+        return GM_COLOR_PICK_BASE_COLOR;
+    }
+    ImgAdjMatrix matrix;
+    ImgAdjMatrixIdentity(&matrix);
+    ImgAdjMatrixBrightnessContrast(dye.brightness, dye.contrast, &matrix);
+    ImgAdjMatrixHueSaturation(dye.hue, dye.saturation, dye.lightness, &matrix);
+    uint32_t pixel = GM_COLOR_PICK_BASE_COLOR;
+    void* levels[1] = {&pixel};
+    ImgAdjApply(levels, GR_FORMAT_ARGB8888, {1, 1}, 1, &matrix);
+    return pixel | 0xFF000000u;
 }
 
 uintptr_t GmCtlColorPickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

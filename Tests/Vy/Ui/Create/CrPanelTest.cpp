@@ -1,8 +1,10 @@
-// The creation panels on the recording back end: picker keys and grid, the swatch grid, the
-// body-scale slider's rules, the mode options after a rebuild, and the preview's download wait.
+// The creation panels on the recording back end: picker keys and grid, the swatch grid (its
+// layout, its swatches drawn in their colours), the body-scale slider's rules, the mode options
+// after a rebuild, and the preview's download wait.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrDoll.h"
@@ -363,4 +365,92 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
         for (unsigned i = 0; i < 4; ++i)
             EXPECT_EQ(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i)), i == target) << target << " " << i;
     }
+}
+
+// The swatch grid draws each swatch as the tinted base with a frame over it, at 0.85 of its cell
+// and centred, the selected one over the whole cell; new colours (message 86) tint every swatch
+// anew and move the selection. Guild colours differ by colour id and by brightness.
+TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
+{
+    struct Swatch
+    {
+        uint32_t tint = 0;
+        Rect base = {}, frame = {};
+        unsigned lines = 0;
+    };
+    const auto swatches = [&](unsigned grid)
+    {
+        std::vector<Swatch> out(4);
+        Step();
+        Drawn();
+        Do([&] {
+            for (uint32_t i = 0; i < 4; ++i)
+                FrameClearContent(FrameGetChild(grid, i));
+        });
+        Step();
+        for (const IDrawn& d : s_drawn)
+            for (uint32_t i = 0; i < 4; ++i)
+                if (d.call.frameId == FrameGetChild(grid, i) && d.call.kind == UI_DRAW_ART &&
+                    d.call.art == GM_COLOR_PICK_ART)
+                {
+                    Swatch& s = out[i];
+                    (s.lines++ ? s.frame : s.base) = d.call.rect;
+                    if (s.lines == 1)
+                        s.tint = d.call.color;
+                }
+        s_drawn.clear();
+        return out;
+    };
+    // Side of a cell: 80 wide in two per row, 80 high in two rows.
+    const auto expectCell = [](const Swatch& s, bool selected, unsigned i)
+    {
+        const float side = 40, shown = selected ? side : side * GM_COLOR_PICK_SCALE, inset = (side - shown) / 2;
+        EXPECT_EQ(s.lines, 2u) << i;
+        EXPECT_NEAR(s.base.x0, inset, 0.01) << i;
+        EXPECT_NEAR(s.base.x1, side - inset, 0.01) << i;
+        EXPECT_NEAR(s.base.y0, inset, 0.01) << i;
+        EXPECT_NEAR(s.base.y1, side - inset, 0.01) << i;
+        EXPECT_EQ(s.frame.x0, s.base.x0) << i;
+        EXPECT_EQ(s.frame.y1, s.base.y1) << i;
+        EXPECT_EQ(s.tint >> 24, 0xFFu) << i;
+    };
+    const uint32_t first[4] = {0 * 16 + 15, 5 * 16 + 15, 9 * 16 + 0, 9 * 16 + 15};
+    const GmColorPickParam param = {first, 1, 0, 4, 2, 1};
+    unsigned grid = 0;
+    Do([&] { grid = At(GmCtlColorPickProc, {0, 0, 80, 80}, 0, (uintptr_t)&param, 0x7EEE0102); });
+    ASSERT_NE(grid, 0u);
+    const std::vector<Swatch> before = swatches(grid);
+    for (unsigned i = 0; i < 4; ++i)
+        expectCell(before[i], i == 1, i);
+    EXPECT_NE(before[0].tint, before[1].tint);
+    EXPECT_NE(before[2].tint, before[3].tint); // one colour id at brightness 0 and 15
+
+    // Every swatch at a new brightness: all four tints change, and the selection moves.
+    const uint32_t second[4] = {0 * 16 + 4, 5 * 16 + 4, 9 * 16 + 4, 9 * 16 + 8};
+    Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SET, (uintptr_t)second, 3); });
+    const std::vector<Swatch> after = swatches(grid);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        expectCell(after[i], i == 3, i);
+        EXPECT_NE(after[i].tint, before[i].tint) << i;
+    }
+    EXPECT_EQ(FrameSendMsg(grid, GM_COLOR_PICK_MSG_GET, 0, 0), 3u);
+    Do([&] { FrameDestroy(grid); });
+}
+
+// A swatch colour outside its kind's range is logged and shows the undyed base colour; a real
+// colour does not.
+TEST(CrSwatchColor, ValuesOutsideTheirKindShowTheBaseColour)
+{
+    const struct
+    {
+        uint32_t kind, color;
+        bool base;
+    } rows[] = {
+        {1, 256, true}, {1, 0xFFFFFFFF, true}, {0, 0, true}, {0, ITEM_COLORS, true}, {1, 9 * 16 + 15, false},
+        {0, 5, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(GmColorPickSwatchArgb(row.kind, row.color) == GM_COLOR_PICK_BASE_COLOR, row.base)
+            << row.kind << " " << row.color;
 }
