@@ -22,9 +22,11 @@
 //   below, square cells of the smaller of a row's share of the width and the height, from the
 //   top-left. Slot buttons are check boxes: client inset 4, an 18 x 18 check mark (images 0
 //   unchecked, 2 checked, of the check art's 21 x 21 cells) at the client's left, vertically
-//   centred; the emblem slot is current (checked). A swatch is cell 3 of the swatch art times its
-//   colour, then cell 0 of that art over it, both centred at 0.85 of the cell; the swatch of the
-//   current slot's colour id fills its cell and has cell 2 instead. A swatch's colour is the
+//   centred; the emblem slot is current (checked). A swatch is cell 0 of the swatch art (a ring 2
+//   of its 32 texels wide, rounded to whole units) with the swatch's colour filling the inside of
+//   the ring, a square of 0.85 of the cell (rounded) half the rest (rounded down) in from the
+//   cell's lower left corner; the swatch of the current slot's colour id fills its cell and has
+//   cell 2 instead. A swatch's colour is the
 //   dyes' base colour (0xB43C3C) turned by the dye of the guild colour {swatch, the current
 //   slot's brightness}: the constant tables' dye record through the engine's colour adjustment.
 // - The slider: the track's nine-grid 16 high through its middle over the width, the thumb's art
@@ -131,12 +133,15 @@ void IScene()
         for (unsigned i = 0; i < 16; ++i)
         {
             const bool selected = i == currentWord / 16;
-            const float shown = selected ? side : side * 0.85f;
-            const float x = px + (i % 8) * side + (side - shown) / 2;
-            const float y = cy + pickH - (i / 8 + 1) * side + (side - shown) / 2;
+            const float shown = selected ? side : std::round(side * 0.85f);
+            const float inset = std::floor((side - shown) / 2);
+            const float x = px + (i % 8) * side + inset;
+            const float y = cy + pickH - (i / 8 + 1) * side + inset;
             const Area r = IPage(x, y, shown, shown);
-            goldenui::Image(r, SWATCH_ART, 3, ISwatchColor(i * 16 + currentWord % 16));
+            const float ring = std::round(shown * 2 / 32);
             goldenui::Image(r, SWATCH_ART, selected ? 2 : 0);
+            goldenui::Solid({r.x0 + ring, r.y0 + ring, r.x1 - ring, r.y1 - ring},
+                            ISwatchColor(i * 16 + currentWord % 16));
         }
     }
 

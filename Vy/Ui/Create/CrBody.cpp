@@ -22,6 +22,7 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -159,18 +160,13 @@ uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
                 return 0; // no check mark
             const bool highlight = CtlGetMsg86(hdr.frameId) || CtlGetMsg87(hdr.frameId) ||
                                    FrameIsUnderMouse(hdr.frameId);
-            const float scale = highlight ? 1.0f : GM_COLOR_PICK_SCALE;
-            const float w = (e.rect.x1 - e.rect.x0) * scale, h = (e.rect.y1 - e.rect.y0) * scale;
-            const float cx = (e.rect.x0 + e.rect.x1) / 2, cy = (e.rect.y0 + e.rect.y1) / 2;
-            const Rect r = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+            const GmColorPickSwatch look = GmColorPickSwatchRects(e.rect, highlight);
             const uint32_t argb = 0xFF000000u | (hdr.flags & 0xFFFFFFu);
-            const auto cell = [&](unsigned index, uint32_t tint)
-            {
-                UiAddArt(hdr.frameId, r, GM_COLOR_PICK_ART, {128, 32}, {(float)index * 32, 0}, {32, 32},
-                         UI_ART_OP, UI_ART_FLAGS, e.layer, tint);
-            };
-            cell(GM_COLOR_PICK_BASE, argb);
-            cell(highlight ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME, 0);
+            // The frame's ring, and the colour inside it (the two never overlap).
+            const unsigned frame = highlight ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
+            UiAddArt(hdr.frameId, look.frame, GM_COLOR_PICK_ART, {128, 32}, {(float)frame * 32, 0}, {32, 32},
+                     UI_ART_OP, UI_ART_FLAGS, e.layer);
+            UiAddSolidQuad(hdr.frameId, look.color, argb, e.layer);
             return 0;
         }
         case CTLBTN_MSG_DRAW_CAPTION:
@@ -492,6 +488,16 @@ GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, fl
     const unsigned perRow = rows ? (count + rows - 1) / rows : count;
     const float byWidth = perRow ? width / (float)perRow : width;
     return GmColorPickCell{height < byWidth ? height : byWidth};
+}
+
+GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, bool highlight)
+{
+    const float side = std::min(cell.x1 - cell.x0, cell.y1 - cell.y0);
+    const float shown = highlight ? side : std::round(side * GM_COLOR_PICK_SCALE);
+    const float inset = std::floor((side - shown) / 2);
+    const float ring = std::round(shown * GM_COLOR_PICK_RING / 32);
+    const Rect frame = {cell.x0 + inset, cell.y0 + inset, cell.x0 + inset + shown, cell.y0 + inset + shown};
+    return {frame, {frame.x0 + ring, frame.y0 + ring, frame.x1 - ring, frame.y1 - ring}};
 }
 
 uint32_t GmColorPickSwatchArgb(uint32_t kind, uint32_t color)

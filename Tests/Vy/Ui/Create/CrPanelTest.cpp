@@ -367,8 +367,8 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
     }
 }
 
-// The swatch grid draws each swatch as the tinted base with a frame over it, at 0.85 of its cell
-// and centred, the selected one over the whole cell; new colours (message 86) tint every swatch
+// The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85
+// of its cell and centred, the selected one over the whole cell; new colours (message 86) tint every swatch
 // anew and move the selection. Guild colours differ by colour id and by brightness.
 TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
 {
@@ -390,13 +390,13 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
         Step();
         for (const IDrawn& d : s_drawn)
             for (uint32_t i = 0; i < 4; ++i)
-                if (d.call.frameId == FrameGetChild(grid, i) && d.call.kind == UI_DRAW_ART &&
-                    d.call.art == GM_COLOR_PICK_ART)
+                if (d.call.frameId == FrameGetChild(grid, i))
                 {
                     Swatch& s = out[i];
-                    (s.lines++ ? s.frame : s.base) = d.call.rect;
-                    if (s.lines == 1)
-                        s.tint = d.call.color;
+                    if (d.call.kind == UI_DRAW_ART && d.call.art == GM_COLOR_PICK_ART)
+                        s.frame = d.call.rect, ++s.lines;
+                    else if (d.call.kind == UI_DRAW_SOLID)
+                        s.base = d.call.rect, s.tint = d.call.color, ++s.lines;
                 }
         s_drawn.clear();
         return out;
@@ -404,14 +404,17 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
     // Side of a cell: 80 wide in two per row, 80 high in two rows.
     const auto expectCell = [](const Swatch& s, bool selected, unsigned i)
     {
-        const float side = 40, shown = selected ? side : side * GM_COLOR_PICK_SCALE, inset = (side - shown) / 2;
+        // 0.85 of 40 is 34, 3 in from each side; its ring 2 (2 / 32 of 34, rounded), 3 at 40.
+        const float side = 40, inset = selected ? 0 : 3;
         EXPECT_EQ(s.lines, 2u) << i;
-        EXPECT_NEAR(s.base.x0, inset, 0.01) << i;
-        EXPECT_NEAR(s.base.x1, side - inset, 0.01) << i;
-        EXPECT_NEAR(s.base.y0, inset, 0.01) << i;
-        EXPECT_NEAR(s.base.y1, side - inset, 0.01) << i;
-        EXPECT_EQ(s.frame.x0, s.base.x0) << i;
-        EXPECT_EQ(s.frame.y1, s.base.y1) << i;
+        // The frame over the shown square, the colour inside its ring (2 of 32 texels).
+        const float ring = selected ? 3 : 2;
+        EXPECT_NEAR(s.frame.x0, inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.x1, side - inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.y0, inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.y1, side - inset, 0.01) << i;
+        EXPECT_NEAR(s.base.x0, inset + ring, 0.01) << i;
+        EXPECT_NEAR(s.base.y1, side - inset - ring, 0.01) << i;
         EXPECT_EQ(s.tint >> 24, 0xFFu) << i;
     };
     const uint32_t first[4] = {0 * 16 + 15, 5 * 16 + 15, 9 * 16 + 0, 9 * 16 + 15};
