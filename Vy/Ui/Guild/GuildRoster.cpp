@@ -211,6 +211,13 @@ public:
             case GUILD_MSG_RANK:
                 UpdateEnabled();
                 break;
+            case FRAME_MSG_MOVED:
+            {
+                const Rect r = FrameGetRect(m_frameId);
+                const GuildTipSide side = GuildMemberTipSide((r.x0 + r.x1) / 2, FrameGetScreenDims().x);
+                FrameSetTipPosition(m_frameId, side.anchor, side.align, nullptr);
+                break;
+            }
             case FRAME_MSG_MOUSE_DOWN:
             {
                 const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
