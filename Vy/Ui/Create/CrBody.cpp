@@ -218,9 +218,9 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.notifyId != CTLBTN_NOTIFY_CLICK && n.notifyId != CTLBTN_NOTIFY_CHECKED)
-            return;
-        if (n.childCode >= m_count)
+        // A click checks or unchecks the cell's box first, then clicks: the click alone selects
+        // (the selected cell checked again) and tells the parent, once.
+        if (n.childCode >= m_count || n.notifyId != CTLBTN_NOTIFY_CLICK)
             return;
         Select((int32_t)n.childCode);
         FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, n.childCode, 0);

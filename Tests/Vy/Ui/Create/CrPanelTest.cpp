@@ -368,8 +368,9 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
 }
 
 // The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85
-// of its cell and centred, the selected one over the whole cell; new colours (message 86) tint every swatch
-// anew and move the selection. Guild colours differ by colour id and by brightness.
+// of its cell and centred, the selected one over the whole cell; new colours (message 86) colour
+// every swatch anew and move the selection; a click selects its swatch (the selected one too) and
+// tells the parent once. Guild colours differ by colour id and by brightness.
 TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
 {
     struct Swatch
@@ -438,6 +439,18 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
         EXPECT_NE(after[i].tint, before[i].tint) << i;
     }
     EXPECT_EQ(FrameSendMsg(grid, GM_COLOR_PICK_MSG_GET, 0, 0), 3u);
+    // A click on the selected swatch keeps it selected and drawn so; a click on another moves it.
+    // Each click tells the parent once.
+    Take();
+    for (uint32_t clicked : {3u, 3u, 0u})
+    {
+        Do([&] { FrameSendMsg(FrameGetChild(grid, clicked), CTLBTN_MSG_CLICK, 0, 0); });
+        EXPECT_EQ(FrameSendMsg(grid, GM_COLOR_PICK_MSG_GET, 0, 0), clicked);
+        EXPECT_EQ(Take({"n7:"}), Log{"n7:" + std::to_string(0x7EEE0102) + ":" + std::to_string(clicked)});
+        const std::vector<Swatch> shown = swatches(grid);
+        for (unsigned i = 0; i < 4; ++i)
+            expectCell(shown[i], i == clicked, i);
+    }
     Do([&] { FrameDestroy(grid); });
 }
 
