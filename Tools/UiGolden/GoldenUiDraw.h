@@ -209,8 +209,8 @@ inline void NineGrid(const Box& r, uint32_t id)
     Draw(ArtTexture(id), vertices, indices, Screen());
 }
 
-// Image `index` of the image list over the art, its cells row by row.
-inline void Image(const Box& r, uint32_t id, unsigned index)
+// Image `index` of the image list over the art, its cells row by row, times the colour (ARGB).
+inline void Image(const Box& r, uint32_t id, unsigned index, uint32_t argb = 0xFFFFFFFF)
 {
     const uicontent::ArtSpec& art = *uicontent::FindArt(id);
     const float w = art.width, h = art.height;
@@ -218,7 +218,7 @@ inline void Image(const Box& r, uint32_t id, unsigned index)
     const float x = (float)(index % columns * art.cellWidth);
     const float y = (float)(index / columns * art.cellHeight);
     const float u = x / w + 0.5f / w, v = y / h + 0.5f / h;
-    Quad(ArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h);
+    Quad(ArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h, Screen(), argb);
 }
 
 // ---- Text ------------------------------------------------------------------------------------

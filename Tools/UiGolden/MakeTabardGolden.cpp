@@ -20,9 +20,15 @@
 // - Colours: three slot buttons 24 high along the top, each a third of the width less 2; the
 //   brightness slider 20 high 4 below them over the width; the 16 swatches in two rows of 8
 //   below, square cells of the smaller of a row's share of the width and the height, from the
-//   top-left. Slot and swatch buttons are check boxes: client inset 4, an 18 x 18 check mark
-//   (images 0 unchecked, 2 checked, of the check art's 21 x 21 cells) at the client's left,
-//   vertically centred. The emblem slot is current (checked), and the swatch of its colour id.
+//   top-left. Slot buttons are check boxes: client inset 4, an 18 x 18 check mark (images 0
+//   unchecked, 2 checked, of the check art's 21 x 21 cells) at the client's left, vertically
+//   centred; the emblem slot is current (checked). A swatch is cell 0 of the swatch art (a ring 2
+//   of its 32 texels wide, rounded to whole units) with the swatch's colour filling the inside of
+//   the ring, a square of 0.85 of the cell (rounded) half the rest (rounded down) in from the
+//   cell's lower left corner; the swatch of the current slot's colour id fills its cell and has
+//   cell 2 instead. A swatch's colour is the
+//   dyes' base colour (0xB43C3C) turned by the dye of the guild colour {swatch, the current
+//   slot's brightness}: the constant tables' dye record through the engine's colour adjustment.
 // - The slider: the track's nine-grid 16 high through its middle over the width, the thumb's art
 //   32 x 32 centred on the same middle, moved along by value / 15 of the width less 32.
 // - Emblems: two rows of cells of the smaller of 64 and half the height, from the top; scrolled
@@ -36,6 +42,9 @@
 // - Texts (help, captions, pattern name) have no font in the scene: they show nothing.
 #include "Tests/Support/Ui/TabardScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
+
+#include "Engine/Gr/Img/ImgAdj.h"
+#include "Vy/Const/ConstColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +61,22 @@ constexpr uint32_t TRACK_ART = 134729, THUMB_ART = 134730;
 constexpr uint32_t SELECTION_ART = 122681;
 constexpr uint32_t COIN_ART = 866000;
 constexpr uint32_t IMAGE_BUTTON_ART = 918700;
+constexpr uint32_t SWATCH_ART = 175123;
+
+// The swatch of a packed guild colour.
+uint32_t ISwatchColor(uint32_t packed)
+{
+    ConstDyeRecord dye;
+    ConstColorDecodeGuild(packed, &dye);
+    ImgAdjMatrix matrix;
+    ImgAdjMatrixIdentity(&matrix);
+    ImgAdjMatrixBrightnessContrast(dye.brightness, dye.contrast, &matrix);
+    ImgAdjMatrixHueSaturation(dye.hue, dye.saturation, dye.lightness, &matrix);
+    uint32_t pixel = 0xFFB43C3C;
+    void* levels[1] = {&pixel};
+    ImgAdjApply(levels, GR_FORMAT_ARGB8888, {1, 1}, 1, &matrix);
+    return pixel | 0xFF000000u;
+}
 
 // A rect of the page's units on the screen.
 Area IPage(float x, float y, float w, float h)
@@ -106,8 +131,18 @@ void IScene()
         const float pickH = colorH - 24 - 28;
         const float side = std::min(pickH, pw / 8);
         for (unsigned i = 0; i < 16; ++i)
-            ICheckBox(px + (i % 8) * side, cy + pickH - (i / 8 + 1) * side, side,
-                      i == currentWord / 16);
+        {
+            const bool selected = i == currentWord / 16;
+            const float shown = selected ? side : std::round(side * 0.85f);
+            const float inset = std::floor((side - shown) / 2);
+            const float x = px + (i % 8) * side + inset;
+            const float y = cy + pickH - (i / 8 + 1) * side + inset;
+            const Area r = IPage(x, y, shown, shown);
+            const float ring = std::round(shown * 2 / 32);
+            goldenui::Image(r, SWATCH_ART, selected ? 2 : 0);
+            goldenui::Solid({r.x0 + ring, r.y0 + ring, r.x1 - ring, r.y1 - ring},
+                            ISwatchColor(i * 16 + currentWord % 16));
+        }
     }
 
     // Emblems: the selected cell.

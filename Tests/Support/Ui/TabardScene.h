@@ -32,11 +32,15 @@ constexpr uint32_t PRICE = 500;
 
 // The check marks are small beside the picture tests' allowance: the test probes the centres of
 // the ones that tell the current colour slot, where the reference program draws them (screen
-// pixels, y up): the three slot buttons (background, emblem, pattern; the emblem slot is current)
-// and the swatch of the emblem colour's id (15, the last of the second row). A mark is image 0 of
-// the check art unchecked and image 2 checked (the art's cells are solid).
+// pixels, y up): the three slot buttons (background, emblem, pattern; the emblem slot is current).
+// A mark is image 0 of the check art unchecked and image 2 checked (the art's cells are solid).
 constexpr uint32_t CHECK_ART = 134699;
 constexpr float SLOT_MARK_X[3] = {277, 389, 501}, SLOT_MARK_Y = 536;
-constexpr float SWATCH_MARK_X = 571, SWATCH_MARK_Y = 433;
+// The swatches are 42 units square; the selected one (the emblem colour's id 15, the last of the
+// second row, 558 to 600 across and 412 to 454 up) fills its cell with the highlighted frame (2
+// of 32 texels wide) at its edge, its neighbour (14) is drawn at 0.85 of its cell and leaves the
+// cell's edge clear. The probes sit on the left edge of each, half way up.
+constexpr float SWATCH_EDGE_Y = 433, SELECTED_EDGE_X = 559, NEIGHBOUR_EDGE_X = 517;
+constexpr uint32_t SWATCH_HIGHLIGHT = 0xFFFFEAB8;
 
 } // namespace tabardscene

@@ -269,6 +269,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The registrar pages' image buttons: ten 21 x 21 images (arrows and zoom, normal and
         // pushed), six to a row.
         {918700, 128, 64, 21, 21},
+        // The colour pick's swatches (PaintSwatchArt): frame, unused, highlighted frame, base.
+        {175123, 128, 32, 32, 32},
         // The guild member entry's menu button: three 32 x 16 images (enabled, unused, disabled).
         {918702, 64, 32, 32, 16},
         // The guild services' icons: fourteen 64 x 64 images, four to a row.
@@ -321,6 +323,26 @@ inline uint32_t ArtColor(uint32_t id, uint32_t shade)
     const uint32_t r5 = 8 + h % 20, g6 = 16 + (h >> 8) % 40, b5 = 8 + (h >> 16) % 20;
     const uint32_t dim = shade % 2 ? 2 : 1;
     return Color565(r5 / dim, g6 / dim, b5 / dim);
+}
+
+// The colour pick's 32 x 32 cells: 0 a dark 2-texel frame, 2 a light one, both open inside, 3 the
+// white swatch base that the control tints.
+inline void PaintSwatchArt(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const unsigned cell = x / 32, cx = x % 32;
+            const bool ring = cx < 2 || y < 2 || cx >= 30 || y >= 30;
+            uint32_t c = 0;
+            if (cell == 0 && ring)
+                c = 0xFF302818u;
+            else if (cell == 2 && ring)
+                c = 0xFFFFEAB8u;
+            else if (cell == 3)
+                c = 0xFFFFFFFFu;
+            (*px)[(size_t)y * 128 + x] = c;
+        }
 }
 
 // A green tick over the 32 x 32 cell of image 1 (top right) and a red cross over image 3 (bottom
@@ -1006,6 +1028,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintItemSlotArt(&px, art);
     if (art.id == TEMPLATE_ICONS_ART)
         PaintTemplateIcons(&px);
+    if (art.id == 175123)
+        PaintSwatchArt(&px);
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

@@ -1,12 +1,14 @@
 // The body step's panels: the body-scale slider beside the character and the equipment colours.
 #include "Vy/Ui/Create/CrBody.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgAdj.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
@@ -15,8 +17,12 @@
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 
+#include "Base/Rtl/Log.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -142,6 +148,37 @@ private:
 
 // ---- Swatch grid ------------------------------------------------------------------------------
 
+// A swatch cell's look over the skin's check box: its colour (RGB) rides in the class flags.
+uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                return 0; // no check mark
+            const bool highlight = CtlGetMsg86(hdr.frameId) || CtlGetMsg87(hdr.frameId) ||
+                                   FrameIsUnderMouse(hdr.frameId);
+            const GmColorPickSwatch look = GmColorPickSwatchRects(e.rect, highlight);
+            const uint32_t argb = 0xFF000000u | (hdr.flags & 0xFFFFFFu);
+            // The frame's ring, and the colour inside it (the two never overlap).
+            const unsigned frame = highlight ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
+            UiAddArt(hdr.frameId, look.frame, GM_COLOR_PICK_ART, {128, 32}, {(float)frame * 32, 0}, {32, 32},
+                     UI_ART_OP, UI_ART_FLAGS, e.layer);
+            UiAddSolidQuad(hdr.frameId, look.color, argb, e.layer);
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION:
+            return 0;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
 class CGmColorPick : public UiCtlInstance
 {
 public:
@@ -151,15 +188,16 @@ public:
         const GmColorPickParam& param = *(const GmColorPickParam*)createParam;
         m_count = param.count < GM_COLOR_PICK_MAX ? param.count : GM_COLOR_PICK_MAX;
         m_rows = param.rows ? param.rows : 1;
+        m_kind = param.kind;
         for (unsigned i = 0; i < m_count; ++i)
         {
-            m_colors[i] = param.colors[i];
-            FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, i, UiCtlBtnFrameProc, 0, nullptr);
+            const unsigned cell = FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, i, UiCtlBtnFrameProc, 0, nullptr);
+            FrameAddClass(cell, ISwatchProc, 0);
         }
-        Select(param.selected);
+        Build(param.colors, param.selected);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         *result = 0;
         switch (hdr.msgId)
@@ -170,6 +208,9 @@ public:
             case GM_COLOR_PICK_MSG_SELECT:
                 Select((int32_t)wparam);
                 return true;
+            case GM_COLOR_PICK_MSG_SET:
+                Build((const uint32_t*)wparam, (int32_t)lparam);
+                return true;
             default:
                 return false;
         }
@@ -177,9 +218,9 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.notifyId != CTLBTN_NOTIFY_CLICK && n.notifyId != CTLBTN_NOTIFY_CHECKED)
-            return;
-        if (n.childCode >= m_count)
+        // A click checks or unchecks the cell's box first, then clicks: the click alone selects
+        // (the selected cell checked again) and tells the parent, once.
+        if (n.childCode >= m_count || n.notifyId != CTLBTN_NOTIFY_CLICK)
             return;
         Select((int32_t)n.childCode);
         FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, n.childCode, 0);
@@ -206,6 +247,25 @@ public:
     }
 
 private:
+    // Each cell takes its colour; then the selection.
+    void Build(const uint32_t* colors, int32_t selected)
+    {
+        if (!colors)
+        {
+            LogMsg(LOG_ERROR, "Colour pick: no colours");
+            return;
+        }
+        for (unsigned i = 0; i < m_count; ++i)
+        {
+            const unsigned cell = FrameGetChild(m_frameId, i);
+            const uint32_t rgb = GmColorPickSwatchArgb(m_kind, colors[i]) & 0xFFFFFFu;
+            FrameSetClassFlags(cell, ISwatchProc, 0, 0xFFFFFFu);
+            FrameSetClassFlags(cell, ISwatchProc, rgb, 0);
+            FrameClearContent(cell);
+        }
+        Select(selected);
+    }
+
     void Select(int32_t index)
     {
         if (index >= (int32_t)m_count)
@@ -217,9 +277,9 @@ private:
             FrameSendMsg(FrameGetChild(m_frameId, (uint32_t)index), CTLBTN_MSG_SET_CHECKED, 1, 0);
     }
 
-    uint32_t m_colors[GM_COLOR_PICK_MAX] = {};
     unsigned m_count = 0;
     unsigned m_rows = 1;
+    uint32_t m_kind = 0;
     int32_t m_selected = -1;
 };
 
@@ -428,6 +488,38 @@ GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, fl
     const unsigned perRow = rows ? (count + rows - 1) / rows : count;
     const float byWidth = perRow ? width / (float)perRow : width;
     return GmColorPickCell{height < byWidth ? height : byWidth};
+}
+
+GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, bool highlight)
+{
+    const float side = std::min(cell.x1 - cell.x0, cell.y1 - cell.y0);
+    const float shown = highlight ? side : std::round(side * GM_COLOR_PICK_SCALE);
+    const float inset = std::floor((side - shown) / 2);
+    const float ring = std::round(shown * GM_COLOR_PICK_RING / 32);
+    const Rect frame = {cell.x0 + inset, cell.y0 + inset, cell.x0 + inset + shown, cell.y0 + inset + shown};
+    return {frame, {frame.x0 + ring, frame.y0 + ring, frame.x1 - ring, frame.y1 - ring}};
+}
+
+uint32_t GmColorPickSwatchArgb(uint32_t kind, uint32_t color)
+{
+    ConstDyeRecord dye;
+    if (kind && color < COLOR_COUNT_GUILD * COLOR_COUNT_GUILD_BRIGHTNESS)
+        ConstColorDecodeGuild(color, &dye);
+    else if (!kind && color && color < ITEM_COLORS)
+        ConstItemColorDecode(color, ITEM_FLAG_INDEXED_DYE, 0, &dye);
+    else
+    {
+        LogMsg(LOG_ERROR, "Colour pick: %s colour %u", kind ? "guild" : "item", color);
+        return GM_COLOR_PICK_BASE_COLOR;
+    }
+    ImgAdjMatrix matrix;
+    ImgAdjMatrixIdentity(&matrix);
+    ImgAdjMatrixBrightnessContrast(dye.brightness, dye.contrast, &matrix);
+    ImgAdjMatrixHueSaturation(dye.hue, dye.saturation, dye.lightness, &matrix);
+    uint32_t pixel = GM_COLOR_PICK_BASE_COLOR;
+    void* levels[1] = {&pixel};
+    ImgAdjApply(levels, GR_FORMAT_ARGB8888, {1, 1}, 1, &matrix);
+    return pixel | 0xFF000000u;
 }
 
 uintptr_t GmCtlColorPickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -4,8 +4,11 @@
 //
 // The swatch grid's create parameter is GmColorPickParam; it tells its parent 7 with the index of
 // a swatch the player picked. Message 84 answers the selected index (-1 none), 85 selects one
-// without telling. Square cells of side min(height, width / per row), per row = ceil(count /
-// rows), rows from the top, no spacing.
+// without telling, 86 (colour list, selected index) colours the swatches anew. Square cells of
+// side min(height, width / per row), per row = ceil(count / rows), rows from the top, no
+// spacing. Each cell draws the frame of the grid's art and its colour inside the frame's ring,
+// at 0.85 of the cell in its middle (GmColorPickSwatchRects), or over the whole cell with the
+// highlighted frame while the swatch is selected, pressed or under the mouse.
 //
 // Interface thread only.
 #pragma once
@@ -18,7 +21,18 @@ enum : uint32_t
 {
     GM_COLOR_PICK_MSG_GET = 84,
     GM_COLOR_PICK_MSG_SELECT = 85,
+    GM_COLOR_PICK_MSG_SET = 86, // wparam -> the colours (count as at creation), lparam selected
 };
+
+// The swatches' art: 32 x 32 cells on 128 x 32, cell 0 the frame, 2 the highlighted frame (rings
+// 2 texels wide), 3 the swatch base (white: a swatch is its colour).
+constexpr uint32_t GM_COLOR_PICK_ART = 175123;
+constexpr unsigned GM_COLOR_PICK_FRAME = 0, GM_COLOR_PICK_FRAME_HIGHLIGHT = 2;
+constexpr float GM_COLOR_PICK_RING = 2;
+constexpr float GM_COLOR_PICK_SCALE = 0.85f;
+// The colour the dyes are worked on (a dye turns hues and scales chroma and grey, so its base has
+// a hue): a swatch shows it as its dye turns it.
+constexpr uint32_t GM_COLOR_PICK_BASE_COLOR = 0xFFB43C3C;
 
 struct GmColorPickParam
 {
@@ -37,6 +51,19 @@ struct GmColorPickCell
 
 uintptr_t GmCtlColorPickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, float height);
+// Where a swatch of the cell draws: the frame, a square of 0.85 of the cell's side (the whole side
+// when highlighted) rounded to whole units and placed half the rest (rounded down) in from the
+// cell's lower left corner, and its colour inside the frame's ring (2 / 32 of the square,
+// rounded).
+struct GmColorPickSwatch
+{
+    Rect frame, color;
+};
+GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, bool highlight);
+// The opaque colour of a swatch: the base colour under the dye of an item colour (kind 0) or a
+// packed guild colour (colour id * 16 + brightness; other kinds). A value outside its kind's range
+// is logged and shows the base colour.
+uint32_t GmColorPickSwatchArgb(uint32_t kind, uint32_t color);
 
 // The character's vertical span on screen (two normalised values, top and bottom): off screen
 // when both are 0, the top is above 1 or the bottom below -1.

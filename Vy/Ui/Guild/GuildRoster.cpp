@@ -51,40 +51,125 @@ unsigned IListOf(unsigned view)
 
 constexpr float MENU_BUTTON_WIDTH = 32, MENU_BUTTON_HEIGHT = 16;
 
-// The live tooltip of a member entry: built when shown and again when the guild client reports
-// the member changed.
-class CMemberTip : public CUiTipSource
+// The member entry's tooltip: one text line a child, built when shown, every 30 seconds and at
+// once when the guild client reports its member changed (the 30 seconds then start again).
+constexpr uint32_t TIP_TIMER = 0;
+constexpr float TIP_REFRESH_SECONDS = 30, TIP_MARGIN = 2;
+
+class CGuildMemberTip : public CtlInstance<CGuildMemberTip>
 {
 public:
-    explicit CMemberTip(uint32_t key) : m_key(key) {}
-    static CUiTipSource* Make(const UiTipSourceCreate* record)
+    void OnCreate(uintptr_t createParam)
     {
-        return new CMemberTip(record->value);
+        ASSERT_TEXT(createParam, "msg.createParam");
+        m_key = *(const uint32_t*)createParam;
+        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
+        FrameAddClass(m_frameId, UiCtlTipFrameProc, 0);
+        for (uint32_t code = 0; code < GUILD_MEMBER_TIP_LINES; ++code)
+        {
+            const unsigned line = Text(m_frameId, code, 0, nullptr);
+            FrameSetMouseFlags(line, 0, FRAME_MOUSE_ALL);
+        }
+        FrameRegisterMsg(m_frameId, GUILD_MSG_MEMBER_UPDATED);
+        Refresh();
     }
-    const uint16_t* GetText() override
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
-        const uint16_t* text = GuildMemberTipText(m_key, TimeGetMs());
-        return text ? text
-                    : TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0);
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_TIMER:
+                if (((const FrameMsgTimer*)wparam)->timerId == TIP_TIMER)
+                    Refresh();
+                break;
+            case GUILD_MSG_MEMBER_UPDATED:
+                if (OwnMember(wparam))
+                    Refresh();
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
+        }
+        return false;
     }
-    bool OnFrameMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t) override
+
+    void OnMeasure(FrameMsgMeasure* msg)
     {
-        if (hdr.msgId != GUILD_MSG_MEMBER_UPDATED || !wparam)
+        float width = 0, height = TIP_MARGIN;
+        ForShown(
+            [&](unsigned line, float gap)
+            {
+                const Vec2 size = FrameMeasure(line, {msg->availableWidth > 0 ? msg->availableWidth : 400, 0});
+                width = std::max(width, size.x);
+                height += gap + size.y;
+            });
+        msg->result = {width + 2 * TIP_MARGIN, height + TIP_MARGIN};
+    }
+
+private:
+    bool OwnMember(uintptr_t wparam) const
+    {
+        if (!wparam)
             return false;
         const GuildCliMember* m = GuildCliGetRosterMember(m_key);
         const char16_t* name = (const char16_t*)((const uintptr_t*)wparam)[0];
         return m && name && !StrCmp(name, m->name);
     }
-    void GetMsgIds(TArray<uint32_t>* ids) override { ids->Add(GUILD_MSG_MEMBER_UPDATED); }
 
-private:
-    uint32_t m_key;
+    void Refresh()
+    {
+        TArray<uint16_t> lines[GUILD_MEMBER_TIP_LINES];
+        if (!GuildMemberTipLines(m_key, TimeGetMs(), lines))
+            LogMsg(LOG_DEBUG, "Guild: the tooltip's member %u is gone", m_key);
+        for (uint32_t code = 0; code < GUILD_MEMBER_TIP_LINES; ++code)
+        {
+            const unsigned line = Child(m_frameId, code);
+            const bool shown = lines[code].Count() != 0;
+            if (shown)
+                SetCoded(line, lines[code].Ptr());
+            Show(line, shown);
+        }
+        FrameRequestLayout(m_frameId);
+        FrameSetTimer(m_frameId, TIP_TIMER, TIP_REFRESH_SECONDS);
+    }
+
+    // The shown lines top-down with the space before each: a full line after the member name.
+    template <class F> void ForShown(F f)
+    {
+        float gap = 0;
+        for (uint32_t code = 0; code < GUILD_MEMBER_TIP_LINES; ++code)
+        {
+            const unsigned line = Child(m_frameId, code);
+            if (!line || !FrameIsShown(line))
+            {
+                if (code == 1)
+                    gap = 0;
+                continue;
+            }
+            f(line, gap);
+            gap = code == 1 ? LINE : 0;
+        }
+    }
+
+    void Layout(const FrameMsgLayout& l)
+    {
+        float y = TIP_MARGIN;
+        const float width = std::max(l.clientWidth - 2 * TIP_MARGIN, 0.0f);
+        ForShown(
+            [&](unsigned line, float gap)
+            {
+                y += gap;
+                const float h = Height(line, width);
+                PlaceTop(line, l.clientHeight, TIP_MARGIN, y, width, h);
+                y += h;
+            });
+    }
+
+    uint32_t m_key = 0;
 };
 
-struct IMemberTipCreate
-{
-    UiTipSourceCreate source;
-};
 HFrameImageList s_memberMenuImageList;
 
 class CGuildMember : public CtlInstance<CGuildMember>
@@ -126,6 +211,13 @@ public:
             case GUILD_MSG_RANK:
                 UpdateEnabled();
                 break;
+            case FRAME_MSG_MOVED:
+            {
+                const Rect r = FrameGetRect(m_frameId);
+                const GuildTipSide side = GuildMemberTipSide((r.x0 + r.x1) / 2, FrameGetScreenDims().x);
+                FrameSetTipPosition(m_frameId, side.anchor, side.align, nullptr);
+                break;
+            }
             case FRAME_MSG_MOUSE_DOWN:
             {
                 const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
@@ -171,8 +263,8 @@ private:
 
     void UpdateTip(const GuildCliMember& m)
     {
-        const IMemberTipCreate tip = {{CMemberTip::Make, m.memberId}};
-        FrameSetTip(m_frameId, 0, UiTipSourceFrameProc, (uintptr_t)&tip, sizeof tip);
+        const uint32_t key = m.memberId;
+        FrameSetTip(m_frameId, 0, GuildMemberTipProc, (uintptr_t)&key, sizeof key);
     }
 
     void UpdateEnabled()
@@ -778,50 +870,46 @@ uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, ui
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-const uint16_t* GuildMemberTipText(uint32_t memberKey, uint32_t nowMs)
+bool GuildMemberTipLines(uint32_t memberKey, uint32_t nowMs, TArray<uint16_t> (&lines)[GUILD_MEMBER_TIP_LINES])
 {
+    for (TArray<uint16_t>& line : lines)
+        line.Clear();
     const GuildCliMember* m = GuildCliGetRosterMember(memberKey);
     if (!m)
-        return nullptr;
-    static TArray<uint16_t> s_tip;
-    s_tip.Clear();
-    const auto line = [](const uint16_t* coded)
-    {
-        if (s_tip.Count())
-            TextAppendCodedInto(
-                &s_tip, TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"\n", 0));
-        TextAppendCodedInto(&s_tip, coded);
-    };
+        return false;
     char16_t display[GUILD_PLAYER_NAME_CHARS + 1], name[GUILD_PLAYER_NAME_CHARS + 1],
         third[GUILD_PLAYER_NAME_CHARS + 1], text[GUILD_TEXT_CHARS + 1];
     GuildLiteral(display, m->displayName);
     GuildLiteral(name, m->name);
     GuildLiteral(third, m->secondName);
     GuildLiteral(text, m->text);
-    line(TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, display, 0));
+    TextAppendCodedInto(&lines[0], TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, display, 0));
     if (StrCmp(name, display))
-        line(TextEncodeStringArgs(559, TEXT_PARAM_LITERAL_FIRST, name, 0));
+        TextAppendCodedInto(&lines[1], TextEncodeStringArgs(559, TEXT_PARAM_LITERAL_FIRST, name, 0));
     TArray<uint16_t> date;
     TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(m->valueB), 0));
-    line(TextEncodeStringArgs(m->rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST,
-                              date.Ptr(), 0));
-    line(TextEncodeStringArgs(555, TEXT_PARAM_LITERAL_FIRST, third, 0));
-    if (m->rank >= GUILD_RANK_MEMBER)
+    TextAppendCodedInto(&lines[2], TextEncodeStringArgs(m->rank <= GUILD_RANK_INVITED ? 553 : 554,
+                                                        TEXT_PARAM_CODED_FIRST, date.Ptr(), 0));
+    TextAppendCodedInto(&lines[3], TextEncodeStringArgs(555, TEXT_PARAM_LITERAL_FIRST, third, 0));
+    if (m->rank < GUILD_RANK_MEMBER)
+        return true;
+    if (text[0])
+        TextAppendCodedInto(&lines[4], TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, text, 0));
+    TArray<uint16_t> state;
+    TextAppendCodedInto(&state, TextEncodeString(GuildMemberStatusText(m->valueC)));
+    if (m->valueA)
     {
-        if (text[0])
-            line(TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, text, 0));
-        TArray<uint16_t> state;
-        TextAppendCodedInto(&state, TextEncodeString(GuildMemberStatusText(m->valueC)));
-        if (m->valueA)
-        {
-            TArray<uint16_t> elapsed;
-            TextAppendCodedInto(&elapsed,
-                                ConstTimeFormatElapsed(GuildMemberOfflineSeconds(*m, nowMs)));
-            line(TextEncodeStringArgs(38395, TEXT_PARAM_CODED_FIRST, state.Ptr(),
-                                      TEXT_PARAM_CODED_FIRST + 1, elapsed.Ptr(), 0));
-        }
-        else
-            line(TextEncodeStringArgs(557, TEXT_PARAM_CODED_FIRST, state.Ptr(), 0));
+        TArray<uint16_t> elapsed;
+        TextAppendCodedInto(&elapsed, ConstTimeFormatElapsed(GuildMemberOfflineSeconds(*m, nowMs)));
+        TextAppendCodedInto(&lines[5], TextEncodeStringArgs(38395, TEXT_PARAM_CODED_FIRST, state.Ptr(),
+                                                            TEXT_PARAM_CODED_FIRST + 1, elapsed.Ptr(), 0));
     }
-    return s_tip.Ptr();
+    else
+        TextAppendCodedInto(&lines[5], TextEncodeStringArgs(557, TEXT_PARAM_CODED_FIRST, state.Ptr(), 0));
+    return true;
+}
+
+uintptr_t GuildMemberTipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CGuildMemberTip::FrameProc(hdr, wparam, lparam);
 }

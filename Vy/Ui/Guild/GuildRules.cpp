@@ -139,6 +139,11 @@ bool GuildMemberEntryEnabled(uint32_t playerRank, uint32_t memberRank, bool memb
     return memberOnline || (playerRank > GUILD_RANK_MEMBER && memberRank < playerRank) || own;
 }
 
+GuildTipSide GuildMemberTipSide(float centreX, float screenWidth)
+{
+    return centreX > screenWidth / 2 ? GuildTipSide{3, 12} : GuildTipSide{5, 10};
+}
+
 GuildTimeLeft GuildInviteTimeLeft(uint32_t minutes, uint32_t snapshotMs, uint32_t nowMs)
 {
     const uint32_t elapsed = minutes + (nowMs - snapshotMs) / 60000;

@@ -80,6 +80,13 @@ struct GuildMenuQuery
 std::vector<GuildMenuItem> GuildMemberMenu(const GuildMenuQuery& q);
 // Whether the entry's menu button can be used.
 bool GuildMemberEntryEnabled(uint32_t playerRank, uint32_t memberRank, bool memberOnline, bool own);
+// The side the entry's tooltip opens to, as the tip's anchor and alignment flags: to the left
+// ({3, 12}) when the entry's centre lies right of the screen's middle, else to the right ({5, 10}).
+struct GuildTipSide
+{
+    uint32_t anchor, align;
+};
+GuildTipSide GuildMemberTipSide(float centreX, float screenWidth);
 
 // ---- Invitations ----
 

@@ -17,6 +17,8 @@
 
 #include "Engine/Frame/Frame.h"
 
+#include "Base/Rtl/Array.h"
+
 constexpr uint32_t GUILD_UI_MSG_TRAVEL_HALL = 0x1000017C;
 constexpr uint32_t GUILD_UI_MSG_TRAVEL = 0x1000017E;
 constexpr uint32_t GUILD_UI_MSG_WHISPER = 0x10000092;
@@ -87,12 +89,17 @@ enum : uint32_t
 constexpr uint32_t GUILD_MEMBER_MENU_ART = 918702;
 uintptr_t GuildMemberMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
-// The member entry's tooltip at a clock value, coded, one line a segment with a line break
-// between them: the character name; the member name when it differs; the join date (text 553
-// for guests and invitees, 554 otherwise); the third name; for members, officers and the leader
-// also the member's text when there is one and the online state, with the time since online
-// when it is known. Null for a member the guild client does not know.
-const uint16_t* GuildMemberTipText(uint32_t memberKey, uint32_t nowMs);
+// The member entry's tooltip (GuildMemberTipProc, create parameter -> the member key): one text
+// child a line, each coded at a clock value and empty when not shown: 0 the character name
+// (text 8); 1 the member name when it differs (559); 2 the join date (553 for guests and
+// invitees, 554 otherwise); 3 the third name (555); for members, officers and the leader also 4
+// the member's text when there is one and 5 the online state, with the time since online when it
+// is known (38395, else 557). False (every line empty) for a member the guild client does not
+// know. The tooltip stacks the shown lines with a line of space after the member name, ignores
+// the mouse and builds its lines again every 30 seconds and when its member changes.
+constexpr unsigned GUILD_MEMBER_TIP_LINES = 6;
+bool GuildMemberTipLines(uint32_t memberKey, uint32_t nowMs, TArray<uint16_t> (&lines)[GUILD_MEMBER_TIP_LINES]);
+uintptr_t GuildMemberTipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 uintptr_t GuildWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GuildNavProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -269,15 +269,17 @@ private:
         Swatches();
     }
 
+    // The 16 swatches at the current slot's brightness, its colour id selected.
     void Swatches()
     {
-        if (const unsigned old = Child(m_frameId, VN_TABARD_COLOR_PICK))
-            FrameDestroy(old);
         m_colors.Swatches(m_swatches);
-        const GmColorPickParam param = {
-            m_swatches, 1,
-            0,          GUILD_TABARD_SWATCHES,
-            2,          (int32_t)m_colors.slots[m_colors.current].colorId};
+        const int32_t selected = (int32_t)m_colors.slots[m_colors.current].colorId;
+        if (const unsigned pick = Child(m_frameId, VN_TABARD_COLOR_PICK))
+        {
+            FrameSendMsg(pick, GM_COLOR_PICK_MSG_SET, (uintptr_t)m_swatches, (uintptr_t)selected);
+            return;
+        }
+        const GmColorPickParam param = {m_swatches, 1, 0, GUILD_TABARD_SWATCHES, 2, selected};
         FrameCreate(m_frameId, 0, VN_TABARD_COLOR_PICK, GmCtlColorPickProc, (uintptr_t)&param,
                     u"ColorPick");
         FrameRequestLayout(m_frameId);

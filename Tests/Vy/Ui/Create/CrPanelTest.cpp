@@ -1,8 +1,10 @@
-// The creation panels on the recording back end: picker keys and grid, the swatch grid, the
-// body-scale slider's rules, the mode options after a rebuild, and the preview's download wait.
+// The creation panels on the recording back end: picker keys and grid, the swatch grid (its
+// layout, its swatches drawn in their colours), the body-scale slider's rules, the mode options
+// after a rebuild, and the preview's download wait.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrDoll.h"
@@ -363,4 +365,108 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
         for (unsigned i = 0; i < 4; ++i)
             EXPECT_EQ(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i)), i == target) << target << " " << i;
     }
+}
+
+// The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85
+// of its cell and centred, the selected one over the whole cell; new colours (message 86) colour
+// every swatch anew and move the selection; a click selects its swatch (the selected one too) and
+// tells the parent once. Guild colours differ by colour id and by brightness.
+TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
+{
+    struct Swatch
+    {
+        uint32_t tint = 0;
+        Rect base = {}, frame = {};
+        unsigned lines = 0;
+    };
+    const auto swatches = [&](unsigned grid)
+    {
+        std::vector<Swatch> out(4);
+        Step();
+        Drawn();
+        Do([&] {
+            for (uint32_t i = 0; i < 4; ++i)
+                FrameClearContent(FrameGetChild(grid, i));
+        });
+        Step();
+        for (const IDrawn& d : s_drawn)
+            for (uint32_t i = 0; i < 4; ++i)
+                if (d.call.frameId == FrameGetChild(grid, i))
+                {
+                    Swatch& s = out[i];
+                    if (d.call.kind == UI_DRAW_ART && d.call.art == GM_COLOR_PICK_ART)
+                        s.frame = d.call.rect, ++s.lines;
+                    else if (d.call.kind == UI_DRAW_SOLID)
+                        s.base = d.call.rect, s.tint = d.call.color, ++s.lines;
+                }
+        s_drawn.clear();
+        return out;
+    };
+    // Side of a cell: 80 wide in two per row, 80 high in two rows.
+    const auto expectCell = [](const Swatch& s, bool selected, unsigned i)
+    {
+        // 0.85 of 40 is 34, 3 in from each side; its ring 2 (2 / 32 of 34, rounded), 3 at 40.
+        const float side = 40, inset = selected ? 0 : 3;
+        EXPECT_EQ(s.lines, 2u) << i;
+        // The frame over the shown square, the colour inside its ring (2 of 32 texels).
+        const float ring = selected ? 3 : 2;
+        EXPECT_NEAR(s.frame.x0, inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.x1, side - inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.y0, inset, 0.01) << i;
+        EXPECT_NEAR(s.frame.y1, side - inset, 0.01) << i;
+        EXPECT_NEAR(s.base.x0, inset + ring, 0.01) << i;
+        EXPECT_NEAR(s.base.y1, side - inset - ring, 0.01) << i;
+        EXPECT_EQ(s.tint >> 24, 0xFFu) << i;
+    };
+    const uint32_t first[4] = {0 * 16 + 15, 5 * 16 + 15, 9 * 16 + 0, 9 * 16 + 15};
+    const GmColorPickParam param = {first, 1, 0, 4, 2, 1};
+    unsigned grid = 0;
+    Do([&] { grid = At(GmCtlColorPickProc, {0, 0, 80, 80}, 0, (uintptr_t)&param, 0x7EEE0102); });
+    ASSERT_NE(grid, 0u);
+    const std::vector<Swatch> before = swatches(grid);
+    for (unsigned i = 0; i < 4; ++i)
+        expectCell(before[i], i == 1, i);
+    EXPECT_NE(before[0].tint, before[1].tint);
+    EXPECT_NE(before[2].tint, before[3].tint); // one colour id at brightness 0 and 15
+
+    // Every swatch at a new brightness: all four tints change, and the selection moves.
+    const uint32_t second[4] = {0 * 16 + 4, 5 * 16 + 4, 9 * 16 + 4, 9 * 16 + 8};
+    Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SET, (uintptr_t)second, 3); });
+    const std::vector<Swatch> after = swatches(grid);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        expectCell(after[i], i == 3, i);
+        EXPECT_NE(after[i].tint, before[i].tint) << i;
+    }
+    EXPECT_EQ(FrameSendMsg(grid, GM_COLOR_PICK_MSG_GET, 0, 0), 3u);
+    // A click on the selected swatch keeps it selected and drawn so; a click on another moves it.
+    // Each click tells the parent once.
+    Take();
+    for (uint32_t clicked : {3u, 3u, 0u})
+    {
+        Do([&] { FrameSendMsg(FrameGetChild(grid, clicked), CTLBTN_MSG_CLICK, 0, 0); });
+        EXPECT_EQ(FrameSendMsg(grid, GM_COLOR_PICK_MSG_GET, 0, 0), clicked);
+        EXPECT_EQ(Take({"n7:"}), Log{"n7:" + std::to_string(0x7EEE0102) + ":" + std::to_string(clicked)});
+        const std::vector<Swatch> shown = swatches(grid);
+        for (unsigned i = 0; i < 4; ++i)
+            expectCell(shown[i], i == clicked, i);
+    }
+    Do([&] { FrameDestroy(grid); });
+}
+
+// A swatch colour outside its kind's range is logged and shows the undyed base colour; a real
+// colour does not.
+TEST(CrSwatchColor, ValuesOutsideTheirKindShowTheBaseColour)
+{
+    const struct
+    {
+        uint32_t kind, color;
+        bool base;
+    } rows[] = {
+        {1, 256, true}, {1, 0xFFFFFFFF, true}, {0, 0, true}, {0, ITEM_COLORS, true}, {1, 9 * 16 + 15, false},
+        {0, 5, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(GmColorPickSwatchArgb(row.kind, row.color) == GM_COLOR_PICK_BASE_COLOR, row.base)
+            << row.kind << " " << row.color;
 }

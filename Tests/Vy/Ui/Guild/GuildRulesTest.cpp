@@ -122,6 +122,19 @@ TEST(GuildRules, MemberMenuByBothRanks)
     EXPECT_TRUE(GuildMemberEntryEnabled(3, 1, true, false));
     EXPECT_FALSE(GuildMemberEntryEnabled(4, 4, false, false));
     EXPECT_TRUE(GuildMemberEntryEnabled(3, 3, false, true));
+
+    // The tooltip opens to the left only right of the screen's middle.
+    const struct
+    {
+        float centre;
+        uint32_t anchor, align;
+    } sides[] = {{100, 5, 10}, {640, 5, 10}, {640.5f, 3, 12}, {1200, 3, 12}};
+    for (const auto& row : sides)
+    {
+        const GuildTipSide side = GuildMemberTipSide(row.centre, 1280);
+        EXPECT_EQ(side.anchor, row.anchor) << row.centre;
+        EXPECT_EQ(side.align, row.align) << row.centre;
+    }
 }
 
 TEST(GuildRules, GuestInvitationTimeLeft)

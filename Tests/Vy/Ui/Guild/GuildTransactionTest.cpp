@@ -1,7 +1,7 @@
 // Guild transactions against the guild client and the loopback game server: each type sends its
 // request, the client's rank check fails at once with the type's text, the server's answers post
 // the success line or show the failure box, which replaces the previous one; and the member
-// tooltip read from the roster the server sent.
+// tooltip read from the roster the server sent, its lines and its children.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Comm/CommCli.h"
@@ -323,16 +323,17 @@ TEST(GuildTransaction, MemberTooltipLinesByRankAndWhatIsKnown)
         uint32_t offlineMinutes, rank;
         std::vector<uint32_t> ids;
         std::u16string shownName; // line 559's name; empty without that line
+        std::vector<uint32_t> children; // the tooltip's children that show a line
     };
     const Row rows[] = {
         // A guest: no text or state lines, whatever is known.
-        {u"Gus", u"", u"Third", u"note", 5, 1, {8, 553, 555}, u""},
+        {u"Gus", u"", u"Third", u"note", 5, 1, {8, 553, 555}, u"", {0, 2, 3}},
         // An invitee whose character name differs from the member name.
-        {u"Ivy", u"Ivy Char", u"", u"", 0, 2, {8, 559, 553, 555}, u"Ivy"},
+        {u"Ivy", u"Ivy Char", u"", u"", 0, 2, {8, 559, 553, 555}, u"Ivy", {0, 1, 2, 3}},
         // A member with a text and a known time offline.
-        {u"Mo", u"", u"", u"hello", 30, 3, {8, 554, 555, 8, 38395}, u""},
+        {u"Mo", u"", u"", u"hello", 30, 3, {8, 554, 555, 8, 38395}, u"", {0, 2, 3, 4, 5}},
         // An officer without a text, time offline unknown.
-        {u"Oz", u"", u"", u"", 0, 4, {8, 554, 555, 557}, u""},
+        {u"Oz", u"", u"", u"", 0, 4, {8, 554, 555, 557}, u"", {0, 2, 3, 5}},
     };
     for (const Row& r : rows)
         ASSERT_TRUE(s.Send(295, {T(r.name), T(r.display), T(r.third), T(r.text), W(0),
@@ -346,26 +347,22 @@ TEST(GuildTransaction, MemberTooltipLinesByRankAndWhatIsKnown)
             if (std::u16string(m->name) == r.name)
                 key = m->memberId;
         ASSERT_NE(key, 0u) << std::string(r.name.begin(), r.name.end());
-        const uint16_t* w = GuildMemberTipText(key, 0);
-        ASSERT_NE(w, nullptr);
-        // Lines and the literal line breaks between them.
+        TArray<uint16_t> texts[GUILD_MEMBER_TIP_LINES];
+        ASSERT_TRUE(GuildMemberTipLines(key, 0, texts));
+        // The shown lines (one segment each) and the children they belong to.
         std::vector<CodedSegment> lines;
-        for (;;)
-        {
-            lines.push_back(CodedReadSegment(w));
-            if (*w == 0)
-                break;
-            ++w;
-            CodedSegment gap = CodedReadSegment(w);
-            EXPECT_EQ(gap.literals[7], u"\n");
-            if (*w == 0)
-                break;
-            ++w;
-        }
-        std::vector<uint32_t> ids;
-        for (const CodedSegment& line : lines)
-            ids.push_back(line.id);
+        std::vector<uint32_t> ids, children;
+        for (uint32_t child = 0; child < GUILD_MEMBER_TIP_LINES; ++child)
+            if (texts[child].Count())
+            {
+                const uint16_t* w = texts[child].Ptr();
+                lines.push_back(CodedReadSegment(w));
+                EXPECT_EQ(*w, 0) << "one segment in line " << child;
+                ids.push_back(lines.back().id);
+                children.push_back(child);
+            }
         EXPECT_EQ(ids, r.ids) << std::string(r.name.begin(), r.name.end());
+        EXPECT_EQ(children, r.children) << std::string(r.name.begin(), r.name.end());
         EXPECT_EQ(lines[0].literals[7], r.display.empty() ? r.name : r.display);
         for (CodedSegment& line : lines)
         {
@@ -383,5 +380,39 @@ TEST(GuildTransaction, MemberTooltipLinesByRankAndWhatIsKnown)
             EXPECT_EQ(lines[3].literals[7], r.text);
         }
     }
-    EXPECT_EQ(GuildMemberTipText(0xFFFF, 0), nullptr);
+    TArray<uint16_t> none[GUILD_MEMBER_TIP_LINES];
+    EXPECT_FALSE(GuildMemberTipLines(0xFFFF, 0, none));
+}
+
+// The tooltip shows one child a line, only the lines the member has; the guild client's report
+// that its member changed builds them again.
+TEST(GuildTransaction, MemberTooltipChildrenFollowTheMember)
+{
+    TransSession s;
+    s.Join(5);
+    ASSERT_TRUE(s.Send(295, {T(u"Mo"), T(u""), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
+    s.Trace();
+    uint32_t key = 0;
+    unsigned cursor = 0;
+    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+        if (std::u16string(m->name) == u"Mo")
+            key = m->memberId;
+    ASSERT_NE(key, 0u);
+    const unsigned tip = FrameCreate(0, 0, 0x7EEE0201, GuildMemberTipProc, (uintptr_t)&key, nullptr);
+    ASSERT_NE(tip, 0u);
+    const auto shown = [&]
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t child = 0; child < GUILD_MEMBER_TIP_LINES; ++child)
+            if (FrameGetChild(tip, child) && FrameIsShown(FrameGetChild(tip, child)))
+                out.push_back(child);
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{0, 2, 3, 5}));
+    // The member's new text, then the update applied.
+    ASSERT_TRUE(s.Send(299, {W(0), T(u"hello")}));
+    ASSERT_TRUE(s.Send(298, {T(u"Mo")}));
+    s.Trace();
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{0, 2, 3, 4, 5}));
+    FrameDestroy(tip);
 }

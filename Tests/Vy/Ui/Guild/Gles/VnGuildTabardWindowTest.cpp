@@ -10,12 +10,12 @@
 // The scene: the guild's leader with the guild's own tabard as the design and no gold; the guild
 // client is told of the guild and the membership as its messages arrive unpacked, the page gets
 // the service record. No character is controlled (the doll shows nothing) and no font is loaded
-// (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots and
-// swatches, the brightness slider, the selected emblem's frame, the image buttons and the price's
+// (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots, the
+// swatches in their colours, the brightness slider, the selected emblem's frame, the image buttons and the price's
 // coin. On Mesa it matches within 2 everywhere; the page's margin 8 instead of 6 changes 9,965
 // pixels, the swatches in one row 9,099, the emblems scrolled a column off 9,392. A pressed slot
 // button or swatch changes fewer pixels than the allowance (as does the zoom button a unit off,
-// 42): the marks that tell the current slot are probed as well.
+// 42): the marks that tell the current slot and the selected swatch's edge are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
@@ -175,6 +175,8 @@ TEST_F(VnGuildTabardWindow, TheLeadersDesignerShowsTheGuildsTabardInItsPickers)
         EXPECT_TRUE(frwin::ColorNear(got, slot == 1 ? checked : unchecked))
             << "slot " << slot << ": " << frwin::ColorHex(got);
     }
-    const uint32_t swatch = m_shot.ground.picture.At(scene::SWATCH_MARK_X, scene::SWATCH_MARK_Y);
-    EXPECT_TRUE(frwin::ColorNear(swatch, checked)) << frwin::ColorHex(swatch);
+    const uint32_t selected = m_shot.ground.picture.At(scene::SELECTED_EDGE_X, scene::SWATCH_EDGE_Y),
+                   neighbour = m_shot.ground.picture.At(scene::NEIGHBOUR_EDGE_X, scene::SWATCH_EDGE_Y);
+    EXPECT_TRUE(frwin::ColorNear(selected, scene::SWATCH_HIGHLIGHT)) << frwin::ColorHex(selected);
+    EXPECT_TRUE(frwin::ColorNear(neighbour, scene::CLEAR)) << frwin::ColorHex(neighbour);
 }
