@@ -120,7 +120,7 @@ public:
         msg->result = {std::max(msg->availableWidth, text.x + ENTRY_TEXT_LEFT), std::max(text.y, ENTRY_MIN_HEIGHT)};
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         switch (hdr.msgId)
         {
@@ -172,6 +172,11 @@ public:
                 }
                 break;
             }
+            case FRAME_MSG_GET_INSETS:
+                // The client border: 1 each side, 2 under the row, none above.
+                *(Rect*)lparam = {1, 2, 1, 0};
+                *result = 0;
+                return true;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& layout = *(const FrameMsgLayout*)wparam;

@@ -147,5 +147,10 @@ TEST_F(TemplatesListTest, EachEntryShowsItsKindsIconBeforeItsName)
         EXPECT_EQ(drawn, std::vector<std::string>{"image:918730:" + std::to_string(icons.at(e.name)) + "@0:" +
                                                   ctltest::IRectText({2, h - 20, 18, h - 4})})
             << e.name;
+        // Its client area: 1 in from either side, 2 above the bottom, up to the top.
+        const Rect c = FrameGetRect(e.frame);
+        EXPECT_EQ((std::vector<float>{c.x0 - r.x0, c.y0 - r.y0, r.x1 - c.x1, r.y1 - c.y1}),
+                  (std::vector<float>{1, 2, 1, 0}))
+            << e.name;
     }
 }
