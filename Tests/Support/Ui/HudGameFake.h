@@ -17,6 +17,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -86,6 +87,9 @@ struct HudFake
     static inline bool callKey;            // the chat's call key is held
     static inline std::vector<GmMsgHero> accountHeroes; // the account's heroes in the world
     static inline int autoTargetGamepad; // the agent view's automatic targeting: -1 never set
+    static inline bool autoTargeting;     // the automatic targeting's marker shows
+    static inline ConstMissionClientData missionRow; // the current mission's row, when hasMissionRow
+    static inline bool hasMissionRow;
 
     static void Reset()
     {
@@ -123,6 +127,8 @@ struct HudFake
         itemFlagsDefault = itemFormula = 0;
         accountHeroes.clear();
         autoTargetGamepad = -1;
+        autoTargeting = hasMissionRow = false;
+        missionRow = {};
         pets.clear();
         worldAction = 0;
         dead.clear();
@@ -188,6 +194,9 @@ const GmKeyWorld s_keyWorld = {
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
     []() { return HudFake::gameMaster; },
+    nullptr,
+    []() { return HudFake::autoTargeting; },
+    []() -> const ConstMissionClientData* { return HudFake::hasMissionRow ? &HudFake::missionRow : nullptr; },
 };
 
 const GmMsgWorld s_msgWorld = {

@@ -161,6 +161,7 @@ void IViewResetState(unsigned view)
     GmHudWorldGet().autoTargetMode(GmHudWorldGet().gamepadActive());
     GmCamSetInvertPitch(IViewFlag(VIEW_PREF_FLAG_INVERT_PITCH));
     GmViewInputReset();
+    GmViewInteractHintReset();
     GmWalkSetDoubleTap(IViewFlag(VIEW_PREF_FLAG_DOUBLE_TAP));
     if (!IViewFlag(VIEW_PREF_FLAG_CLICK_MOVE))
         s_viewFlags |= GM_VIEW_FLAG_NO_CLICK_MOVE;
@@ -285,6 +286,7 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
         GmProximityUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
     AtUpdate();
+    GmViewInteractHintDecay(tick.step);
 }
 
 // The world through the view's camera: the map's scene with the agents' models.
@@ -694,5 +696,6 @@ void GmViewResetForTests()
     s_lastUpdate = 0;
     s_prepareCount = 0;
     GmViewInputReset();
+    GmViewInteractHintReset();
     GmHudResetForTests();
 }

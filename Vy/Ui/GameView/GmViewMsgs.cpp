@@ -19,6 +19,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstKey.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
@@ -43,6 +44,7 @@
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
+#include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
@@ -2037,6 +2039,38 @@ uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFl
     return action;
 }
 
+namespace
+{
+
+// Attacks in a row in the missions that teach fighting raise the hint on the automatic target;
+// the count falls by one a second.
+float s_interactHint = 0;
+constexpr float INTERACT_HINT_AT = 5;
+constexpr uint32_t INTERACT_HINT_ID = 0x10000000, INTERACT_HINT_TEXT = 2243, INTERACT_HINT_MS = 15000,
+                   INTERACT_HINT_TARGET = 18;
+constexpr uint32_t INTERACT_HINT_NOT_IN_MISSION = 0x40000;
+
+void IMsgInteractHint(const GmKeyWorld& game)
+{
+    const ConstMissionClientData* row = game.missionRow ? game.missionRow() : nullptr;
+    if (!row || (row->flags & INTERACT_HINT_NOT_IN_MISSION) || (row->region != 7 && row->region != 11))
+        return;
+    s_interactHint += 1;
+    if (s_interactHint < INTERACT_HINT_AT)
+        return;
+    s_interactHint = 0;
+    if (IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+        return;
+    GmHintCreate hint = {};
+    hint.hintId = INTERACT_HINT_ID;
+    hint.text = TextEncodeString(INTERACT_HINT_TEXT);
+    hint.displayMs = INTERACT_HINT_MS;
+    hint.target = INTERACT_HINT_TARGET;
+    FrameBroadcastMsg(UI_MSG_HINT, (uintptr_t)&hint, 0);
+}
+
+} // namespace
+
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
 {
     const uint32_t action = GmViewCanInteract(agent, forKeyCommand, selectFlags);
@@ -2049,9 +2083,29 @@ void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
             game.callTarget(game.dead(agent) ? 0 : 10, agent);
         return;
     }
+    if (action == WORLD_ACTION_ATTACK)
+        IMsgInteractHint(game);
     if (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetInteractTimer();
+    // An attack goes to the automatic target when that is another foe to attack.
+    if (action == WORLD_ACTION_ATTACK && game.autoTargeting && game.autoTargeting())
+    {
+        const uint32_t autoTarget = game.autoTarget();
+        if (autoTarget && autoTarget != agent && game.agentValid(autoTarget) &&
+            game.worldAction(autoTarget) == WORLD_ACTION_ATTACK)
+            agent = autoTarget;
+    }
     game.performWorldAction(action, agent, singleClick);
+}
+
+void GmViewInteractHintDecay(float seconds)
+{
+    s_interactHint = std::max(0.0f, s_interactHint - seconds);
+}
+
+void GmViewInteractHintReset()
+{
+    s_interactHint = 0;
 }
 
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)

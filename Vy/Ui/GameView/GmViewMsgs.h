@@ -368,8 +368,14 @@ bool GmViewHandlesMsg(uint32_t id);
 // using.
 uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
 // Carries that world action out (a single click as such); with none, a double click or key
-// command with the chat's call key held calls the agent out to the party instead.
+// command with the chat's call key held calls the agent out to the party instead. An attack
+// while automatic targeting is on goes to the automatic target when that is another agent to
+// attack. Five attacks within the count's fall of one a second, in a mission of region 7 or 11
+// without mission flag 0x40000, raise the attack hint (UI_MSG_HINT, unless the HUD layout
+// switches hints off) and start the count again.
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
+void GmViewInteractHintDecay(float seconds);
+void GmViewInteractHintReset();
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the
 // interaction rules, acted on), else the player walks there.
