@@ -14,6 +14,7 @@
 // never holds more than 512 lines and every rewrite ends with its terminator.
 #include "Tools/Fuzz/FuzzDevice.h"
 #include "Tools/Fuzz/FuzzInterface.h"
+#include "Tests/Vy/Ui/Hud/Effect/EffectFakeRecords.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Account/AcctTemplate.h"
@@ -159,21 +160,9 @@ struct IEffectGame
     bool hasMission = false;
 } s_effect;
 
-template <typename T>
-const T* IEnum(const std::vector<std::pair<uint32_t, T>>& list, uint32_t agent, unsigned* cursor)
-{
-    while (*cursor < list.size())
-    {
-        const auto& entry = list[(*cursor)++];
-        if (entry.first == agent)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
 const GmEffectWorld FUZZ_EFFECT_WORLD = {
-    [](uint32_t agent, unsigned* cursor) { return IEnum(s_effect.effects, agent, cursor); },
-    [](uint32_t agent, unsigned* cursor) { return IEnum(s_effect.upkeeps, agent, cursor); },
+    [](uint32_t agent, unsigned* cursor) { return effectfake::EnumOfAgent(s_effect.effects, agent, cursor); },
+    [](uint32_t agent, unsigned* cursor) { return effectfake::EnumOfAgent(s_effect.upkeeps, agent, cursor); },
     [](uint32_t agent) { return agent == BAR_AGENT ? s_effect.counter : 0u; },
     [](uint32_t agent) { return agent == BAR_AGENT ? s_effect.morale : 100u; },
     [] { return BAR_AGENT; },
