@@ -642,3 +642,7 @@ void FrameInitializeForTests(uint32_t width, uint32_t height);
 // Tests without an event loop: a posted network event handed to the frames that listen for it, as
 // the frame system hands on what the event context posts.
 void FrameDeliverNetEventForTests(const FrameMsgNetEvent& event);
+// Fuzz targets without an event loop: one interface frame's time of `seconds`, the update tick to
+// the frames that subscribed to it and the frames' timers, as the frame system's tick and update
+// pass them on (no layout, input or drawing).
+void FrameAdvanceForTests(float seconds);

@@ -439,6 +439,15 @@ void FrameDeliverNetEventForTests(const FrameMsgNetEvent& event)
     IFrameBroadcast(FRAME_MSG_NET_EVENT, (uintptr_t)&msg, 0);
 }
 
+void FrameAdvanceForTests(float seconds)
+{
+    if (!(seconds > 0))
+        return;
+    FrameMsgUpdateTick msg = {seconds, seconds};
+    IFrameBroadcast(FRAME_MSG_UPDATE_TICK, (uintptr_t)&msg, 0);
+    IFrameTimersUpdate(seconds);
+}
+
 void FrameInitializeForTests(uint32_t width, uint32_t height)
 {
     IFrameSystem& s = ISystem();

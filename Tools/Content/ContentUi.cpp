@@ -54,13 +54,16 @@ std::vector<ContentNamed> ContentKitNames()
 bool ContentWriteUiSound(const ContentSources& sources, const ContentRow& row,
                          std::vector<uint8_t>* out, std::string* error)
 {
-    // The card selector's hover, appear and select sounds and the sound of a paid look change
-    // (stylist, dye): short MP3 files of the sound tests.
+    // The card selector's hover, appear and select sounds, the sound of a paid look change
+    // (stylist, dye), the notice blurb's and the agent dialogue's: short MP3 files of the sound
+    // tests.
     static const std::map<std::string, const char*> s_sounds = {
         {"ui.sound.144759", "m1-48k-mono-cbr.mp3"},
         {"ui.sound.175324", "m25-8k-mono-cbr.mp3"},
         {"ui.sound.175326", "m2-24k-mono-vbr.mp3"},
         {"ui.sound.175330", "m25-12k-mono-cbr.mp3"},
+        {"ui.sound.898003", "m25-11k-joint-cbr.mp3"},
+        {"ui.sound.898004", "m2-22k-joint-cbr.mp3"},
     };
     const auto it = s_sounds.find(row.name);
     if (it == s_sounds.end())

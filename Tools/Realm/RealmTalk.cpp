@@ -20,6 +20,7 @@ enum : uint16_t
     kDialogOption = 126, // {type (u8), label, option id, extra}
     kDialogPiece = 128,  // {coded text piece}
     kDialogOpen = 129,   // {agent}: the pieces so far are the dialogue (none: it ends)
+    kAgentSpeech = 158,  // {agent, coded name, queue (nonzero: the first), coded line}: spoken aloud
 };
 
 enum : uint32_t
@@ -94,6 +95,12 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         if (v[0].words[0] != kPlayVendorAgent)
             return false;
         Talk(conn, u"Welcome to the vale's market, traveller. Ask me about <a=127>the mill</a>, or about the road.", true);
+        // The greeting is also said aloud: the speaker's panel with its portrait and a chat line.
+        const std::vector<uint16_t> name = PlayCodedLiteral(u"Folk");
+        const std::vector<uint16_t> line = PlayCodedLiteral(u"Well met! Fresh wares by the well today.");
+        m_send(conn, kAgentSpeech,
+               {W(kPlayVendorAgent), T(std::u16string(name.begin(), name.end())), W(1),
+                T(std::u16string(line.begin(), line.end()))});
         *note = "the vendor greets the player";
         return true;
     }

@@ -36,6 +36,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
+#include "Vy/Ui/Hud/GmAgentDialogue.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmDoll.h"
@@ -159,6 +160,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
     GmHudPartSetProc(GM_HUD_PART_PROXIMITY, GmProximityListProc);
     GmHudPartSetProc(GM_HUD_PART_NOTICE_BLURB, GmNoticeBlurbProc);
+    GmHudPartSetProc(GM_HUD_PART_DIALOGUE_ITEM, GmAgentDialogueProc);
     GmHudPartSetProc(GM_HUD_PART_CINEMATIC, GmCinematicEffectsProc);
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);

@@ -17,6 +17,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -93,8 +94,10 @@ struct HudFake
     // was reported fixed.
     static inline std::vector<std::pair<uint32_t, uint32_t>> helpGuide;
     static inline unsigned observerFixed;
-    static inline uint32_t region; // the mission row's
     static inline int chatInMap;   // the chat's mark: -1 never set
+    static inline bool autoTargeting;     // the automatic targeting's marker shows
+    static inline ConstMissionClientData missionRow; // the current mission's row, when hasMissionRow
+    static inline bool hasMissionRow;
 
     static void Reset()
     {
@@ -132,6 +135,8 @@ struct HudFake
         itemFlagsDefault = itemFormula = 0;
         accountHeroes.clear();
         autoTargetGamepad = -1;
+        autoTargeting = hasMissionRow = false;
+        missionRow = {};
         pets.clear();
         worldAction = 0;
         dead.clear();
@@ -140,7 +145,6 @@ struct HudFake
         presentFilter = 0;
         helpGuide.clear();
         observerFixed = 0;
-        region = 0;
         chatInMap = -1;
     }
 
@@ -203,6 +207,9 @@ const GmKeyWorld s_keyWorld = {
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
     []() { return HudFake::gameMaster; },
+    nullptr,
+    []() { return HudFake::autoTargeting; },
+    []() -> const ConstMissionClientData* { return HudFake::hasMissionRow ? &HudFake::missionRow : nullptr; },
 };
 
 const GmMsgWorld s_msgWorld = {
@@ -317,7 +324,6 @@ const GmMsgWorld s_msgWorld = {
         for (const uint32_t agent : HudFake::present)
             out->Add(agent);
     },
-    []() { return HudFake::region; },
     [](uint32_t target) { HudFake::Call("upgrade start", target); },
     [](uint32_t kind, uint32_t upgrade) { HudFake::Call("upgrade apply " + std::to_string(kind), upgrade); },
 };

@@ -190,6 +190,7 @@ void IViewResetState(unsigned view)
     GmHudWorldGet().autoTargetMode(GmHudWorldGet().gamepadActive());
     GmCamSetInvertPitch(IViewFlag(VIEW_PREF_FLAG_INVERT_PITCH));
     GmViewInputReset();
+    GmViewInteractHintReset();
     GmWalkSetDoubleTap(IViewFlag(VIEW_PREF_FLAG_DOUBLE_TAP));
     if (!IViewFlag(VIEW_PREF_FLAG_CLICK_MOVE))
         s_viewFlags |= GM_VIEW_FLAG_NO_CLICK_MOVE;
@@ -749,5 +750,6 @@ void GmViewResetForTests()
     s_lastUpdate = 0;
     s_prepareCount = 0;
     GmViewInputReset();
+    GmViewInteractHintReset();
     GmHudResetForTests();
 }

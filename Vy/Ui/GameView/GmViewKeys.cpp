@@ -87,6 +87,12 @@ constexpr uint32_t FLAG_SUPPRESSED = 0x10000;
 constexpr uint32_t FLAG_FORCED_NAMES = 0x100000;
 bool s_namesA, s_namesB;
 
+const ConstMissionClientData* IKeyRealMissionRow()
+{
+    const uint32_t mission = MissionCliGetMission();
+    return mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
+}
+
 uint32_t IKeyRealTarget()
 {
     return AvSelectGetTarget();
@@ -179,7 +185,8 @@ const GmKeyWorld s_realKeyWorld = {IKeyRealTarget,        AvSelectGetManualTarge
                                    CharCliSendMsg35,      IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
                                    IKeyRealUseHotKey,     IKeyRealChapter5,           IKeyRealCharacterFlag,
                                    IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster,
-                                   MissionCliGetPlayerMission};
+                                   MissionCliGetPlayerMission,   AvSelectIsAutoIndicatorShown,
+                                   IKeyRealMissionRow};
 const GmKeyWorld* s_keyWorld = &s_realKeyWorld;
 
 bool IKeyOutpost()

@@ -50,6 +50,8 @@ constexpr uint32_t GM_KEY_FILTER_F_GAME = 8200;
 constexpr uint32_t GM_KEY_FILTER_F_OUTPOST = 0x2000001;
 constexpr uint32_t GM_KEY_FILTER_G = 0x1000600;
 
+struct ConstMissionClientData;
+
 struct GmKeyWorld
 {
     uint32_t (*target)();       // the current target, 0 none
@@ -78,6 +80,10 @@ struct GmKeyWorld
     void (*partySlot)(unsigned slot);     // selects party slot n when it holds someone
     bool (*gameMaster)();
     uint32_t (*playerMission)(); // the mission the player last entered as a player; null: none
+    // Whether the agent view's automatic targeting is on (its marker shows); the current
+    // mission's constant row (null: none).
+    bool (*autoTargeting)();
+    const ConstMissionClientData* (*missionRow)();
 };
 const GmKeyWorld& GmKeyWorldGet();
 void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one

@@ -17,9 +17,9 @@
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
-#include "Vy/Const/ConstMission.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstKey.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
@@ -44,6 +44,7 @@
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
+#include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
@@ -192,13 +193,6 @@ void IMsgRealSendSelect(uint32_t agent, uint32_t player)
         CharCliSendWatchPlayer(player);
     else if (GmApiCanSelectAgent(agent))
         CharCliSendWatchAgent(agent);
-}
-
-uint32_t IMsgRealRegion()
-{
-    const uint32_t mission = MissionCliGetMission();
-    const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
-    return row ? row->region : 0;
 }
 
 bool IMsgRealFlag40000()
@@ -404,14 +398,9 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealAgentName, IMsgRealAttributePoints, IMsgRealKeyName,
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
-                                   IMsgRealPetOwner, AvCollectAgents, IMsgRealRegion,
+                                   IMsgRealPetOwner, AvCollectAgents,
                                    IMsgRealUpgradeStart, ItemCliRequestUpgrade};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
-// Interactions of the first world action toward the hint that explains it (less one a second).
-float s_interactHint;
-constexpr uint32_t MSG_HINT_REGION_A = 7, MSG_HINT_REGION_B = 11;
-constexpr float MSG_HINT_AFTER = 5;
-constexpr uintptr_t MSG_HINT_MS = 15000, MSG_HINT_KIND = 18;
 
 template <typename T>
 const T& IMsgPayload(uintptr_t wparam)
@@ -1898,7 +1887,6 @@ void GmViewRegisterMsgs(unsigned view)
     // player, the observed party's only by an observer.
     s_salvagePair = {};
     std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
-    s_interactHint = 0;
     const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
         if (row.id != UI_MSG_ANIM_REPORT && row.id != notHeard &&
@@ -2087,6 +2075,38 @@ uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFl
     return action;
 }
 
+namespace
+{
+
+// Attacks in a row in the missions that teach fighting raise the hint on the automatic target;
+// the count falls by one a second.
+float s_interactHint = 0;
+constexpr float INTERACT_HINT_AT = 5;
+constexpr uint32_t INTERACT_HINT_ID = 0x10000000, INTERACT_HINT_TEXT = 2243, INTERACT_HINT_MS = 15000,
+                   INTERACT_HINT_TARGET = 18;
+constexpr uint32_t INTERACT_HINT_NOT_IN_MISSION = 0x40000;
+
+void IMsgInteractHint(const GmKeyWorld& game)
+{
+    const ConstMissionClientData* row = game.missionRow ? game.missionRow() : nullptr;
+    if (!row || (row->flags & INTERACT_HINT_NOT_IN_MISSION) || (row->region != 7 && row->region != 11))
+        return;
+    s_interactHint += 1;
+    if (s_interactHint < INTERACT_HINT_AT)
+        return;
+    s_interactHint = 0;
+    if (IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+        return;
+    GmHintCreate hint = {};
+    hint.hintId = INTERACT_HINT_ID;
+    hint.text = TextEncodeString(INTERACT_HINT_TEXT);
+    hint.displayMs = INTERACT_HINT_MS;
+    hint.target = INTERACT_HINT_TARGET;
+    FrameBroadcastMsg(UI_MSG_HINT, (uintptr_t)&hint, 0);
+}
+
+} // namespace
+
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
 {
     const uint32_t action = GmViewCanInteract(agent, forKeyCommand, selectFlags);
@@ -2099,27 +2119,29 @@ void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
             game.callTarget(game.dead(agent) ? 0 : 10, agent);
         return;
     }
-    if (action == 0 && !s_msgWorld->missionFlag40000())
-    {
-        const uint32_t region = s_msgWorld->missionRegion();
-        if ((region == MSG_HINT_REGION_A || region == MSG_HINT_REGION_B) && (s_interactHint += 1) >= MSG_HINT_AFTER)
-        {
-            s_interactHint = 0;
-            if (!IMsgSwitchedOff(GM_HUD_CHILD_HINT))
-            {
-                const UiMsgHint hint = {GM_INTERACT_HINT_ID, GM_INTERACT_HINT_TEXT, {}, MSG_HINT_MS, MSG_HINT_KIND};
-                FrameBroadcastMsg(UI_MSG_HINT, (uintptr_t)&hint, 0);
-            }
-        }
-    }
+    if (action == WORLD_ACTION_ATTACK)
+        IMsgInteractHint(game);
     if (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetInteractTimer();
+    // An attack goes to the automatic target when that is another foe to attack.
+    if (action == WORLD_ACTION_ATTACK && game.autoTargeting && game.autoTargeting())
+    {
+        const uint32_t autoTarget = game.autoTarget();
+        if (autoTarget && autoTarget != agent && game.agentValid(autoTarget) &&
+            game.worldAction(autoTarget) == WORLD_ACTION_ATTACK)
+            agent = autoTarget;
+    }
     game.performWorldAction(action, agent, singleClick);
 }
 
-void GmViewInteractHintDecay(float dt)
+void GmViewInteractHintDecay(float seconds)
 {
-    s_interactHint = std::max(0.0f, s_interactHint - dt);
+    s_interactHint = std::max(0.0f, s_interactHint - seconds);
+}
+
+void GmViewInteractHintReset()
+{
+    s_interactHint = 0;
 }
 
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)

@@ -333,7 +333,6 @@ struct GmMsgWorld
     bool (*petOwner)(uint32_t pet, uint32_t* owner); // false: no such pet
     // The agents of the agent view that pass a filter.
     void (*agents)(uint32_t filter, TArray<uint32_t>* out);
-    uint32_t (*missionRegion)(); // the current mission row's region
     // An upgrade of an item: the target's upgrade position asked for, then the upgrade applied
     // with its confirmation kind.
     void (*upgradeStart)(uint32_t targetItem);
@@ -380,13 +379,14 @@ bool GmViewHandlesMsg(uint32_t id);
 // using.
 uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
 // Carries that world action out (a single click as such); with none, a double click or key
-// command with the chat's call key held calls the agent out to the party instead.
-// In the regions that teach it (7 and 11, outside player-versus-player maps), every fifth such
-// interaction of the first world action (the counter losing one a second, GmViewInteractHintDecay)
-// brings up the hint that explains it.
+// command with the chat's call key held calls the agent out to the party instead. An attack
+// while automatic targeting is on goes to the automatic target when that is another agent to
+// attack. Five attacks within the count's fall of one a second, in a mission of region 7 or 11
+// without mission flag 0x40000, raise the attack hint (UI_MSG_HINT, unless the HUD layout
+// switches hints off) and start the count again.
 void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
-void GmViewInteractHintDecay(float dt);
-constexpr uint32_t GM_INTERACT_HINT_ID = 0x10000000, GM_INTERACT_HINT_TEXT = 2243;
+void GmViewInteractHintDecay(float seconds);
+void GmViewInteractHintReset();
 void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
 // A left click alone on the world at a screen point: the agent under it is selected (and, by the
 // interaction rules, acted on), else the player walks there.

@@ -1,8 +1,15 @@
 // The agent dialogue.
 #include "Vy/Ui/Hud/GmAgentDialogue.h"
 
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPlace.h"
+#include "Vy/Ui/UiStart.h"
+
+#include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/Char/CharCli.h"
 
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
@@ -10,6 +17,7 @@
 #include "Engine/Frame/FrameText.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
 
 #include <algorithm>
@@ -28,6 +36,39 @@ constexpr float SIBLING_SECONDS = 4;
 constexpr uint32_t FADE_OUT_FLAGS = 1;
 constexpr uint32_t NOTIFY_DECODED = FRAME_NOTIFY_EX + 3;
 constexpr uint32_t CHAT_CHANNEL = 11;
+// The portrait: a doll on its own black ground showing the whole figure (preset 3 at once), no
+// turning or zooming, the tooltip skin around it; a player's equipment stays as the copy has it.
+constexpr uint32_t PORTRAIT_STYLES = GM_DOLL_STYLE_BACKDROP_ALONE;
+constexpr uint32_t PORTRAIT_STYLES_PLAYER = GM_DOLL_STYLE_BACKDROP_ALONE | GM_DOLL_STYLE_FIXED_EQUIPMENT;
+constexpr uintptr_t PORTRAIT_SKIN_PARAM = 1;
+constexpr unsigned PORTRAIT_PIECES = 5;
+
+void IRealPortrait(uint32_t agent, HModel* model, HComposite* composite)
+{
+    AvCharCloneModel(agent, model, composite);
+}
+
+uint32_t IRealPiece(uint32_t agent, unsigned slot, uint32_t* dye)
+{
+    *dye = CharCliAgentGetCompositeDye(agent, slot);
+    return CharCliAgentGetCompositeFileId(agent, slot);
+}
+
+void IRealSound()
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(GM_DIALOGUE_SOUND, name), false));
+}
+
+const GmAgentDialogueWorld REAL_DIALOGUE_WORLD = {
+    IRealPortrait,
+    [](uint32_t agent) { return AvCharGetPlayerId(agent) != 0; },
+    CharCliAgentGetCompositeData,
+    IRealPiece,
+    IRealSound,
+    GmDollProc,
+};
+const GmAgentDialogueWorld* s_dialogueWorld = &REAL_DIALOGUE_WORLD;
 
 class CGmAgentDialogue : public UiCtlInstance
 {
@@ -80,6 +121,18 @@ public:
                 CtlTextMlSetCodedText(child, t.coded);
         }
         FrameSetOpacity(m_frameId, 0);
+        MakePortrait();
+    }
+
+    void OnFrameTick(const FrameMsgUpdateTick&) override
+    {
+        if (const unsigned portrait = FrameGetChild(m_frameId, GM_DIALOGUE_CHILD_PORTRAIT))
+        {
+            float opacity = FrameGetOpacity(m_frameId);
+            FrameSendMsg(portrait, GM_DOLL_CTL_ALPHA, (uintptr_t)&opacity, 0);
+        }
+        else
+            MakePortrait();
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -110,6 +163,14 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        // The portrait at the top of its side, the title and the text beside it.
+        const bool right = FrameTestStyles(m_frameId, GM_DIALOGUE_STYLE_PORTRAIT_RIGHT) != 0;
+        const float side = GM_DIALOGUE_PORTRAIT_SIDE, gap = GM_DIALOGUE_PORTRAIT_GAP;
+        const float column = std::max(0.0f, layout.clientWidth - side - gap);
+        const float x = right ? 0 : side + gap;
+        if (const unsigned portrait = FrameGetChild(m_frameId, GM_DIALOGUE_CHILD_PORTRAIT))
+            FrameSetRect(portrait, {right ? layout.clientWidth - side : 0, layout.clientHeight - side},
+                         {side, side});
         const float line = FrameGetTextHeight(m_frameId);
         float top = layout.clientHeight;
         for (uint32_t code : {CHILD_TITLE, CHILD_TEXT})
@@ -117,19 +178,21 @@ public:
             const unsigned child = FrameGetChild(m_frameId, code);
             if (!child)
                 continue;
-            const Vec2 size = FrameMeasure(child, {layout.clientWidth, top});
-            FrameSetRect(child, {0, top - size.y}, {layout.clientWidth, size.y});
+            const Vec2 size = FrameMeasure(child, {column, top});
+            FrameSetRect(child, {x, top - size.y}, {column, size.y});
             top -= size.y + (code == CHILD_TITLE ? line : 0);
         }
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        float height = 0;
+        const float side = GM_DIALOGUE_PORTRAIT_SIDE, gap = GM_DIALOGUE_PORTRAIT_GAP;
+        const float column = std::max(0.0f, msg->availableWidth - side - gap);
+        float height = FrameGetTextHeight(m_frameId);
         for (uint32_t code : {CHILD_TITLE, CHILD_TEXT})
             if (const unsigned child = FrameGetChild(m_frameId, code))
-                height += FrameMeasure(child, {msg->availableWidth, msg->availableHeight}).y;
-        msg->result = {msg->availableWidth, height + FrameGetTextHeight(m_frameId)};
+                height += FrameMeasure(child, {column, msg->availableHeight}).y;
+        msg->result = {msg->availableWidth, std::max(side, height)};
     }
 
 private:
@@ -148,12 +211,74 @@ private:
         return answer != 0;
     }
 
+    // The speaker's portrait, once the agent view can give a posed copy of its model; until then
+    // every frame asks again.
+    void MakePortrait()
+    {
+        if (FrameGetChild(m_frameId, GM_DIALOGUE_CHILD_PORTRAIT))
+            return;
+        const GmAgentDialogueWorld& w = *s_dialogueWorld;
+        HModel model = {};
+        HComposite composite = {};
+        w.portrait(m_agent, &model, &composite);
+        HandleCloseSafe(model);
+        if (!composite)
+        {
+            Subscribe();
+            return;
+        }
+        const uint32_t styles = w.isPlayer(m_agent) ? PORTRAIT_STYLES_PLAYER : PORTRAIT_STYLES;
+        const unsigned portrait = FrameCreate(m_frameId, styles, GM_DIALOGUE_CHILD_PORTRAIT, w.doll, 0,
+                                              nullptr);
+        if (!portrait)
+        {
+            HandleClose(composite);
+            return;
+        }
+        FrameAddClass(portrait, UiCtlTipFrameProc, PORTRAIT_SKIN_PARAM);
+        const uint32_t input[3] = {0, 0, GM_DOLL_PRESET_NONE};
+        FrameSendMsg(portrait, GM_DOLL_CTL_INPUT, (uintptr_t)input, 0);
+        if (const uint32_t look = w.look(m_agent))
+        {
+            FrameSendMsg(portrait, GM_DOLL_CTL_COMPOSITE, 0, 0);
+            FrameSendMsg(portrait, GM_DOLL_CTL_LOOK, look, 0);
+            for (unsigned slot = 0; slot < PORTRAIT_PIECES; ++slot)
+            {
+                uint32_t dye = 0;
+                const uint32_t file = w.piece(m_agent, slot, &dye);
+                if (!(file & 0xFFFF))
+                    continue;
+                const uint32_t words[3] = {file & 0xFFFF, file >> 16, dye};
+                FrameSendMsg(portrait, GM_DOLL_CTL_ITEM, (uintptr_t)words, 0);
+            }
+        }
+        else
+            FrameSendMsg(portrait, GM_DOLL_CTL_COMPOSITE, (uintptr_t)&composite, 0);
+        HandleClose(composite);
+        const uint32_t preset[2] = {GM_DOLL_PRESET_FIT, 1};
+        FrameSendMsg(portrait, GM_DOLL_CTL_PRESET, (uintptr_t)preset, 0);
+        float opacity = FrameGetOpacity(m_frameId);
+        FrameSendMsg(portrait, GM_DOLL_CTL_ALPHA, (uintptr_t)&opacity, 0);
+        Subscribe();
+        FrameRequestLayout(m_frameId);
+    }
+
+    void Subscribe()
+    {
+        if (m_subscribed)
+            return;
+        m_subscribed = true;
+        FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
+    }
+
     void Show()
     {
+        MakePortrait();
         FrameFadeOpacity(m_frameId, 0, 1, FADE_SECONDS, 0);
         m_duration = GmDialogueShownSeconds(m_duration, Query(UI_QUEUE_NOTIFY_SIBLING_QUEUED));
         FrameKillTimer(m_frameId, TIMER_SHOWN);
         FrameSetTimer(m_frameId, TIMER_SHOWN, m_duration);
+        s_dialogueWorld->playSound();
         TArray<char16_t> text, title;
         if (const unsigned child = FrameGetChild(m_frameId, CHILD_TEXT))
             FrameSendMsg(child, 88, 0, (uintptr_t)&text);
@@ -193,9 +318,15 @@ private:
     uint32_t m_shownMs = 0;
     uint32_t m_agent = 0;
     float m_duration = 0;
+    bool m_subscribed = false;
 };
 
 } // namespace
+
+void GmAgentDialogueSetWorldForTests(const GmAgentDialogueWorld* world)
+{
+    s_dialogueWorld = world ? world : &REAL_DIALOGUE_WORLD;
+}
 
 float GmDialogueTextSeconds(unsigned chars)
 {

@@ -52,5 +52,6 @@ void GmCinematicSetSkipProc(void (*skip)());
 // Whether the gamepad is the input (null: the frame system's).
 void GmCinematicSetGamepadProc(bool (*active)());
 // The skip button: the game's button that key 302 presses, showing that key's icon at its left
-// while the gamepad is the input. Create parameter: CtlBtnCreateParam.
+// while the gamepad is the input; it is framed, and Escape presses it too. Create parameter:
+// CtlBtnCreateParam.
 uintptr_t GmCinematicSkipButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

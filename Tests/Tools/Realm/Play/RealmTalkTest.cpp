@@ -1,7 +1,8 @@
 // The vendor's dialogue over a loopback game session: acting on the vendor makes the character
 // client post the dialogue (with the vendor as speaker) and then its five options (a question, a
 // web page, two services and a farewell button); an answer opens the next dialogue, the farewell an
-// empty one, which removes the window. Acting on another agent starts no dialogue.
+// empty one, which removes the window. Acting on another agent starts no dialogue. The greeting is
+// also said aloud (the agent speech the dialogue queue shows).
 #include "Tests/Support/CodedText.h"
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
@@ -46,6 +47,13 @@ protected:
                                  return "dialogue " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " +
                                         ITalkLiteral((const uint16_t*)p[2]);
                              }},
+                            {CHAR_MSG_AGENT_SPEECH,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 return "speech " + std::to_string(p[0]) + " " + ITalkLiteral((const uint16_t*)p[1]) +
+                                        " " + std::to_string(p[4]) + " " + ITalkLiteral((const uint16_t*)p[2]);
+                             }},
                             {CHAR_MSG_TEXT_VALUES,
                              [](uintptr_t w)
                              {
@@ -62,6 +70,18 @@ protected:
 };
 
 } // namespace
+
+// The vendor also says its greeting aloud, for the first dialogue queue; its answers it does not.
+TEST_F(RealmTalkTest, TheVendorSaysItsGreetingAloud)
+{
+    CharCliSendActNpc(Realm::kPlayVendorAgent, 0);
+    EXPECT_EQ(ServeLines({"speech"}),
+              (std::vector<std::string>{"speech " + std::to_string(Realm::kPlayVendorAgent) +
+                                        " Folk 1 Well met! Fresh wares by the well today."}));
+    CharCliSendMsg59(1);
+    EXPECT_TRUE(ServeLines({"speech"}).empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
 
 TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
 {

@@ -955,6 +955,88 @@ TEST_F(GmViewMsgsTest, AnInteractionCarriesOutTheWorldActionOrCallsTheAgentOut)
     }
 }
 
+// An attack goes to the automatic target while automatic targeting is on and that target is
+// another foe; nothing else is redirected.
+TEST_F(GmViewMsgsTest, AnAttackGoesToTheAutomaticTargetWhenThatIsAnotherFoe)
+{
+    CreateView();
+    HudFake::hostile = {6, 8};
+    constexpr uint32_t DOUBLE = UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK;
+    struct Case
+    {
+        uint32_t agent, autoTarget;
+        bool autoTargeting;
+        const char* call;
+    } cases[] = {
+        {6, 8, true, "action 0 8"},  {6, 8, false, "action 0 6"}, // marker off: the one clicked
+        {6, 5, true, "action 0 6"},  // the automatic target is no foe
+        {6, 6, true, "action 0 6"},  {6, 0, true, "action 0 6"},
+        {5, 8, true, "action 2 5"},  // talking is not redirected
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::autoTarget = c.autoTarget;
+        HudFake::autoTargeting = c.autoTargeting;
+        HudFake::calls.clear();
+        GmViewInteract(c.agent, false, DOUBLE);
+        EXPECT_EQ(HudFake::calls, Calls{c.call}) << c.agent << " auto " << c.autoTarget << " " << c.autoTargeting;
+    }
+}
+
+// Attacks in the missions of regions 7 and 11 (without mission flag 0x40000) count towards the
+// attack hint: the fifth raises it and starts the count again; the count falls by one a second,
+// never below none.
+TEST_F(GmViewMsgsTest, TheFifthAttackInATeachingMissionRaisesTheAttackHint)
+{
+    constexpr uint32_t DOUBLE = UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK;
+    struct Case
+    {
+        const char* name;
+        bool row;
+        uint32_t region, flags;
+        bool switchedOff;
+        // Attacks, then seconds of decay, then attacks, ...; the hints shown after each attack.
+        std::vector<float> script;
+        std::vector<unsigned> hints;
+    } cases[] = {
+        {"region 7", true, 7, 0, false, {5}, {0, 0, 0, 0, 1}},
+        {"region 11, twice", true, 11, 0, false, {10}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"flag 0x40000", true, 7, 0x40000, false, {5}, {0, 0, 0, 0, 0}},
+        {"another region", true, 3, 0, false, {5}, {0, 0, 0, 0, 0}},
+        {"no mission", false, 7, 0, false, {5}, {0, 0, 0, 0, 0}},
+        {"hints switched off", true, 7, 0, true, {5}, {0, 0, 0, 0, 0}},
+        // 4 - 1.5 + 2 = 4.5: not yet; the third after the pause raises it.
+        {"the count falls", true, 7, 0, false, {4, -1.5f, 3}, {0, 0, 0, 0, 0, 0, 1}},
+        // A long pause leaves none, not a debt: the fifth after it raises the hint.
+        {"not below none", true, 7, 0, false, {2, -10, 5}, {0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::Reset();
+        GmContextReset();
+        CreateView();
+        HudFake::hostile = {6};
+        HudFake::hasMissionRow = c.row;
+        HudFake::missionRow.region = c.region;
+        HudFake::missionRow.flags = c.flags;
+        if (c.switchedOff)
+            GmViewSetShowMask(m_view, GM_HUD_CHILD_HINT, false, GM_SHOW_HUD_LAYOUT);
+        std::vector<unsigned> hints;
+        for (float step : c.script)
+        {
+            if (step < 0)
+                GmViewInteractHintDecay(-step);
+            for (int i = 0; i < (int)step; ++i)
+            {
+                GmViewInteract(6, false, DOUBLE);
+                hints.push_back(Items(GM_HUD_CHILD_HINT));
+            }
+        }
+        EXPECT_EQ(hints, c.hints) << c.name;
+        FrameDestroy(m_view);
+    }
+}
+
 // The trade button shows only for another player's character that is not hostile.
 TEST_F(GmViewMsgsTest, TheTradeButtonFollowsTheTarget)
 {
@@ -1336,9 +1418,9 @@ TEST_F(GmViewMsgsTest, EntryTellsTheHelpGuideAndAnObserversFixedCamera)
     }
 }
 
-// In the regions that teach it, every fifth attack or talk by click brings up the hint that
-// explains it; the count loses one a second, and a player-versus-player map or another region
-// never counts.
+// In the regions that teach it, every fifth attack by click brings up the hint that explains it,
+// through the view's frame; the count loses one a second, and a player-versus-player map or
+// another region never counts.
 TEST_F(GmViewMsgsTest, EveryFifthInteractionInTheTeachingRegionsBringsItsHint)
 {
     constexpr uint32_t DOUBLE = UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK;
@@ -1361,8 +1443,10 @@ TEST_F(GmViewMsgsTest, EveryFifthInteractionInTheTeachingRegionsBringsItsHint)
         HudFake::Reset();
         HudFake::hostile = {6};
         HudFake::dead = {};
-        HudFake::region = row.region;
-        HudFake::flag40000 = row.pvp;
+        HudFake::hasMissionRow = true;
+        HudFake::missionRow = {};
+        HudFake::missionRow.region = row.region;
+        HudFake::missionRow.flags = row.pvp ? 0x40000u : 0u;
         CreateView();
         for (int i = 0; i < 4; ++i)
             GmViewInteract(6, false, DOUBLE);

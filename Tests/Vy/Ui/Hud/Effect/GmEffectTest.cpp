@@ -6,6 +6,7 @@
 // drops server records of skills and buffs past the tables (or 0) instead of asserting.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Tests/Vy/Ui/Hud/Effect/EffectFakeRecords.h"
 
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 
@@ -50,18 +51,6 @@ struct IFake
 
 IFake* s_fake = nullptr;
 
-template <typename T>
-const T* IEnum(const std::vector<std::pair<uint32_t, T>>& list, uint32_t agent, unsigned* cursor)
-{
-    while (*cursor < list.size())
-    {
-        const auto& entry = list[(*cursor)++];
-        if (entry.first == agent)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
 uint32_t IValue(const std::map<uint32_t, uint32_t>& map, uint32_t agent, uint32_t none)
 {
     const auto at = map.find(agent);
@@ -69,8 +58,8 @@ uint32_t IValue(const std::map<uint32_t, uint32_t>& map, uint32_t agent, uint32_
 }
 
 const GmEffectWorld FAKE_WORLD = {
-    [](uint32_t agent, unsigned* cursor) { return IEnum(s_fake->effects, agent, cursor); },
-    [](uint32_t agent, unsigned* cursor) { return IEnum(s_fake->upkeeps, agent, cursor); },
+    [](uint32_t agent, unsigned* cursor) { return effectfake::EnumOfAgent(s_fake->effects, agent, cursor); },
+    [](uint32_t agent, unsigned* cursor) { return effectfake::EnumOfAgent(s_fake->upkeeps, agent, cursor); },
     [](uint32_t agent) { return IValue(s_fake->counter, agent, 0); },
     [](uint32_t agent) { return IValue(s_fake->morale, agent, 100); },
     [] { return ME; },
