@@ -78,7 +78,8 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](uint32_t) {},
         [](uint32_t, uint32_t*) { return false; },
         [](uint32_t, TArray<uint32_t>*) {},
-        []() { return 0u; },
+        [](uint32_t) {},
+        [](uint32_t, uint32_t) {},
     };
     return s_world;
 }
