@@ -134,23 +134,24 @@ TEST_F(TemplatesListTest, EachEntryShowsItsKindsIconBeforeItsName)
     Send(list, TEMPLATES_LIST_MSG_OPEN);
     ASSERT_EQ(Names(list), (std::vector<std::string>{"..", "Old", "Sword"}));
     // The icons' art: a folder, the parent folder, a template; each 16 x 16, 2 units in from the
-    // left edge and 4 below the top one.
+    // left edge and 4 below the top one. The entry's client area lies 1 in from either side, 2
+    // above the bottom, up to the top; the drawing is recorded from the client area's corner.
     const std::map<std::string, unsigned> icons = {{"..", 1}, {"Old", 0}, {"Sword", 2}};
     for (const Entry& e : Entries(list))
     {
         const Rect r = FrameGetOuterRect(e.frame);
+        const Rect c = FrameGetRect(e.frame);
+        EXPECT_EQ((std::vector<float>{c.x0 - r.x0, c.y0 - r.y0, r.x1 - c.x1, r.y1 - c.y1}),
+                  (std::vector<float>{1, 2, 1, 0}))
+            << e.name;
         const float h = r.y1 - r.y0;
         std::vector<std::string> drawn;
         for (const std::string& line : Redraw(e.frame))
             if (line.rfind("image:", 0) == 0)
                 drawn.push_back(line);
+        const float x = -1, y = -2; // the outer rect's corner from the client area's
         EXPECT_EQ(drawn, std::vector<std::string>{"image:918730:" + std::to_string(icons.at(e.name)) + "@0:" +
-                                                  ctltest::IRectText({2, h - 20, 18, h - 4})})
-            << e.name;
-        // Its client area: 1 in from either side, 2 above the bottom, up to the top.
-        const Rect c = FrameGetRect(e.frame);
-        EXPECT_EQ((std::vector<float>{c.x0 - r.x0, c.y0 - r.y0, r.x1 - c.x1, r.y1 - c.y1}),
-                  (std::vector<float>{1, 2, 1, 0}))
+                                                  ctltest::IRectText({x + 2, y + h - 20, x + 18, y + h - 4})})
             << e.name;
     }
 }
