@@ -368,6 +368,12 @@ int DdiTextureIsValid(uint32_t textureId)
     return GrIdValidate(DDI_ID_TEXTURE, textureId) ? 1 : 0;
 }
 
+void GrTextureCloseFiles()
+{
+    IGrTextureFilesClose(&IGrTexture2d().files);
+    IGrTextureFilesClose(&IGrTextureCube().files);
+}
+
 void GrTextureResetForTests()
 {
     ASSERT(!IGrTexture2d().count);

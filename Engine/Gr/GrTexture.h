@@ -158,6 +158,11 @@ unsigned IGrTextureGetFallbackFormat(unsigned format, unsigned attempt);
 unsigned IGrTextureGetCount();
 unsigned IGrTextureCubeGetCount();
 
+// Closes the files of texture reads still in progress, so that nothing the textures read keeps
+// an archive open once the program ends: the textures themselves stay, and one still pending
+// opens its file again at its next poll.
+void GrTextureCloseFiles();
+
 // Back to the start state: caches, frame counters, throttle and counts (tests only; no texture
 // may be alive).
 void GrTextureResetForTests();

@@ -62,6 +62,16 @@ void IGrTextureFileDestroy(CIGrTextureFile* file)
     delete file;
 }
 
+void IGrTextureFilesClose(IGrTextureFiles* set)
+{
+    for (CIGrTextureFile* file = set->pending.Head(); file; file = set->pending.Next(file))
+        if (file->m_file)
+        {
+            HandleClose(file->m_file);
+            file->m_file = HFile();
+        }
+}
+
 void IGrTextureFileLeaveCache(CIGrTextureFile* file)
 {
     if (file->m_hashLink.m_linkToFull.IsLinked())

@@ -171,6 +171,8 @@ CIGrTextureFile* IGrTextureFileCreate(IGrTextureFiles* set, const char16_t* name
 // Closes an open file and leaves the cache and the pending list.
 void IGrTextureFileDestroy(CIGrTextureFile* file);
 void IGrTextureFileLeaveCache(CIGrTextureFile* file);
+// Closes the open files of the set's pending entries; they stay pending.
+void IGrTextureFilesClose(IGrTextureFiles* set);
 bool IGrTextureFileIsPending(const CIGrTextureFile* file);
 // Back on the pending list to be read again.
 void IGrTextureFileMakePending(CIGrTextureFile* file);

@@ -2,7 +2,6 @@
 #include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlRecord.h"
-#include "Engine/Model/ModelLocal.h"
 
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -72,7 +71,7 @@ void MdlClusterLoad(unsigned fileNameCount, const char16_t* const* fileNames, HG
         HandleClose(files[i]);
         if (!g || !g->HasContent())
             continue;
-        ModelDataAcquire(g);
+        MdlRecordAddRef(g);
         MdlGeometryPrepare(g);
         geoms[i] = g;
     }
@@ -123,8 +122,7 @@ void MdlClusterLoad(unsigned fileNameCount, const char16_t* const* fileNames, HG
     *textureCount = distinct.Count();
     for (unsigned i = distinct.Count(); i < fileNameCount; ++i)
         textures[i] = HGrTexture();
-    // Let go as a model lets go: the records wait on the unused list for the purge or the flush.
     for (MdlGeom* g : geoms)
         if (g)
-            ModelDataRelease(g, false);
+            MdlRecordRelease(g);
 }

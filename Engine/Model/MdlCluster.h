@@ -12,9 +12,7 @@
 // ModelPreload answers true when a model file is ready or needs no preload, false while its
 // expanded stream is still being read; once the data is there the file's records are loaded into
 // the loader's cache and held. At most 32 finished preloads are kept, the least recently asked for
-// going first; pending ones are never dropped. ModelPreloadUpdate polls once per frame. Records
-// a cluster load or a dropped preload lets go are released as a model releases its own: kept on
-// the unused list for the purge, freed at once by ModelFlushUnused (which drops every preload).
+// going first; pending ones are never dropped. ModelPreloadUpdate polls once per frame.
 //
 // All on the client's interactive context; textures and geosets are the graphics core's.
 #pragma once

@@ -3,7 +3,6 @@
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlRecord.h"
-#include "Engine/Model/ModelLocal.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -47,8 +46,8 @@ void IMdlPreloadPoll(MdlPreloadRecord* r)
     char16_t name[4];
     FileMakeArchivePath(r->GetValue(), name);
     MdlLoadModelFile(name, &r->geom, &r->skel, nullptr);
-    ModelDataAcquire(r->geom);
-    ModelDataAcquire(r->skel);
+    MdlRecordAddRef(r->geom);
+    MdlRecordAddRef(r->skel);
     r->pendingLink.Unlink();
     HandleClose(r->file);
     r->file = HFile();
@@ -57,12 +56,10 @@ void IMdlPreloadPoll(MdlPreloadRecord* r)
 void IMdlPreloadDestroy(MdlPreloadRecord* r)
 {
     HandleCloseSafe(r->file);
-    // Let go as a model lets go: a record nobody else holds waits on the unused list, which the
-    // purge and the flush free (with its textures), instead of staying loaded for good.
     if (r->geom)
-        ModelDataRelease(r->geom, false);
+        MdlRecordRelease(r->geom);
     if (r->skel)
-        ModelDataRelease(r->skel, false);
+        MdlRecordRelease(r->skel);
     --IMdlPreload().count;
     IMdlPreload().hash.Remove(r);
     delete r; // the links unlink themselves

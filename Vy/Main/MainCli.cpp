@@ -14,6 +14,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndMix.h"
@@ -124,6 +125,9 @@ void MainOnShutdown(const EventHandlerHdr*, const void*)
     }
     CompositeReleaseAll();
     ModelFlushUnused();
+    // A texture still loading (a model that outlives the game) reads from the archive, which
+    // closes after this context has ended.
+    GrTextureCloseFiles();
     SndShutdown();
 }
 

@@ -190,9 +190,9 @@ TEST_F(GrTextureFile, AnArchiveFileThatCanNoLongerComeFailsOnceAndEndsThePending
         HandleClose(t);
 }
 
-// A texture let go while its archive file is still being read (its model went at the game's end)
-// closes the file with it, so that the archive closes after it.
-TEST_F(GrTextureFile, ATextureLetGoWhileItsFileIsReadLetsTheArchiveClose)
+// A texture still reading its archive file when the program ends (its model outlives the game)
+// lets go of the file once the texture files are closed, so that the archive closes under it.
+TEST_F(GrTextureFile, ClosingTheFilesOfLoadsInProgressLetsTheArchiveClose)
 {
     OpenArchive();
     const Coord2u dims = {8, 8};
@@ -204,10 +204,11 @@ TEST_F(GrTextureFile, ATextureLetGoWhileItsFileIsReadLetsTheArchiveClose)
     IoFileSetTransferProcForTests(IHeldTransfer);
     const HGrTexture texture = GrTextureCreateFromFile(ArchiveName(9).c_str(), 0);
     EXPECT_FALSE(Ready(texture));
-    HandleClose(texture);
+    GrTextureCloseFiles();
     s_holdReads = false;
     CloseArchive();
     IoFileSetTransferProcForTests(nullptr);
+    HandleClose(texture);
 }
 
 TEST_F(GrTextureFile, DecodingStopsForTheFrameOnceTheByteBudgetIsPassed)

@@ -3,10 +3,7 @@
 
 #include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/MdlFile.h"
-#include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/MdlRecord.h"
-#include "Engine/Model/Model.h"
-#include "Engine/Gr/GrTexture.h"
 
 #include "Base/Rtl/Handle.h"
 
@@ -140,34 +137,6 @@ TEST_F(MdlClusterTest, PreloadKeepsTheMostRecentlyAskedFor)
     // Its geometry is cached now, so it needs no preload.
     EXPECT_TRUE(ModelPreload(Name(0x7002).c_str()));
     EXPECT_EQ(ModelPreloadGetCount(nullptr), MODEL_PRELOAD_KEEP);
-}
-
-// A record the preload or a cluster load held, once let go, waits with the unused records and
-// goes with them: nothing keeps it (nor what it loaded) after the flush.
-TEST_F(MdlClusterTest, RecordsThePreloadOrAClusterLetGoGoWithTheUnusedOnes)
-{
-    const unsigned texturesBefore = IGrTextureGetCount();
-    PutStream(0x7101, MDL_STREAM_EXPANDED, mdlfile::Expanded(ClusterModel(u"x.dds")));
-    const std::u16string preloaded = Name(0x7101);
-    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(preloaded.c_str()); }));
-
-    const std::u16string clustered = WriteModel("d", "one.mdl", ClusterModel(u"grass.dds"));
-    const char16_t* pointer = clustered.c_str();
-    HGrGeoset geoset;
-    HGrTexture texture;
-    unsigned index, flags, count;
-    MdlClusterLoad(1, &pointer, &geoset, &count, &index, &texture, &flags);
-    ASSERT_EQ(count, 1u);
-    HandleCloseSafe(geoset);
-    HandleCloseSafe(texture);
-
-    for (const std::u16string* name : {&preloaded, &clustered})
-        EXPECT_TRUE(MdlLoadIsCached(MDL_LOAD_GEOMETRY, name->c_str()));
-    ModelFlushUnused();
-    for (const std::u16string* name : {&preloaded, &clustered})
-        EXPECT_FALSE(MdlLoadIsCached(MDL_LOAD_GEOMETRY, name->c_str()));
-    EXPECT_EQ(ModelPreloadGetCount(nullptr), 0u);
-    EXPECT_EQ(IGrTextureGetCount(), texturesBefore);
 }
 
 } // namespace
