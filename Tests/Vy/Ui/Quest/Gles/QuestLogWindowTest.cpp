@@ -294,6 +294,19 @@ TEST_F(QuestLogWindow, AFilledLogShowsItsGroupsAndTheSelectedQuestsPage)
     m_shot.ground.capture = false;
     ASSERT_FALSE(m_shot.ground.picture.Empty());
     PngWrite(TestOutputFile("QuestLogFilled.png"), m_shot.ground.picture.Rgb());
+    evtest::IRunInContext([&] {
+        const unsigned view = FrameGetChild(m_shot.log, QUEST_LOG_CHILD_PAGE);
+        const unsigned page = CtlViewGetPageFrame(view);
+        auto pr = [](const char* n, unsigned f) { const Rect r = FrameGetOuterRect(f); fprintf(stderr, "DBG %s %u %.2f %.2f %.2f %.2f\n", n, f, r.x0, r.y0, r.x1, r.y1); };
+        pr("view", view); pr("page", page);
+        for (uint32_t c = 0; c < 3; ++c) pr("pagechild", FrameGetChild(page, c));
+        const unsigned tasks = FrameGetChild(page, 0);
+        for (uint32_t c = 0; c < 2; ++c) { const unsigned t = FrameGetChild(tasks, c); pr("task", t); pr("bullet", FrameGetChild(t, 0)); pr("text", FrameGetChild(t, 1)); }
+        const unsigned lv = FrameGetChild(m_shot.log, QUEST_LOG_CHILD_LIST); const unsigned lp = CtlViewGetPageFrame(lv); pr("lview", lv); pr("lpage", lp);
+        const unsigned groups = FrameGetChild(lp, 0); pr("groups", groups);
+        for (unsigned f = groups + 1; f < groups + 30; ++f) if (FrameIsValid(f)) pr("f", f);
+    });
+    ScheduleAfter(16);
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     EXPECT_TRUE(picture.MatchesGolden(VY_QUEST_GOLDEN_DIR, "QuestLogFilled.png", "VY_REMAKE_QUEST_GOLDEN"));
 }
