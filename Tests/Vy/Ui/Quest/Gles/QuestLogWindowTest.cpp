@@ -294,19 +294,41 @@ TEST_F(QuestLogWindow, AFilledLogShowsItsGroupsAndTheSelectedQuestsPage)
     m_shot.ground.capture = false;
     ASSERT_FALSE(m_shot.ground.picture.Empty());
     PngWrite(TestOutputFile("QuestLogFilled.png"), m_shot.ground.picture.Rgb());
-    evtest::IRunInContext([&] {
-        const unsigned view = FrameGetChild(m_shot.log, QUEST_LOG_CHILD_PAGE);
-        const unsigned page = CtlViewGetPageFrame(view);
-        auto pr = [](const char* n, unsigned f) { const Rect r = FrameGetOuterRect(f); fprintf(stderr, "DBG %s %u %.2f %.2f %.2f %.2f\n", n, f, r.x0, r.y0, r.x1, r.y1); };
-        pr("view", view); pr("page", page);
-        for (uint32_t c = 0; c < 3; ++c) pr("pagechild", FrameGetChild(page, c));
-        const unsigned tasks = FrameGetChild(page, 0);
-        for (uint32_t c = 0; c < 2; ++c) { const unsigned t = FrameGetChild(tasks, c); pr("task", t); pr("bullet", FrameGetChild(t, 0)); pr("text", FrameGetChild(t, 1)); }
-        const unsigned lv = FrameGetChild(m_shot.log, QUEST_LOG_CHILD_LIST); const unsigned lp = CtlViewGetPageFrame(lv); pr("lview", lv); pr("lpage", lp);
-        const unsigned groups = FrameGetChild(lp, 0); pr("groups", groups);
-        for (unsigned f = groups + 1; f < groups + 30; ++f) if (FrameIsValid(f)) pr("f", f);
-    });
-    ScheduleAfter(16);
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     EXPECT_TRUE(picture.MatchesGolden(VY_QUEST_GOLDEN_DIR, "QuestLogFilled.png", "VY_REMAKE_QUEST_GOLDEN"));
+    // What a misplaced or missing piece changes, each in fewer pixels than the allowance: the
+    // groups' toggles and names, each entry's name and the edges of the selected one's highlight,
+    // the summary, each task line's bullet and text and the ground between them, the button.
+    // From the layout: the list's client from 6 in and 4 above the button's 44 and the gap of 6;
+    // headers and entries 30 high; the page's lines from 24 + 6 under the top.
+    const float x0 = scene::LOG_X, y0 = scene::LOG_Y, top = y0 + scene::LOG_HEIGHT - 30;
+    const float listLeft = x0 + 6, pageLeft = x0 + 246;
+    auto row = [&](unsigned i) { return top - 4 - 30.0f * i; }; // the top of the list's i-th row
+    const struct
+    {
+        const char* what;
+        float x, y;
+    } probes[] = {
+        {"Errands' toggle", listLeft + 12, row(0) - 18},
+        {"Errands' name", listLeft + 26, row(0) - 12},
+        {"Oak's name", listLeft + 15, row(1) - 15},
+        {"Vale's toggle", listLeft + 12, row(2) - 18},
+        {"Vale's name", listLeft + 26, row(2) - 12},
+        {"Ash's name", listLeft + 15, row(3) - 15},
+        {"over Ash's highlight", listLeft + 100, row(3) + 3},
+        {"Ash's highlight's top edge", listLeft + 100, row(3) + 1},
+        {"Ash's highlight's fill", listLeft + 100, row(3) - 15},
+        {"Fen's name", listLeft + 15, row(4) - 15},
+        {"under Fen", listLeft + 15, row(5) - 15},
+        {"summary", pageLeft + 2, top - 12},
+        {"first bullet", pageLeft + 4, top - 30 - 1 - 12},
+        {"above the first bullet", pageLeft + 4, top - 30 - 1 - 5},
+        {"first task's text", pageLeft + 16, top - 30 - 1 - 12},
+        {"second bullet", pageLeft + 4, top - 30 - 30 - 1 - 12},
+        {"second task's text", pageLeft + 16, top - 30 - 30 - 1 - 12},
+        {"under the tasks", pageLeft + 16, top - 30 - 60 - 1 - 12},
+        {"button's caption", x0 + 31, y0 + 22},
+    };
+    for (const auto& probe : probes)
+        EXPECT_TRUE(picture.PixelMatchesGolden(VY_QUEST_GOLDEN_DIR, "QuestLogFilled.png", probe.x, probe.y)) << probe.what;
 }
