@@ -331,4 +331,10 @@ TEST_F(QuestLogWindow, AFilledLogShowsItsGroupsAndTheSelectedQuestsPage)
     };
     for (const auto& probe : probes)
         EXPECT_TRUE(picture.PixelMatchesGolden(VY_QUEST_GOLDEN_DIR, "QuestLogFilled.png", probe.x, probe.y)) << probe.what;
+    // A name a pixel row off moves its top row: the names' top rows (3 under their entries' tops)
+    // and the rows over them.
+    for (unsigned i : {1u, 3u, 4u})
+        for (float dy : {3.0f, 4.0f})
+            EXPECT_TRUE(picture.PixelMatchesGolden(VY_QUEST_GOLDEN_DIR, "QuestLogFilled.png", listLeft + 15, row(i) - dy))
+                << "entry " << i << ", " << dy << " under its top";
 }
