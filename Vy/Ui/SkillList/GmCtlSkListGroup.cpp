@@ -195,7 +195,6 @@ public:
 
     void OnMeasure(FrameMsgMeasure* msg)
     {
-        CountChanged();
         Rect m = {0, 0, msg->availableWidth, msg->availableHeight};
         Vec2 occupied = {0, 0};
         const unsigned header = FrameGetChild(m_frameId, GM_SKGROUP_CHILD_HEADER);
@@ -250,22 +249,6 @@ private:
                          0);
     }
 
-    // The header's count follows adds and removes once per layout, not once per entry: a list
-    // filled with a thousand skills decodes each header's text once.
-    void CountLater()
-    {
-        m_countChanged = true;
-        FrameRequestLayout(m_frameId);
-    }
-
-    void CountChanged()
-    {
-        if (!m_countChanged)
-            return;
-        m_countChanged = false;
-        HeaderText();
-    }
-
     void Add(const GmSkListEntry& entry)
     {
         ASSERT_TEXT(entry.skillId < 0x10000, "skillId < (1 << 16)");
@@ -278,7 +261,7 @@ private:
         FrameSendMsg(item, GM_SKENTRY_MSG_SET_USER, m_user, 0);
         FrameSendMsg(item, GM_SKENTRY_MSG_SET_VIEW, m_view, 0);
         ++m_entryCount;
-        CountLater();
+        HeaderText();
         FrameGamepadSetFlags(item, ITEM_GAMEPAD_FLAGS, 0);
     }
 
@@ -289,7 +272,7 @@ private:
         FrameSendMsg(List(), LIST_MSG_DESTROY_ITEM, GmSkListItemCode(skill, copies - 1), 0);
         ASSERT_TEXT(m_entryCount, "m_entryCount");
         --m_entryCount;
-        CountLater();
+        HeaderText();
     }
 
     void SetView(uint32_t view)
@@ -317,7 +300,6 @@ private:
 
     void Layout(const FrameMsgLayout& layout)
     {
-        CountChanged();
         Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
         const unsigned header = FrameGetChild(m_frameId, GM_SKGROUP_CHILD_HEADER);
         if (header)
@@ -378,7 +360,6 @@ private:
     uint32_t m_user = 0;
     uint32_t m_entryCount = 0;
     uint32_t m_expanded = 0;
-    bool m_countChanged = false;
     uint32_t m_view = GM_SKLIST_VIEW_MODES;
 };
 
