@@ -6,6 +6,10 @@
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
 // beyond (3,932 of the window's).
 //
+// Within 2 everywhere but 210 pixels of the header band (off by 3) on Mesa. Breaks tried: the
+// corners a unit higher (534 pixels beyond) and the close and contents buttons swapped (996), both
+// inside the allowance and caught by the probes.
+//
 // The spread (Tests/Support/Ui/BookSpreadScene.h): a book opened on a page it does not hold, the
 // left page without a picture under its header strip, the right page showing the missing-page
 // picture, both page corners, and the close and contents buttons hanging off the book. The item
@@ -99,4 +103,12 @@ TEST_F(BkSpreadPicture, ABookOpenOnAMissingPageShowsBothPagesTheirCornersAndItsB
     ASSERT_NE(m_shot.book, 0u);
     PngWrite(TestOutputFile("BookSpread.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_BOOK_GOLDEN_DIR, "BookSpread.png", "VY_REMAKE_BOOK_GOLDEN"));
+    // Thin parts change fewer pixels than the allowance when a unit off: the corners' folds, the
+    // missing-page picture's left side, the header strip's top and bottom rows, the buttons'
+    // inner sides and their marks (which tell the close button from the contents button) are
+    // probed (book coordinates).
+    const float bx = scene::BOOK_X, by = scene::BOOK_Y;
+    for (const auto& [x, y] : {std::pair{14.0f, 34.0f}, {484.0f, 34.0f}, {328.0f, 300.0f}, {100.0f, 437.0f},
+                               {100.0f, 406.0f}, {506.0f, 398.0f}, {5.0f, 398.0f}, {530.0f, 405.0f}, {-30.0f, 405.0f}})
+        EXPECT_TRUE(m_shot.ground.picture.PixelMatchesGolden(VY_BOOK_GOLDEN_DIR, "BookSpread.png", bx + x, by + y));
 }
