@@ -1342,7 +1342,13 @@ inline std::u16string GameViewFormText()
            u"StClock = 950, 8, 66, 20, RT\r\n"
            u"[GmView-Party]\r\n"
            u"DefSize = 1024, 768\r\n"
-           u"Party = 816, 502, 200, 50, RB\r\n";
+           u"Party = 816, 502, 200, 50, RB\r\n"
+           // The registry windows that open without a placement of the player's: sized by their
+           // own measure (no size here), placed by an edge. The inventory hangs from 48 units
+           // under the view's top, 8 in from its right edge, clear of the bottom bars.
+           u"[GmView-Dialog]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Inventory = 1016, 720, 0, 0, RB\r\n";
 }
 
 // The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's
