@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrameImageList.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Account/AcctTemplateStore.h"
 #include "Vy/Mission/MissionCli.h"
