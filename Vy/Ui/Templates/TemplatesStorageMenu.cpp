@@ -2,10 +2,7 @@
 #include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlInstance.h"
-#include "Engine/Frame/FrameImageList.h"
-#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Account/AcctTemplateStore.h"
 #include "Vy/Mission/MissionCli.h"
@@ -29,8 +26,6 @@ constexpr uint32_t ART_BACKGROUNDS = TEMPLATES_MENU_BACKGROUND_ART, ART_ICONS = 
 constexpr uint32_t ICON_MENU = 0, ENTRY_ICONS[4] = {4, 1, 3, 2};
 constexpr float ICON_SIDE = 23;
 
-HFrameImageList s_backgroundImageList, s_iconImageList, s_highlightImageList;
-
 // An entry's icon frame reads its icon through a pointer that must outlive it.
 const uintptr_t* IIconValue(uint32_t icon)
 {
@@ -39,21 +34,26 @@ const uintptr_t* IIconValue(uint32_t icon)
     return &s_icons[icon];
 }
 
-void IDrawFace(unsigned frame, const FrameElementMsg& e)
+void IDrawFace(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
 {
     switch (e.element)
     {
         case 1:
-        case 2: UiAddImage(frame, e.rect, s_backgroundImageList, e.element == 1 ? 1 : 0, e.layer); break;
-        case 3: UiAddImage(frame, e.rect, s_highlightImageList, 0, e.layer); break;
+        case 2: UiAddImage(frame, e.rect, faces.lists[0], e.element == 1 ? 1 : 0, e.layer); break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
         case 4:
         case 5:
             ASSERT_TEXT(e.value < TEMPLATES_MENU_ICONS, "icon < STORAGE_ICONS");
-            UiAddImage(frame, e.rect, s_iconImageList, (unsigned)e.value * 2 + (e.element == 4 ? 1 : 0), e.layer);
+            UiAddImage(frame, e.rect, faces.lists[1], (unsigned)e.value * 2 + (e.element == 4 ? 1 : 0), e.layer);
             break;
         default: break;
     }
 }
+
+UiDropMenuFaces s_faces = {{{ART_BACKGROUNDS, 19, UI_ART_OP, 18, 24, 24, 64, 32, 2},
+                            {ART_ICONS, 19, UI_ART_OP, 18, 24, 24, 128, 64, 2 * TEMPLATES_MENU_ICONS},
+                            {ART_HIGHLIGHT, 21, 14, 0x100000, 32, 32, 32, 32, 1}},
+                           ICON_SIDE, IDrawFace, {}};
 
 bool IDialogOpen(unsigned dialog)
 {
@@ -200,34 +200,7 @@ uintptr_t TemplatesStorageMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uin
 
 uintptr_t TemplatesStorageMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    using namespace tmenu;
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDropMenuButtonProc;
-            return 0;
-        case FRAME_MSG_CLASS_INIT:
-            ASSERT_TEXT(!s_backgroundImageList, "!sm_backgroundImageList");
-            ASSERT_TEXT(!s_iconImageList, "!sm_iconImageList");
-            ASSERT_TEXT(!s_highlightImageList, "!sm_highlightImageList");
-            s_backgroundImageList = UiImageListCreate(ART_BACKGROUNDS, 19, UI_ART_OP, 18, {24, 24}, {64, 32}, 2);
-            s_iconImageList = UiImageListCreate(ART_ICONS, 19, UI_ART_OP, 18, {24, 24}, {128, 64}, 2 * TEMPLATES_MENU_ICONS);
-            s_highlightImageList = UiImageListCreate(ART_HIGHLIGHT, 21, 14, 0x100000, {32, 32}, {32, 32}, 1);
-            break;
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            for (HFrameImageList* list : {&s_backgroundImageList, &s_iconImageList, &s_highlightImageList})
-            {
-                HandleCloseSafe(*list);
-                *list = HFrameImageList();
-            }
-            break;
-        case FRAME_MSG_ELEMENT: IDrawFace(hdr.frameId, *(const FrameElementMsg*)wparam); return 0;
-        case FRAME_MSG_MEASURE:
-            ((FrameMsgMeasure*)wparam)->result = {ICON_SIDE, ICON_SIDE};
-            return 0;
-        default: break;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
+    return UiCtlDropMenuFaceProc(&tmenu::s_faces, hdr, wparam, lparam);
 }
 
 unsigned TemplatesStorageMenuDialog(uint32_t index, uint32_t type)
