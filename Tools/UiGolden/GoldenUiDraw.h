@@ -7,8 +7,8 @@
 //   with texture coordinates inset by half a texel at the art's outer edges; a nine-grid's
 //   corners are a third of the art's size, the same on screen and in the art.
 // - An image of an image list spans its cell less half a texel at each side.
-// - Text is drawn by the font of the scenes, every glyph a full block of 5 x 24 advancing 6: a
-//   run of n glyphs measures 6n. A line of width w placed at (x, y) shows the texels of its
+// - Text is drawn by the font of the scenes, every glyph a full block of 5 x 24 advancing 6 (a
+//   space advances as much and draws nothing): a run of n characters measures 6n. A line of width w placed at (x, y) shows the texels of its
 //   glyph page one to a pixel over the pixels x to x + w and y to y + 23: the page's first
 //   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
 //   The page holds the glyphs' coverage turned into colour by the text's effect (plain, or
@@ -184,8 +184,9 @@ inline void Art(const Box& r, uint32_t id, float sourceSide = 0)
     Quad(ArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
 }
 
-// The nine-grid with corners of a third of the art, none of the rects here too small for them.
-inline void NineGrid(const Box& r, uint32_t id)
+// The nine-grid with corners of a third of the art, none of the rects here too small for them,
+// clipped to the box.
+inline void NineGrid(const Box& r, uint32_t id, const Box& clip)
 {
     const uicontent::ArtSpec& art = *uicontent::FindArt(id);
     const float w = art.width, h = art.height;
@@ -206,7 +207,12 @@ inline void NineGrid(const Box& r, uint32_t id)
             const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
             indices.insert(indices.end(), {a, c, b, b, c, d});
         }
-    Draw(ArtTexture(id), vertices, indices, Screen());
+    Draw(ArtTexture(id), vertices, indices, clip);
+}
+
+inline void NineGrid(const Box& r, uint32_t id)
+{
+    NineGrid(r, id, Screen());
 }
 
 // Image `index` of the image list over the art, its cells row by row, times the colour (ARGB).
@@ -268,7 +274,7 @@ inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect 
     const unsigned pageW = std::max(bandW, 32u), pageH = 32;
     std::vector<unsigned> coverage((size_t)bandW * pageH, 0);
     for (unsigned g = 0; g < n; ++g)
-        for (unsigned row = 0; row < 24; ++row)
+        for (unsigned row = 0; row < 24 && text[g] != u' '; ++row)
             for (unsigned c = 0; c < 5; ++c)
                 coverage[(size_t)row * bandW + 1 + 6 * g + c] = 255;
     auto at = [&](int c, int row)

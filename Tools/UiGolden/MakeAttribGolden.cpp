@@ -28,6 +28,9 @@
 //   shifted by (dx, dy): dx -1 under the mouse, one less when disabled; dy -1 for the decrease
 //   button, -2 for the increase button (-3 pressed, one less when disabled). The caption is 0xFFF0F0F0,
 //   0xFFFFF5DF lit, 0xFFA0A0A0 disabled.
+// - The experience bar is the skin's stat bar: 30 high (its text line, 24, + 2 and its margins of
+//   2 all round); without fill art its client shows the value's share from the left in 0xFFFF00FF
+//   and the rest of the track in 0xFF800080 (its border art is not in the archive).
 // - The experience panel: the bar over the column's width, 6, two stat lines of 150 x 24, 6
 //   apart. A stat line's client lies 2 inside its top and bottom; its label is at the left,
 //   vertically centred in the client, its value box (the value's least width 23 plus margins
@@ -58,6 +61,7 @@ constexpr uint32_t WHITE = 0xFFFFFFFF;
 constexpr uint32_t NAME_COLOR = 0xFFFFEAB8;   // attribute, faction and stat names
 constexpr uint32_t VALUE_COLOR = 0xFFF0F0F0;  // stat values
 constexpr uint32_t BAR_COLOR = 0xFF808080;    // content layer 4's default colour
+constexpr uint32_t STAT_FILLED = 0xFFFF00FF, STAT_EMPTY = 0xFF800080; // the stat bar without a fill art
 constexpr uint32_t LEVEL_BELOW = 0xFFE65046, LEVEL_ABOVE = 0xFF4BB3F6, LEVEL_EVEN = 0xFFF0F0F0;
 
 // The scene's text of the id (the window's stat labels 768 and 772, the tab captions 27539,
@@ -137,6 +141,17 @@ void IBar(const Box& r, uint32_t value, uint32_t max)
     goldenui::Solid({r.x0, r.y0, r.x0 + (r.x1 - r.x0) * share, r.y1}, BAR_COLOR);
 }
 
+// The skin's stat bar without fill art: its client (2 inside the frame) split at the value's share,
+// the filled part left of the split, the empty track right of it; its border art is not in the
+// archive.
+void IStatBar(const Box& frame, uint32_t value, uint32_t max)
+{
+    const Box r = IInset(frame, 2, 2, 2, 2);
+    const float split = r.x0 + (r.x1 - r.x0) * (max ? std::min((float)value / (float)max, 1.0f) : 0);
+    goldenui::Solid({r.x0, r.y0, split, r.y1}, STAT_FILLED);
+    goldenui::Solid({split, r.y0, r.x1, r.y1}, STAT_EMPTY);
+}
+
 void IScene()
 {
     const Box w = WINDOW;
@@ -164,8 +179,8 @@ void IScene()
     goldenui::Text(x0 + 96 + 6, w.y1 - 24, PLAYER_NAME, WHITE, PLAIN);
     float top = w.y1 - std::max(96.0f, 3 * 24.0f) - 6;
     {
-        const Box bar = {x0, top - 36, x1, top};
-        IBar(bar, EXPERIENCE - LEVEL_START, LEVEL_END - LEVEL_START);
+        const Box bar = {x0, top - 30, x1, top};
+        IStatBar(bar, EXPERIENCE - LEVEL_START, LEVEL_END - LEVEL_START);
         top = bar.y0 - 6;
         const std::u16string labels[2] = {ITextOf(768), ITextOf(772)};
         const int32_t values[2] = {(int32_t)CHAR_LEVEL, (int32_t)SKILL_POINTS};

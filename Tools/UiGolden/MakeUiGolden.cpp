@@ -3,8 +3,9 @@
 // with raw GL calls, from the scene's values, the art the content writer makes
 // (Tests/Support/Ui/UiContent.h) and the drawing rules written out below, and writes the picture
 // (top row first) as a PNG file. Nothing of the engine is linked.
-// With a second file it draws the quest log of Tests/Support/Ui/QuestLogScene.h there as well.
-//   MakeUiGolden <output file> [<quest log's output file>]
+// With more files it draws the quest logs of Tests/Support/Ui/QuestLogScene.h there as well: the
+// empty one into the second, the filled one into the third.
+//   MakeUiGolden <output file> [<quest log's output file> [<filled quest log's output file>]]
 //
 // The drawing rules are GoldenUiDraw.h's; content is drawn frame by frame, parent before child
 // and popups last, each frame's layers in order; a frame's layers 4 to 8 are clipped to its
@@ -141,13 +142,97 @@ void IQuestLogScene()
     Text(q::LOG_X + pageLeft, q::LOG_Y + q::LOG_HEIGHT - LINE_H, q::PAGE_HEADING, q::HEADING_COLOR, PLAIN);
 }
 
+// The filled quest log of Tests/Support/Ui/QuestLogScene.h (namespace filled), from the log's,
+// the list's and the page's layout rules and the kit's:
+// - The log: as the empty one, with the abandon button at the bottom-left under the list, its
+//   measured size (caption plus the framed margins {10, 11, 10, 9}, at least 100 wide), the list
+//   view from 6 above it.
+// - The list view's panel has margins {6, 4, 6, 4}; the groups stack from the top of its client
+//   in sort order (group code 1 before a category's, which sorts 3), each as wide as the client.
+// - A group: its header at the top, as high as a line plus 3 above and below (more than the
+//   form's 24); under it the entries, 10 in from the left, stacked in name order. The header's
+//   form (UiCtlGroupHeader: its y positions from the header's bottom edge, to which they keep
+//   their distance) puts the expanded toggle (image 2 of its list) 4 in and 4 up, the name from
+//   24 in over the lowest 24 units, vertically centred, glowing, in 0xFFFFEAB8.
+// - An entry: a line plus 3 around its name, the name at its top-left inside; the selected one's
+//   highlight is the selection art grown by 2 on every side, clipped, with the list's page, to the
+//   view's client; names 0xFFF0F0F0, the selected one 0xFFFFEAB8.
+// - The page view (no border) from the page heading's gap down to the bottom; the quest page
+//   stacks from its top the summary (one line, the text style's white), 6 apart, the task lines,
+//   4 apart. A task line is its text's line plus a margin of 1 above and below; its bullet, 10
+//   units square at the left with 2 of margin on its right (the image over the 8 left), centred
+//   on the line (open: image 1 of the bullet list), the text 14 in.
+void IQuestLogFilledScene()
+{
+    namespace q = questlogscene;
+    namespace f = questlogscene::filled;
+    const float x0 = q::LOG_X, y0 = q::LOG_Y;
+    const float listWidth = std::floor(q::LOG_WIDTH * 0.4f), pageLeft = listWidth + 6;
+    const float top = q::LOG_HEIGHT - LINE_H - 6;
+    Text(x0, y0 + q::LOG_HEIGHT - LINE_H, q::LIST_HEADING, q::HEADING_COLOR, PLAIN);
+    Text(x0 + pageLeft, y0 + q::LOG_HEIGHT - LINE_H, q::PAGE_HEADING, q::HEADING_COLOR, PLAIN);
+
+    // The abandon button and its caption, centred in the face less its margins.
+    const float buttonHeight = LINE_H + 11 + 9;
+    const Box button = {x0, y0, x0 + std::max(TextWidth(f::ABANDON) + 20, 100.0f), y0 + buttonHeight};
+    NineGrid(button, 134705);
+    {
+        const Box c = {button.x0 + 10, button.y0 + 11, button.x1 - 10, button.y1 - 9};
+        Text((c.x0 + c.x1) / 2 - TextWidth(f::ABANDON) / 2, (c.y0 + c.y1) / 2 + 12 - 24, f::ABANDON, WHITE, PLAIN);
+    }
+
+    // The list's panel and its client.
+    const Box panel = {x0, y0 + buttonHeight + 6, x0 + listWidth, y0 + top};
+    NineGrid(panel, q::PANEL_ART);
+    const Box client = {panel.x0 + 6, panel.y0 + 4, panel.x1 - 6, panel.y1 - 4};
+
+    // Groups from the top: Errands (Oak), then Vale (Ash, Fen).
+    const struct
+    {
+        const char16_t* heading;
+        std::vector<const char16_t*> entries;
+    } groups[] = {{f::GROUP1, {u"Oak"}}, {f::CATEGORY, {u"Ash", u"Fen"}}};
+    const float headerHeight = LINE_H + 6, entryHeight = LINE_H + 6;
+    float y = client.y1;
+    for (const auto& group : groups)
+    {
+        const float hy = y - headerHeight;
+        Image({client.x0 + 4, hy + 4, client.x0 + 20, hy + 20}, 193142, 2);
+        Text(client.x0 + 24, hy, group.heading, q::HEADING_COLOR, GLOW);
+        y = hy;
+        for (const char16_t* name : group.entries)
+        {
+            const Box entry = {client.x0 + 10, y - entryHeight, client.x1, y};
+            const bool selected = std::char_traits<char16_t>::compare(name, u"Ash", 4) == 0;
+            if (selected)
+                NineGrid({entry.x0 - 2, entry.y0 - 2, entry.x1 + 2, entry.y1 + 2}, 122681, client);
+            Text(entry.x0 + 3, entry.y1 - 3 - LINE_H, name, selected ? TEXT_SELECTED_COLOR : TEXT_COLOR, PLAIN);
+            y = entry.y0;
+        }
+    }
+
+    // The page: summary, then the task lines.
+    const float px = x0 + pageLeft;
+    float py = y0 + top;
+    Text(px, py - LINE_H, f::SUMMARY, WHITE, PLAIN);
+    py -= LINE_H + 6;
+    for (const char16_t* step : f::STEPS)
+    {
+        const float lineTop = py - 1, lineBottom = lineTop - LINE_H;
+        const float bulletY = lineBottom + LINE_H / 2 - 5;
+        Image({px, bulletY, px + 8, bulletY + 10}, 108147, 1);
+        Text(px + 14, lineBottom, step, TEXT_COLOR, PLAIN);
+        py = lineBottom - 1 - 4;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3)
+    if (argc < 2 || argc > 4)
     {
-        fprintf(stderr, "usage: MakeUiGolden <kit picture> [<quest log picture>]\n");
+        fprintf(stderr, "usage: MakeUiGolden <kit picture> [<quest log picture> [<filled quest log picture>]]\n");
         return 2;
     }
     CGlesContext gles;
@@ -164,9 +249,19 @@ int main(int argc, char** argv)
     }
     if (argc == 2)
         return 0;
+    {
+        CGoldenTarget target(WIDTH, HEIGHT, false);
+        if (!goldenui::Begin(gles, WIDTH, HEIGHT, questlogscene::CLEAR))
+            return 1;
+        IQuestLogScene();
+        if (!GoldenWrite(argv[2], target.Read(false)))
+            return 1;
+    }
+    if (argc == 3)
+        return 0;
     CGoldenTarget target(WIDTH, HEIGHT, false);
     if (!goldenui::Begin(gles, WIDTH, HEIGHT, questlogscene::CLEAR))
         return 1;
-    IQuestLogScene();
-    return GoldenWrite(argv[2], target.Read(false)) ? 0 : 1;
+    IQuestLogFilledScene();
+    return GoldenWrite(argv[3], target.Read(false)) ? 0 : 1;
 }

@@ -612,6 +612,11 @@ struct AvCharQueryInput
 bool AvCharQueryMatches(const AvCharQueryInput& in, uint32_t query, float* penalty);
 // The file of the puff a step of the controlled char raises on a surface type; 0: none.
 uint32_t AvCharStepEffect(uint32_t surface);
+// The effect model of an emote of code 7 by its rank (a step every three ranks from rank 3, the
+// first below) or of code 8 by its count (1..12, the last above; none for 0); 0: none.
+uint32_t AvCharEmoteEffectFile(uint32_t code, uint32_t value);
+// The class emote's sequence by the class's profession (1..10) and its appearance option 6 being 1.
+uint32_t AvCharClassEmoteSequence(uint32_t profession, bool appearance6);
 // The pick cylinder on the char's ground point: the middle 60 % of the pick height when living,
 // the lowest fifth when dead (lying).
 AvCylinder AvCharPickCylinder(const Vec3& position, float radius, float height, bool dead);

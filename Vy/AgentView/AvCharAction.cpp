@@ -334,6 +334,7 @@ void CAvChar::DispatchActions()
                     if (index != SEQ_INDEX_UNDEFINED)
                         SetAnimation(12, action->payload[0], index, AV_CHAR_FOREVER);
                 }
+                SpawnEffectModelById(AvCharEmoteEffectFile(action->code, action->payload[1]), 0);
                 FreeAction(action);
                 break;
             case ACTION_CHAR_EQUIP:

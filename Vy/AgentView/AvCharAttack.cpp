@@ -9,8 +9,10 @@
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvUtil.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstSkill.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ActionChar = IAgentView::ActionChar;
@@ -21,6 +23,8 @@ namespace
 {
 
 constexpr uint32_t kSkillEndFile = 22223;
+// The effect models of a class emote with effect index 1 and with 2 or more.
+constexpr uint32_t kClassEmoteEffectFiles[2] = {352171, 352174};
 constexpr uint32_t kAttackSkillEffect = 620;
 
 const ConstSkillData* ISkill(uint32_t skill)
@@ -327,7 +331,44 @@ void CAvChar::DoEmote(ActionChar* action)
 
 void CAvChar::DoClassEmote(ActionChar* action)
 {
-    FreeAction(action); // the class's sequence comes with the class's appearance
+    const uint32_t* data = CompositeGetClassData(m_classId);
+    const uint32_t sequence = AvCharClassEmoteSequence(data ? data[CHAR_CLASS_WORD_PROFESSION] : 0,
+                                                       (m_charFlags & AV_CHAR_FLAG_APPEARANCE6) != 0);
+    const int32_t index = m_model ? AvSeqFindIndex(m_model, sequence, 0) : SEQ_INDEX_UNDEFINED;
+    if (index != SEQ_INDEX_UNDEFINED)
+        SetAnimation(12, sequence, index, AV_CHAR_FOREVER);
+    if (const uint32_t effect = action->payload[1])
+        SpawnEffectModelById(effect <= 1 ? kClassEmoteEffectFiles[0] : kClassEmoteEffectFiles[1], 0);
+    FreeAction(action);
+}
+
+uint32_t AvCharClassEmoteSequence(uint32_t profession, bool appearance6)
+{
+    static const uint32_t s_sequences[2][10] = {
+        {0x3730E023, 0x3730E013, 0x51A96BA6, 0x3730E013, 0x352AB742, 0x3730E013, 0x352AB742, 0x3730E015,
+         0xD18C4B3A, 0xD559E6F2},
+        {0x3730E013, 0x3730E013, 0x4EF90442, 0x352AB742, 0x4FA342D5, 0x51A96BB6, 0x3730E015, 0x3730E015,
+         0xD18C4B39, 0xD559E6F2},
+    };
+    if (profession < 1 || profession > 10)
+        return 0x3730E023;
+    return s_sequences[appearance6 ? 1 : 0][profession - 1];
+}
+
+uint32_t AvCharEmoteEffectFile(uint32_t code, uint32_t value)
+{
+    static const uint32_t s_ranked[5] = {143808, 143811, 151825, 157995, 345363};
+    static const uint32_t s_counted[12] = {344776, 344787, 344798, 344801, 344804, 344807,
+                                           344810, 344813, 344816, 344819, 344822, 344825};
+    if (code == ACTION_CHAR_EMOTE_RANKED)
+    {
+        // One step for every three ranks from rank 3 on; below rank 3 the first.
+        const int64_t step = ((int64_t)value - 3) / 3;
+        return s_ranked[std::clamp<int64_t>(step, 0, 4)];
+    }
+    if (code == ACTION_CHAR_EMOTE_COUNTED && value != 0)
+        return s_counted[std::min<uint32_t>(value, 12) - 1];
+    return 0;
 }
 
 void CAvChar::DoSkill(ActionChar* action)

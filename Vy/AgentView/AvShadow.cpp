@@ -203,6 +203,7 @@ public:
     bool m_inProximityTransition = false;
     bool m_priority = false;
     bool m_shapeEmpty = false; // the overlay is hidden: the last measured rectangle was empty
+    bool m_awaitMap = false;   // a shape was measured while no map was loaded: no overlay yet
 
     HGrTexture LayerTexture() const
     {
@@ -256,6 +257,9 @@ void CShadow::UpdateBlob(HModel model, uint32_t plane)
             }
             else if (m.blobTexture)
             {
+                // The overlay lies on the map: none while no map is loaded (the refresh waits).
+                if (!MapIsCreated())
+                    return;
                 const uint32_t flags = SHADOW_LAYER_FLAGS;
                 m_overlay = MapCreateOverlayCircle(radius, 1, &m.blobTexture, &flags);
             }
@@ -288,7 +292,9 @@ void CShadow::Measure()
         m_extentHeight = height + SHADOW_EXTENT_MARGIN;
         grew = true;
     }
-    if (!grew)
+    // A shape measured while no map was loaded takes its overlay as soon as there is a map.
+    const bool mapCame = m_awaitMap && !m_overlay && MapIsCreated();
+    if (!grew && !mapCame)
     {
         m_maxReach = std::max(m_maxReach, reach);
         m_maxHeight = std::max(m_maxHeight, height);
@@ -316,8 +322,12 @@ void CShadow::Measure()
             m_shapeEmpty = true;
         }
     }
-    else if (!empty && m_textureIndex >= 0) // no overlay until a measurement gives a shape
+    // No overlay until a measurement gives a shape, and none while no map is loaded.
+    else if (!empty && m_textureIndex >= 0)
     {
+        m_awaitMap = !MapIsCreated();
+        if (m_awaitMap)
+            return;
         const uint32_t flags = SHADOW_LAYER_FLAGS;
         const HGrTexture texture = LayerTexture();
         m_overlay = MapCreateOverlayRect(rect, 1, &texture, &flags);

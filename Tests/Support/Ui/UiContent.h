@@ -87,6 +87,8 @@ constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
 // The template list's entry icons: a folder, the parent folder (a folder with an arrow up) and a
 // template (a written page), 16 x 16 each side by side.
 constexpr uint32_t TEMPLATE_ICONS_ART = 918730;
+// The template storage menu's button and entry faces: icons and backgrounds.
+constexpr uint32_t TEMPLATE_MENU_ICONS_ART = 918732, TEMPLATE_MENU_BACKGROUND_ART = 918734;
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -282,6 +284,9 @@ inline const std::vector<ArtSpec>& Arts()
         {FACTION_ICON_ARTS[2], 32, 32, 0, 0}, {FACTION_ICON_ARTS[3], 32, 32, 0, 0},
         // The template list's three entry icons (PaintTemplateIcons), 16 x 16 each.
         {TEMPLATE_ICONS_ART, 64, 16, 16, 16},
+        // The template storage menu's faces: ten 24 x 24 icons (five a row: the menu's, load,
+        // save, manage and code, each then highlighted) and two backgrounds (resting, open).
+        {TEMPLATE_MENU_ICONS_ART, 128, 64, 24, 24}, {TEMPLATE_MENU_BACKGROUND_ART, 64, 32, 24, 24},
     });
     return s_arts;
 }
@@ -1342,7 +1347,13 @@ inline std::u16string GameViewFormText()
            u"StClock = 950, 8, 66, 20, RT\r\n"
            u"[GmView-Party]\r\n"
            u"DefSize = 1024, 768\r\n"
-           u"Party = 816, 502, 200, 50, RB\r\n";
+           u"Party = 816, 502, 200, 50, RB\r\n"
+           // The registry windows that open without a placement of the player's: sized by their
+           // own measure (no size here), placed by an edge. The inventory hangs from 48 units
+           // under the view's top, 8 in from its right edge, clear of the bottom bars.
+           u"[GmView-Dialog]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Inventory = 1016, 720, 0, 0, RB\r\n";
 }
 
 // The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's

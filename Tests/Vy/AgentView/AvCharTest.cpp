@@ -770,6 +770,67 @@ TEST(AvCharWeaponStance, HeldItemTypesGiveStanceAndWeaponSound)
     }
 }
 
+// Emotes with a rank or a count show the effect model of their step: the ranked table steps every
+// three ranks from rank 3 (the first below 3, never read as a huge unsigned step), the counted one
+// by the count with the last for more than 12 and none for 0. The class emote's sequence follows
+// the profession and appearance option 6; other professions take the first row's default.
+TEST(AvCharEmotes, EffectFilesByRankOrCountAndClassSequences)
+{
+    struct Effect
+    {
+        uint32_t code, value, file;
+    };
+    const Effect effects[] = {
+        {7, 0, 143808},         {7, 2, 143808},  {7, 5, 143808},  {7, 6, 143811},          {7, 9, 151825},
+        {7, 14, 157995},        {7, 15, 345363}, {7, 99, 345363}, {7, 0xFFFFFFFF, 345363}, {8, 0, 0},
+        {8, 1, 344776},         {8, 2, 344787},  {8, 9, 344816},  {8, 12, 344825},         {8, 13, 344825},
+        {8, 0xFFFFFFFF, 344825}, {5, 6, 0},
+    };
+    for (const Effect& e : effects)
+        EXPECT_EQ(AvCharEmoteEffectFile(e.code, e.value), e.file) << e.code << " " << e.value;
+
+    struct Sequence
+    {
+        uint32_t profession;
+        bool appearance6;
+        uint32_t id;
+    };
+    const Sequence sequences[] = {
+        {1, false, 0x3730E023}, {1, true, 0x3730E013},   {3, false, 0x51A96BA6}, {3, true, 0x4EF90442},
+        {5, true, 0x4FA342D5},  {6, true, 0x51A96BB6},   {7, false, 0x352AB742}, {9, false, 0xD18C4B3A},
+        {9, true, 0xD18C4B39},  {10, true, 0xD559E6F2},  {0, true, 0x3730E023},  {11, true, 0x3730E023},
+    };
+    for (const Sequence& q : sequences)
+        EXPECT_EQ(AvCharClassEmoteSequence(q.profession, q.appearance6), q.id) << q.profession << " " << q.appearance6;
+}
+
+// The emote actions ask for their effect models when they play: one for a ranked emote, none for a
+// count of 0, one for a class emote with an effect index and none without.
+TEST_F(AvCharTest, EmoteActionsRequestTheirEffectModels)
+{
+    CAvChar* a = Char(kAttacker);
+    struct Case
+    {
+        void (*queue)(CAvChar*);
+        unsigned requests;
+    } cases[] = {
+        {[](CAvChar* c) { c->QueueEmoteRanked(0x1234, 4); }, 1},
+        {[](CAvChar* c) { c->QueueEmoteCounted(0x1234, 0); }, 0},
+        {[](CAvChar* c) { c->QueueEmoteCounted(0x1234, 3); }, 1},
+        {[](CAvChar* c) { c->QueueClassEmote(0, 0); }, 0},
+        {[](CAvChar* c) { c->QueueClassEmote(0, 2); }, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned before = AvGhostGetLiveCount() + AvCharCountPendingEffectModels();
+        c.queue(a);
+        a->DispatchActions();
+        EXPECT_TRUE(a->m_actionQueue.IsEmpty());
+        EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels() - before, c.requests)
+            << &c - cases;
+    }
+}
+
 TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)
 {
     CAvChar* b = Char(kTarget);

@@ -175,6 +175,25 @@ TEST_F(AvShadowTest, AControlledFigureTooLargeForASilhouetteStillGathersTheTextu
     EXPECT_EQ(Textured(), Xs(100, 900));
 }
 
+// Overlays lie on the map: a shadow made or updated while no map is loaded (a silhouette or the
+// blob of a figure too large for one) takes none, and takes it at the first update with a map.
+TEST_F(AvShadowTest, WithoutAMapShadowsWaitForOneToTakeTheirOverlays)
+{
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
+    Shadow& small = Add(100);
+    Shadow& large = Add(300, false, 10);
+    ASSERT_NE(AvShadowGetInfo(small.shadow).textureIndex, -1);
+    ASSERT_EQ(AvShadowGetInfo(large.shadow).group, -1) << "a blob";
+    UpdateAll(0.01f);
+    EXPECT_FALSE(AvShadowGetInfo(small.shadow).hasOverlay);
+    EXPECT_FALSE(AvShadowGetInfo(large.shadow).hasOverlay);
+
+    PropSetSlot(PROP_SLOT_MAP, m_map);
+    UpdateAll(0.01f);
+    EXPECT_TRUE(AvShadowGetInfo(small.shadow).hasOverlay) << "not only after the next sample window";
+    EXPECT_TRUE(AvShadowGetInfo(large.shadow).hasOverlay);
+}
+
 TEST_F(AvShadowTest, QualityLevelsRebuildThePool)
 {
     Shadow& s = Add(100);

@@ -14,7 +14,7 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
-#include "Engine/Controls/CtlSlider.h"
+#include "Vy/Ui/Controls/UiCtlProgress.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Deck/Deck.h"
@@ -54,7 +54,7 @@ class CAttribStats : public CtlInstance<CAttribStats>
 public:
     void OnCreate(uintptr_t)
     {
-        const unsigned bar = FrameCreate(m_frameId, 4, ATTRIB_STATS_CHILD_BAR, CtlProgress, 0, nullptr);
+        const unsigned bar = FrameCreate(m_frameId, 4, ATTRIB_STATS_CHILD_BAR, UiCtlProgressStatProc, 0, nullptr);
         FrameSetMouseFlags(bar, 17, 0);
         const uint32_t stats[2][3] = {{ATTRIB_STATS_CHILD_LEVEL, STAT_LEVEL, TEXT_STAT_LEVEL},
                                       {ATTRIB_STATS_CHILD_POINTS, STAT_POINTS, TEXT_STAT_POINTS}};

@@ -2,9 +2,11 @@
 // clockwise from twelve o'clock as the time passes (the fan of GmClockSweep.h), its last sliver
 // left in place once the time is up.
 //
-// The caller keeps the state, makes its model once over a rect (the model is the caller's to
-// add to content and is updated in place), sets the progress of a total and advances it by the
-// elapsed seconds each tick. A rect that is not square gets no wedge.
+// The caller keeps the state, gives it its rect once, sets the progress of a total and advances
+// it by the elapsed seconds each tick, and asks for the model when it draws (the model is the
+// caller's to add to content). The model is made at that first request and its wedge rebuilt only
+// when the time has moved since the last one, so a clock that is set and ticked but not drawn costs
+// no geometry; every clock shares one shadow material. A rect that is not square gets no wedge.
 //
 // Interface thread only (it makes graphics handles).
 #pragma once
@@ -18,15 +20,17 @@ struct GmClockState
     float total;    // seconds of the whole sweep
     Rect rect;
     HGrModel model;
-    HGrMaterial material;
     unsigned triangles; // the wedge's triangles the model shows (0: none yet)
 };
 
 constexpr uint32_t GM_CLOCK_SHADOW_COLOR = 0xA0000000;
 
 void GmClockInit(GmClockState* state);
-// The model over the rect (the state's; do not close it).
-HGrModel GmClockMakeModel(GmClockState* state, const Rect& rect);
+// The rect the wedge covers.
+void GmClockSetRect(GmClockState* state, const Rect& rect);
+// The model with the wedge of the current time (the state's; do not close it): made at the first
+// call and updated in place after.
+HGrModel GmClockModel(GmClockState* state);
 // Progress and total come from the game's timers: a negative total counts as 0 and the progress
 // is held within it.
 void GmClockSet(GmClockState* state, float progress, float total);

@@ -212,15 +212,18 @@ public:
             {
                 const GmSkImageAdrenaline* a = (const GmSkImageAdrenaline*)wparam;
                 const uint32_t value = a ? a->value : 0, needed = a ? a->needed : 0;
+                bool changed = false;
                 if (value < needed)
                 {
+                    changed = !FrameGetChild(m_frameId, GM_SKIMG_CHILD_ADRENALINE);
                     const unsigned child = ChildOrMake(GM_SKIMG_CHILD_ADRENALINE);
                     const float fill = (float)value / (float)needed;
                     FrameSendMsg(child, GM_SKEFFECT_MSG_84, (uintptr_t)&fill, 0);
                 }
                 else
-                    DestroyChild(GM_SKIMG_CHILD_ADRENALINE);
-                EvaluateOverlays();
+                    changed = DestroyChild(GM_SKIMG_CHILD_ADRENALINE);
+                if (changed)
+                    EvaluateOverlays();
                 return true;
             }
             case GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER:
@@ -255,8 +258,8 @@ public:
                 return true;
             }
             case GM_CTL_SKILL_IMAGE_MSG_SHOW_DIMMED:
-                ShowChild(GM_SKIMG_CHILD_DIMMED, wparam != 0);
-                EvaluateOverlays();
+                if (ShowChild(GM_SKIMG_CHILD_DIMMED, wparam != 0))
+                    EvaluateOverlays();
                 return true;
             case GM_CTL_SKILL_IMAGE_MSG_SHOW_CHOSEN:
                 ShowChild(GM_SKIMG_CHILD_CHOSEN, wparam != 0);
@@ -276,8 +279,8 @@ public:
                 ShowChild(GM_SKIMG_CHILD_HIGHLIGHT, wparam != 0);
                 return true;
             case GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING:
-                ShowChild(GM_SKIMG_CHILD_PENDING, wparam != 0);
-                EvaluateOverlays();
+                if (ShowChild(GM_SKIMG_CHILD_PENDING, wparam != 0))
+                    EvaluateOverlays();
                 return true;
             case GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE:
                 ShowChild(GM_SKIMG_CHILD_ACTIVE, wparam != 0);
@@ -294,11 +297,8 @@ public:
                         EvaluateOverlays();
                     FrameSendMsg(child, GM_SKEFFECT_MSG_84, (uintptr_t)&time, 0);
                 }
-                else
-                {
-                    DestroyChild(GM_SKIMG_CHILD_RECHARGE);
+                else if (DestroyChild(GM_SKIMG_CHILD_RECHARGE))
                     EvaluateOverlays();
-                }
                 return true;
             }
             case GM_CTL_SKILL_IMAGE_MSG_SHOW_SELECTED:
@@ -487,8 +487,8 @@ private:
         if (marks.provided == GM_SKIMG_COMBO_NONE && marks.required == GM_SKIMG_COMBO_NONE &&
             marks.weapon == GM_SKIMG_WEAPON_NONE)
         {
-            DestroyChild(GM_SKIMG_CHILD_REQUIREMENTS);
-            EvaluateOverlays();
+            if (DestroyChild(GM_SKIMG_CHILD_REQUIREMENTS))
+                EvaluateOverlays();
             return;
         }
         const unsigned child = ChildOrMake(GM_SKIMG_CHILD_REQUIREMENTS);
@@ -498,6 +498,8 @@ private:
             EvaluateOverlays();
     }
 
+    // The overlays follow from which children exist, the requirement markers' failure and the
+    // overlay flag alone: callers re-evaluate only when one of those changed.
     void EvaluateOverlays()
     {
         uint32_t mask = 0;
@@ -540,18 +542,24 @@ private:
         return child ? child : MakeChild(code);
     }
 
-    void DestroyChild(uint32_t code)
+    // Whether there was a child to destroy.
+    bool DestroyChild(uint32_t code)
     {
-        if (const unsigned child = FrameGetChild(m_frameId, code))
+        const unsigned child = FrameGetChild(m_frameId, code);
+        if (child)
             FrameDestroy(child);
+        return child != 0;
     }
 
-    void ShowChild(uint32_t code, bool show)
+    // Whether the child came or went.
+    bool ShowChild(uint32_t code, bool show)
     {
-        if (show)
-            ChildOrMake(code);
-        else
-            DestroyChild(code);
+        if (!show)
+            return DestroyChild(code);
+        if (FrameGetChild(m_frameId, code))
+            return false;
+        MakeChild(code);
+        return true;
     }
 
     bool m_desaturated = false;

@@ -424,7 +424,7 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         GmClockInit(&m_clock);
-        GmClockMakeModel(&m_clock, {0, 0, 1, 1});
+        GmClockSetRect(&m_clock, {0, 0, 1, 1});
     }
 
     void OnFrameTick(const FrameMsgUpdateTick& tick) override
@@ -438,12 +438,15 @@ public:
 
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        if (!(paint.layers & 0x1) || !m_clock.model)
+        if (!(paint.layers & 0x1))
+            return;
+        HGrModel model = GmClockModel(&m_clock);
+        if (!model)
             return;
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         GrTransformScaleVector(GR_TRANSFORM_WORLD, {paint.clientWidth, paint.clientHeight, 1});
-        GrModelSetTransform(m_clock.model, 0);
-        UiAddModels(m_frameId, 1, &m_clock.model, 0);
+        GrModelSetTransform(model, 0);
+        UiAddModels(m_frameId, 1, &model, 0);
     }
 
 private:

@@ -10,6 +10,8 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Err.h"
@@ -364,6 +366,39 @@ unsigned UiCtlDropMenuAddEntry(unsigned menuId, const UiDropMenuEntry& entry, bo
 uintptr_t UiCtlDropMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CUiDropMenuButton>(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlDropMenuFaceProc(UiDropMenuFaces* faces, const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    static const char* const s_unmade[3] = {"!sm_backgroundImageList", "!sm_iconImageList", "!sm_highlightImageList"};
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDropMenuButtonProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            for (unsigned i = 0; i < 3; ++i)
+            {
+                const UiDropMenuFaceArt& a = faces->art[i];
+                ASSERT_TEXT(!faces->lists[i], s_unmade[i]);
+                faces->lists[i] = UiImageListCreate(a.art, a.format, a.texOp, a.texFlags, {a.imgWidth, a.imgHeight},
+                                                    {a.artWidth, a.artHeight}, a.count);
+            }
+            break;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            for (HFrameImageList& list : faces->lists)
+            {
+                HandleCloseSafe(list);
+                list = HFrameImageList();
+            }
+            break;
+        case FRAME_MSG_ELEMENT: faces->draw(hdr.frameId, *(const FrameElementMsg*)wparam, *faces); return 0;
+        case FRAME_MSG_MEASURE:
+            ((FrameMsgMeasure*)wparam)->result = {faces->side, faces->side};
+            return 0;
+        default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
 }
 
 uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

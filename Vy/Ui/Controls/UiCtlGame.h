@@ -11,6 +11,8 @@
 
 #include "Engine/Frame/Frame.h"
 
+#include "Base/Rtl/Handles.h"
+
 // ---- Drop menu --------------------------------------------------------------------------------
 // A frame with a button: pressing it opens a list of entries below it (child
 // UI_DROP_MENU_CHILD_LIST, a frame list in the tooltip look), the owner fills the list when told
@@ -69,6 +71,27 @@ uintptr_t UiCtlDropMenuFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
 uintptr_t UiCtlDropMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDividerFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A face class of drop-menu buttons and entry icons (over UiCtlDropMenuButtonProc): its three
+// image lists, shared by all its frames, are made from their art on the class's first frame
+// (asserting "!sm_backgroundImageList", "!sm_iconImageList", "!sm_highlightImageList") and closed
+// with its last; it measures side x side and hands every element to draw.
+struct UiDropMenuFaceArt
+{
+    uint32_t art;
+    unsigned format;
+    uint32_t texOp, texFlags;
+    uint32_t imgWidth, imgHeight, artWidth, artHeight;
+    unsigned count;
+};
+struct UiDropMenuFaces
+{
+    UiDropMenuFaceArt art[3]; // background, icon, highlight
+    float side;
+    void (*draw)(unsigned frameId, const FrameElementMsg& element, const UiDropMenuFaces& faces);
+    HFrameImageList lists[3];
+};
+uintptr_t UiCtlDropMenuFaceProc(UiDropMenuFaces* faces, const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // Adds an entry to the open list (asserts "listFrame" when it is closed); the entry's frame.
 unsigned UiCtlDropMenuAddEntry(unsigned menuId, const UiDropMenuEntry& entry, bool disabled);
 

@@ -38,8 +38,10 @@ constexpr uint32_t NOTIFY_DECODED = FRAME_NOTIFY_EX + 3;
 constexpr uint32_t CHAT_CHANNEL = 11;
 // The portrait: a doll on its own black ground showing the whole figure (preset 3 at once), no
 // turning or zooming, the tooltip skin around it; a player's equipment stays as the copy has it.
-constexpr uint32_t PORTRAIT_STYLES = GM_DOLL_STYLE_BACKDROP_ALONE;
-constexpr uint32_t PORTRAIT_STYLES_PLAYER = GM_DOLL_STYLE_BACKDROP_ALONE | GM_DOLL_STYLE_FIXED_EQUIPMENT;
+// A viewport, so that the frame system gives the doll its 3-D pass (without it the portrait is
+// only its skin).
+constexpr uint32_t PORTRAIT_STYLES = GM_DOLL_STYLE_BACKDROP_ALONE | FRAME_STYLE_VIEWPORT;
+constexpr uint32_t PORTRAIT_STYLES_PLAYER = PORTRAIT_STYLES | GM_DOLL_STYLE_FIXED_EQUIPMENT;
 constexpr uintptr_t PORTRAIT_SKIN_PARAM = 1;
 constexpr unsigned PORTRAIT_PIECES = 5;
 

@@ -245,7 +245,7 @@ private:
         const float head =
             (selector ? selectorSize.y + GAP_SELECTOR : 0) + (separator ? SEPARATOR_OVERHANG + SEPARATOR_HEIGHT : 0);
         const float h =
-            PAD + head + (equipment ? equipSize.y + GAP_BAG : 0) + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
+            PAD + head + (equipment ? equipSize.y + GAP_BAR : 0) + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
         if (place)
         {
             float y = height - PAD;
@@ -264,7 +264,7 @@ private:
             {
                 y -= equipSize.y;
                 FrameSetRect(equipment, {(width - equipSize.x) / 2, y}, equipSize);
-                y -= GAP_BAG;
+                y -= GAP_BAR;
             }
             if (bar)
             {

@@ -47,8 +47,6 @@ const uintptr_t* IIconValue(uint32_t icon)
     return icon < ICON_COUNT ? &s_icons[icon] : nullptr;
 }
 
-HFrameImageList s_backgroundImageList, s_iconImageList, s_highlightImageList;
-
 // The notification the list gets from a button of a mode.
 uint32_t INotifyOf(uint32_t mode)
 {
@@ -179,14 +177,14 @@ private:
     const GmSkMenuValue* m_row = nullptr;
 };
 
-void IDrawIcon(unsigned frame, const FrameElementMsg& e)
+void IDrawIcon(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
 {
     const bool enabled = FrameIsEnabled(frame);
     switch (e.element)
     {
         case 1:
-        case 2: UiAddImage(frame, e.rect, s_backgroundImageList, enabled ? (e.element == 1 ? 2 : 1) : 0, e.layer); break;
-        case 3: UiAddImage(frame, e.rect, s_highlightImageList, 0, e.layer); break;
+        case 2: UiAddImage(frame, e.rect, faces.lists[0], enabled ? (e.element == 1 ? 2 : 1) : 0, e.layer); break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
         case 4:
         case 5:
         {
@@ -194,16 +192,21 @@ void IDrawIcon(unsigned frame, const FrameElementMsg& e)
             if (icon >= ICON_COUNT)
                 break;
             if (enabled)
-                UiAddImage(frame, e.rect, s_iconImageList, GmSkListMenuImage(icon) + (e.element == 4 ? 1 : 0), e.layer);
+                UiAddImage(frame, e.rect, faces.lists[1], GmSkListMenuImage(icon) + (e.element == 4 ? 1 : 0), e.layer);
             else if (icon == 3 || icon == 4)
-                UiAddImage(frame, e.rect, s_iconImageList, 6, e.layer);
+                UiAddImage(frame, e.rect, faces.lists[1], 6, e.layer);
             else if (icon <= 2)
-                UiAddImage(frame, e.rect, s_iconImageList, 11, e.layer);
+                UiAddImage(frame, e.rect, faces.lists[1], 11, e.layer);
             break;
         }
         default: break;
     }
 }
+
+UiDropMenuFaces s_faces = {{{ART_BACKGROUND, 19, UI_ART_OP, 18, 24, 24, 64, 64, 3},
+                             {ART_ICONS, 19, UI_ART_OP, 18, 24, 24, 256, 128, 36},
+                             {ART_HIGHLIGHT, 21, 14, 0x100000, 32, 32, 32, 32, 1}},
+                            ICON_SIDE, IDrawIcon, {}};
 
 } // namespace skmenu
 
@@ -214,33 +217,5 @@ uintptr_t GmCtlSkListMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, ui
 
 uintptr_t GmCtlSkListMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    using namespace skmenu;
-    switch (hdr.msgId)
-    {
-        case FRAME_MSG_CLASS_CREATE:
-            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDropMenuButtonProc;
-            return 0;
-        case FRAME_MSG_CLASS_INIT:
-            ASSERT_TEXT(!s_backgroundImageList, "!sm_backgroundImageList");
-            ASSERT_TEXT(!s_iconImageList, "!sm_iconImageList");
-            ASSERT_TEXT(!s_highlightImageList, "!sm_highlightImageList");
-            s_backgroundImageList = UiImageListCreate(ART_BACKGROUND, 19, UI_ART_OP, 18, {24, 24}, {64, 64}, 3);
-            s_iconImageList = UiImageListCreate(ART_ICONS, 19, UI_ART_OP, 18, {24, 24}, {256, 128}, 36);
-            s_highlightImageList = UiImageListCreate(ART_HIGHLIGHT, 21, 14, 0x100000, {32, 32}, {32, 32}, 1);
-            break;
-        case FRAME_MSG_CLASS_SHUTDOWN:
-            HandleClose(s_backgroundImageList);
-            HandleClose(s_iconImageList);
-            HandleClose(s_highlightImageList);
-            s_backgroundImageList = HFrameImageList();
-            s_iconImageList = HFrameImageList();
-            s_highlightImageList = HFrameImageList();
-            break;
-        case FRAME_MSG_ELEMENT: IDrawIcon(hdr.frameId, *(const FrameElementMsg*)wparam); return 0;
-        case FRAME_MSG_MEASURE:
-            ((FrameMsgMeasure*)wparam)->result = {ICON_SIDE, ICON_SIDE};
-            return 0;
-        default: break;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
+    return UiCtlDropMenuFaceProc(&skmenu::s_faces, hdr, wparam, lparam);
 }

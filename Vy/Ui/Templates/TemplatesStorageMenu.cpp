@@ -9,6 +9,7 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Templates/TemplatesCode.h"
 #include "Vy/Ui/Templates/TemplatesWindows.h"
+#include "Vy/Ui/UiDraw.h"
 
 namespace
 {
@@ -17,6 +18,42 @@ namespace tmenu
 
 constexpr uint32_t ENTRY_TEXTS[4] = {59953, 54455, 54456, 54457};
 constexpr unsigned DIALOG_MANAGE = 4;
+
+// The faces: icon 0 is the menu button's, then one per entry, each with its highlighted form
+// after it; the backgrounds are the resting and the open button.
+constexpr uint32_t ART_BACKGROUNDS = TEMPLATES_MENU_BACKGROUND_ART, ART_ICONS = TEMPLATES_MENU_ICONS_ART,
+                   ART_HIGHLIGHT = 152636;
+constexpr uint32_t ICON_MENU = 0, ENTRY_ICONS[4] = {4, 1, 3, 2};
+constexpr float ICON_SIDE = 23;
+
+// An entry's icon frame reads its icon through a pointer that must outlive it.
+const uintptr_t* IIconValue(uint32_t icon)
+{
+    static constexpr uintptr_t s_icons[TEMPLATES_MENU_ICONS] = {0, 1, 2, 3, 4};
+    ASSERT_TEXT(icon < TEMPLATES_MENU_ICONS, "icon < STORAGE_ICONS");
+    return &s_icons[icon];
+}
+
+void IDrawFace(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
+{
+    switch (e.element)
+    {
+        case 1:
+        case 2: UiAddImage(frame, e.rect, faces.lists[0], e.element == 1 ? 1 : 0, e.layer); break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
+        case 4:
+        case 5:
+            ASSERT_TEXT(e.value < TEMPLATES_MENU_ICONS, "icon < STORAGE_ICONS");
+            UiAddImage(frame, e.rect, faces.lists[1], (unsigned)e.value * 2 + (e.element == 4 ? 1 : 0), e.layer);
+            break;
+        default: break;
+    }
+}
+
+UiDropMenuFaces s_faces = {{{ART_BACKGROUNDS, 19, UI_ART_OP, 18, 24, 24, 64, 32, 2},
+                            {ART_ICONS, 19, UI_ART_OP, 18, 24, 24, 128, 64, 2 * TEMPLATES_MENU_ICONS},
+                            {ART_HIGHLIGHT, 21, 14, 0x100000, 32, 32, 32, 32, 1}},
+                           ICON_SIDE, IDrawFace, {}};
 
 bool IDialogOpen(unsigned dialog)
 {
@@ -39,7 +76,7 @@ class CTemplatesMenu : public CtlInstance<CTemplatesMenu>
 public:
     void OnCreate(uintptr_t)
     {
-        const UiDropMenuCreate create = {UiCtlDropMenuButtonProc, 0};
+        const UiDropMenuCreate create = {TemplatesStorageMenuIconProc, (uintptr_t)IIconValue(ICON_MENU)};
         FrameCreate(m_frameId, 0, TEMPLATES_MENU_CHILD_DROP, UiCtlDropMenuFrameProc, (uintptr_t)&create, nullptr);
         for (uint32_t msg : {(uint32_t)TEMPLATES_MSG_CLOSE_DIALOG, (uint32_t)TEMPLATES_MSG_OPEN_LOAD, (uint32_t)TEMPLATES_MSG_OPEN_MANAGE,
                              (uint32_t)TEMPLATES_MSG_OPEN_SAVE, (uint32_t)TEMPLATES_MSG_OPEN_CODE})
@@ -111,7 +148,9 @@ private:
         for (const TemplatesMenuEntry& e :
              TemplatesStorageMenuEntries(m_type, m_agent, MissionCliGetMap() == MISSION_MAP_GAME, IDialogOpen))
         {
-            const UiDropMenuEntry entry = {e.index, nullptr, nullptr, 0, TextEncodeString(ENTRY_TEXTS[e.index])};
+            const UiDropMenuEntry entry = {e.index, nullptr, TemplatesStorageMenuIconProc,
+                                           (uintptr_t)IIconValue(ENTRY_ICONS[e.index]),
+                                           TextEncodeString(ENTRY_TEXTS[e.index])};
             FrameSendMsg(Drop(), e.enabled ? UI_DROP_MENU_MSG_ADD : UI_DROP_MENU_MSG_ADD_DISABLED, (uintptr_t)&entry, 0);
         }
     }
@@ -157,6 +196,11 @@ private:
 uintptr_t TemplatesStorageMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return tmenu::CTemplatesMenu::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t TemplatesStorageMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlDropMenuFaceProc(&tmenu::s_faces, hdr, wparam, lparam);
 }
 
 unsigned TemplatesStorageMenuDialog(uint32_t index, uint32_t type)

@@ -26,6 +26,15 @@ enum : uint32_t
 
 uintptr_t TemplatesStorageMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The faces of the menu's button and entries (over UiCtlDropMenuButtonProc, 23 x 23): a
+// background (resting, open), an icon of TEMPLATES_MENU_ICONS (its create parameter points to
+// the icon index; the open button shows its highlighted form) and the hover highlight. The image
+// lists are shared by all menus.
+constexpr uint32_t TEMPLATES_MENU_ICONS = 5;
+constexpr uint32_t TEMPLATES_MENU_ICONS_ART = 918732;      // ten 24 x 24 images, five to a row
+constexpr uint32_t TEMPLATES_MENU_BACKGROUND_ART = 918734; // two 24 x 24 images side by side
+uintptr_t TemplatesStorageMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 struct TemplatesMenuEntry
 {
     uint32_t index;

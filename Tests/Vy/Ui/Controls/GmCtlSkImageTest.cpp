@@ -730,8 +730,9 @@ TEST_F(GmSkImageTest, AProgressBarFillsOverTheActivationAndAnInstantUseIsFullAtO
     EXPECT_EQ(value, 1u);
 }
 
-// The recharge clock's model: the wedge's triangles as the time runs, the last sliver kept (and
-// shown) once the time is up; no wedge over a rect that is not square.
+// The recharge clock's model: made only when first asked for, with the wedge of that moment; then
+// the wedge's triangles as the time runs, the last sliver kept (and shown) once the time is up; no
+// wedge over a rect that is not square. Clocks share their shadow material.
 TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
 {
     Run(
@@ -739,11 +740,13 @@ TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
         {
             GmClockState clock;
             GmClockInit(&clock);
-            const HGrModel model = GmClockMakeModel(&clock, {0, 0, 40, 40});
+            GmClockSetRect(&clock, {0, 0, 40, 40});
+            GmClockSet(&clock, 0, 10);
+            EXPECT_FALSE(clock.model) << "no model before it is drawn";
+            const HGrModel model = GmClockModel(&clock);
             ASSERT_TRUE(model);
             const auto indices = [&]
             { return IGrGeosetGetIndexCount(IGrModelFromHandle(model)->m_submodel[0]->geoset); };
-            GmClockSet(&clock, 0, 10);
             EXPECT_EQ(indices(), 15u);
             EXPECT_TRUE(GmClockAdvance(&clock, 2.5f)); // a quarter: from three o'clock on
             EXPECT_EQ(indices(), 12u);
@@ -754,12 +757,27 @@ TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
             EXPECT_TRUE(IGrModelFromHandle(model)->m_submodel[0]->enabled);
             GmClockSet(&clock, 12, 10); // held within the total
             EXPECT_EQ(indices(), 6u);
+            EXPECT_EQ(GmClockModel(&clock), model) << "updated in place";
+
+            // A second clock asked for its model halfway: the half wedge, the same material.
+            GmClockState other;
+            GmClockInit(&other);
+            GmClockSetRect(&other, {0, 0, 40, 40});
+            GmClockSet(&other, 5, 10);
+            const HGrModel half = GmClockModel(&other);
+            ASSERT_TRUE(half);
+            EXPECT_EQ(IGrGeosetGetIndexCount(IGrModelFromHandle(half)->m_submodel[0]->geoset), 9u) << "six o'clock on";
+            EXPECT_EQ(IGrModelFromHandle(half)->m_submodel[0]->material,
+                      IGrModelFromHandle(model)->m_submodel[0]->material);
+            GmClockRelease(&other);
             GmClockRelease(&clock);
 
             // A rect that is not square gets no wedge rather than a wrong one.
             GmClockInit(&clock);
-            const HGrModel wide = GmClockMakeModel(&clock, {0, 0, 64, 32});
+            GmClockSetRect(&clock, {0, 0, 64, 32});
             GmClockSet(&clock, 0, 10);
+            const HGrModel wide = GmClockModel(&clock);
+            ASSERT_TRUE(wide);
             EXPECT_FALSE(IGrModelFromHandle(wide)->m_submodel[0]->enabled);
             GmClockRelease(&clock);
         });

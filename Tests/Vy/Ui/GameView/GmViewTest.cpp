@@ -9,6 +9,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
 #include "Tests/Support/Ui/HudWorldFake.h"
+#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -701,3 +702,50 @@ TEST_F(GmViewTest, RememberedWindowsReopenAtCreationUnlessTheirItemIsNotUsableHe
 }
 
 } // namespace
+
+// A window as tall as the inventory with its three-row bag open (selector, equipment panel, bag
+// bar and bag, inside the dialog's frame).
+uintptr_t ITallWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+    {
+        ((FrameMsgMeasure*)wparam)->result = {263, 640};
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The registry windows are placed by the kit's "GmView-Dialog" form: the inventory opens with
+// its measured height hanging from near the view's top edge on the right, clear of every edge of
+// a 1280 x 1024 screen, not in the view's bottom-left corner over the bottom bars.
+TEST_F(GmViewTest, TheInventoryOpensInsideTheScreenByTheDialogsForm)
+{
+    TempDir dir;
+    const std::string forms = dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::FormFile());
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+    FrameShutdown();
+    FrameInitializeForTests(1280, 1024);
+    m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+    FrameSetRect(m_game, {0, 0}, {1280, 1024});
+    GmViewDialogSetProc(GM_DLG_INVENTORY, ITallWindowProc);
+    // A player who never moved the window: its preference as it starts.
+    const unsigned pref = GmViewDialogGetInfo(GM_DLG_INVENTORY).windowPref;
+    PrefWindowGetDefault(pref, &ViewFake::windows[pref]);
+    const unsigned view = CreateView();
+    FrameSetRect(view, {0, 0}, {1280, 1024});
+    const unsigned inventory = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
+    ASSERT_NE(inventory, 0u);
+    FrameLayoutPass();
+    const Rect r = FrameGetOuterRect(inventory);
+    EXPECT_GT(r.y1 - r.y0, 640.0f); // the measured client and the dialog's frame
+    EXPECT_GE(r.x0, 0.0f);
+    EXPECT_GE(r.y0, 48.0f) << "the bottom bars";
+    EXPECT_LE(r.x1, 1280.0f);
+    EXPECT_LE(r.y1, 1024.0f);
+    GmViewDialogSetProc(GM_DLG_INVENTORY, nullptr);
+    // The frames go before the forms they were placed by.
+    FrameShutdown();
+    FrameFormResetForTests();
+    FrameInitializeForTests(1024, 768);
+}

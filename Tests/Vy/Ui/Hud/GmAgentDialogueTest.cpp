@@ -49,6 +49,7 @@ struct IDialogueDollMsg
 };
 std::vector<IDialogueDollMsg> s_dollMsgs;
 std::vector<uint32_t> s_dollStyles;
+unsigned s_dollRenders = 0; // 3-D passes the frame system gave the doll
 
 uintptr_t IDialogueDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
@@ -56,6 +57,7 @@ uintptr_t IDialogueDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     switch (hdr.msgId)
     {
         case FRAME_MSG_CREATE: s_dollStyles.push_back(hdr.styles); break;
+        case FRAME_MSG_RENDER_3D: ++s_dollRenders; return 0;
         case GM_DOLL_CTL_INPUT: s_dollMsgs.push_back({hdr.msgId, {words[0], words[1], words[2]}}); return 0;
         case GM_DOLL_CTL_PRESET: s_dollMsgs.push_back({hdr.msgId, {words[0], words[1]}}); return 0;
         case GM_DOLL_CTL_ITEM: s_dollMsgs.push_back({hdr.msgId, {words[0], words[1], words[2]}}); return 0;
@@ -124,6 +126,7 @@ protected:
         s_dialogueGame = {};
         s_dollMsgs.clear();
         s_dollStyles.clear();
+        s_dollRenders = 0;
         GmAgentDialogueSetWorldForTests(&DIALOGUE_FAKE_WORLD);
         In([this] {
             const unsigned listener = FrameCreate(0, 0, 0x7EEE0003, ILineProc, 0, nullptr);
@@ -284,6 +287,24 @@ TEST_F(GmAgentDialogueTest, APortraitComesLaterAndFadesWithThePanel)
     EXPECT_LT(alphas.front(), 1000u);
     EXPECT_TRUE(std::is_sorted(alphas.begin(), alphas.end()));
     EXPECT_EQ(alphas.back(), 1000u);
+}
+
+// The character is drawn in the frame system's 3-D pass, which only viewport frames get: while
+// the panel shows, the portrait's doll has its pass every frame, and none while it waits hidden.
+TEST_F(GmAgentDialogueTest, ThePortraitDollIsDrawnWhileThePanelShows)
+{
+    s_dialogueGame.ready[42] = true;
+    s_dialogueGame.ready[43] = true;
+    const unsigned first = Enqueue(1, 42, u"hello", 6000);
+    const unsigned second = Enqueue(2, 43, u"next", 6000);
+    Decode();
+    ASSERT_TRUE(FrameGetChild(first, GM_DIALOGUE_CHILD_PORTRAIT));
+    ASSERT_TRUE(FrameGetChild(second, GM_DIALOGUE_CHILD_PORTRAIT));
+    ASSERT_FALSE(FrameIsShown(second));
+    s_dollRenders = 0;
+    Steps(10, 16);
+    EXPECT_GE(s_dollRenders, 5u);
+    EXPECT_LE(s_dollRenders, 10u) << "the waiting dialogue's portrait was drawn as well";
 }
 
 // The portrait stands 70 x 70 at the top of its side, the texts beside it after a gap of 4; with

@@ -830,3 +830,22 @@ TEST(InvWindow, TheCharacterSelectorChoosesWhoseEquipmentShows)
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 60u);
 }
+
+// The window measures exactly the stack it lays out: at its measured height the open bag ends 6
+// units above the window's bottom, with the bag bar 5 under the equipment panel and the bag 8
+// under the bar.
+TEST(InvWindow, TheMeasuredHeightHoldsTheStackDownToTheOpenBag)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    s.BarNotify(7, 1);
+    ASSERT_EQ(s.OpenBag(), 2u);
+    const Vec2 size = FrameMeasureUnbounded(s.m_inv);
+    FrameSetRect(s.m_inv, {0, 0}, size);
+    FrameLayoutPass();
+    const Rect window = FrameGetOuterRect(s.m_inv), panel = FrameGetOuterRect(FrameGetChild(s.m_inv, INV_CHILD_EQUIPMENT)),
+               bar = FrameGetOuterRect(FrameGetChild(s.m_inv, INV_CHILD_BAR)), bag = FrameGetOuterRect(FrameGetChild(s.m_inv, 1));
+    EXPECT_FLOAT_EQ(panel.y0 - bar.y1, 5);
+    EXPECT_FLOAT_EQ(bar.y0 - bag.y1, 8);
+    EXPECT_FLOAT_EQ(bag.y0 - window.y0, 6);
+}

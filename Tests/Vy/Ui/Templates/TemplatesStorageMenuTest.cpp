@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tmpltest;
 
 namespace
@@ -103,4 +105,39 @@ TEST_F(TemplatesStorageMenuTest, ChoosingAnEntryAsksTheGameViewForItsWindow)
             FrameNotifyParent(drop, UI_DROP_MENU_NOTIFY_CHOSEN, index, 0);
     });
     EXPECT_EQ(s_requests, (std::vector<std::string>{"code 10 1 empty", "load 1 10", "manage 1", "save 1 10"}));
+}
+
+// The faces the button and the entries draw: the resting background and the menu's own icon, then,
+// once the button is pressed open, the open background, the icon's highlighted form and one icon
+// per entry (load 1, save 2, manage 3, code 4; an icon i is image 2i of the icon list).
+TEST_F(TemplatesStorageMenuTest, TheButtonAndEntriesDrawTheirFaces)
+{
+    const unsigned menu = Open(TemplatesStorageMenuProc, {50, 50, 90, 90});
+    Do([&] {
+        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, kMe, 0);
+        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_TYPE, 0, 0);
+    });
+    // "<art>:<image>@<layer>" of every image list image drawn since the last call.
+    auto faces = [&] {
+        std::multiset<std::string> out;
+        for (const std::string& line : Drawn())
+            for (const char* art : {"image:918732:", "image:918734:", "image:152636:"})
+                if (line.rfind(art, 0) == 0)
+                    out.insert(line.substr(6, line.find(':', line.find('@')) - 6));
+        return out;
+    };
+    Step();
+    Drawn();
+    Do([&] { FrameClearContent(FrameGetChild(FrameGetChild(menu, TEMPLATES_MENU_CHILD_DROP), 0)); });
+    Step();
+    EXPECT_EQ(faces(), (std::multiset<std::string>{"918734:0@0", "918732:0@1"}));
+
+    Down(70, 70);
+    Up(70, 70);
+    Steps(4);
+    const std::multiset<std::string> open = faces();
+    EXPECT_EQ(open.count("918734:1@0"), 1u);
+    EXPECT_EQ(open.count("918732:1@1"), 1u);
+    for (const char* entry : {"918732:2@1", "918732:4@1", "918732:6@1", "918732:8@1"})
+        EXPECT_EQ(open.count(entry), 1u) << entry;
 }

@@ -13,7 +13,8 @@
 // is left out, so the
 // picture shows the window's own arrangement: the list row's rank buttons (the decrease button
 // enabled, the increase button disabled), level and name, the doll's place (its figure not
-// drawn) pushing the experience bar and stat lines down, the tab captions and the faction row
+// drawn) pushing the experience bar (the skin's stat bar: without its fill art the filled part
+// and the rest of the track in two colours) and stat lines down, the tab captions and the faction row
 // with its icon (the only row: no space above it, no separator under it).
 // The block font draws every glyph alike: which digit a caption shows is not in the picture, only
 // where it stands.
