@@ -140,7 +140,7 @@ TEST_F(TemplatesListTest, EachEntryShowsItsKindsIconBeforeItsName)
     for (const Entry& e : Entries(list))
     {
         const Rect r = FrameGetOuterRect(e.frame);
-        const Rect c = FrameGetRect(e.frame);
+        const Rect c = FrameGetClientRect(e.frame);
         EXPECT_EQ((std::vector<float>{c.x0 - r.x0, c.y0 - r.y0, r.x1 - c.x1, r.y1 - c.y1}),
                   (std::vector<float>{1, 2, 1, 0}))
             << e.name;
