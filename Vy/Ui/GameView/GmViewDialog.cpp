@@ -372,7 +372,11 @@ bool GmViewCloseAllDialogs(unsigned view, bool keepMinions)
             continue;
         if (keepMinions)
             FrameGamepadUnregister(window);
-        // A window may refuse the polite close (FrameClose).
+        // A window the player pinned stays; any other may still refuse the polite close.
+        uint32_t placement = 0;
+        FrameGetMetrics(window, nullptr, nullptr, nullptr, &placement);
+        if (placement & FRAME_PLACE_KEEP)
+            continue;
         FrameClose(window);
         closed = true;
     }

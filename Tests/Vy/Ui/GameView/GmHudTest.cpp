@@ -564,9 +564,15 @@ TEST_F(GmHudTest, TheGamepadSteersThroughTheViewAndNavigatesItsWindows)
     EXPECT_EQ(GmViewDialogShow(m_view, 40, true, 0), quest);
     EXPECT_TRUE(registered(quest));
 
-    // Closing all but the minion roster closes the others.
+    // Closing all but the minion roster drops each window from the navigation, even one the
+    // player pinned, which stays open.
+    FramePlacement pinned;
+    FrameGetPlacement(friends, &pinned);
+    pinned.flags |= FRAME_PLACE_KEEP;
+    FrameSetPlacement(friends, &pinned);
     EXPECT_TRUE(GmViewCloseAllDialogs(m_view, true));
-    EXPECT_FALSE(open(13));
+    EXPECT_TRUE(open(13));
+    EXPECT_FALSE(registered(friends));
     EXPECT_FALSE(open(40));
     EXPECT_TRUE(open(GM_DLG_PARTY_MINIONS));
 }

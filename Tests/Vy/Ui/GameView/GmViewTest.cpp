@@ -494,6 +494,28 @@ TEST_F(GmViewTest, TheOldFovFlagKeepsThePlainPerspective)
     EXPECT_EQ(projection(), converted);
 }
 
+TEST_F(GmViewTest, AWindowThePlayerPinnedOutlastsClosingAll)
+{
+    const unsigned view = CreateView();
+    GmViewDialogShow(view, 13, true, 0);
+    const unsigned quest = GmViewDialogShow(view, 40, true, 0);
+    FramePlacement placement;
+    FrameGetPlacement(quest, &placement);
+    placement.flags |= FRAME_PLACE_KEEP;
+    FrameSetPlacement(quest, &placement);
+    const auto open = [&](unsigned row)
+    {
+        const unsigned w = DialogGetFrame(view, row);
+        return w && !FrameIsDestroying(w);
+    };
+    EXPECT_TRUE(GmViewCloseAllDialogs(view, false));
+    EXPECT_FALSE(open(13));
+    EXPECT_TRUE(open(40));
+    // Only the pinned window is left: no close is started.
+    EXPECT_FALSE(GmViewCloseAllDialogs(view, false));
+    EXPECT_EQ(DialogGetFrame(view, 40), quest);
+}
+
 TEST_F(GmViewTest, ClosingAllKeepsTheTradeWindowAndTheMinionsWhenAsked)
 {
     const unsigned view = CreateView();
