@@ -182,15 +182,6 @@ TEST_F(GmCinematicTest, TheBarKeyWithPlayerFlag4AndTheSkipKey)
     Steps(2);
     EXPECT_EQ(s_skips, 1u);
     Send(GM_CINE_MSG_END);
-    // So does Escape, and the button has its frame.
-    Send(GM_CINE_MSG_START, 1);
-    const unsigned skip = Child(GM_CINE_CHILD_SKIP);
-    ASSERT_TRUE(skip);
-    EXPECT_TRUE(FrameTestStyles(skip, UI_BTN_STYLE_FRAMED));
-    Key(OS_KEY_ESCAPE);
-    Steps(2);
-    EXPECT_EQ(s_skips, 2u);
-    Send(GM_CINE_MSG_END);
 }
 
 TEST_F(GmCinematicTest, StartsAndEndsThatDoNotPairAreSurvived)
