@@ -1353,7 +1353,21 @@ inline std::u16string GameViewFormText()
            // under the view's top, 8 in from its right edge, clear of the bottom bars.
            u"[GmView-Dialog]\r\n"
            u"DefSize = 1024, 768\r\n"
-           u"Inventory = 1016, 720, 0, 0, RB\r\n";
+           u"Inventory = 1016, 720, 0, 0, RB\r\n"
+           // The other windows a key or the start menu opens: centred in the view at their own
+           // measure, until the player places them.
+           u"Attributes = 0, 0, 760, 0, HV\r\n"
+           u"Friends = 0, 0, 0, 0, HV\r\n"
+           u"Guild = 0, 0, 0, 0, HV\r\n"
+           u"HelpGuide = 0, 0, 0, 0, HV\r\n"
+           u"InvAggregate = 0, 0, 0, 0, HV\r\n"
+           u"MapWindow = 0, 0, 0, 0, HV\r\n"
+           u"ObserveSelect = 0, 0, 0, 0, HV\r\n"
+           u"PartySearch = 0, 0, 0, 0, HV\r\n"
+           u"Quest = 0, 0, 0, 0, HV\r\n"
+           u"ScoreChart = 0, 0, 0, 0, HV\r\n"
+           u"SelectMission = 0, 0, 0, 0, HV\r\n"
+           u"SkillTome = 0, 0, 0, 0, HV\r\n";
 }
 
 // The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's

@@ -715,10 +715,23 @@ uintptr_t ITallWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-// The registry windows are placed by the kit's "GmView-Dialog" form: the inventory opens with
-// its measured height hanging from near the view's top edge on the right, clear of every edge of
-// a 1280 x 1024 screen, not in the view's bottom-left corner over the bottom bars.
-TEST_F(GmViewTest, TheInventoryOpensInsideTheScreenByTheDialogsForm)
+// A window that asks for more than the screen's width, as the attributes window does with its
+// bars stretched to what they are given.
+uintptr_t IWideWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+    {
+        ((FrameMsgMeasure*)wparam)->result = {4000, 400};
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The registry windows are placed by the kit's "GmView-Dialog" form, clear of every edge of a
+// 1280 x 1024 screen: the inventory with its measured height hanging from near the view's top
+// edge on the right, not in the view's bottom-left corner over the bottom bars; the windows a key
+// opens centred in the view, the attributes window no wider than its row.
+TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
 {
     TempDir dir;
     const std::string forms = dir.File("forms.txt");
@@ -728,22 +741,49 @@ TEST_F(GmViewTest, TheInventoryOpensInsideTheScreenByTheDialogsForm)
     FrameInitializeForTests(1280, 1024);
     m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
     FrameSetRect(m_game, {0, 0}, {1280, 1024});
-    GmViewDialogSetProc(GM_DLG_INVENTORY, ITallWindowProc);
-    // A player who never moved the window: its preference as it starts.
-    const unsigned pref = GmViewDialogGetInfo(GM_DLG_INVENTORY).windowPref;
-    PrefWindowGetDefault(pref, &ViewFake::windows[pref]);
     const unsigned view = CreateView();
     FrameSetRect(view, {0, 0}, {1280, 1024});
-    const unsigned inventory = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
-    ASSERT_NE(inventory, 0u);
-    FrameLayoutPass();
-    const Rect r = FrameGetOuterRect(inventory);
-    EXPECT_GT(r.y1 - r.y0, 640.0f); // the measured client and the dialog's frame
-    EXPECT_GE(r.x0, 0.0f);
-    EXPECT_GE(r.y0, 48.0f) << "the bottom bars";
-    EXPECT_LE(r.x1, 1280.0f);
-    EXPECT_LE(r.y1, 1024.0f);
-    GmViewDialogSetProc(GM_DLG_INVENTORY, nullptr);
+    constexpr unsigned ATTRIBUTES = 8;
+    const struct
+    {
+        unsigned dialog;
+        FrameProc proc;
+        bool centred;
+    } cases[] = {
+        {GM_DLG_INVENTORY, ITallWindowProc, false},
+        {ATTRIBUTES, IWideWindowProc, true},
+        {GM_DLG_MAP, ITallWindowProc, true},
+        {GM_DLG_PARTY_SEARCH, ITallWindowProc, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dialog);
+        GmViewDialogSetProc(c.dialog, c.proc);
+        // A player who never moved the window: its preference as it starts.
+        const unsigned pref = GmViewDialogGetInfo(c.dialog).windowPref;
+        PrefWindowGetDefault(pref, &ViewFake::windows[pref]);
+        const unsigned window = GmViewDialogShow(view, c.dialog, true, 0);
+        ASSERT_NE(window, 0u);
+        FrameLayoutPass();
+        const Rect r = FrameGetOuterRect(window);
+        EXPECT_GE(r.x0, 0.0f);
+        EXPECT_GE(r.y0, 48.0f) << "the bottom bars";
+        EXPECT_LE(r.x1, 1280.0f);
+        EXPECT_LE(r.y1, 1024.0f);
+        if (c.proc == ITallWindowProc)
+        {
+            EXPECT_GT(r.y1 - r.y0, 640.0f); // the measured client and the dialog's frame
+        }
+        if (c.centred)
+        {
+            EXPECT_NEAR(r.x0 + r.x1, 1280.0f, 2.0f);
+            EXPECT_NEAR(r.y0 + r.y1, 1024.0f, 2.0f);
+        }
+        else
+            EXPECT_GT(r.x0, 640.0f) << "the right side";
+        GmViewDialogShow(view, c.dialog, false, 0);
+        GmViewDialogSetProc(c.dialog, nullptr);
+    }
     // The frames go before the forms they were placed by.
     FrameShutdown();
     FrameFormResetForTests();
