@@ -1,5 +1,6 @@
 // The item tooltips over items the game server described: the stack line by how many stacks the
-// quantity fills, the empty information line, and the texts rebuilt when the item changes.
+// quantity fills, the empty information line, the compare tooltip's two items, and the texts
+// rebuilt when an item changes.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Support/GameSession.h"
 
@@ -101,5 +102,22 @@ TEST(GmTipItem, AnItemWithoutInformationShowsTheEmptyLineAndAChangeRewritesTheSt
     const CodedSegment line = ISegment(tip, GM_TIP_ITEM_CHILD_INFO2);
     EXPECT_EQ(line.id, 1060u);
     EXPECT_EQ(line.numbers.count(1) ? line.numbers.at(1) : 0u, 3u);
+    FrameDestroy(tip);
+}
+
+TEST(GmTipItem, TheCompareTooltipShowsBothItemsAndRewritesEachOnItsOwnChange)
+{
+    TipSession s;
+    const GmTipItemCompareCreate record = {100, 102, 0};
+    const unsigned tip = s.Tip(GmTipItemCompareProc, &record);
+    ASSERT_NE(tip, 0u);
+    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 400u);
+    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME2).id, 402u);
+    // Each item renamed by a new description: the pair that shows it follows.
+    EXPECT_TRUE(s.Send(kItemDescribed, IItem(102, 20, 502)));
+    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 400u);
+    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME2).id, 502u);
+    EXPECT_TRUE(s.Send(kItemDescribed, IItem(100, 45, 500)));
+    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 500u);
     FrameDestroy(tip);
 }
