@@ -1,6 +1,6 @@
 // The item tooltips over items the game server described: the stack line by how many stacks the
-// quantity fills, the empty information line, the compare tooltip's two items, and the texts
-// rebuilt when an item changes.
+// quantity fills, the empty information line, and each tooltip showing an item rewritten when the
+// server describes it again.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Support/GameSession.h"
 
@@ -87,37 +87,32 @@ TEST(GmTipItem, TheStackLineCountsWholeStacksOrNamesTheStackSize)
     }
 }
 
-TEST(GmTipItem, AnItemWithoutInformationShowsTheEmptyLineAndAChangeRewritesTheStackLine)
+TEST(GmTipItem, ANewDescriptionRewritesEachTooltipThatShowsTheItem)
 {
     TipSession s;
-    const GmTipItemStackCreate record = {101, 20, 0};
-    const unsigned tip = s.Tip(GmTipItemStackProc, &record);
-    ASSERT_NE(tip, 0u);
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 401u);
+    const GmTipItemStackCreate stackRecord = {101, 20, 0};
+    const GmTipItemCompareCreate compareRecord = {100, 101, 0};
+    const unsigned stack = s.Tip(GmTipItemStackProc, &stackRecord), compare = s.Tip(GmTipItemCompareProc, &compareRecord);
+    ASSERT_TRUE(stack && compare);
     // The item carries no description: the information line is the empty string.
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_INFO).id, 1u);
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_INFO2).id, 1061u);
-    // The server describes the item again with 60 of it: three stacks.
-    EXPECT_TRUE(s.Send(kItemDescribed, IItem(101, 60, 401)));
-    const CodedSegment line = ISegment(tip, GM_TIP_ITEM_CHILD_INFO2);
+    EXPECT_EQ(ISegment(stack, GM_TIP_ITEM_CHILD_NAME).id, 401u);
+    EXPECT_EQ(ISegment(stack, GM_TIP_ITEM_CHILD_INFO).id, 1u);
+    EXPECT_EQ(ISegment(stack, GM_TIP_ITEM_CHILD_INFO2).id, 1061u);
+    EXPECT_EQ(ISegment(compare, GM_TIP_ITEM_CHILD_NAME).id, 400u);
+    EXPECT_EQ(ISegment(compare, GM_TIP_ITEM_CHILD_NAME2).id, 401u);
+
+    // Item 101 described again, renamed and 60 of it: three stacks; the compare tooltip's second
+    // pair follows, its first stays.
+    EXPECT_TRUE(s.Send(kItemDescribed, IItem(101, 60, 501)));
+    const CodedSegment line = ISegment(stack, GM_TIP_ITEM_CHILD_INFO2);
     EXPECT_EQ(line.id, 1060u);
     EXPECT_EQ(line.numbers.count(1) ? line.numbers.at(1) : 0u, 3u);
-    FrameDestroy(tip);
-}
-
-TEST(GmTipItem, TheCompareTooltipShowsBothItemsAndRewritesEachOnItsOwnChange)
-{
-    TipSession s;
-    const GmTipItemCompareCreate record = {100, 102, 0};
-    const unsigned tip = s.Tip(GmTipItemCompareProc, &record);
-    ASSERT_NE(tip, 0u);
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 400u);
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME2).id, 402u);
-    // Each item renamed by a new description: the pair that shows it follows.
-    EXPECT_TRUE(s.Send(kItemDescribed, IItem(102, 20, 502)));
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 400u);
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME2).id, 502u);
+    EXPECT_EQ(ISegment(stack, GM_TIP_ITEM_CHILD_NAME).id, 501u);
+    EXPECT_EQ(ISegment(compare, GM_TIP_ITEM_CHILD_NAME).id, 400u);
+    EXPECT_EQ(ISegment(compare, GM_TIP_ITEM_CHILD_NAME2).id, 501u);
+    // Item 100: the first pair.
     EXPECT_TRUE(s.Send(kItemDescribed, IItem(100, 45, 500)));
-    EXPECT_EQ(ISegment(tip, GM_TIP_ITEM_CHILD_NAME).id, 500u);
-    FrameDestroy(tip);
+    EXPECT_EQ(ISegment(compare, GM_TIP_ITEM_CHILD_NAME).id, 500u);
+    FrameDestroy(stack);
+    FrameDestroy(compare);
 }
