@@ -13,12 +13,18 @@ inline const GmAgentDollWorld kQuietDollWorld = {
     [](uint32_t) { return 0u; },
     [](uint32_t, unsigned, uint32_t* dye) { *dye = 0; return 0u; },
     [](uint32_t) { return HComposite(); },
-    [](uint32_t, unsigned, uint32_t* item) { *item = 0; return false; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t, unsigned) { return 0u; },
+    [](uint32_t) -> const CharHero* { return nullptr; },
+    [](uint32_t) -> const CharHeroData* { return nullptr; },
     [] { return 0u; },
     [] { return 0u; },
     [] { return 0u; },
     []() -> const uint32_t* { return nullptr; },
     [](uint32_t) -> const uint16_t* { return nullptr; },
+    [] { return 0u; },
+    [] { return 0u; },
+    [](uint32_t, uint32_t* slots) { *slots = 0; return false; },
 };
 
 } // namespace uitest

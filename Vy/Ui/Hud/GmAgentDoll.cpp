@@ -2,6 +2,7 @@
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 
 #include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -19,6 +20,7 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +32,14 @@ constexpr uint32_t kAdMouse = 8;
 constexpr unsigned kAdPieces = 5, kAdSlots = 9, kAdCostumeSlot = 7;
 constexpr uint32_t kAdPoseFit = 3, kAdPoseMask = 0xFFFFFF70u; // -144: the fitted portrait's parts
 constexpr uint32_t kAdNoLookKind = 3, kAdNoLookVariant = 1;
+// A hero's mercenary look is a player body of the doll's own kind; hero 16's model brings its own
+// framing.
+constexpr uint32_t kAdHeroBodyKind = 6, kAdFramedHero = 16;
+// Drops: storage gold onto the player's doll (answered 5) while the character may take more; an
+// equippable item (answered 6), a hero taking only items for the hands (slots 0 and 1).
+constexpr uint32_t kAdDragGold = 4, kAdDragItem = 5;
+constexpr int32_t kAdTakeGold = 5, kAdTakeItem = 6;
+constexpr uint32_t kAdGoldHeld = 100000, kAdHeroRefusedSlots = 0x1FC;
 constexpr uint32_t kAdTipAnchor = FRAME_TIP_RIGHT, kAdTipAlign = FRAME_TIP_LEFT;
 // The overlay: 0x1 hover, 0x2 selected; the selection on content layer 0, the hover on 5.
 constexpr uint32_t AD_OVERLAY_HOVER = 0x1, AD_OVERLAY_SELECTED = 0x2;
@@ -63,13 +73,26 @@ HComposite IAdAgentComposite(uint32_t agent)
     return composite;
 }
 
-bool IAdEquipped(uint32_t agent, unsigned slot, uint32_t* item)
+uint32_t IAdInventory(uint32_t agent)
 {
-    // The item client knows the player's own inventory only.
-    if (agent != HudWorldGet().playerAgent() || !ItemCliHasPlayerInventory())
-        return false;
+    if (agent && agent == HudWorldGet().playerAgent())
+        return ItemCliHasPlayerInventory() ? ItemCliGetPlayerInventoryId() : 0;
+    const CharHero* hero = agent ? CharCliHeroFindByAgent(agent) : nullptr;
+    return hero ? hero->inventoryId : 0;
+}
+
+uint32_t IAdEquippedItem(uint32_t inventory, unsigned slot)
+{
     uint32_t shown = 0;
-    *item = ItemCliGetEquippedItem(ItemCliGetPlayerInventoryId(), slot, &shown);
+    return ItemCliGetEquippedItem(inventory, slot, &shown);
+}
+
+bool IAdEquippable(uint32_t item, uint32_t* slotMask)
+{
+    *slotMask = 0;
+    if (!item || !ItemCliValidate(item) || !ItemCliIsEquippable(item))
+        return false;
+    *slotMask = ItemCliGetEquipSlotMask(item);
     return true;
 }
 
@@ -85,13 +108,40 @@ const GmAgentDollWorld s_adClients = {
     CharCliAgentGetCompositeData,
     IAdAgentPiece,
     IAdAgentComposite,
-    IAdEquipped,
+    IAdInventory,
+    IAdEquippedItem,
+    CharCliHeroFindByAgent,
+    CharCliHeroDataFind,
     CharCliGetDisplayFlags,
     [] { return HudWorldGet().mapKind(); },
     [] { return HudWorldGet().missionFlags(); },
     IAdPlayerEmblem,
     CharCliAgentGetName,
+    [] { return ItemCliHasPlayerInventory() ? ItemCliGetGold() : 0u; },
+    ItemCliGetStorageGold,
+    IAdEquippable,
 };
+
+// A hero's look from its record: a player body of the mercenary's appearance wearing the record's
+// five pieces; null for a hero with no mercenary look (or no body for it).
+HComposite IAdHeroComposite(const CharHeroData& data)
+{
+    if (!data.mercenary)
+        return {};
+    HModel model;
+    const HComposite composite =
+        CompositeCreatePlayer(kAdHeroBodyKind, COMPOSITE_RES_FULL, data.mercenary, {0, 0, 0}, &model, nullptr);
+    HandleCloseSafe(model);
+    if (!composite)
+        return {};
+    for (unsigned piece = 0; piece < 5; ++piece)
+    {
+        const uint32_t file = data.compositeFileIds[piece], item = file & 0xFFFF;
+        if (item && item < GM_DOLL_PLAYER_ITEM_LIMIT)
+            CompositeSetItem(composite, item, data.compositeDyes[piece], file >> 16);
+    }
+    return composite;
+}
 const GmAgentDollWorld* s_adWorld = &s_adClients;
 
 // ---- The highlight overlay ----------------------------------------------------------------------
@@ -254,6 +304,35 @@ public:
         }
     }
 
+    // What a drag over the doll would do: 5 takes storage gold, 6 equips an item, 0 refuses.
+    int32_t DropEffect(const FrameDragMsg& drag) const
+    {
+        if (!m_agent)
+            return 0;
+        if (drag.kind == kAdDragGold)
+        {
+            if (m_agent != s_adWorld->playerAgent())
+                return 0;
+            const uint32_t held = s_adWorld->gold();
+            const uint32_t room = held < kAdGoldHeld ? kAdGoldHeld - held : 0;
+            return std::min(s_adWorld->storageGold(), room) ? kAdTakeGold : 0;
+        }
+        if (drag.kind != kAdDragItem || !drag.data || !s_adWorld->inventory(m_agent))
+            return 0;
+        uint32_t slots = 0;
+        if (!s_adWorld->equippable(*(const uint32_t*)drag.data, &slots))
+            return 0;
+        return s_adWorld->hero(m_agent) && (slots & kAdHeroRefusedSlots) ? 0 : kAdTakeItem;
+    }
+
+    void Drop(const FrameDragMsg& drag) const
+    {
+        if (drag.kind != kAdDragItem || !drag.data || !drag.acceptance || *(const int32_t*)drag.acceptance != kAdTakeItem)
+            return;
+        const uint32_t words[2] = {*(const uint32_t*)drag.data, m_agent};
+        FrameBroadcastMsg(UI_MSG_USE_ITEM_ON_AGENT, (uintptr_t)words, 0);
+    }
+
 private:
     void Doll(uint32_t msg, uintptr_t wparam)
     {
@@ -269,8 +348,7 @@ private:
 
     bool OwnsInventory(uint32_t inventory) const
     {
-        return m_agent && m_agent == s_adWorld->playerAgent() && ItemCliHasPlayerInventory() &&
-               inventory == ItemCliGetPlayerInventoryId();
+        return m_agent && inventory && inventory == s_adWorld->inventory(m_agent);
     }
 
     void Overlay(uint32_t msg, uintptr_t on)
@@ -323,10 +401,9 @@ private:
         const bool playerLook = ApplyAppearance();
         ApplyEmblem();
         ApplyVisibility();
-        uint32_t item = 0;
-        for (unsigned slot = 0; slot < (playerLook ? 2u : kAdSlots); ++slot)
-            if (s_adWorld->equipped(agent, slot, &item))
-                Equip(slot, item);
+        if (const uint32_t inventory = s_adWorld->inventory(agent))
+            for (unsigned slot = 0; slot < (playerLook ? 2u : kAdSlots); ++slot)
+                Equip(slot, s_adWorld->equippedItem(inventory, slot));
         if (doll && FrameTestStyles(m_frameId, GM_AGENT_DOLL_STYLE_NAME_TIP))
             if (const uint16_t* name = s_adWorld->agentName(agent))
             {
@@ -360,6 +437,15 @@ private:
             }
             return true;
         }
+        if (const CharHero* hero = s_adWorld->hero(m_agent))
+            if (const CharHeroData* data = s_adWorld->heroData(hero->hero))
+                if (const HComposite composite = IAdHeroComposite(*data))
+                {
+                    Doll(hero->hero == kAdFramedHero ? GM_DOLL_CTL_MODEL : GM_DOLL_CTL_COMPOSITE, (uintptr_t)&composite);
+                    HandleClose(composite);
+                    return false;
+                }
+        // A pet, a monster, a hero without a mercenary look: the agent view's own composite.
         if (const HComposite composite = s_adWorld->agentComposite(m_agent))
         {
             Doll(GM_DOLL_CTL_COMPOSITE, (uintptr_t)&composite);
@@ -392,8 +478,8 @@ private:
             return;
         const uint32_t bits = GmAgentDollVisibility(s_adWorld->displayOptions(), s_adWorld->mapKind(),
                                                     s_adWorld->missionFlags(), m_emblem != nullptr);
-        uint32_t costume = 0;
-        s_adWorld->equipped(m_agent, kAdCostumeSlot, &costume);
+        const uint32_t inventory = s_adWorld->inventory(m_agent);
+        const uint32_t costume = inventory ? s_adWorld->equippedItem(inventory, kAdCostumeSlot) : 0;
         const uint32_t words[3] = {0xFFFFFFFFu, bits, costume};
         Doll(GM_DOLL_CTL_FLAGS, (uintptr_t)words);
     }
@@ -426,5 +512,14 @@ void GmAgentDollSetWorldForTests(const GmAgentDollWorld* world)
 
 uintptr_t GmAgentDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    if (wparam && hdr.param && *hdr.param && (hdr.msgId == FRAME_MSG_DRAG_OVER || hdr.msgId == FRAME_MSG_DROP))
+    {
+        const CAgentDoll* doll = UiCtlInstance::Ptr<CAgentDoll>(hdr);
+        const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+        if (hdr.msgId == FRAME_MSG_DROP)
+            doll->Drop(drag);
+        else if (drag.acceptance)
+            *(int32_t*)drag.acceptance = doll->DropEffect(drag);
+    }
     return UiCtlInstance::FrameProc<CAgentDoll>(hdr, wparam, lparam);
 }
