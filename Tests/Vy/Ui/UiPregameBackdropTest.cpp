@@ -255,6 +255,29 @@ protected:
         GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
         PreBackdropTest::TearDown();
     }
+
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+
+    static HGrDevice OpenDevice() { return GrGlesCoreTest::OpenDevice(kWidth, kHeight); }
+
+    // Three frames of t seconds seen from 200 along y and 50 above the ground, looking along -y
+    // with a vertical field of view of 1 radian; the last one read back into `pixels` (if given).
+    static void RenderFrames(HGrDevice device, PreEnvironment* scene, float t, std::vector<uint32_t>* pixels)
+    {
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 48000, (float)kWidth / kHeight,
+                                      GR_PERSPECTIVE_VERTICAL);
+            scene->Render(t, {0, 200, -50}, {0, 0, -50});
+            if (frame == 2 && pixels)
+            {
+                pixels->assign(kWidth * kHeight, 0);
+                EXPECT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels->data()), 1);
+            }
+            GrDevicePresent(device);
+        }
+    }
 };
 
 } // namespace
@@ -263,12 +286,8 @@ TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColo
 {
     // The interface drew a dialog (here: red over everything) and closed it; the scene, whose
     // models are not in the archive yet, must not leave the dialog on the screen.
-    constexpr uint32_t kWidth = 64, kHeight = 48;
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    const HGrDevice device = OpenDevice();
     ASSERT_TRUE(device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
     const struct
     {
         uint32_t scene;
@@ -300,14 +319,10 @@ TEST_F(PreBackdropGlesTest, TheSecondAndThirdScenesMirrorThemselvesInTheirWaterO
 {
     // The water of the second and third scenes wants a reflection every frame; the models (here:
     // the wind) advance by the frame's time once, in the mirrored pass, not again in the main one.
-    constexpr uint32_t kWidth = 64, kHeight = 48;
     m_archive->Put(154525, ddsfile::OneColour(0xFF3060A0));
     m_archive->Put(157020, ddsfile::OneColour(0xFF808080));
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    const HGrDevice device = OpenDevice();
     ASSERT_TRUE(device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
     const struct
     {
         uint32_t scene;
@@ -319,14 +334,7 @@ TEST_F(PreBackdropGlesTest, TheSecondAndThirdScenesMirrorThemselvesInTheirWaterO
         PreEnvironment* scene = PreEnvironmentCreate(c.scene);
         scene->Load();
         scene->Start();
-        for (int frame = 0; frame < 3; ++frame)
-        {
-            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 48000, (float)kWidth / kHeight,
-                                      GR_PERSPECTIVE_VERTICAL);
-            scene->Render(0.25f, {0, 200, -50}, {0, 0, -50});
-            GrDevicePresent(device);
-        }
+        RenderFrames(device, scene, 0.25f, nullptr);
         EXPECT_EQ(scene->Reflections(), c.water ? 3u : 0u);
         EXPECT_FLOAT_EQ(scene->WindPhase(), 0.75f);
         scene->Release();
@@ -339,35 +347,22 @@ TEST_F(PreBackdropGlesTest, GlassIsDrawnOnlyOverAFinishedSceneItCanShow)
 {
     // The fourth scene's glass right before the eye. Without post-processing there is no finished
     // scene (surface 6) to show through it, so it is not drawn: the frame keeps its fog colour.
-    constexpr uint32_t kWidth = 64, kHeight = 48, kFog = 0xFF111523, kTexture = 0x7100;
+    constexpr uint32_t kFog = 0xFF111523, kTexture = 0x7100;
     m_archive->Put(kTexture, ddsfile::OneColour(0xFF40B0B0));
     mdlfile::Model glass = emtest::PlainModel(1);
     glass.geometry->layered = {mdlfile::OneTextureMtl()};
     glass.geometry->geosets = {mdlfile::BoxGeoset(0, {-100, -100, -100}, {100, 100, 0}, 0)};
     glass.texturePaths = {mdlfile::ArchiveName(kTexture)};
     Put(229360, glass);
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    const HGrDevice device = OpenDevice();
     ASSERT_TRUE(device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
     ASSERT_FALSE(PostProcGetSurface(POST_SURFACE_SCENE));
     PreEnvironment* scene = PreEnvironmentCreate(3);
     scene->Load();
     scene->Start();
-    std::vector<uint32_t> pixels(kWidth * kHeight);
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 48000, (float)kWidth / kHeight,
-                                  GR_PERSPECTIVE_VERTICAL);
-        scene->Render(0.1f, {0, 200, -50}, {0, 0, -50});
-        if (frame == 2)
-        {
-            ASSERT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
-        }
-        GrDevicePresent(device);
-    }
+    std::vector<uint32_t> pixels;
+    RenderFrames(device, scene, 0.1f, &pixels);
+    ASSERT_EQ(pixels.size(), kWidth * kHeight);
     // The glass's near face fills the view; the left edge at mid-height shows what is drawn.
     const uint32_t left = pixels[(kHeight / 2) * kWidth + 4];
     EXPECT_EQ(left & 0xFFFFFF, kFog & 0xFFFFFF) << std::hex << "pixel 0x" << left;
