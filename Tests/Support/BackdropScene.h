@@ -79,32 +79,38 @@ constexpr uint32_t FILE_CAMERA_1 = 386737, FILE_MARKER_1 = 386738;
 // block (where a character would stand) at the stand point, the scene's decoration beside them
 // and the sky, a moon high over the horizon seen from over the world's origin (so it stands where
 // the sky's view puts it, not where the eye is); in the third and fourth a wide wall 3000 away
-// stands in the fog (a sixth of the way in).
+// stands in the fog (a sixth of the way in), in the fourth a higher one 6000 away behind it. The
+// second and third scenes' ground lies 2 above their water (which has its own test): the second's
+// reaches past the horizon and hides it; the third's keeps its size (the fog over one huge box
+// differs between the client and the reference), and the water beyond it is drawn in the fog
+// colour today (the water's programs carry no fog term, so fog covers them wholly). The glass,
+// drawn only over a post-processed frame, is left out; the fourth scene's landmark is the same box
+// in both its variants, so the device's choice does not change the picture.
 // clang-format off
 constexpr Scene SCENES[4] = {
     {"Backdrop1.png", 0, 0xFF242A2A, 0, 26000, true, true, {0, 0, 0}, {-30, -260, 70}, 1.1f, 0, 2,
      {{386733, {-400, -600, 0}, {400, 0, 20}, 0xFF3C7828},
       {386743, {-60, -420, -150}, {20, -340, 0}, 0xFFC8A064}}, 0, {}},
     {"Backdrop2.png", 1, 0xFF242A2A, 0, 26000, false, true, {40, -30, 0}, {}, 0, 386815, 4,
-     {{386797, {-300, -600, 0}, {300, 20, 20}, 0xFF507830},
+     {{386797, {-20000, -20000, -2}, {20000, 20000, 20}, 0xFF507830},
       {386815, {-260, -700, -260}, {-140, -680, -180}, 0xFF4070B0},
       {386747, {-20, -20, -4}, {20, 20, 0}, 0xFF8C8C8C},
       {164374, {-8, -8, -70}, {8, 8, -4}, 0xFFC03028}}, 2, {386747, 164374}},
-    {"Backdrop3.png", 2, 0xFF0E162B, 1190, 13503, false, false, {-20, -50, 0}, {}, 0, 301044, 7,
-     {{164364, {-300, -600, 0}, {300, 0, 20}, 0xFF606878},
+    {"Backdrop3.png", 2, 0xFF0E162B, 1190, 13503, false, false, {-20, -50, 0}, {}, 0, 301044, 6,
+     {{164364, {-300, -600, -2}, {300, 0, 20}, 0xFF606878},
       {301044, {-260, -700, -260}, {-140, -680, -180}, 0xFF283C78},
       {164377, {-24, -24, -6}, {24, 24, 0}, 0xFFB0A890},
       {164374, {-8, -8, -70}, {8, 8, -6}, 0xFFC03028},
       {229377, {20, -180, -120}, {70, -130, 0}, 0xFF9060C0},
-      {229360, {-120, -200, -40}, {-70, -150, 0}, 0xFF40B0B0},
       {229431, {-1500, -3020, -400}, {1500, -3000, 0}, 0xFF705030}}, 2, {164377, 164374}},
-    {"Backdrop4.png", 3, 0xFF111523, 1190, 13503, false, false, {30, -40, 0}, {}, 0, 301069, 6,
+    {"Backdrop4.png", 3, 0xFF111523, 1190, 13503, false, false, {30, -40, 0}, {}, 0, 301069, 7,
      {{301007, {-300, -600, 0}, {300, 0, 20}, 0xFF585868},
       {301069, {-260, -700, -260}, {-140, -680, -180}, 0xFF182048},
       {164377, {-24, -24, -6}, {24, 24, 0}, 0xFFB0A890},
       {300852, {-150, -300, -160}, {-110, -260, 0}, 0xFFD0C8B0},
-      {229360, {90, -220, -90}, {140, -170, 0}, 0xFF40B0B0},
-      {301016, {-1500, -3020, -400}, {1500, -3000, 0}, 0xFF305028}}, 1, {164377}},
+      {300851, {-150, -300, -160}, {-110, -260, 0}, 0xFFD0C8B0},
+      {301016, {-1500, -3020, -400}, {1500, -3000, 0}, 0xFF305028},
+      {301026, {-6000, -6020, -1400}, {6000, -6000, 0}, 0xFF402838}}, 1, {164377}},
 };
 // clang-format on
 

@@ -903,6 +903,13 @@ Model IBackdropColonnade()
                              ArchiveName(kContentTextureStone));
 }
 
+// The colonnade's high variant, for devices that can afford it: twelve columns on the same circle.
+Model IBackdropColonnadeHigh()
+{
+    return IBackdropMultiple(IColumnCircle(12, 0.5f, 700, 24, 0, -360), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureStone));
+}
+
 Model IBackdropGlass()
 {
     Geoset ring = IFlatRing(160, 220, -0.5f, 32);
@@ -913,6 +920,13 @@ Model IBackdropGlass()
 Model IBackdropHills()
 {
     return IBackdropMultiple(IUprightRing(3000, 0, -420, 24, true), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureNight));
+}
+
+// The fourth scene's farthest ridge, behind the hills and under the sky.
+Model IBackdropRidge()
+{
+    return IBackdropMultiple(IUprightRing(6000, 0, -900, 24, true), IStillSkeleton({{0, 0, 0}}, {1}),
                              ArchiveName(kContentTextureNight));
 }
 
@@ -1240,7 +1254,9 @@ const IModelRow s_models[] = {
     {"model.backdrop.birds", IBackdropBirds}, {"model.backdrop.night-floor", IBackdropNightFloor},
     {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},
     {"model.backdrop.halo", IBackdropHalo}, {"model.backdrop.colonnade", IBackdropColonnade},
+    {"model.backdrop.colonnade-high", IBackdropColonnadeHigh},
     {"model.backdrop.glass", IBackdropGlass}, {"model.backdrop.hills", IBackdropHills},
+    {"model.backdrop.ridge", IBackdropRidge},
     {"model.store.column", IStoreColumn}, {"model.store.circle", IStoreCircle},
     {"model.store.wall", IStoreWall}, {"model.store.hills", IStoreHills}, {"model.store.crown", IStoreCrown},
     {"model.item.drop", IItemDrop},

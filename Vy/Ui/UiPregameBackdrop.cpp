@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Map/Water/MapWater.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Services/PostProc/PostProc.h"
@@ -43,6 +44,13 @@ struct PreLight
     float intensity;
 };
 
+// The water's look in a scene: the default record with these changes.
+struct PreWaterLook
+{
+    float fields[8]; // pattern scale to reflect scale
+    uint8_t absorptionAlpha, tintAlpha;
+};
+
 // What a chapter's scene is made of.
 struct PreContent
 {
@@ -54,6 +62,7 @@ struct PreContent
     uint32_t pedestal;     // 0: none; placed at the stand point
     uint32_t standModel;   // another model placed at the stand point, 0: none
     uint32_t decoration[3];
+    uint32_t glass[2];     // drawn over the finished scene with it as their texture 5; 0: none
     PreLight main, secondary;
     float alpha, beta;
     uint32_t fogColor;
@@ -62,25 +71,51 @@ struct PreContent
     bool ownZone;
     PreLight zoneA, zoneASecondary, zoneB;
     Vec3 zoneADirection;
+    bool water;
+    PreWaterLook waterLook;
 };
 
 const PreContent CONTENT[4] = {
-    {1, 386733, 386736, 0, 0, 0, 0, {386743, 0, 0}, {0xD1A486, 0.347f}, {0x626270, 1.0f}, 5.480334f, 0.1396263f,
-     0xFF242A2A, 0, 26000, true, false, {}, {}, {}, {}},
-    {2, 386797, 164367, 2, 386815, 386747, 164374, {0, 0, 0}, {0xD1A486, 1.0f}, {0x626270, 1.0f}, 0.103212f,
-     2.063604f, 0xFF242A2A, 0, 26000, false, false, {}, {}, {}, {}},
-    {3, 164364, 164367, 2, 301044, 164377, 164374, {229377, 229360, 229431}, {0xF5DCD2, 0.8f}, {0x623458, 0.3f},
-     0.278309f, 0, 0xFF0E162B, 1190, 13503, false, true, {0xD1A486, 0.25f}, {0x505050, 0.79f}, {0xF5DCD2, 0.4f},
-     {0.155885f, -0.935601f, 0.316783f}},
-    {4, 301007, 0, 0, 301069, 164377, 0, {300852, 229360, 301016}, {0x504946, 0.8f}, {0x344D63, 0.35f}, 0.278309f, 0,
-     0xFF111523, 1190, 13503, false, true, {0xB79257, 0.553554f}, {0x2B558B, 0.503504f}, {0x504946, 0.618218f},
-     {-0.263263f, -0.801802f, -0.177177f}},
+    {1, 386733, 386736, 0, 0, 0, 0, {386743, 0, 0}, {0, 0}, {0xD1A486, 0.347f}, {0x626270, 1.0f}, 5.480334f,
+     0.1396263f, 0xFF242A2A, 0, 26000, true, false, {}, {}, {}, {}, false, {}},
+    {2, 386797, 164367, 2, 386815, 386747, 164374, {0, 0, 0}, {0, 0}, {0xD1A486, 1.0f}, {0x626270, 1.0f}, 0.103212f,
+     2.063604f, 0xFF242A2A, 0, 26000, false, false, {}, {}, {}, {}, true,
+     {{4.084084f, 1.69f, 1.409409f, 0.802803f, 0.802803f, 0.01f, 0.3f, 0.992993f}, 255, 30}},
+    {3, 164364, 164367, 2, 301044, 164377, 164374, {229377, 229431, 0}, {229360, 229361}, {0xF5DCD2, 0.8f},
+     {0x623458, 0.3f}, 0.278309f, 0, 0xFF0E162B, 1190, 13503, false, true, {0xD1A486, 0.25f}, {0x505050, 0.79f},
+     {0xF5DCD2, 0.4f}, {0.155885f, -0.935601f, 0.316783f}, true,
+     {{1.761762f, 0.736737f, 0.8008f, 0.638639f, 1.0f, 0.1001f, 0.3f, 0.992993f}, 219, 22}},
+    {4, 301007, 0, 0, 301069, 164377, 0, {301016, 301026, 0}, {229360, 0}, {0x504946, 0.8f}, {0x344D63, 0.35f},
+     0.278309f, 0, 0xFF111523, 1190, 13503, false, true, {0xB79257, 0.553554f}, {0x2B558B, 0.503504f},
+     {0x504946, 0.618218f}, {-0.263263f, -0.801802f, -0.177177f}, false, {}},
 };
+
+// The water's record: the map layer's default look, the still surface at the ground (level 0, no
+// waves, so the mirrored view meets it) and the scene's own pattern, waves, fresnel, specular and
+// colour strengths.
+WaterParams PreWaterLookOf(const PreWaterLook& look)
+{
+    WaterParams p = MapWaterGetDefaultParams();
+    p.level = 0;
+    p.waveAmplitude = 0;
+    float* const fields[8] = {&p.patternScale, &p.pattern2Scale, &p.patternSpeed, &p.waveScale,
+                              &p.waveSpeed,    &p.fresnel,       &p.specular,     &p.reflectScale};
+    for (unsigned i = 0; i < 8; ++i)
+        *fields[i] = look.fields[i];
+    p.absorption[3] = look.absorptionAlpha;
+    p.tint[3] = look.tintAlpha;
+    return p;
+}
 
 // Chapter 1's own models that the table's columns do not hold.
 constexpr uint32_t CHAPTER1_CAMERA = 386737;
 constexpr uint32_t CHAPTER1_MARKER = 386738;
 constexpr uint32_t CHAPTER4_HALO = 301072;
+constexpr uint32_t WATER_PATTERN = 154525;
+constexpr uint32_t WATER_PERTURBATION = 157020;
+constexpr uint32_t WATER_REFLECT_QUALITY = 1;
+constexpr uint8_t WATER_SUN_COLOR[3] = {0x98, 0xFF, 0xFF};
+constexpr unsigned GLASS_SURFACE_SLOT = 5;
 
 HModel IBackdropModel(uint32_t fileId, uint32_t flags)
 {
@@ -189,6 +224,19 @@ protected:
         m_standModel = IBackdropModel(m_content.standModel, flags);
         for (unsigned i = 0; i < 3; ++i)
             m_decoration[i] = IBackdropModel(m_content.decoration[i], flags);
+        for (unsigned i = 0; i < 2; ++i)
+            m_glass[i] = IBackdropModel(m_content.glass[i], flags);
+        if (m_content.water)
+        {
+            m_water = MapWaterCreateEmpty();
+            char16_t path[8];
+            FileMakeArchivePath(WATER_PATTERN, path);
+            MapWaterSetPatternTexture(m_water, path);
+            FileMakeArchivePath(WATER_PERTURBATION, path);
+            MapWaterSetPerturbationTexture(m_water, path);
+            MapWaterSetReflectQuality(m_water, WATER_REFLECT_QUALITY);
+            m_waterLook = PreWaterLookOf(m_content.waterLook);
+        }
         if (m_content.birdPath)
         {
             m_birdPath = IBackdropModel(m_content.birdPath, flags);
@@ -229,6 +277,13 @@ protected:
             HandleCloseSafe(*model);
         for (HModel& model : m_decoration)
             HandleCloseSafe(model);
+        for (HModel& model : m_glass)
+            HandleCloseSafe(model);
+        HandleCloseSafe(m_variant);
+        m_variantFile = 0;
+        m_glassSurface = HGrTexture();
+        MapWaterDestroy(m_water);
+        m_water = nullptr;
         for (HModel& bird : m_birds)
             HandleCloseSafe(bird);
         HandleCloseSafe(m_main);
@@ -252,44 +307,32 @@ protected:
     {
         IFindStand();
         const HGrDevice device;
-        IBackdropView(eye, lookAt, false, false);
-        IBackdropModelView();
-        UpdateWind(t);
-        IAdvance(m_environment, t, &m_drawMain);
-        for (HModel model : m_decoration)
-            IAdvance(model, m_content.chapter == 1 ? t * SLOW_MODEL_RATE : t, &m_drawMain);
-        IAdvance(m_standModel, t, &m_drawMain);
-        IAdvance(m_pedestal, t, &m_drawMain);
-        if (m_selected)
-            UiChModelAppendModels(m_selected, &m_drawMain);
-        if (m_halo && m_selected)
-            IAdvance(m_halo, t, &m_drawMain);
-        IAdvanceBirds(t);
-        GrModelUpdateFrustums(m_drawMain.Count(), m_drawMain.Ptr());
-        if (m_content.ownZone)
-            GrModelSetLightZone(m_drawMain.Count(), m_drawMain.Ptr(), m_zone);
-        if (m_sky)
-        {
-            IBackdropView(eye, lookAt, false, true);
-            IAdvance(m_sky, t, &m_drawSecond);
-            GrModelUpdateFrustums(m_drawSecond.Count(), m_drawSecond.Ptr());
-            IBackdropView(eye, lookAt, false, false);
-        }
+        IChooseVariant(device);
         const uint32_t fog = m_content.fogColor;
         GrDeviceSetFog(device, &fog, m_content.fogNear, m_content.fogFar);
         GrDeviceSetDepthRange(device, DEPTH_NEAR, DEPTH_FAR);
+        if (m_water)
+        {
+            uint32_t reflect = 0;
+            MapWaterUpdate(m_water, t, eye, m_mainDirection, WATER_SUN_COLOR, m_waterLook, &reflect);
+            if (reflect)
+            {
+                // The scene mirrored in the water line. The models have now advanced by this
+                // frame's time; the main pass draws them without advancing them again.
+                IPass(t, eye, lookAt, true);
+                MapWaterRenderReflection(m_water, m_drawFrame.Count(), m_drawFrame.Ptr());
+                m_drawFrame.Clear();
+                ++m_reflections;
+                t = 0;
+            }
+        }
+        IPass(t, eye, lookAt, false);
         // The frame clears colour and depth to the fog colour before it draws: the scene stands
         // behind everything the interface shows, so nothing of an earlier frame (a closed dialog)
-        // may stay where the scene's models do not reach. The sky goes first.
-        m_drawFrame.Clear();
-        for (HGrModel model : m_drawSecond)
-            m_drawFrame.Add(model);
-        for (HGrModel model : m_drawMain)
-            m_drawFrame.Add(model);
+        // may stay where the scene's models do not reach.
         PostProcUpdate(t);
-        PostProcRenderFrame(&m_drawFrame, nullptr, 1, &fog);
+        PostProcRenderFrame(&m_drawFrame, &m_drawSecond, 1, &fog);
         m_drawFrame.Clear();
-        m_drawMain.Clear();
         m_drawSecond.Clear();
     }
 
@@ -321,6 +364,87 @@ protected:
     }
 
 private:
+    // One pass of the scene into m_drawFrame (the sky first, then the main list; the water last in
+    // the main pass) and the glass into the second list: the main pass or, mirrored, the
+    // reflection.
+    void IPass(float t, const Vec3& eye, const Vec3& lookAt, bool mirror)
+    {
+        IBackdropView(eye, lookAt, mirror, false);
+        IBackdropModelView();
+        UpdateWind(t);
+        IAdvance(m_environment, t, &m_drawMain);
+        for (HModel model : m_decoration)
+            IAdvance(model, m_content.chapter == 1 ? t * SLOW_MODEL_RATE : t, &m_drawMain);
+        IAdvance(m_variant, t, &m_drawMain);
+        IAdvance(m_standModel, t, &m_drawMain);
+        IAdvance(m_pedestal, t, &m_drawMain);
+        if (!mirror)
+            IAdvanceGlass(t);
+        if (m_selected)
+            UiChModelAppendModels(m_selected, &m_drawMain);
+        if (m_halo && m_selected)
+            IAdvance(m_halo, t, &m_drawMain);
+        IAdvanceBirds(t);
+        GrModelUpdateFrustums(m_drawMain.Count(), m_drawMain.Ptr());
+        GrModelUpdateFrustums(m_drawSecond.Count(), m_drawSecond.Ptr());
+        if (m_content.ownZone)
+        {
+            GrModelSetLightZone(m_drawMain.Count(), m_drawMain.Ptr(), m_zone);
+            GrModelSetLightZone(m_drawSecond.Count(), m_drawSecond.Ptr(), m_zone);
+        }
+        m_drawFrame.Clear();
+        if (m_sky)
+        {
+            IBackdropView(eye, lookAt, mirror, true);
+            IAdvance(m_sky, t, &m_drawFrame);
+            GrModelUpdateFrustums(m_drawFrame.Count(), m_drawFrame.Ptr());
+            IBackdropView(eye, lookAt, mirror, false);
+        }
+        for (HGrModel model : m_drawMain)
+            m_drawFrame.Add(model);
+        m_drawMain.Clear();
+        if (m_water && !mirror)
+        {
+            const unsigned first = m_drawFrame.Count();
+            MapWaterCollectModel(m_water, &m_drawFrame);
+            if (m_drawFrame.Count() > first)
+                GrModelUpdateFrustums(m_drawFrame.Count() - first, m_drawFrame.Ptr() + first);
+        }
+    }
+
+    // The glass shows the finished scene through it (post-processing surface 6 in its texture 5)
+    // and is drawn over that scene, so only while the surface exists.
+    void IAdvanceGlass(float t)
+    {
+        const HGrTexture surface = PostProcGetSurface(POST_SURFACE_SCENE);
+        if (!(surface == m_glassSurface))
+        {
+            m_glassSurface = surface;
+            for (HModel glass : m_glass)
+                if (glass)
+                    ModelSetTexture(glass, GLASS_SURFACE_SLOT, surface);
+        }
+        if (!surface)
+            return;
+        for (HModel glass : m_glass)
+            IAdvance(glass, t, &m_drawSecond);
+    }
+
+    // The fourth scene's landmark in the variant the device can afford, made when first wanted
+    // or when the device's answer changes.
+    void IChooseVariant(HGrDevice device)
+    {
+        if (m_content.chapter != 4)
+            return;
+        const uint32_t file = PreFourthSceneVariant(GrDeviceGetMetric(device, GR_METRIC_CAPS),
+                                                    GrDeviceGetMetric(device, GR_METRIC_MATERIAL_LEVEL));
+        if (file == m_variantFile && m_variant)
+            return;
+        HandleCloseSafe(m_variant);
+        m_variantFile = file;
+        m_variant = IBackdropModel(file, FILE_FLAGS_SHOWN);
+    }
+
     void IAdvance(HModel model, float t, TArray<HGrModel>* list)
     {
         if (model)
@@ -412,6 +536,12 @@ private:
     const PreContent& m_content;
     HModel m_environment, m_sky, m_pedestal, m_standModel, m_birdPath, m_camera, m_marker, m_halo;
     HModel m_decoration[3];
+    HModel m_glass[2];
+    HGrTexture m_glassSurface; // the surface the glass was last given (compared only)
+    HModel m_variant;
+    uint32_t m_variantFile = 0;
+    MapWater* m_water = nullptr;
+    WaterParams m_waterLook = {};
     HModel m_birds[BIRD_MODELS];
     bool m_birdsBroken = false;
     float m_birdPhase[BIRD_MODELS] = {};
@@ -484,6 +614,11 @@ bool PreBirdPlaces(const TArray<Vec3>& positions, const TArray<Vec3>& directions
         facing[i] = IFlatNormal(directions[i]);
     }
     return true;
+}
+
+uint32_t PreFourthSceneVariant(uint32_t caps, uint32_t materialLevel)
+{
+    return (caps & GR_CAPS_PIXEL_SHADER_1_4) && materialLevel >= 2 ? PRE_FOURTH_VARIANT_HIGH : PRE_FOURTH_VARIANT_LOW;
 }
 
 PreEnvironment::~PreEnvironment() = default;

@@ -18,9 +18,18 @@
 // (sin(2.223 T), sin(3.223 T + 0.1243123), 0). This order of the two components is the one the
 // first scene has always used; it is kept for every scene.
 //
+// Water (chapters 2 and 3): a water surface of the map layer at the ground (z = 0) without waves.
+// Each frame it is asked first whether it wants a reflection; when it does, the scene is drawn
+// mirrored in z into the water's reflection, and the main pass that follows draws the models
+// without advancing them a second time (they have had the frame's time). Glass (chapters 3 and
+// 4): the glass models show the finished scene (post-processing surface 6, as their texture 5)
+// and are drawn over it, so only while that surface exists. The fourth chapter's landmark is its
+// high variant on devices with pixel shaders 1.4 and a material level of 2 or more, else the low.
+//
 // A model file not yet in the archive loads later through the model layer; the scene keeps its
-// handle. Each main pass clears colour and depth to the chapter's fog colour and draws the sky
-// and the main list through the post-processing frame. Interface thread only.
+// handle. Each main pass clears colour and depth to the chapter's fog colour and draws the sky,
+// the main list and the water through the post-processing frame, the glass over them.
+// Interface thread only.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -38,6 +47,8 @@ constexpr uint32_t PRE_POINT_HEADING = 0x23EDD3;
 constexpr uint32_t PRE_SEQ_BIRD_FLAP = 0x9D32401F;
 constexpr uint32_t PRE_SEQ_BIRD_PATH = 0x3049478F;
 constexpr float PRE_WIND_STRENGTH = 5.6f;
+constexpr uint32_t PRE_FOURTH_VARIANT_LOW = 300852;
+constexpr uint32_t PRE_FOURTH_VARIANT_HIGH = 300851;
 
 // The chapter number (1 to 4) of a "PregameScene" value.
 unsigned PreChapterOfScene(uint32_t scene);
@@ -48,6 +59,9 @@ Vec3 PreWindAt(float phase);
 // The birds' places and headings (z dropped, normalised) from the bird path's points; false,
 // logged, unless there are exactly BIRD_MODELS of each.
 bool PreBirdPlaces(const TArray<Vec3>& positions, const TArray<Vec3>& directions, Vec3* place, Vec3* facing);
+// The fourth scene's landmark file for a device's capability bits and material level: the high
+// variant with pixel shaders 1.4 and a material level of 2 or more, else the low one.
+uint32_t PreFourthSceneVariant(uint32_t caps, uint32_t materialLevel);
 
 class PreEnvironment
 {
@@ -80,6 +94,8 @@ public:
     float WindPhase() const { return m_windPhase; }
     // Grows the wind phase by t and hands the wind to the model layer.
     void UpdateWind(float t);
+    // How many reflection passes the scene has drawn (its water asks for one a frame).
+    unsigned Reflections() const { return m_reflections; }
 
 protected:
     virtual ~PreEnvironment();
@@ -94,10 +110,11 @@ protected:
     uint32_t m_started = 0;
     uint32_t m_loaded = 0;
     TArray<HGrModel> m_drawMain{64};
-    TArray<HGrModel> m_drawSecond{64};
+    TArray<HGrModel> m_drawSecond{64}; // drawn over the finished scene (the glass)
     TArray<HGrModel> m_drawFrame{128}; // the sky, then the main list, as the frame draws them
     TArray<Vec3> m_points{21};
     float m_windPhase = 0;
+    unsigned m_reflections = 0;
 };
 
 // Makes the scene of a "PregameScene" value (not loaded): CPreChapter1 to CPreChapter4, one

@@ -22,7 +22,9 @@ protected:
         GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
         GrCoreTest::TearDown();
     }
-    // A device of the given size in the windowed mode.
+
+public:
+    // A device of the given size in the windowed mode (also for fixtures built on other bases).
     static HGrDevice OpenDevice(uint32_t width, uint32_t height)
     {
         const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());

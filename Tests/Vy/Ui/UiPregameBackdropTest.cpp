@@ -4,8 +4,11 @@
 #include "Vy/Ui/UiPregameBackdrop.h"
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Services/PostProc/PostProc.h"
 #include "Tests/Engine/Model/EngineModelSupport.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
 #include "Vy/Ui/UiChModel.h"
 
@@ -123,6 +126,22 @@ TEST(PreEnvironment, BirdsNeedExactlyTenPointsOfEachKind)
     }
 }
 
+TEST(PreEnvironment, TheFourthScenesLandmarkFollowsTheDevicesShadersAndMaterialLevel)
+{
+    // The high variant wants pixel shaders 1.4 (capability bit 0x10000) and a material level of
+    // at least 2; anything less draws the low one.
+    const struct
+    {
+        uint32_t caps, level, file;
+    } rows[] = {{0x10000, 2, 300851}, {0x10000 | 0x200, 7, 300851}, {0x10000, 1, 300852},
+                {0x20000 | 0x8000, 3, 300852}, {0, 0, 300852}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.caps);
+        EXPECT_EQ(PreFourthSceneVariant(row.caps, row.level), row.file);
+    }
+}
+
 TEST_F(PreBackdropTest, TheCharacterStandsAtTheEnvironmentsFirstStandPoint)
 {
     // Chapter 2: the first point 0x8EBF of its environment; chapter 3 without one: the origin.
@@ -236,6 +255,29 @@ protected:
         GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
         PreBackdropTest::TearDown();
     }
+
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+
+    static HGrDevice OpenDevice() { return GrGlesCoreTest::OpenDevice(kWidth, kHeight); }
+
+    // Three frames of t seconds seen from 200 along y and 50 above the ground, looking along -y
+    // with a vertical field of view of 1 radian; the last one read back into `pixels` (if given).
+    static void RenderFrames(HGrDevice device, PreEnvironment* scene, float t, std::vector<uint32_t>* pixels)
+    {
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 48000, (float)kWidth / kHeight,
+                                      GR_PERSPECTIVE_VERTICAL);
+            scene->Render(t, {0, 200, -50}, {0, 0, -50});
+            if (frame == 2 && pixels)
+            {
+                pixels->assign(kWidth * kHeight, 0);
+                EXPECT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels->data()), 1);
+            }
+            GrDevicePresent(device);
+        }
+    }
 };
 
 } // namespace
@@ -244,12 +286,8 @@ TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColo
 {
     // The interface drew a dialog (here: red over everything) and closed it; the scene, whose
     // models are not in the archive yet, must not leave the dialog on the screen.
-    constexpr uint32_t kWidth = 64, kHeight = 48;
-    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    const HGrDevice device = OpenDevice();
     ASSERT_TRUE(device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
     const struct
     {
         uint32_t scene;
@@ -274,5 +312,60 @@ TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColo
         EXPECT_EQ(fogged, pixels.size()) << std::hex << "first pixel 0x" << pixels[0];
         scene->Release();
     }
+    HandleClose(device);
+}
+
+TEST_F(PreBackdropGlesTest, TheSecondAndThirdScenesMirrorThemselvesInTheirWaterOnceAFrame)
+{
+    // The water of the second and third scenes wants a reflection every frame; the models (here:
+    // the wind) advance by the frame's time once, in the mirrored pass, not again in the main one.
+    m_archive->Put(154525, ddsfile::OneColour(0xFF3060A0));
+    m_archive->Put(157020, ddsfile::OneColour(0xFF808080));
+    const HGrDevice device = OpenDevice();
+    ASSERT_TRUE(device);
+    const struct
+    {
+        uint32_t scene;
+        bool water;
+    } kCases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.scene);
+        PreEnvironment* scene = PreEnvironmentCreate(c.scene);
+        scene->Load();
+        scene->Start();
+        RenderFrames(device, scene, 0.25f, nullptr);
+        EXPECT_EQ(scene->Reflections(), c.water ? 3u : 0u);
+        EXPECT_FLOAT_EQ(scene->WindPhase(), 0.75f);
+        scene->Release();
+        EXPECT_EQ(ModelGetLiveCount(), 0u);
+    }
+    HandleClose(device);
+}
+
+TEST_F(PreBackdropGlesTest, GlassIsDrawnOnlyOverAFinishedSceneItCanShow)
+{
+    // The fourth scene's glass right before the eye. Without post-processing there is no finished
+    // scene (surface 6) to show through it, so it is not drawn: the frame keeps its fog colour.
+    constexpr uint32_t kFog = 0xFF111523, kTexture = 0x7100;
+    m_archive->Put(kTexture, ddsfile::OneColour(0xFF40B0B0));
+    mdlfile::Model glass = emtest::PlainModel(1);
+    glass.geometry->layered = {mdlfile::OneTextureMtl()};
+    glass.geometry->geosets = {mdlfile::BoxGeoset(0, {-100, -100, -100}, {100, 100, 0}, 0)};
+    glass.texturePaths = {mdlfile::ArchiveName(kTexture)};
+    Put(229360, glass);
+    const HGrDevice device = OpenDevice();
+    ASSERT_TRUE(device);
+    ASSERT_FALSE(PostProcGetSurface(POST_SURFACE_SCENE));
+    PreEnvironment* scene = PreEnvironmentCreate(3);
+    scene->Load();
+    scene->Start();
+    std::vector<uint32_t> pixels;
+    RenderFrames(device, scene, 0.1f, &pixels);
+    ASSERT_EQ(pixels.size(), kWidth * kHeight);
+    // The glass's near face fills the view; the left edge at mid-height shows what is drawn.
+    const uint32_t left = pixels[(kHeight / 2) * kWidth + 4];
+    EXPECT_EQ(left & 0xFFFFFF, kFog & 0xFFFFFF) << std::hex << "pixel 0x" << left;
+    scene->Release();
     HandleClose(device);
 }
