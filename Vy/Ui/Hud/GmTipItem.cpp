@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 
 #include <algorithm>
 
@@ -100,6 +101,8 @@ bool ISetItemTexts(const ITip& tip, unsigned mode, uint32_t itemId, uint32_t fla
 void IStackLine(const ITip& tip)
 {
     const uint32_t itemId = tip.words[0], stack = tip.words[1], flags = tip.words[2];
+    if (!stack)
+        return; // logged at creation: no line rather than a division by nothing
     const uint32_t quantity = ItemCliGetQuantity(itemId);
     const uint16_t* name = ItemCliGetName(itemId, flags, 0);
     TArray<uint16_t> buffer{64};
@@ -171,8 +174,8 @@ void ICreate(ITip& tip, uintptr_t createParam)
                                                                                       : 3;
     for (unsigned i = 0; i < count; ++i)
         tip.words[i] = words[i];
-    if (tip.kind == TIP_STACK)
-        ASSERT_TEXT(tip.words[1], "m_stackSize");
+    if (tip.kind == TIP_STACK && !tip.words[1])
+        LogMsg(LOG_ERROR, "Item tooltip: a stack size of 0 for item %u; no stack line", (unsigned)tip.words[0]);
     IMakeText(tip.frameId, GM_TIP_ITEM_CHILD_NAME);
     IMakeText(tip.frameId, GM_TIP_ITEM_CHILD_INFO);
     if (tip.kind == TIP_COMPARE)

@@ -85,6 +85,14 @@ TEST(GmTipItem, TheStackLineCountsWholeStacksOrNamesTheStackSize)
         EXPECT_EQ(line.nested.count(10), 1u) << c.item;
         FrameDestroy(tip);
     }
+    // A record with a stack size of nothing: no stack line rather than a division by it.
+    const GmTipItemStackCreate broken = {100, 0, 0};
+    const unsigned tip = s.Tip(GmTipItemStackProc, &broken);
+    ASSERT_NE(tip, 0u);
+    const uint32_t id = ISegment(tip, GM_TIP_ITEM_CHILD_INFO2).id;
+    EXPECT_NE(id, 1060u);
+    EXPECT_NE(id, 1061u);
+    FrameDestroy(tip);
 }
 
 TEST(GmTipItem, ANewDescriptionRewritesEachTooltipThatShowsTheItem)
