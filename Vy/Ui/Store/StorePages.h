@@ -24,6 +24,9 @@ uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 // A product tile: the item's name, its price and a button that puts it into the cart (create
 // parameter: the store item).
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A class stacked on an edit that swallows the characters "<" and ">" (the cart lines' quantity
+// edits carry it).
+uintptr_t StoreEditFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The cart of the store window the frame belongs to (asked with STORE_MSG_GET_CART); null
 // outside a store.

@@ -11,6 +11,8 @@
 #include "Vy/Ui/UiGame.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Endian.h"
@@ -266,6 +268,72 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     Step();
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
     EXPECT_EQ(cart->LineCount(), 0u);
+}
+
+// A checkout line's quantity edit: typed digits set the line's quantity ("<" and ">" never reach
+// the edit), a number above the item's maximum is held to it and written back, and a text without
+// digits keeps the line at 0 with its name in red, so the cart holds no goods.
+TEST_F(StoreWindowFixture, TheQuantityEditSetsTheLineClampsItAndSwallowsAngleBrackets)
+{
+    const unsigned store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart);
+    cart->Add(7);  // at most 250 units
+    cart->Add(19); // at most 4 units
+    Step();
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    // The page's size comes from the forms, which this test does not load.
+    const unsigned page = FrameGetChild(store, STORE_CHILD_CHECKOUT);
+    FrameSetRect(page, {0, 0}, {800, 600});
+    Step();
+    const unsigned list = FrameGetChild(page, 0);
+    ASSERT_TRUE(list);
+    auto edit = [&](unsigned line) { return FrameGetChild(list, 400 + line); };
+    auto editText = [&](unsigned line)
+    {
+        char16_t text[8] = {};
+        CtlEditGetText(edit(line), text, 8);
+        return std::u16string(text);
+    };
+    auto nameColor = [&](unsigned line)
+    {
+        uint32_t color = 0;
+        FrameSendMsg(FrameGetChild(list, 200 + line), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&color);
+        return color;
+    };
+    ASSERT_TRUE(edit(0) && edit(1));
+    EXPECT_EQ(editText(0), u"1");
+
+    const struct
+    {
+        unsigned line;
+        std::u16string typed;
+        unsigned quantity;
+        std::u16string shown;
+    } cases[] = {
+        {0, u"<1>2", 12, u"12"},  // angle brackets swallowed
+        {0, u"5x7", 5, u"5x7"},   // digits up to the first other character
+        {1, u"9", 4, u"4"},       // above the maximum: held to it and written back
+        {1, u"abc", 0, u"abc"},   // no digits: 0
+    };
+    for (const auto& c : cases)
+    {
+        FrameSetFocus(edit(c.line));
+        ASSERT_EQ(FrameGetFocus(), edit(c.line));
+        CtlEditSetText(edit(c.line), u"");
+        Step();
+        KeyDown(OS_KEY_F1 + 11);
+        for (char16_t ch : c.typed)
+            Char(ch);
+        KeyUp(OS_KEY_F1 + 11);
+        Step();
+        EXPECT_EQ(cart->QuantityOf(c.line ? 19 : 7), c.quantity) << (int)c.line << " " << c.quantity;
+        EXPECT_EQ(editText(c.line), c.shown) << (int)c.line << " " << c.quantity;
+        EXPECT_EQ(nameColor(c.line), c.quantity ? 0xfff0f0f0u : 0xffff0000u) << c.quantity;
+        EXPECT_EQ(cart->LineCount(), 2u);
+    }
+    EXPECT_FALSE(cart->HoldsGoods());
 }
 
 TEST_F(StoreWindowFixture, AFailedCheckoutOpensOneBoxTheWindowsAndAnOutOfBoundsReplyFailsLikeIt)
