@@ -204,6 +204,51 @@ unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned r
     return count;
 }
 
+// ---- Framed badge -------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint32_t STORE_BADGE_ART = 366331;
+constexpr float STORE_BADGE_SIDE = 128.0f;
+constexpr float STORE_BADGE_MARGIN = 5.0f;
+
+class CStoreBadge : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t param) override
+    {
+        const unsigned text = IText(m_frameId, 0x24000, 0, param ? STORE_TEXT_BADGE_1 : STORE_TEXT_BADGE_0, u"Text");
+        FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 8, 0);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        UiAddArt(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, STORE_BADGE_ART,
+                 {STORE_BADGE_SIDE, STORE_BADGE_SIDE}, {0, 0}, {STORE_BADGE_SIDE, STORE_BADGE_SIDE}, UI_ART_OP,
+                 UI_ART_FLAGS, 0);
+    }
+
+    void OnFrameQueryRect(Rect* insets) override
+    {
+        *insets = {STORE_BADGE_MARGIN, STORE_BADGE_MARGIN, STORE_BADGE_MARGIN, STORE_BADGE_MARGIN};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        if (const unsigned text = FrameGetChild(m_frameId, 0))
+            FrameSetRect(text, {STORE_BADGE_MARGIN, STORE_BADGE_MARGIN},
+                         {std::max(0.0f, layout.clientWidth - 2 * STORE_BADGE_MARGIN),
+                          std::max(0.0f, layout.clientHeight - 2 * STORE_BADGE_MARGIN)});
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = {STORE_BADGE_SIDE, STORE_BADGE_SIDE}; }
+};
+
+} // namespace
+
 // ---- Decorations --------------------------------------------------------------------------------
 
 uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -1085,6 +1130,11 @@ uintptr_t StoreEditFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
             return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t StoreBadgeProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreBadge>(h, w, l);
 }
 
 uintptr_t StoreNavBarProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)

@@ -641,3 +641,38 @@ TEST_F(StoreWindowFixture, EveryShownItemBringsItsOwnDescription)
 }
 
 } // namespace
+
+// The details page holds two framed badges (the 128 x 128 art round one text: 88096 for the first,
+// 80522 for the second); showing any item hides both.
+TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsShown)
+{
+    const unsigned details = At(StoreDetailsProc, {0, 0, 600, 500});
+    Step();
+    const uint32_t texts[2] = {88096, 80522};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const unsigned badge = FrameGetChild(details, STORE_DETAILS_BADGE_0 + i);
+        ASSERT_TRUE(badge) << i;
+        EXPECT_TRUE(FrameIsShown(badge)) << i;
+        TArray<char16_t> coded;
+        FrameSendMsg(FrameGetChild(badge, 0), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&coded);
+        const char16_t* expected = (const char16_t*)TextEncodeString(texts[i]);
+        EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(expected)) << i;
+        // At its own size the art covers the frame and the text stands 5 units inside its sides
+        // (it centres itself in the height).
+        FrameSetRect(badge, {20, 20}, FrameMeasure(badge, {600, 0}));
+        const std::vector<std::string> drawn = Redraw(badge);
+        ASSERT_EQ(drawn.size(), 1u) << i;
+        EXPECT_EQ(drawn[0].rfind("art:366331:", 0), 0u) << drawn[0];
+        const Rect outer = FrameGetClientRect(badge), inner = FrameGetClientRect(FrameGetChild(badge, 0));
+        EXPECT_EQ(outer.x1 - outer.x0, 128.0f) << i;
+        EXPECT_EQ(inner.x0 - outer.x0, 5.0f) << i;
+        EXPECT_EQ(outer.x1 - inner.x1, 5.0f) << i;
+        EXPECT_GE(inner.y0 - outer.y0, 5.0f) << i;
+        EXPECT_EQ(inner.y0 - outer.y0, outer.y1 - inner.y1) << i;
+    }
+    FrameSendMsg(details, STORE_DETAILS_MSG_SHOW, 61, 0);
+    Step();
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_BADGE_0 + i))) << i;
+}
