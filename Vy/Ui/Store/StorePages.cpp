@@ -251,6 +251,22 @@ public:
 
 // ---- Decorations --------------------------------------------------------------------------------
 
+namespace
+{
+
+constexpr uint32_t STORE_LOGO_ART = 134737;
+constexpr uint32_t STORE_TOP_BAR_ART = 200563;
+
+// The whole art stretched over the frame.
+void IPaintArt(unsigned frameId, const FrameMsgContent& paint, uint32_t art, const Vec2& size)
+{
+    if (paint.layers & 1)
+        UiAddArt(frameId, {0, 0, paint.clientWidth, paint.clientHeight}, art, size, {0, 0}, size, UI_ART_OP,
+                 UI_ART_FLAGS, 0);
+}
+
+} // namespace
+
 uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     switch (hdr.msgId)
@@ -278,6 +294,9 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             IPlace(hdr.frameId, 0, 0, 0, layout.clientWidth, layout.clientHeight);
             break;
         }
+        case FRAME_MSG_PAINT:
+            IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_LOGO_ART, {512, 128});
+            break;
         default:
             break;
     }
@@ -291,6 +310,8 @@ uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
         return 0;
     }
+    if (hdr.msgId == FRAME_MSG_PAINT)
+        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_TOP_BAR_ART, {256, 8});
     return FrameDefProc(hdr, wparam, lparam);
 }
 

@@ -676,3 +676,29 @@ TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsSho
     for (uint32_t i = 0; i < 2; ++i)
         EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_BADGE_0 + i))) << i;
 }
+
+// The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art (the
+// logo stands in the product states, not on the start page).
+TEST_F(StoreWindowFixture, TheTopBarAndTheLogoDrawTheirArtOverTheirFrames)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_STORE_CAMPAIGN);
+    const struct
+    {
+        uint32_t code;
+        const char* art;
+    } rows[] = {{STORE_CHILD_TOP_BAR, "art:200563:"}, {STORE_CHILD_LOGO, "art:134737:"}};
+    for (const auto& row : rows)
+    {
+        const unsigned frame = FrameGetChild(store, row.code);
+        ASSERT_TRUE(frame) << row.code;
+        FrameSetRect(frame, {0, 0}, {640, 40});
+        const std::vector<std::string> drawn = Redraw(frame);
+        ASSERT_EQ(drawn.size(), 1u) << row.code;
+        EXPECT_EQ(drawn[0].rfind(row.art, 0), 0u) << drawn[0];
+        // Over the frame's whole rectangle.
+        EXPECT_NE(drawn[0].find("0,0,640,40"), std::string::npos) << drawn[0];
+    }
+}
