@@ -256,13 +256,16 @@ namespace
 
 constexpr uint32_t STORE_LOGO_ART = 134737;
 constexpr uint32_t STORE_TOP_BAR_ART = 200563;
+constexpr uint32_t STORE_CATEGORY_BAR_ART = 200548;
 
-// The whole art stretched over the frame.
-void IPaintArt(unsigned frameId, const FrameMsgContent& paint, uint32_t art, const Vec2& size)
+// The art's region from its origin (the whole art unless a source size is given) stretched over
+// the frame.
+void IPaintArt(unsigned frameId, const FrameMsgContent& paint, uint32_t art, const Vec2& size,
+               const Vec2* source = nullptr)
 {
     if (paint.layers & 1)
-        UiAddArt(frameId, {0, 0, paint.clientWidth, paint.clientHeight}, art, size, {0, 0}, size, UI_ART_OP,
-                 UI_ART_FLAGS, 0);
+        UiAddArt(frameId, {0, 0, paint.clientWidth, paint.clientHeight}, art, size, {0, 0}, source ? *source : size,
+                 UI_ART_OP, UI_ART_FLAGS, 0);
 }
 
 } // namespace
@@ -428,6 +431,13 @@ public:
     {
         IButton(m_frameId, 0, 0, STORE_TEXT_CATEGORY_1, u"Category1");
         IButton(m_frameId, 0, 1, STORE_TEXT_CATEGORY_0, u"Category0");
+    }
+
+    // The background: the art's 256 x 66 region (two rows past its 64) over the bar.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        const Vec2 source = {256, 66};
+        IPaintArt(m_frameId, paint, STORE_CATEGORY_BAR_ART, {256, 64}, &source);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override

@@ -677,9 +677,10 @@ TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsSho
         EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_BADGE_0 + i))) << i;
 }
 
-// The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art (the
-// logo stands in the product states, not on the start page).
-TEST_F(StoreWindowFixture, TheTopBarAndTheLogoDrawTheirArtOverTheirFrames)
+// The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art, the
+// category bar its 256 x 64 art (the logo and the category bar stand in the product states, not
+// on the start page).
+TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrames)
 {
     const unsigned store = OpenWithCatalogue();
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
@@ -689,7 +690,8 @@ TEST_F(StoreWindowFixture, TheTopBarAndTheLogoDrawTheirArtOverTheirFrames)
     {
         uint32_t code;
         const char* art;
-    } rows[] = {{STORE_CHILD_TOP_BAR, "art:200563:"}, {STORE_CHILD_LOGO, "art:134737:"}};
+    } rows[] = {{STORE_CHILD_TOP_BAR, "art:200563:"}, {STORE_CHILD_LOGO, "art:134737:"},
+                {STORE_CHILD_CATEGORIES, "art:200548:"}};
     for (const auto& row : rows)
     {
         const unsigned frame = FrameGetChild(store, row.code);
