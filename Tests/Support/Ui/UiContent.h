@@ -295,9 +295,9 @@ inline const std::vector<ArtSpec>& Arts()
 // cells each), which the interface tests paint for themselves where they draw item images.
 constexpr uint32_t ITEM_FRAME_ART = 108152, ITEM_OVERLAY_ART = 108154;
 // The store's backdrop overlay (PaintStoreOverlay), stretched over the pages; the store's top bar,
-// its logo and its category bar.
+// its logo, its category bar and its mark beside cart lines.
 constexpr uint32_t STORE_OVERLAY_ART = 200556, STORE_TOP_BAR_ART = 200563, STORE_LOGO_ART = 134737,
-                   STORE_CATEGORY_BAR_ART = 200548;
+                   STORE_CATEGORY_BAR_ART = 200548, STORE_MARK_ART = 200559;
 inline const std::vector<ArtSpec>& StoreArts()
 {
     static const std::vector<ArtSpec> s_arts = {{ITEM_FRAME_ART, 128, 128, 52, 64},
@@ -305,7 +305,8 @@ inline const std::vector<ArtSpec>& StoreArts()
                                                 {STORE_OVERLAY_ART, 64, 64, 0, 0},
                                                 {STORE_TOP_BAR_ART, 256, 8, 0, 0},
                                                 {STORE_LOGO_ART, 512, 128, 0, 0},
-                                                {STORE_CATEGORY_BAR_ART, 256, 64, 0, 0}};
+                                                {STORE_CATEGORY_BAR_ART, 256, 64, 0, 0},
+                                                {STORE_MARK_ART, 16, 16, 0, 0}};
     return s_arts;
 }
 

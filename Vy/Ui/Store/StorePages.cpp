@@ -257,6 +257,7 @@ namespace
 constexpr uint32_t STORE_LOGO_ART = 134737;
 constexpr uint32_t STORE_TOP_BAR_ART = 200563;
 constexpr uint32_t STORE_CATEGORY_BAR_ART = 200548;
+constexpr uint32_t STORE_MARK_ART = 200559;
 
 // The art's region from its origin (the whole art unless a source size is given) stretched over
 // the frame.
@@ -303,6 +304,18 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         default:
             break;
     }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
+    {
+        ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_PAINT)
+        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_MARK_ART, {16, 16});
     return FrameDefProc(hdr, wparam, lparam);
 }
 
@@ -794,7 +807,8 @@ constexpr uint32_t STORE_QUANTITY_CHARS = 3;
 constexpr uint32_t STORE_EDIT_MSG_MAX_COUNT = 88; // maximum count with the terminator
 constexpr float STORE_QUANTITY_WIDTH = 52.0f;
 // Child codes of a cart line's controls: line i's remove button, text, price and quantity edit.
-constexpr uint32_t LINE_REMOVE = 100, LINE_TEXT = 200, LINE_PRICE = 300, LINE_QUANTITY = 400, LINE_LAST = 500;
+constexpr uint32_t LINE_REMOVE = 100, LINE_TEXT = 200, LINE_PRICE = 300, LINE_QUANTITY = 400, LINE_MARK = 500;
+constexpr float STORE_MARK_SIDE = 16.0f;
 
 // The digits of the text up to its first other character, base 10; no digit reads as 0, and a
 // number too large for the cart reads as the largest (the cart clamps it to the item's maximum).
@@ -862,7 +876,7 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
-        if (notify.childCode >= LINE_QUANTITY && notify.childCode < LINE_LAST)
+        if (notify.childCode >= LINE_QUANTITY && notify.childCode < LINE_MARK)
         {
             if (notify.notifyId == CTL_EDIT_NOTIFY_CHANGED && !m_writing)
                 QuantityTyped(notify.childCode - LINE_QUANTITY);
@@ -916,7 +930,11 @@ public:
             const float editX = priceX - STORE_QUANTITY_WIDTH - STORE_PAD;
             FrameSetRect(FrameGetChild(m_frameId, LINE_QUANTITY + i), {editX, IFromTop(m_frameId, y, STORE_LINE + 4)},
                          {STORE_QUANTITY_WIDTH, STORE_LINE + 4});
-            IPlace(m_frameId, LINE_TEXT + i, STORE_PAD, y + 2, editX - 2 * STORE_PAD, STORE_LINE);
+            FrameSetRect(FrameGetChild(m_frameId, LINE_MARK + i),
+                         {STORE_PAD, IFromTop(m_frameId, y + (STORE_LINE + 4 - STORE_MARK_SIDE) / 2, STORE_MARK_SIDE)},
+                         {STORE_MARK_SIDE, STORE_MARK_SIDE});
+            const float textX = 2 * STORE_PAD + STORE_MARK_SIDE;
+            IPlace(m_frameId, LINE_TEXT + i, textX, y + 2, std::max(0.0f, editX - textX - STORE_PAD), STORE_LINE);
             y += STORE_LINE + 8;
         }
     }
@@ -925,7 +943,7 @@ private:
     void Rebuild()
     {
         for (unsigned i = 0; i < m_items.Count(); ++i)
-            for (uint32_t base : {LINE_REMOVE, LINE_TEXT, LINE_PRICE, LINE_QUANTITY})
+            for (uint32_t base : {LINE_REMOVE, LINE_TEXT, LINE_PRICE, LINE_QUANTITY, LINE_MARK})
                 if (const unsigned child = FrameGetChild(m_frameId, base + i))
                     FrameDestroy(child);
         m_items.Clear();
@@ -942,6 +960,7 @@ private:
             const unsigned edit = FrameCreate(m_frameId, 0x300, LINE_QUANTITY + i, UiCtlEditFrameProc, 0, u"Quantity");
             FrameSendMsg(edit, STORE_EDIT_MSG_MAX_COUNT, STORE_QUANTITY_CHARS + 1, 0);
             FrameAddClass(edit, StoreEditFilterProc, 0);
+            FrameCreate(m_frameId, 0, LINE_MARK + i, StoreMarkProc, 0, u"Mark");
             ShowLine(i);
         }
         IEnable(FrameGetChild(m_frameId, 1), cart->HoldsGoods());

@@ -21,6 +21,8 @@ uintptr_t StoreCartListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
 uintptr_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The store's 16 x 16 mark (its art stretched over the frame), beside each cart line.
+uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A product tile: the item's name, its price and a button that puts it into the cart (create
 // parameter: the store item).
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

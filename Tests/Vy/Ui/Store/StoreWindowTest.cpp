@@ -270,7 +270,7 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     EXPECT_EQ(cart->LineCount(), 0u);
 }
 
-// A checkout line's quantity edit: typed digits set the line's quantity ("<" and ">" never reach
+// A checkout line: the store's mark before its text, and its quantity edit: typed digits set the line's quantity ("<" and ">" never reach
 // the edit), a number above the item's maximum is held to it and written back, and a text without
 // digits keeps the line at 0 with its name in red, so the cart holds no goods.
 TEST_F(StoreWindowFixture, TheQuantityEditSetsTheLineClampsItAndSwallowsAngleBrackets)
@@ -304,6 +304,18 @@ TEST_F(StoreWindowFixture, TheQuantityEditSetsTheLineClampsItAndSwallowsAngleBra
     };
     ASSERT_TRUE(edit(0) && edit(1));
     EXPECT_EQ(editText(0), u"1");
+    // Each line starts with the store's 16 x 16 mark, left of its text.
+    for (unsigned line = 0; line < 2; ++line)
+    {
+        const unsigned mark = FrameGetChild(list, 500 + line);
+        ASSERT_TRUE(mark) << line;
+        const std::vector<std::string> drawn = Redraw(mark);
+        ASSERT_EQ(drawn.size(), 1u) << line;
+        EXPECT_EQ(drawn[0].rfind("art:200559:", 0), 0u) << drawn[0];
+        const Rect m = FrameGetClientRect(mark), text = FrameGetClientRect(FrameGetChild(list, 200 + line));
+        EXPECT_EQ(std::vector<float>({m.x1 - m.x0, m.y1 - m.y0}), std::vector<float>({16, 16})) << line;
+        EXPECT_LT(m.x1, text.x0) << line;
+    }
 
     const struct
     {
