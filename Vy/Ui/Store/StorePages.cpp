@@ -307,7 +307,11 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+namespace
+{
+
+// A control that only shows its art stretched over its frame.
+uintptr_t IArtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t art, const Vec2& size)
 {
     if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
     {
@@ -315,20 +319,20 @@ uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         return 0;
     }
     if (hdr.msgId == FRAME_MSG_PAINT)
-        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_MARK_ART, {16, 16});
+        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, art, size);
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IArtFrameProc(hdr, wparam, lparam, STORE_MARK_ART, {16, 16});
 }
 
 uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
-    {
-        ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
-        return 0;
-    }
-    if (hdr.msgId == FRAME_MSG_PAINT)
-        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_TOP_BAR_ART, {256, 8});
-    return FrameDefProc(hdr, wparam, lparam);
+    return IArtFrameProc(hdr, wparam, lparam, STORE_TOP_BAR_ART, {256, 8});
 }
 
 namespace
