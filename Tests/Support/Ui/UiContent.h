@@ -294,10 +294,19 @@ inline const std::vector<ArtSpec>& Arts()
 // Art only the realm's store holds: the item image's slot background and overlay (four 52 x 64
 // cells each), which the interface tests paint for themselves where they draw item images.
 constexpr uint32_t ITEM_FRAME_ART = 108152, ITEM_OVERLAY_ART = 108154;
+// The store's backdrop overlay (PaintStoreOverlay), stretched over the pages; the store's top bar,
+// its logo, its category bar and its mark beside cart lines.
+constexpr uint32_t STORE_OVERLAY_ART = 200556, STORE_TOP_BAR_ART = 200563, STORE_LOGO_ART = 134737,
+                   STORE_CATEGORY_BAR_ART = 200548, STORE_MARK_ART = 200559;
 inline const std::vector<ArtSpec>& StoreArts()
 {
     static const std::vector<ArtSpec> s_arts = {{ITEM_FRAME_ART, 128, 128, 52, 64},
-                                                {ITEM_OVERLAY_ART, 128, 128, 52, 64}};
+                                                {ITEM_OVERLAY_ART, 128, 128, 52, 64},
+                                                {STORE_OVERLAY_ART, 64, 64, 0, 0},
+                                                {STORE_TOP_BAR_ART, 256, 8, 0, 0},
+                                                {STORE_LOGO_ART, 512, 128, 0, 0},
+                                                {STORE_CATEGORY_BAR_ART, 256, 64, 0, 0},
+                                                {STORE_MARK_ART, 16, 16, 0, 0}};
     return s_arts;
 }
 
@@ -960,6 +969,18 @@ inline void PaintItemSlotArt(std::vector<uint32_t>* px, const ArtSpec& art)
         }
 }
 
+// A dark blue wash that lets the backdrop show through: faint at the top (the texture's first
+// rows), deeper towards the bottom, where the pages' text stands.
+inline void PaintStoreOverlay(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const uint32_t alpha = 0x28 + 0x58 * y / (height - 1);
+        for (unsigned x = 0; x < width; ++x)
+            (*px)[(size_t)y * width + x] = alpha << 24 | 0x0c1420;
+    }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -987,6 +1008,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
             }
             px[(size_t)y * art.width + x] = ArtColor(art.id, shade);
         }
+    if (art.id == STORE_OVERLAY_ART)
+        PaintStoreOverlay(&px, art.width, art.height);
     if (art.id == RULE_MARKS_ART)
         PaintRuleMarks(&px);
     if (art.id == ROOT_BUTTONS_ART)

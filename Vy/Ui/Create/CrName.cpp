@@ -5,11 +5,15 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Controls/UiNameCreator.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -17,6 +21,7 @@ namespace
 constexpr uint32_t NAME_LABEL_TEXT = 359;
 constexpr uint32_t NAME_STYLES = 0x300;
 constexpr float MODE_GAP = 4;
+constexpr uint32_t MODE_ICON_CHILD = 0;
 
 class CCrName : public UiCtlInstance
 {
@@ -147,6 +152,10 @@ public:
             const Vec2 size = FrameMeasure(button, Vec2{width, y});
             y -= size.y;
             FrameSetRect(button, Vec2{0, y}, Vec2{width, size.y});
+            // The icon, a square of the button's height, right after the label.
+            if (const unsigned icon = FrameGetChild(button, MODE_ICON_CHILD))
+                FrameSetRect(icon, Vec2{std::min(size.x + MODE_GAP, std::max(0.0f, width - size.y)), 0},
+                             Vec2{size.y, size.y});
             y -= MODE_GAP;
         }
     }
@@ -167,6 +176,11 @@ private:
             const unsigned button = FrameCreate(m_frameId, row.styles | CTLBTN_STYLE_CHECKBOX, code,
                                                 UiCtlBtnFrameProc, (uintptr_t)&param, nullptr);
             FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, CrContextTestFlags(m_context, row.flag), 0);
+            // The mode's icon beside the label, which leaves the clicks to the button, and the
+            // mode's tooltip on the button.
+            const unsigned icon = FrameCreate(button, 0, MODE_ICON_CHILD, UiCtlModeIconFrameProc, row.icon, u"ModeIcon");
+            FrameSetMouseFlags(icon, 0, FRAME_MOUSE_ALL);
+            UiTipSetText(button, 0, TextEncodeString(row.tooltip));
         }
     }
 

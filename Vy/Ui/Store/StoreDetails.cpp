@@ -70,6 +70,8 @@ public:
         FrameCreate(m_frameId, 0x300, STORE_DETAILS_PICTURE, CtlImgProc, 0, u"Picture");
         const CtlTextMlCreateParam text = {nullptr};
         FrameCreate(m_frameId, 0x300, STORE_DETAILS_TEXT, CtlTextMlProc, (uintptr_t)&text, u"Text");
+        FrameCreate(m_frameId, 0x300, STORE_DETAILS_BADGE_0, StoreBadgeProc, 0, u"Badge");
+        FrameCreate(m_frameId, 0x300, STORE_DETAILS_BADGE_1, StoreBadgeProc, 1, u"Badge");
         const unsigned list = FrameCreate(m_frameId, 0x300, STORE_DETAILS_SKILL_LIST, StoreSkillListProc, 0, u"Skills");
         FrameSetDepth(list, 1);
         FrameShow(list, false);
@@ -259,6 +261,8 @@ private:
         }
         m_item = item;
         UpdateAddState();
+        FrameShow(Child(STORE_DETAILS_BADGE_1), false);
+        FrameShow(Child(STORE_DETAILS_BADGE_0), false);
         const ConstStoreItem* row = ConstStoreGetItem(item);
         if (CShopCart* cart = StoreFindCart())
         {

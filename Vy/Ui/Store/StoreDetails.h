@@ -27,6 +27,8 @@ enum : uint32_t
     STORE_DETAILS_PICTURE = 1,
     STORE_DETAILS_REASON = 2,
     STORE_DETAILS_PRICE = 3,
+    STORE_DETAILS_BADGE_0 = 4, // framed badges, hidden whenever an item is shown
+    STORE_DETAILS_BADGE_1 = 5,
     STORE_DETAILS_TEXT = 6,
     STORE_DETAILS_SKILLS_BUTTON = 7,
     STORE_DETAILS_SKILL_LIST = 8,

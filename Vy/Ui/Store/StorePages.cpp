@@ -9,14 +9,17 @@
 #include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -201,7 +204,72 @@ unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned r
     return count;
 }
 
+// ---- Framed badge -------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint32_t STORE_BADGE_ART = 366331;
+constexpr float STORE_BADGE_SIDE = 128.0f;
+constexpr float STORE_BADGE_MARGIN = 5.0f;
+
+class CStoreBadge : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t param) override
+    {
+        const unsigned text = IText(m_frameId, 0x24000, 0, param ? STORE_TEXT_BADGE_1 : STORE_TEXT_BADGE_0, u"Text");
+        FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 8, 0);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        UiAddArt(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, STORE_BADGE_ART,
+                 {STORE_BADGE_SIDE, STORE_BADGE_SIDE}, {0, 0}, {STORE_BADGE_SIDE, STORE_BADGE_SIDE}, UI_ART_OP,
+                 UI_ART_FLAGS, 0);
+    }
+
+    void OnFrameQueryRect(Rect* insets) override
+    {
+        *insets = {STORE_BADGE_MARGIN, STORE_BADGE_MARGIN, STORE_BADGE_MARGIN, STORE_BADGE_MARGIN};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        if (const unsigned text = FrameGetChild(m_frameId, 0))
+            FrameSetRect(text, {STORE_BADGE_MARGIN, STORE_BADGE_MARGIN},
+                         {std::max(0.0f, layout.clientWidth - 2 * STORE_BADGE_MARGIN),
+                          std::max(0.0f, layout.clientHeight - 2 * STORE_BADGE_MARGIN)});
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = {STORE_BADGE_SIDE, STORE_BADGE_SIDE}; }
+};
+
+} // namespace
+
 // ---- Decorations --------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint32_t STORE_LOGO_ART = 134737;
+constexpr uint32_t STORE_TOP_BAR_ART = 200563;
+constexpr uint32_t STORE_CATEGORY_BAR_ART = 200548;
+constexpr uint32_t STORE_MARK_ART = 200559;
+
+// The art's region from its origin (the whole art unless a source size is given) stretched over
+// the frame.
+void IPaintArt(unsigned frameId, const FrameMsgContent& paint, uint32_t art, const Vec2& size,
+               const Vec2* source = nullptr)
+{
+    if (paint.layers & 1)
+        UiAddArt(frameId, {0, 0, paint.clientWidth, paint.clientHeight}, art, size, {0, 0}, source ? *source : size,
+                 UI_ART_OP, UI_ART_FLAGS, 0);
+}
+
+} // namespace
 
 uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
@@ -230,20 +298,41 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             IPlace(hdr.frameId, 0, 0, 0, layout.clientWidth, layout.clientHeight);
             break;
         }
+        case FRAME_MSG_PAINT:
+            IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, STORE_LOGO_ART, {512, 128});
+            break;
         default:
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+namespace
+{
+
+// A control that only shows its art stretched over its frame.
+uintptr_t IArtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t art, const Vec2& size)
 {
     if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
     {
         ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
         return 0;
     }
+    if (hdr.msgId == FRAME_MSG_PAINT)
+        IPaintArt(hdr.frameId, *(const FrameMsgContent*)wparam, art, size);
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IArtFrameProc(hdr, wparam, lparam, STORE_MARK_ART, {16, 16});
+}
+
+uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IArtFrameProc(hdr, wparam, lparam, STORE_TOP_BAR_ART, {256, 8});
 }
 
 namespace
@@ -359,6 +448,13 @@ public:
     {
         IButton(m_frameId, 0, 0, STORE_TEXT_CATEGORY_1, u"Category1");
         IButton(m_frameId, 0, 1, STORE_TEXT_CATEGORY_0, u"Category0");
+    }
+
+    // The background: the art's 256 x 66 region (two rows past its 64) over the bar.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        const Vec2 source = {256, 66};
+        IPaintArt(m_frameId, paint, STORE_CATEGORY_BAR_ART, {256, 64}, &source);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override
@@ -711,6 +807,36 @@ public:
 
 // ---- Cart list ----------------------------------------------------------------------------------
 
+constexpr uint32_t STORE_QUANTITY_CHARS = 3;
+constexpr uint32_t STORE_EDIT_MSG_MAX_COUNT = 88; // maximum count with the terminator
+constexpr float STORE_QUANTITY_WIDTH = 52.0f;
+// Child codes of a cart line's controls: line i's remove button, text, price and quantity edit.
+constexpr uint32_t LINE_REMOVE = 100, LINE_TEXT = 200, LINE_PRICE = 300, LINE_QUANTITY = 400, LINE_MARK = 500;
+constexpr float STORE_MARK_SIDE = 16.0f;
+
+// The digits of the text up to its first other character, base 10; no digit reads as 0, and a
+// number too large for the cart reads as the largest (the cart clamps it to the item's maximum).
+unsigned IReadQuantity(const char16_t* text)
+{
+    unsigned value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text)
+        value = std::min(value * 10 + (unsigned)(*text - u'0'), 100000u);
+    return value;
+}
+
+void IWriteQuantity(unsigned edit, unsigned quantity)
+{
+    char16_t text[16];
+    unsigned n = 0;
+    char digits[16];
+    const int len = snprintf(digits, sizeof(digits), "%u", quantity);
+    for (int i = 0; i < len && n + 1 < 16; ++i)
+        text[n++] = (char16_t)digits[i];
+    text[n] = 0;
+    CtlEditSetText(edit, text);
+}
+
+
 class CStoreCartList : public UiCtlInstance
 {
 public:
@@ -728,7 +854,7 @@ public:
         Rebuild();
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -742,7 +868,10 @@ public:
                 return false;
             }
             case STORE_MSG_UPDATE_IN_CART:
-                Rebuild();
+                // Only the line's quantity changed: its row is refreshed in place, so that an edit
+                // being typed into keeps its focus and caret.
+                if (wparam)
+                    Refresh(*(const uint32_t*)wparam);
                 return false;
             default:
                 return false;
@@ -751,19 +880,26 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
+        if (notify.childCode >= LINE_QUANTITY && notify.childCode < LINE_MARK)
+        {
+            if (notify.notifyId == CTL_EDIT_NOTIFY_CHANGED && !m_writing)
+                QuantityTyped(notify.childCode - LINE_QUANTITY);
+            return;
+        }
         if (notify.notifyId != 7)
             return;
         if (m_dropDown && notify.childCode == 1)
             StorePlayClick(), FrameNotifyParent(m_frameId, 85, 0, 0);
         else if (m_dropDown && notify.childCode == 2)
             StorePlayClick(), FrameNotifyParent(m_frameId, 86, 0, 0);
-        else if (notify.childCode >= 100 && notify.childCode < 200 && FrameIsEnabledInTree(m_frameId))
+        else if (notify.childCode >= LINE_REMOVE && notify.childCode < LINE_TEXT && FrameIsEnabledInTree(m_frameId))
         {
-            // A line's remove button.
-            const unsigned index = notify.childCode - 100;
+            const unsigned index = notify.childCode - LINE_REMOVE;
             CShopCart* cart = StoreFindCart();
             if (cart && index < m_items.Count() && cart->FindLine(m_items[index]) >= 0)
             {
+                IEnable(FrameGetChild(m_frameId, LINE_REMOVE + index), false);
+                IEnable(FrameGetChild(m_frameId, LINE_QUANTITY + index), false);
                 StorePlayClick();
                 cart->Remove(m_items[index]);
             }
@@ -789,13 +925,20 @@ public:
         }
         for (unsigned i = 0; i < m_items.Count(); ++i)
         {
-            const unsigned remove = FrameGetChild(m_frameId, 100 + i);
+            const unsigned remove = FrameGetChild(m_frameId, LINE_REMOVE + i);
             const float removeWidth = IMeasured(remove, 0).x + 2 * STORE_PAD;
             FrameSetRect(remove, {w - removeWidth - STORE_PAD, IFromTop(m_frameId, y, STORE_LINE + 4)},
                          {removeWidth, STORE_LINE + 4});
             const float priceX = w - removeWidth - 170;
-            IPlace(m_frameId, 300 + i, priceX, y + 2, 150, STORE_LINE);
-            IPlace(m_frameId, 200 + i, STORE_PAD, y + 2, priceX - 2 * STORE_PAD, STORE_LINE);
+            IPlace(m_frameId, LINE_PRICE + i, priceX, y + 2, 150, STORE_LINE);
+            const float editX = priceX - STORE_QUANTITY_WIDTH - STORE_PAD;
+            FrameSetRect(FrameGetChild(m_frameId, LINE_QUANTITY + i), {editX, IFromTop(m_frameId, y, STORE_LINE + 4)},
+                         {STORE_QUANTITY_WIDTH, STORE_LINE + 4});
+            FrameSetRect(FrameGetChild(m_frameId, LINE_MARK + i),
+                         {STORE_PAD, IFromTop(m_frameId, y + (STORE_LINE + 4 - STORE_MARK_SIDE) / 2, STORE_MARK_SIDE)},
+                         {STORE_MARK_SIDE, STORE_MARK_SIDE});
+            const float textX = 2 * STORE_PAD + STORE_MARK_SIDE;
+            IPlace(m_frameId, LINE_TEXT + i, textX, y + 2, std::max(0.0f, editX - textX - STORE_PAD), STORE_LINE);
             y += STORE_LINE + 8;
         }
     }
@@ -804,35 +947,84 @@ private:
     void Rebuild()
     {
         for (unsigned i = 0; i < m_items.Count(); ++i)
-            for (uint32_t base : {100u, 200u, 300u})
+            for (uint32_t base : {LINE_REMOVE, LINE_TEXT, LINE_PRICE, LINE_QUANTITY, LINE_MARK})
                 if (const unsigned child = FrameGetChild(m_frameId, base + i))
                     FrameDestroy(child);
         m_items.Clear();
         CShopCart* cart = StoreFindCart();
         if (!cart)
             return;
-        for (unsigned i = 0; i < cart->LineCount(); ++i)
+        for (unsigned i = 0; i < cart->LineCount() && LINE_REMOVE + i < LINE_TEXT; ++i)
         {
-            const StoreCartLine& line = cart->Line(i);
-            const uint32_t item = line.row->id;
+            const uint32_t item = cart->Line(i).row->id;
             m_items.Add(item);
-            IButton(m_frameId, 0, 100 + i, STORE_TEXT_REMOVE, u"Remove");
-            // The line's own text: the quantity and the name, red while the quantity is 0.
-            const uint16_t* name = TextEncodeStringArgs(34888, TEXT_PARAM_NUMBER_FIRST, line.quantity,
-                                                        TEXT_PARAM_CODED_FIRST, TextEncodeString(line.row->name), 0u);
-            const unsigned text = FrameCreate(m_frameId, 0x300, 200 + i, UiCtlTextFrameProc, (uintptr_t)name, u"Line");
-            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, line.quantity ? 0xfff0f0f0 : 0xffff0000, 0);
-            const unsigned price = IText(m_frameId, 0x8300, 300 + i, 0, u"Price");
-            StorePriceRecord record;
-            IItemPrice(*cart, item, &record);
-            StoreSetPriceText(price, record);
+            IButton(m_frameId, 0, LINE_REMOVE + i, STORE_TEXT_REMOVE, u"Remove");
+            FrameCreate(m_frameId, 0x300, LINE_TEXT + i, UiCtlTextFrameProc, 0, u"Line");
+            IText(m_frameId, 0x8300, LINE_PRICE + i, 0, u"Price");
+            const unsigned edit = FrameCreate(m_frameId, 0x300, LINE_QUANTITY + i, UiCtlEditFrameProc, 0, u"Quantity");
+            FrameSendMsg(edit, STORE_EDIT_MSG_MAX_COUNT, STORE_QUANTITY_CHARS + 1, 0);
+            FrameAddClass(edit, StoreEditFilterProc, 0);
+            FrameCreate(m_frameId, 0, LINE_MARK + i, StoreMarkProc, 0, u"Mark");
+            ShowLine(i);
         }
         IEnable(FrameGetChild(m_frameId, 1), cart->HoldsGoods());
         FrameRequestLayout(m_frameId);
     }
 
+    // Line i's text (the quantity and the name, red while the quantity is 0), price and edit.
+    void ShowLine(unsigned i)
+    {
+        CShopCart* cart = StoreFindCart();
+        if (!cart || i >= m_items.Count())
+            return;
+        const uint32_t item = m_items[i];
+        const unsigned quantity = cart->QuantityOf(item);
+        const uint16_t* name =
+            TextEncodeStringArgs(34888, TEXT_PARAM_NUMBER_FIRST, quantity, TEXT_PARAM_CODED_FIRST,
+                                 TextEncodeString(ConstStoreGetItem(item)->name), 0u);
+        const unsigned text = FrameGetChild(m_frameId, LINE_TEXT + i);
+        CtlTextSetCodedText(text, name);
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, quantity ? 0xfff0f0f0 : 0xffff0000, 0);
+        StorePriceRecord record;
+        IItemPrice(*cart, item, &record);
+        StoreSetPriceText(FrameGetChild(m_frameId, LINE_PRICE + i), record);
+        // The edit shows what the cart holds unless it already reads as that (a clamped or
+        // refused number is written back; an empty edit at 0 is left for typing).
+        const unsigned edit = FrameGetChild(m_frameId, LINE_QUANTITY + i);
+        char16_t typed[STORE_QUANTITY_CHARS + 2] = {};
+        CtlEditGetText(edit, typed, STORE_QUANTITY_CHARS + 2);
+        if (!typed[0] && quantity == 0)
+            return;
+        if (IReadQuantity(typed) != quantity || !typed[0])
+        {
+            m_writing = true;
+            IWriteQuantity(edit, quantity);
+            m_writing = false;
+        }
+    }
+
+    void Refresh(uint32_t item)
+    {
+        for (unsigned i = 0; i < m_items.Count(); ++i)
+            if (m_items[i] == item)
+                ShowLine(i);
+        if (CShopCart* cart = StoreFindCart())
+            IEnable(FrameGetChild(m_frameId, 1), cart->HoldsGoods());
+    }
+
+    void QuantityTyped(unsigned index)
+    {
+        CShopCart* cart = StoreFindCart();
+        if (!cart || index >= m_items.Count() || cart->FindLine(m_items[index]) < 0)
+            return;
+        char16_t typed[STORE_QUANTITY_CHARS + 2] = {};
+        CtlEditGetText(FrameGetChild(m_frameId, LINE_QUANTITY + index), typed, STORE_QUANTITY_CHARS + 2);
+        cart->SetQuantity(m_items[index], IReadQuantity(typed));
+    }
+
     TArray<uint32_t> m_items;
     bool m_dropDown = false;
+    bool m_writing = false;
 };
 
 // ---- Checkout page ------------------------------------------------------------------------------
@@ -982,6 +1174,22 @@ public:
 };
 
 } // namespace
+
+uintptr_t StoreEditFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CHAR && wparam)
+    {
+        const uint32_t ch = ((const FrameKeyMsg*)wparam)->key;
+        if (ch == u'<' || ch == u'>')
+            return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t StoreBadgeProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreBadge>(h, w, l);
+}
 
 uintptr_t StoreNavBarProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
 {

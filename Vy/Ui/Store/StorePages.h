@@ -21,9 +21,17 @@ uintptr_t StoreCartListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
 uintptr_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The store's 16 x 16 mark (its art stretched over the frame), beside each cart line.
+uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A product tile: the item's name, its price and a button that puts it into the cart (create
 // parameter: the store item).
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A framed badge: 128 x 128 art with one text inside 5-unit margins (create parameter 0 or 1
+// picks the text).
+uintptr_t StoreBadgeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A class stacked on an edit that swallows the characters "<" and ">" (the cart lines' quantity
+// edits carry it).
+uintptr_t StoreEditFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The cart of the store window the frame belongs to (asked with STORE_MSG_GET_CART); null
 // outside a store.
@@ -64,4 +72,6 @@ enum : uint32_t
     STORE_TEXT_LOGO = 33141,
     STORE_TEXT_WARNING = 40542,
     STORE_TEXT_CART_EMPTY = 40,
+    STORE_TEXT_BADGE_0 = 88096,
+    STORE_TEXT_BADGE_1 = 80522,
 };

@@ -176,6 +176,21 @@ TEST_F(CrPanelTest, RebuiltModeButtonsShowTheirFlagsAndOptionBNeedsChapterOne)
     });
     ASSERT_TRUE(FrameGetChild(m_panel, 0));
     ASSERT_TRUE(FrameGetChild(m_panel, 1));
+    // Each button shows its mode's icon (A icon 0, B icon 3: images 2 and 1 of the mode icons'
+    // list) in a square beside its label and carries its tooltip.
+    for (uint32_t code = 0; code < 2; ++code)
+    {
+        const unsigned button = FrameGetChild(m_panel, code);
+        EXPECT_TRUE(FrameHasTip(button)) << code;
+        const unsigned icon = FrameGetChild(button, 0);
+        ASSERT_TRUE(icon) << code;
+        const std::vector<std::string> drawn = Redraw(icon);
+        ASSERT_EQ(drawn.size(), 1u) << code;
+        EXPECT_EQ(drawn[0].rfind(code ? "image:386816:1@" : "image:386816:2@", 0), 0u) << drawn[0];
+        const Rect b = FrameGetClientRect(button), i = FrameGetClientRect(icon);
+        EXPECT_EQ(i.y1 - i.y0, i.x1 - i.x0) << code;
+        EXPECT_GT(i.x0, b.x0) << code;
+    }
     Do([&] { FrameSendMsg(FrameGetChild(m_panel, 0), CTLBTN_MSG_CLICK, 0, 0); });
     EXPECT_TRUE(CrContextTestFlags(m_context, CR_FLAG_MODE_A));
     EXPECT_EQ(CrContextGetMode(m_context), 2u);

@@ -11,6 +11,8 @@
 #include "Vy/Ui/UiGame.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Endian.h"
@@ -266,6 +268,84 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     Step();
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
     EXPECT_EQ(cart->LineCount(), 0u);
+}
+
+// A checkout line: the store's mark before its text, and its quantity edit: typed digits set the line's quantity ("<" and ">" never reach
+// the edit), a number above the item's maximum is held to it and written back, and a text without
+// digits keeps the line at 0 with its name in red, so the cart holds no goods.
+TEST_F(StoreWindowFixture, TheQuantityEditSetsTheLineClampsItAndSwallowsAngleBrackets)
+{
+    const unsigned store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart);
+    cart->Add(7);  // at most 250 units
+    cart->Add(19); // at most 4 units
+    Step();
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    // The page's size comes from the forms, which this test does not load.
+    const unsigned page = FrameGetChild(store, STORE_CHILD_CHECKOUT);
+    FrameSetRect(page, {0, 0}, {800, 600});
+    Step();
+    const unsigned list = FrameGetChild(page, 0);
+    ASSERT_TRUE(list);
+    auto edit = [&](unsigned line) { return FrameGetChild(list, 400 + line); };
+    auto editText = [&](unsigned line)
+    {
+        char16_t text[8] = {};
+        CtlEditGetText(edit(line), text, 8);
+        return std::u16string(text);
+    };
+    auto nameColor = [&](unsigned line)
+    {
+        uint32_t color = 0;
+        FrameSendMsg(FrameGetChild(list, 200 + line), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&color);
+        return color;
+    };
+    ASSERT_TRUE(edit(0) && edit(1));
+    EXPECT_EQ(editText(0), u"1");
+    // Each line starts with the store's 16 x 16 mark, left of its text.
+    for (unsigned line = 0; line < 2; ++line)
+    {
+        const unsigned mark = FrameGetChild(list, 500 + line);
+        ASSERT_TRUE(mark) << line;
+        const std::vector<std::string> drawn = Redraw(mark);
+        ASSERT_EQ(drawn.size(), 1u) << line;
+        EXPECT_EQ(drawn[0].rfind("art:200559:", 0), 0u) << drawn[0];
+        const Rect m = FrameGetClientRect(mark), text = FrameGetClientRect(FrameGetChild(list, 200 + line));
+        EXPECT_EQ(std::vector<float>({m.x1 - m.x0, m.y1 - m.y0}), std::vector<float>({16, 16})) << line;
+        EXPECT_LT(m.x1, text.x0) << line;
+    }
+
+    const struct
+    {
+        unsigned line;
+        std::u16string typed;
+        unsigned quantity;
+        std::u16string shown;
+    } cases[] = {
+        {0, u"<1>2", 12, u"12"},  // angle brackets swallowed
+        {0, u"5x7", 5, u"5x7"},   // digits up to the first other character
+        {1, u"9", 4, u"4"},       // above the maximum: held to it and written back
+        {1, u"abc", 0, u"abc"},   // no digits: 0
+    };
+    for (const auto& c : cases)
+    {
+        FrameSetFocus(edit(c.line));
+        ASSERT_EQ(FrameGetFocus(), edit(c.line));
+        CtlEditSetText(edit(c.line), u"");
+        Step();
+        KeyDown(OS_KEY_F1 + 11);
+        for (char16_t ch : c.typed)
+            Char(ch);
+        KeyUp(OS_KEY_F1 + 11);
+        Step();
+        EXPECT_EQ(cart->QuantityOf(c.line ? 19 : 7), c.quantity) << (int)c.line << " " << c.quantity;
+        EXPECT_EQ(editText(c.line), c.shown) << (int)c.line << " " << c.quantity;
+        EXPECT_EQ(nameColor(c.line), c.quantity ? 0xfff0f0f0u : 0xffff0000u) << c.quantity;
+        EXPECT_EQ(cart->LineCount(), 2u);
+    }
+    EXPECT_FALSE(cart->HoldsGoods());
 }
 
 TEST_F(StoreWindowFixture, AFailedCheckoutOpensOneBoxTheWindowsAndAnOutOfBoundsReplyFailsLikeIt)
@@ -573,3 +653,66 @@ TEST_F(StoreWindowFixture, EveryShownItemBringsItsOwnDescription)
 }
 
 } // namespace
+
+// The details page holds two framed badges (the 128 x 128 art round one text: 88096 for the first,
+// 80522 for the second); showing any item hides both.
+TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsShown)
+{
+    const unsigned details = At(StoreDetailsProc, {0, 0, 600, 500});
+    Step();
+    const uint32_t texts[2] = {88096, 80522};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const unsigned badge = FrameGetChild(details, STORE_DETAILS_BADGE_0 + i);
+        ASSERT_TRUE(badge) << i;
+        EXPECT_TRUE(FrameIsShown(badge)) << i;
+        TArray<char16_t> coded;
+        FrameSendMsg(FrameGetChild(badge, 0), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&coded);
+        const char16_t* expected = (const char16_t*)TextEncodeString(texts[i]);
+        EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(expected)) << i;
+        // At its own size the art covers the frame and the text stands 5 units inside its sides
+        // (it centres itself in the height).
+        FrameSetRect(badge, {20, 20}, FrameMeasure(badge, {600, 0}));
+        const std::vector<std::string> drawn = Redraw(badge);
+        ASSERT_EQ(drawn.size(), 1u) << i;
+        EXPECT_EQ(drawn[0].rfind("art:366331:", 0), 0u) << drawn[0];
+        const Rect outer = FrameGetClientRect(badge), inner = FrameGetClientRect(FrameGetChild(badge, 0));
+        EXPECT_EQ(outer.x1 - outer.x0, 128.0f) << i;
+        EXPECT_EQ(inner.x0 - outer.x0, 5.0f) << i;
+        EXPECT_EQ(outer.x1 - inner.x1, 5.0f) << i;
+        EXPECT_GE(inner.y0 - outer.y0, 5.0f) << i;
+        EXPECT_EQ(inner.y0 - outer.y0, outer.y1 - inner.y1) << i;
+    }
+    FrameSendMsg(details, STORE_DETAILS_MSG_SHOW, 61, 0);
+    Step();
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(details, STORE_DETAILS_BADGE_0 + i))) << i;
+}
+
+// The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art, the
+// category bar its 256 x 64 art (the logo and the category bar stand in the product states, not
+// on the start page).
+TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrames)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_STORE_CAMPAIGN);
+    const struct
+    {
+        uint32_t code;
+        const char* art;
+    } rows[] = {{STORE_CHILD_TOP_BAR, "art:200563:"}, {STORE_CHILD_LOGO, "art:134737:"},
+                {STORE_CHILD_CATEGORIES, "art:200548:"}};
+    for (const auto& row : rows)
+    {
+        const unsigned frame = FrameGetChild(store, row.code);
+        ASSERT_TRUE(frame) << row.code;
+        FrameSetRect(frame, {0, 0}, {640, 40});
+        const std::vector<std::string> drawn = Redraw(frame);
+        ASSERT_EQ(drawn.size(), 1u) << row.code;
+        EXPECT_EQ(drawn[0].rfind(row.art, 0), 0u) << drawn[0];
+        // Over the frame's whole rectangle.
+        EXPECT_NE(drawn[0].find("0,0,640,40"), std::string::npos) << drawn[0];
+    }
+}
