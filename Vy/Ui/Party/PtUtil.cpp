@@ -112,6 +112,7 @@ constexpr PtWorld s_realWorld = {
     CharCliObserveRank,
     MissionCliTeamEnumTokens,
     MissionCliTeamGetColor,
+    [](uint32_t mission, uint32_t argument) { return PartyCliEnterWait(mission, argument, 0); },
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -122,6 +122,7 @@ struct PtWorld
     void (*refreshObserved)();
     void (*teamTokens)(TArray<uint32_t>* tokens); // the match's team tokens
     uint32_t (*teamColor)(uint32_t party);          // the team's colour id, 0 none
+    int (*enterAt)(uint32_t mission, uint32_t argument); // a chosen mission
 };
 
 const PtWorld& PtWorldGet();

@@ -2,11 +2,14 @@
 #include "Vy/Ui/Party/PtWindow.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Mission/MissionCli.h"
@@ -24,6 +27,9 @@ namespace
 
 constexpr uint32_t DLG_FLAGS_GAME = 0x5B, DLG_FLAGS_OUTPOST = 0x58, DLG_FLAGS_UNAVAILABLE = 0x40;
 constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20;
+// The game map's content: a scrolling view whose page, the roster, has no styles of its own (the
+// roster hands its styles on to its entries).
+constexpr uint32_t ROSTER_VIEW_STYLES = 0x20380, ROSTER_PAGE_STYLES = 0;
 constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
@@ -163,13 +169,33 @@ public:
 
     void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Arrange(m->availableWidth, -1)}; }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
-            case PT_FORMATION_MSG_ROSTER:
+            case PT_FORMATION_MSG_PLACEMENT:
+                ASSERT_TEXT(wparam, "placement");
                 if (wparam)
-                    *(unsigned*)wparam = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER);
+                    *(uint32_t*)wparam = PtPartyWindowAvailable() ? PT_PLACEMENT_FORMATION : PT_PLACEMENT_UNAVAILABLE;
+                return false;
+            case PT_FORMATION_MSG_TO_ROSTER:
+                if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER); roster && wparam)
+                {
+                    const uintptr_t* fwd = (const uintptr_t*)wparam;
+                    FrameSendMsg(roster, (uint32_t)fwd[0], fwd[1], lparam);
+                }
+                return false;
+            case PT_FORMATION_MSG_LIST_HEIGHT:
+                if (wparam)
+                    *(float*)wparam = ListHeight();
+                return false;
+            case PT_FORMATION_MSG_ENTER_AT:
+                if (wparam)
+                    EnterAt((const uint32_t*)wparam);
+                return false;
+            case PT_FORMATION_MSG_BLOCK_ENTER:
+                m_blocked = wparam != 0;
+                RefreshEnter();
                 return false;
             case FRAME_MSG_LAYOUT:
             {
@@ -206,7 +232,32 @@ private:
             FrameShow(enter, shown);
             PtRelayoutUp(m_frameId);
         }
-        FrameEnable(enter, !m_pending);
+        FrameEnable(enter, !m_pending && !m_blocked);
+    }
+
+    // A mission chosen elsewhere (the mission selection window) is entered with its argument.
+    void EnterAt(const uint32_t* request)
+    {
+        if (request[0] >= PARTY_MISSION_NONE)
+        {
+            LogMsg(LOG_ERROR, "Party formation: no mission %u to enter", request[0]);
+            return;
+        }
+        m_pending = true;
+        m_blocked = false;
+        PtWorldGet().enterAt(request[0], request[1]);
+        RefreshEnter();
+    }
+
+    // The members' part: the roster and the invite control below it, measured without width.
+    float ListHeight() const
+    {
+        float height = 0;
+        if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER))
+            height += FrameMeasureUnbounded(roster).y;
+        if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
+            height += FrameMeasureUnbounded(invite).y + GAP;
+        return height;
     }
 
     static bool PartyCliContextGetOrNull()
@@ -321,7 +372,8 @@ private:
     }
 
     PartySelection m_selection = {};
-    bool m_pending = false;
+    bool m_pending = false; // an entry request waits for the server
+    bool m_blocked = false; // an outside window holds the enter button
 };
 
 // ---- Party window ----
@@ -341,7 +393,11 @@ public:
         if (w.observer())
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_OBSERVE, PtObserveProc, 0, nullptr);
         else if (game)
-            FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_ROSTER, PtRosterProc, 0, nullptr);
+        {
+            const CtlViewCreate page = {ROSTER_PAGE_STYLES, PtRosterProc, 0};
+            FrameCreate(m_frameId, ROSTER_VIEW_STYLES | (styles & PT_WINDOW_STYLE_COMPACT), PT_WINDOW_CHILD_ROSTER,
+                        UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        }
         else
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_FORMATION, PtFormationProc, 0, nullptr);
         Title();
@@ -357,10 +413,44 @@ public:
         m->result = {std::max(m->result.x, size.x), m->result.y + size.y};
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
+        const unsigned formation = FrameGetChild(m_frameId, PT_WINDOW_CHILD_FORMATION);
         switch (hdr.msgId)
         {
+            case PT_WINDOW_MSG_PLACEMENT:
+                ASSERT_TEXT(wparam, "placement");
+                if (!wparam)
+                    return false;
+                if (formation)
+                    FrameSendMsg(formation, PT_FORMATION_MSG_PLACEMENT, wparam, 0);
+                else
+                    *(uint32_t*)wparam = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE) ? PT_PLACEMENT_OBSERVER : PT_PLACEMENT_NONE;
+                return false;
+            case PT_WINDOW_MSG_MINIONS:
+                if (const unsigned view = FrameGetChild(m_frameId, PT_WINDOW_CHILD_ROSTER))
+                    FrameSendMsg(CtlViewGetPageFrame(view), PT_ROSTER_MSG_MINIONS, wparam, 0);
+                else if (formation)
+                {
+                    const uintptr_t fwd[2] = {PT_ROSTER_MSG_MINIONS, wparam};
+                    FrameSendMsg(formation, PT_FORMATION_MSG_TO_ROSTER, (uintptr_t)fwd, 0);
+                }
+                return false;
+            case PT_WINDOW_MSG_MISSION_CHOSEN:
+                if (formation)
+                {
+                    const uint32_t request[2] = {(uint32_t)wparam, (uint32_t)lparam};
+                    FrameSendMsg(formation, PT_FORMATION_MSG_ENTER_AT, (uintptr_t)request, 0);
+                }
+                return false;
+            case PT_WINDOW_MSG_OBSERVE_TEAM:
+                if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE); observe && wparam)
+                    FrameSendMsg(observe, PT_OBSERVE_MSG_SHOW, wparam, 0);
+                return false;
+            case PT_WINDOW_MSG_BLOCK_ENTER:
+                if (formation)
+                    FrameSendMsg(formation, PT_FORMATION_MSG_BLOCK_ENTER, wparam, 0);
+                return false;
             case FRAME_MSG_CLOSE:
                 FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_CLOSE, wparam, 0);
                 return true;
@@ -382,8 +472,16 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if ((n.childCode == PT_WINDOW_CHILD_ROSTER && n.notifyId == PT_ROSTER_NOTIFY_COUNT) ||
-                    (n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
+                if (n.childCode == PT_WINDOW_CHILD_ROSTER && n.notifyId == CTL_VIEW_NOTIFY_CONTENT_SIZE)
+                {
+                    // The roster's dirty flag says whether its lists changed.
+                    uint32_t dirty = 0;
+                    FrameSendMsg(CtlViewGetPageFrame(FrameGetChild(m_frameId, PT_WINDOW_CHILD_ROSTER)), PT_ROSTER_MSG_DIRTY,
+                                 (uintptr_t)&dirty, 0);
+                    if (dirty)
+                        Resize();
+                }
+                else if ((n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
                     (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_CHANGED))
                     Resize();
                 else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_TEAM)

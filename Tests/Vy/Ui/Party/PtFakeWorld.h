@@ -170,6 +170,11 @@ inline const PtWorld kWorld = {
                 return c;
         return 0u;
     },
+    [](uint32_t mission, uint32_t argument)
+    {
+        s_requests.push_back("enter-at " + std::to_string(mission) + " " + std::to_string(argument));
+        return 1;
+    },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
