@@ -227,12 +227,35 @@ private:
         if (!enter)
             return;
         const bool shown = PtWorldGet().leader() && !PartyCliContextGetOrNull();
+        if (shown)
+        {
+            const PtWorld& w = PtWorldGet();
+            const uint32_t caption = PtEnterCaption(w.missionFlags(), w.missionType(), PtIsMatchTypeOutpost());
+            if (caption != m_caption)
+            {
+                m_caption = caption;
+                CtlBtnSetCodedText(enter, TextEncodeString(caption));
+            }
+        }
         if (shown != FrameIsShown(enter))
         {
             FrameShow(enter, shown);
             PtRelayoutUp(m_frameId);
         }
         FrameEnable(enter, !m_pending && !m_blocked);
+    }
+
+    // The enter button's request: in a match-type outpost the party's lock, elsewhere the current
+    // mission.
+    static bool Enter()
+    {
+        const PtWorld& w = PtWorldGet();
+        switch (PtEnterRequestFor(PtIsMatchTypeOutpost(), w.locked()))
+        {
+            case PT_ENTER_LOCK: return w.requestLock() != 0;
+            case PT_ENTER_UNLOCK: return w.requestUnlock() != 0;
+            default: return w.enter() != 0;
+        }
     }
 
     // A mission chosen elsewhere (the mission selection window) is entered with its argument.
@@ -319,7 +342,7 @@ private:
                     FrameNotifyParent(m_frameId, 9, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtWorldGet().enter())
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK && Enter())
                 {
                     m_pending = true;
                     RefreshEnter();
@@ -374,6 +397,7 @@ private:
     PartySelection m_selection = {};
     bool m_pending = false; // an entry request waits for the server
     bool m_blocked = false; // an outside window holds the enter button
+    uint32_t m_caption = TEXT_ENTER;
 };
 
 // ---- Party window ----

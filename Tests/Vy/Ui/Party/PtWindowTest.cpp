@@ -279,3 +279,31 @@ TEST_F(PtWindowTest, TheGameViewsMessagesReachTheContent)
         Step();
     }
 }
+
+// The enter button asks for the current mission in an outpost, for the party's lock in a
+// match-type outpost and for the unlock while locked; a request waits for its answer.
+TEST_F(PtWindowTest, TheEnterButtonAsksByTheKindOfOutpost)
+{
+    s_own.players = {{1, 0, 1}};
+    struct Case
+    {
+        uint32_t type;
+        bool locked;
+        const char* request;
+    };
+    const Case cases[] = {{0, false, "enter 1"}, {4, false, "lock 1"}, {15, true, "unlock 0"}};
+    for (const Case& c : cases)
+    {
+        s_type = c.type, s_locked = c.locked;
+        const unsigned window = At(PtFrameProc, {900, 100, 1100, 400}, 0, 0, 70 + c.type);
+        Steps(2);
+        const unsigned enter = FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_ENTER);
+        ClickOn(enter);
+        EXPECT_EQ(ITakeRequests(), std::vector<std::string>{c.request}) << c.type;
+        EXPECT_FALSE(FrameIsEnabled(enter));
+        ClickOn(enter);
+        EXPECT_TRUE(ITakeRequests().empty());
+        FrameDestroy(window);
+        Step();
+    }
+}
