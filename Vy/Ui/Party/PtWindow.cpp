@@ -1,6 +1,7 @@
 // The party window, the formation panel and the invite control.
 #include "Vy/Ui/Party/PtWindow.h"
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
@@ -16,6 +17,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Party/PtJoin.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtObserve.h"
 #include "Vy/Ui/Party/PtRoster.h"
@@ -159,6 +161,15 @@ public:
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+        {
+            // Hidden until a party invites ours (its notification 7); shown at once when some
+            // already have.
+            const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_JOIN, PtJoinProc, 0, nullptr);
+            TArray<uint32_t> inviting;
+            PtWorldGet().invites(true, &inviting);
+            FrameShow(join, inviting.Count() != 0);
+        }
         PtSubscribeComposition(m_frameId);
         FrameRegisterMsg(m_frameId, PARTY_MSG_LEADER);
         FrameRegisterMsg(m_frameId, PARTY_MSG_OWN_PARTY);
@@ -176,7 +187,9 @@ public:
             case PT_FORMATION_MSG_PLACEMENT:
                 ASSERT_TEXT(wparam, "placement");
                 if (wparam)
-                    *(uint32_t*)wparam = PtPartyWindowAvailable() ? PT_PLACEMENT_FORMATION : PT_PLACEMENT_UNAVAILABLE;
+                    *(uint32_t*)wparam = !PtPartyWindowAvailable() ? PT_PLACEMENT_UNAVAILABLE
+                                         : JoinShown()         ? PT_PLACEMENT_JOIN
+                                                               : PT_PLACEMENT_FORMATION;
                 return false;
             case PT_FORMATION_MSG_TO_ROSTER:
                 if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER); roster && wparam)
@@ -328,10 +341,28 @@ private:
         RefreshButtons();
     }
 
+    bool JoinShown() const
+    {
+        const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+        return join && FrameIsShown(join);
+    }
+
     void OnNotify(const FrameNotifyMsg& n)
     {
         switch (n.childCode)
         {
+            case PT_FORMATION_CHILD_JOIN:
+                if (n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
+                {
+                    const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+                    FrameShow(join, n.wparam != 0);
+                    PtRelayoutUp(m_frameId);
+                    Vec2 size = {};
+                    FrameGetMetrics(m_frameId, nullptr, &size, nullptr, nullptr);
+                    const float height = n.wparam ? FrameMeasure(join, {size.x, 0}).y : 0;
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_JOIN, (uintptr_t)MathRoundF(height), 0);
+                }
+                break;
             case PT_FORMATION_CHILD_ROSTER:
                 if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.wparam)
                 {
@@ -364,11 +395,20 @@ private:
         }
     }
 
-    // The buttons stack upward from the bottom edge, centred; the invite control sits above them
-    // and the roster fills the rest. height < 0 only measures.
+    // The join panel, when shown, lies along the bottom edge; the buttons stack upward above it,
+    // centred; the invite control sits above them and the roster fills the rest. height < 0 only
+    // measures.
     float Arrange(float width, float height)
     {
         float bottom = 0;
+        if (JoinShown())
+        {
+            const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+            const float h = FrameMeasure(join, {width, 0}).y;
+            if (height >= 0)
+                FrameSetRect(join, {0, GAP}, {width, h});
+            bottom += h + 2 * GAP;
+        }
         for (const uint32_t code : {PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
         {
             const unsigned button = FrameGetChild(m_frameId, code);

@@ -48,6 +48,7 @@ enum : uint32_t
     PT_PLACEMENT_OBSERVER = 1,
     PT_PLACEMENT_FORMATION = 2,
     PT_PLACEMENT_UNAVAILABLE = 3,
+    PT_PLACEMENT_JOIN = 4, // the formation panel shows its join panel
 };
 
 // A question the window asks its parent to confirm: {question, confirm caption, cancel caption}
@@ -71,9 +72,11 @@ enum : uint32_t
     PT_FORMATION_CHILD_ENTER = 0,
     PT_FORMATION_CHILD_REMOVE = 1,
     PT_FORMATION_CHILD_LEAVE = 2,
+    PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
     PT_FORMATION_CHILD_ROSTER = 8,
     PT_FORMATION_CHILD_INVITE = 9,
-    PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION or _UNAVAILABLE
+    PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION, _JOIN or _UNAVAILABLE
+    PT_FORMATION_NOTIFY_JOIN = 8,      // {height}: the join panel was shown (its height) or hidden (0)
     PT_FORMATION_MSG_TO_ROSTER = 85,   // {message, wparam}, lparam: sent on to the roster
     PT_FORMATION_MSG_LIST_HEIGHT = 86, // out float*: roster and invite control, measured without width
     PT_FORMATION_MSG_ENTER_AT = 87,    // const uint32_t* {mission, argument}

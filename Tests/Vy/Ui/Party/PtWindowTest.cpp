@@ -307,3 +307,43 @@ TEST_F(PtWindowTest, TheEnterButtonAsksByTheKindOfOutpost)
         Step();
     }
 }
+
+// Parties that invite ours show the join panel along the formation panel's bottom, below the
+// buttons and the roster, and the placement code says so; the last one leaving hides it.
+TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
+{
+    s_own.players = {{1, 0, 1}};
+    const unsigned window = At(PtFrameProc, {900, 100, 1100, 500}, 0, 0, 80);
+    Steps(2);
+    const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
+    const unsigned join = FrameGetChild(formation, PT_FORMATION_CHILD_JOIN);
+    ASSERT_TRUE(join);
+    const auto placement = [&]
+    {
+        uint32_t code = 9;
+        FrameSendMsg(window, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&code, 0);
+        return code;
+    };
+    EXPECT_FALSE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
+
+    s_invitesIn = {5};
+    Broadcast(PT_MSG_INVITE_IN_ADDED, 5);
+    Steps(2);
+    EXPECT_TRUE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_JOIN);
+    const Rect panel = FrameGetOuterRect(join);
+    const Rect roster = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER));
+    const Rect leave = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_REMOVE));
+    EXPECT_GT(panel.y1 - panel.y0, 20);
+    // Upward from the window's bottom edge: the join panel, the buttons, the roster.
+    EXPECT_GE(roster.y0, leave.y1);
+    EXPECT_GE(leave.y0, panel.y1);
+    EXPECT_GE(panel.y0, FrameGetOuterRect(window).y0);
+
+    s_invitesIn.clear();
+    Broadcast(PT_MSG_INVITE_REMOVED, 5, 0);
+    Steps(2);
+    EXPECT_FALSE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
+}
