@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 else
                     IBroadcast(PARTY_MSG_JOIN_ANSWER, r.Byte(), 8);
-                ICheck(placement <= PT_PLACEMENT_UNAVAILABLE);
+                ICheck(placement <= PT_PLACEMENT_JOIN);
                 ITakeRequests();
                 break;
             }

@@ -18,6 +18,19 @@ namespace
 class PtWindowTest : public PtFixture
 {
 protected:
+    // A party window at the right of the screen as the fake world stands, and the enter button of
+    // its formation panel.
+    unsigned Open(uint32_t code)
+    {
+        const unsigned window = At(PtFrameProc, {900, 100, 1100, 400}, 0, 0, code);
+        Steps(2);
+        return window;
+    }
+    static unsigned EnterButton(unsigned window)
+    {
+        return FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_ENTER);
+    }
+
     static std::u16string Coded(const uint16_t* coded)
     {
         std::u16string out;
@@ -224,9 +237,8 @@ TEST_F(PtWindowTest, PlayersOfTheFormationPanelStandOneAboveTheOther)
 TEST_F(PtWindowTest, TheGameViewsMessagesReachTheContent)
 {
     s_own.players = {{1, 0, 1}};
-    const unsigned window = At(PtFrameProc, {900, 100, 1100, 400}, 0, 0, 60);
-    Steps(2);
-    const unsigned enter = FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_ENTER);
+    const unsigned window = Open(60);
+    const unsigned enter = EnterButton(window);
     ASSERT_TRUE(enter);
     const auto enabled = [&] { Step(); return FrameIsEnabled(enter); };
     EXPECT_TRUE(enabled());
@@ -295,9 +307,8 @@ TEST_F(PtWindowTest, TheEnterButtonAsksByTheKindOfOutpost)
     for (const Case& c : cases)
     {
         s_type = c.type, s_locked = c.locked;
-        const unsigned window = At(PtFrameProc, {900, 100, 1100, 400}, 0, 0, 70 + c.type);
-        Steps(2);
-        const unsigned enter = FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_ENTER);
+        const unsigned window = Open(70 + c.type);
+        const unsigned enter = EnterButton(window);
         ClickOn(enter);
         EXPECT_EQ(ITakeRequests(), std::vector<std::string>{c.request}) << c.type;
         EXPECT_FALSE(FrameIsEnabled(enter));
@@ -313,8 +324,7 @@ TEST_F(PtWindowTest, TheEnterButtonAsksByTheKindOfOutpost)
 TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
 {
     s_own.players = {{1, 0, 1}};
-    const unsigned window = At(PtFrameProc, {900, 100, 1100, 500}, 0, 0, 80);
-    Steps(2);
+    const unsigned window = Open(80);
     const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
     const unsigned join = FrameGetChild(formation, PT_FORMATION_CHILD_JOIN);
     ASSERT_TRUE(join);
