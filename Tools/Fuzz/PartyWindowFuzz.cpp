@@ -2,8 +2,11 @@
 // views (players, heroes, henchmen and team agents joining and leaving the own party or another,
 // invitations arriving and going, party search listings added, changed, moved between categories
 // and removed, requests between them and the own listing, a new own listing), with the language
-// filter's settings changed and the assist and commander buttons flipped between them. The views
-// are the own party's roster, the listings page and the two buttons, all on fake worlds.
+// filter's settings changed and the assist and commander buttons flipped between them, and the
+// game view's messages to a party window in an outpost or a game map (a chosen mission, the enter
+// button held and released, the minion roster, the placement, the invite hotkey). The views are
+// the own party's roster, the party window, the listings page and the two buttons, all on fake
+// worlds.
 // Nothing may read out of bounds, assert, leak or hang; the listings page's categories never count
 // more shown rows than rows, and its selection is always a listed listing or none.
 #include "Tools/Fuzz/FuzzBytes.h"
@@ -15,6 +18,7 @@
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtRoster.h"
 #include "Vy/Ui/Party/PtSearch.h"
+#include "Vy/Ui/Party/PtWindow.h"
 
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlList.h"
@@ -113,11 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameSetRect(commander, {0, 600}, {20, 20});
     const unsigned assist = FrameCreate(0, 0, 4, PtAssistButtonProc, 0, nullptr);
     FrameSetRect(assist, {40, 600}, {32, 16});
+    s_map = size % 2; // an outpost's formation panel or a game map's roster view
+    const unsigned window = FrameCreate(0, 0x20, 5, PtFrameProc, 0, nullptr);
+    FrameSetRect(window, {960, 0}, {200, 300});
     IPump();
     unsigned ops = 0;
     while (r.More() && ops++ < 96)
     {
-        const uint8_t op = r.Byte() % 16;
+        const uint8_t op = r.Byte() % 17;
         const uint32_t party = r.Byte() % 4 == 0 ? r.Byte() % 3 : 0;
         const uint32_t id = r.Byte() % 24;
         switch (op)
@@ -222,6 +229,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FrameSendMsg(assist, PT_ASSIST_MSG_SET_RIGHT + (r.Byte() & 1), r.Byte() & 1, 0);
                 FrameSendMsg(commander, 85, r.Byte() & 1, 0);
                 break;
+            case 15:
+            {
+                // What the game view sends the party window.
+                const uint8_t what = r.Byte() % 6;
+                const uint32_t value = r.Byte() & 1 ? r.Word() : r.Byte() % 2;
+                uint32_t placement = 0;
+                if (what == 0)
+                    FrameSendMsg(window, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&placement, 0);
+                else if (what == 1)
+                    FrameSendMsg(window, PT_WINDOW_MSG_MINIONS, value, 0);
+                else if (what == 2)
+                    FrameSendMsg(window, PT_WINDOW_MSG_MISSION_CHOSEN, value, r.Byte());
+                else if (what == 3)
+                    FrameSendMsg(window, PT_WINDOW_MSG_BLOCK_ENTER, value, 0);
+                else if (what == 4)
+                {
+                    s_target = id ? 100 + id : 0;
+                    FrameSendMsg(window, PT_WINDOW_MSG_TARGET, 0, 0);
+                }
+                else
+                    IBroadcast(PARTY_MSG_JOIN_ANSWER, r.Byte(), 8);
+                ICheck(placement <= PT_PLACEMENT_JOIN);
+                ITakeRequests();
+                break;
+            }
             default:
                 IPump();
                 ICheckPage(page);
@@ -234,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameDestroy(roster);
     FrameDestroy(commander);
     FrameDestroy(assist);
+    FrameDestroy(window);
     IPump();
     PrefResetForTests();
     return 0;

@@ -427,7 +427,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (!m_players.count(conn))
         return false;
     m_players[conn].entered = true;
-    PartyEnter(conn);
+    // The others learn the newcomer (its name) before they find it in their party: a roster entry
+    // reads the player's name when it is made.
     for (const Player& other : others)
     {
         const auto there = std::find_if(m_players.begin(), m_players.end(),
@@ -444,6 +445,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
                     m_send(otherConn, id, values);
         }
     }
+    if (m_players.count(conn))
+        PartyEnter(conn);
     if (m_players.count(conn))
         EffectsEnter(conn);
     if (m_players.count(conn))

@@ -45,13 +45,13 @@ struct ITourn
     uint32_t id, type, nameText, description;
     int32_t startOffset, endOffset, nextOffset; // seconds from now
     uint32_t rounds, roundKind, round;
-    uint32_t entry[2];
+    uint32_t entry[2]; // the entry line's range, smallest first: "Parties of 2 to 8 players"
     uint32_t extraCount, ticketCount, ticketType;
     uint32_t instances, period;
 };
 constexpr ITourn s_tourns[] = {
-    {5, 0, 99700, 99702, -3600, 7200, 600, 4, 1, 2, {8, 2}, 3, 1, 0, 3, 2},
-    {8, 1, 99701, kNoDescription, 86400, 172800, 86400, 0, 0, 0, {16, 4}, 0, 2, 0, 2, 1},
+    {5, 0, 99700, 99702, -3600, 7200, 600, 4, 1, 2, {2, 8}, 3, 1, 0, 3, 2},
+    {8, 1, 99701, kNoDescription, 86400, 172800, 86400, 0, 0, 0, {4, 16}, 0, 2, 0, 2, 1},
 };
 
 struct IParty

@@ -112,6 +112,10 @@ constexpr PtWorld s_realWorld = {
     CharCliObserveRank,
     MissionCliTeamEnumTokens,
     MissionCliTeamGetColor,
+    [](uint32_t mission, uint32_t argument) { return PartyCliEnterWait(mission, argument, 0); },
+    [] { return PartyCliIsLocked() != 0; },
+    PartyCliRequestLock,
+    PartyCliRequestUnlock,
 };
 
 const PtWorld* s_world = &s_realWorld;
@@ -213,6 +217,23 @@ bool PtIsMatchTypeOutpost()
 {
     const uint32_t type = s_world->missionType();
     return (type == 4 || type == 15) && s_world->map() == MISSION_MAP_OUTPOST;
+}
+
+uint32_t PtEnterCaption(uint32_t flags, uint32_t type, bool matchOutpost)
+{
+    constexpr uint32_t FLAG_START = 0x100000, FLAG_ALT_CAPTION = 0x40000;
+    if (flags & FLAG_START)
+        return 1214;
+    if (!matchOutpost)
+        return type == 9 ? 36701 : (flags & FLAG_ALT_CAPTION) ? 31436 : 31437;
+    return type == 15 ? 61768 : 61767;
+}
+
+PtEnterRequest PtEnterRequestFor(bool matchOutpost, bool locked)
+{
+    if (!matchOutpost)
+        return PT_ENTER_MISSION;
+    return locked ? PT_ENTER_UNLOCK : PT_ENTER_LOCK;
 }
 
 unsigned PtPartyMemberCountNoHenchmen(uint32_t party)

@@ -122,6 +122,10 @@ struct PtWorld
     void (*refreshObserved)();
     void (*teamTokens)(TArray<uint32_t>* tokens); // the match's team tokens
     uint32_t (*teamColor)(uint32_t party);          // the team's colour id, 0 none
+    int (*enterAt)(uint32_t mission, uint32_t argument); // a chosen mission
+    bool (*locked)(); // the party is locked for a match
+    int (*requestLock)();
+    int (*requestUnlock)();
 };
 
 const PtWorld& PtWorldGet();
@@ -137,6 +141,19 @@ bool PtSelectionRemove(const PartySelection& selection);
 bool PtTerritoryIsTwo();
 bool PtMissionCanEnter();
 bool PtIsMatchTypeOutpost();
+
+// The enter button's caption: by the mission's flags word and map type, and whether the current
+// map is a match-type outpost.
+uint32_t PtEnterCaption(uint32_t flags, uint32_t type, bool matchOutpost);
+// What the enter button asks: a match-type outpost locks the party for a match (or unlocks it);
+// elsewhere the party enters the current mission.
+enum PtEnterRequest : uint32_t
+{
+    PT_ENTER_MISSION = 0,
+    PT_ENTER_LOCK = 1,
+    PT_ENTER_UNLOCK = 2,
+};
+PtEnterRequest PtEnterRequestFor(bool matchOutpost, bool locked);
 unsigned PtPartyMemberCount(uint32_t party);
 unsigned PtPartyMemberCountNoHenchmen(uint32_t party);
 unsigned PtMissionPartySize();

@@ -1,18 +1,23 @@
 // The party window, the formation panel and the invite control.
 #include "Vy/Ui/Party/PtWindow.h"
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Party/PtJoin.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtObserve.h"
 #include "Vy/Ui/Party/PtRoster.h"
@@ -24,6 +29,9 @@ namespace
 
 constexpr uint32_t DLG_FLAGS_GAME = 0x5B, DLG_FLAGS_OUTPOST = 0x58, DLG_FLAGS_UNAVAILABLE = 0x40;
 constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20;
+// The game map's content: a scrolling view whose page, the roster, has no styles of its own (the
+// roster hands its styles on to its entries).
+constexpr uint32_t ROSTER_VIEW_STYLES = 0x20380, ROSTER_PAGE_STYLES = 0;
 constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
@@ -153,6 +161,15 @@ public:
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+        {
+            // Hidden until a party invites ours (its notification 7); shown at once when some
+            // already have.
+            const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_JOIN, PtJoinProc, 0, nullptr);
+            TArray<uint32_t> inviting;
+            PtWorldGet().invites(true, &inviting);
+            FrameShow(join, inviting.Count() != 0);
+        }
         PtSubscribeComposition(m_frameId);
         FrameRegisterMsg(m_frameId, PARTY_MSG_LEADER);
         FrameRegisterMsg(m_frameId, PARTY_MSG_OWN_PARTY);
@@ -163,13 +180,35 @@ public:
 
     void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Arrange(m->availableWidth, -1)}; }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
-            case PT_FORMATION_MSG_ROSTER:
+            case PT_FORMATION_MSG_PLACEMENT:
+                ASSERT_TEXT(wparam, "placement");
                 if (wparam)
-                    *(unsigned*)wparam = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER);
+                    *(uint32_t*)wparam = !PtPartyWindowAvailable() ? PT_PLACEMENT_UNAVAILABLE
+                                         : JoinShown()         ? PT_PLACEMENT_JOIN
+                                                               : PT_PLACEMENT_FORMATION;
+                return false;
+            case PT_FORMATION_MSG_TO_ROSTER:
+                if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER); roster && wparam)
+                {
+                    const uintptr_t* fwd = (const uintptr_t*)wparam;
+                    FrameSendMsg(roster, (uint32_t)fwd[0], fwd[1], lparam);
+                }
+                return false;
+            case PT_FORMATION_MSG_LIST_HEIGHT:
+                if (wparam)
+                    *(float*)wparam = ListHeight();
+                return false;
+            case PT_FORMATION_MSG_ENTER_AT:
+                if (wparam)
+                    EnterAt((const uint32_t*)wparam);
+                return false;
+            case PT_FORMATION_MSG_BLOCK_ENTER:
+                m_blocked = wparam != 0;
+                RefreshEnter();
                 return false;
             case FRAME_MSG_LAYOUT:
             {
@@ -201,12 +240,60 @@ private:
         if (!enter)
             return;
         const bool shown = PtWorldGet().leader() && !PartyCliContextGetOrNull();
+        if (shown)
+        {
+            const PtWorld& w = PtWorldGet();
+            const uint32_t caption = PtEnterCaption(w.missionFlags(), w.missionType(), PtIsMatchTypeOutpost());
+            if (caption != m_caption)
+            {
+                m_caption = caption;
+                CtlBtnSetCodedText(enter, TextEncodeString(caption));
+            }
+        }
         if (shown != FrameIsShown(enter))
         {
             FrameShow(enter, shown);
             PtRelayoutUp(m_frameId);
         }
-        FrameEnable(enter, !m_pending);
+        FrameEnable(enter, !m_pending && !m_blocked);
+    }
+
+    // The enter button's request: in a match-type outpost the party's lock, elsewhere the current
+    // mission.
+    static bool Enter()
+    {
+        const PtWorld& w = PtWorldGet();
+        switch (PtEnterRequestFor(PtIsMatchTypeOutpost(), w.locked()))
+        {
+            case PT_ENTER_LOCK: return w.requestLock() != 0;
+            case PT_ENTER_UNLOCK: return w.requestUnlock() != 0;
+            default: return w.enter() != 0;
+        }
+    }
+
+    // A mission chosen elsewhere (the mission selection window) is entered with its argument.
+    void EnterAt(const uint32_t* request)
+    {
+        if (request[0] >= PARTY_MISSION_NONE)
+        {
+            LogMsg(LOG_ERROR, "Party formation: no mission %u to enter", request[0]);
+            return;
+        }
+        m_pending = true;
+        m_blocked = false;
+        PtWorldGet().enterAt(request[0], request[1]);
+        RefreshEnter();
+    }
+
+    // The members' part: the roster and the invite control below it, measured without width.
+    float ListHeight() const
+    {
+        float height = 0;
+        if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER))
+            height += FrameMeasureUnbounded(roster).y;
+        if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
+            height += FrameMeasureUnbounded(invite).y + GAP;
+        return height;
     }
 
     static bool PartyCliContextGetOrNull()
@@ -254,10 +341,28 @@ private:
         RefreshButtons();
     }
 
+    bool JoinShown() const
+    {
+        const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+        return join && FrameIsShown(join);
+    }
+
     void OnNotify(const FrameNotifyMsg& n)
     {
         switch (n.childCode)
         {
+            case PT_FORMATION_CHILD_JOIN:
+                if (n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
+                {
+                    const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+                    FrameShow(join, n.wparam != 0);
+                    PtRelayoutUp(m_frameId);
+                    Vec2 size = {};
+                    FrameGetMetrics(m_frameId, nullptr, &size, nullptr, nullptr);
+                    const float height = n.wparam ? FrameMeasure(join, {size.x, 0}).y : 0;
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_JOIN, (uintptr_t)MathRoundF(height), 0);
+                }
+                break;
             case PT_FORMATION_CHILD_ROSTER:
                 if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.wparam)
                 {
@@ -268,7 +373,7 @@ private:
                     FrameNotifyParent(m_frameId, 9, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtWorldGet().enter())
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK && Enter())
                 {
                     m_pending = true;
                     RefreshEnter();
@@ -290,11 +395,20 @@ private:
         }
     }
 
-    // The buttons stack upward from the bottom edge, centred; the invite control sits above them
-    // and the roster fills the rest. height < 0 only measures.
+    // The join panel, when shown, lies along the bottom edge; the buttons stack upward above it,
+    // centred; the invite control sits above them and the roster fills the rest. height < 0 only
+    // measures.
     float Arrange(float width, float height)
     {
         float bottom = 0;
+        if (JoinShown())
+        {
+            const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+            const float h = FrameMeasure(join, {width, 0}).y;
+            if (height >= 0)
+                FrameSetRect(join, {0, GAP}, {width, h});
+            bottom += h + 2 * GAP;
+        }
         for (const uint32_t code : {PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
@@ -321,7 +435,9 @@ private:
     }
 
     PartySelection m_selection = {};
-    bool m_pending = false;
+    bool m_pending = false; // an entry request waits for the server
+    bool m_blocked = false; // an outside window holds the enter button
+    uint32_t m_caption = TEXT_ENTER;
 };
 
 // ---- Party window ----
@@ -341,7 +457,11 @@ public:
         if (w.observer())
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_OBSERVE, PtObserveProc, 0, nullptr);
         else if (game)
-            FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_ROSTER, PtRosterProc, 0, nullptr);
+        {
+            const CtlViewCreate page = {ROSTER_PAGE_STYLES, PtRosterProc, 0};
+            FrameCreate(m_frameId, ROSTER_VIEW_STYLES | (styles & PT_WINDOW_STYLE_COMPACT), PT_WINDOW_CHILD_ROSTER,
+                        UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        }
         else
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_FORMATION, PtFormationProc, 0, nullptr);
         Title();
@@ -357,10 +477,44 @@ public:
         m->result = {std::max(m->result.x, size.x), m->result.y + size.y};
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
+        const unsigned formation = FrameGetChild(m_frameId, PT_WINDOW_CHILD_FORMATION);
         switch (hdr.msgId)
         {
+            case PT_WINDOW_MSG_PLACEMENT:
+                ASSERT_TEXT(wparam, "placement");
+                if (!wparam)
+                    return false;
+                if (formation)
+                    FrameSendMsg(formation, PT_FORMATION_MSG_PLACEMENT, wparam, 0);
+                else
+                    *(uint32_t*)wparam = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE) ? PT_PLACEMENT_OBSERVER : PT_PLACEMENT_NONE;
+                return false;
+            case PT_WINDOW_MSG_MINIONS:
+                if (const unsigned view = FrameGetChild(m_frameId, PT_WINDOW_CHILD_ROSTER))
+                    FrameSendMsg(CtlViewGetPageFrame(view), PT_ROSTER_MSG_MINIONS, wparam, 0);
+                else if (formation)
+                {
+                    const uintptr_t fwd[2] = {PT_ROSTER_MSG_MINIONS, wparam};
+                    FrameSendMsg(formation, PT_FORMATION_MSG_TO_ROSTER, (uintptr_t)fwd, 0);
+                }
+                return false;
+            case PT_WINDOW_MSG_MISSION_CHOSEN:
+                if (formation)
+                {
+                    const uint32_t request[2] = {(uint32_t)wparam, (uint32_t)lparam};
+                    FrameSendMsg(formation, PT_FORMATION_MSG_ENTER_AT, (uintptr_t)request, 0);
+                }
+                return false;
+            case PT_WINDOW_MSG_OBSERVE_TEAM:
+                if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE); observe && wparam)
+                    FrameSendMsg(observe, PT_OBSERVE_MSG_SHOW, wparam, 0);
+                return false;
+            case PT_WINDOW_MSG_BLOCK_ENTER:
+                if (formation)
+                    FrameSendMsg(formation, PT_FORMATION_MSG_BLOCK_ENTER, wparam, 0);
+                return false;
             case FRAME_MSG_CLOSE:
                 FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_CLOSE, wparam, 0);
                 return true;
@@ -382,8 +536,16 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if ((n.childCode == PT_WINDOW_CHILD_ROSTER && n.notifyId == PT_ROSTER_NOTIFY_COUNT) ||
-                    (n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
+                if (n.childCode == PT_WINDOW_CHILD_ROSTER && n.notifyId == CTL_VIEW_NOTIFY_CONTENT_SIZE)
+                {
+                    // The roster's dirty flag says whether its lists changed.
+                    uint32_t dirty = 0;
+                    FrameSendMsg(CtlViewGetPageFrame(FrameGetChild(m_frameId, PT_WINDOW_CHILD_ROSTER)), PT_ROSTER_MSG_DIRTY,
+                                 (uintptr_t)&dirty, 0);
+                    if (dirty)
+                        Resize();
+                }
+                else if ((n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
                     (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_CHANGED))
                     Resize();
                 else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_TEAM)

@@ -5,8 +5,15 @@
 //
 // Party window messages: PT_WINDOW_MSG_TARGET (invite or remove the current target: notification
 // 10 to the parent with a PtConfirm record), PT_WINDOW_MSG_CONFIRMED (PtConfirm::action carried
-// out), PT_WINDOW_MSG_SIZE (out Vec2*: the preferred size). Notifications to the parent: 7 {veto
-// pointer} close request, 10 {PtConfirm*} a question to confirm.
+// out), PT_WINDOW_MSG_PLACEMENT, PT_WINDOW_MSG_SIZE (out Vec2*: the preferred size), and those the
+// window hands to its content: the minion roster (88), a mission chosen in the mission selection
+// window (89, the game view's two words), the team to observe (90) and the enter button held
+// while the mission selection window is open (91). Notifications to the parent: 7 {veto pointer}
+// close request, 10 {PtConfirm*} a question to confirm.
+//
+// The formation panel's enter button is disabled while an entry request waits for the server's
+// answer or while something outside holds it (PT_FORMATION_MSG_BLOCK_ENTER); entering a chosen
+// mission releases the hold.
 //
 // The invite control: a name box and an invite button. A typed name is invited by name; without
 // one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by player id, a
@@ -21,16 +28,27 @@ enum : uint32_t
 {
     PT_WINDOW_MSG_TARGET = 84,
     PT_WINDOW_MSG_CONFIRMED = 85,
+    PT_WINDOW_MSG_PLACEMENT = 86, // out uint32_t*: PT_PLACEMENT_*
     PT_WINDOW_MSG_SIZE = 87,
+    PT_WINDOW_MSG_MINIONS = 88,        // {flag}: the minion roster under the own party's roster
+    PT_WINDOW_MSG_MISSION_CHOSEN = 89, // {mission, argument}: enter that mission
+    PT_WINDOW_MSG_OBSERVE_TEAM = 90,   // {const PtObserveRequest*}: show that team
+    PT_WINDOW_MSG_BLOCK_ENTER = 91,    // {flag}: the enter button is held while set
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
     PT_WINDOW_STYLE_COMPACT = 0x1000,
-    PT_WINDOW_CHILD_ROSTER = 0,
+    PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster
     PT_WINDOW_CHILD_FORMATION = 1,
     PT_WINDOW_CHILD_OBSERVE = 2, // while observing: the observer party panel (PtObserve.h)
     PT_WINDOW_NOTIFY_OBSERVE = 8, // {const PtObserveRequest*}: the selected team in a window of its own
     PT_CONFIRM_INVITE = 1,
     PT_CONFIRM_REMOVE = 2,
+    // Where the party window may go (PT_WINDOW_MSG_PLACEMENT).
+    PT_PLACEMENT_NONE = 0,
+    PT_PLACEMENT_OBSERVER = 1,
+    PT_PLACEMENT_FORMATION = 2,
+    PT_PLACEMENT_UNAVAILABLE = 3,
+    PT_PLACEMENT_JOIN = 4, // the formation panel shows its join panel
 };
 
 // A question the window asks its parent to confirm: {question, confirm caption, cancel caption}
@@ -54,9 +72,15 @@ enum : uint32_t
     PT_FORMATION_CHILD_ENTER = 0,
     PT_FORMATION_CHILD_REMOVE = 1,
     PT_FORMATION_CHILD_LEAVE = 2,
+    PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
     PT_FORMATION_CHILD_ROSTER = 8,
     PT_FORMATION_CHILD_INVITE = 9,
-    PT_FORMATION_MSG_ROSTER = 85, // out unsigned*: the roster frame
+    PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION, _JOIN or _UNAVAILABLE
+    PT_FORMATION_NOTIFY_JOIN = 8,      // {height}: the join panel was shown (its height) or hidden (0)
+    PT_FORMATION_MSG_TO_ROSTER = 85,   // {message, wparam}, lparam: sent on to the roster
+    PT_FORMATION_MSG_LIST_HEIGHT = 86, // out float*: roster and invite control, measured without width
+    PT_FORMATION_MSG_ENTER_AT = 87,    // const uint32_t* {mission, argument}
+    PT_FORMATION_MSG_BLOCK_ENTER = 88, // {flag}: the enter button disabled while set
 };
 uintptr_t PtFormationProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 

@@ -265,7 +265,8 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     instance.Join(kClient, character, 1);
     const uint32_t agent = instance.AgentOf(kClient);
     // The other client saw the newcomer: its player info, its agent and its look (no items), then
-    // the vale's mission status on it.
+    // the vale's mission status on it (the party's news of the newcomer, 459, aside).
+    std::erase_if(otherGot, [](const Message& m) { return m.id == 459; });
     ASSERT_GE(otherGot.size(), 4u);
     EXPECT_EQ(otherGot[otherGot.size() - 4].id, 89);
     EXPECT_EQ(otherGot[otherGot.size() - 2].id, 159);
@@ -389,6 +390,17 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
         if (m.id >= 434 && m.id <= 467 && m.id != 435) // 435: the party's battles
             ids.push_back(m.id);
     EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 467, 434}));
+    // The leader learns the newcomer's name (89) before finding it in the party (459): its roster
+    // entry reads the name when it is made.
+    const auto first = [&](uint16_t id, unsigned word)
+    {
+        for (size_t at = 0; at < clientGot.size(); ++at)
+            if (clientGot[at].id == id && clientGot[at].values[word].words[0] == 2)
+                return at;
+        return clientGot.size();
+    };
+    EXPECT_LT(first(89, 0), first(459, 1));
+    EXPECT_LT(first(459, 1), clientGot.size());
     std::vector<uint32_t> leads;
     for (const Message& m : otherGot)
         if (m.id == 434)

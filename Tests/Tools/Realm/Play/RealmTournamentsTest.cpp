@@ -51,7 +51,10 @@ TEST_F(RealmTournamentsTest, TheTableArrivesWithTheTournamentBattle)
     EXPECT_EQ(cup.period, 2u);
     EXPECT_EQ(cup.rounds, 4u);
     EXPECT_EQ(cup.round, 2u);
-    EXPECT_EQ(cup.entry[0], 8u);
+    // The entry line reads its two numbers as a range, "Parties of 2 to 8 players" (it once read
+    // "of 8 to 2"): the smaller first.
+    EXPECT_EQ(std::vector<uint32_t>(cup.entry, cup.entry + 2), (std::vector<uint32_t>{2, 8}));
+    EXPECT_EQ(std::vector<uint32_t>(ladder.entry, ladder.entry + 2), (std::vector<uint32_t>{4, 16}));
     EXPECT_EQ(cup.extraCount, 3u);
     EXPECT_EQ(AtnPhase(cup), 2u);
     EXPECT_EQ(ladder.type, 1u);

@@ -23,7 +23,7 @@ struct FakeParty
 
 inline FakeParty s_own;
 inline uint32_t s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
-inline bool s_leader = true, s_observer = false;
+inline bool s_leader = true, s_observer = false, s_locked = false;
 inline uint32_t s_clock = 5000;
 inline std::vector<uint32_t> s_invitedOut;  // players in parties the own party invited
 inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
@@ -170,6 +170,14 @@ inline const PtWorld kWorld = {
                 return c;
         return 0u;
     },
+    [](uint32_t mission, uint32_t argument)
+    {
+        s_requests.push_back("enter-at " + std::to_string(mission) + " " + std::to_string(argument));
+        return 1;
+    },
+    [] { return s_locked; },
+    [] { return IRecord("lock", 1); },
+    [] { return IRecord("unlock", 0); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
@@ -177,7 +185,7 @@ inline void IReset()
 {
     s_own = {};
     s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
-    s_leader = true, s_observer = false;
+    s_leader = true, s_observer = false, s_locked = false;
     s_clock = 5000;
     s_invitedOut.clear();
     s_invitable.clear();

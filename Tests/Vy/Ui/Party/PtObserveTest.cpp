@@ -160,4 +160,12 @@ TEST_F(PtObserveTest, AnObserversPartyWindowHoldsThePanelOfTheShownTeam)
     FrameNotifyParent(FrameGetChild(Switch(panel), 7), 8, 0, 0);
     Step();
     EXPECT_EQ(FrameGetUserData(panel), 6u);
+    // The game view's request for a team (a spawned window's) goes to the panel.
+    const PtObserveRequest request = {0, 0, 0, 0, 5};
+    FrameSendMsg(window, PT_WINDOW_MSG_OBSERVE_TEAM, (uintptr_t)&request, 0);
+    Step();
+    EXPECT_EQ(FrameGetUserData(panel), 5u);
+    uint32_t placement = 9;
+    FrameSendMsg(window, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&placement, 0);
+    EXPECT_EQ(placement, (uint32_t)PT_PLACEMENT_OBSERVER);
 }

@@ -172,6 +172,29 @@ TEST_F(PtUtil, MissionRules)
     EXPECT_FALSE(PtTerritoryIsTwo());
 }
 
+// The enter button's caption, first match: the start flag, then by map type outside match-type
+// outposts (the alternative caption flag), then the match-type outposts' own; and what it asks.
+TEST_F(PtUtil, EnterCaptionAndRequestTables)
+{
+    struct Case
+    {
+        uint32_t flags, type;
+        bool matchOutpost;
+        uint32_t caption;
+    };
+    const Case cases[] = {
+        {0x100000, 9, false, 1214}, {0x140000, 15, true, 1214}, {0, 9, false, 36701},  {0x40000, 9, false, 36701},
+        {0, 0, false, 31437},       {0x40000, 1, false, 31436}, {0, 15, true, 61768}, {0x40000, 4, true, 61767},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PtEnterCaption(c.flags, c.type, c.matchOutpost), c.caption)
+            << std::hex << c.flags << " type " << std::dec << c.type << " match " << c.matchOutpost;
+    EXPECT_EQ(PtEnterRequestFor(false, false), PT_ENTER_MISSION);
+    EXPECT_EQ(PtEnterRequestFor(false, true), PT_ENTER_MISSION);
+    EXPECT_EQ(PtEnterRequestFor(true, false), PT_ENTER_LOCK);
+    EXPECT_EQ(PtEnterRequestFor(true, true), PT_ENTER_UNLOCK);
+}
+
 TEST_F(PtUtil, SearchCategoriesAndCompositionMessages)
 {
     const uint32_t categories[] = {1, 2, 0, 4, 3, 5, 5};

@@ -3,6 +3,7 @@
 // player invited by player id, a henchman by agent id), and the invite throttle.
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
@@ -17,6 +18,19 @@ namespace
 class PtWindowTest : public PtFixture
 {
 protected:
+    // A party window at the right of the screen as the fake world stands, and the enter button of
+    // its formation panel.
+    unsigned Open(uint32_t code)
+    {
+        const unsigned window = At(PtFrameProc, {900, 100, 1100, 400}, 0, 0, code);
+        Steps(2);
+        return window;
+    }
+    static unsigned EnterButton(unsigned window)
+    {
+        return FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_ENTER);
+    }
+
     static std::u16string Coded(const uint16_t* coded)
     {
         std::u16string out;
@@ -165,4 +179,181 @@ TEST_F(PtWindowTest, InviteControlThrottlesAndPrefersATypedName)
     FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)none, 0);
     Step();
     EXPECT_FALSE(FrameIsEnabled(button));
+}
+
+// The members' names stand one above the other in the formation panel, whether the second
+// player was there when the window opened or joined later, and the window grows to show them.
+TEST_F(PtWindowTest, PlayersOfTheFormationPanelStandOneAboveTheOther)
+{
+    static const PartyPlayer second = {2, 0, 1}, third = {3, 0, 1};
+    for (const uint32_t map : {0u, 1u})
+    for (const bool late : {false, true})
+    {
+        s_map = map;
+        s_own.players = {{1, 0, 1}};
+        if (!late)
+            s_own.players.push_back(second);
+        const unsigned window = At(PtFrameProc, {900, 100, 1100, 300}, 0, 0, 50 + late + 2 * map);
+        Steps(3);
+        if (late)
+        {
+            s_own.players.push_back(second);
+            Broadcast(PT_MSG_PLAYER_ADDED, 0, (uintptr_t)&second);
+        }
+        s_own.players.push_back(third);
+        Broadcast(PT_MSG_PLAYER_ADDED, 0, (uintptr_t)&third);
+        Steps(3);
+        SCOPED_TRACE(late ? "joined later" : "there at opening");
+        const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
+        const unsigned roster = formation ? FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER)
+                                          : CtlViewGetPageFrame(FrameGetChild(window, PT_WINDOW_CHILD_ROSTER));
+        ASSERT_TRUE(roster);
+        const Rect box = FrameGetOuterRect(window);
+        std::vector<Rect> names;
+        for (const uint32_t player : {1u, 2u, 3u})
+        {
+            const unsigned button = BarButton(Entry(roster, PT_ROSTER_LIST_PLAYERS, player));
+            ASSERT_TRUE(button) << player;
+            const Rect r = FrameGetOuterRect(button);
+            EXPECT_GT(r.y1 - r.y0, 10) << player;
+            EXPECT_GE(r.y0, box.y0) << player;
+            EXPECT_LE(r.y1, box.y1) << player;
+            names.push_back(r);
+        }
+        for (unsigned a = 0; a < names.size(); ++a)
+            for (unsigned b = a + 1; b < names.size(); ++b)
+                EXPECT_TRUE(names[a].y1 <= names[b].y0 || names[b].y1 <= names[a].y0)
+                    << "players " << a + 1 << " and " << b + 1 << ": " << names[a].y0 << ".." << names[a].y1 << " and "
+                    << names[b].y0 << ".." << names[b].y1;
+        FrameDestroy(window);
+        Step();
+    }
+}
+
+// What the game view tells the party window reaches its content: the mission selection window
+// holds the enter button while open (91) and its choice enters that mission (89), releasing the
+// hold; a mission number beyond the table is logged and dropped. The placement code follows the
+// content, and the minion roster shows under a game map's roster (88).
+TEST_F(PtWindowTest, TheGameViewsMessagesReachTheContent)
+{
+    s_own.players = {{1, 0, 1}};
+    const unsigned window = Open(60);
+    const unsigned enter = EnterButton(window);
+    ASSERT_TRUE(enter);
+    const auto enabled = [&] { Step(); return FrameIsEnabled(enter); };
+    EXPECT_TRUE(enabled());
+    FrameSendMsg(window, PT_WINDOW_MSG_BLOCK_ENTER, 1, 0);
+    EXPECT_FALSE(enabled());
+    FrameSendMsg(window, PT_WINDOW_MSG_BLOCK_ENTER, 0, 0);
+    EXPECT_TRUE(enabled());
+
+    FrameSendMsg(window, PT_WINDOW_MSG_BLOCK_ENTER, 1, 0);
+    FrameSendMsg(window, PT_WINDOW_MSG_MISSION_CHOSEN, 877, 0);
+    EXPECT_TRUE(ITakeRequests().empty());
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_FALSE(enabled());
+    FrameSendMsg(window, PT_WINDOW_MSG_MISSION_CHOSEN, 12, 2);
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"enter-at 12 2"});
+    EXPECT_FALSE(enabled()); // waiting for the server
+    Broadcast(PARTY_MSG_JOIN_ANSWER, 3, 8);
+    EXPECT_TRUE(enabled()); // answered, and the hold went with the choice
+
+    struct Case
+    {
+        uint32_t map, flags;
+        bool observer;
+        uint32_t placement;
+    };
+    const Case cases[] = {
+        {0, 0, false, PT_PLACEMENT_FORMATION},
+        {0, PT_MISSION_FLAG_NO_PARTY_WINDOW, false, PT_PLACEMENT_UNAVAILABLE},
+        {1, 0, false, PT_PLACEMENT_NONE},
+    };
+    for (const Case& c : cases)
+    {
+        s_map = c.map, s_flags = c.flags, s_observer = c.observer;
+        const unsigned other = At(PtFrameProc, {100, 100, 400, 600}, 0, 0, 61);
+        Step();
+        uint32_t placement = 9;
+        FrameSendMsg(other, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&placement, 0);
+        EXPECT_EQ(placement, c.placement) << "map " << c.map << " flags " << c.flags;
+        if (c.map == 1) // a game map
+        {
+            const unsigned roster = CtlViewGetPageFrame(FrameGetChild(other, PT_WINDOW_CHILD_ROSTER));
+            FrameSendMsg(other, PT_WINDOW_MSG_MINIONS, 1, 0);
+            Step();
+            EXPECT_TRUE(FrameGetChild(roster, PT_ROSTER_MINIONS));
+            FrameSendMsg(other, PT_WINDOW_MSG_MINIONS, 0, 0);
+            Step();
+            EXPECT_FALSE(FrameGetChild(roster, PT_ROSTER_MINIONS));
+        }
+        FrameDestroy(other);
+        Step();
+    }
+}
+
+// The enter button asks for the current mission in an outpost, for the party's lock in a
+// match-type outpost and for the unlock while locked; a request waits for its answer.
+TEST_F(PtWindowTest, TheEnterButtonAsksByTheKindOfOutpost)
+{
+    s_own.players = {{1, 0, 1}};
+    struct Case
+    {
+        uint32_t type;
+        bool locked;
+        const char* request;
+    };
+    const Case cases[] = {{0, false, "enter 1"}, {4, false, "lock 1"}, {15, true, "unlock 0"}};
+    for (const Case& c : cases)
+    {
+        s_type = c.type, s_locked = c.locked;
+        const unsigned window = Open(70 + c.type);
+        const unsigned enter = EnterButton(window);
+        ClickOn(enter);
+        EXPECT_EQ(ITakeRequests(), std::vector<std::string>{c.request}) << c.type;
+        EXPECT_FALSE(FrameIsEnabled(enter));
+        ClickOn(enter);
+        EXPECT_TRUE(ITakeRequests().empty());
+        FrameDestroy(window);
+        Step();
+    }
+}
+
+// Parties that invite ours show the join panel along the formation panel's bottom, below the
+// buttons and the roster, and the placement code says so; the last one leaving hides it.
+TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
+{
+    s_own.players = {{1, 0, 1}};
+    const unsigned window = Open(80);
+    const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
+    const unsigned join = FrameGetChild(formation, PT_FORMATION_CHILD_JOIN);
+    ASSERT_TRUE(join);
+    const auto placement = [&]
+    {
+        uint32_t code = 9;
+        FrameSendMsg(window, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&code, 0);
+        return code;
+    };
+    EXPECT_FALSE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
+
+    s_invitesIn = {5};
+    Broadcast(PT_MSG_INVITE_IN_ADDED, 5);
+    Steps(2);
+    EXPECT_TRUE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_JOIN);
+    const Rect panel = FrameGetOuterRect(join);
+    const Rect roster = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER));
+    const Rect leave = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_REMOVE));
+    EXPECT_GT(panel.y1 - panel.y0, 20);
+    // Upward from the window's bottom edge: the join panel, the buttons, the roster.
+    EXPECT_GE(roster.y0, leave.y1);
+    EXPECT_GE(leave.y0, panel.y1);
+    EXPECT_GE(panel.y0, FrameGetOuterRect(window).y0);
+
+    s_invitesIn.clear();
+    Broadcast(PT_MSG_INVITE_REMOVED, 5, 0);
+    Steps(2);
+    EXPECT_FALSE(FrameIsShown(join));
+    EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
 }
