@@ -9,17 +9,11 @@
 namespace
 {
 
-// A slot from destruction until the next update tick.
-FrameObject* const FRAME_DESTROYED = (FrameObject*)~(uintptr_t)0;
-
 struct IFrameIds
 {
-    TArray<FrameObject*> refs;
     TArray<unsigned> freeIds;
     TArray<unsigned> pending;
     int interfaceCounter = 0;
-
-    IFrameIds() { refs.Add(nullptr); }
 };
 
 IFrameIds& IIds()
@@ -28,10 +22,44 @@ IFrameIds& IIds()
     return s_ids;
 }
 
+// Records of destroyed frames are kept for the next ones: a list opens and closes thousands of
+// frames at a time, and a record is large enough that the C heap serves it by its slow path (and
+// hands the memory back to the system between two lists). With the address checker none is
+// kept, so that a stale record stays a reported fault.
+#if defined(__SANITIZE_ADDRESS__)
+#define FRAME_KEEP_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FRAME_KEEP_RECORDS 0
+#endif
+#endif
+#ifndef FRAME_KEEP_RECORDS
+#define FRAME_KEEP_RECORDS 1
+#endif
+constexpr unsigned FRAME_RECORDS_KEPT = FRAME_KEEP_RECORDS ? 8192 : 0;
+
+TArray<void*>& IKeptRecords()
+{
+    static TArray<void*> s_kept;
+    return s_kept;
+}
+
+void* IFrameAlloc()
+{
+    TArray<void*>& kept = IKeptRecords();
+    if (kept.Count())
+        return kept.Pop();
+    return MemAlloc(sizeof(FrameObject), 0, "Engine\\Frame\\FrApi", __LINE__);
+}
+
 void IFrameFree(FrameObject* frame)
 {
     frame->~FrameObject();
-    MemFree(frame);
+    TArray<void*>& kept = IKeptRecords();
+    if (kept.Count() < FRAME_RECORDS_KEPT)
+        kept.Add(frame);
+    else
+        MemFree(frame);
 }
 
 // Turns a frame on or off through the state bit that marks it off, telling it (1 on, 0 off)
@@ -49,23 +77,26 @@ void ISwitch(unsigned frameId, uint32_t offBit, uint32_t msgId, bool on)
 
 // ---- Ids --------------------------------------------------------------------------------------
 
+constinit TArray<FrameObject*> g_frameRefs;
+
 unsigned IFrameIdAlloc(FrameObject* frame)
 {
     IFrameIds& ids = IIds();
     if (ids.freeIds.Count())
     {
         const unsigned id = ids.freeIds.Pop();
-        ids.refs[id] = frame;
+        g_frameRefs[id] = frame;
         return id;
     }
-    return ids.refs.Add(frame);
+    if (!g_frameRefs.Count())
+        g_frameRefs.Add(nullptr); // id 0 names no frame
+    return g_frameRefs.Add(frame);
 }
 
 void IFrameIdRelease(unsigned frameId)
 {
-    IFrameIds& ids = IIds();
-    ids.refs[frameId] = FRAME_DESTROYED;
-    ids.pending.Add(frameId);
+    g_frameRefs[frameId] = FRAME_ID_DESTROYED;
+    IIds().pending.Add(frameId);
 }
 
 void IFrameIdRecycle()
@@ -73,38 +104,10 @@ void IFrameIdRecycle()
     IFrameIds& ids = IIds();
     for (unsigned id : ids.pending)
     {
-        ids.refs[id] = nullptr;
+        g_frameRefs[id] = nullptr;
         ids.freeIds.Add(id);
     }
     ids.pending.SetCount(0);
-}
-
-bool IFrameValidate(unsigned frameId)
-{
-    IFrameIds& ids = IIds();
-    return frameId < ids.refs.Count() && ids.refs[frameId] && ids.refs[frameId] != FRAME_DESTROYED;
-}
-
-FrameObject* IFrameLookup(unsigned frameId)
-{
-    return frameId && IFrameValidate(frameId) ? IIds().refs[frameId] : nullptr;
-}
-
-FrameObject* IFrameGet(unsigned frameId)
-{
-    ASSERT_TEXT(frameId, "frameId");
-    ASSERT_TEXT(IFrameValidate(frameId), "Validate(id)");
-    return IIds().refs[frameId];
-}
-
-FrameObject* IFrameGetOrRoot(unsigned frameId)
-{
-    return frameId ? IFrameGet(frameId) : IFrameRoot();
-}
-
-unsigned IFrameId(const FrameObject* frame)
-{
-    return frame ? frame->msg.m_frameId : 0;
 }
 
 unsigned FrameGetId(const FrameObject* frame)
@@ -144,7 +147,7 @@ void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t to
 unsigned FrameCreateObject(FrameObject* parent, uint32_t styles, uint32_t childCode,
                            FrameProc frameProc, uintptr_t createParam, const char16_t* name)
 {
-    void* memory = MemAlloc(sizeof(FrameObject), 0, "Engine\\Frame\\FrApi", __LINE__);
+    void* memory = IFrameAlloc();
     FrameObject* frame = new (memory) FrameObject;
     IFrameContentInit(frame);
     frame->msg.m_childCode = childCode;
@@ -199,7 +202,7 @@ void FrameDestroy(unsigned frameId)
 {
     if (!IFrameValidate(frameId))
         return;
-    FrameObject* frame = IIds().refs[frameId];
+    FrameObject* frame = g_frameRefs[frameId];
     ASSERT_TEXT(frame, "frame");
     ASSERT_TEXT(frame->state & FRAME_STATE_CREATED, "frame->state.Test(FRAME_STATE_CREATED)");
     if (frame->releasing)
@@ -403,7 +406,10 @@ void IFrameIdsResetForShutdown()
 {
     IFrameIds& ids = IIds();
     IFrameIdRecycle();
-    ids.refs.SetCount(1);
+    g_frameRefs.SetCount(g_frameRefs.Count() ? 1 : 0);
+    for (void* record : IKeptRecords())
+        MemFree(record);
+    IKeptRecords().Clear();
     ids.freeIds.SetCount(0);
     ids.interfaceCounter = 0;
 }

@@ -5,6 +5,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInputLocal.h"
 
+#include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 
@@ -215,15 +216,41 @@ struct FrameObject
 
 // ---- Shared operations ------------------------------------------------------------------------
 
+// The id table: a record per id, FRAME_ID_DESTROYED from destruction until the next update
+// tick, null while free. Slot 0 is never used. Every message and query goes through it, so the
+// lookups below are inline and the table is constant-initialised (no guard on each use).
+inline FrameObject* const FRAME_ID_DESTROYED = (FrameObject*)~(uintptr_t)0;
+extern TArray<FrameObject*> g_frameRefs;
+
+inline bool IFrameValidate(unsigned frameId)
+{
+    if (frameId >= g_frameRefs.m_count)
+        return false;
+    FrameObject* const frame = g_frameRefs.m_data[frameId];
+    return frame && frame != FRAME_ID_DESTROYED;
+}
 // The live record of an id; asserts "frameId" and a valid id.
-FrameObject* IFrameGet(unsigned frameId);
+inline FrameObject* IFrameGet(unsigned frameId)
+{
+    ASSERT_TEXT(frameId, "frameId");
+    ASSERT_TEXT(IFrameValidate(frameId), "Validate(id)");
+    return g_frameRefs.m_data[frameId];
+}
 // The record of an id that may be stale: null unless valid.
-FrameObject* IFrameLookup(unsigned frameId);
+inline FrameObject* IFrameLookup(unsigned frameId)
+{
+    return frameId && IFrameValidate(frameId) ? g_frameRefs.m_data[frameId] : nullptr;
+}
 // The root (id 0 stands for it where an operation accepts it).
 FrameObject* IFrameRoot();
-FrameObject* IFrameGetOrRoot(unsigned frameId);
-unsigned IFrameId(const FrameObject* frame);
-bool IFrameValidate(unsigned frameId);
+inline FrameObject* IFrameGetOrRoot(unsigned frameId)
+{
+    return frameId ? IFrameGet(frameId) : IFrameRoot();
+}
+inline unsigned IFrameId(const FrameObject* frame)
+{
+    return frame ? frame->msg.m_frameId : 0;
+}
 
 void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t toggle);
 

@@ -174,6 +174,8 @@ constexpr unsigned FRAME_CLASSES_ADDED_ROOM = 8;
 void IFrameBuildClasses(FrameObject* frame, FrameProc proc, uintptr_t createParam)
 {
     TArray<FrameClass>& classes = frame->msg.m_classes;
+    // One block for the usual chain of a few classes and the room kept below.
+    classes.Reserve(FRAME_CLASSES_ADDED_ROOM + 4);
     uint32_t baseFlags = 0;
     while (proc)
     {

@@ -27,7 +27,8 @@ struct IFrameTreeGlobals
     }
 };
 
-IFrameTreeGlobals& ITree()
+// Every child lookup and every creation asks for the tables: in line, the guard is one test.
+inline __attribute__((always_inline)) IFrameTreeGlobals& ITree()
 {
     static IFrameTreeGlobals s_tree;
     return s_tree;

@@ -107,6 +107,41 @@ TEST_F(FrameLifecycleTest, CloseAsksTheFrameThenItsParent)
     EXPECT_FALSE(FrameIsValid(other));
 }
 
+// Frames come and go by the thousand, and a new frame may be given the record a destroyed one
+// left: it must start as new, and the old id must stay dead.
+TEST_F(FrameLifecycleTest, AFrameMadeAfterOthersWereDestroyedStartsNew)
+{
+    const unsigned parent = Create(0, 1);
+    unsigned gone[3];
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        gone[i] = Create(parent, 10 + i, FRAME_STYLE_HIDDEN | FRAME_STYLE_DISABLED);
+        FrameSetUserData(gone[i], 0xBEEF);
+        FrameSetDepth(gone[i], 7);
+        Create(gone[i], 20);
+    }
+    for (const unsigned id : gone)
+        FrameDestroy(id);
+    const unsigned fresh = Create(parent, 10);
+    const unsigned freshChild = Create(fresh, 21);
+    for (const unsigned id : gone)
+    {
+        EXPECT_FALSE(FrameIsValid(id));
+        EXPECT_EQ(FrameGetObject(id), nullptr);
+        EXPECT_NE(id, fresh);
+    }
+    EXPECT_TRUE(FrameIsShown(fresh));
+    EXPECT_TRUE(FrameIsEnabled(fresh));
+    EXPECT_EQ(FrameGetUserData(fresh), 0u);
+    EXPECT_EQ(FrameGetChild(parent, 10), fresh);
+    EXPECT_EQ(FrameGetChild(parent, 11), 0u);
+    EXPECT_EQ(FrameGetChild(fresh, 20), 0u);
+    EXPECT_EQ(FrameGetRelative(fresh, FRAME_REL_FIRST_CHILD, 0), freshChild);
+    EXPECT_EQ(FrameGetRelative(fresh, FRAME_REL_LAST_CHILD, 0), freshChild);
+    EXPECT_EQ(FrameGetRelative(parent, FRAME_REL_FIRST_CHILD, 0), fresh);
+    EXPECT_EQ(FrameGetRelative(parent, FRAME_REL_FIRST_BY_DEPTH, 0), fresh);
+}
+
 TEST_F(FrameLifecycleTest, EnableAndShowTellOnlyChanges)
 {
     const unsigned frame = Create(0, 1);
