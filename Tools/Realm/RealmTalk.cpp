@@ -38,6 +38,7 @@ enum : uint32_t
     kTalkStylist = 11,
     kTalkMercenary = 12,
     kTalkTournaments = 13,
+    kTalkTrainer = 14,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -78,6 +79,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would change my look.", kTalkStylist, 0},
         {kTypeService, u"I would hire myself out as a mercenary.", kTalkMercenary, 0},
         {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
+        {kTypeService, u"Can you teach me a skill?", kTalkTrainer, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -138,6 +140,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkAccountName:
             Talk(conn, u"", false);
             OpenAccountNamer(conn);
+            break;
+        case kTalkTrainer:
+            Talk(conn, u"", false);
+            OpenTrainer(conn);
             break;
         case kTalkStylist:
         case kTalkMercenary:
