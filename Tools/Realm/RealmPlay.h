@@ -478,6 +478,12 @@ private:
     // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
     void OpenCrafter(unsigned conn);
     bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
+    // Takes units of an ore stack the player carries (the caller checked it holds them).
+    void TakeOre(unsigned conn, Player& p, uint32_t item, uint32_t units);
+    // The collector (the same agent): twenty iron ore for a reward (RealmMerchant.cpp).
+    void OpenCollector(unsigned conn);
+    void SendReward(unsigned conn, uint32_t item, unsigned reward);
+    bool OnCollectorMessage(unsigned conn, const Message& msg, std::string* note);
     // The unlocks (RealmUnlock.cpp): skills, components and heroes for points; the skill trainer.
     void OpenUnlocker(unsigned conn);
     void OpenAccountNamer(unsigned conn);

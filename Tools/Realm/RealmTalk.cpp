@@ -39,6 +39,7 @@ enum : uint32_t
     kTalkMercenary = 12,
     kTalkTournaments = 13,
     kTalkTrainer = 14,
+    kTalkCollector = 15,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -80,6 +81,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would hire myself out as a mercenary.", kTalkMercenary, 0},
         {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
         {kTypeService, u"Can you teach me a skill?", kTalkTrainer, 0},
+        {kTypeService, u"Have you need of iron ore?", kTalkCollector, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -144,6 +146,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkTrainer:
             Talk(conn, u"", false);
             OpenTrainer(conn);
+            break;
+        case kTalkCollector:
+            Talk(conn, u"", false);
+            OpenCollector(conn);
             break;
         case kTalkStylist:
         case kTalkMercenary:
