@@ -182,7 +182,11 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
         return false; // the trader's or the crafter's
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
-    const std::vector<uint8_t>& givenCounts = v[3].bytes;
+    // No counts: every stack is given whole.
+    std::vector<uint32_t> givenCounts(v[3].bytes.begin(), v[3].bytes.end());
+    if (givenCounts.empty())
+        for (const uint32_t item : given)
+            givenCounts.push_back(p.wares.count(item) ? p.wares[item].quantity : 0);
     const std::vector<uint8_t>& askedCounts = v[6].bytes;
     const auto fail = [&](uint32_t error, const std::string& why)
     {
@@ -512,7 +516,11 @@ bool PlayInstance::OnCollectorMessage(unsigned conn, const Message& msg, std::st
     Player& p = it->second;
     const std::vector<Value>& v = msg.values;
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
-    const std::vector<uint8_t>& givenCounts = v[3].bytes;
+    // No counts: every stack is given whole.
+    std::vector<uint32_t> givenCounts(v[3].bytes.begin(), v[3].bytes.end());
+    if (givenCounts.empty())
+        for (const uint32_t item : given)
+            givenCounts.push_back(p.wares.count(item) ? p.wares[item].quantity : 0);
     const auto fail = [&](uint32_t error, const std::string& why) {
         m_send(conn, kTransactionFailed, {W(kServiceCollect), W(error)});
         *note = "the collector refuses: " + why;

@@ -346,5 +346,24 @@ TEST_F(RealmTraderTest, TheCollectorTakesTwentyIronOreForAReward)
     EXPECT_EQ(ItemCliGetQuantity(ore[1]), 5u);
     EXPECT_EQ(ItemCliGetQuantity(ore[2]), 5u);
     EXPECT_EQ(blades(), bladesBefore + 1);
+
+    // Stacks given whole go out without counts: the two fives and a new batch of ten.
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"quote 196864:60", "done 12"}));
+    ASSERT_TRUE(ItemCliGetBagItems(0, ids, 32, &count));
+    std::vector<uint32_t> whole;
+    for (unsigned n = 0; n < count && n < 32; ++n)
+        if (ids[n] && ItemCliGetElement(ids[n]) == 24)
+            whole.push_back(ids[n]);
+    ASSERT_EQ(whole.size(), 3u);
+    std::vector<uint32_t> wholeCounts;
+    for (uint32_t item : whole)
+        wholeCounts.push_back(ItemCliGetQuantity(item));
+    const uint32_t lamp = hammer + 1;
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 3, whole.data(), wholeCounts.data(), 0, 1, &lamp, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 2"}));
+    for (uint32_t item : whole)
+        EXPECT_FALSE(ItemCliIsInInventory(item)) << item;
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
