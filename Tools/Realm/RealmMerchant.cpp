@@ -432,21 +432,11 @@ bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::strin
         return fail(kErrorItem, "no quote for item " + std::to_string(item));
     if (askedGold != quote->second)
         return fail(kErrorPrice, std::to_string(askedGold) + " gold asked for " + std::to_string(quote->second));
-    Player::Ware& ware = p.wares[item];
-    const auto slot = std::find(p.carried.begin(), p.carried.end(), item);
-    if (ware.quantity < kTraderUnit || slot == p.carried.end())
+    const auto ware = p.wares.find(item);
+    if (ware == p.wares.end() || ware->second.quantity < kTraderUnit ||
+        std::find(p.carried.begin(), p.carried.end(), item) == p.carried.end())
         return fail(kErrorItem, "less than a batch");
-    ware.quantity -= kTraderUnit;
-    if (!ware.quantity)
-    {
-        *slot = 0;
-        p.wares.erase(item);
-        m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
-    }
-    else
-    {
-        SendOre(conn, item, ware.good - 100, ware.quantity);
-    }
+    TakeOre(conn, p, item, kTraderUnit);
     p.gold += askedGold;
     m_send(conn, kGoldAdd, {W(kPlayInventory), W(askedGold)});
     p.quotes.clear();
