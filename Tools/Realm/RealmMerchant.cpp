@@ -454,6 +454,14 @@ void PlayInstance::SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t 
                                  T(std::u16string(name.begin(), name.end())), W(1), W(ElementCode(kOreElements[ore]))});
 }
 
+PlayInstance::Player* PlayInstance::TransactionPlayer(unsigned conn, const Message& msg, uint32_t kind)
+{
+    if (msg.id != kTransaction || msg.values[0].words[0] != kind)
+        return nullptr;
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? nullptr : &it->second;
+}
+
 void PlayInstance::TakeOre(unsigned conn, Player& p, uint32_t item, uint32_t units)
 {
     if (!units)
@@ -498,12 +506,10 @@ void PlayInstance::SendReward(unsigned conn, uint32_t item, unsigned reward)
 
 bool PlayInstance::OnCollectorMessage(unsigned conn, const Message& msg, std::string* note)
 {
-    if (msg.id != kTransaction || msg.values[0].words[0] != kServiceCollect)
+    Player* const player = TransactionPlayer(conn, msg, kServiceCollect);
+    if (!player)
         return false;
-    const auto it = m_players.find(conn);
-    if (it == m_players.end())
-        return false;
-    Player& p = it->second;
+    Player& p = *player;
     const std::vector<Value>& v = msg.values;
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
     // No counts: every stack is given whole.
@@ -573,12 +579,10 @@ void PlayInstance::OpenCrafter(unsigned conn)
 
 bool PlayInstance::OnCrafterMessage(unsigned conn, const Message& msg, std::string* note)
 {
-    if (msg.id != kTransaction || msg.values[0].words[0] != kServiceCraft)
+    Player* const player = TransactionPlayer(conn, msg, kServiceCraft);
+    if (!player)
         return false;
-    const auto it = m_players.find(conn);
-    if (it == m_players.end())
-        return false;
-    Player& p = it->second;
+    Player& p = *player;
     const std::vector<Value>& v = msg.values;
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);

@@ -478,6 +478,8 @@ private:
     // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
     void OpenCrafter(unsigned conn);
     bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
+    // The player sending a transaction (77) of the kind; null for another message or kind.
+    Player* TransactionPlayer(unsigned conn, const Message& msg, uint32_t kind);
     // Takes units of an ore stack the player carries (the caller checked it holds them).
     void TakeOre(unsigned conn, Player& p, uint32_t item, uint32_t units);
     // The collector (the same agent): twenty iron ore for a reward (RealmMerchant.cpp).
