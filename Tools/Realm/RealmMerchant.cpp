@@ -9,6 +9,9 @@
 // goods with their last prices (132 and 216, then 134), quotes on request (message 76, answer 247),
 // forgets a quote on 75, and deals (77) only at the price it quoted last.
 //
+// As a collector (service 2) it takes twenty iron ore, from the stacks and in the counts the
+// player gives, for one of two rewards.
+//
 // As a customiser (service 4) it marks a dagger it sold as its owner's for 100 gold: the item then
 // carries the player's name as its custom text (0x13a).
 #include "Tools/Realm/RealmGameMsgs.h"
@@ -26,6 +29,7 @@ enum : uint16_t
 {
     kTransaction = 77,      // client: {kind, given gold, given items, given counts, asked gold, asked items, asked counts}
     kListAppend = 132,      // {values}: list 0
+    kCollectOffer = 197,    // {kind, coded description}: list 0 (the sample, then the rewards) goes with it
     kServiceList = 202,     // {kind, value}: list 0 goes with it
     kGoldAdd = 0x140,       // {inventory, gold}
     kItemRemove = 0x14d,    // {inventory, item}
@@ -70,6 +74,8 @@ constexpr Good kOres[] = {
     {u"Copper Ore", 11, 90, kOreFlags},
 };
 constexpr uint32_t kOreElements[] = {24, 39};
+// The ores' item definitions (what a collector matches its trophies by).
+constexpr uint32_t kOreDefinitions = 1100;
 constexpr uint32_t kCodeElement = 592;
 
 // The crafter's goods: each made of one element, so many units per item (the formula row's count
@@ -85,6 +91,16 @@ constexpr Product kProducts[] = {
 };
 constexpr unsigned kProductCount = sizeof(kProducts) / sizeof(kProducts[0]);
 constexpr uint32_t kProductsBase = 0x30200, kServiceCraft = 3, kStacksMax = 16;
+
+// The collector (service 2): twenty iron ore for one of its rewards. The sample stands for the
+// ore wanted (its value is iron ore's, its quantity the number wanted).
+constexpr uint32_t kServiceCollect = 2, kCollectSample = 0x30600, kCollectWanted = 20, kRewardsBase = 0x30610;
+constexpr unsigned kCollectOre = 0;
+constexpr Good kRewards[] = {
+    {u"Smith's Hammer", 2, 40, 0},
+    {u"Miner's Lamp", 12, 30, 0},
+};
+constexpr unsigned kRewardCount = sizeof(kRewards) / sizeof(kRewards[0]);
 constexpr unsigned kOreCount = sizeof(kOres) / sizeof(kOres[0]);
 constexpr uint32_t kOresBase = 0x30100;
 
@@ -162,11 +178,15 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
     Player& p = it->second;
     const std::vector<Value>& v = msg.values;
     const uint32_t kind = v[0].words[0];
-    if (kind == kServiceTradeBuy || kind == kServiceTradeSell || kind == kServiceCraft)
+    if (kind == kServiceTradeBuy || kind == kServiceTradeSell || kind == kServiceCraft || kind == kServiceCollect)
         return false; // the trader's or the crafter's
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
-    const std::vector<uint8_t>& givenCounts = v[3].bytes;
+    // No counts: every stack is given whole.
+    std::vector<uint32_t> givenCounts(v[3].bytes.begin(), v[3].bytes.end());
+    if (givenCounts.empty())
+        for (const uint32_t item : given)
+            givenCounts.push_back(p.wares.count(item) ? p.wares[item].quantity : 0);
     const std::vector<uint8_t>& askedCounts = v[6].bytes;
     const auto fail = [&](uint32_t error, const std::string& why)
     {
@@ -292,13 +312,9 @@ void PlayInstance::OpenTrader(unsigned conn)
     std::vector<uint32_t> ids, prices;
     for (unsigned n = 0; n < kOreCount; ++n)
     {
-        const Good& g = kOres[n];
-        const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
-        m_send(conn, kItemDetailed, {W(kOresBase + n), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0),
-                                     W(g.flags), W(g.value / kTraderUnit), W(0), W(kTraderUnit),
-                                     T(std::u16string(name.begin(), name.end())), W(1), W(ElementCode(kOreElements[n]))});
+        SendOre(conn, kOresBase + n, n, kTraderUnit);
         ids.push_back(kOresBase + n);
-        prices.push_back(g.value);
+        prices.push_back(kOres[n].value);
     }
     m_send(conn, kTraderOpen, {W(kServiceTradeBuy), W(kTraderKindOre), W(kTraderUnit), W(0)});
     m_send(conn, kTraderOpen, {W(kServiceTradeSell), W(kTraderKindOre), W(kTraderUnit), W(0)});
@@ -398,14 +414,10 @@ bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::strin
             return fail(kErrorGold, "the player has " + std::to_string(p.gold) + " gold");
         if (std::count_if(p.carried.begin(), p.carried.end(), [](uint32_t i) { return i != 0; }) >= (ptrdiff_t)kPlayBackpackCapacity)
             return fail(kErrorRoom, "no room in the backpack");
-        const Good& g = kOres[id - kOresBase];
-        const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
         const uint32_t item = m_nextItem++;
         p.wares[item] = {100 + (id - kOresBase), kTraderUnit};
         const uint32_t slot = PutCarried(p, item);
-        m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
-                                     W(g.value / kTraderUnit), W(0), W(kTraderUnit), T(std::u16string(name.begin(), name.end())),
-                                     W(1), W(ElementCode(kOreElements[id - kOresBase]))});
+        SendOre(conn, item, id - kOresBase, kTraderUnit);
         m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
         p.gold -= givenGold;
         m_send(conn, kGoldTake, {W(kPlayInventory), W(givenGold)});
@@ -420,21 +432,11 @@ bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::strin
         return fail(kErrorItem, "no quote for item " + std::to_string(item));
     if (askedGold != quote->second)
         return fail(kErrorPrice, std::to_string(askedGold) + " gold asked for " + std::to_string(quote->second));
-    Player::Ware& ware = p.wares[item];
-    const auto slot = std::find(p.carried.begin(), p.carried.end(), item);
-    if (ware.quantity < kTraderUnit || slot == p.carried.end())
+    const auto ware = p.wares.find(item);
+    if (ware == p.wares.end() || ware->second.quantity < kTraderUnit ||
+        std::find(p.carried.begin(), p.carried.end(), item) == p.carried.end())
         return fail(kErrorItem, "less than a batch");
-    ware.quantity -= kTraderUnit;
-    if (!ware.quantity)
-    {
-        *slot = 0;
-        p.wares.erase(item);
-        m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
-    }
-    else
-    {
-        SendOre(conn, item, ware.good - 100, ware.quantity);
-    }
+    TakeOre(conn, p, item, kTraderUnit);
     p.gold += askedGold;
     m_send(conn, kGoldAdd, {W(kPlayInventory), W(askedGold)});
     p.quotes.clear();
@@ -448,8 +450,112 @@ void PlayInstance::SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t 
     const Good& g = kOres[ore];
     const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
     m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
-                                 W(g.value / kTraderUnit), W(0), W(quantity), T(std::u16string(name.begin(), name.end())),
-                                 W(1), W(ElementCode(kOreElements[ore]))});
+                                 W(g.value / kTraderUnit), W(kOreDefinitions + ore), W(quantity),
+                                 T(std::u16string(name.begin(), name.end())), W(1), W(ElementCode(kOreElements[ore]))});
+}
+
+PlayInstance::Player* PlayInstance::TransactionPlayer(unsigned conn, const Message& msg, uint32_t kind)
+{
+    if (msg.id != kTransaction || msg.values[0].words[0] != kind)
+        return nullptr;
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? nullptr : &it->second;
+}
+
+void PlayInstance::TakeOre(unsigned conn, Player& p, uint32_t item, uint32_t units)
+{
+    if (!units)
+        return;
+    Player::Ware& ware = p.wares[item];
+    ware.quantity -= units;
+    if (!ware.quantity)
+    {
+        *std::find(p.carried.begin(), p.carried.end(), item) = 0;
+        p.wares.erase(item);
+        m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
+    }
+    else
+        SendOre(conn, item, ware.good - 100, ware.quantity);
+}
+
+void PlayInstance::OpenCollector(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    // The sample: the ore wanted, as many as wanted; then the rewards.
+    SendOre(conn, kCollectSample, kCollectOre, kCollectWanted);
+    std::vector<uint32_t> ids = {kCollectSample};
+    for (unsigned n = 0; n < kRewardCount; ++n)
+    {
+        SendReward(conn, kRewardsBase + n, n);
+        ids.push_back(kRewardsBase + n);
+    }
+    m_send(conn, kListAppend, {BW(ids)});
+    const std::vector<uint16_t> text = PlayCodedLiteral(u"The smithy pays well for iron ore: bring me twenty and take your pick.");
+    m_send(conn, kCollectOffer, {W(kServiceCollect), T(std::u16string(text.begin(), text.end()))});
+}
+
+void PlayInstance::SendReward(unsigned conn, uint32_t item, unsigned reward)
+{
+    const Good& g = kRewards[reward];
+    const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
+    m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags), W(g.value),
+                                 W(0), W(1), T(std::u16string(name.begin(), name.end())), W(0)});
+}
+
+bool PlayInstance::OnCollectorMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    Player* const player = TransactionPlayer(conn, msg, kServiceCollect);
+    if (!player)
+        return false;
+    Player& p = *player;
+    const std::vector<Value>& v = msg.values;
+    const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
+    // No counts: every stack is given whole.
+    std::vector<uint32_t> givenCounts(v[3].bytes.begin(), v[3].bytes.end());
+    if (givenCounts.empty())
+        for (const uint32_t item : given)
+            givenCounts.push_back(p.wares.count(item) ? p.wares[item].quantity : 0);
+    const auto fail = [&](uint32_t error, const std::string& why) {
+        m_send(conn, kTransactionFailed, {W(kServiceCollect), W(error)});
+        *note = "the collector refuses: " + why;
+        return true;
+    };
+    const uint32_t id = asked.size() == 1 ? asked[0] : 0;
+    if (id < kRewardsBase || id >= kRewardsBase + kRewardCount || v[1].words[0] || v[4].words[0])
+        return fail(kErrorItem, "a reward of item " + std::to_string(id));
+    if (given.empty() || given.size() > kStacksMax || givenCounts.size() != given.size())
+        return fail(kErrorItem, std::to_string(given.size()) + " stacks with " + std::to_string(givenCounts.size()) + " counts");
+    // Each stack the player's own ore of the wanted kind, given no more than it holds, once.
+    uint32_t total = 0;
+    for (size_t n = 0; n < given.size(); ++n)
+    {
+        const auto ware = p.wares.find(given[n]);
+        if (ware == p.wares.end() || ware->second.good != 100 + kCollectOre || !givenCounts[n] ||
+            givenCounts[n] > ware->second.quantity || std::count(given.begin(), given.end(), given[n]) != 1 ||
+            std::find(p.carried.begin(), p.carried.end(), given[n]) == p.carried.end())
+            return fail(kErrorItem, "item " + std::to_string(given[n]) + " is not the player's iron ore");
+        total += givenCounts[n];
+    }
+    if (total != kCollectWanted)
+        return fail(kErrorItem, std::to_string(total) + " ore for " + std::to_string(kCollectWanted));
+    // The reward needs a slot: a free one, or one a stack given up whole leaves.
+    bool emptied = false;
+    for (size_t n = 0; n < given.size(); ++n)
+        emptied = emptied || p.wares[given[n]].quantity == givenCounts[n];
+    if (FreeSlot(p) >= kPlayBackpackCapacity && !emptied)
+        return fail(kErrorRoom, "no room in the backpack");
+    for (size_t n = 0; n < given.size(); ++n)
+        TakeOre(conn, p, given[n], givenCounts[n]);
+    const uint32_t item = m_nextItem++;
+    p.wares[item] = {300 + (id - kRewardsBase), 1};
+    const uint32_t slot = PutCarried(p, item);
+    SendReward(conn, item, id - kRewardsBase);
+    m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
+    m_send(conn, kTransactionDone, {W(kServiceCollect)});
+    *note = "the collector takes " + std::to_string(total) + " ore for item " + std::to_string(id);
+    return true;
 }
 
 void PlayInstance::OpenCrafter(unsigned conn)
@@ -473,12 +579,10 @@ void PlayInstance::OpenCrafter(unsigned conn)
 
 bool PlayInstance::OnCrafterMessage(unsigned conn, const Message& msg, std::string* note)
 {
-    if (msg.id != kTransaction || msg.values[0].words[0] != kServiceCraft)
+    Player* const player = TransactionPlayer(conn, msg, kServiceCraft);
+    if (!player)
         return false;
-    const auto it = m_players.find(conn);
-    if (it == m_players.end())
-        return false;
-    Player& p = it->second;
+    Player& p = *player;
     const std::vector<Value>& v = msg.values;
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
@@ -518,20 +622,9 @@ bool PlayInstance::OnCrafterMessage(unsigned conn, const Message& msg, std::stri
     std::sort(stacks.begin(), stacks.end());
     for (const auto& [count, item] : stacks)
     {
-        if (!needed)
-            break;
-        Player::Ware& ware = p.wares[item];
-        const uint32_t take = std::min(needed, ware.quantity);
+        const uint32_t take = std::min(needed, count);
+        TakeOre(conn, p, item, take);
         needed -= take;
-        ware.quantity -= take;
-        if (!ware.quantity)
-        {
-            *std::find(p.carried.begin(), p.carried.end(), item) = 0;
-            p.wares.erase(item);
-            m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
-        }
-        else
-            SendOre(conn, item, ware.good - 100, ware.quantity);
     }
     const std::vector<uint16_t> name = PlayCodedLiteral(product.name);
     const uint32_t item = m_nextItem++;

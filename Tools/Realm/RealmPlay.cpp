@@ -603,7 +603,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) ||
                    OnUnlockMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnTraderMessage(conn, msg, note) ||
-                   OnCrafterMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) || OnFeatMessage(conn, msg, note) ||
+                   OnCrafterMessage(conn, msg, note) || OnCollectorMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) || OnFeatMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnWeaponSetMessage(conn, msg, note) || OnBookMessage(conn, msg, note) ||
                    OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||

@@ -300,6 +300,13 @@ private:
             uint32_t skillUnlocksUsed = 0;
             std::set<uint32_t> skills, heroes, items;
         } unlocks;
+        // What it learned at the trainer (RealmUnlock.cpp): its skill points (stat 13), those it
+        // earned (stat 14) and the skills.
+        struct Trainer
+        {
+            uint32_t points = kPlayStats[13], earned = kPlayStats[14];
+            std::set<uint32_t> learned;
+        } trainer;
         // The restyles it used (RealmStyle.cpp).
         struct Style
         {
@@ -471,9 +478,18 @@ private:
     // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
     void OpenCrafter(unsigned conn);
     bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
-    // The unlocks (RealmUnlock.cpp): skills, components and heroes for points.
+    // The player sending a transaction (77) of the kind; null for another message or kind.
+    Player* TransactionPlayer(unsigned conn, const Message& msg, uint32_t kind);
+    // Takes units of an ore stack the player carries (the caller checked it holds them).
+    void TakeOre(unsigned conn, Player& p, uint32_t item, uint32_t units);
+    // The collector (the same agent): twenty iron ore for a reward (RealmMerchant.cpp).
+    void OpenCollector(unsigned conn);
+    void SendReward(unsigned conn, uint32_t item, unsigned reward);
+    bool OnCollectorMessage(unsigned conn, const Message& msg, std::string* note);
+    // The unlocks (RealmUnlock.cpp): skills, components and heroes for points; the skill trainer.
     void OpenUnlocker(unsigned conn);
     void OpenAccountNamer(unsigned conn);
+    void OpenTrainer(unsigned conn);
     bool OnUnlockMessage(unsigned conn, const Message& msg, std::string* note);
     void SendComponent(unsigned conn, uint32_t item, const char16_t* name, uint32_t fits, uint32_t cost);
     // The first empty backpack slot (the capacity when full), and an item put there.

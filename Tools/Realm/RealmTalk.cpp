@@ -38,6 +38,8 @@ enum : uint32_t
     kTalkStylist = 11,
     kTalkMercenary = 12,
     kTalkTournaments = 13,
+    kTalkTrainer = 14,
+    kTalkCollector = 15,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -78,6 +80,8 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"I would change my look.", kTalkStylist, 0},
         {kTypeService, u"I would hire myself out as a mercenary.", kTalkMercenary, 0},
         {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
+        {kTypeService, u"Can you teach me a skill?", kTalkTrainer, 0},
+        {kTypeService, u"Have you need of iron ore?", kTalkCollector, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -107,49 +111,31 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
     if (msg.id != kNpcAnswer)
         return false;
     const uint32_t id = v[0].words[0];
+    // The services: the dialogue ends and the service's window opens.
+    using Opener = void (PlayInstance::*)(unsigned);
+    const std::pair<uint32_t, Opener> services[] = {
+        {kTalkWares, &PlayInstance::OpenMerchant},         {kTalkTrade, &PlayInstance::OpenTrader},
+        {kTalkForge, &PlayInstance::OpenCrafter},          {kTalkRegistrar, &PlayInstance::OpenRegistrar},
+        {kTalkUnlock, &PlayInstance::OpenUnlocker},        {kTalkCustomize, &PlayInstance::OpenCustomizer},
+        {kTalkAccountName, &PlayInstance::OpenAccountNamer}, {kTalkTrainer, &PlayInstance::OpenTrainer},
+        {kTalkCollector, &PlayInstance::OpenCollector},    {kTalkTournaments, &PlayInstance::ShowTournaments},
+    };
+    const auto service = std::find_if(std::begin(services), std::end(services), [&](const auto& s) { return s.first == id; });
     switch (id)
     {
         case kTalkRoad: Talk(conn, u"The road runs east to the ferry; mind the wolves by the ford.", true); break;
         case kTalkNotices: Talk(conn, u"The notices are posted by the well. Anything else?", true); break;
-        case kTalkWares:
-            Talk(conn, u"", false);
-            OpenMerchant(conn);
-            break;
-        case kTalkTrade:
-            Talk(conn, u"", false);
-            OpenTrader(conn);
-            break;
-        case kTalkForge:
-            Talk(conn, u"", false);
-            OpenCrafter(conn);
-            break;
-        case kTalkRegistrar:
-            Talk(conn, u"", false);
-            OpenRegistrar(conn);
-            break;
-        case kTalkUnlock:
-            Talk(conn, u"", false);
-            OpenUnlocker(conn);
-            break;
-        case kTalkCustomize:
-            Talk(conn, u"", false);
-            OpenCustomizer(conn);
-            break;
-        case kTalkAccountName:
-            Talk(conn, u"", false);
-            OpenAccountNamer(conn);
-            break;
         case kTalkStylist:
         case kTalkMercenary:
             Talk(conn, u"", false);
             OpenStyleService(conn, id == kTalkMercenary);
             break;
-        case kTalkTournaments:
-            Talk(conn, u"", false);
-            ShowTournaments(conn);
-            break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
-        default: Talk(conn, u"", false); break;
+        default:
+            Talk(conn, u"", false);
+            if (service != std::end(services))
+                (this->*service->second)(conn);
+            break;
     }
     *note = "the vendor answers option " + std::to_string(id);
     return true;

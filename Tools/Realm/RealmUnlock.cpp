@@ -11,6 +11,13 @@
 //   asking one component) pays its cost and replaces it by its unlocked form (206 {old, new}).
 // Anything else (an unknown id, too few points, a thing already unlocked) fails with 198.
 //
+// As a skill trainer (service 10) it offers a few skills (132 with the ids, the top bit marking
+// one, then 203 {10}); message 59 with 0x0A in the top byte learns one for a skill point (stat 13)
+// and gold that rises with the skills bought (the client's table, indexed by stat 14 minus stat
+// 13): the skill joins the player's skills (220 {skill, 1}), the point (238 {13, -1}) and the
+// gold (0x14f) are taken. A skill not offered or owned already fails with 8, too little gold or no
+// point with 5; the trainer sends no "done": the skill's arrival is the answer.
+//
 // The same vendor sets the account's display name (service 0): a request (78 {0, name}) naming the
 // player's own character is done (204 {0}); any other name fails with error 2.
 #include "Tools/Realm/RealmGameMsgs.h"
@@ -38,11 +45,20 @@ enum : uint16_t
     kUlAccountFeature = 15,   // {feature, total, used}
     kUlAccountSkill = 28,     // {skill, 0}
     kUlItemDetailed = 0x161,
+    kUlServiceSkills = 203,   // {kind}: list 0 goes with it
+    kUlSkillAdd = 220,        // {skill, copies}
 };
 constexpr uint32_t kUlServiceHero = 14, kUlServiceItem = 15, kUlServiceSkill = 16, kUlServiceAccountName = 0;
 constexpr uint32_t kUlErrorName = 2;
 constexpr uint32_t kUlErrorPoints = 5, kUlErrorItem = 8;
 constexpr uint32_t kUlPointsStat = 11, kUlSkillCost = 1000, kUlSkillFeature = 44, kUlSkillUnlocks = 1;
+constexpr uint32_t kUlServiceTrainer = 10, kUlTrainerPointsStat = 13, kUlTrainerEarnedStat = 14;
+// The trainer's skills (the bar's 978 among them, which every player owns); the last is marked.
+constexpr uint32_t kUlTrainerSkills[] = {978, 977, 980, 981};
+constexpr uint32_t kUlTrainerMarked = 0x80000000;
+// The gold a skill costs by the skills already bought (stat 14 minus stat 13), the last for more.
+constexpr uint32_t kUlTrainerCosts[] = {50,  60,  70,  80,  90,  100, 125, 150, 175, 200, 250,
+                                        300, 350, 400, 475, 550, 625, 700, 800, 900, 1000};
 constexpr uint32_t kUlComponentType = 8, kUlCodeCost = 614, kUlCodeFits = 603;
 
 // Rows of the client's skill table the vendor teaches (the vale's bar skills).
@@ -100,6 +116,18 @@ void PlayInstance::OpenUnlocker(unsigned conn)
         offers.insert(offers.end(), {W(h.hero), W(h.profession), W(0), W(0), W(unlocked ? 1 : 0)});
     }
     m_send(conn, kUlHeroOffers, offers);
+}
+
+void PlayInstance::OpenTrainer(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    std::vector<uint32_t> offered;
+    for (const uint32_t skill : kUlTrainerSkills)
+        offered.push_back(skill == kUlTrainerSkills[std::size(kUlTrainerSkills) - 1] ? skill | kUlTrainerMarked : skill);
+    m_send(conn, kUlListAppend, {BW(offered)});
+    m_send(conn, kUlServiceSkills, {W(kUlServiceTrainer)});
 }
 
 void PlayInstance::OpenAccountNamer(unsigned conn)
@@ -166,6 +194,29 @@ bool PlayInstance::OnUnlockMessage(unsigned conn, const Message& msg, std::strin
         return true;
     }
     const uint32_t service = word >> 24;
+    if (service == kUlServiceTrainer)
+    {
+        const uint32_t skill = word & 0xFFFFFF;
+        const bool owned = p.trainer.learned.count(skill) ||
+                           std::any_of(std::begin(kPlaySkillBar), std::end(kPlaySkillBar),
+                                       [&](const PlaySkill& s) { return s.skill == skill; });
+        if (std::find(std::begin(kUlTrainerSkills), std::end(kUlTrainerSkills), skill) == std::end(kUlTrainerSkills) || owned)
+            return fail(kUlServiceTrainer, kUlErrorItem, "skill " + std::to_string(skill) + " is not to be learned");
+        const uint32_t bought = p.trainer.earned > p.trainer.points ? p.trainer.earned - p.trainer.points : 0;
+        const uint32_t cost = kUlTrainerCosts[std::min<size_t>(bought, std::size(kUlTrainerCosts) - 1)];
+        if (!p.trainer.points || p.gold < cost)
+            return fail(kUlServiceTrainer, kUlErrorPoints,
+                        std::to_string(p.trainer.points) + " points and " + std::to_string(p.gold) + " gold for " +
+                            std::to_string(cost));
+        --p.trainer.points;
+        p.gold -= cost;
+        p.trainer.learned.insert(skill);
+        m_send(conn, kUlStatChange, {W(kUlTrainerPointsStat), W(0u - 1)});
+        m_send(conn, kGoldTake, {W(kPlayInventory), W(cost)});
+        m_send(conn, kUlSkillAdd, {W(skill), W(1)});
+        *note = "skill " + std::to_string(skill) + " is learned for " + std::to_string(cost) + " gold";
+        return true;
+    }
     if (service == kUlServiceSkill)
     {
         const uint32_t skill = word & 0xFFFF;

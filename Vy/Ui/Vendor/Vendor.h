@@ -3,8 +3,8 @@
 // the service record (VendorService) that the character client relays (0x100000B5). The window
 // closes when a page asks (its Exit button) and tells every page when the player switches tabs
 // (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11), the trader's buy (12) and
-// sell (13), the account name (0), the collector (2), the crafter (3), the customiser (4), the guild registrar's pages (5, 6, 8, 9) and the
-// unlock pages for heroes (14), components (15) and skills (16).
+// sell (13), the account name (0), the collector (2), the crafter (3), the customiser (4), the guild registrar's pages (5, 6, 8, 9), the
+// skill trainer (10) and the unlock pages for heroes (14), components (15) and skills (16).
 //
 // A page sends its transaction through the character client, keeps it pending, and on the
 // result for its own service (0x100000B6 failed, 0x100000BB done) shows the error text in a
@@ -54,6 +54,10 @@ uintptr_t VnAcctNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 uintptr_t VnAcctNameConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 bool VnAcctNameCanSet(const char16_t* selected, const char16_t* accountName, bool busy);
 
+// The skill trainer's page (service 10): word 4 of the record counts the offered skills, word 5
+// points to that many {skill id, marked} pairs.
+uintptr_t VnLearnSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // ---- Tables and rules (pure) ------------------------------------------------------------------
 
 struct VnPageRow
@@ -85,6 +89,17 @@ struct VnQuantityValue
     uint32_t Down() const;
     uint32_t Up() const;
 };
+
+// The skill trainer: a listed skill the player has (and may hold only once) shows with these
+// flags and cannot be learned; learning needs a selection, nothing pending, the gold and a point.
+constexpr uint32_t VN_LEARN_ENTRY_OWNED = 0x3;
+bool VnLearnSkillOwned(uint32_t skill);
+bool VnLearnSkillCanLearn(uint32_t skill, uint32_t entryFlags, bool pending, uint32_t gold, uint32_t cost, uint32_t points);
+// The learn request's word: the service in the top byte and the skill sent for the listed one.
+uint32_t VnLearnSkillWord(uint32_t skill);
+// What a purchase costs in points and gold ("N points, G gold"), each part in the warning colour
+// when the player lacks it.
+const uint16_t* VnCostText(uint32_t points, uint32_t gold, bool lacksPoints, bool lacksGold);
 
 // ---- The trader's quotes (pure) -----------------------------------------------------------------
 // A trader names a firm price on request; the player buys or sells at that price only. The flow

@@ -103,11 +103,13 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const auto place = [this](uint32_t code, float x, float y, float w, float h) {
-            if (const unsigned child = Child(code))
-                FrameSetRect(child, {x, y}, {std::max(0.0f, w), std::max(0.0f, h)});
-        };
         const float w = layout.clientWidth, h = layout.clientHeight;
+        // Placed from the top down: frame y grows upward, so a place y units from the top with a
+        // height of `height` starts at h - y - height.
+        const auto place = [this, h](uint32_t code, float x, float y, float width, float height) {
+            if (const unsigned child = Child(code))
+                FrameSetRect(child, {x, h - y - std::max(0.0f, height)}, {std::max(0.0f, width), std::max(0.0f, height)});
+        };
         float x = 4;
         if (m_sample)
         {

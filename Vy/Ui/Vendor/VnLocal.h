@@ -5,6 +5,8 @@
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
+#include "Base/Rtl/Array.h"
+
 #include <cstdint>
 
 constexpr uint32_t VN_NOTIFY_ENTRY_CLICK = 8;   // 9 with a double click
@@ -110,6 +112,11 @@ uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 // then bags 0 to 4), as entries of entryProc keyed by item id; rows of items gone or no longer
 // shown go, new items are added in order.
 void VnFillPlayerItems(unsigned list, FrameProc entryProc, bool (*shows)(uint32_t item));
+
+// Appends a coded text, between a colour's mark-up and "</c>" when `markup` is given.
+constexpr const char16_t* VN_MARKUP_WARNING = u"<c=@Warning>";
+constexpr const char16_t* VN_MARKUP_QUEST = u"<c=@Quest>";
+void VnAppendColoured(TArray<uint16_t>* out, const uint16_t* coded, const char16_t* markup);
 
 // A button of a page.
 unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);

@@ -171,6 +171,15 @@ unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled)
     return button;
 }
 
+void VnAppendColoured(TArray<uint16_t>* out, const uint16_t* coded, const char16_t* markup)
+{
+    if (markup)
+        TextAppendEncoded(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, markup, 0u);
+    TextAppendCodedInto(out, coded);
+    if (markup)
+        TextAppendEncoded(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+}
+
 uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     constexpr float SIZE = 32;

@@ -20,7 +20,7 @@ const VnPageRow s_pageTable[VN_SERVICES] = {
     {nullptr, 100298},  // 7 none
     {VnGuildRegisterProc, 1023},     // 8 guild registration
     {VnGuildTabardProc, 1036},       // 9 guild tabard
-    {nullptr, 1038},    // 10 skill trainer
+    {VnLearnSkillProc, 1038}, // 10 skill trainer
     {VnSellProc, 1045}, // 11 merchant sell
     {VnTradeBuyProc, 1049}, // 12 trader buy
     {VnTradeSellProc, 1056}, // 13 trader sell

@@ -50,14 +50,7 @@ void ISummaryLine(uint32_t type, uint32_t count, bool highlighted, TArray<uint16
     ITypeName(type, &name);
     TextEncodeInto(&line, TEXT_SUMMARY_LINE, TEXT_PARAM_NUMBER_FIRST, count, TEXT_PARAM_CODED_FIRST, name.Ptr(), 0u);
     out->Clear();
-    if (!highlighted)
-    {
-        TextAppendCodedInto(out, line.Ptr());
-        return;
-    }
-    TextEncodeInto(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Quest>", 0u);
-    TextAppendCodedInto(out, line.Ptr());
-    TextAppendEncoded(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+    VnAppendColoured(out, line.Ptr(), highlighted ? VN_MARKUP_QUEST : nullptr);
 }
 
 // A text of two nested texts, the first before the second.

@@ -289,3 +289,81 @@ TEST_F(RealmTraderTest, TheCrafterMakesNailsFromTheTradersOre)
     EXPECT_EQ(ItemCliGetQuantity(made), 2u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
+
+TEST_F(RealmTraderTest, TheCollectorTakesTwentyIronOreForAReward)
+{
+    CharCliSendMsg59(15); // "Have you need of iron ore?"
+    const uint32_t sample = 0x30600, hammer = 0x30610, iron = 0x30100;
+    // Factor 1.0 and two rewards; the sample is twenty of iron ore's kind.
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 2 kind 1065353216 unit 2"}));
+    EXPECT_EQ(ItemCliGetQuantity(sample), 20u);
+
+    // Three batches of ten iron ore from the trader.
+    CharCliSendMsg59(5);
+    Serve();
+    for (int n = 0; n < 3; ++n)
+    {
+        CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+        CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    }
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"quote 196864:60", "done 12", "quote 196864:60", "done 12",
+                                                 "quote 196864:60", "done 12"}));
+    std::vector<uint32_t> ore;
+    uint32_t ids[32];
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(0, ids, 32, &count));
+    for (unsigned n = 0; n < count && n < 32; ++n)
+        if (ids[n] && ItemCliGetElement(ids[n]) == 24)
+            ore.push_back(ids[n]);
+    ASSERT_EQ(ore.size(), 3u);
+    // The page matches the trophies by their definition: the sample's is the ore's.
+    uint32_t kind = 0, oreKind = 0;
+    ASSERT_TRUE(ItemCliGetValue(sample, &kind));
+    ASSERT_TRUE(ItemCliGetValue(ore[0], &oreKind));
+    EXPECT_NE(kind, 0u);
+    EXPECT_EQ(kind, oreKind);
+    // The reward is a blade (type 2), beside any the player has already.
+    const auto blades = [&]
+    {
+        uint32_t now[32];
+        unsigned n = 0;
+        ItemCliGetBagItems(0, now, 32, &n);
+        return std::count_if(now, now + std::min(n, 32u), [](uint32_t id) { return id && ItemCliGetType(id) == 2; });
+    };
+    const auto bladesBefore = blades();
+
+    // Refused: nineteen; a stack given more than it holds; the same stack twice; no reward asked
+    // for; then ten, five and five are taken: the first stack goes, the others keep five each.
+    const uint32_t nineteen[2] = {10, 9}, over[2] = {11, 9}, twice[2] = {ore[0], ore[0]}, tens[2] = {10, 10};
+    const uint32_t all[3] = {10, 5, 5};
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 2, ore.data(), nineteen, 0, 1, &hammer, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 2, ore.data(), over, 0, 1, &hammer, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 2, twice, tens, 0, 1, &hammer, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 2, ore.data(), tens, 0, 1, &sample, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 3, ore.data(), all, 0, 1, &hammer, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 2 8", "failed 2 8", "failed 2 8", "failed 2 8", "done 2"}));
+    EXPECT_FALSE(ItemCliIsInInventory(ore[0]));
+    EXPECT_EQ(ItemCliGetQuantity(ore[1]), 5u);
+    EXPECT_EQ(ItemCliGetQuantity(ore[2]), 5u);
+    EXPECT_EQ(blades(), bladesBefore + 1);
+
+    // Stacks given whole go out without counts: the two fives and a new batch of ten.
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"quote 196864:60", "done 12"}));
+    ASSERT_TRUE(ItemCliGetBagItems(0, ids, 32, &count));
+    std::vector<uint32_t> whole;
+    for (unsigned n = 0; n < count && n < 32; ++n)
+        if (ids[n] && ItemCliGetElement(ids[n]) == 24)
+            whole.push_back(ids[n]);
+    ASSERT_EQ(whole.size(), 3u);
+    std::vector<uint32_t> wholeCounts;
+    for (uint32_t item : whole)
+        wholeCounts.push_back(ItemCliGetQuantity(item));
+    const uint32_t lamp = hammer + 1;
+    CharCliSendTransaction(CHAR_TRANSACTION_COLLECT, 0, 3, whole.data(), wholeCounts.data(), 0, 1, &lamp, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 2"}));
+    for (uint32_t item : whole)
+        EXPECT_FALSE(ItemCliIsInInventory(item)) << item;
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}

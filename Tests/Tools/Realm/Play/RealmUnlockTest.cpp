@@ -2,7 +2,7 @@
 // and skill pages with the hero offers; the skill page's words ask for the catalogue and unlock a
 // skill (the account's skill unlock first, then 1000 points); a component is unlocked by a trade
 // and replaced by its unlocked form; heroes and skills the realm does not offer, and too few
-// points, fail.
+// points, fail. The trainer teaches a skill for a point and gold by the skills already bought.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Vy/Account/AcctCli.h"
@@ -29,7 +29,20 @@ protected:
     RealmUnlockTest()
         : RealmValeFixture(
               ValeContent(730010),
-              {{CHAR_MSG_DIALOG, [](uintptr_t w) { return "service " + std::to_string(((const uintptr_t*)w)[0]); }},
+              {{CHAR_MSG_DIALOG,
+                [](uintptr_t w)
+                {
+                    // The trainer's offer: its skills, "+" for a marked one.
+                    const uintptr_t* p = (const uintptr_t*)w;
+                    std::string line = "service " + std::to_string(p[0]);
+                    for (uintptr_t n = 0; p[0] == CHAR_TRANSACTION_LEARN_SKILL && n < p[4]; ++n)
+                    {
+                        const uint32_t* pair = (const uint32_t*)p[5] + 2 * n;
+                        line += " " + std::to_string(pair[0]) + (pair[1] ? "+" : "");
+                    }
+                    return line;
+                }},
+               {CHAR_MSG_SKILL_COPY_ADDED, [](uintptr_t w) { return "learned " + std::to_string(((const uint32_t*)w)[0]); }},
                {CHAR_MSG_HERO_OFFERS,
                 [](uintptr_t w)
                 {
@@ -75,7 +88,7 @@ protected:
 
     std::vector<std::string> Serve()
     {
-        return ServeLines({"service", "heroes", "skills", "list", "replaced", "account", "failed", "done"});
+        return ServeLines({"service", "heroes", "skills", "list", "replaced", "account", "failed", "done", "learned"});
     }
 };
 
@@ -139,4 +152,32 @@ TEST_F(RealmUnlockTest, TheAccountTakesTheNameOfItsOwnCharacterOnly)
     CharCliSendAcctName(0, u"Somebody Else");
     CharCliSendAcctName(0, own);
     EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 0 2", "done 0"}));
+}
+
+TEST_F(RealmUnlockTest, TheTrainerTeachesAnOfferedSkillForAPointAndGoldByTheSkillsBought)
+{
+    CharCliSendMsg59(14); // "Can you teach me a skill?"
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 10 978 977 980 981+"}));
+    // 21 points earned and 3 unspent: 18 skills bought, the 19th of the table's costs.
+    ASSERT_EQ(CharCliGetStat(14) - CharCliGetStat(13), 18u);
+    EXPECT_EQ(CharCliGetSkillGoldCost(), 800u);
+    const uint32_t gold = ItemCliGetGold();
+    ASSERT_GE(gold, 800u);
+    ASSERT_LT(gold, 1700u);
+
+    CharCliSendMsg59(VnWord(10, 977));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"learned 977"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 800);
+    EXPECT_EQ(CharCliGetStat(13), 2u);
+    EXPECT_NE(CharCliSkillGetCopies(977), 0u);
+    EXPECT_EQ(CharCliGetSkillGoldCost(), 900u);
+
+    // Owned already (the bar's 978, the 977 just learned), not offered; then too little gold.
+    CharCliSendMsg59(VnWord(10, 978));
+    CharCliSendMsg59(VnWord(10, 977));
+    CharCliSendMsg59(VnWord(10, 20));
+    CharCliSendMsg59(VnWord(10, 980));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 10 8", "failed 10 8", "failed 10 8", "failed 10 5"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 800);
+    EXPECT_EQ(CharCliGetStat(13), 2u);
 }

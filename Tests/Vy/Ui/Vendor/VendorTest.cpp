@@ -314,6 +314,16 @@ TEST_F(VendorWindowTest, ACollectorWhoWantsNothingHandsTheRewardOver)
         EXPECT_EQ(shown, 602u);
     });
     Step();
+    // From the top down: the description, the rewards, the buttons (frame y grows upward).
+    evtest::IRunInContext([&] {
+        const unsigned page = Page(window, 0);
+        const Rect description = FrameGetOuterRect(FrameGetChild(page, 2)), rewards = FrameGetOuterRect(FrameGetChild(page, 4)),
+                   exit = FrameGetOuterRect(FrameGetChild(page, 7));
+        EXPECT_GT(description.y1, description.y0);
+        EXPECT_GE(description.y0, rewards.y1);
+        EXPECT_GE(rewards.y0, exit.y1);
+    });
+    Step();
 }
 
 TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)

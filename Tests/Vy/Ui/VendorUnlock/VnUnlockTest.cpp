@@ -1,6 +1,7 @@
 // The unlock pages: how an unlock is paid (an account unlock first, else points), the cost and
 // summary texts, and the skill, hero and component pages on a game connection (the server's
-// lists, the cost of the selection, the results); the customiser's page on the player's items.
+// lists, the cost of the selection, the results); the customiser's page on the player's items; the
+// skill trainer's page (its offer, its cost line, learning settled by the skill's arrival).
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmPeer.h"
 #include "Tests/Support/Realm/RealmServer.h"
@@ -714,4 +715,157 @@ TEST_F(VendorPageTest, AccountNameConfirmationWantsTheNameTypedExactly)
     FrameSendMsg(cancel, CTLBTN_MSG_CLICK, 0, 0);
     EXPECT_EQ(s_confirmTold, (std::vector<uint32_t>{7, 8}));
     FrameDestroy(parent);
+}
+
+namespace
+{
+
+// Skills of the table with a name and no counterpart that a bar holds only once; from 4 on (the
+// arrival of skill 3 is never a trainer's).
+std::vector<uint32_t> ISkillsHeldOnce(unsigned count)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t s = 4; s < SKILLS && out.size() < count; ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (row->name && row->counterpart == SKILLS && !(row->flags & SKILLFLAG_TWICE_PER_BAR))
+            out.push_back(s);
+    }
+    return out;
+}
+
+// The trainer's cost line: text 1047 around "N points" (2507), the separator (9) and the gold,
+// a part the player lacks in the warning mark-up.
+std::u16string ITrainerCost(uint32_t gold, bool lacksPoint, bool lacksGold)
+{
+    TArray<uint16_t> cost;
+    const auto part = [&cost](const uint16_t* coded, bool warn)
+    {
+        if (warn)
+            TextAppendEncoded(&cost, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"<c=@Warning>", 0u);
+        TextAppendCodedInto(&cost, coded);
+        if (warn)
+            TextAppendEncoded(&cost, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
+    };
+    part(TextEncodeStringArgs(2507, TEXT_PARAM_NUMBER_FIRST, 1u, 0u), lacksPoint);
+    TextAppendEncodedNoArgs(&cost, 9);
+    part(ItemCliFormatGold(gold, 0), lacksGold);
+    return ICoded(TextEncodeStringArgs(1047, TEXT_PARAM_CODED_FIRST, cost.Ptr(), 0u));
+}
+
+} // namespace
+
+TEST_F(VendorPageTest, TrainerMarksOwnedSkillsChargesByTheSkillsBoughtAndLearnsOnTheSkillsArrival)
+{
+    VendorPageTest& s = *this;
+    const std::vector<uint32_t> skills = ISkillsHeldOnce(3);
+    ASSERT_EQ(skills.size(), 3u);
+    const uint32_t owned = skills[0], marked = skills[1], plain = skills[2];
+    ASSERT_TRUE(s.Send(220, {W(owned), W(1)}));
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    ASSERT_TRUE(s.Send(0x140, {W(7), W(300)}));
+    // Ten points earned, none unspent: ten skills bought, so 250 gold and no point to pay with.
+    ASSERT_TRUE(s.Send(238, {W(14), W(10)}));
+
+    // The offer, with a skill id past the table and a null one that are left out.
+    const uint32_t pairs[] = {owned, 0, marked, 1, plain, 0, SKILLS, 0, 0, 0};
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_LEARN_SKILL, 2, 0, 0, 5, (uintptr_t)pairs};
+    const unsigned page = FrameCreate(0, 0, 0x5604, VnLearnSkillProc, (uintptr_t)record.data(), nullptr);
+    ASSERT_NE(page, 0u);
+    FrameSetRect(page, {0, 0}, {460, 560});
+    const unsigned list = FrameGetChild(page, 3), learn = FrameGetChild(page, 0);
+    const auto box = [&] { return FrameGetChild(page, 2); };
+    const auto select = [&](uint32_t skill)
+    {
+        FrameSendMsg(list, GM_SKLIST_MSG_SELECT, skill, 0);
+        GmSkListEntry entry = {};
+        FrameSendMsg(list, GM_SKLIST_MSG_GET_SELECTION, 0, (uintptr_t)&entry);
+        FrameNotifyParent(list, GM_SKLIST_NOTIFY_SELECTION, (uintptr_t)&entry, 0);
+        return entry;
+    };
+    const auto cost = [&]
+    {
+        TArray<char16_t> text;
+        CtlTextMlGetCodedText(FrameGetChild(page, 4), &text);
+        return ICodedOf(text);
+    };
+    struct Listed
+    {
+        uint32_t skill, flags;
+    };
+    for (const Listed& l : {Listed{owned, 3}, Listed{marked, 4}, Listed{plain, 0}})
+    {
+        const GmSkListEntry entry = select(l.skill);
+        EXPECT_EQ(entry.skillId, l.skill);
+        EXPECT_EQ(entry.flags, l.flags) << l.skill;
+    }
+    for (const uint32_t absent : {0u, (uint32_t)SKILLS})
+    {
+        uint32_t copies = 1;
+        FrameSendMsg(list, GM_SKLIST_MSG_COPY_COUNT, absent, (uintptr_t)&copies);
+        EXPECT_EQ(copies, 0u) << absent;
+    }
+
+    // No unspent point: the point part warns and nothing can be learned.
+    select(plain);
+    EXPECT_EQ(cost(), ITrainerCost(250, true, false));
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    // A point earned and unspent: still ten bought, 250; enabled, not for the owned skill.
+    ASSERT_TRUE(s.Send(238, {W(14), W(1)}));
+    ASSERT_TRUE(s.Send(238, {W(13), W(1)}));
+    EXPECT_EQ(cost(), ITrainerCost(250, false, false));
+    EXPECT_TRUE(FrameIsEnabled(learn));
+    select(owned);
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    // Gold below the cost warns the gold part; gold arriving enables again.
+    select(plain);
+    ASSERT_TRUE(s.Send(0x14f, {W(7), W(100)}));
+    EXPECT_EQ(cost(), ITrainerCost(250, false, true));
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    ASSERT_TRUE(s.Send(0x140, {W(7), W(100)}));
+    EXPECT_TRUE(FrameIsEnabled(learn));
+
+    // Learning waits for the skill: the trainer's "done" changes nothing, a refusal opens its box
+    // and brings the button back, and a refusal with nothing asked still opens one.
+    FrameSendMsg(learn, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    ASSERT_TRUE(s.Send(204, {W(CHAR_TRANSACTION_LEARN_SKILL)}));
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_LEARN_SKILL), W(5)}));
+    ASSERT_NE(box(), 0u);
+    EXPECT_TRUE(FrameIsEnabled(learn));
+    FrameDestroy(box());
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_LEARN_SKILL), W(6)}));
+    EXPECT_NE(box(), 0u);
+    // A refusal of another service is not the trainer's.
+    FrameDestroy(box());
+    ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_BUY), W(6)}));
+    EXPECT_EQ(box(), 0u);
+
+    // The skill arrives: listed as owned, the request settled; the marked one can be learned next.
+    FrameSendMsg(learn, CTLBTN_MSG_CLICK, 0, 0);
+    ASSERT_TRUE(s.Send(220, {W(plain), W(1)}));
+    EXPECT_EQ(select(plain).flags, 3u);
+    EXPECT_FALSE(FrameIsEnabled(learn));
+    select(marked);
+    EXPECT_TRUE(FrameIsEnabled(learn));
+    FrameDestroy(page);
+}
+
+TEST(VnLearnSkillRules, TheLearnWordNamesTheSkillTheServerKnows)
+{
+    // A skill whose row sends its counterpart, and a skill without one.
+    uint32_t paired = 0, single = 0;
+    for (uint32_t s = 1; s < SKILLS && (!paired || !single); ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!paired && row->counterpart != SKILLS && (row->flags & SKILLFLAG_COUNTERPART))
+            paired = s;
+        if (!single && row->counterpart == SKILLS)
+            single = s;
+    }
+    ASSERT_NE(paired, 0u);
+    ASSERT_NE(single, 0u);
+    EXPECT_EQ(VnLearnSkillWord(single), 0x0A000000u + single);
+    EXPECT_EQ(VnLearnSkillWord(paired), 0x0A000000u + ConstSkillGetData(paired)->counterpart);
 }
