@@ -80,6 +80,7 @@ struct HudFake
         return it != itemFlags.end() ? it->second : itemFlagsDefault;
     }
     static inline std::map<uint32_t, uint32_t> pets; // pet -> owner agent
+    static inline uint64_t fileTime; // 100-ns units
     static inline std::map<unsigned, uint32_t> stats;   // the character's stats (0 when absent)
     static inline std::map<uint32_t, uint32_t> itemTypes; // no entry: no such item
     // The party's heroes {agent, owner player}; the local player is 7.
@@ -141,6 +142,7 @@ struct HudFake
         missionRow = {};
         pets.clear();
         stats.clear();
+        fileTime = 1000000000;
         itemTypes.clear();
         worldAction = 0;
         dead.clear();
@@ -335,7 +337,7 @@ const GmMsgWorld s_msgWorld = {
 };
 
 const GmViewWorld s_viewWorld = {
-    []() { return (uint64_t)1000000000; },
+    []() { return HudFake::fileTime; },
     []() { return HudFake::steamDeck; },
     [](uint32_t) {},
     []() { return HudFake::observing; },

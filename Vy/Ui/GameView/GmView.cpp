@@ -740,6 +740,7 @@ void GmViewRebuild(unsigned view)
 
 void GmViewResetForTests()
 {
+    GmViewInputResetForTests();
     s_view = 0;
     s_viewFlags = 0;
     std::memset(s_showMask, 0, sizeof(s_showMask));

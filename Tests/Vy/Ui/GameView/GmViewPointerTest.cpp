@@ -321,6 +321,43 @@ TEST_F(GmViewPointerTest, ASingleItemDroppedWhileTradingAsksFirst)
     GmViewDialogSetProc(GM_DLG_TRADE, nullptr);
 }
 
+// For a minute after a trade window closed, a single item dropped on the world asks first too;
+// later, or with no trade closed, it drops at once.
+TEST_F(GmViewPointerTest, ASingleItemDroppedSoonAfterATradeClosedAsksFirst)
+{
+    HudFake::items = {{50, 1}};
+    const uint32_t item = 50;
+    constexpr uint64_t second = 10000000;
+    const struct
+    {
+        const char* name;
+        bool traded;
+        uint64_t after;
+        bool asks;
+    } rows[] = {
+        {"no trade closed", false, 0, false},
+        {"just closed", true, 0, true},
+        {"59.9 s after", true, 599 * second / 10, true},
+        {"60 s after", true, 60 * second, false},
+    };
+    for (const auto& row : rows)
+    {
+        FrameDestroy(m_view);
+        GmViewInputResetForTests();
+        CreateView();
+        if (row.traded)
+        {
+            GmViewDialogShow(m_view, GM_DLG_TRADE, true, 0);
+            GmViewDialogShow(m_view, GM_DLG_TRADE, false, 0);
+        }
+        HudFake::fileTime += row.after;
+        HudFake::calls.clear();
+        Drop(GM_DRAG_ITEM, &item);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM) != 0, row.asks) << row.name;
+        EXPECT_EQ(HudFake::calls, row.asks ? Calls{} : Calls{"drop item 50 1"}) << row.name;
+    }
+}
+
 // The stack prompts answer {item, count}: the drop prompt drops that many (on game maps), the
 // split prompt moves them to the {bag, slot} it was given.
 TEST_F(GmViewPointerTest, StackPromptsDropOrMoveTheirCount)
