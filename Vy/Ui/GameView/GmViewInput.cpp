@@ -27,6 +27,7 @@
 #include "Vy/Ui/Hud/HudMobile.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiDraw.h"
@@ -423,9 +424,10 @@ void GmViewOnDrop(unsigned view, const FrameDragMsg& drop)
                 break;
             }
             GmViewRemoveChild(view, GM_VIEW_CHILD_GOLD_PROMPT);
-            const uint16_t* texts[2] = {TextEncodeString(GM_TEXT_GOLD_DROP_OK), TextEncodeString(GM_TEXT_GOLD_DROP_PROMPT)};
+            const GmGoldSplitCreate create = {TextEncodeString(GM_TEXT_GOLD_DROP_PROMPT),
+                                              TextEncodeString(GM_TEXT_GOLD_DROP_OK)};
             if (const unsigned prompt =
-                    GmViewCreatePart(view, 0, GM_VIEW_CHILD_GOLD_PROMPT, GM_HUD_PART_GOLD_PROMPT, (uintptr_t)texts))
+                    GmViewCreatePart(view, 0, GM_VIEW_CHILD_GOLD_PROMPT, GM_HUD_PART_GOLD_PROMPT, (uintptr_t)&create))
                 FrameAddClass(prompt, UiCtlDlgFrameProc, 0);
             break;
         }

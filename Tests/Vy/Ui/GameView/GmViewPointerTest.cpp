@@ -9,6 +9,7 @@
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
 #include "Vy/Ui/Hud/HudMobile.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -298,6 +299,30 @@ TEST_F(GmViewPointerTest, DropsOnTheWorld)
         for (const uint32_t code : {GM_VIEW_CHILD_GOLD_PROMPT, GM_VIEW_CHILD_STACK_DROP, GM_VIEW_CHILD_ITEM_DROP_CONFIRM})
             EXPECT_EQ(FrameGetChild(m_view, code) != 0, code == row.child) << row.name << " " << code;
     }
+}
+
+// Gold dropped on the world asks how much with the gold prompt: its prompt text 808, its OK
+// caption 809.
+std::u16string s_goldPromptTexts[2];
+uintptr_t IGoldPromptProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const GmGoldSplitCreate& create = *(const GmGoldSplitCreate*)*(const uintptr_t*)wparam;
+        s_goldPromptTexts[0] = (const char16_t*)create.prompt;
+        s_goldPromptTexts[1] = (const char16_t*)create.ok;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmViewPointerTest, TheGoldPromptAsksWithItsTexts)
+{
+    GmHudPartSetProc(GM_HUD_PART_GOLD_PROMPT, IGoldPromptProc);
+    HudFake::gold = 40;
+    Drop(GM_DRAG_GOLD, nullptr);
+    ASSERT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_GOLD_PROMPT));
+    EXPECT_EQ(s_goldPromptTexts[0], std::u16string((const char16_t*)TextEncodeString(808)));
+    EXPECT_EQ(s_goldPromptTexts[1], std::u16string((const char16_t*)TextEncodeString(809)));
 }
 
 // A single item dropped while a trade runs asks first; its confirmation drops the item it keeps.
