@@ -68,6 +68,8 @@ void GameViewMsgs(benchmark::State& state)
             table.emplace(id, GmViewOnUiMsg);
 
     // The view hears a broadcast (a hover hold reaches the fake game), so "ours" measures delivery.
+    // What the view's creation asked of the game does not count.
+    HudFake::calls.clear();
     FrameBroadcastMsg(UI_MSG_HOVER_HOLD, 0, 0);
     if (HudFake::calls.size() != 1)
         state.SkipWithError("the game view did not hear the broadcast");

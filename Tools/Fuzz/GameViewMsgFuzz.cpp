@@ -15,6 +15,7 @@
 
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvCharData.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
@@ -26,6 +27,8 @@
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Ui.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
@@ -309,6 +312,19 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             for (uint32_t& word : record)
                 word = in.Id();
             *w = IPut(store, record);
+            break;
+        }
+        case UI_MSG_WINDOW_ACTIVATED:
+        case UI_MSG_ITEM_PICKED_UP:
+        case UI_MSG_OPEN_DECK_BUILDER:
+            // {frame}, {item}, {agent}
+            *w = IPut(store, in.Id());
+            break;
+        case CHAR_MSG_NAME_VALUE:
+        {
+            // A vote: {leech reason allowed, the player's name or none}.
+            const uintptr_t vote[2] = {in.Byte() & 1u, (in.Byte() & 7) ? (uintptr_t)store.Text(in) : 0};
+            *w = IPut(store, vote);
             break;
         }
         case UI_MSG_AGENT_TEXT:

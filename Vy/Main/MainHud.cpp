@@ -64,6 +64,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Observe/Observe.h"
 #include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
@@ -132,6 +133,8 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
     GmHudPartSetProc(GM_HUD_PART_NET_STATUS, UiNetIndicatorProc);
     GmHudPartSetProc(GM_HUD_PART_CLOCK, UiClockProc);
+    // The gold dropped on the world: how much of the carried gold, as when moving gold.
+    GmHudPartSetProc(GM_HUD_PART_GOLD_PROMPT, GmGoldSplitProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_MONITOR, GmSkMonitorProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_WARMUP, GmSkWarmupProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);

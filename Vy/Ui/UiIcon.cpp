@@ -222,6 +222,11 @@ void UiIconShutdown()
     HandleCloseSafe(s_placeholder);
     s_overlaysSkills = {};
     s_placeholder = {};
+    UiIconCacheFree();
+}
+
+void UiIconCacheFree()
+{
     for (unsigned kind = 0; kind < UI_ICON_CACHES; ++kind)
         ICache((UiIconCacheKind)kind).Clear();
 }

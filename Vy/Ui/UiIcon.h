@@ -45,6 +45,9 @@ HGrTexture UiIconGetSkill(uint32_t skillId);
 void UiIconForgetItem(uint32_t itemId);
 // The same without the broadcast.
 void UiIconDropItem(uint32_t itemId);
+// Drops every cached icon; the overlay list and the placeholder stay (a game view built afresh, or
+// gone, frees the icons of the map it showed).
+void UiIconCacheFree();
 // Makes the overlay list (asserts "!s_overlaysSkills": once per interface start).
 void UiIconInit();
 // Closes the overlay list and the placeholder picture and empties every cache.

@@ -80,6 +80,9 @@ struct HudFake
         return it != itemFlags.end() ? it->second : itemFlagsDefault;
     }
     static inline std::map<uint32_t, uint32_t> pets; // pet -> owner agent
+    static inline uint64_t fileTime; // 100-ns units
+    static inline std::map<unsigned, uint32_t> stats;   // the character's stats (0 when absent)
+    static inline std::map<uint32_t, uint32_t> itemTypes; // no entry: no such item
     // The party's heroes {agent, owner player}; the local player is 7.
     static inline std::vector<std::pair<uint32_t, uint32_t>> partyHeroes;
     static inline uint32_t worldAction; // what a click on any agent does (6: none)
@@ -138,6 +141,9 @@ struct HudFake
         autoTargeting = hasMissionRow = false;
         missionRow = {};
         pets.clear();
+        stats.clear();
+        fileTime = 1000000000;
+        itemTypes.clear();
         worldAction = 0;
         dead.clear();
         callKey = false;
@@ -326,10 +332,12 @@ const GmMsgWorld s_msgWorld = {
     },
     [](uint32_t target) { HudFake::Call("upgrade start", target); },
     [](uint32_t kind, uint32_t upgrade) { HudFake::Call("upgrade apply " + std::to_string(kind), upgrade); },
+    [](unsigned stat) { return HudFake::stats.count(stat) ? HudFake::stats[stat] : 0u; },
+    [](uint32_t item) { return HudFake::itemTypes.count(item) ? HudFake::itemTypes[item] : 0xFFFFFFFFu; },
 };
 
 const GmViewWorld s_viewWorld = {
-    []() { return (uint64_t)1000000000; },
+    []() { return HudFake::fileTime; },
     []() { return HudFake::steamDeck; },
     [](uint32_t) {},
     []() { return HudFake::observing; },

@@ -8,6 +8,7 @@
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ TEST(MainHud, TheValesBarsAndDamageMonitorAreBuiltControls)
         {GM_HUD_PART_STAT_HEALTH, GmAgentStatusProc},
         {GM_HUD_PART_STAT_ENERGY, GmAgentStatusProc},
         {GM_HUD_PART_DAMAGE_MONITOR, GmDmgMonitorProc},
+        {GM_HUD_PART_GOLD_PROMPT, GmGoldSplitProc},
     };
     for (const auto& p : parts)
     {

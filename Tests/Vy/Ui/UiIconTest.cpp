@@ -220,6 +220,20 @@ TEST_F(UiIconImageTest, SkillIconsTakeTheirPictureFrameAndStateOverlays)
     EXPECT_TRUE(INear(At(unknown, 28, 10), kIconDark));
 }
 
+// Freeing the caches (a game view built afresh) drops the cached pictures, which load anew, but
+// keeps the overlay list: a skill icon composed afterwards still has its frame.
+TEST_F(UiIconImageTest, FreeingTheCachesKeepsTheFrames)
+{
+    HandleClose(UiIconGetSkill(m_plain));
+    ASSERT_EQ(IconCacheGetCount(UI_ICON_CACHE_SKILL), 1u);
+    UiIconCacheFree();
+    EXPECT_EQ(IconCacheGetCount(UI_ICON_CACHE_SKILL), 0u);
+    const std::vector<uint32_t> texels =
+        Compose(0, [&](HFrameImageList list, unsigned index) { UiIconSetSkillImage(list, index, m_plain, 0); });
+    EXPECT_TRUE(INear(At(texels, 1, 1), kIconRed));
+    EXPECT_TRUE(INear(At(texels, 28, 10), kIconCyan));
+}
+
 TEST_F(UiIconImageTest, AGreyedIconIsDesaturatedAndAFileTakesTheNormalFrame)
 {
     const std::vector<uint32_t> grey = Compose(

@@ -35,6 +35,7 @@
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximity.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
+#include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -288,6 +289,7 @@ void IViewOnDestroy()
     GmWalkDisable();
     GmCamReset();
     AtDestroy();
+    UiIconCacheFree();
     s_viewWorld->agentViewStop();
     const uint32_t leave[2] = {0, 0};
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE_VIEW, (uintptr_t)leave, 0);
@@ -731,6 +733,7 @@ void GmViewRebuild(unsigned view)
     GmWalkDisable();
     GmCamReset();
     AtDestroy();
+    UiIconCacheFree();
     IViewBuild(view, 0);
     FrameRequestLayout(view);
     GmCamSetAgent(s_viewWorld->controlled());
@@ -740,6 +743,7 @@ void GmViewRebuild(unsigned view)
 
 void GmViewResetForTests()
 {
+    GmViewInputResetForTests();
     s_view = 0;
     s_viewFlags = 0;
     std::memset(s_showMask, 0, sizeof(s_showMask));

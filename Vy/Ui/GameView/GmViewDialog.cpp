@@ -11,6 +11,7 @@
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewInput.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiDraw.h"
@@ -547,6 +548,7 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
         case GM_DLG_TRADE:
             if (notification == FRAME_NOTIFY_DESTROYING)
             {
+                GmViewNoteTradeClosed();
                 // The button offers a trade again while the target is still a partner.
                 GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, GmViewIsTradePartner(GmKeyWorldGet().target()),
                                   GM_SHOW_GAME);

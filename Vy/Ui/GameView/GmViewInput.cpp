@@ -27,6 +27,7 @@
 #include "Vy/Ui/Hud/HudMobile.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiDraw.h"
@@ -127,6 +128,9 @@ const GmViewInputWorld s_realInputWorld = {
     EventQuit,             GmItemSplitProc,
 };
 const GmViewInputWorld* s_inputWorld = &s_realInputWorld;
+// When the last trade window closed (the view's file time), if one did.
+bool s_tradeClosed;
+uint64_t s_tradeClosedAt;
 
 // The held buttons in the order the camera and the movement input count them: 0x1 left, 0x2
 // middle, 0x4 right.
@@ -420,9 +424,10 @@ void GmViewOnDrop(unsigned view, const FrameDragMsg& drop)
                 break;
             }
             GmViewRemoveChild(view, GM_VIEW_CHILD_GOLD_PROMPT);
-            const uint16_t* texts[2] = {TextEncodeString(GM_TEXT_GOLD_DROP_OK), TextEncodeString(GM_TEXT_GOLD_DROP_PROMPT)};
+            const GmGoldSplitCreate create = {TextEncodeString(GM_TEXT_GOLD_DROP_PROMPT),
+                                              TextEncodeString(GM_TEXT_GOLD_DROP_OK)};
             if (const unsigned prompt =
-                    GmViewCreatePart(view, 0, GM_VIEW_CHILD_GOLD_PROMPT, GM_HUD_PART_GOLD_PROMPT, (uintptr_t)texts))
+                    GmViewCreatePart(view, 0, GM_VIEW_CHILD_GOLD_PROMPT, GM_HUD_PART_GOLD_PROMPT, (uintptr_t)&create))
                 FrameAddClass(prompt, UiCtlDlgFrameProc, 0);
             break;
         }
@@ -457,17 +462,35 @@ void GmViewItemDropPrompt(unsigned view, uint32_t item)
             FrameAddClass(prompt, UiCtlDlgFrameProc, 0);
         return;
     }
+    // While a trade runs, and for a while after its window closed, a dropped item may be one the
+    // player meant to offer: the drop asks first.
     const unsigned trade = DialogGetFrame(view, GM_DLG_TRADE);
+    uint32_t ask = 0;
     if (trade && FrameSendMsg(trade, 85, 0, 0))
+        ask = GM_TEXT_DROP_WHILE_TRADING;
+    else if (s_tradeClosed && GmViewWorldGet().fileTime() - s_tradeClosedAt < GM_DROP_AFTER_TRADE_FILETIME)
+        ask = GM_TEXT_DROP_AFTER_TRADING;
+    if (!ask)
     {
-        GmViewRemoveChild(view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM);
-        const uint16_t* text = TextEncodeStringArgs(GM_TEXT_DROP_WHILE_TRADING, (unsigned)TEXT_PARAM_CODED_FIRST,
-                                                    world.itemName(item), 0u);
-        if (const unsigned box = GmViewConfirmBox(view, GM_ITEM_DROP_CONFIRM_STYLES, GM_VIEW_CHILD_ITEM_DROP_CONFIRM, text))
-            FrameSetUserData(box, item);
+        world.dropItem(item, 1);
         return;
     }
-    world.dropItem(item, 1);
+    GmViewRemoveChild(view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM);
+    const uint16_t* text = TextEncodeStringArgs(ask, (unsigned)TEXT_PARAM_CODED_FIRST, world.itemName(item), 0u);
+    if (const unsigned box = GmViewConfirmBox(view, GM_ITEM_DROP_CONFIRM_STYLES, GM_VIEW_CHILD_ITEM_DROP_CONFIRM, text))
+        FrameSetUserData(box, item);
+}
+
+void GmViewNoteTradeClosed()
+{
+    s_tradeClosed = true;
+    s_tradeClosedAt = GmViewWorldGet().fileTime();
+}
+
+void GmViewInputResetForTests()
+{
+    s_tradeClosed = false;
+    s_tradeClosedAt = 0;
 }
 
 void GmViewItemSplitPrompt(unsigned view, uint32_t item, uint32_t bag, uint32_t slot)

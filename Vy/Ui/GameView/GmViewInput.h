@@ -58,7 +58,9 @@ enum : uint32_t
 };
 constexpr uint32_t GM_TEXT_STACK_DROP_OK = 806, GM_TEXT_STACK_DROP_PROMPT = 807;
 constexpr uint32_t GM_TEXT_GOLD_DROP_OK = 809, GM_TEXT_GOLD_DROP_PROMPT = 808;
-constexpr uint32_t GM_TEXT_DROP_WHILE_TRADING = 1111;
+constexpr uint32_t GM_TEXT_DROP_WHILE_TRADING = 1111, GM_TEXT_DROP_AFTER_TRADING = 1112;
+// How long after a trade window closed a single item dropped on the world still asks first.
+constexpr uint64_t GM_DROP_AFTER_TRADE_FILETIME = 60000ull * 10000; // 60 s in 100-ns units
 constexpr uint32_t GM_ITEM_DROP_CONFIRM_STYLES = 0x94000;
 constexpr uint32_t GM_VIEW_PREF_FLAG_PARTY_WINDOW = 36;
 
@@ -96,5 +98,8 @@ void GmViewOnDrop(unsigned view, const FrameDragMsg& drop);
 // An item dropped on the world: a stack asks how many, a single item asks while trading, else it
 // is dropped at once.
 void GmViewItemDropPrompt(unsigned view, uint32_t item);
+// The trade window closed (the time is the view's file time).
+void GmViewNoteTradeClosed();
+void GmViewInputResetForTests();
 // How many of a stack go to (bag, slot).
 void GmViewItemSplitPrompt(unsigned view, uint32_t item, uint32_t bag, uint32_t slot);

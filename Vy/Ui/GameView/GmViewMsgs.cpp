@@ -15,6 +15,7 @@
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
@@ -43,8 +44,10 @@
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/Hud/HudHint.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
@@ -106,12 +109,23 @@ constexpr uint32_t MSG_VENDOR_BIG_CLASS_FLAG = 4, MSG_VENDOR_RECORD = 84;
 constexpr uint32_t MSG_DLG_CLASS_WIDTH = 0x8, MSG_DLG_CLASS_HEIGHT = 0x10;
 constexpr unsigned MSG_ROW_PET_PLAYER = 31, MSG_PET_ROWS = 8;
 constexpr uint32_t MSG_COMMANDER_SET_AGENT = 84, MSG_PET_GET = 84;
+constexpr unsigned MSG_ROW_DECK = 10, MSG_ROW_VOTE = 57, MSG_ROW_VENDOR = 55;
+constexpr uint32_t MSG_DECK_STAT = 9, MSG_DECK_STAT_OPENS = 2, MSG_DECK_NO_MISSION = 212;
+constexpr unsigned MSG_PREF_FLAG_PICKUP_INVENTORY = 48;
+constexpr uint32_t MSG_INVENTORY_SHOW_PICKUP = 86;
+constexpr uint32_t MSG_ITEM_TYPE_NO_INVENTORY_A = 6, MSG_ITEM_TYPE_NO_INVENTORY_B = 0x14;
+constexpr uint32_t MSG_WORLD_NO_PICKUP_INVENTORY = 1;
+constexpr uint32_t MSG_ITEM_CONFIRM = 121;
+constexpr uint32_t MSG_DISTRICT_SET = 84;
+constexpr uint32_t UI_MSG_HALL_ASKED = 0x10000045, UI_MSG_HALL_OFFER = 0x10000083;
 
 // What the view keeps between messages (forgotten with the view).
 UiMsgSalvagePair s_salvagePair;
 // The upgrade under way, in the order the confirmation window reads it: {target item, confirmation
 // kind, the item in the upgrade position, upgrade item}.
 uint32_t s_upgrade[4];
+// The agent whose dialogue (merchant, skill offer, NPC window) the player opened last.
+uint32_t s_dialogueTarget;
 
 void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
 {
@@ -385,6 +399,12 @@ bool IMsgRealHeroAt(unsigned index, GmMsgHero* out)
     return true;
 }
 
+uint32_t IMsgRealItemType(uint32_t item)
+{
+    const ItemCliData* data = item ? ItemCliGetData(item) : nullptr;
+    return data ? data->type : 0xFFFFFFFFu;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -399,7 +419,7 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
                                    IMsgRealPetOwner, AvCollectAgents,
-                                   IMsgRealUpgradeStart, ItemCliRequestUpgrade};
+                                   IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -1137,6 +1157,7 @@ void OnVendorService(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     if (msg.isNew)
     {
         GmViewDialogShow(view, dialog, false, 0);
+        s_dialogueTarget = (uint32_t)msg.agent;
         GmViewClosePopups(view);
     }
     unsigned window = DialogGetFrame(view, dialog);
@@ -1585,6 +1606,8 @@ void OnAnimReport(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 // A skill gained: the floating dialogs close and the place dialog opens anew with the record.
 void OnSkillPlace(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
+    if (w)
+        s_dialogueTarget = ((const uint32_t*)w)[0];
     GmViewClosePopups(view);
     GmViewDialogShow(view, GM_DLG_SKILL_PLACE, false, 0);
     GmViewDialogShow(view, GM_DLG_SKILL_PLACE, true, w);
@@ -1708,6 +1731,101 @@ void OnBadge(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     AtNameBadge(view, GmMsgWorldGet().playerAgent(record[0]), record);
 }
 
+// The player's character stopped: away from the agent of the open dialogue the floating windows
+// close; the movement input stops running on.
+void OnCharacterStopped(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    if (GmKeyWorldGet().target() != s_dialogueTarget)
+        GmViewClosePopups(view);
+    GmWalkStopAutoRun();
+}
+
+// A character stat changed: the first skill point earned (stat 9 at 2) opens the build window,
+// except in the mission that teaches it and in flagged missions.
+void OnStatChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (w == MSG_DECK_STAT && s_msgWorld->mission() != MSG_DECK_NO_MISSION && !s_msgWorld->missionFlag40000() &&
+        s_msgWorld->charStat(MSG_DECK_STAT) == MSG_DECK_STAT_OPENS)
+        GmViewDialogShow(view, MSG_ROW_DECK, true, 0);
+}
+
+// A skill slot's build button: the build window of the slot's agent opens, or closes.
+void OnDeckBuilderToggle(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t record[2] = {*(const uint32_t*)w, 0};
+    GmViewDialogToggle(view, MSG_ROW_DECK, (uintptr_t)record);
+}
+
+// A vote about a player: {leech reason allowed, name}, copied for the window's creation.
+void OnVote(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* words = (const uintptr_t*)w;
+    const uintptr_t copy[2] = {words[0], words[1]};
+    GmViewDialogShow(view, MSG_ROW_VOTE, true, (uintptr_t)copy);
+}
+
+// An item picked up while the player asked to see the next pick-up: the inventory opens on it,
+// once, in worlds that have the inventory; a dye or a key does not open it.
+void OnItemPickedUp(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (!GmViewWorldGet().prefFlag(MSG_PREF_FLAG_PICKUP_INVENTORY))
+        return;
+    if (s_msgWorld->world() == MSG_WORLD_NO_PICKUP_INVENTORY)
+    {
+        s_msgWorld->setPrefFlag(MSG_PREF_FLAG_PICKUP_INVENTORY, false);
+        return;
+    }
+    const uint32_t item = *(const uint32_t*)w;
+    const uint32_t type = s_msgWorld->itemType(item);
+    if (type == MSG_ITEM_TYPE_NO_INVENTORY_A || type == MSG_ITEM_TYPE_NO_INVENTORY_B)
+        return;
+    if (const unsigned inventory = GmViewDialogShow(view, MSG_ROW_INVENTORY, true, 0))
+        FrameSendMsg(inventory, MSG_INVENTORY_SHOW_PICKUP, item, 0);
+    s_msgWorld->setPrefFlag(MSG_PREF_FLAG_PICKUP_INVENTORY, false);
+}
+
+void OnItemConfirm(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    s_msgWorld->itemMessage(MSG_ITEM_CONFIRM);
+}
+
+// The outpost's district changed: the district selector shows it.
+void OnDistrict(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const unsigned selector = FrameGetChild(view, GM_HUD_CHILD_DISTRICT);
+    if (!selector)
+        return;
+    uint32_t info[4] = {};
+    GmHudWorldGet().district(info);
+    info[3] = (uint32_t)w;
+    FrameSendMsg(selector, MSG_DISTRICT_SET, (uintptr_t)info, 0);
+}
+
+void OnHallAsked(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    FrameBroadcastMsg(UI_MSG_HALL_OFFER, 1, 0);
+}
+
+// A window of the view was moved or sized: where it stands is kept in its window preference (the
+// merchant's in the vendor's, the party window's only on the desktop HUD).
+void OnWindowPlaced(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const unsigned frame = *(const uint32_t*)w;
+    if (!FrameIsValid(frame) || FrameGetParent(frame) != view)
+        return;
+    const uint32_t code = FrameGetChildCode(frame);
+    unsigned pref = GM_VIEW_NO_PREF;
+    if (code == GM_VIEW_CHILD_PARTY)
+        pref = GmViewIsMobileHud() ? GM_VIEW_NO_PREF : GM_VIEW_PREF_PARTY;
+    else if (code >= GM_VIEW_CHILD_DIALOG_FIRST && code < GM_VIEW_CHILD_DIALOG_FIRST + GM_VIEW_DIALOGS)
+    {
+        const unsigned row = code - GM_VIEW_CHILD_DIALOG_FIRST;
+        pref = row == MSG_ROW_VENDOR ? GM_VIEW_PREF_VENDOR : GmViewDialogGetInfo(row).windowPref;
+    }
+    if (pref < GM_VIEW_NO_PREF)
+        GmViewSavePlacement(frame, pref);
+}
+
 using IMsgHandler = void (*)(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 struct IMsgRow
 {
@@ -1754,10 +1872,14 @@ constexpr IMsgRow s_msgRows[] = {
     {0x10000042, OnOpenRow, false},
     {0x10000043, OnOpenRow, false},
     {0x10000044, OnOpenRow, false},
+    {UI_MSG_HALL_ASKED, OnHallAsked, false},
+    {CHAR_MSG_STOPPED, OnCharacterStopped, false},
     {0x10000052, OnOpenRow, false},
     {UI_MSG_CAMERA_EFFECT, OnCameraEffect, true},
     {UI_MSG_CAMERA_EFFECT_END, OnCameraEffectEnd, false},
+    {CHAR_MSG_STAT_CHANGED, OnStatChanged, false},
     {UI_MSG_PLAYER_BADGE, OnBadge, true},
+    {CHAR_MSG_NAME_VALUE, OnVote, true},
     {UI_MSG_CAMERA_TRANSFORM, OnCameraTransform, true},
     {UI_MSG_CAMERA_MARKER, OnCameraMarker, false},
     {UI_MSG_CAMERA_SHAKE, OnShake, true},
@@ -1769,6 +1891,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_CHAT_TEXT, OnChatText, false},
     {UI_MSG_SPEECH, OnSpeech, true},
     {UI_MSG_PLAYER_SPEECH, OnSpeech, true},
+    {UI_MSG_WINDOW_ACTIVATED, OnWindowPlaced, true},
     {UI_MSG_VIEW_REBUILD, OnViewRebuild, true},
     {UI_MSG_KEYS_CHANGED, OnKeysChanged, false},
     {UI_MSG_DEATH_START, OnDeath, false},
@@ -1784,15 +1907,19 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_UNLOCK_1, OnUnlock, false},
     {UI_MSG_UNLOCK_2, OnUnlock, false},
     {UI_MSG_UNLOCK_3, OnUnlock, false},
+    {MISSION_MSG_DISTRICT, OnDistrict, false},
     {UI_MSG_MISSION_STATUS_A, OnMissionStatusChanged, false},
     {UI_MSG_MISSION_STATUS_B, OnMissionStatusChanged, false},
     {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
     {ITEM_MSG_REMOVE, OnItemIconDrop, true},
+    {UI_MSG_ITEM_PICKED_UP, OnItemPickedUp, true},
     {ITEM_MSG_DESTROYED, OnItemIconDrop, true},
     {UI_MSG_SALVAGE_OFFER, OnSalvageOffer, true},
     {0x100000fe, OnCloseRow, false},
+    {ITEM_MSG_CONFIRM_REQUEST, OnItemConfirm, false},
+    {ITEM_MSG_CONFIRM_REQUEST2, OnItemConfirm, false},
     {UI_MSG_SALVAGE_PAIR, OnSalvagePair, true},
     {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {ITEM_MSG_CHANGED, OnItemIconForget, true},
@@ -1829,6 +1956,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000016f, OnToggleAutoTourn, false},
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
     {0x1000018c, OnShowTournament, true},
+    {UI_MSG_OPEN_DECK_BUILDER, OnDeckBuilderToggle, true},
     {0x10000195, OnOpenRow, true},
     {CHAT_UI_EXAMINE, OnExamine, false},
     {CHAT_UI_TOGGLE_EXAMINE, OnToggleExamine, false},
@@ -1886,6 +2014,7 @@ void GmViewRegisterMsgs(unsigned view)
     // The skill uses are heard only on a game master's request; the own party's changes only by a
     // player, the observed party's only by an observer.
     s_salvagePair = {};
+    s_dialogueTarget = 0;
     std::fill(std::begin(s_upgrade), std::end(s_upgrade), 0u);
     const uint32_t notHeard = GmViewWorldGet().observing() ? PARTY_MSG_OWN_PARTY : PARTY_MSG_FLAG_100;
     for (const IMsgRow& row : s_msgRows)
@@ -1995,6 +2124,11 @@ void GmViewToggleSkillUseTexts(unsigned view)
             FrameRegisterMsg(view, id);
         else
             FrameUnregisterMsg(view, id);
+}
+
+void GmViewRememberDialogueTarget(uint32_t agent)
+{
+    s_dialogueTarget = agent;
 }
 
 bool GmViewHandlesMsg(uint32_t id)

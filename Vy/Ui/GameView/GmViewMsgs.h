@@ -337,9 +337,15 @@ struct GmMsgWorld
     // with its confirmation kind.
     void (*upgradeStart)(uint32_t targetItem);
     void (*upgradeApply)(uint32_t kind, uint32_t upgradeItem);
+    uint32_t (*charStat)(unsigned stat);  // the character's shown value
+    uint32_t (*itemType)(uint32_t item);  // the item's type; 0xFFFFFFFF for no such item
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
+
+// The agent whose dialogue window the player opened last: the windows stay open while the player
+// stops by that agent (forgotten with the view).
+void GmViewRememberDialogueTarget(uint32_t agent);
 
 // Subscribes the view to the messages it handles, and forgets what the last view kept between
 // messages (the salvage kit's words and the pending upgrade).

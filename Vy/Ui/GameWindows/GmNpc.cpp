@@ -23,6 +23,7 @@
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmTipSkill.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
@@ -566,10 +567,17 @@ public:
         if (hdr.msgId != GM_NPC_MSG_INTERACT || !GmNpcReadInteraction(wparam, &record))
             return false;
         const unsigned view = FrameGetParent(m_frameId);
-        // A new dialogue replaces the window; an empty one removes it.
+        // A new dialogue closes the floating windows and replaces the window; an empty one
+        // removes it.
+        const bool text = record.text && record.text[0];
+        if (text)
+            GmViewClosePopups(view);
         GmViewDialogShow(view, GM_DLG_NPC_INTERACT, false, 0);
-        if (record.text && record.text[0])
+        if (text)
+        {
+            GmViewRememberDialogueTarget(record.agent);
             GmViewDialogShow(view, GM_DLG_NPC_INTERACT, true, (uintptr_t)&record);
+        }
         return false;
     }
 };

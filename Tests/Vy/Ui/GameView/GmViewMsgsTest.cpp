@@ -5,15 +5,19 @@
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
 
 #include <functional>
 #include <string>
@@ -211,6 +215,22 @@ void ITagged(uint32_t player, uint32_t kind, uint32_t mapKind = 0, uint32_t worl
     HudFake::world = world;
     HudFake::missionType = type;
     HudFake::missionFlags = flags;
+}
+
+const void* const kStat9 = (const void*)(uintptr_t)9;
+const void* const kStat8 = (const void*)(uintptr_t)8;
+const uint32_t s_slotAgent9[1] = {9};
+const uint32_t s_item50 = 50;
+const uintptr_t s_vote[2] = {1, (uintptr_t)u"Aren Vale"};
+
+// The player's wish to see the next pick-up (flag preference 48), and the picked item's type.
+std::function<void()> IPickupWish(uint32_t type)
+{
+    return [type]
+    {
+        HudFake::flags[48] = true;
+        HudFake::itemTypes[50] = type;
+    };
 }
 
 struct MsgRow
@@ -610,6 +630,50 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"pet commander of a hero without a slot: none", UI_MSG_PET_COMMANDER_OPEN, kPet41, {}, 19 + 32, 0,
          [] { HudFake::pets = {{41, 30}}; }},
         {"pet commander of no pet: none", UI_MSG_PET_COMMANDER_OPEN, kPet40, {}, 19 + 31, 0},
+        // The build window (row 10) opens on the first skill point (stat 9 reaching 2), outside the
+        // mission that teaches it and flagged missions; a skill slot's button toggles it.
+        {"first skill point opens the build window", CHAR_MSG_STAT_CHANGED, kStat9, {}, 19 + 10, 1,
+         [] { HudFake::stats[9] = 2; }},
+        {"stat 9 at another value: none", CHAR_MSG_STAT_CHANGED, kStat9, {}, 19 + 10, 0, [] { HudFake::stats[9] = 3; }},
+        {"another stat changed: none", CHAR_MSG_STAT_CHANGED, kStat8, {}, 19 + 10, 0,
+         [] { HudFake::stats[9] = HudFake::stats[8] = 2; }},
+        {"first skill point in mission 212: none", CHAR_MSG_STAT_CHANGED, kStat9, {}, 19 + 10, 0,
+         [] {
+             HudFake::stats[9] = 2;
+             HudFake::mission = 212;
+         }},
+        {"first skill point in a flagged mission: none", CHAR_MSG_STAT_CHANGED, kStat9, {}, 19 + 10, 0,
+         [] {
+             HudFake::stats[9] = 2;
+             HudFake::flag40000 = true;
+         }},
+        {"a skill slot's build button opens the build window", UI_MSG_OPEN_DECK_BUILDER, s_slotAgent9, {}, 19 + 10, 1},
+        {"a skill slot's build button closes it", UI_MSG_OPEN_DECK_BUILDER, s_slotAgent9, {}, 19 + 10, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 10, true, 0); }},
+        // A vote about a player (the chat's report command, the party search's kick).
+        {"vote", CHAR_MSG_NAME_VALUE, s_vote, {}, 19 + 57, 1},
+        // A pick-up the player asked to see opens the inventory once; not a dye or key (types 6
+        // and 0x14), nor in world 1, where the wish is dropped.
+        {"pick-up opens the inventory", UI_MSG_ITEM_PICKED_UP, &s_item50, {}, 19 + 17, 1, IPickupWish(2),
+         nullptr, [] { return !HudFake::flags[48]; }},
+        {"pick-up without the wish: none", UI_MSG_ITEM_PICKED_UP, &s_item50, {}, 19 + 17, 0,
+         [] {
+             IPickupWish(2)();
+             HudFake::flags[48] = false;
+         }},
+        {"pick-up of a dye: none, the wish stays", UI_MSG_ITEM_PICKED_UP, &s_item50, {}, 19 + 17, 0, IPickupWish(6),
+         nullptr, [] { return HudFake::flags[48]; }},
+        {"pick-up of a key: none, the wish stays", UI_MSG_ITEM_PICKED_UP, &s_item50, {}, 19 + 17, 0,
+         IPickupWish(0x14), nullptr, [] { return HudFake::flags[48]; }},
+        {"pick-up in world 1: the wish is dropped", UI_MSG_ITEM_PICKED_UP, &s_item50, {}, 19 + 17, 0,
+         [] {
+             IPickupWish(2)();
+             HudFake::world = 1;
+         },
+         nullptr, [] { return !HudFake::flags[48]; }},
+        // The item client's confirmations go on.
+        {"item confirmation", ITEM_MSG_CONFIRM_REQUEST, nullptr, {"item message 121"}, 0, 0},
+        {"second item confirmation", ITEM_MSG_CONFIRM_REQUEST2, s_word1, {"item message 121"}, 0, 0},
     };
     for (const MsgRow& row : rows)
     {
@@ -788,6 +852,90 @@ TEST_F(GmViewMsgsTest, TheVendorWindowIsBigForGuildRegistrationAndTabards)
     EXPECT_EQ(FrameGetUserData(big), 1u);
     EXPECT_EQ(service(CHAR_TRANSACTION_CRAFT, true) != big, true) << "a new conversation, a new window";
     EXPECT_EQ(FrameGetUserData(DialogGetFrame(m_view, 55)), 0u);
+}
+
+// The floating windows close when the player's character stops by another agent than the one
+// whose dialogue opened last (the merchant, the faction clerk, an NPC's window), not by that one.
+TEST_F(GmViewMsgsTest, StoppingAwayFromTheDialoguePartnerClosesTheFloatingWindows)
+{
+    CreateView();
+    const CharDialogMsg faction = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 9, 0, 1};
+    const struct
+    {
+        const char* name;
+        uint32_t target;
+        bool open;
+    } cases[] = {{"stopped by the clerk", 9, true}, {"stopped by another agent", 12, false}, {"no target", 0, false}};
+    for (const auto& c : cases)
+    {
+        Send(CHAR_MSG_DIALOG, &faction);
+        ASSERT_TRUE(DialogGetFrame(m_view, 56)) << c.name;
+        HudFake::target = c.target;
+        SendWord(CHAR_MSG_STOPPED, 0);
+        EXPECT_EQ(DialogGetFrame(m_view, 56) != 0, c.open) << c.name;
+    }
+    // A view made afresh forgets the partner.
+    Send(CHAR_MSG_DIALOG, &faction);
+    FrameDestroy(m_view);
+    CreateView();
+    GmViewDialogShow(m_view, 56, true, 0);
+    HudFake::target = 9;
+    SendWord(CHAR_MSG_STOPPED, 0);
+    EXPECT_FALSE(DialogGetFrame(m_view, 56));
+}
+
+// A registry window moved by the player keeps its place in its window preference: opened again,
+// it stands where it was left. The merchant's window keeps it in the vendor's preference; frames
+// that are not the view's windows keep nothing.
+TEST_F(GmViewMsgsTest, AMovedWindowIsOpenedAgainWhereThePlayerLeftIt)
+{
+    CreateView();
+    const auto moved = [&](unsigned window, float x, float y) {
+        const FramePlacement placed = {FRAME_PLACE_X0 | FRAME_PLACE_Y0, x, y, x + 300, y + 200};
+        FrameSetPlacement(window, &placed);
+        const uint32_t record = window;
+        Send(UI_MSG_WINDOW_ACTIVATED, &record);
+    };
+    const unsigned inventory = GmViewDialogShow(m_view, 17, true, 0);
+    ASSERT_TRUE(inventory);
+    moved(inventory, 210, 130);
+    ASSERT_EQ(HudFake::windows.count(65), 1u);
+    GmViewDialogShow(m_view, 17, false, 0);
+    FramePlacement restored;
+    FrameGetPlacement(GmViewDialogShow(m_view, 17, true, 0), &restored);
+    EXPECT_EQ(restored.x1, 210);
+    EXPECT_EQ(restored.y1, 130);
+
+    const CharDialogMsg merchant = {CHAR_TRANSACTION_BUY, 9, 0, 1};
+    Send(CHAR_MSG_DIALOG, &merchant);
+    moved(DialogGetFrame(m_view, 55), 300, 200);
+    EXPECT_EQ(HudFake::windows.count(GM_VIEW_PREF_VENDOR), 1u);
+
+    HudFake::windows.clear();
+    const unsigned stranger = FrameCreate(m_game, 0, 17 + 19, FrameDefProc, 0, nullptr);
+    moved(stranger, 5, 5);
+    EXPECT_TRUE(HudFake::windows.empty()) << "not a window of the view";
+}
+
+// The district selector of an outpost hears each new district with the mission, territory and
+// language it was made with.
+std::vector<uint32_t> s_districtSet;
+uintptr_t IDistrictProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == 84)
+        s_districtSet.assign((const uint32_t*)wparam, (const uint32_t*)wparam + 4);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmViewMsgsTest, TheDistrictSelectorShowsANewDistrict)
+{
+    GmHudPartSetProc(GM_HUD_PART_DISTRICT, IDistrictProc);
+    HudFake::mapKind = 0;
+    HudFake::districtNumber = 2;
+    CreateView();
+    ASSERT_EQ(s_districtSet, (std::vector<uint32_t>{148, 2, 3, 2}));
+    SendWord(MISSION_MSG_DISTRICT, 5);
+    EXPECT_EQ(s_districtSet, (std::vector<uint32_t>{148, 2, 3, 5}));
 }
 
 // Closing a pet's commander closes exactly the windows that show that pet.

@@ -9,6 +9,7 @@
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
 #include "Vy/Ui/Hud/HudMobile.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -300,6 +301,30 @@ TEST_F(GmViewPointerTest, DropsOnTheWorld)
     }
 }
 
+// Gold dropped on the world asks how much with the gold prompt: its prompt text 808, its OK
+// caption 809.
+std::u16string s_goldPromptTexts[2];
+uintptr_t IGoldPromptProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const GmGoldSplitCreate& create = *(const GmGoldSplitCreate*)*(const uintptr_t*)wparam;
+        s_goldPromptTexts[0] = (const char16_t*)create.prompt;
+        s_goldPromptTexts[1] = (const char16_t*)create.ok;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmViewPointerTest, TheGoldPromptAsksWithItsTexts)
+{
+    GmHudPartSetProc(GM_HUD_PART_GOLD_PROMPT, IGoldPromptProc);
+    HudFake::gold = 40;
+    Drop(GM_DRAG_GOLD, nullptr);
+    ASSERT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_GOLD_PROMPT));
+    EXPECT_EQ(s_goldPromptTexts[0], std::u16string((const char16_t*)TextEncodeString(808)));
+    EXPECT_EQ(s_goldPromptTexts[1], std::u16string((const char16_t*)TextEncodeString(809)));
+}
+
 // A single item dropped while a trade runs asks first; its confirmation drops the item it keeps.
 TEST_F(GmViewPointerTest, ASingleItemDroppedWhileTradingAsksFirst)
 {
@@ -319,6 +344,43 @@ TEST_F(GmViewPointerTest, ASingleItemDroppedWhileTradingAsksFirst)
     Notify(GM_VIEW_CHILD_ITEM_DROP_CONFIRM, 12, 0);
     EXPECT_EQ(HudFake::calls, Calls{"drop item 50 1"});
     GmViewDialogSetProc(GM_DLG_TRADE, nullptr);
+}
+
+// For a minute after a trade window closed, a single item dropped on the world asks first too;
+// later, or with no trade closed, it drops at once.
+TEST_F(GmViewPointerTest, ASingleItemDroppedSoonAfterATradeClosedAsksFirst)
+{
+    HudFake::items = {{50, 1}};
+    const uint32_t item = 50;
+    constexpr uint64_t second = 10000000;
+    const struct
+    {
+        const char* name;
+        bool traded;
+        uint64_t after;
+        bool asks;
+    } rows[] = {
+        {"no trade closed", false, 0, false},
+        {"just closed", true, 0, true},
+        {"59.9 s after", true, 599 * second / 10, true},
+        {"60 s after", true, 60 * second, false},
+    };
+    for (const auto& row : rows)
+    {
+        FrameDestroy(m_view);
+        GmViewInputResetForTests();
+        CreateView();
+        if (row.traded)
+        {
+            GmViewDialogShow(m_view, GM_DLG_TRADE, true, 0);
+            GmViewDialogShow(m_view, GM_DLG_TRADE, false, 0);
+        }
+        HudFake::fileTime += row.after;
+        HudFake::calls.clear();
+        Drop(GM_DRAG_ITEM, &item);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM) != 0, row.asks) << row.name;
+        EXPECT_EQ(HudFake::calls, row.asks ? Calls{} : Calls{"drop item 50 1"}) << row.name;
+    }
 }
 
 // The stack prompts answer {item, count}: the drop prompt drops that many (on game maps), the
