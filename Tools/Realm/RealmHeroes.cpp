@@ -87,7 +87,7 @@ void PlayInstance::AddCompanions(unsigned conn)
         for (const SummaryItem& item : StarterOutfit(h.primary))
             m_agents[id].outfit.push_back({item.compositeId, item.color});
     }
-    add(kPlayClassPet, 0, place(-110.0f, 0));
+    add(kPlayClassPet, 0, place(30.0f, 120.0f)); // to the side, not between the camera and its owner
 }
 
 void PlayInstance::RemoveCompanions(unsigned conn, bool entered, bool member)
