@@ -22,7 +22,7 @@ namespace
 {
 
 constexpr uint16_t kPartyOwn = 434, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
-                   kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
+                   kPartyHeroAdded = 450, kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
 constexpr uint16_t kAddHenchman = 159, kRemoveHenchman = 168, kKickPlayer = 169, kLeaveParty = 162;
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
@@ -66,6 +66,13 @@ void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<u
     for (const unsigned member : members)
         if (m_players.count(member))
             send(kPartyPlayerAdded, {W(party), W(m_players.at(member).playerId), W(kPresent)});
+    for (const unsigned member : members)
+        for (const std::vector<Value>& hero : PartyHeroes(member))
+        {
+            std::vector<Value> entry = hero;
+            entry[0] = W(party);
+            send(kPartyHeroAdded, entry);
+        }
     if (party == kValeParty)
         for (const auto& [agent, name] : m_henchmen)
             send(kPartyHenchmanAdded, {W(party), W(agent), T(name), W(0), W(0)});
@@ -78,7 +85,12 @@ void PlayInstance::PartyEnter(unsigned conn)
     const std::vector<unsigned> members = PartyMembers();
     for (const unsigned member : members)
         if (member != conn && m_players.count(member))
+        {
             m_send(member, kPartyPlayerAdded, {W(kValeParty), W(m_players.at(conn).playerId), W(kPresent)});
+            for (const std::vector<Value>& hero : PartyHeroes(conn))
+                if (m_players.count(member))
+                    m_send(member, kPartyHeroAdded, hero);
+        }
     PartyBuild(conn, kValeParty, members);
     for (const auto& [id, listing] : m_listings)
         m_send(conn, kSearchListing, SearchListingValues(id));
@@ -146,7 +158,7 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
         {
             const uint32_t agent = msg.values[0].words[0];
             const Agent* a = FindAgent(agent);
-            if (!leads || !a || a->conn || a->def != 1 || a->team != kPlayTeamPlayers || m_henchmen.count(agent))
+            if (!leads || !a || a->conn || a->owner || a->def != 1 || a->team != kPlayTeamPlayers || m_henchmen.count(agent))
             {
                 *note = "add henchman " + std::to_string(agent) + ": refused";
                 return true;

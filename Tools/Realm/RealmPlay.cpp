@@ -342,6 +342,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         return false;
     const Player player = it->second;
     const Agent agent = m_agents[player.agent];
+    AddCompanions(conn);
     // A send that fails closes the connection, which leaves the instance: the rest is not sent.
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
     {
@@ -365,6 +366,11 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
                          T(IPlayUnits(monsterName))});
     send(kMonsterClass, {W(kClassFigure), W(m_content.figureModel), W(0), W(0x4B4C4F46), W(0), W(kFlagNonCombatant),
                          W(0), W(0), T(IPlayUnits(figureName))});
+    // The players' heroes (named by the hero table) and pets.
+    send(kMonsterClass, {W(kPlayClassHero), W(m_content.figureModel), W(0), W(0x4F524548), W(0), W(0), W(0), W(0),
+                         T(IPlayUnits(PlayCodedLiteral(u"Hero")))});
+    send(kMonsterClass, {W(kPlayClassPet), W(m_content.monsterModel), W(0), W(0x54455000), W(0), W(0), W(0), W(0),
+                         T(IPlayUnits(PlayCodedLiteral(u"Pet")))});
     // The players already there, then the realm's own characters.
     std::vector<Player> others;
     for (const auto& [otherConn, other] : m_players)
@@ -411,6 +417,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendStyleServices(conn);
     if (m_players.count(conn))
+        SendOwnCompanions(conn);
+    if (m_players.count(conn))
         SendTitles(conn);
     if (m_players.count(conn))
         SendPvpUnlocks(conn);
@@ -443,6 +451,11 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
             for (const auto& [id, values] : Outfit(player))
                 if (m_players.count(otherConn))
                     m_send(otherConn, id, values);
+            SendCompanionAgents(conn, [&](uint16_t id, const std::vector<Value>& values)
+                                {
+                                    if (m_players.count(otherConn))
+                                        m_send(otherConn, id, values);
+                                });
         }
     }
     if (m_players.count(conn))
@@ -484,6 +497,7 @@ void PlayInstance::Leave(unsigned conn)
     m_playersGone.push_back(m_players.extract(it));
     m_bagsGone.push_back(m_bags.extract(conn));
     m_agentsGone.push_back(m_agents.extract(agent));
+    RemoveCompanions(conn, entered, member);
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
     if (member)
@@ -610,7 +624,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
                    OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note) ||
                    OnStyleMessage(conn, msg, note) || OnTournamentMessage(conn, msg, note) ||
-                   OnPvpMessage(conn, msg, note) || OnTitleMessage(conn, msg, note);
+                   OnPvpMessage(conn, msg, note) || OnTitleMessage(conn, msg, note) ||
+                   OnHeroMessage(conn, msg, note);
     }
 }
 

@@ -175,6 +175,7 @@ enum : uint32_t
     kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayLauncherKind = 2, // the gadget kind of the launcher
     kPlayFirstPlayerAgent = 10,
+    kPlayFirstCompanionAgent = 30000, // the players' heroes and pets (RealmHeroes.cpp)
     kPlayClassMonster = 0x20000000,
     kPlayClassPlayer = 0x30000000,
     kPlayTeamPlayers = 0x7EA1,
@@ -195,7 +196,20 @@ enum : uint32_t
     kPlayBuffLevel = 1,
     kPlayKillsWanted = 3,     // the mission's count: monster kills
     kPlayMoraleBoost = 110,   // every player's morale after a kill
+    // The monster classes of the players' heroes and pets (RealmHeroes.cpp).
+    kPlayClassHero = 2,
+    kPlayClassPet = 3,
 };
+
+// A hero every player enters with (RealmHeroes.cpp): its id in the client's hero table and its
+// professions.
+struct PlayHero
+{
+    uint32_t hero;
+    uint32_t primary, secondary;
+};
+constexpr unsigned kPlayHeroCount = 2;
+extern const PlayHero kPlayHeroes[kPlayHeroCount];
 
 class PlayInstance
 {
@@ -219,6 +233,12 @@ public:
         // shows its class's model) and the composite items it wears, with their dyes.
         uint32_t appearance = 0;
         std::vector<std::pair<uint16_t, uint16_t>> outfit;
+        // A player's hero or pet (RealmHeroes.cpp): its owner's connection (0: none), its hero id
+        // (0: the pet), its behaviour and its locked target.
+        unsigned owner = 0;
+        uint32_t hero = 0;
+        uint32_t aiMode = 0;
+        uint32_t target = 0;
     };
 
     PlayInstance(const PlayContent& content, PlaySend send) : m_content(content), m_send(std::move(send))
@@ -527,6 +547,17 @@ private:
         uint32_t chatter = 0;
     };
     void SendStyleServices(unsigned conn);
+    // The player's heroes and pet (RealmHeroes.cpp): their agents, made as it enters and removed
+    // (for the others too when it had entered, and from the party when it was a member) as it
+    // leaves; the agents to a client; the pool, activation and pet records to their owner; the
+    // party's hero entries; the owner's commands.
+    std::vector<uint32_t> CompanionsOf(unsigned conn) const;
+    void AddCompanions(unsigned conn);
+    void RemoveCompanions(unsigned conn, bool entered, bool member);
+    void SendCompanionAgents(unsigned conn, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    void SendOwnCompanions(unsigned conn);
+    std::vector<std::vector<Value>> PartyHeroes(unsigned conn) const;
+    bool OnHeroMessage(unsigned conn, const Message& msg, std::string* note);
     void OpenStyleService(unsigned conn, bool roster);
     bool OnStyleMessage(unsigned conn, const Message& msg, std::string* note);
     std::map<uint32_t, Mercenary> m_mercenaries; // by hero id
@@ -585,6 +616,7 @@ private:
     std::map<uint32_t, Agent> m_agents;   // by agent id
     uint32_t m_nextPlayer = 1;
     uint32_t m_nextAgent = kPlayFirstPlayerAgent;
+    uint32_t m_nextCompanion = kPlayFirstCompanionAgent; // the players' heroes and pets
     uint32_t m_clock = 1000; // the agents' clock, ms
     std::pair<float, float> m_walkPoints[2];
     unsigned m_walkLeg = 0;

@@ -264,13 +264,16 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     character.name = u"Aren Vale";
     instance.Join(kClient, character, 1);
     const uint32_t agent = instance.AgentOf(kClient);
-    // The other client saw the newcomer: its player info, its agent and its look (no items), then
-    // the vale's mission status on it (the party's news of the newcomer, 459, aside).
+    // The other client saw the newcomer: its player info, its agent and its look (no items), its
+    // heroes and pet, then the vale's mission status on it (the party's news of the newcomer, 459,
+    // aside).
     std::erase_if(otherGot, [](const Message& m) { return m.id == 459; });
-    ASSERT_GE(otherGot.size(), 4u);
-    EXPECT_EQ(otherGot[otherGot.size() - 4].id, 89);
-    EXPECT_EQ(otherGot[otherGot.size() - 2].id, 159);
-    const Message& created = otherGot[otherGot.size() - 3];
+    const auto last = std::find_if(otherGot.rbegin(), otherGot.rend(), [](const Message& m) { return m.id == 89; });
+    ASSERT_NE(last, otherGot.rend());
+    const auto info = last.base() - 1;
+    ASSERT_GE(otherGot.end() - info, 4);
+    EXPECT_EQ(info[2].id, 159);
+    const Message& created = info[1];
     EXPECT_EQ(created.id, 32);
     EXPECT_EQ(created.values[0].words[0], agent);
     EXPECT_EQ(created.values[1].words[0], Realm::kPlayClassPlayer + 2);
@@ -389,7 +392,8 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     for (const Message& m : otherGot)
         if (m.id >= 434 && m.id <= 467 && m.id != 435) // 435: the party's battles
             ids.push_back(m.id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 467, 434}));
+    // Each player's two heroes are the party's.
+    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 450, 450, 450, 450, 467, 434}));
     // The leader learns the newcomer's name (89) before finding it in the party (459): its roster
     // entry reads the name when it is made.
     const auto first = [&](uint16_t id, unsigned word)
@@ -433,7 +437,7 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     ids.clear();
     for (const Message& m : otherGot)
         ids.push_back(m.id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 467, 434}));
+    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 450, 450, 467, 434}));
     EXPECT_EQ(otherGot.back().values[0].words[0], 1002u);
     EXPECT_EQ(otherGot.back().values[1].words[0], 1u);
     EXPECT_EQ(s.ErrorLines(), 0u);
@@ -534,16 +538,21 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     EXPECT_FALSE(otherGot[2].values[1].text.empty());
     EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 190.0f);
 
-    // Leaving removes the player's agent for the others, and the player from their party.
+    // Leaving removes the player's agent with its heroes and pet for the others (the heroes from
+    // their party too), and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     const uint32_t agent = instance.AgentOf(kClient);
     otherGot.clear();
     instance.Leave(kClient);
-    ASSERT_EQ(otherGot.size(), 2u);
-    EXPECT_EQ(otherGot[0].id, 33);
-    EXPECT_EQ(otherGot[0].values[0].words[0], agent);
-    EXPECT_EQ(otherGot[1].id, 464);
+    std::vector<uint16_t> ids;
+    for (const Message& m : otherGot)
+        ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{451, 33, 451, 33, 33, 33, 464}));
+    ASSERT_EQ(otherGot.size(), 7u);
+    EXPECT_EQ(otherGot[5].values[0].words[0], agent);
     EXPECT_FALSE(instance.FindAgent(agent));
+    for (const Message& m : otherGot)
+        EXPECT_TRUE(m.id != 33 || !instance.FindAgent(m.values[0].words[0])) << m.values[0].words[0];
 }
 
 // A connection that closes while it is sent the vale (its send fails, and the realm's server drops

@@ -1,0 +1,159 @@
+// The players' heroes and pets at the vale's realm: what the client's character and party clients
+// hold after entering and after another player comes and goes, and the owner's commands through
+// the client's own request senders, answered only for the owner's own heroes and pet.
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Party/PartyCli.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class RealmHeroesTest : public RealmValeFixture
+{
+protected:
+    RealmHeroesTest() : RealmValeFixture(ValeContent(730010), {}, Joined::ClientOnly) {}
+
+    // The hero agents the client's own party lists for a player, in party order.
+    static std::vector<uint32_t> PartyHeroesOf(uint32_t playerId)
+    {
+        std::vector<uint32_t> agents;
+        for (unsigned i = 0; i < PartyCliGetHeroCount(0); ++i)
+            if (const PartyHero* h = PartyCliGetHero(0, i); h && h->ownerPlayerId == playerId)
+                agents.push_back(h->agentId);
+        return agents;
+    }
+
+    static std::vector<uint32_t> Pets()
+    {
+        std::vector<uint32_t> pets;
+        unsigned cursor = 0;
+        while (const uint32_t pet = CharCliPetEnum(&cursor))
+            pets.push_back(pet);
+        return pets;
+    }
+};
+
+TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    const uint32_t myId = PartyCliGetPlayer(0, 0)->playerId;
+
+    // The client's own heroes: pooled with their professions, active on agents of the world, in
+    // the party under the player.
+    ASSERT_EQ(CharCliHeroCount(), Realm::kPlayHeroCount);
+    const std::vector<uint32_t> mine = PartyHeroesOf(myId);
+    ASSERT_EQ(mine.size(), Realm::kPlayHeroCount);
+    for (const Realm::PlayHero& h : Realm::kPlayHeroes)
+    {
+        const CharHeroData* data = CharCliHeroDataFind(h.hero);
+        ASSERT_NE(data, nullptr) << "hero " << h.hero;
+        EXPECT_EQ(data->primaryProfession, h.primary);
+        EXPECT_EQ(data->level, 20u);
+        ASSERT_NE(data->agent, 0u) << "hero " << h.hero << " is not active";
+        EXPECT_TRUE(AgentIsValid(data->agent));
+        EXPECT_NE(std::find(mine.begin(), mine.end(), data->agent), mine.end());
+        const CharHero* active = CharCliHeroFindByAgent(data->agent);
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->hero, h.hero);
+        EXPECT_EQ(active->aiMode, 0u);
+    }
+    // The pet, owned by the player's agent, named.
+    const std::vector<uint32_t> pets = Pets();
+    ASSERT_EQ(pets.size(), 1u);
+    CharPet pet = {};
+    ASSERT_TRUE(CharCliPetFind(pets[0], &pet));
+    EXPECT_EQ(pet.owner, me);
+    EXPECT_EQ(std::u16string(pet.name), u"Ember");
+    EXPECT_TRUE(AgentIsValid(pets[0]));
+
+    // Another player comes: its heroes stand in the world and in the party, but are not the
+    // client's to command; its pet is not the client's.
+    const uint32_t otherId = instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    ASSERT_NE(otherId, 0u);
+    const std::vector<uint32_t> others = PartyHeroesOf(otherId);
+    ASSERT_EQ(others.size(), Realm::kPlayHeroCount);
+    for (const uint32_t agent : others)
+    {
+        EXPECT_TRUE(AgentIsValid(agent)) << agent;
+        EXPECT_EQ(CharCliHeroFindByAgent(agent), nullptr) << agent;
+    }
+    EXPECT_EQ(CharCliHeroCount(), Realm::kPlayHeroCount);
+    EXPECT_EQ(Pets(), pets);
+
+    // It leaves, with them.
+    instance.Leave(kOther);
+    EXPECT_TRUE(PartyHeroesOf(otherId).empty());
+    for (const uint32_t agent : others)
+        EXPECT_FALSE(AgentIsValid(agent)) << agent;
+    EXPECT_EQ(PartyHeroesOf(myId), mine);
+}
+
+TEST_F(RealmHeroesTest, CommandsAreAnsweredForTheOwnersHeroesAndPetOnly)
+{
+    unsigned cursor = 0;
+    const uint32_t hero = CharCliHeroEnum(&cursor)->agent;
+    cursor = 0;
+    const uint32_t pet = CharCliPetEnum(&cursor);
+    ASSERT_NE(pet, 0u);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    uint32_t othersHero = 0;
+    for (unsigned i = 0; i < PartyCliGetHeroCount(0); ++i)
+        if (!CharCliHeroFindByAgent(PartyCliGetHero(0, i)->agentId))
+            othersHero = PartyCliGetHero(0, i)->agentId;
+    ASSERT_NE(othersHero, 0u);
+
+    const auto heroMode = [&] { return CharCliHeroFindByAgent(hero)->aiMode; };
+    const auto heroTarget = [&] { return CharCliHeroFindByAgent(hero)->target; };
+    const auto petField = [&](bool target)
+    {
+        CharPet p = {};
+        CharCliPetFind(pet, &p);
+        return target ? p.target : p.aiMode;
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> send;
+        std::vector<uint16_t> answer;
+        std::function<uint32_t()> field;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"hero's behaviour", [&] { CharCliHeroSetAiMode(hero, 2); }, {98}, heroMode, 2},
+        {"pet's behaviour", [&] { CharCliHeroSetAiMode(pet, 1); }, {98}, [&] { return petField(false); }, 1},
+        {"hero locks the monster", [&] { CharCliHeroSetTarget(hero, Realm::kPlayMonsterAgent); }, {99}, heroTarget,
+         Realm::kPlayMonsterAgent},
+        {"a target that is no agent", [&] { CharCliHeroSetTarget(hero, 9999); }, {}, heroTarget,
+         Realm::kPlayMonsterAgent},
+        {"hero releases it", [&] { CharCliHeroSetTarget(hero, 0); }, {99}, heroTarget, 0},
+        {"pet locks the monster", [&] { CharCliHeroSetTarget(pet, Realm::kPlayMonsterAgent); }, {99},
+         [&] { return petField(true); }, Realm::kPlayMonsterAgent},
+        {"another's hero", [&] { CharCliHeroSetAiMode(othersHero, 1); }, {}, heroMode, 2},
+        {"the player's own agent", [&] { CharCliHeroSetAiMode(instance.AgentOf(kClient), 1); }, {}, heroMode, 2},
+        {"a drop order", [&] { CharCliSendMsg23(hero); }, {}, heroMode, 2},
+    };
+    for (const Row& row : rows)
+    {
+        row.send();
+        EXPECT_EQ(Serve(true), row.answer) << row.what;
+        EXPECT_EQ(row.field(), row.expected) << row.what;
+    }
+
+    // A behaviour past the last is refused (the client never sends one).
+    Realm::Message bad;
+    bad.id = 21;
+    bad.values = {Realm::W(hero), Realm::W(3)};
+    std::string note;
+    clientGot.clear();
+    EXPECT_TRUE(instance.OnMessage(kClient, bad, &note));
+    EXPECT_TRUE(clientGot.empty()) << note;
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// Every player's heroes and pet. A player enters the vale with two heroes of the hero table
+// (kPlayHeroes) and a pet, each an agent standing beside the spawn point, the heroes dressed as
+// the vendor is in the starter outfit of their profession, the pet the store's wolf. The player
+// gets the heroes' pool records (115) and their activation (114 {hero, agent, inventory, mode}),
+// the party lists them as the player's heroes (450), and the pet is reported with its owner (178);
+// everyone else in the vale sees the agents, and the party's other members the heroes.
+//
+// Commands: a behaviour (21 {agent, mode}) and a locked target (22 {agent, target}) for one of the
+// player's own heroes or its pet are kept and answered to the owner (98, 99); a drop order (23)
+// is noted, as no hero carries anything. A command for another's hero or pet, an agent that is
+// none, or a mode past the last is refused. Leaving takes the heroes and the pet with the player.
+#include "Tools/Realm/RealmPlay.h"
+#include "Tools/Realm/RealmAccounts.h"
+#include "Tools/Realm/RealmGameMsgs.h"
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    // Client to server.
+    kHeroMode = 21,   // {agent, mode}
+    kHeroTarget = 22, // {agent, target (0: release)}
+    kHeroDrop = 23,   // {agent}
+    // Server to client.
+    kHeroActivate = 114,     // {hero, agent, inventory, mode}
+    kHeroData = 115,         // {hero, level, primary, secondary, value 1, value 2, value 3, disabled}
+    kCompanionMode = 98,     // {agent, mode}
+    kCompanionTarget = 99,   // {agent, target}
+    kPetAdd = 178,           // {agent, owner agent, name, value 1, value 2, mode}
+    kPartyHeroRemoved = 451, // {party, value, agent}
+};
+
+constexpr uint32_t kAiModes = 3;
+constexpr uint32_t kHeroLevel = 20;
+constexpr uint32_t kHeroesParty = 1; // the vale's party (RealmParty.cpp)
+
+} // namespace
+
+const PlayHero kPlayHeroes[kPlayHeroCount] = {{3, 6, 0}, {1, 1, 0}};
+
+std::vector<uint32_t> PlayInstance::CompanionsOf(unsigned conn) const
+{
+    std::vector<uint32_t> out;
+    for (const auto& [id, a] : m_agents)
+        if (a.owner == conn && a.def == 1)
+            out.push_back(id);
+    return out;
+}
+
+void PlayInstance::AddCompanions(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return;
+    const std::pair<float, float> at = {m_agents[it->second.agent].x, m_agents[it->second.agent].y};
+    const auto place = [&](float dx, float dy) -> std::pair<float, float>
+    {
+        if (m_content.walk.Contains(at.first + dx, at.second + dy))
+            return {at.first + dx, at.second + dy};
+        return at;
+    };
+    const auto add = [&](uint32_t classIndex, uint32_t hero, std::pair<float, float> where)
+    {
+        Agent a;
+        a.id = m_nextCompanion++;
+        a.classId = kPlayClassMonster + classIndex;
+        a.team = kPlayTeamPlayers;
+        a.x = where.first;
+        a.y = where.second;
+        a.owner = conn;
+        a.hero = hero;
+        m_agents[a.id] = a;
+        return a.id;
+    };
+    for (unsigned n = 0; n < kPlayHeroCount; ++n)
+    {
+        const PlayHero& h = kPlayHeroes[n];
+        const uint32_t id = add(kPlayClassHero, h.hero, place(-70.0f, n ? -70.0f : 70.0f));
+        Appearance look;
+        look.profession = h.primary;
+        look.sex = n % 2;
+        look.hairColor = 2 + 3 * n;
+        m_agents[id].appearance = AppearanceWord(look);
+        for (const SummaryItem& item : StarterOutfit(h.primary))
+            m_agents[id].outfit.push_back({item.compositeId, item.color});
+    }
+    add(kPlayClassPet, 0, place(30.0f, 120.0f)); // to the side, not between the camera and its owner
+}
+
+void PlayInstance::RemoveCompanions(unsigned conn, bool entered, bool member)
+{
+    for (const uint32_t id : CompanionsOf(conn))
+    {
+        const uint32_t hero = m_agents[id].hero;
+        m_agentsGone.push_back(m_agents.extract(id));
+        if (!entered)
+            continue;
+        if (hero && member)
+            PartySendAll(kPartyHeroRemoved, {W(kHeroesParty), W(0), W(id)});
+        SendToAll(kAgentRemove, {W(id)});
+    }
+}
+
+void PlayInstance::SendCompanionAgents(unsigned conn,
+                                       const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
+{
+    for (const uint32_t id : CompanionsOf(conn))
+    {
+        const Agent& a = m_agents.at(id);
+        send(kAgentCreate, Create(a));
+        if (a.appearance)
+            for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
+                send(msg, values);
+    }
+}
+
+void PlayInstance::SendOwnCompanions(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return;
+    const uint32_t owner = it->second.agent;
+    std::vector<std::pair<uint16_t, std::vector<Value>>> out;
+    for (const PlayHero& h : kPlayHeroes)
+        out.push_back({kHeroData, {W(h.hero), W(kHeroLevel), W(h.primary), W(h.secondary), W(0), W(0), W(0), W(0)}});
+    for (const uint32_t id : CompanionsOf(conn))
+    {
+        const Agent& a = m_agents.at(id);
+        if (a.hero)
+            out.push_back({kHeroActivate, {W(a.hero), W(id), W(0), W(a.aiMode)}});
+        else
+            out.push_back({kPetAdd, {W(id), W(owner), T(u"Ember"), W(0), W(0), W(a.aiMode)}});
+    }
+    for (const auto& [msg, values] : out)
+        if (m_players.count(conn))
+            m_send(conn, msg, values);
+}
+
+std::vector<std::vector<Value>> PlayInstance::PartyHeroes(unsigned conn) const
+{
+    std::vector<std::vector<Value>> out;
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return out;
+    for (const uint32_t id : CompanionsOf(conn))
+        if (const uint32_t hero = m_agents.at(id).hero)
+            out.push_back({W(kHeroesParty), W(it->second.playerId), W(id), W(hero), W(0)});
+    return out;
+}
+
+bool PlayInstance::OnHeroMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kHeroMode && msg.id != kHeroTarget && msg.id != kHeroDrop)
+        return false;
+    const uint32_t agent = msg.values[0].words[0];
+    const auto it = m_agents.find(agent);
+    if (it == m_agents.end() || it->second.owner != conn)
+    {
+        *note = "a command for agent " + std::to_string(agent) + " refused: not the player's hero or pet";
+        return true;
+    }
+    Agent& a = it->second;
+    const std::string who = (a.hero ? "hero " + std::to_string(a.hero) : std::string("the pet")) + " (agent " +
+                            std::to_string(agent) + ")";
+    switch (msg.id)
+    {
+        case kHeroMode:
+        {
+            const uint32_t mode = msg.values[1].words[0];
+            if (mode >= kAiModes)
+            {
+                *note = "behaviour " + std::to_string(mode) + " for " + who + " refused";
+                return true;
+            }
+            a.aiMode = mode;
+            m_send(conn, kCompanionMode, {W(agent), W(mode)});
+            *note = who + " takes behaviour " + std::to_string(mode);
+            return true;
+        }
+        case kHeroTarget:
+        {
+            const uint32_t target = msg.values[1].words[0];
+            const Agent* t = target ? FindAgent(target) : nullptr;
+            if (target && (!t || t->def != 1 || target == agent))
+            {
+                *note = "target " + std::to_string(target) + " for " + who + " refused";
+                return true;
+            }
+            a.target = target;
+            m_send(conn, kCompanionTarget, {W(agent), W(target)});
+            *note = target ? who + " locks onto agent " + std::to_string(target) : who + " releases its target";
+            return true;
+        }
+        default:
+            *note = who + " is told to drop what it carries: it carries nothing";
+            return true;
+    }
+}
+
+} // namespace Realm
