@@ -48,6 +48,11 @@ constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 26
                                                       265538, 265538, 265538, 265536};
 constexpr uint32_t NO_DROP_CURSOR = 89820;
 constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
+// The command buttons' art: 27 images of 64 x 64 (CompassButtonImage); flag buttons drawn in
+// content layer 5, the clear button in layer 2.
+constexpr uint32_t COMPASS_BUTTON_ART = 256681;
+constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
+constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
 constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
 // The squared distance, in sides of the square, within which a marker is under a point.
 constexpr double COMPASS_MARKER_HIT = 0.002197265625;
@@ -311,7 +316,13 @@ uint32_t IWithAlpha(uint32_t argb, float alpha)
 
 struct Compass
 {
-    explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs()) {}
+    explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
+    {
+        buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+    }
+    ~Compass() { HandleCloseSafe(buttonArt); }
+    Compass(const Compass&) = delete;
+    Compass& operator=(const Compass&) = delete;
 
     unsigned frameId;
     Vec2 size = {0, 0};
@@ -323,6 +334,12 @@ struct Compass
     float questAngle = 0;
     CompassSnapshot snapshot = {};
     uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
+    // The command buttons, made by the first drawing in an explorable area with heroes and kept
+    // (shown disabled) when that ceases.
+    bool buttons = false;
+    unsigned hoveredButton = COMPASS_NO_BUTTON;
+    bool clearHovered = false;
+    HFrameImageList buttonArt;
     UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
 
     Rect Square() const { return CompassSquare(size); }
@@ -635,9 +652,12 @@ bool IMarkerGet(uint32_t id, CharMarker* out)
     return false;
 }
 
+
 bool ICommandable(unsigned k)
 {
-    return k == 0 || (k < COMPASS_FLAGS && s_world->heroAgent(k) != 0);
+    if (s_world->mapKind() == MISSION_MAP_OUTPOST)
+        return false;
+    return k == 0 ? s_world->heroAgent(1) != 0 : k < COMPASS_FLAGS && s_world->heroAgent(k) != 0;
 }
 
 // Sends flag k to a world point (x and y +infinity: the flag is taken away). Flags are commanded
@@ -679,6 +699,84 @@ void IApply(Compass& compass, uint32_t actions, unsigned key)
         FrameDragCancel();
     if (actions & COMPASS_DO_REDRAW)
         FrameClearContent(compass.frameId);
+}
+
+// Whether flag k is placed: the party flag, or the flag of a hero that is there.
+bool IFlagPlaced(const Compass& compass, unsigned k)
+{
+    return k < COMPASS_FLAGS && compass.canvas.Flag(k).placed && (k == 0 || s_world->heroAgent(k));
+}
+
+bool IAnyFlagPlaced(const Compass& compass)
+{
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+        if (IFlagPlaced(compass, k))
+            return true;
+    return false;
+}
+
+CompassZone IButtonZone(const Compass& compass, Vec2 point)
+{
+    const Rect sq = compass.Square();
+    return CompassFindButton(sq.x1 - sq.x0, compass.size.y, point, IAnyFlagPlaced(compass));
+}
+
+// The buttons take the points of their ring, whatever the angle, and any point while one is lit.
+bool IButtonsClaim(const Compass& compass, Vec2 point)
+{
+    return compass.buttons && (compass.hoveredButton != COMPASS_NO_BUTTON || compass.clearHovered ||
+                               IButtonZone(compass, point).inRing);
+}
+
+void IButtonsHover(Compass& compass, Vec2 point)
+{
+    if (!compass.buttons)
+        return;
+    const CompassZone zone = IButtonZone(compass, point);
+    if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+        return;
+    if (zone.button == compass.hoveredButton && zone.clear == compass.clearHovered)
+        return;
+    compass.hoveredButton = zone.button;
+    compass.clearHovered = zone.clear;
+    FrameClearContent(compass.frameId);
+}
+
+void IButtonsDraw(const Compass& compass, uint32_t layers)
+{
+    const Rect sq = compass.Square();
+    const float side = sq.x1 - sq.x0, top = compass.size.y;
+    const unsigned commandFlag = compass.command.commandFlag;
+    if (layers & (1u << BUTTON_LAYER))
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            const unsigned image = CompassButtonImage(i, !ICommandable(i), compass.hoveredButton == i,
+                                                      IFlagPlaced(compass, i), commandFlag);
+            UiAddImage(compass.frameId, CompassButtonRect(side, top, i), compass.buttonArt, image, BUTTON_LAYER);
+        }
+    if (layers & (1u << CLEAR_BUTTON_LAYER))
+        UiAddImage(compass.frameId, CompassButtonRect(side, top, 4), compass.buttonArt,
+                   CompassClearButtonImage(IAnyFlagPlaced(compass), compass.clearHovered), CLEAR_BUTTON_LAYER);
+}
+
+// A click released on the buttons (or beside them): what the compass must then do.
+uint32_t IButtonClick(Compass& compass, Vec2 point)
+{
+    const CompassZone zone = IButtonZone(compass, point);
+    if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+    {
+        compass.command.commandFlag = COMPASS_NO_FLAG;
+        return COMPASS_DO_REDRAW;
+    }
+    if (zone.clear)
+    {
+        IClearFlags(compass);
+        compass.command.commandFlag = COMPASS_NO_FLAG;
+        return COMPASS_DO_REDRAW;
+    }
+    if (zone.button == COMPASS_NO_BUTTON)
+        return compass.command.Stop();
+    return compass.command.Choose(zone.button);
 }
 
 // The quest flash stays over the objective's star (hidden while no star shows).
@@ -778,6 +876,9 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             compass->size = {paint.clientWidth, paint.clientHeight};
+            compass->buttons = compass->buttons || ICommandButtons();
+            if (compass->buttons)
+                IButtonsDraw(*compass, paint.layers);
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);
@@ -827,13 +928,15 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             FrameMsgHitTest& test = *(FrameMsgHitTest*)wparam;
             compass->size = test.size;
-            test.result = IMarkerUnder(*compass, test.point) != 0 || CompassInDisc(compass->Square(), test.point);
+            test.result = IButtonsClaim(*compass, test.point) || IMarkerUnder(*compass, test.point) != 0 ||
+                          CompassInDisc(compass->Square(), test.point);
             return 0;
         }
         case FRAME_MSG_MOUSE_DOWN:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (m.button == 0 && std::isfinite(m.x) && std::isfinite(m.y) && CompassInDisc(compass->Square(), {m.x, m.y}))
+            if (m.button == 0 && std::isfinite(m.x) && std::isfinite(m.y) && !IButtonsClaim(*compass, {m.x, m.y}) &&
+                CompassInDisc(compass->Square(), {m.x, m.y}))
                 compass->canvas.MouseDown(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
                                           s_world->nowMs());
             return 0;
@@ -843,6 +946,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
             if (hdr.msgId == FRAME_MSG_MOUSE_MOVE && std::isfinite(m.x) && std::isfinite(m.y))
+                IButtonsHover(*compass, {m.x, m.y});
+            if (hdr.msgId == FRAME_MSG_MOUSE_MOVE && std::isfinite(m.x) && std::isfinite(m.y))
                 compass->canvas.MouseMove(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
                                           s_world->nowMs());
             return 0;
@@ -850,13 +955,25 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         case FRAME_MSG_MOUSE_UP:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            const Vec2 at = std::isfinite(m.x) && std::isfinite(m.y)
-                                ? CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y})
-                                : Vec2{INFINITY, INFINITY};
+            const bool finite = std::isfinite(m.x) && std::isfinite(m.y);
+            if (finite)
+            {
+                compass->command.pendingFlag = COMPASS_NO_FLAG;
+                FrameKillTimer(hdr.frameId, COMPASS_COMMAND_TIMER);
+                if (compass->buttons)
+                    IApply(*compass, IButtonClick(*compass, {m.x, m.y}), COMPASS_NO_FLAG);
+            }
+            const Vec2 at = finite ? CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}) : Vec2{INFINITY, INFINITY};
             compass->canvas.MouseUp(at, s_world->nowMs());
             return 0;
         }
         case FRAME_MSG_MOUSE_HOVER:
+            if (!wparam && (compass->hoveredButton != COMPASS_NO_BUTTON || compass->clearHovered))
+            {
+                compass->hoveredButton = COMPASS_NO_BUTTON;
+                compass->clearHovered = false;
+                FrameClearContent(hdr.frameId);
+            }
             if (!wparam && compass->canvas.Drawing())
                 compass->canvas.MouseUp({INFINITY, INFINITY}, s_world->nowMs());
             return 0;
@@ -929,8 +1046,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             return 0;
         case COMPASS_MSG_FLAG_PLACED:
             if (lparam)
-                *(uint32_t*)lparam = wparam < COMPASS_FLAGS && (wparam == 0 || s_world->heroAgent((unsigned)wparam)) &&
-                                     compass->canvas.Flag((unsigned)wparam).placed;
+                *(uint32_t*)lparam = wparam < COMPASS_FLAGS && IFlagPlaced(*compass, (unsigned)wparam);
             return 0;
         case FRAME_MSG_TIMER:
             if (((const FrameMsgTimer*)wparam)->timerId == COMPASS_COMMAND_TIMER)
@@ -965,6 +1081,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 return 0;
             if (drag.acceptance)
                 *(int32_t*)drag.acceptance = 1;
+            IButtonsHover(*compass, {drag.x, drag.y});
             if (const uint32_t hovered = IMarkerUnder(*compass, {drag.x, drag.y}); hovered != compass->hoveredMarker)
             {
                 compass->hoveredMarker = hovered;
@@ -982,6 +1099,14 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (drag.kind != 0 || !std::isfinite(drag.x) || !std::isfinite(drag.y))
                 return 0;
             const unsigned k = compass->command.commandFlag;
+            const CompassZone zone = compass->buttons ? IButtonZone(*compass, {drag.x, drag.y})
+                                                      : CompassZone{COMPASS_NO_BUTTON, false, false};
+            if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+            {
+                compass->command.commandFlag = COMPASS_NO_FLAG;
+                FrameClearContent(hdr.frameId);
+                return 0;
+            }
             if (drag.modifiers & 1)
             {
                 // With the modifier a drop takes the flag (every flag when none is chosen) away.
@@ -989,6 +1114,19 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     IClearFlags(*compass);
                 else
                     IClearFlag(*compass, k);
+            }
+            else if (zone.clear)
+                IClearFlags(*compass);
+            else if (zone.button != COMPASS_NO_BUTTON)
+            {
+                // A drop on another flag's button goes on placing that flag; on its own, stops.
+                if (zone.button != k)
+                {
+                    compass->command.commandFlag = zone.button;
+                    compass->command.startDrag = true;
+                    FrameClearContent(hdr.frameId);
+                    return 0;
+                }
             }
             else if (const uint32_t id = IMarkerUnder(*compass, {drag.x, drag.y}))
             {

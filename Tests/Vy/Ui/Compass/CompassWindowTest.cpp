@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -457,4 +458,79 @@ TEST_F(CompassWindowTest, AnObserversCompassGlidesAfterTheWatchedAgent)
     s_fake.observing = false;
     Step();
     EXPECT_EQ(Snapshot().view.centre.x, kHome.x + 3000);
+}
+
+TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearThePlacedOnes)
+{
+    // The buttons' ring lies in a square of the frame's width at its top: the frame is 200 x 220
+    // from (100, 100), y up, so a ring point at (dx, dy) from that square's middle (dy down) is
+    // (200 + 200 dx, 320 - 200 (0.5 + dy)). r^2 = 0.2 in the ring; q = dx / r picks the button.
+    const float r = std::sqrt(0.2f);
+    const auto ring = [&](float q) { return Vec2{200 + 200 * q * r, 320 - 200 * (0.5f - std::sqrt(1 - q * q) * r)}; };
+    const Vec2 hero1 = ring(0), hero3 = ring(0.5f), clear = ring(0.75f);
+    const auto hitTest = [&](Vec2 p) {
+        uint32_t hit = 0;
+        evtest::IRunInContext([&] { hit = FrameHitTest(m_compass, p); });
+        Step();
+        return hit;
+    };
+    const auto images = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : Redraw(m_compass))
+            if (line.rfind("image:256681:", 0) == 0)
+                out.push_back(line.substr(13, line.find(':', 13) - 13));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Without heroes there are no buttons: the ring outside the disc is not the compass's.
+    EXPECT_TRUE(images().empty());
+    EXPECT_EQ(hitTest(hero1), 0u);
+
+    s_fake.heroes = {11, 22};
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "1@5", "23@5", "26@2", "2@5"}));
+    EXPECT_NE(hitTest(hero1), 0u);
+
+    // A click on hero 1's button chooses its flag (lit while the mouse is on it).
+    Move(hero1.x, hero1.y);
+    Step();
+    Down(hero1.x, hero1.y);
+    Step();
+    Up(hero1.x, hero1.y);
+    Step();
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 1u);
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "13@5", "23@5", "26@2", "2@5"}));
+    Send(COMPASS_MSG_COMMAND, 8); // cancel
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+
+    // Hero 3's button (no third hero) takes no click.
+    Move(hero3.x, hero3.y);
+    Step();
+    Down(hero3.x, hero3.y);
+    Step();
+    Up(hero3.x, hero3.y);
+    Step();
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+
+    // With the party flag placed the clear button lights and takes every placed flag away,
+    // drawing no stroke.
+    evtest::IRunInContext([&] {
+        const float party[3] = {kHome.x + 500, kHome.y, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)party, 0);
+    });
+    Step();
+    // (Hero 1's button stays lit: the disabled button under the mouse changed no hover.)
+    EXPECT_EQ(images(), (std::vector<std::string>{"23@5", "24@2", "2@5", "5@5", "8@5"}));
+    Move(clear.x, clear.y);
+    Step();
+    EXPECT_EQ(images(), (std::vector<std::string>{"1@5", "23@5", "25@2", "2@5", "8@5"}));
+    Down(clear.x, clear.y);
+    Step();
+    Up(clear.x, clear.y);
+    Step();
+    ASSERT_EQ(s_fake.flagsSent.size(), 1u);
+    EXPECT_EQ(s_fake.flagsSent[0].first, 0u);
+    EXPECT_TRUE(std::isinf(s_fake.flagsSent[0].second.x) && std::isinf(s_fake.flagsSent[0].second.y));
+    s_fake.now += 300;
+    Step();
+    EXPECT_TRUE(s_fake.sent.empty());
 }
