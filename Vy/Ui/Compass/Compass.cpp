@@ -3,6 +3,7 @@
 #include "Vy/Ui/Compass/Compass.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -21,9 +22,11 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Compass/CompassCanvas.h"
 #include "Vy/Ui/Compass/CompassCommand.h"
 #include "Vy/Ui/Compass/CompassQuestEffect.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -176,10 +179,17 @@ bool IObserving()
     return MissionCliIsObserver() != 0;
 }
 
+bool ILeadsFollowers()
+{
+    const uint32_t party = PartyCliGetPartyId();
+    return PartyCliIsLeader() && (PartyCliGetHenchmanCount(party) || PartyCliGetHeroCount(party));
+}
+
 constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
-                                      IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving};
+                                      IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
+                                      ILeadsFollowers};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -334,6 +344,7 @@ struct Compass
     float questAngle = 0;
     CompassSnapshot snapshot = {};
     uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
+    uint32_t tipMarker = 0;     // the marker whose name is the tooltip
     // The command buttons, made by the first drawing in an explorable area with heroes and kept
     // (shown disabled) when that ceases.
     bool buttons = false;
@@ -587,15 +598,16 @@ void Compass::Build(const CompassView& view, float seconds)
     mesh.Commit();
 }
 
-// The command buttons exist in explorable areas for a player with heroes.
+// The command buttons exist in explorable areas for a player with heroes or leading a party with
+// followers.
 bool ICommandButtons()
 {
-    return s_world->mapKind() != MISSION_MAP_OUTPOST && s_world->heroAgent(1) != 0;
+    return s_world->mapKind() != MISSION_MAP_OUTPOST && (s_world->heroAgent(1) != 0 || s_world->leadsFollowers());
 }
 
 // A marker within 12 pixels of a 256-pixel compass (scaled with the square) of a frame point, as
 // drawn last: the nearest, of equal distances the lower id; 0 for none.
-uint32_t IMarkerUnder(const Compass& compass, Vec2 point)
+uint32_t IMarkerUnder(const Compass& compass, Vec2 point, Vec2* at = nullptr)
 {
     const CompassSnapshot& snap = compass.snapshot;
     const float height = snap.square.y1 - snap.square.y0;
@@ -611,6 +623,8 @@ uint32_t IMarkerUnder(const Compass& compass, Vec2 point)
         {
             best = m.agent;
             bestD2 = d2;
+            if (at)
+                *at = m.at;
         }
     }
     return best;
@@ -657,7 +671,7 @@ bool ICommandable(unsigned k)
 {
     if (s_world->mapKind() == MISSION_MAP_OUTPOST)
         return false;
-    return k == 0 ? s_world->heroAgent(1) != 0 : k < COMPASS_FLAGS && s_world->heroAgent(k) != 0;
+    return k == 0 ? s_world->heroAgent(1) != 0 || s_world->leadsFollowers() : k < COMPASS_FLAGS && s_world->heroAgent(k) != 0;
 }
 
 // Sends flag k to a world point (x and y +infinity: the flag is taken away). Flags are commanded
@@ -699,6 +713,39 @@ void IApply(Compass& compass, uint32_t actions, unsigned key)
         FrameDragCancel();
     if (actions & COMPASS_DO_REDRAW)
         FrameClearContent(compass.frameId);
+}
+
+// The tooltip of the marker under a dragged flag (`at` its drawn point): its name, 12 units from it
+// toward the middle of the screen; none without a marker or a name.
+void IMarkerTip(Compass& compass, uint32_t id, Vec2 at)
+{
+    if (id == compass.tipMarker)
+        return;
+    compass.tipMarker = id;
+    CharMarker marker;
+    if (!id || !IMarkerGet(id, &marker) || !marker.name || !marker.name[0])
+    {
+        FrameClearTip(compass.frameId);
+        return;
+    }
+    const char16_t* tip = (const char16_t*)marker.name;
+    FrameSetTip(compass.frameId, 0, UiTipTextFrameProc, (uintptr_t)tip, StrBytes(tip));
+    const Rect client = FrameGetClientRect(compass.frameId);
+    const Vec2 middle = FrameToScreenFraction({(client.x0 + client.x1) / 2, (client.y0 + client.y1) / 2});
+    // From the frame's bottom-left corner (root y grows upward): a compass in the upper half hangs
+    // the tip below the marker by its top corner, one in the lower half stands it above.
+    const bool left = middle.x < 0.5f, upper = middle.y > 0.5f;
+    const uint32_t corner = (upper ? FRAME_TIP_TOP : FRAME_TIP_BOTTOM) | (left ? FRAME_TIP_LEFT : FRAME_TIP_RIGHT);
+    const Vec2 position = {at.x + (left ? 12.0f : -12.0f), at.y + (upper ? -12.0f : 12.0f)};
+    FrameSetTipPosition(compass.frameId, FRAME_TIP_BOTTOM | FRAME_TIP_LEFT, corner, &position);
+}
+
+void IMarkerTipEnd(Compass& compass)
+{
+    compass.hoveredMarker = 0;
+    if (compass.tipMarker)
+        FrameClearTip(compass.frameId);
+    compass.tipMarker = 0;
 }
 
 // Whether flag k is placed: the party flag, or the flag of a hero that is there.
@@ -825,6 +872,8 @@ void CompassSetWorld(const CompassWorld* world)
         w.flagSound = [] {};
     if (!w.observing)
         w.observing = [] { return false; };
+    if (!w.leadsFollowers)
+        w.leadsFollowers = [] { return false; };
     s_world = &s_customWorld;
 }
 
@@ -1069,7 +1118,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (drag.kind != 0)
                 return 0;
             FrameClearCursor(hdr.frameId);
-            compass->hoveredMarker = 0;
+            IMarkerTipEnd(*compass);
             if (!drag.acceptance)
                 IApply(*compass, compass->command.Stop() & ~COMPASS_DO_CANCEL_DRAG, COMPASS_NO_FLAG);
             return 0;
@@ -1082,16 +1131,18 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (drag.acceptance)
                 *(int32_t*)drag.acceptance = 1;
             IButtonsHover(*compass, {drag.x, drag.y});
-            if (const uint32_t hovered = IMarkerUnder(*compass, {drag.x, drag.y}); hovered != compass->hoveredMarker)
+            Vec2 at = {0, 0};
+            if (const uint32_t hovered = IMarkerUnder(*compass, {drag.x, drag.y}, &at); hovered != compass->hoveredMarker)
             {
                 compass->hoveredMarker = hovered;
                 FrameClearContent(hdr.frameId);
             }
+            IMarkerTip(*compass, compass->hoveredMarker, at);
             return 0;
         }
         case FRAME_MSG_DRAG_TARGET:
             if (!wparam)
-                compass->hoveredMarker = 0;
+                IMarkerTipEnd(*compass);
             return 0;
         case FRAME_MSG_DROP:
         {

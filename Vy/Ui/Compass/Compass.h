@@ -68,6 +68,7 @@ struct CompassWorld
     void (*groundFlag)(unsigned flag, const CharMapPoint* point);    // the flag on the map; null removes
     void (*flagSound)();
     bool (*observing)();
+    bool (*leadsFollowers)(); // the player leads a party with henchmen or heroes
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);

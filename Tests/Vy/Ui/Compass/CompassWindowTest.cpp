@@ -40,6 +40,7 @@ struct IFake
     std::vector<std::pair<unsigned, bool>> groundFlags;     // {flag, set}
     unsigned sounds = 0;
     bool observing = false;
+    bool leads = false; // leads a party with henchmen
 };
 IFake s_fake;
 
@@ -91,6 +92,7 @@ const CompassWorld s_fakeWorld = {
     [](unsigned flag, const CharMapPoint* point) { s_fake.groundFlags.push_back({flag, point != nullptr}); },
     [] { ++s_fake.sounds; },
     [] { return s_fake.observing; },
+    [] { return s_fake.leads; },
 };
 
 class CompassWindowTest : public UiFixture
@@ -410,7 +412,8 @@ TEST_F(CompassWindowTest, AMarkerIsHitNearItsIconAndADroppedFlagGoesToItsPoint)
     s_fake.heroes = {11};
     // Marker 5 lies far east, on the rim (frame x 181.25 of the square, screen 281.25); marker 6
     // inside the disc, 3000 units west.
-    s_fake.markers.push_back({5, {kHome.x + 9000, kHome.y, 4, 0}, 2, 0, 0, nullptr});
+    static const char16_t kWell[] = u"Well";
+    s_fake.markers.push_back({5, {kHome.x + 9000, kHome.y, 4, 0}, 2, 0, 0, (const uint16_t*)kWell});
     s_fake.markers.push_back({6, {kHome.x - 3000, kHome.y, 0, 0}, 2, 0, 0, nullptr});
     Step();
     // 12 pixels of 256 on a 200 square are 9.375: a point 8 pixels beyond the rim still hits the
@@ -431,6 +434,19 @@ TEST_F(CompassWindowTest, AMarkerIsHitNearItsIconAndADroppedFlagGoesToItsPoint)
     // The party flag dropped on marker 5 is sent to the marker's point and plane.
     Choose(0);
     Step(); // the placement drag starts
+    const auto hasTip = [&] {
+        bool tip = false;
+        evtest::IRunInContext([&] { tip = FrameHasTip(m_compass); });
+        Step();
+        return tip;
+    };
+    // Dragged over a marker, the flag shows the marker's name; off it, none.
+    Move(rimX + 4, 202);
+    Step();
+    EXPECT_TRUE(hasTip());
+    Move(200, 200);
+    Step();
+    EXPECT_FALSE(hasTip());
     Move(rimX + 4, 202);
     Step();
     Down(rimX + 4, 202);
@@ -485,6 +501,10 @@ TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearTheP
     // Without heroes there are no buttons: the ring outside the disc is not the compass's.
     EXPECT_TRUE(images().empty());
     EXPECT_EQ(hitTest(hero1), 0u);
+    // A leader of henchmen may command the party flag only.
+    s_fake.leads = true;
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "21@5", "22@5", "23@5", "26@2"}));
+    s_fake.leads = false;
 
     s_fake.heroes = {11, 22};
     EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "1@5", "23@5", "26@2", "2@5"}));
