@@ -144,6 +144,16 @@ protected:
         Step();
         ASSERT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), k);
     }
+    // Moves the mouse to a point and presses and releases the left button there.
+    void ClickAt(Vec2 p)
+    {
+        Move(p.x, p.y);
+        Step();
+        Down(p.x, p.y);
+        Step();
+        Up(p.x, p.y);
+        Step();
+    }
     uint32_t Send(uint32_t msg, uintptr_t wparam)
     {
         uint32_t out = 0xEEEE;
@@ -511,24 +521,14 @@ TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearTheP
     EXPECT_NE(hitTest(hero1), 0u);
 
     // A click on hero 1's button chooses its flag (lit while the mouse is on it).
-    Move(hero1.x, hero1.y);
-    Step();
-    Down(hero1.x, hero1.y);
-    Step();
-    Up(hero1.x, hero1.y);
-    Step();
+    ClickAt(hero1);
     EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 1u);
     EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "13@5", "23@5", "26@2", "2@5"}));
     Send(COMPASS_MSG_COMMAND, 8); // cancel
     EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
 
     // Hero 3's button (no third hero) takes no click.
-    Move(hero3.x, hero3.y);
-    Step();
-    Down(hero3.x, hero3.y);
-    Step();
-    Up(hero3.x, hero3.y);
-    Step();
+    ClickAt(hero3);
     EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
 
     // With the party flag placed the clear button lights and takes every placed flag away,
@@ -543,10 +543,7 @@ TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearTheP
     Move(clear.x, clear.y);
     Step();
     EXPECT_EQ(images(), (std::vector<std::string>{"1@5", "23@5", "25@2", "2@5", "8@5"}));
-    Down(clear.x, clear.y);
-    Step();
-    Up(clear.x, clear.y);
-    Step();
+    ClickAt(clear);
     ASSERT_EQ(s_fake.flagsSent.size(), 1u);
     EXPECT_EQ(s_fake.flagsSent[0].first, 0u);
     EXPECT_TRUE(std::isinf(s_fake.flagsSent[0].second.x) && std::isinf(s_fake.flagsSent[0].second.y));
