@@ -48,6 +48,8 @@ constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 constexpr uint32_t SPEECH_BUBBLE_ART = 144538;
 constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
+// The compass's command buttons: 27 cells of 64 x 64, four to a row (PaintCompassButtons).
+constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
 // The feat boards' medals: four 64 x 96 cells along the top of a 256 x 128 art, gold, silver and
 // bronze for the first three places and a plain plaque for the others (PaintFeatMedals).
 constexpr uint32_t FEAT_MEDALS_ART = 193163;
@@ -248,6 +250,8 @@ inline const std::vector<ArtSpec>& Arts()
         {SPEECH_BUBBLE_ART, 64, 64, 0, 0}, {PARTY_ICON_ART, 16, 16, 0, 0},
         // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
         {QUEST_RING_ART, 64, 64, 0, 0},
+        // The compass's command buttons (PaintCompassButtons).
+        {COMPASS_BUTTONS_ART, 256, 512, 64, 64},
         // The tournament window's pair bracket and sort icons (PaintTournArt), the sort menu's
         // item backgrounds (three 24 x 24 cells) and its highlight.
         {TOURN_BRACKET_ART, 64, 64, 0, 0}, {TOURN_SORT_ICONS_ART, 128, 32, 24, 24}, {293022, 64, 64, 24, 24},
@@ -829,6 +833,51 @@ inline void PaintQuestRing(std::vector<uint32_t>* px)
         }
 }
 
+// The compass's command buttons: in each 64 x 64 cell (four to a row) a round button of radius 15
+// in the middle, a lighter rim round a face, transparent outside. Cells 0-23 are the flag buttons,
+// button i = cell % 4 (the party flag blue, the heroes' green, yellow and red) in the look
+// cell / 4: plain, lit, placed (greenish face), lit while placed, being placed (golden face),
+// disabled (grey, its flag grey); each shows a white pole with its flag. Cells 24-26 are the clear
+// button: a red cross, lit brighter, or grey while no flag is placed.
+inline void PaintCompassButtons(std::vector<uint32_t>* px)
+{
+    constexpr uint32_t kFaces[6] = {0xFF404858u, 0xFF68789Cu, 0xFF2E6040u, 0xFF4E9A66u, 0xFFA07C28u, 0xFF3A3A3Au};
+    constexpr uint32_t kFlags[4] = {0xFF40A0FFu, 0xFF60E060u, 0xFFE0E040u, 0xFFE06060u};
+    constexpr uint32_t kClearFaces[3] = {0xFF503030u, 0xFF804040u, 0xFF3A3A3Au};
+    constexpr uint32_t kClearCross[3] = {0xFFFF5040u, 0xFFFFA090u, 0xFF707070u};
+    const auto lighter = [](uint32_t c) {
+        uint32_t out = 0xFF000000u;
+        for (unsigned shift : {0u, 8u, 16u})
+            out |= std::min<uint32_t>(255, ((c >> shift) & 0xFF) + 60) << shift;
+        return out;
+    };
+    for (unsigned y = 0; y < 512; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+        {
+            const unsigned cell = (y / 64) * 4 + x / 64;
+            const float fx = (float)(x % 64) + 0.5f - 32, fy = (float)(y % 64) + 0.5f - 32;
+            const float r = std::sqrt(fx * fx + fy * fy);
+            uint32_t c = 0;
+            if (cell < 27 && r <= 15)
+            {
+                const bool clear = cell >= 24;
+                const uint32_t face = clear ? kClearFaces[cell - 24] : kFaces[cell / 4];
+                c = r > 13 ? lighter(face) : face;
+                if (!clear)
+                {
+                    const bool disabled = cell / 4 == 5;
+                    if (fx >= -5 && fx < -3 && fy >= -8 && fy < 9)
+                        c = disabled ? 0xFF808080u : 0xFFFFFFFFu;
+                    else if (fx >= -3 && fy >= -8 && fy < 1 && fx - -3 < (fy < -3.5f ? fy + 8 : 1 - fy) * 1.6f)
+                        c = disabled ? 0xFF606060u : kFlags[cell % 4];
+                }
+                else if (std::fabs(std::fabs(fx) - std::fabs(fy)) < 1.6f && std::fabs(fx) < 7)
+                    c = kClearCross[cell - 24];
+            }
+            (*px)[(size_t)y * 256 + x] = c;
+        }
+}
+
 // The feat medals: in each 64 x 96 cell a ribbon from the top edge to a disc of radius 22 centred
 // 58 texels down, in the cell's colour with a rim a quarter darker (the fourth cell a plaque
 // instead of a disc); the rest of the art clear.
@@ -1037,6 +1086,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintPartyIcon(&px);
     if (art.id == QUEST_RING_ART)
         PaintQuestRing(&px);
+    if (art.id == COMPASS_BUTTONS_ART)
+        PaintCompassButtons(&px);
     if (art.id == FEAT_MEDALS_ART)
         PaintFeatMedals(&px);
     if (art.id == TOURN_BRACKET_ART || art.id == TOURN_SORT_ICONS_ART)

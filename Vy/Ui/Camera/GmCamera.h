@@ -20,6 +20,9 @@ void GmCamUpdate(float dt, Vec3* eye, Vec3* target, float* fov);
 void GmCamGetTransform(Vec3* eye, Vec3* target, float* fov);
 // target - eye; the reverse view only with allowReverse.
 Vec3* GmCamGetViewVector(Vec3* out, bool allowReverse);
+// The world point the ray through a screen point of the current view hits first (props and
+// terrain of the map) and its plane; false when it hits nothing.
+bool GmCamScreenRayHit(const Vec2& screen, Vec3* hit, uint32_t* plane);
 // A fixed view of a point without any camera state.
 void GmCamGetDefaultView(const Vec2& point, float yaw, Vec3* eye, Vec3* target);
 

@@ -42,19 +42,6 @@ Vec3 IGmWalkView()
     return *GmCamGetViewVector(&v, false);
 }
 
-bool IGmWalkRay(const Vec2& screen, Vec3* hit, uint32_t* plane)
-{
-    Vec3 nearPoint, farPoint;
-    GrTransformScreenToWorld(&nearPoint, screen.x, screen.y, 0);
-    GrTransformScreenToWorld(&farPoint, screen.x, screen.y, 1);
-    Vec3 d = {farPoint.x - nearPoint.x, farPoint.y - nearPoint.y, farPoint.z - nearPoint.z};
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(length > 0))
-        return false;
-    d = {d.x / length, d.y / length, d.z / length};
-    return MapQueryRay(nearPoint, d, hit, plane);
-}
-
 bool IGmWalkHeld(uint32_t command)
 {
     unsigned index = 0;
@@ -113,7 +100,7 @@ const GmWalkWorld s_realWalkWorld = {
     IGmWalkStill,
     IGmWalkHeading,
     IGmWalkView,
-    IGmWalkRay,
+    GmCamScreenRayHit,
     IGmWalkHeld,
     IGmWalkCancelAngle,
     IGmWalkMoveDir,
@@ -139,4 +126,17 @@ const GmWalkWorld& GmWalkWorldGet()
 void GmWalkWorldSetForTests(const GmWalkWorld* world)
 {
     s_walkWorld = world ? world : &s_realWalkWorld;
+}
+
+bool GmCamScreenRayHit(const Vec2& screen, Vec3* hit, uint32_t* plane)
+{
+    Vec3 nearPoint, farPoint;
+    GrTransformScreenToWorld(&nearPoint, screen.x, screen.y, 0);
+    GrTransformScreenToWorld(&farPoint, screen.x, screen.y, 1);
+    Vec3 d = {farPoint.x - nearPoint.x, farPoint.y - nearPoint.y, farPoint.z - nearPoint.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0))
+        return false;
+    d = {d.x / length, d.y / length, d.z / length};
+    return MapQueryRay(nearPoint, d, hit, plane);
 }

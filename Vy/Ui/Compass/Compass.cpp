@@ -3,6 +3,7 @@
 #include "Vy/Ui/Compass/Compass.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -15,15 +16,20 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Compass/CompassCanvas.h"
 #include "Vy/Ui/Compass/CompassCommand.h"
 #include "Vy/Ui/Compass/CompassQuestEffect.h"
+#include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,22 +45,20 @@ constexpr uint32_t DISC_COLOUR = 0xD0101418;
 constexpr uint32_t RIM_COLOUR = 0xFFB09060;
 constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
 constexpr uint32_t MARKER_COLOUR = 0xFF60D0F0;
-// Messages other frames send: a command key (wparam the flag, 8 cancel), clear every flag, and
-// the queries of the flag being placed (86, 90) and of a placed flag (91).
-enum : uint32_t
-{
-    COMPASS_MSG_PLACING = 86,
-    COMPASS_MSG_COMMAND = 88,
-    COMPASS_MSG_CLEAR_FLAGS = 89,
-    COMPASS_MSG_COMMAND_FLAG = 90,
-    COMPASS_MSG_FLAG_PLACED = 91,
-};
 constexpr uint32_t COMPASS_COMMAND_TIMER = 0;
 // The cursors while a flag is placed, by flag, and over a frame that refuses the drop.
 constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 265542, 265538,
                                                       265538, 265538, 265538, 265536};
 constexpr uint32_t NO_DROP_CURSOR = 89820;
+constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
+// The command buttons' art: 27 images of 64 x 64 (CompassButtonImage); flag buttons drawn in
+// content layer 5, the clear button in layer 2.
+constexpr uint32_t COMPASS_BUTTON_ART = 256681;
+constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
+constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
 constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
+// The squared distance, in sides of the square, within which a marker is under a point.
+constexpr double COMPASS_MARKER_HIT = 0.002197265625;
 constexpr uint32_t COMPASS_QUEST_EFFECT_CHILD = 0;
 constexpr float COMPASS_QUEST_EFFECT_SIZE = 65, COMPASS_QUEST_EFFECT_SCALE = 65;
 // The quest messages that set the objective: added or changed, made active, located.
@@ -128,9 +132,65 @@ void ISend(uint32_t strokeId, unsigned count, const CompassKnot* knots)
     CharCliSendCompassDraw(strokeId, count, pairs);
 }
 
+bool IGroundHit(Vec2 screen, CharMapPoint* out)
+{
+    Vec3 hit;
+    uint32_t plane = 0;
+    if (!GmCamScreenRayHit(screen, &hit, &plane))
+        return false;
+    *out = {hit.x, hit.y, plane};
+    return true;
+}
+
+// The agent of hero k (1 the first), 0 when there is none.
+uint32_t IHeroAgent(unsigned k)
+{
+    unsigned cursor = 0, index = 0;
+    while (const CharHero* hero = CharCliHeroEnum(&cursor))
+        if (++index == k)
+            return hero->agent;
+    return 0;
+}
+
+void IGameSendFlag(uint32_t heroAgent, const CharMapPoint& point)
+{
+    if (heroAgent)
+        CharCliSendCompassMsg26(heroAgent, point);
+    else
+        CharCliSendCompassMsg27(point);
+}
+
+void IGroundFlag(unsigned flag, const CharMapPoint* point)
+{
+    if (point)
+        AvFlagSet(flag, {point->x, point->y, point->plane});
+    else
+        AvFlagClear(flag);
+}
+
+void IFlagSound()
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(COMPASS_FLAG_SOUND, name), false));
+}
+
+bool IObserving()
+{
+    return MissionCliIsObserver() != 0;
+}
+
+bool ILeadsFollowers()
+{
+    const uint32_t party = PartyCliGetPartyId();
+    return PartyCliIsLeader() && (PartyCliGetHenchmanCount(party) || PartyCliGetHeroCount(party));
+}
+
 constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
-                                      TimeGetMs, CharCliMarkerEnum};
+                                      TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
+                                      IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
+                                      ILeadsFollowers};
+CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
 bool IAgentValid(uint32_t agent)
@@ -266,7 +326,13 @@ uint32_t IWithAlpha(uint32_t argb, float alpha)
 
 struct Compass
 {
-    explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs()) {}
+    explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
+    {
+        buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+    }
+    ~Compass() { HandleCloseSafe(buttonArt); }
+    Compass(const Compass&) = delete;
+    Compass& operator=(const Compass&) = delete;
 
     unsigned frameId;
     Vec2 size = {0, 0};
@@ -277,6 +343,15 @@ struct Compass
     CMesh mesh;
     float questAngle = 0;
     CompassSnapshot snapshot = {};
+    uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
+    uint32_t tipMarker = 0;     // the marker whose name is the tooltip
+    // The command buttons, made by the first drawing in an explorable area with heroes and kept
+    // (shown disabled) when that ceases.
+    bool buttons = false;
+    unsigned hoveredButton = COMPASS_NO_BUTTON;
+    bool clearHovered = false;
+    HFrameImageList buttonArt;
+    UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
 
     Rect Square() const { return CompassSquare(size); }
     CompassView View() const
@@ -293,8 +368,17 @@ void Compass::Update(float seconds)
     {
         const Vec2 p = s_world->position(agent);
         if (std::isfinite(p.x) && std::isfinite(p.y))
-            centre = p;
+            smoothing.target = p;
     }
+    // An observer's compass glides after the watched agent; a player's stays on its own.
+    if (s_world->observing())
+        UiSmoothDampStep2(&smoothing, seconds);
+    else
+        smoothing.current = smoothing.target, smoothing.velocity = {0, 0};
+    if (std::isfinite(smoothing.current.x) && std::isfinite(smoothing.current.y))
+        centre = smoothing.current;
+    else
+        smoothing.current = centre, smoothing.velocity = {0, 0};
     Vec2 dir = s_world->cameraDirection();
     const float len2 = dir.x * dir.x + dir.y * dir.y;
     if (len2 > 0.001f && std::isfinite(len2))
@@ -443,6 +527,7 @@ void Compass::Build(const CompassView& view, float seconds)
         mesh.Quad({at.x, at.y}, {at.x + side * 0.01f, at.y}, {at.x, at.y + h}, {at.x + side * 0.01f, at.y + h}, 0xFF303030,
                   0xFF303030, 0xFF303030, 0xFF303030);
         const uint32_t colour = flag.highlighted ? 0xFFFFFFFF : FLAG_COLOURS[k];
+        snap.flags.push_back({k, at, colour});
         mesh.Quad({at.x, at.y + h * 0.5f}, {at.x + h * 0.7f, at.y + h * 0.5f}, {at.x, at.y + h}, {at.x + h * 0.7f, at.y + h},
                   colour, colour, colour, colour);
     }
@@ -460,7 +545,7 @@ void Compass::Build(const CompassView& view, float seconds)
         CompassWorldToFrame(sq, view, world, COMPASS_DISC_RADIUS, true, &at);
         const double dx = (double)world.x - view.centre.x, dy = (double)world.y - view.centre.y;
         const float r = (float)(std::sqrt(dx * dx + dy * dy) * COMPASS_DISC_RADIUS / COMPASS_WORLD_RADIUS);
-        const float alpha = CompassMarkerAlpha(r, false) / 255.0f;
+        const float alpha = CompassMarkerAlpha(r, marker.markerId == hoveredMarker) / 255.0f;
         const float h = side * 16.0f / 256.0f;
         mesh.Square(at, h * 0.55f, IWithAlpha(0xFF202020, alpha), PI / 4);
         mesh.Square(at, h * 0.4f, IWithAlpha(MARKER_COLOUR, alpha), PI / 4);
@@ -513,43 +598,101 @@ void Compass::Build(const CompassView& view, float seconds)
     mesh.Commit();
 }
 
-// The command buttons exist in explorable areas for a player with heroes.
+// The command buttons exist in explorable areas for a player with heroes or leading a party with
+// followers.
 bool ICommandButtons()
 {
-    return MissionCliGetMap() != 0 && CharCliHeroCount() > 0;
+    return s_world->mapKind() != MISSION_MAP_OUTPOST && (s_world->heroAgent(1) != 0 || s_world->leadsFollowers());
 }
 
-// The agent of hero k (1 the first), 0 when there is none.
-uint32_t IHeroAgent(unsigned k)
+// A marker within 12 pixels of a 256-pixel compass (scaled with the square) of a frame point, as
+// drawn last: the nearest, of equal distances the lower id; 0 for none.
+uint32_t IMarkerUnder(const Compass& compass, Vec2 point, Vec2* at = nullptr)
 {
-    unsigned cursor = 0, index = 0;
-    while (const CharHero* hero = CharCliHeroEnum(&cursor))
-        if (++index == k)
-            return hero->agent;
-    return 0;
+    const CompassSnapshot& snap = compass.snapshot;
+    const float height = snap.square.y1 - snap.square.y0;
+    uint32_t best = 0;
+    float bestD2 = INFINITY;
+    if (!(height > 0))
+        return 0;
+    for (const CompassDot& m : snap.markers)
+    {
+        const float dx = (m.at.x - point.x) / height, dy = (m.at.y - point.y) / height;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < COMPASS_MARKER_HIT && (d2 < bestD2 || (d2 == bestD2 && m.agent < best)))
+        {
+            best = m.agent;
+            bestD2 = d2;
+            if (at)
+                *at = m.at;
+        }
+    }
+    return best;
 }
+
+// The shown marker at a world point: the nearest within about 519 units (12 pixels of a 256-pixel
+// compass), of equal distances the higher id; 0 for none.
+uint32_t IMarkerNear(Vec2 world, CharMarker* found = nullptr)
+{
+    unsigned cursor = 0;
+    CharMarker marker;
+    uint32_t best = 0;
+    double bestD2 = INFINITY;
+    while (s_world->marker(&cursor, &marker))
+    {
+        if (!(marker.value1 & COMPASS_MARKER_SHOWN))
+            continue;
+        const double scale = COMPASS_DISC_RADIUS / COMPASS_WORLD_RADIUS;
+        const double dx = ((double)marker.location.x - world.x) * scale, dy = ((double)marker.location.y - world.y) * scale;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 <= COMPASS_MARKER_HIT && (d2 < bestD2 || (d2 == bestD2 && marker.markerId > best)))
+        {
+            best = marker.markerId;
+            bestD2 = d2;
+            if (found)
+                *found = marker;
+        }
+    }
+    return best;
+}
+
+// The marker's record by id; false when it is gone.
+bool IMarkerGet(uint32_t id, CharMarker* out)
+{
+    unsigned cursor = 0;
+    while (s_world->marker(&cursor, out))
+        if (out->markerId == id)
+            return true;
+    return false;
+}
+
 
 bool ICommandable(unsigned k)
 {
-    return k == 0 || (k < COMPASS_FLAGS && IHeroAgent(k) != 0);
+    if (s_world->mapKind() == MISSION_MAP_OUTPOST)
+        return false;
+    return k == 0 ? s_world->heroAgent(1) != 0 || s_world->leadsFollowers() : k < COMPASS_FLAGS && s_world->heroAgent(k) != 0;
 }
 
-// Sends flag k to a world point (not finite: the flag is taken away).
-void ISendFlag(unsigned k, Vec2 world)
+// Sends flag k to a world point (x and y +infinity: the flag is taken away). Flags are commanded
+// only in explorable areas, and only for a hero that is still there; false when nothing was sent.
+bool ISendFlag(unsigned k, const CharMapPoint& point)
 {
-    const CharMapPoint point = {world.x, world.y, 0};
-    if (k == 0)
-        CharCliSendCompassMsg27(point);
-    else if (const uint32_t agent = IHeroAgent(k))
-        CharCliSendCompassMsg26(agent, point);
+    if (k >= COMPASS_FLAGS || s_world->mapKind() != MISSION_MAP_GAME)
+        return false;
+    uint32_t agent = 0;
+    if (k && !(agent = s_world->heroAgent(k)))
+        return false;
+    s_world->sendFlag(agent, point);
+    return true;
 }
 
 void IClearFlag(Compass& compass, unsigned k)
 {
     if (k >= COMPASS_FLAGS || !compass.canvas.Flag(k).placed)
         return;
-    ISendFlag(k, {INFINITY, INFINITY});
-    compass.canvas.FlagRemoved(k);
+    if (ISendFlag(k, {INFINITY, INFINITY, 0}))
+        compass.canvas.FlagRemoved(k);
 }
 
 void IClearFlags(Compass& compass)
@@ -570,6 +713,117 @@ void IApply(Compass& compass, uint32_t actions, unsigned key)
         FrameDragCancel();
     if (actions & COMPASS_DO_REDRAW)
         FrameClearContent(compass.frameId);
+}
+
+// The tooltip of the marker under a dragged flag (`at` its drawn point): its name, 12 units from it
+// toward the middle of the screen; none without a marker or a name.
+void IMarkerTip(Compass& compass, uint32_t id, Vec2 at)
+{
+    if (id == compass.tipMarker)
+        return;
+    compass.tipMarker = id;
+    CharMarker marker;
+    if (!id || !IMarkerGet(id, &marker) || !marker.name || !marker.name[0])
+    {
+        FrameClearTip(compass.frameId);
+        return;
+    }
+    const char16_t* tip = (const char16_t*)marker.name;
+    FrameSetTip(compass.frameId, 0, UiTipTextFrameProc, (uintptr_t)tip, StrBytes(tip));
+    const Rect client = FrameGetClientRect(compass.frameId);
+    const Vec2 middle = FrameToScreenFraction({(client.x0 + client.x1) / 2, (client.y0 + client.y1) / 2});
+    // From the frame's bottom-left corner (root y grows upward): a compass in the upper half hangs
+    // the tip below the marker by its top corner, one in the lower half stands it above.
+    const bool left = middle.x < 0.5f, upper = middle.y > 0.5f;
+    const uint32_t corner = (upper ? FRAME_TIP_TOP : FRAME_TIP_BOTTOM) | (left ? FRAME_TIP_LEFT : FRAME_TIP_RIGHT);
+    const Vec2 position = {at.x + (left ? 12.0f : -12.0f), at.y + (upper ? -12.0f : 12.0f)};
+    FrameSetTipPosition(compass.frameId, FRAME_TIP_BOTTOM | FRAME_TIP_LEFT, corner, &position);
+}
+
+void IMarkerTipEnd(Compass& compass)
+{
+    compass.hoveredMarker = 0;
+    if (compass.tipMarker)
+        FrameClearTip(compass.frameId);
+    compass.tipMarker = 0;
+}
+
+// Whether flag k is placed: the party flag, or the flag of a hero that is there.
+bool IFlagPlaced(const Compass& compass, unsigned k)
+{
+    return k < COMPASS_FLAGS && compass.canvas.Flag(k).placed && (k == 0 || s_world->heroAgent(k));
+}
+
+bool IAnyFlagPlaced(const Compass& compass)
+{
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+        if (IFlagPlaced(compass, k))
+            return true;
+    return false;
+}
+
+CompassZone IButtonZone(const Compass& compass, Vec2 point)
+{
+    const Rect sq = compass.Square();
+    return CompassFindButton(sq.x1 - sq.x0, compass.size.y, point, IAnyFlagPlaced(compass));
+}
+
+// The buttons take the points of their ring, whatever the angle, and any point while one is lit.
+bool IButtonsClaim(const Compass& compass, Vec2 point)
+{
+    return compass.buttons && (compass.hoveredButton != COMPASS_NO_BUTTON || compass.clearHovered ||
+                               IButtonZone(compass, point).inRing);
+}
+
+void IButtonsHover(Compass& compass, Vec2 point)
+{
+    if (!compass.buttons)
+        return;
+    const CompassZone zone = IButtonZone(compass, point);
+    if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+        return;
+    if (zone.button == compass.hoveredButton && zone.clear == compass.clearHovered)
+        return;
+    compass.hoveredButton = zone.button;
+    compass.clearHovered = zone.clear;
+    FrameClearContent(compass.frameId);
+}
+
+void IButtonsDraw(const Compass& compass, uint32_t layers)
+{
+    const Rect sq = compass.Square();
+    const float side = sq.x1 - sq.x0, top = compass.size.y;
+    const unsigned commandFlag = compass.command.commandFlag;
+    if (layers & (1u << BUTTON_LAYER))
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            const unsigned image = CompassButtonImage(i, !ICommandable(i), compass.hoveredButton == i,
+                                                      IFlagPlaced(compass, i), commandFlag);
+            UiAddImage(compass.frameId, CompassButtonRect(side, top, i), compass.buttonArt, image, BUTTON_LAYER);
+        }
+    if (layers & (1u << CLEAR_BUTTON_LAYER))
+        UiAddImage(compass.frameId, CompassButtonRect(side, top, 4), compass.buttonArt,
+                   CompassClearButtonImage(IAnyFlagPlaced(compass), compass.clearHovered), CLEAR_BUTTON_LAYER);
+}
+
+// A click released on the buttons (or beside them): what the compass must then do.
+uint32_t IButtonClick(Compass& compass, Vec2 point)
+{
+    const CompassZone zone = IButtonZone(compass, point);
+    if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+    {
+        compass.command.commandFlag = COMPASS_NO_FLAG;
+        return COMPASS_DO_REDRAW;
+    }
+    if (zone.clear)
+    {
+        IClearFlags(compass);
+        compass.command.commandFlag = COMPASS_NO_FLAG;
+        return COMPASS_DO_REDRAW;
+    }
+    if (zone.button == COMPASS_NO_BUTTON)
+        return compass.command.Stop();
+    return compass.command.Choose(zone.button);
 }
 
 // The quest flash stays over the objective's star (hidden while no star shows).
@@ -596,7 +850,31 @@ std::vector<Compass*> s_compasses;
 
 void CompassSetWorld(const CompassWorld* world)
 {
-    s_world = world ? world : &s_gameWorld;
+    if (!world)
+    {
+        s_world = &s_gameWorld;
+        return;
+    }
+    s_customWorld = *world;
+    // The members a replacement leaves out answer "none" and do nothing.
+    CompassWorld& w = s_customWorld;
+    if (!w.mapKind)
+        w.mapKind = [] { return (uint32_t)MISSION_MAP_OUTPOST; };
+    if (!w.groundHit)
+        w.groundHit = [](Vec2, CharMapPoint*) { return false; };
+    if (!w.heroAgent)
+        w.heroAgent = [](unsigned) { return 0u; };
+    if (!w.sendFlag)
+        w.sendFlag = [](uint32_t, const CharMapPoint&) {};
+    if (!w.groundFlag)
+        w.groundFlag = [](unsigned, const CharMapPoint*) {};
+    if (!w.flagSound)
+        w.flagSound = [] {};
+    if (!w.observing)
+        w.observing = [] { return false; };
+    if (!w.leadsFollowers)
+        w.leadsFollowers = [] { return false; };
+    s_world = &s_customWorld;
 }
 
 bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out)
@@ -647,6 +925,9 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             compass->size = {paint.clientWidth, paint.clientHeight};
+            compass->buttons = compass->buttons || ICommandButtons();
+            if (compass->buttons)
+                IButtonsDraw(*compass, paint.layers);
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);
@@ -696,13 +977,15 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             FrameMsgHitTest& test = *(FrameMsgHitTest*)wparam;
             compass->size = test.size;
-            test.result = CompassInDisc(compass->Square(), test.point);
+            test.result = IButtonsClaim(*compass, test.point) || IMarkerUnder(*compass, test.point) != 0 ||
+                          CompassInDisc(compass->Square(), test.point);
             return 0;
         }
         case FRAME_MSG_MOUSE_DOWN:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (m.button == 0 && std::isfinite(m.x) && std::isfinite(m.y) && CompassInDisc(compass->Square(), {m.x, m.y}))
+            if (m.button == 0 && std::isfinite(m.x) && std::isfinite(m.y) && !IButtonsClaim(*compass, {m.x, m.y}) &&
+                CompassInDisc(compass->Square(), {m.x, m.y}))
                 compass->canvas.MouseDown(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
                                           s_world->nowMs());
             return 0;
@@ -712,6 +995,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
             if (hdr.msgId == FRAME_MSG_MOUSE_MOVE && std::isfinite(m.x) && std::isfinite(m.y))
+                IButtonsHover(*compass, {m.x, m.y});
+            if (hdr.msgId == FRAME_MSG_MOUSE_MOVE && std::isfinite(m.x) && std::isfinite(m.y))
                 compass->canvas.MouseMove(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
                                           s_world->nowMs());
             return 0;
@@ -719,13 +1004,25 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         case FRAME_MSG_MOUSE_UP:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            const Vec2 at = std::isfinite(m.x) && std::isfinite(m.y)
-                                ? CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y})
-                                : Vec2{INFINITY, INFINITY};
+            const bool finite = std::isfinite(m.x) && std::isfinite(m.y);
+            if (finite)
+            {
+                compass->command.pendingFlag = COMPASS_NO_FLAG;
+                FrameKillTimer(hdr.frameId, COMPASS_COMMAND_TIMER);
+                if (compass->buttons)
+                    IApply(*compass, IButtonClick(*compass, {m.x, m.y}), COMPASS_NO_FLAG);
+            }
+            const Vec2 at = finite ? CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}) : Vec2{INFINITY, INFINITY};
             compass->canvas.MouseUp(at, s_world->nowMs());
             return 0;
         }
         case FRAME_MSG_MOUSE_HOVER:
+            if (!wparam && (compass->hoveredButton != COMPASS_NO_BUTTON || compass->clearHovered))
+            {
+                compass->hoveredButton = COMPASS_NO_BUTTON;
+                compass->clearHovered = false;
+                FrameClearContent(hdr.frameId);
+            }
             if (!wparam && compass->canvas.Drawing())
                 compass->canvas.MouseUp({INFINITY, INFINITY}, s_world->nowMs());
             return 0;
@@ -753,6 +1050,30 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             FrameClearContent(hdr.frameId);
             return 0;
         }
+        case COMPASS_MSG_GROUND_CLICK:
+        case COMPASS_MSG_WORLD_POINT:
+        {
+            const unsigned k = compass->command.commandFlag;
+            if (hdr.msgId == COMPASS_MSG_GROUND_CLICK && lparam)
+                *(uint32_t*)lparam = k != COMPASS_NO_FLAG;
+            if (k == COMPASS_NO_FLAG)
+                return 0;
+            if (wparam)
+            {
+                const float* xy = (const float*)wparam;
+                CharMapPoint point;
+                if (hdr.msgId == COMPASS_MSG_WORLD_POINT)
+                    point = *(const CharMapPoint*)wparam;
+                else if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]) || !s_world->groundHit({xy[0], xy[1]}, &point))
+                    point = {INFINITY, INFINITY, 0};
+                // A point that is not finite would take the flag away: nothing is sent for it.
+                if (std::isfinite(point.x) && std::isfinite(point.y))
+                    ISendFlag(k, point);
+            }
+            compass->command.commandFlag = COMPASS_NO_FLAG;
+            FrameClearContent(hdr.frameId);
+            return 0;
+        }
         case COMPASS_MSG_COMMAND:
         {
             const unsigned k = wparam < COMPASS_NO_FLAG ? (unsigned)wparam : COMPASS_NO_FLAG;
@@ -774,8 +1095,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             return 0;
         case COMPASS_MSG_FLAG_PLACED:
             if (lparam)
-                *(uint32_t*)lparam = wparam < COMPASS_FLAGS && (wparam == 0 || IHeroAgent((unsigned)wparam)) &&
-                                     compass->canvas.Flag((unsigned)wparam).placed;
+                *(uint32_t*)lparam = wparam < COMPASS_FLAGS && IFlagPlaced(*compass, (unsigned)wparam);
             return 0;
         case FRAME_MSG_TIMER:
             if (((const FrameMsgTimer*)wparam)->timerId == COMPASS_COMMAND_TIMER)
@@ -798,6 +1118,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (drag.kind != 0)
                 return 0;
             FrameClearCursor(hdr.frameId);
+            IMarkerTipEnd(*compass);
             if (!drag.acceptance)
                 IApply(*compass, compass->command.Stop() & ~COMPASS_DO_CANCEL_DRAG, COMPASS_NO_FLAG);
             return 0;
@@ -805,16 +1126,38 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         case FRAME_MSG_DRAG_OVER:
         {
             FrameDragMsg& drag = *(FrameDragMsg*)wparam;
-            if (drag.kind == 0 && drag.acceptance)
+            if (drag.kind != 0)
+                return 0;
+            if (drag.acceptance)
                 *(int32_t*)drag.acceptance = 1;
+            IButtonsHover(*compass, {drag.x, drag.y});
+            Vec2 at = {0, 0};
+            if (const uint32_t hovered = IMarkerUnder(*compass, {drag.x, drag.y}, &at); hovered != compass->hoveredMarker)
+            {
+                compass->hoveredMarker = hovered;
+                FrameClearContent(hdr.frameId);
+            }
+            IMarkerTip(*compass, compass->hoveredMarker, at);
             return 0;
         }
+        case FRAME_MSG_DRAG_TARGET:
+            if (!wparam)
+                IMarkerTipEnd(*compass);
+            return 0;
         case FRAME_MSG_DROP:
         {
             const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
             if (drag.kind != 0 || !std::isfinite(drag.x) || !std::isfinite(drag.y))
                 return 0;
             const unsigned k = compass->command.commandFlag;
+            const CompassZone zone = compass->buttons ? IButtonZone(*compass, {drag.x, drag.y})
+                                                      : CompassZone{COMPASS_NO_BUTTON, false, false};
+            if (zone.button != COMPASS_NO_BUTTON && !ICommandable(zone.button))
+            {
+                compass->command.commandFlag = COMPASS_NO_FLAG;
+                FrameClearContent(hdr.frameId);
+                return 0;
+            }
             if (drag.modifiers & 1)
             {
                 // With the modifier a drop takes the flag (every flag when none is chosen) away.
@@ -823,11 +1166,31 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 else
                     IClearFlag(*compass, k);
             }
+            else if (zone.clear)
+                IClearFlags(*compass);
+            else if (zone.button != COMPASS_NO_BUTTON)
+            {
+                // A drop on another flag's button goes on placing that flag; on its own, stops.
+                if (zone.button != k)
+                {
+                    compass->command.commandFlag = zone.button;
+                    compass->command.startDrag = true;
+                    FrameClearContent(hdr.frameId);
+                    return 0;
+                }
+            }
+            else if (const uint32_t id = IMarkerUnder(*compass, {drag.x, drag.y}))
+            {
+                // A flag dropped on a marker goes to the marker's own point.
+                CharMarker marker;
+                if (k != COMPASS_NO_FLAG && IMarkerGet(id, &marker))
+                    ISendFlag(k, {marker.location.x, marker.location.y, marker.location.plane});
+            }
             else if (k != COMPASS_NO_FLAG && CompassInDisc(compass->Square(), {drag.x, drag.y}))
             {
+                // The flag moves when the game server says it did.
                 const Vec2 world = CompassFrameToWorld(compass->Square(), compass->View(), {drag.x, drag.y});
-                ISendFlag(k, world);
-                compass->canvas.FlagMoved(k, world, false);
+                ISendFlag(k, {world.x, world.y, 0});
             }
             IApply(*compass, compass->command.Stop() & ~COMPASS_DO_CANCEL_DRAG, COMPASS_NO_FLAG);
             return 0;
@@ -871,33 +1234,33 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 return 0;
             const uint32_t* words = (const uint32_t*)wparam;
             unsigned flag = 0;
-            const float* xy;
-            uint32_t plane;
             if (hdr.msgId == COMPASS_UI_MSG_HERO_FLAG)
             {
-                unsigned cursor = 0, index = 0;
+                // The flag of the hero's place among the first seven; any other agent is ignored.
                 flag = COMPASS_FLAGS;
-                const CharHero* hero;
-                while (++index < COMPASS_FLAGS && (hero = CharCliHeroEnum(&cursor)) != nullptr)
-                    if (hero->agent == words[0])
-                    {
-                        flag = index;
-                        break;
-                    }
+                for (unsigned k = 1; k < COMPASS_FLAGS && flag == COMPASS_FLAGS; ++k)
+                    if (const uint32_t agent = s_world->heroAgent(k); agent && agent == words[0])
+                        flag = k;
                 if (flag >= COMPASS_FLAGS)
                     return 0;
-                xy = (const float*)(words + 1);
-                plane = words[3];
+                ++words;
+            }
+            CharMapPoint point;
+            memcpy(&point.x, words, sizeof(float));
+            memcpy(&point.y, words + 1, sizeof(float));
+            point.plane = words[2];
+            if (std::isfinite(point.x) || std::isfinite(point.y) || point.plane)
+            {
+                compass->canvas.FlagMoved(flag, {point.x, point.y}, IMarkerNear({point.x, point.y}) != 0);
+                s_world->flagSound();
+                s_world->groundFlag(flag, &point);
             }
             else
             {
-                xy = (const float*)words;
-                plane = words[2];
-            }
-            if (std::isfinite(xy[0]) || std::isfinite(xy[1]) || plane)
-                compass->canvas.FlagMoved(flag, {xy[0], xy[1]}, false);
-            else
                 compass->canvas.FlagRemoved(flag);
+                s_world->groundFlag(flag, nullptr);
+            }
+            FrameClearContent(hdr.frameId);
             return 0;
         }
         default: return FrameDefProc(hdr, wparam, lparam);

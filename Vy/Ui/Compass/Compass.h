@@ -30,6 +30,22 @@ enum : uint32_t
     COMPASS_UI_MSG_QUEST_REMOVED = 0x10000152, // {quest id}
 };
 
+// Messages other frames send: the flag being placed goes where a click on the view hits the
+// ground (wparam points to the view point's x and y, lparam to the answer whether a flag was being
+// placed) or to a world point (wparam a CharMapPoint, from the map window); a command key (wparam
+// the flag, 8 cancel), clear every flag, and the queries of the flag being placed (86, 90) and of
+// a placed flag (91).
+enum : uint32_t
+{
+    COMPASS_MSG_GROUND_CLICK = 84,
+    COMPASS_MSG_WORLD_POINT = 85,
+    COMPASS_MSG_PLACING = 86,
+    COMPASS_MSG_COMMAND = 88,
+    COMPASS_MSG_CLEAR_FLAGS = 89,
+    COMPASS_MSG_COMMAND_FLAG = 90,
+    COMPASS_MSG_FLAG_PLACED = 91,
+};
+
 struct CompassWorld
 {
     uint32_t (*controlled)(); // 0 for none
@@ -44,6 +60,15 @@ struct CompassWorld
     void (*send)(uint32_t strokeId, unsigned count, const CompassKnot* knots);
     uint32_t (*nowMs)();
     int (*marker)(unsigned* cursor, CharMarker* out); // the map markers in turn, 0 after the last
+    // The command flags and the observer (a replacement's null member answers none, does nothing):
+    uint32_t (*mapKind)();                                   // MISSION_MAP_OUTPOST or _GAME
+    bool (*groundHit)(Vec2 screen, CharMapPoint* out);       // the world under a point of the view
+    uint32_t (*heroAgent)(unsigned k);                       // the agent of hero k (1-7), 0 none
+    void (*sendFlag)(uint32_t heroAgent, const CharMapPoint& point); // 0: the party flag
+    void (*groundFlag)(unsigned flag, const CharMapPoint* point);    // the flag on the map; null removes
+    void (*flagSound)();
+    bool (*observing)();
+    bool (*leadsFollowers)(); // the player leads a party with henchmen or heroes
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);
@@ -63,6 +88,7 @@ struct CompassSnapshot
     CompassView view;
     std::vector<CompassDot> dots;
     std::vector<CompassDot> markers; // {marker id, at, colour with its opacity}
+    std::vector<CompassDot> flags;   // {flag, at, colour: white when highlighted}
     bool ringShown;
     Vec2 ringAt;
     bool questShown, questOnRim;

@@ -115,6 +115,22 @@ Rect CompassButtonRect(float side, float frameHeight, unsigned button)
     return {x0, frameHeight - 63 * u, x0 + 64 * u, frameHeight + u};
 }
 
+unsigned CompassButtonImage(unsigned i, bool disabled, bool hovered, bool placed, unsigned commandFlag)
+{
+    if (disabled)
+        return i + 20;
+    if (hovered)
+        return placed || commandFlag == i ? i + 12 : i + 4;
+    if (commandFlag == i)
+        return i + 16;
+    return placed ? i + 8 : i;
+}
+
+unsigned CompassClearButtonImage(bool anyFlagPlaced, bool hovered)
+{
+    return !anyFlagPlaced ? 26 : hovered ? 25 : 24;
+}
+
 uint8_t CompassMarkerAlpha(float r, bool hovered)
 {
     if (hovered)

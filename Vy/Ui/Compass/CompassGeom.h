@@ -62,5 +62,11 @@ CompassZone CompassFindButton(float side, float frameHeight, Vec2 point, bool an
 // The button's rectangle in frame units (button 4: the clear button).
 Rect CompassButtonRect(float side, float frameHeight, unsigned button);
 
+// The image of flag button i (0-3) in the button art (27 images): disabled first, then hovered
+// (its own look while its flag is placed or being placed), being placed, placed, plain.
+unsigned CompassButtonImage(unsigned i, bool disabled, bool hovered, bool placed, unsigned commandFlag);
+// The clear button's image: no flag placed, hovered, plain.
+unsigned CompassClearButtonImage(bool anyFlagPlaced, bool hovered);
+
 // Opacity of a marker at a distance r (fractions of the side) from the centre.
 uint8_t CompassMarkerAlpha(float r, bool hovered);

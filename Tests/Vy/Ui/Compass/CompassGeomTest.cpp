@@ -106,6 +106,28 @@ TEST(CompassGeom, KnotsAreStepsOf96RoundedAndPackedUnsigned)
     }
 }
 
+TEST(CompassGeom, TheButtonImageOfEachState)
+{
+    // The button art: i plain, i + 4 hovered, i + 8 placed, i + 12 hovered while placed or being
+    // placed, i + 16 being placed, i + 20 disabled; 24-26 the clear button.
+    const struct
+    {
+        unsigned button;
+        bool disabled, hovered, placed;
+        unsigned commandFlag, image;
+    } cases[] = {
+        {0, false, false, false, 8, 0},  {2, false, true, false, 8, 6},   {1, false, false, true, 8, 9},
+        {3, false, true, true, 8, 15},   {1, false, true, false, 1, 13},  {2, false, false, false, 2, 18},
+        {2, false, false, true, 2, 18},  {3, true, true, true, 3, 23},    {0, false, false, false, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompassButtonImage(c.button, c.disabled, c.hovered, c.placed, c.commandFlag), c.image)
+            << c.button << " " << c.disabled << c.hovered << c.placed << " " << c.commandFlag;
+    EXPECT_EQ(CompassClearButtonImage(false, true), 26u);
+    EXPECT_EQ(CompassClearButtonImage(true, true), 25u);
+    EXPECT_EQ(CompassClearButtonImage(true, false), 24u);
+}
+
 TEST(CompassGeom, TheCommandButtonsZones)
 {
     // A 256 square under a 281.6 strip top (the frame's top is the square's top plus the strip).

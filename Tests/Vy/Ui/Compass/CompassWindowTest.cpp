@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,6 +30,17 @@ struct IFake
     uint32_t now = 0;
     std::vector<std::pair<uint32_t, std::vector<CompassKnot>>> sent;
     std::vector<CharMarker> markers;
+    // The command flags.
+    uint32_t mapKind = 1;
+    std::vector<uint32_t> heroes; // agents of heroes 1, 2, ...
+    bool groundHits = false;
+    CharMapPoint ground = {0, 0, 0};
+    std::vector<Vec2> rays;                                 // the view points asked for the ground
+    std::vector<std::pair<uint32_t, CharMapPoint>> flagsSent; // {hero agent or 0, point}
+    std::vector<std::pair<unsigned, bool>> groundFlags;     // {flag, set}
+    unsigned sounds = 0;
+    bool observing = false;
+    bool leads = false; // leads a party with henchmen
 };
 IFake s_fake;
 
@@ -67,6 +80,19 @@ const CompassWorld s_fakeWorld = {
     { s_fake.sent.push_back({stroke, std::vector<CompassKnot>(knots, knots + count)}); },
     [] { return s_fake.now; },
     [](unsigned* cursor, CharMarker* out) { return IMarker(cursor, out); },
+    [] { return s_fake.mapKind; },
+    [](Vec2 screen, CharMapPoint* out)
+    {
+        s_fake.rays.push_back(screen);
+        *out = s_fake.ground;
+        return s_fake.groundHits;
+    },
+    [](unsigned k) { return k >= 1 && k <= s_fake.heroes.size() ? s_fake.heroes[k - 1] : 0u; },
+    [](uint32_t agent, const CharMapPoint& point) { s_fake.flagsSent.push_back({agent, point}); },
+    [](unsigned flag, const CharMapPoint* point) { s_fake.groundFlags.push_back({flag, point != nullptr}); },
+    [] { ++s_fake.sounds; },
+    [] { return s_fake.observing; },
+    [] { return s_fake.leads; },
 };
 
 class CompassWindowTest : public UiFixture
@@ -105,6 +131,35 @@ protected:
             if (d.agent == agent)
                 return &d;
         return nullptr;
+    }
+
+    // Chooses flag k by its command key and lets the key's timer run out; the placement drag is
+    // left to the caller.
+    void Choose(unsigned k)
+    {
+        evtest::IRunInContext([&] {
+            FrameSendMsg(m_compass, COMPASS_MSG_COMMAND, k, 0);
+            FrameAdvanceForTests(0.25f);
+        });
+        Step();
+        ASSERT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), k);
+    }
+    // Moves the mouse to a point and presses and releases the left button there.
+    void ClickAt(Vec2 p)
+    {
+        Move(p.x, p.y);
+        Step();
+        Down(p.x, p.y);
+        Step();
+        Up(p.x, p.y);
+        Step();
+    }
+    uint32_t Send(uint32_t msg, uintptr_t wparam)
+    {
+        uint32_t out = 0xEEEE;
+        evtest::IRunInContext([&] { FrameSendMsg(m_compass, msg, wparam, (uintptr_t)&out); });
+        Step();
+        return out;
     }
 
     unsigned m_compass = 0;
@@ -257,4 +312,242 @@ TEST_F(CompassWindowTest, ADraggedStrokeStartsWhereTheButtonWentDown)
     const CompassKnot first = s_fake.sent[0].second[0];
     EXPECT_EQ(first.x, (int)std::lround((1000 - 1661.54f) / 96));
     EXPECT_EQ(first.y, (int)std::lround((1000 + 1661.54f) / 96));
+}
+
+TEST_F(CompassWindowTest, AChosenFlagGoesWhereAClickOnTheViewHitsTheGroundOrWhereTheMapPoints)
+{
+    s_fake.heroes = {11, 22};
+    // Not placing: the view's click is not the compass's.
+    const float click[2] = {300, 400};
+    EXPECT_EQ(Send(COMPASS_MSG_GROUND_CLICK, (uintptr_t)click), 0u);
+    EXPECT_TRUE(s_fake.flagsSent.empty());
+    EXPECT_TRUE(s_fake.rays.empty());
+
+    struct Row
+    {
+        const char* what;
+        unsigned flag;
+        uint32_t msg;
+        bool groundHits;
+        uint32_t mapKind;     // when the click comes
+        uint32_t agent;       // sent for; 0xFFFF: nothing sent
+        CharMapPoint at;
+    } rows[] = {
+        {"party flag on the ground", 0, COMPASS_MSG_GROUND_CLICK, true, 1, 0, {1234, -567, 3}},
+        {"hero 2's flag on the ground", 2, COMPASS_MSG_GROUND_CLICK, true, 1, 22, {1234, -567, 3}},
+        {"a click on the sky", 1, COMPASS_MSG_GROUND_CLICK, false, 1, 0xFFFF, {}},
+        {"no command outside explorable areas", 0, COMPASS_MSG_GROUND_CLICK, true, 0, 0xFFFF, {}},
+        {"hero 1's flag at the map's point", 1, COMPASS_MSG_WORLD_POINT, false, 1, 11, {10, 20, 1}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        s_fake.mapKind = 1;
+        s_fake.flagsSent.clear();
+        s_fake.rays.clear();
+        s_fake.groundHits = r.groundHits;
+        s_fake.ground = {1234, -567, 3};
+        Choose(r.flag);
+        s_fake.mapKind = r.mapKind;
+        const CharMapPoint mapPoint = {10, 20, 1};
+        if (r.msg == COMPASS_MSG_GROUND_CLICK)
+        {
+            EXPECT_EQ(Send(r.msg, (uintptr_t)click), 1u); // the click was the compass's
+            ASSERT_EQ(s_fake.rays.size(), 1u);
+            {
+                EXPECT_EQ(s_fake.rays[0].x, 300);
+                EXPECT_EQ(s_fake.rays[0].y, 400);
+            }
+        }
+        else
+            Send(r.msg, (uintptr_t)&mapPoint);
+        if (r.agent == 0xFFFF)
+            EXPECT_TRUE(s_fake.flagsSent.empty());
+        else
+        {
+            ASSERT_EQ(s_fake.flagsSent.size(), 1u);
+            EXPECT_EQ(s_fake.flagsSent[0].first, r.agent);
+            EXPECT_EQ(s_fake.flagsSent[0].second.x, r.at.x);
+            EXPECT_EQ(s_fake.flagsSent[0].second.y, r.at.y);
+            EXPECT_EQ(s_fake.flagsSent[0].second.plane, r.at.plane);
+        }
+        // Placing ends with the click, whether or not it hit.
+        EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+        evtest::IRunInContext([] { FrameDragCancel(); });
+        Step();
+    }
+}
+
+TEST_F(CompassWindowTest, FlagsTheServerMovedStandOnTheMapAndShineOverAMarker)
+{
+    s_fake.heroes = {11, 22};
+    // A marker 300 units from the party flag's point (within 12 pixels of a 256-pixel compass,
+    // 519 units) and none near hero 2's.
+    s_fake.markers.push_back({7, {kHome.x + 2300, kHome.y, 0, 0}, 3, 0, 0, nullptr});
+    evtest::IRunInContext([&] {
+        const float party[3] = {kHome.x + 2000, kHome.y, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)party, 0);
+        uint32_t hero[4] = {22, 0, 0, 0};
+        const float at[2] = {kHome.x - 2000, kHome.y};
+        memcpy(hero + 1, at, sizeof at);
+        FrameBroadcastMsg(COMPASS_UI_MSG_HERO_FLAG, (uintptr_t)hero, 0);
+        hero[0] = 99; // not a hero of the party
+        FrameBroadcastMsg(COMPASS_UI_MSG_HERO_FLAG, (uintptr_t)hero, 0);
+    });
+    Step();
+    const std::vector<std::pair<unsigned, bool>> placed = {{0, true}, {2, true}};
+    EXPECT_EQ(s_fake.groundFlags, placed);
+    EXPECT_EQ(s_fake.sounds, 2u);
+    CompassSnapshot snap = Snapshot();
+    ASSERT_EQ(snap.flags.size(), 2u);
+    EXPECT_EQ(snap.flags[0].agent, 0u);
+    EXPECT_TRUE(snap.flags[0].colour == 0xFFFFFFFF); // highlighted
+    EXPECT_EQ(snap.flags[1].agent, 2u);
+    EXPECT_FALSE(snap.flags[1].colour == 0xFFFFFFFF);
+    // Taken away: x and y infinite, plane 0.
+    evtest::IRunInContext([&] {
+        const float gone[3] = {INFINITY, INFINITY, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)gone, 0);
+    });
+    Step();
+    EXPECT_EQ(s_fake.groundFlags.back(), (std::pair<unsigned, bool>{0, false}));
+    EXPECT_EQ(s_fake.sounds, 2u);
+    snap = Snapshot();
+    ASSERT_EQ(snap.flags.size(), 1u);
+    EXPECT_EQ(snap.flags[0].agent, 2u);
+}
+
+TEST_F(CompassWindowTest, AMarkerIsHitNearItsIconAndADroppedFlagGoesToItsPoint)
+{
+    s_fake.heroes = {11};
+    // Marker 5 lies far east, on the rim (frame x 181.25 of the square, screen 281.25); marker 6
+    // inside the disc, 3000 units west.
+    static const char16_t kWell[] = u"Well";
+    s_fake.markers.push_back({5, {kHome.x + 9000, kHome.y, 4, 0}, 2, 0, 0, (const uint16_t*)kWell});
+    s_fake.markers.push_back({6, {kHome.x - 3000, kHome.y, 0, 0}, 2, 0, 0, nullptr});
+    Step();
+    // 12 pixels of 256 on a 200 square are 9.375: a point 8 pixels beyond the rim still hits the
+    // marker, outside the disc; 11 pixels beyond misses both.
+    const float rimX = 100 + (0.5f + 0.40625f) * 200;
+    struct Row
+    {
+        float x;
+        bool hit;
+    } rows[] = {{rimX + 8, true}, {rimX + 11, false}};
+    for (const Row& r : rows)
+    {
+        uint32_t hit = 0;
+        evtest::IRunInContext([&] { hit = FrameHitTest(m_compass, {r.x, 200}); });
+        Step();
+        EXPECT_EQ(hit != 0, r.hit) << r.x;
+    }
+    // The party flag dropped on marker 5 is sent to the marker's point and plane.
+    Choose(0);
+    Step(); // the placement drag starts
+    const auto hasTip = [&] {
+        bool tip = false;
+        evtest::IRunInContext([&] { tip = FrameHasTip(m_compass); });
+        Step();
+        return tip;
+    };
+    // Dragged over a marker, the flag shows the marker's name; off it, none.
+    Move(rimX + 4, 202);
+    Step();
+    EXPECT_TRUE(hasTip());
+    Move(200, 200);
+    Step();
+    EXPECT_FALSE(hasTip());
+    Move(rimX + 4, 202);
+    Step();
+    Down(rimX + 4, 202);
+    Step();
+    Up(rimX + 4, 202);
+    Step();
+    ASSERT_EQ(s_fake.flagsSent.size(), 1u);
+    EXPECT_EQ(s_fake.flagsSent[0].first, 0u);
+    EXPECT_EQ(s_fake.flagsSent[0].second.x, kHome.x + 9000);
+    EXPECT_EQ(s_fake.flagsSent[0].second.y, kHome.y);
+    EXPECT_EQ(s_fake.flagsSent[0].second.plane, 4u);
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+}
+
+TEST_F(CompassWindowTest, AnObserversCompassGlidesAfterTheWatchedAgent)
+{
+    s_fake.observing = true;
+    s_fake.agents[kPlayer] = {kHome.x + 3000, kHome.y};
+    Step();
+    Step();
+    const Vec2 seen = Snapshot().view.centre;
+    EXPECT_LT(seen.x, kHome.x + 3000);
+    EXPECT_GE(seen.x, kHome.x);
+    // A player's compass jumps.
+    s_fake.observing = false;
+    Step();
+    EXPECT_EQ(Snapshot().view.centre.x, kHome.x + 3000);
+}
+
+TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearThePlacedOnes)
+{
+    // The buttons' ring lies in a square of the frame's width at its top: the frame is 200 x 220
+    // from (100, 100), y up, so a ring point at (dx, dy) from that square's middle (dy down) is
+    // (200 + 200 dx, 320 - 200 (0.5 + dy)). r^2 = 0.2 in the ring; q = dx / r picks the button.
+    const float r = std::sqrt(0.2f);
+    const auto ring = [&](float q) { return Vec2{200 + 200 * q * r, 320 - 200 * (0.5f - std::sqrt(1 - q * q) * r)}; };
+    const Vec2 hero1 = ring(0), hero3 = ring(0.5f), clear = ring(0.75f);
+    const auto hitTest = [&](Vec2 p) {
+        uint32_t hit = 0;
+        evtest::IRunInContext([&] { hit = FrameHitTest(m_compass, p); });
+        Step();
+        return hit;
+    };
+    const auto images = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : Redraw(m_compass))
+            if (line.rfind("image:256681:", 0) == 0)
+                out.push_back(line.substr(13, line.find(':', 13) - 13));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Without heroes there are no buttons: the ring outside the disc is not the compass's.
+    EXPECT_TRUE(images().empty());
+    EXPECT_EQ(hitTest(hero1), 0u);
+    // A leader of henchmen may command the party flag only.
+    s_fake.leads = true;
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "21@5", "22@5", "23@5", "26@2"}));
+    s_fake.leads = false;
+
+    s_fake.heroes = {11, 22};
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "1@5", "23@5", "26@2", "2@5"}));
+    EXPECT_NE(hitTest(hero1), 0u);
+
+    // A click on hero 1's button chooses its flag (lit while the mouse is on it).
+    ClickAt(hero1);
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 1u);
+    EXPECT_EQ(images(), (std::vector<std::string>{"0@5", "13@5", "23@5", "26@2", "2@5"}));
+    Send(COMPASS_MSG_COMMAND, 8); // cancel
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+
+    // Hero 3's button (no third hero) takes no click.
+    ClickAt(hero3);
+    EXPECT_EQ(Send(COMPASS_MSG_COMMAND_FLAG, 0), 8u);
+
+    // With the party flag placed the clear button lights and takes every placed flag away,
+    // drawing no stroke.
+    evtest::IRunInContext([&] {
+        const float party[3] = {kHome.x + 500, kHome.y, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)party, 0);
+    });
+    Step();
+    // (Hero 1's button stays lit: the disabled button under the mouse changed no hover.)
+    EXPECT_EQ(images(), (std::vector<std::string>{"23@5", "24@2", "2@5", "5@5", "8@5"}));
+    Move(clear.x, clear.y);
+    Step();
+    EXPECT_EQ(images(), (std::vector<std::string>{"1@5", "23@5", "25@2", "2@5", "8@5"}));
+    ClickAt(clear);
+    ASSERT_EQ(s_fake.flagsSent.size(), 1u);
+    EXPECT_EQ(s_fake.flagsSent[0].first, 0u);
+    EXPECT_TRUE(std::isinf(s_fake.flagsSent[0].second.x) && std::isinf(s_fake.flagsSent[0].second.y));
+    s_fake.now += 300;
+    Step();
+    EXPECT_TRUE(s_fake.sent.empty());
 }
