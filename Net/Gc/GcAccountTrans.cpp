@@ -1,6 +1,7 @@
 // Account, character and friend transactions.
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/GcLogin.h"
@@ -83,6 +84,21 @@ public:
         uint32_t error;
         char16_t name[64];
     } m_event{};
+};
+
+class GcTransAccountCreate : public GcTrans
+{
+public:
+    GcTransAccountCreate() : GcTrans(0x80000000, 3) {}
+    ~GcTransAccountCreate() override { MemZeroBytes(m_loginHash, sizeof(m_loginHash)); }
+    void OnSendTrans() override { GcAuthCmdSendAccountCreate(m_transId, m_loginHash, m_name); }
+    void OnPostEvent() override
+    {
+        const uint32_t error = m_error;
+        GcPostEvent(13, &error, sizeof(error));
+    }
+    uint8_t m_loginHash[20] = {};
+    char16_t m_name[64] = {};
 };
 
 class GcTransCharacterDelete : public GcTrans
@@ -259,6 +275,14 @@ void NetGameClientAccountResetPass(const char16_t* accountName)
 {
     GcTransAccountResetPass* t = new GcTransAccountResetPass;
     StrCopyLower(t->m_event.name, accountName, 64);
+    GcTransPump();
+}
+
+void NetGameClientAccountCreate(const char16_t* email, const char16_t* password)
+{
+    GcTransAccountCreate* t = new GcTransAccountCreate;
+    StrCopyLower(t->m_name, email, 64);
+    GmComputeLoginHash(t->m_name, password, t->m_loginHash);
     GcTransPump();
 }
 

@@ -546,6 +546,13 @@ void GcAuthCmdSendAccountResetPass(uint32_t trans, const char16_t* name)
     ISend(args, 3);
 }
 
+void GcAuthCmdSendAccountCreate(uint32_t trans, const uint8_t loginHash[20], const char16_t* name)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendAccountCreate", trans);
+    const uintptr_t args[] = {57, trans, (uintptr_t)loginHash, (uintptr_t)name};
+    ISend(args, 4);
+}
+
 void GcAuthCmdSendCharacterCreate(uint32_t trans, const char16_t* name, unsigned bytes, const void* data)
 {
     const uintptr_t args[] = {9, trans, (uintptr_t)name, bytes, (uintptr_t)data};

@@ -57,6 +57,8 @@ void GcAuthCmdSendAccountChangePass(uint32_t trans, const uint8_t currentHash[20
                                     const uint8_t newHash[20]);
 void GcAuthCmdSendAccountResendEmail(uint32_t trans);
 void GcAuthCmdSendAccountResetPass(uint32_t trans, const char16_t* name);
+// A new account: its name (the e-mail address) and the login hash of that name and its password.
+void GcAuthCmdSendAccountCreate(uint32_t trans, const uint8_t loginHash[20], const char16_t* name);
 void GcAuthCmdSendCharacterCreate(uint32_t trans, const char16_t* name, unsigned bytes,
                                   const void* data);
 void GcAuthCmdSendCharacterRename(uint32_t trans, const char16_t* oldName, const char16_t* newName);

@@ -156,6 +156,9 @@ void NetGameClientAccountChangeName(const char16_t* newName, const char16_t* pas
 void NetGameClientAccountChangePass(const char16_t* oldPassword, const char16_t* newPassword);
 void NetGameClientAccountResendEmail();
 void NetGameClientAccountResetPass(const char16_t* accountName);
+// Makes a new account named by its e-mail address before any login; the answer is event 13 (its
+// result word). A transaction of kind 0: NetGameClientCancel(0) ends it.
+void NetGameClientAccountCreate(const char16_t* email, const char16_t* password);
 void NetGameClientCharacterDelete(const char16_t* name);
 // bytes at most 64 (an assertion).
 void NetGameClientCharacterCreate(const char16_t* name, const uint8_t value[16], unsigned bytes,

@@ -47,6 +47,7 @@ const uint32_t s_authSend49[] = {49, F(MSG_FIELD_INT, 0, 4)};
 const uint32_t s_authSend53[] = {53, F(MSG_FIELD_INT, 0, 4)};
 const uint32_t s_authSend55[] = {55, F(MSG_FIELD_INT, 0, 4), F(MSG_FIELD_WSTRING, 1, 20), F(MSG_FIELD_WSTRING, 1, 20)};
 const uint32_t s_authSend56[] = {56, F(MSG_FIELD_INT, 0, 4), F(MSG_FIELD_BYTES, 0, 16), F(MSG_FIELD_BYTES, 0, 16), F(MSG_FIELD_WSTRING, 1, 20), F(MSG_FIELD_WSTRING, 1, 32)};
+const uint32_t s_authSend57[] = {57, F(MSG_FIELD_INT, 0, 4), F(MSG_FIELD_BYTES_PRIVATE, 0, 20), F(MSG_FIELD_WSTRING, 1, 64)};
 const uint32_t s_authRecv0[] = {0, F(MSG_FIELD_INT, 0, 4)};
 const uint32_t s_authRecv1[] = {1, F(MSG_FIELD_INT, 0, 4), F(MSG_FIELD_INT, 0, 4)};
 const uint32_t s_authRecv2[] = {2, F(MSG_FIELD_INT, 0, 4), F(MSG_FIELD_INT, 0, 4)};
@@ -126,6 +127,7 @@ const MsgSendDesc s_authSend[] = {
     MsgSendRow(s_authSend53),
     MsgSendRow(s_authSend55),
     MsgSendRow(s_authSend56),
+    MsgSendRow(s_authSend57),
 };
 
 const MsgSendDesc s_authRecv[] = {

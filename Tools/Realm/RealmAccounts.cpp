@@ -1,5 +1,7 @@
 #include "Tools/Realm/RealmAccounts.h"
 
+#include "Tests/Support/Realm/RealmAccountCreate.h"
+
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -166,6 +168,13 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
                 account->renamesUsed = (uint16_t)used;
             }
         }
+        else if (f[0] == "loginhash" && f.size() == 3)
+        {
+            Account* account = Find(f[1]);
+            ok = account && IUnhexFixed(f[2], &account->loginHash);
+            if (ok)
+                account->hashed = true;
+        }
         else if (f[0] == "agreement" && f.size() == 3)
         {
             Account* account = Find(f[1]);
@@ -178,7 +187,7 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
         if (!ok)
         {
             *error = m_path + ":" + std::to_string(number) +
-                     ": not an account, character, renames or agreement line";
+                     ": not an account, character, renames, login hash or agreement line";
             return false;
         }
     }
@@ -191,7 +200,8 @@ bool AccountStore::Save(std::string* error) const
     out << "# The local realm's accounts: account, name, salt, password digest, user id, account "
            "id,\n"
            "# stored preference record; character, account, name, id, summary, play error; renames,\n"
-           "# account, bought, used; agreement, account, accepted version.\n";
+           "# account, bought, used; agreement, account, accepted version; loginhash, account, the\n"
+           "# login hash of an account the client made.\n";
     for (const Account& a : m_accounts)
     {
         out << "account\t" << a.name << '\t' << IHex(a.salt.data(), a.salt.size()) << '\t'
@@ -202,6 +212,8 @@ bool AccountStore::Save(std::string* error) const
             out << "character\t" << a.name << '\t' << IUtf8(c.name) << '\t' << IHex(c.id.data(), 16)
                 << '\t' << IHex(c.data.data(), c.data.size()) << '\t' << c.playError << '\n';
         out << "renames\t" << a.name << '\t' << a.renamesBought << '\t' << a.renamesUsed << '\n';
+        if (a.hashed)
+            out << "loginhash\t" << a.name << '\t' << IHex(a.loginHash.data(), a.loginHash.size()) << '\n';
         if (a.agreement)
             out << "agreement\t" << a.name << '\t' << (unsigned)a.agreement << '\n';
     }
@@ -238,6 +250,20 @@ Account& AccountStore::Ensure(const std::string& name, const std::string& passwo
     return m_accounts.back();
 }
 
+Account& AccountStore::CreateHashed(const std::string& name, const std::array<uint8_t, 20>& loginHash)
+{
+    Account account;
+    for (char c : name)
+        account.name += (char)tolower((unsigned char)c);
+    RAND_bytes(account.salt.data(), (int)account.salt.size());
+    account.hashed = true;
+    account.loginHash = loginHash;
+    account.userId = NewId();
+    account.accountId = NewId();
+    m_accounts.push_back(std::move(account));
+    return m_accounts.back();
+}
+
 Account* AccountStore::Find(const std::string& name)
 {
     std::string lower = name;
@@ -267,6 +293,8 @@ Account* AccountStore::FindByAccountId(const Id16& accountId)
 
 bool AccountStore::CheckPassword(const Account& account, const std::string& password) const
 {
+    if (account.hashed)
+        return AccountLoginHash(account.name, password) == account.loginHash;
     return IDigest(account.salt, password) == account.digest;
 }
 

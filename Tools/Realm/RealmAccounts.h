@@ -33,6 +33,10 @@ struct Account
     std::string name; // the portal login name, lower case
     std::array<uint8_t, 16> salt{};
     std::array<uint8_t, 32> digest{};
+    // An account made through the client's creation request keeps the login hash of its name
+    // and password (AccountLoginHash) in place of the digest.
+    bool hashed = false;
+    std::array<uint8_t, 20> loginHash{};
     Id16 userId{}; // the portal's user id
     Id16 accountId{};
     std::vector<uint8_t> authData; // the client's stored preference record
@@ -52,6 +56,8 @@ public:
 
     // Makes the account unless one of that name exists (which keeps its password).
     Account& Ensure(const std::string& name, const std::string& password);
+    // Makes the account of a creation request; the name must be free (Find).
+    Account& CreateHashed(const std::string& name, const std::array<uint8_t, 20>& loginHash);
     Account* Find(const std::string& name);
     Account* FindByUserId(const Id16& userId);
     Account* FindByAccountId(const Id16& accountId);

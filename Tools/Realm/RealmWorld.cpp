@@ -2,6 +2,7 @@
 
 #include "Net/Msg/MsgDeploy.h"
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/Realm/RealmAccountCreate.h"
 #include "Tests/Support/Realm/RealmCharacters.h"
 #include "Tools/Content/ContentIds.h"
 #include "Tools/Realm/RealmTravel.h"
@@ -58,7 +59,7 @@ enum : uint16_t
 };
 // Client messages that carry a transaction id first, which every request is answered with.
 const uint16_t s_transMessages[] = {4,  5,  7,  9,  10, 11, 12, 23, 24, 25, 26, 27,
-                                    32, 33, 37, 39, 41, 42, 44, 45, 53, 55, 56};
+                                    32, 33, 37, 39, 41, 42, 44, 45, 53, 55, 56, 57};
 
 // Game connection messages.
 enum : uint16_t
@@ -516,6 +517,27 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         case kAuthLogin:
             Login(server, conn, trans, msg);
             return;
+        case kAuthAccountCreate:
+        {
+            // A new account, made before any login: refused for an implausible address or a
+            // name taken; it starts with the demo characters.
+            AccountRequest request;
+            uint32_t result = kErrorRefused;
+            if (!ReadAccountRequest(msg, &request) || !AccountNamePlausible(request.name))
+                Log("auth: an account request for an unusable address refused");
+            else if (m_accounts.Find(request.name))
+                Log("auth: an account request for %s refused: it exists", request.name.c_str());
+            else
+            {
+                Account& made = m_accounts.CreateHashed(request.name, request.loginHash);
+                AddDemoCharacters(made, (unsigned)m_accounts.Count() - 1);
+                Save();
+                Log("auth: account %s made", made.name.c_str());
+                result = 0;
+            }
+            server.Send(conn, kAuthResult, {W(trans), W(result)});
+            return;
+        }
         case kAuthLoginAnswer:
             if (!account)
             {

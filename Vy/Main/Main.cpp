@@ -70,6 +70,7 @@
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
 #include "Vy/Ui/Account/ActConciseOffer.h"
+#include "Vy/Ui/Account/ActCreate.h"
 #include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActEdit.h"
@@ -248,7 +249,7 @@ void IMainRegister()
     UiGameSetLoadingScreen(LdFrameProc);
     UiGameSetCreationScreen(CharCreateProc);
     UiGameSetStoreScreen(StoreFrameProc);
-    UiGameSetAccountScreens(nullptr, ActEditProc);
+    UiGameSetAccountScreens(ActCreateProc, ActEditProc);
     UiGameSetConciseOffer(ActConciseOfferProc);
     UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, UiCharKindChoiceProc, nullptr});
     UiGameSetPregameScreen(UiPregameFrameProc);

@@ -128,6 +128,8 @@ constexpr uint32_t GAME_CONTEXT_CONNECTION = 29;
 constexpr uint32_t GAME_CONTEXT_LEFT = 31;
 constexpr uint32_t GAME_TEXT_ACCOUNT_NOTICE = 1260;
 constexpr uint32_t GAME_ACCOUNT_EDIT_STYLES = 0x4000;
+constexpr unsigned GAME_WEB_ACCOUNT_LANGUAGE = 7;
+constexpr unsigned GAME_URL_WEB_ACCOUNT = 26;
 constexpr uint32_t GAME_ACCOUNT_RESET_STYLES = 0x2000;
 constexpr unsigned GAME_SERVER_TEXT_WORDS = 122;
 constexpr uint32_t GAME_TEXT_RECONNECT_LEFT = 47342;
@@ -1180,6 +1182,17 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                     FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 1, 0);
                     FrameSendMsg(pregame, UI_PREGAME_MSG_SELECT_FORWARD, 0, 0);
                 }
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_CREATE_ACCOUNT)
+            {
+                // wparam -> the account territory. Text language 7 in territory 5 or 6 makes its
+                // accounts on the web.
+                const int32_t territory = notify.wparam ? *(const int32_t*)notify.wparam : 0;
+                if (TextGetLanguage() == GAME_WEB_ACCOUNT_LANGUAGE && (territory == 5 || territory == 6))
+                    UiOpenUrlById(GAME_URL_WEB_ACCOUNT);
+                else
+                    IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_CREATE, 0, notify.wparam);
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_ACCOUNT_SETTINGS)

@@ -20,6 +20,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/NetClientContext.h"
 #include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmAccountCreate.h"
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/Realm/RealmShop.h"
@@ -48,6 +49,11 @@ using Bytes = std::vector<uint8_t>;
 unsigned s_authPort, s_gamePort, s_portalPort;
 // Set by a test's body, read by the game server's script on the server's thread.
 std::atomic<bool> s_holdPlay;
+// The answer to an account creation request: the realm's (a new address made, a known one
+// refused) unless s_holdCreate keeps it back.
+std::atomic<bool> s_holdCreate;
+std::mutex s_madeLock;
+std::vector<Realm::AccountRequest> s_made;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 bool s_agents;            // the client's context holds agents on a 10000-unit world
 unsigned s_catalogItems;
@@ -223,6 +229,20 @@ protected:
             case 42:
                 s.Send(c, 3, {W(m.values[0].words[0]), W(0)});
                 break;
+            case Realm::kAuthAccountCreate:
+            {
+                Realm::AccountRequest request;
+                if (s_holdCreate || !Realm::ReadAccountRequest(m, &request))
+                    break;
+                std::lock_guard<std::mutex> lock(s_madeLock);
+                bool known = !Realm::AccountNamePlausible(request.name);
+                for (const Realm::AccountRequest& made : s_made)
+                    known = known || made.name == request.name;
+                if (!known)
+                    s_made.push_back(request);
+                s.Send(c, 3, {W(request.trans), W(known ? 5 : 0)});
+                break;
+            }
             case 32:
                 // The last chunk of an upload is answered.
                 if (m.values[1].bytes.size() < 512)
@@ -877,6 +897,45 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     NetGameClientGetCharacterByName(u"Someone New", &summary);
     EXPECT_EQ(std::u16string(summary.name), u"Someone New");
     EXPECT_EQ(NetGameClientGetCharacterCount(), 3u);
+}
+
+// An account is made before any login: the request carries the lower-case address and the login
+// hash of it and the password as the realm computes it; the result word is event 13's; a second
+// request for the same address is refused; a cancelled request ends with 1.
+TEST_F(GcRoadTest, AccountCreationBeforeAnyLogin)
+{
+    s_made.clear();
+    ScriptAuth();
+    Start();
+    Run([] { NetGameClientAccountCreate(u"Wren@Orrendel.test", u"Feather7"); });
+    ASSERT_TRUE(RunUntilEvent(13));
+    EXPECT_EQ(W32(FindEvent(13)->bytes, 0), 0u);
+    EXPECT_EQ(FindEvent(13)->bytes.size(), 4u);
+    {
+        std::lock_guard<std::mutex> lock(s_madeLock);
+        ASSERT_EQ(s_made.size(), 1u);
+        EXPECT_EQ(s_made[0].name, "wren@orrendel.test");
+        EXPECT_EQ(s_made[0].loginHash, Realm::AccountLoginHash("wren@orrendel.test", "Feather7"));
+        EXPECT_NE(s_made[0].loginHash, Realm::AccountLoginHash("wren@orrendel.test", "feather7"));
+        // The hash the client proves later logins with (its own SHA-1 over the same text).
+        const Bytes expected = IClientSha1(IUtf16(u"Feather7wren@orrendel.test"));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), s_made[0].loginHash.begin()));
+    }
+
+    g_netEvents.clear();
+    Run([] { NetGameClientAccountCreate(u"wren@orrendel.test", u"Other777"); });
+    ASSERT_TRUE(RunUntilEvent(13));
+    EXPECT_EQ(W32(FindEvent(13)->bytes, 0), 5u);
+
+    g_netEvents.clear();
+    s_holdCreate = true;
+    Run([] { NetGameClientAccountCreate(u"finch@orrendel.test", u"Feather7"); });
+    ASSERT_TRUE(RunUntil([this] { return CountReceived(Realm::kAuthAccountCreate) == 3; }));
+    Run([] { NetGameClientCancel(0); });
+    ASSERT_TRUE(RunUntilEvent(13));
+    EXPECT_EQ(W32(FindEvent(13)->bytes, 0), 1u);
+    s_holdCreate = false;
+    EXPECT_EQ(NetGameClientIsAccountLoggedIn(), 0);
 }
 
 TEST_F(GcRoadTest, DistrictCountsAndMapTravel)

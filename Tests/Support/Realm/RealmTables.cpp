@@ -57,6 +57,7 @@ const std::vector<Desc> kAuthServerRecv = {
     {53, {I4()}},
     {55, {I4(), String(20), String(20)}},
     {56, {I4(), Block(16), Block(16), String(20), String(32)}},
+    {57, {I4(), Secret(20), String(64)}},
 };
 
 // Authentication server to client.

@@ -1201,7 +1201,7 @@ struct IStorePregame
         }
         if (hdr.msgId == 1002)
         {
-            FrameNotifyParent(hdr.frameId, (uint32_t)wparam, 0, 0);
+            FrameNotifyParent(hdr.frameId, (uint32_t)wparam, lparam, 0);
             return 0;
         }
         return FrameDefProc(hdr, wparam, lparam);
@@ -1213,10 +1213,15 @@ struct IStorePregame
 struct IFakeAccountWindow
 {
     static inline std::vector<uint32_t> s_styles;
+    static inline std::vector<int32_t> s_territories; // of the creation windows' parameters
     static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     {
         if (hdr.msgId == FRAME_MSG_CREATE)
+        {
             s_styles.push_back(FrameTestStyles(hdr.frameId, 0xffffffff));
+            if (const int32_t* territory = *(const int32_t* const*)wparam)
+                s_territories.push_back(*territory);
+        }
         if (hdr.msgId == 1001)
         {
             FrameNotifyParent(hdr.frameId, FRAME_NOTIFY_EX, 0, 0);
@@ -1361,6 +1366,41 @@ TEST_F(UiGameTest, ThePregamesStoreRequestOpensTheStoreAndItsClosingShowsThePreg
     FrameDestroy(m_game);
     UiGameSetPregameScreen(nullptr);
     UiGameSetStoreScreen(nullptr);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+}
+
+// The login screen's Create account opens the creation window with the territory over the hidden
+// pregame, once; its closing shows the pregame again. Text language 7 in territory 5 or 6 opens
+// no window (its accounts are made on the web).
+TEST_F(UiGameTest, TheLoginScreensCreateAccountOpensTheCreationWindow)
+{
+    UiGameSetPregameScreen(IStorePregame::Proc);
+    UiGameSetAccountScreens(IFakeAccountWindow::Proc, nullptr);
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+    IStorePregame::s_msgs.clear();
+    IFakeAccountWindow::s_territories.clear();
+    const int32_t territory = 3;
+    const unsigned pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    FrameSendMsg(pregame, 1002, UI_PREGAME_NOTIFY_CREATE_ACCOUNT, (uintptr_t)&territory);
+    FrameSendMsg(pregame, 1002, UI_PREGAME_NOTIFY_CREATE_ACCOUNT, (uintptr_t)&territory);
+    const unsigned create = FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_CREATE);
+    ASSERT_TRUE(create);
+    EXPECT_EQ(IFakeAccountWindow::s_territories, std::vector<int32_t>{3});
+    FrameSendMsg(create, 1001, 0, 0);
+    EXPECT_EQ(IStorePregame::s_msgs, (std::vector<std::string>{"97:0", "97:1"}));
+
+    const unsigned language = TextGetLanguage();
+    TextSetLanguage(7);
+    const int32_t web = 5;
+    FrameSendMsg(pregame, 1002, UI_PREGAME_NOTIFY_CREATE_ACCOUNT, (uintptr_t)&web);
+    TextSetLanguage(language);
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_CREATE) &&
+                 !FrameIsDestroying(FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_CREATE)));
+    EXPECT_EQ(IFakeAccountWindow::s_territories, std::vector<int32_t>{3});
+    FrameDestroy(m_game);
+    UiGameSetPregameScreen(nullptr);
+    UiGameSetAccountScreens(nullptr, nullptr);
     m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
 }
 
