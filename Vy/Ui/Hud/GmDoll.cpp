@@ -476,9 +476,13 @@ void IRender(IDoll* d, const FrameMsgRender3d& msg)
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
 }
 
+const FrameMouseMsg s_noMouse = {};
+
 void IMouse(IDoll* d, uint32_t msgId, uintptr_t wparam)
 {
-    const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
+    // The hover message's word is the entered flag, not a mouse record: only the other messages
+    // read the record.
+    const FrameMouseMsg& m = msgId == FRAME_MSG_MOUSE_HOVER ? s_noMouse : *(const FrameMouseMsg*)wparam;
     switch (msgId)
     {
         case FRAME_MSG_MOUSE_DOWN:
