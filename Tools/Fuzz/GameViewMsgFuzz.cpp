@@ -28,6 +28,7 @@
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Ui.h"
 
 #include "Base/Rtl/Str.h"
@@ -231,7 +232,11 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         }
         case UI_MSG_HINT:
         {
-            UiMsgHint hint = {in.Byte(), in.Half(), {}, in.Half(), in.Byte()};
+            GmHintCreate hint = {};
+            hint.hintId = in.Byte();
+            hint.text = store.Text(in);
+            hint.displayMs = in.Half();
+            hint.target = in.Byte();
             *w = IPut(store, hint);
             break;
         }

@@ -1086,7 +1086,7 @@ void OnHint(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     const unsigned queue = FrameGetChild(view, GM_HUD_CHILD_HINT);
     if (!queue)
         return; // a HUD without hints (the observer's)
-    const UiMsgHint& hint = IMsgPayload<UiMsgHint>(w);
+    const GmHintCreate& hint = IMsgPayload<GmHintCreate>(w);
     unsigned existing = 0;
     FrameSendMsg(queue, UI_QUEUE_MSG_GET_ITEM, hint.hintId, (uintptr_t)&existing);
     if (existing)

@@ -173,14 +173,7 @@ struct UiMsgGuildInvite
     const GuildCliInvite* data;
 };
 
-struct UiMsgHint
-{
-    uintptr_t hintId;
-    uintptr_t text;
-    uintptr_t words[5];
-    uintptr_t milliseconds;
-    uintptr_t kind;
-};
+// UI_MSG_HINT carries the hint's own create record, `GmHintCreate` (Vy/Ui/Hud/HudHint.h).
 
 struct UiMsgNotify
 {

@@ -23,7 +23,7 @@ enum : uint32_t
     GM_INPUT_GUIDE_MIN_WIDTH = 175,
 };
 
-// The UiMsgHint payload.
+// The payload of UI_MSG_HINT.
 struct GmHintCreate
 {
     uint32_t hintId;

@@ -18,6 +18,7 @@
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/HudHint.h"
 
 #include <functional>
 #include <string>
@@ -86,12 +87,14 @@ const void* const kGuildChannel = (const void*)(uintptr_t)10;
 uintptr_t s_answerSent[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0}, s_answerReason[3] = {PARTY_NOTICE_SEND, 3, 0};
 const uintptr_t s_answerNoText[3] = {PARTY_NOTICE_SEND, PARTY_REASON_NONE, 0};
 
+GmHintCreate s_hint = {77, nullptr, nullptr, nullptr, 0, 0, 0, 15000, 18};
+
 void MakeTexts()
 {
     s_error.text = s_notError.text = TextEncodeString(1);
     s_answerSent[2] = s_answerReason[2] = (uintptr_t)TextEncodeString(1);
+    s_hint.text = TextEncodeString(2243);
 }
-const UiMsgHint s_hint = {77, 2243, {}, 15000, 18};
 const UiMsgNotify s_notify = {nullptr};
 const uintptr_t s_unlock2Off[2] = {0, 0}, s_unlock2On[2] = {0, 1};
 const UiMsgTradeStarted s_trade = {0, 4}, s_tradePrompt = {1, 4}, s_tradeNoPartner = {0, 0};
