@@ -476,33 +476,30 @@ void IRender(IDoll* d, const FrameMsgRender3d& msg)
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
 }
 
-const FrameMouseMsg s_noMouse = {};
-
 void IMouse(IDoll* d, uint32_t msgId, uintptr_t wparam)
 {
-    // The hover message's word is the entered flag, not a mouse record: only the other messages
-    // read the record.
-    const FrameMouseMsg& m = msgId == FRAME_MSG_MOUSE_HOVER ? s_noMouse : *(const FrameMouseMsg*)wparam;
+    // Every message here but the hover one (whose word is the entered flag) carries a mouse record.
+    const FrameMouseMsg* m = (const FrameMouseMsg*)wparam;
     switch (msgId)
     {
         case FRAME_MSG_MOUSE_DOWN:
-            if (m.button <= 2 && d->rotate)
-                FrameBeginMouseCapture(m.button);
+            if (m->button <= 2 && d->rotate)
+                FrameBeginMouseCapture(m->button);
             FrameNotifyParent(d->frame, GM_DOLL_NOTIFY_MOUSE_DOWN, wparam, 0);
             break;
         case FRAME_MSG_MOUSE_HOVER: FrameNotifyParent(d->frame, GM_DOLL_NOTIFY_HOVER, wparam, 0); break;
         case FRAME_MSG_MOUSE_CAPTURED_MOVE:
-            if (!(m.buttonState & 0x2))
+            if (!(m->buttonState & 0x2))
             {
-                d->camera.yaw.current -= m.x * kMoveYaw;
-                d->camera.yaw.target -= m.x * kMoveYaw;
+                d->camera.yaw.current -= m->x * kMoveYaw;
+                d->camera.yaw.target -= m->x * kMoveYaw;
             }
-            IZoom(d, m.y * kZoomStep);
+            IZoom(d, m->y * kZoomStep);
             break;
-        case FRAME_MSG_MOUSE_WHEEL: IZoom(d, FrameMouseMsgAmount(m) * kZoomStep); break;
+        case FRAME_MSG_MOUSE_WHEEL: IZoom(d, FrameMouseMsgAmount(*m) * kZoomStep); break;
         case FRAME_MSG_MOUSE_HSCROLL:
         {
-            const float x = FrameMouseMsgAmount(m);
+            const float x = FrameMouseMsgAmount(*m);
             d->camera.yaw.current -= x * kDragYaw;
             d->camera.yaw.target -= x * kDragYaw;
             break;
