@@ -28,8 +28,16 @@
 // inner edges over the tint (3 off). The frame is small beside the allowance: the clear button
 // drawn as the engine button (its grey face, its art 4 in) changes 112 pixels, the insets of 6
 // instead of 7 pass the comparison, so the button's corners are probed as well.
+//
+// The doll's ring (Tests/Support/Ui/DollRingScene.h): a doll with the backdrop style and no
+// character, its tint set at once, its clock stopped after one render of 3.5 s: the ring's
+// cylinder from the backdrop's own camera over the doll's frame, its base art and both scrolling
+// layers at that phase, tinted. Within 2 everywhere on Mesa; a phase rate of 0.11 instead of 0.1
+// changes 48,000 pixels, the layers' scales swapped 173,184, red and blue of the tint swapped
+// 196,608, the backdrop's eye at 230 instead of 220.22 104,250.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
@@ -43,6 +51,7 @@
 #include "Vy/Pref/Pref.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
@@ -54,6 +63,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
+#include "Tests/Support/Ui/DollRingScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/TargetFrameScene.h"
@@ -68,6 +78,7 @@ namespace
 namespace item = itemimagescene;
 namespace bar = skillbarscene;
 namespace target = targetframescene;
+namespace ring = dollringscene;
 
 struct IHudShot
 {
@@ -216,6 +227,31 @@ void IBuildTargetFrame()
     FrameSetRect(frame, {r.x0, r.y0}, {r.x1 - r.x0, r.y1 - r.y0});
 }
 
+// The clock of the ring scene's doll, a class over the doll's own: its first render runs the
+// scene's first elapsed time, every later one none.
+unsigned s_dollRenders = 0;
+
+uintptr_t IStillClockProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != FRAME_MSG_RENDER_3D)
+        return FrameDefProc(hdr, wparam, lparam);
+    FrameMsgRender3d still = *(const FrameMsgRender3d*)wparam;
+    still.elapsed = s_dollRenders++ ? 0 : ring::FIRST_ELAPSED;
+    return FrameDefProc(hdr, (uintptr_t)&still, lparam);
+}
+
+void IBuildDollRing()
+{
+    IMakeGround(ring::CLEAR);
+    s_dollRenders = 0;
+    const unsigned doll =
+        FrameCreate(s_shot->ground.frame, DOLL_STYLE_BACKGROUND | FRAME_STYLE_VIEWPORT, 4, GmDollProc, 0, nullptr);
+    FrameAddClass(doll, IStillClockProc, 0);
+    FrameSetRect(doll, {ring::FRAME_X, ring::FRAME_Y}, {ring::FRAME_WIDTH, ring::FRAME_HEIGHT});
+    const uint32_t tint[2] = {ring::TINT, 1};
+    FrameSendMsg(doll, GM_DOLL_CTL_TINT, (uintptr_t)tint, 0);
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -345,4 +381,15 @@ TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
         const uint32_t got = m_shot.ground.picture.At(px, py);
         EXPECT_TRUE(frwin::ColorNear(got, face)) << px << ", " << py << ": " << frwin::ColorHex(got);
     }
+}
+
+TEST_F(GmHudWindow, ADollShowsItsTintedRingWithBothLayersAtTheClocksPhase)
+{
+    m_archive.Put(ring::BASE_ART, uicontent::Tga32(ring::BASE_SIDE, ring::BASE_SIDE, ring::BaseTexels()));
+    m_archive.Put(ring::LAYER_ART, uicontent::Tga32(ring::LAYER_SIDE, ring::LAYER_SIDE, ring::LayerTexels()));
+    Show(ring::WIDTH, ring::HEIGHT, IBuildDollRing);
+    EXPECT_GT(s_dollRenders, 1u);
+    PngWrite(TestOutputFile("GmDollRing.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(
+        m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmDollRing.png", "VY_REMAKE_HUD_GOLDEN"));
 }
