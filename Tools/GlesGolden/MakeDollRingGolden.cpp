@@ -64,22 +64,10 @@ void main()
 }
 )";
 
+// The art as GoldenArgbTexture makes it, filtered linearly, repeating beyond its edges.
 GLuint IRepeatingTexture(unsigned side, const std::vector<uint32_t>& argb)
 {
-    std::vector<uint8_t> rgba(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i)
-    {
-        rgba[4 * i] = (uint8_t)(argb[i] >> 16);
-        rgba[4 * i + 1] = (uint8_t)(argb[i] >> 8);
-        rgba[4 * i + 2] = (uint8_t)argb[i];
-        rgba[4 * i + 3] = (uint8_t)(argb[i] >> 24);
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)side, (GLsizei)side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLuint texture = GoldenArgbTexture(side, side, argb, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return texture;
