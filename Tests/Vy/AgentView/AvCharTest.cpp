@@ -17,6 +17,7 @@
 #include "Vy/AgentView/AvShadow.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Mission/MissionCliLocal.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -1252,6 +1253,58 @@ TEST_F(AvCharTest, LeavingTheWaterDropsAWakeStillWaitingForItsFile)
     const TList<AvCharPendingGhost>& list = AvCharS().pendingGhosts;
     for (const AvCharPendingGhost* r = list.Head(); r; r = list.Next(r))
         EXPECT_FALSE(r->ghostFlags & GHOST_FLAG_WATER_EFFECT);
+}
+
+// A player's name with its guild's tag: in an outpost the own guild's form, an allied guild with a
+// value above 1 its own form; on other maps always the plain tagged form.
+TEST(AvCharNameTest, TheGuildTagFormFollowsTheMapTheOwnGuildAndTheAlliance)
+{
+    struct Case
+    {
+        uint32_t mapKind;
+        bool own, allied;
+        uint32_t value;
+        unsigned id;
+    } cases[] = {
+        {1, true, true, 5, 2067}, {2, false, true, 5, 2067}, {0, true, true, 5, 2068},  {0, false, true, 2, 32577},
+        {0, false, true, 1, 2067}, {0, false, false, 5, 2067}, {0, true, false, 0, 2068},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AvCharGuildNameString(c.mapKind, c.own, c.allied, c.value), c.id) << &c - cases;
+}
+
+// A player's title line: in an outpost, the displayed tier's name with its points, in the name
+// colour dimmed to three quarters; none elsewhere, for a tier the client does not know, or for an
+// NPC.
+TEST_F(AvCharTest, APlayersTitleLineShowsItsDisplayedTierInOutposts)
+{
+    using namespace Realm;
+    constexpr uint32_t kPlayer = 6;
+    auto* view = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer);
+    ManagerAddAgent(view);
+    CAvChar* npc = Char(kTarget);
+    ASSERT_TRUE(m_session->Send(243, {W(3), W(0), W(250), T(std::u16string(1, (char16_t)(0x100 + 30)))}));
+    ASSERT_TRUE(m_session->Send(244, {W(kPlayer), W(3)}));
+    MissionCliGetContext()->map = 0;
+    AvLabel title = {};
+    view->GetLabels(nullptr, &title);
+    ASSERT_NE(title.text, nullptr);
+    const CodedSegment line = CodedReadSegment(title.text);
+    EXPECT_EQ(line.id, 11u) << "the plain style of the player's appearance";
+    const uint32_t c = view->GetNameColor(false);
+    EXPECT_EQ(title.color, (c & 0xFF000000u) | (((c >> 16) & 0xFF) * 3 / 4) << 16 | (((c >> 8) & 0xFF) * 3 / 4) << 8 |
+                               ((c & 0xFF) * 3 / 4));
+    EXPECT_EQ(title.extra, 0u);
+
+    npc->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr);
+    MissionCliGetContext()->map = 1;
+    view->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr) << "on a game map";
+    MissionCliGetContext()->map = 0;
+    ASSERT_TRUE(m_session->Send(244, {W(kPlayer), W(9)}));
+    view->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr) << "a tier never described";
 }
 
 TEST_F(AvCharTest, TheNameLabelIsTheDisplayNameInTheNameColour)
