@@ -1211,11 +1211,11 @@ TEST_F(AvCharTest, EnteringTheWaterTheControlledCharSplashesAndGetsTheWakeOfTheK
         frame();
         ASSERT_TRUE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
         EXPECT_EQ(effects() - before, c.effects);
-        for (int i = 0; i < 1000 && AvCharCountPendingEffectModels(); ++i)
-        {
+        ASSERT_TRUE(WaitUntil([] {
             ModelPreloadUpdate();
             AvCharRetryEffectModels();
-        }
+            return AvCharCountPendingEffectModels() == 0;
+        }));
         AvGhost* wake = AvGhostFindByAgent(agent);
         ASSERT_EQ(wake != nullptr, c.wake != 0);
         if (!wake)
