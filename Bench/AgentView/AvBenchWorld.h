@@ -64,6 +64,7 @@ inline const AvWorld* BenchWorld(const BenchWorldShape& shape)
         []() { return -1000.0f; },
         [](const Vec2&, const Vec2&, TArray<Vec3>*) { return false; },
         [](const MapPoint&) { return 0u; },
+        []() { return 0u; }, // no kind of water: no splash or wake
     };
     return &s_world;
 }

@@ -146,6 +146,7 @@ const AvWorld s_table = {
         return s_world.terrain;
     },
     [](const MapPoint&) { return 0u; },
+    []() { return 1u; },
 };
 
 // The agent if it has a view, else 0: the selection's setters take only agents with views.

@@ -96,6 +96,7 @@ const AvWorld s_world = {
         return true;
     },
     [](const MapPoint&) { return s_ground.surface; },
+    []() { return s_ground.surface >> 2; }, // any kind, the unknown ones too
 };
 
 uint32_t IBits(float f)

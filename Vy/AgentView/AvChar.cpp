@@ -214,7 +214,7 @@ void CAvChar::Update(float seconds)
             PlayAnimation(GetIdleAnimation());
         }
         if (wake)
-            AvGhostPlaySequence(wake, 0xC45A93E0);
+            AvGhostPlaySequence(wake, kWakeStill);
     }
     else
     {
@@ -222,7 +222,7 @@ void CAvChar::Update(float seconds)
         {
             PlayAnimation(move);
             if (wake)
-                AvGhostPlaySequence(wake, 0x58EF8DB8);
+                AvGhostPlaySequence(wake, kWakeMoving);
         }
         // The player's own walk leaves travel marks, unless the player watches another agent.
         if ((m_charFlags & AV_CHAR_FLAG_PLAYER_SELF) && !ManagerTestFlags(AV_MANAGER_FLAG_FOREIGN_CONTROL))
@@ -284,14 +284,40 @@ void CAvChar::UpdateWater()
         m_charFlags &= ~AV_CHAR_FLAG_DEEP_WATER;
     if (inWater)
     {
-        m_charFlags |= AV_CHAR_FLAG_IN_WATER;
+        if (!(m_charFlags & AV_CHAR_FLAG_IN_WATER))
+        {
+            m_charFlags |= AV_CHAR_FLAG_IN_WATER;
+            if (IsControlled())
+                StartWaterEffects();
+        }
     }
     else if (m_charFlags & AV_CHAR_FLAG_IN_WATER)
     {
         m_charFlags &= ~AV_CHAR_FLAG_IN_WATER;
         if (AvGhost* wake = AvGhostFindByAgent(m_agentId))
             AvGhostDestroyAfter(wake, 0);
+        // A wake still waiting for its file would otherwise follow the char over dry land for good.
+        AvCharForgetWake(this);
     }
+}
+
+void CAvChar::StartWaterEffects()
+{
+    // By the map's kind of water; a kind the tables do not know has no effects.
+    static constexpr uint32_t kSplash[4] = {0, 43043, 74047, 0};
+    static constexpr uint32_t kWake[4] = {0, 42631, 74046, 143790};
+    const uint32_t kind = AvWorldGet().waterKind();
+    if (kind >= 4)
+        return;
+    SpawnEffectModelById(kSplash[kind], m_agentId);
+    if (!kWake[kind])
+        return;
+    const uint32_t sequence = (m_animFlags & AV_CHAR_ANIM_MOVING) ? kWakeMoving : kWakeStill;
+    AvCharPendingGhost* r = AvCharEffectModelNew(this, kWake[kind], sequence, INFINITY, 0);
+    r->modelFlags = IsControlled() ? 10 : 2;
+    r->ghostFlags = GHOST_FLAG_WATER_EFFECT;
+    r->target = m_agentId;
+    AvCharEffectModelStart(r);
 }
 
 bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)

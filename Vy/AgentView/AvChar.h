@@ -138,7 +138,11 @@ constexpr unsigned CHAR_ANIMATIONS = 63;
 constexpr unsigned AV_CHAR_TRIGGER_TYPES = 22;
 constexpr unsigned AV_CHAR_DISPATCH_LIMIT = 500;
 // Strings of the display name: {name} [{tag}] (own guild in an outpost and others), {name} dead.
-constexpr unsigned AV_STRING_DEAD_NAME = 2027, AV_STRING_GUILD_NAME = 2067, AV_STRING_OWN_GUILD_NAME = 2068;
+constexpr unsigned AV_STRING_DEAD_NAME = 2027, AV_STRING_GUILD_NAME = 2067, AV_STRING_OWN_GUILD_NAME = 2068,
+                   AV_STRING_ALLIED_GUILD_NAME = 32577;
+// The string of a name with its guild tag: by the map kind, whether the guild is the player's own,
+// in the own guild's alliance, and the allied guild's value.
+unsigned AvCharGuildNameString(uint32_t mapKind, bool ownGuild, bool allied, uint32_t alliedValue);
 constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
 constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
 constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
@@ -352,6 +356,7 @@ public:
     // The name as shown over the char: a player's with its guild's tag, a dead NPC's marked dead;
     // coded, valid until the next call.
     const uint16_t* GetDisplayName();
+    const uint16_t* GetTitle(); // the title label's text, null for none
     uint32_t GetNameColor(bool alternate) const;
     void SetControlled(bool on);
     float GetVisibleHealth() const; // of the shown record: the smaller of limit and value
@@ -360,6 +365,7 @@ public:
     void AttachModel(HModel model, bool wantIdleEmotes);
     void RefreshSide();
     void UpdateWater();
+    void StartWaterEffects(); // the controlled char's splash and wake as it enters the water
     // Opacity 0..1 reached over the milliseconds (0: at once).
     void FadeTo(float opacity, uint32_t milliseconds);
     CAvCharAnimSet* AnimSet() const { return m_animSetOverride ? m_animSetOverride : m_animSet; }
@@ -469,6 +475,8 @@ public:
     void OnDeferredAnimation(CTrigger* trigger);
     void DoAttack(ActionChar* action);
     void DoEmote(ActionChar* action);
+    // The dance of an emote with these flags: a dance ghost or a carried prop; false: no dance.
+    bool StartDance(uint32_t flags, bool transformed);
     void DoClassEmote(ActionChar* action);
     void DoSkill(ActionChar* action);
     void DoSkillFinish(ActionChar* action);
@@ -566,6 +574,7 @@ public:
     AvCharOverhead m_overhead;
     uint32_t m_playerId;
     TArray<uint16_t> m_displayName;
+    TArray<uint16_t> m_title; // the title label's text
     float m_seqLength = 0;
     uint32_t m_seqId = 0;
     int32_t m_seqIndex = -1;
@@ -617,6 +626,10 @@ uint32_t AvCharStepEffect(uint32_t surface);
 uint32_t AvCharEmoteEffectFile(uint32_t code, uint32_t value);
 // The class emote's sequence by the class's profession (1..10) and its appearance option 6 being 1.
 uint32_t AvCharClassEmoteSequence(uint32_t profession, bool appearance6);
+// The dance ghost's model of professions 7 and 8 (0 for the others) and the emote prop of a class
+// profession.
+uint32_t AvCharDanceFile(unsigned profession, bool appearance6);
+uint32_t AvCharEmotePropFile(uint32_t classProfession);
 // The pick cylinder on the char's ground point: the middle 60 % of the pick height when living,
 // the lowest fifth when dead (lying).
 AvCylinder AvCharPickCylinder(const Vec3& position, float radius, float height, bool dead);

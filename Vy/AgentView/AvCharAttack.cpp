@@ -1,10 +1,12 @@
 #include "Vy/AgentView/AvChar.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Random.h"
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
+#include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
@@ -319,14 +321,75 @@ void CAvChar::DoEmote(ActionChar* action)
     }
     if ((flags & 0x10) && !(flags & 0x8))
         m_charFlags |= AV_CHAR_FLAG_SEQ_CHANGED;
-    if (sequence == 0x43394F1D) // the dance: the classes without a dance of their own shrug
-        sequence = 0x31939CBB;
+    if (!(flags & 0x8) && (m_charFlags & AV_CHAR_FLAG_DANCER))
+    {
+        AvCharRemoveDancer(m_agentId);
+        m_charFlags &= ~AV_CHAR_FLAG_DANCER;
+    }
+    const bool transformed = m_transformComposite != HComposite{};
+    if (sequence == kDanceSequence && !StartDance(flags, transformed))
+        sequence = 0x31939CBB; // the professions without a dance of their own shrug
+    if ((flags & 0x1) && sequence != kDanceSequence && !transformed && !(m_charFlags & AV_CHAR_FLAG_PROP))
+    {
+        const uint32_t* data = CompositeGetClassData(m_classId);
+        AttachLinkObject(AV_CHAR_LINK_PROP_PAIR, 0, AvCharEmotePropFile(data ? data[CHAR_CLASS_WORD_PROFESSION] : 0),
+                         1.0f, AV_CHAR_LINK_ATTACH_UNLOADED);
+        m_charFlags |= AV_CHAR_FLAG_PROP;
+    }
     const int32_t index = m_model ? AvSeqFindIndex(m_model, sequence, action->payload[2]) : SEQ_INDEX_UNDEFINED;
     if (index == SEQ_INDEX_UNDEFINED)
         PlayAnimation(GetRestAnimation());
     else
         SetAnimation(a, sequence, index, AV_CHAR_FOREVER);
     FreeAction(action);
+}
+
+bool CAvChar::StartDance(uint32_t flags, bool transformed)
+{
+    const unsigned profession = GetProfession(0);
+    if ((flags & 0x2) && (profession == 7 || profession == 8) && !transformed)
+    {
+        if (m_charFlags & AV_CHAR_FLAG_DANCER)
+            return true;
+        char16_t name[8];
+        FileMakeArchivePath(AvCharDanceFile(profession, (m_charFlags & AV_CHAR_FLAG_APPEARANCE6) != 0), name);
+        AvGhost* ghost = AvGhostCreateFromFile(name, kDanceSequence, INFINITY, &m_position, GHOST_FLAG_NO_PRELOAD);
+        if (!ghost)
+        {
+            AvLog(2, u"Dance of agent %u not made", m_agentId);
+            return false;
+        }
+        AvGhostSetDirection(ghost, m_facing);
+        AvCharAddDancer(m_agentId, ghost);
+        m_charFlags |= AV_CHAR_FLAG_DANCER;
+        return true;
+    }
+    if ((flags & 0x4) && (profession == 9 || profession == 10))
+    {
+        if (!transformed && !(m_charFlags & AV_CHAR_FLAG_PROP))
+        {
+            AttachLinkObject(AV_CHAR_LINK_AURA, 0, profession == 9 ? 272500 : 272495, 1.0f, AV_CHAR_LINK_ATTACH_UNLOADED);
+            m_charFlags |= AV_CHAR_FLAG_PROP;
+        }
+        return true;
+    }
+    return false;
+}
+
+uint32_t AvCharDanceFile(unsigned profession, bool appearance6)
+{
+    if (profession == 7)
+        return appearance6 ? 193192 : 193187;
+    if (profession == 8)
+        return appearance6 ? 193194 : 193193;
+    return 0;
+}
+
+uint32_t AvCharEmotePropFile(uint32_t classProfession)
+{
+    static const uint32_t s_props[10] = {144781, 144782, 144780, 144779, 144776,
+                                         175338, 175337, 175343, 275022, 275021};
+    return classProfession >= 1 && classProfession <= 10 ? s_props[classProfession - 1] : 144780;
 }
 
 void CAvChar::DoClassEmote(ActionChar* action)

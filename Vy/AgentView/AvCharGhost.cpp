@@ -164,16 +164,27 @@ void AvCharEffectModelCreate(AvCharPendingGhost* r)
     HandleClose(model);
 }
 
-void AvCharForgetEffectModels(CAvChar* view)
+// Drops the view's waiting requests whose ghost flags have all of the bits (0: every request).
+static void IForgetPending(CAvChar* view, uint32_t ghostFlags)
 {
     TList<AvCharPendingGhost>& list = AvCharS().pendingGhosts;
     for (AvCharPendingGhost* r = list.Head(); r;)
     {
         AvCharPendingGhost* next = list.Next(r);
-        if (r->view == view)
+        if (r->view == view && (r->ghostFlags & ghostFlags) == ghostFlags)
             AvCharEffectModelFree(r);
         r = next;
     }
+}
+
+void AvCharForgetEffectModels(CAvChar* view)
+{
+    IForgetPending(view, 0);
+}
+
+void AvCharForgetWake(CAvChar* view)
+{
+    IForgetPending(view, GHOST_FLAG_WATER_EFFECT);
 }
 
 void AvCharGhostShutdown()

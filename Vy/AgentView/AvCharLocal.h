@@ -48,3 +48,9 @@ void AvCharLinkShutdown();
 void AvCharGhostShutdown();
 // Drops the view's waiting effect model requests (its destructor).
 void AvCharForgetEffectModels(CAvChar* view);
+// Drops the view's waiting wake (a water effect) when the char leaves the water first.
+void AvCharForgetWake(CAvChar* view);
+// The wake's sequences: the char moves through the water, or stands in it.
+constexpr uint32_t kWakeMoving = 0x58EF8DB8;
+constexpr uint32_t kWakeStill = 0xC45A93E0;
+constexpr uint32_t kDanceSequence = 0x43394F1D;

@@ -6,6 +6,7 @@
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 
 namespace
@@ -135,13 +136,22 @@ const uint16_t* CAvChar::GetDisplayName()
         const char16_t* tag = guild ? GuildCliGetGuildTag(guild) : nullptr;
         if (!tag || !*tag || !TextIsPlainLiteral(tag))
             return name;
-        const unsigned id = AvMapGetKind() == 0 && guild == GuildCliGetPlayerGuildId() ? AV_STRING_OWN_GUILD_NAME
-                                                                                       : AV_STRING_GUILD_NAME;
+        const unsigned id = AvCharGuildNameString(AvMapGetKind(), guild == GuildCliGetPlayerGuildId(),
+                                                  GuildCliGuildInAlliance(guild) != 0, GuildCliGetGuildValueB(guild));
         return TextEncodeInto(&m_displayName, id, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
     }
     if (IsDead())
         return TextEncodeInto(&m_displayName, AV_STRING_DEAD_NAME, TEXT_PARAM_CODED_FIRST, name, 0);
     return name;
+}
+
+unsigned AvCharGuildNameString(uint32_t mapKind, bool ownGuild, bool allied, uint32_t alliedValue)
+{
+    if (mapKind != 0)
+        return AV_STRING_GUILD_NAME;
+    if (ownGuild)
+        return AV_STRING_OWN_GUILD_NAME;
+    return allied && alliedValue > 1 ? AV_STRING_ALLIED_GUILD_NAME : AV_STRING_GUILD_NAME;
 }
 
 void CAvChar::GetLabels(AvLabel* first, AvLabel* second)
@@ -150,7 +160,23 @@ void CAvChar::GetLabels(AvLabel* first, AvLabel* second)
     if (first)
         *first = {GetDisplayName(), 0, c, (c & 0xFFFFFF) | 0xC0000000u, 0};
     if (second)
-        *second = {};
+        *second = {GetTitle(), 0, IThreeQuarters(c), 0, 0};
+}
+
+const uint16_t* CAvChar::GetTitle()
+{
+    // Titles show in outposts only; a tier the character client never heard of has no text.
+    const uint32_t tier = m_playerId ? CharCliPlayerGetTitle(m_playerId) : 0;
+    if (!tier || MissionCliGetMap() != 0 || !CharCliTitleTierFind(tier))
+        return nullptr;
+    const uint32_t* info = CharCliPlayerGetInfo(m_playerId);
+    const bool style = info && CharCliAppearanceGet(6, info[CHAR_CLASS_WORD_APPEARANCE]) != 0;
+    const uint16_t* text = CharCliTitleTierGetText(tier, style, true);
+    if (!text)
+        return nullptr;
+    // The text module's buffer is reused by the next encoding: the label keeps its own copy.
+    m_title.SetCount(0);
+    return TextAppendCodedInto(&m_title, text);
 }
 
 void CAvChar::GetSelectStyle(bool highlighted, AvSelectStyle* style)

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AvItem.h"
@@ -310,6 +311,14 @@ void CAvGadget::QueueProjectile(float x, float y, uint32_t plane, float flightTi
     action->payload[4] = plane;
     m_actionList.Link(action, LIST_LINK_BEFORE);
     trigger->Actions().Link(action, LIST_LINK_BEFORE);
+    // The launch flies only a model that is loaded by then: start reading it now.
+    if (effectId < EFFECTS)
+        if (const uint32_t fileId = ConstEffectGetModelFileId(effectId))
+        {
+            char16_t name[8];
+            FileMakeArchivePath(fileId, name);
+            ModelPreload(name);
+        }
 }
 
 void CAvGadget::QueueCallback(uintptr_t callback, uint32_t word)

@@ -39,7 +39,8 @@ static const uint32_t* IVisibilityBits(unsigned kind, unsigned level)
 static const AvWorld s_real = {IAgentPoint,      IAgentDirection,          IAgentVelocity,
                                AgentIsValid,     MapQueryAltitude,         MapGetAltitude,
                                MapQueryTerrainIntersect, IMapRect,        IVisibilityBits,
-                               MapGetWaterSurfaceZ,      MapQueryTerrainLine,      MapGetSurfaceType};
+                               MapGetWaterSurfaceZ,      MapQueryTerrainLine,      MapGetSurfaceType,
+                               MapGetEnvWaterMode};
 const AvWorld* g_avWorld = &s_real;
 
 void AvWorldSetForTests(const AvWorld* world)

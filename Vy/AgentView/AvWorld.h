@@ -32,6 +32,7 @@ struct AvWorld
     // points then meaningless) where there is no terrain.
     bool (*terrainLine)(const Vec2& start, const Vec2& end, TArray<Vec3>* points);
     uint32_t (*surfaceType)(const MapPoint& point); // the ground's surface code
+    uint32_t (*waterKind)(); // the map's kind of water: 0 none, 1..3 the kinds with their own effects
 };
 
 // The table in use; inline, since every view asks it several times a frame.

@@ -10,12 +10,14 @@
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Mission/MissionCliLocal.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -804,6 +806,73 @@ TEST(AvCharEmotes, EffectFilesByRankOrCountAndClassSequences)
         EXPECT_EQ(AvCharClassEmoteSequence(q.profession, q.appearance6), q.id) << q.profession << " " << q.appearance6;
 }
 
+// The dance: professions 7 and 8 get a dance ghost (kept in the dancer table until an emote without
+// 0x8 takes it away), 9 and 10 carry a prop, the others shrug; flag 0x1 adds the prop of the class
+// profession, except to the dance and to a char that already carries one.
+TEST_F(AvCharTest, TheDanceMakesADancerOrAPropOrAShrugByProfession)
+{
+    constexpr uint32_t kDance = 0x43394F1D, kShrug = 0x31939CBB, kWave = 0x3120AB01;
+    EXPECT_EQ(AvCharDanceFile(7, false), 193187u);
+    EXPECT_EQ(AvCharDanceFile(7, true), 193192u);
+    EXPECT_EQ(AvCharDanceFile(8, false), 193193u);
+    EXPECT_EQ(AvCharDanceFile(8, true), 193194u);
+    const uint32_t props[][2] = {{1, 144781}, {2, 144782}, {3, 144780}, {4, 144779}, {5, 144776}, {6, 175338},
+                                 {7, 175337}, {8, 175343}, {9, 275022}, {10, 275021}, {0, 144780}, {11, 144780}};
+    for (const auto& p : props)
+        EXPECT_EQ(AvCharEmotePropFile(p[0]), p[1]) << p[0];
+
+    HModel model = Model(4811, {{Key(kIdle), 2.0f, {}}, {kDance, 1.0f, {}}, {kShrug, 1.0f, {}}, {kWave, 1.0f, {}}});
+    auto links = [](const CAvChar* c, uint32_t type) {
+        unsigned n = 0;
+        for (const AvCharLinkObject* o = c->m_linkObjects.Head(); o; o = c->m_linkObjects.Next(o))
+            n += o->type == type && !o->fading;
+        return n;
+    };
+    struct Case
+    {
+        uint8_t profession;
+        uint32_t sequence, flags;
+        bool dancer;
+        unsigned props5, props1;
+        uint32_t played;
+    } cases[] = {
+        {7, kDance, 0x2, true, 0, 0, kDance},
+        {8, kDance, 0x2 | 0x1, true, 0, 0, kDance}, // the dance takes no class prop
+        {7, kDance, 0x0, false, 0, 0, kShrug},     // without 0x2 the dancers shrug too
+        {9, kDance, 0x4, false, 0, 1, kDance},
+        {10, kDance, 0x4 | 0x1, false, 0, 1, kDance}, // nor does the prop dance
+        {3, kDance, 0x2 | 0x4, false, 0, 0, kShrug},
+        {3, kWave, 0x1, false, 1, 0, kWave},
+    };
+    uint32_t agent = 50;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        CAvChar* a = Char(++agent, model);
+        a->SetProfessions(c.profession, 0);
+        a->QueueEmote(c.sequence, c.flags, 0);
+        a->DispatchActions();
+        EXPECT_EQ((a->m_charFlags & AV_CHAR_FLAG_DANCER) != 0, c.dancer);
+        EXPECT_EQ(AvCharFindDancer(agent) != nullptr, c.dancer);
+        EXPECT_EQ(links(a, AV_CHAR_LINK_PROP_PAIR), c.props5);
+        EXPECT_EQ(links(a, AV_CHAR_LINK_AURA), c.props1);
+        EXPECT_EQ(a->m_seqId, c.played);
+        EXPECT_EQ((a->m_charFlags & AV_CHAR_FLAG_PROP) != 0, c.props5 + c.props1 > 0);
+    }
+
+    // Another emote keeps the dancer with 0x8 and takes it away without.
+    CAvChar* d = Char(++agent, model);
+    d->SetProfessions(7, 0);
+    d->QueueEmote(kDance, 0x2, 0);
+    d->QueueEmote(kWave, 0x8, 0);
+    d->DispatchActions();
+    EXPECT_NE(AvCharFindDancer(agent), nullptr);
+    d->QueueEmote(kWave, 0, 0);
+    d->DispatchActions();
+    EXPECT_EQ(AvCharFindDancer(agent), nullptr);
+    EXPECT_FALSE(d->m_charFlags & AV_CHAR_FLAG_DANCER);
+}
+
 // The emote actions ask for their effect models when they play: one for a ranked emote, none for a
 // count of 0, one for a class emote with an effect index and none without.
 TEST_F(AvCharTest, EmoteActionsRequestTheirEffectModels)
@@ -1091,6 +1160,151 @@ TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
     a->OnFootstep(0);
     EXPECT_EQ(effects(), before + 1) << "not the controlled char";
     AvFootprintShutdown();
+}
+
+// Stepping into the water, the controlled char gets the splash and the wake of the map's kind of
+// water, the wake playing its moving or standing sequence; other chars and unknown kinds get
+// nothing, and staying in the water asks for nothing more.
+TEST_F(AvCharTest, EnteringTheWaterTheControlledCharSplashesAndGetsTheWakeOfTheKindOfWater)
+{
+    for (uint32_t file : {43043u, 74047u})
+        PutStream(file, 2, mdlfile::Expanded(emtest::PlainModel()));
+    for (uint32_t file : {42631u, 74046u, 143790u})
+        PutStream(file, 2, mdlfile::Expanded(IModel({{kWakeMoving, 1.0f, {}}, {kWakeStill, 1.0f, {}}})));
+    struct Case
+    {
+        uint32_t kind;
+        bool controlled, moving;
+        unsigned effects;
+        uint32_t wake, sequence;
+    } cases[] = {
+        {0, true, false, 0, 0, 0},
+        {1, true, false, 2, 42631, kWakeStill},
+        {2, true, true, 2, 74046, kWakeMoving},
+        {3, true, false, 1, 143790, kWakeStill},
+        {7, true, false, 0, 0, 0}, // a kind from the map file no table knows
+        {1, false, false, 0, 0, 0},
+    };
+    auto effects = [] { return AvGhostGetLiveCount() + AvCharCountPendingEffectModels(); };
+    uint32_t agent = 30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        AvFake().waterLevel = 0;
+        AvFake().waterKind = c.kind;
+        CAvChar* a = Char(++agent);
+        auto frame = [&] {
+            if (c.moving)
+            {
+                AvFake().agents[agent].x += 2; // walking on at 200 units a second
+                AvFake().agents[agent].velocity = {200, 0};
+            }
+            Step(0.01f);
+        };
+        ManagerSetControlledAgent(c.controlled ? agent : kTarget);
+        for (int i = 0; i < 10; ++i) // and the last case's splash has played
+            frame();
+        ASSERT_FALSE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
+        ASSERT_EQ((a->m_animFlags & AV_CHAR_ANIM_MOVING) != 0, c.moving);
+        const unsigned before = effects();
+        AvFake().waterLevel = -10; // heights grow downward: the char now stands below the surface
+        frame();
+        ASSERT_TRUE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
+        EXPECT_EQ(effects() - before, c.effects);
+        ASSERT_TRUE(WaitUntil([] {
+            ModelPreloadUpdate();
+            AvCharRetryEffectModels();
+            return AvCharCountPendingEffectModels() == 0;
+        }));
+        AvGhost* wake = AvGhostFindByAgent(agent);
+        ASSERT_EQ(wake != nullptr, c.wake != 0);
+        if (!wake)
+            continue;
+        char16_t name[16];
+        ModelGetFileName(wake->model, 16, name);
+        EXPECT_EQ(ExtractArchiveFileId(name, nullptr), c.wake);
+        uint32_t sequence = 0, flags = 0;
+        EXPECT_TRUE(ModelGetCurrentSequenceForTests(wake->model, &sequence, &flags));
+        EXPECT_EQ(sequence, c.sequence);
+        EXPECT_TRUE(wake->flags & GHOST_FLAG_WATER_EFFECT);
+        EXPECT_EQ(wake->followedAgent, agent);
+    }
+}
+
+// Leaving the water before the wake's file has arrived drops the waiting wake, which would
+// otherwise follow the char over dry land for good; its other waiting effects stay.
+TEST_F(AvCharTest, LeavingTheWaterDropsAWakeStillWaitingForItsFile)
+{
+    CAvChar* a = Char(kAttacker);
+    AvFake().waterLevel = -10;
+    Step(0.01f);
+    ASSERT_TRUE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
+    const unsigned before = AvCharCountPendingEffectModels();
+    for (uint32_t ghostFlags : {(uint32_t)GHOST_FLAG_WATER_EFFECT, 0u})
+    {
+        AvCharPendingGhost* r = AvCharEffectModelNew(a, 42631, kWakeStill, INFINITY, 0);
+        r->ghostFlags = ghostFlags;
+        AvCharS().pendingGhosts.Link(r, LIST_LINK_BEFORE);
+    }
+    AvFake().waterLevel = 0;
+    Step(0.01f);
+    EXPECT_FALSE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
+    ASSERT_EQ(AvCharCountPendingEffectModels(), before + 1);
+    const TList<AvCharPendingGhost>& list = AvCharS().pendingGhosts;
+    for (const AvCharPendingGhost* r = list.Head(); r; r = list.Next(r))
+        EXPECT_FALSE(r->ghostFlags & GHOST_FLAG_WATER_EFFECT);
+}
+
+// A player's name with its guild's tag: in an outpost the own guild's form, an allied guild with a
+// value above 1 its own form; on other maps always the plain tagged form.
+TEST(AvCharNameTest, TheGuildTagFormFollowsTheMapTheOwnGuildAndTheAlliance)
+{
+    struct Case
+    {
+        uint32_t mapKind;
+        bool own, allied;
+        uint32_t value;
+        unsigned id;
+    } cases[] = {
+        {1, true, true, 5, 2067}, {2, false, true, 5, 2067}, {0, true, true, 5, 2068},  {0, false, true, 2, 32577},
+        {0, false, true, 1, 2067}, {0, false, false, 5, 2067}, {0, true, false, 0, 2068},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AvCharGuildNameString(c.mapKind, c.own, c.allied, c.value), c.id) << &c - cases;
+}
+
+// A player's title line: in an outpost, the displayed tier's name with its points, in the name
+// colour dimmed to three quarters; none elsewhere, for a tier the client does not know, or for an
+// NPC.
+TEST_F(AvCharTest, APlayersTitleLineShowsItsDisplayedTierInOutposts)
+{
+    using namespace Realm;
+    constexpr uint32_t kPlayer = 6;
+    auto* view = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer);
+    ManagerAddAgent(view);
+    CAvChar* npc = Char(kTarget);
+    ASSERT_TRUE(m_session->Send(243, {W(3), W(0), W(250), T(std::u16string(1, (char16_t)(0x100 + 30)))}));
+    ASSERT_TRUE(m_session->Send(244, {W(kPlayer), W(3)}));
+    MissionCliGetContext()->map = 0;
+    AvLabel title = {};
+    view->GetLabels(nullptr, &title);
+    ASSERT_NE(title.text, nullptr);
+    const CodedSegment line = CodedReadSegment(title.text);
+    EXPECT_EQ(line.id, 11u) << "the plain style of the player's appearance";
+    const uint32_t c = view->GetNameColor(false);
+    EXPECT_EQ(title.color, (c & 0xFF000000u) | (((c >> 16) & 0xFF) * 3 / 4) << 16 | (((c >> 8) & 0xFF) * 3 / 4) << 8 |
+                               ((c & 0xFF) * 3 / 4));
+    EXPECT_EQ(title.extra, 0u);
+
+    npc->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr);
+    MissionCliGetContext()->map = 1;
+    view->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr) << "on a game map";
+    MissionCliGetContext()->map = 0;
+    ASSERT_TRUE(m_session->Send(244, {W(kPlayer), W(9)}));
+    view->GetLabels(nullptr, &title);
+    EXPECT_EQ(title.text, nullptr) << "a tier never described";
 }
 
 TEST_F(AvCharTest, TheNameLabelIsTheDisplayNameInTheNameColour)

@@ -89,6 +89,16 @@ protected:
 
     // Kind 3 with the model file, flags and scale; gadget agent `agent` of it at (500, 500), its
     // model loaded.
+    // The first effect with a model file, that file put in the archive (EFFECTS: none).
+    static unsigned ModelledEffect()
+    {
+        unsigned effect = 1;
+        while (effect < EFFECTS && !ConstEffectGetModelFileId(effect))
+            ++effect;
+        if (effect < EFFECTS)
+            PutStream(ConstEffectGetModelFileId(effect), 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
+        return effect;
+    }
     CAvGadget* MakeGadget(const mdlfile::Model& model, uint32_t flags = 0x2, uint32_t scale = 100,
                           uint32_t agent = kGadget, uint32_t file = kModelFile)
     {
@@ -211,13 +221,9 @@ TEST_F(AvGadgetTest, ALaunchFliesTheEffectsModel)
 {
     CAvGadget* view = MakeGadget(IGadgetModel(0.25f, 0.5f));
     ASSERT_TRUE(view && view->m_model);
-    unsigned effect = 1;
-    while (effect < EFFECTS && !ConstEffectGetModelFileId(effect))
-        ++effect;
+    const unsigned effect = ModelledEffect();
     ASSERT_LT(effect, EFFECTS);
-    const uint32_t file = ConstEffectGetModelFileId(effect);
-    PutStream(file, 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
-    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(file).c_str()); }));
+    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(ConstEffectGetModelFileId(effect)).c_str()); }));
 
     AvGadgetQueueProjectile(kGadget, 900, 500, 0, 1.0f, effect, 0);
     AvGadgetQueueProjectile(kGadget, 900, 600, 0, 1.0f, EFFECTS + 5, 0);
@@ -225,6 +231,30 @@ TEST_F(AvGadgetTest, ALaunchFliesTheEffectsModel)
     AvTriggerUpdate(0.01f);
     EXPECT_EQ(AvProjGetActiveCount(), 1u);
     EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 2u);
+}
+
+// A projectile queued before the server's launch has its model read while the gadget winds up,
+// so the launch finds it loaded and it flies; before, the first read began at the launch itself
+// and the projectile was refused whenever the read had not finished at once.
+TEST_F(AvGadgetTest, AQueuedProjectilesModelIsReadBeforeItsLaunch)
+{
+    CAvGadget* view = MakeGadget(IGadgetModel(0.25f, 0.5f));
+    ASSERT_TRUE(view && view->m_model);
+    const unsigned effect = ModelledEffect();
+    ASSERT_LT(effect, EFFECTS);
+    Trigger();
+    const unsigned before = ModelPreloadGetCount(nullptr);
+    AvGadgetQueueProjectile(kGadget, 900, 500, 0, 1.0f, effect, 0);
+    AvGadgetQueueProjectile(kGadget, 900, 600, 0, 1.0f, EFFECTS + 5, 0); // nothing to read
+    EXPECT_EQ(ModelPreloadGetCount(nullptr), before + 1);
+    ASSERT_TRUE(WaitUntil([] {
+        unsigned pending = 0;
+        ModelPreloadUpdate();
+        ModelPreloadGetCount(&pending);
+        return pending == 0;
+    }));
+    AvTriggerUpdate(0.55f); // past the execute point
+    EXPECT_EQ(AvProjGetActiveCount(), 1u);
 }
 
 TEST_F(AvGadgetTest, ALaunchWithoutSequenceOrExecuteTriggerIsLoggedAndLeavesAtOnce)

@@ -46,6 +46,7 @@ struct AvFakeWorld
     bool terrain = true;      // false: the terrain line finds no terrain
     unsigned lineSteps = 16;  // the terrain line samples the ground in this many equal steps
     uint32_t surface = 0;     // the surface code everywhere
+    uint32_t waterKind = 0;
     Rect mapRect = {0, 0, 6144, 6144};
 };
 
@@ -109,6 +110,7 @@ inline const AvWorld* AvFakeTable()
             return AvFake().terrain;
         },
         [](const MapPoint&) { return AvFake().surface; },
+        []() { return AvFake().waterKind; },
     };
     return &s_table;
 }
