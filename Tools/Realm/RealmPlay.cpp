@@ -600,17 +600,31 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             }
             const std::u16string line = text.substr(1);
             const std::vector<uint16_t> coded = PlayCodedLiteral(line);
+            // A party line reaches the speaker's party only: the vale's party, or the speaker alone
+            // once removed from it.
+            const bool party = channel == kPlayPartyChannel;
+            const std::vector<unsigned> hearers =
+                !party ? std::vector<unsigned>{} : player->second.alone ? std::vector<unsigned>{conn} : PartyMembers();
+            const auto send = [&](uint16_t id, const std::vector<Value>& values)
+            {
+                if (!party)
+                    return SendToAll(id, values);
+                for (const unsigned hearer : hearers)
+                    if (m_players.count(hearer))
+                        m_send(hearer, id, values);
+            };
             for (size_t at = 0; at < coded.size(); at += kPieceUnits)
             {
                 const size_t end = std::min(coded.size(), at + kPieceUnits);
-                SendToAll(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
+                send(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
             }
-            SendToAll(kPlayerLine, {W(player->second.playerId), W(channel)});
+            send(kPlayerLine, {W(player->second.playerId), W(channel)});
             // A line said aloud also shows over the speaker, as far of it as one string carries.
             if (channel == kPlayChatChannel)
                 SendToAll(kAgentSays, {W(m_agents[player->second.agent].id), T(IPlayUnits(IPlayCodedBubble(line)))});
-            *note = IPlayNarrow(player->second.character.name) + (channel == kPlayPartyChannel ? " tells the party \"" : " says \"") +
-                    IPlayNarrow(line) + "\" to " + std::to_string(m_players.size()) + " in the vale";
+            *note = IPlayNarrow(player->second.character.name) + (party ? " tells the party \"" : " says \"") +
+                    IPlayNarrow(line) + "\" to " + std::to_string(party ? hearers.size() : m_players.size()) +
+                    (party ? " of its party" : " in the vale");
             return true;
         }
         default:

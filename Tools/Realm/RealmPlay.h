@@ -23,8 +23,8 @@
 // Chat: a line on the local channel (100 {target, "!" text}) goes to every client in the
 // instance as the coded text {string 8, literal text} in pieces (93) and the speaker's line on
 // channel 3 (94 {player, 3}). A line on the party channel ("#") goes the same way on channel 11 to
-// the speaker's party, which on this realm is every player in the instance (the realm forms no
-// parties by invitation yet). Lines of other channels are noted and not served.
+// the speaker's party only: the vale's party (every player in the instance not removed from it),
+// or the speaker alone once removed. Lines of other channels are noted and not served.
 //
 // The fight (RealmFight.cpp): an attack (38) or a skill used (RealmSkills.cpp) on the monster
 // walks the player up to its reach, shows the blow (agent event 4 from attacker to target; a skill is event 50 with

@@ -517,6 +517,70 @@ std::vector<JourneyBox> IMenuColumn(const RgbImage& shot)
     return {};
 }
 
+// The window once it holds still: two looks half a second apart with at most 0.5 % of the pixels
+// changed at all (a blinking caret is within that; a fade or a turning camera is not). False when
+// it never held still within ten seconds.
+bool IStillShot(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* shot)
+{
+    RgbImage before;
+    if (!screen.Shot(window, &before))
+        return false;
+    for (int look = 0; look < 20; ++look)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!screen.Shot(window, shot))
+            return false;
+        if (ImageCountDiffering(*shot, before, 0) * 200 <= (size_t)shot->width * shot->height)
+            return true;
+        before = *shot;
+    }
+    return false;
+}
+
+// A part of a still screen that the journey compares, in pixels of its 1280 x 1024 window.
+struct IStillPart
+{
+    unsigned x, y, width, height;
+};
+
+// A still screen of the journey against its golden, in its 2-D parts only: the 3-D scene behind
+// them (the pillars and the floor of the pregame's backdrop, the figure on creation, which differs
+// from run to run by a fraction of a pixel) is left out. Every channel within 2, at most 0.5 % of
+// the parts' pixels beyond (a caret's blink). With VY_REMAKE_REALM_GOLDEN set the whole look is kept
+// as the golden instead (scripts/make-realm-golden; look at it before checking it in).
+::testing::AssertionResult IJourneyGolden(const RgbImage& shot, const std::string& name,
+                                          std::initializer_list<IStillPart> parts)
+{
+    const std::string path = std::string(VY_TEST_DATA_DIR) + "/" + name;
+    if (getenv("VY_REMAKE_REALM_GOLDEN"))
+        return shot.width && PngWrite(path, shot) ? ::testing::AssertionSuccess()
+                                                  : ::testing::AssertionFailure() << "no look to keep as " << path;
+    RgbImage golden;
+    if (!PngRead(path, &golden))
+        return ::testing::AssertionFailure() << "cannot read " << path;
+    if (shot.width != golden.width || shot.height != golden.height)
+        return ::testing::AssertionFailure() << name << ": the screen is " << shot.width << " x " << shot.height
+                                             << ", the golden " << golden.width << " x " << golden.height
+                                             << PngWrite(name, shot);
+    size_t total = 0, differing = 0;
+    for (const IStillPart& part : parts)
+        for (unsigned y = part.y; y < part.y + part.height && y < shot.height; ++y)
+            for (unsigned x = part.x; x < part.x + part.width && x < shot.width; ++x)
+            {
+                const size_t at = ((size_t)y * shot.width + x) * 3;
+                unsigned worst = 0;
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, (unsigned)std::abs((int)shot.rgb[at + k] - (int)golden.rgb[at + k]));
+                ++total;
+                differing += worst > 2;
+            }
+    if (total && differing * 200 <= total)
+        return ::testing::AssertionSuccess();
+    PngWrite(name, shot);
+    return ::testing::AssertionFailure() << path << ": " << differing << " of " << total
+                                         << " pixels of its parts differ; the picture is in " << name;
+}
+
 // The middle of the game window, a fifth of its width and height, inside the login screen's
 // dialog; false when it cannot be read.
 bool ILoginMiddle(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* middle)
@@ -567,11 +631,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     RgbImage last, end, game, world, fought, meadow;
     std::vector<JourneyBox> buttons;
     unsigned looks = 0;
-    bool agreed = false, entered = false, walked = false, chatted = false, struck = false, killed = false,
+    bool agreed = false, entered = false, walked = false, clickWalked = false, chatted = false, struck = false, killed = false,
          picked = false, traveled = false, arrived = false, leftForSelection = false, selectionAgain = false,
          playedAgain = false, loggedOut = false, loginAgain = false, loggedInAgain = false, creating = false,
          created = false, createdEntered = false;
-    RgbImage loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
+    RgbImage loginShot, agreementShot, selectionShot, loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
     std::thread user(
         [&]
         {
@@ -616,6 +680,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    IStillShot(screen, window, &loginShot);
                     ILoginMiddle(screen, window, &loginMiddle);
                     JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
                     loggedIn = AwaitRealmLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
@@ -628,6 +693,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     while (loggedIn && !agreed && !ended && std::chrono::steady_clock::now() < agreeBy)
                     {
                         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        IStillShot(screen, window, &agreementShot);
                         screen.Key(XK_Return);
                         agreed = AwaitRealmLogLine(root.Path(),
                                                std::string("auth: ") + kRealmAccount +
@@ -652,6 +718,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                             break;
                     }
                     buttons = JourneyWindowButtons(game);
+                    IStillShot(screen, window, &selectionShot);
                     screen.Key(XK_Return);
                     entered = AwaitRealmLogLine(root.Path(), "Aren Vale enters the vale as player 1, agent 10",
                                             ended, std::chrono::seconds(60));
@@ -711,6 +778,17 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         screen.Key(XK_space);
                         picked = AwaitRealmLogLine(root.Path(), "agent 10 picks up item", ended,
                                                std::chrono::seconds(3));
+                    }
+                    // With the drop taken, the user clicks the ground right of and below the
+                    // character (open grass, away from the HUD's windows): the agent walks to the
+                    // point, which the realm finds on the walkable area.
+                    const auto clickBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    const size_t beforeClick = RealmLogSize(root.Path());
+                    while (picked && !clickWalked && !ended && std::chrono::steady_clock::now() < clickBy)
+                    {
+                        screen.ClickSlowly(window, window.width * 7 / 10, window.height * 3 / 4);
+                        clickWalked = AwaitRealmLogLine(root.Path(), "move to a point: agent 10 moves to", ended,
+                                                        std::chrono::seconds(3), beforeClick);
                     }
                     // The user travels to the meadow by the world map: M shows the map close
                     // around the player, a held press the whole world, a click on its marks the
@@ -915,7 +993,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         screen.ClickSlowly(window, middleOf(entry).first, middleOf(entry).second);
                         screen.Type("Mira Quill");
-                        waitShot(1000, &creationShot);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        IStillShot(screen, window, &creationShot);
                         screen.ClickSlowly(window, next.first, next.second);
                         created = AwaitRealmLogLine(root.Path(), kRealmAccount + std::string(" created Mira Quill"),
                                                     ended, std::chrono::seconds(30), logAt);
@@ -940,10 +1019,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     ended = true;
     user.join();
     ASSERT_GT(looks, 0u) << "the patch window never showed";
+    // Remaking, the last look is the golden, and the journey's still screens are kept as theirs.
     if (remake)
     {
         ASSERT_TRUE(PngWrite(golden, last));
-        return;
+        end = last;
     }
     ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
     EXPECT_TRUE(ImageMatchesGolden(end, golden, "PatchWindowDone.png"));
@@ -967,10 +1047,28 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     // Selection draws its scene and cards (how they look is checked by the pregame's own tests);
     // the first card, the one Enter plays, carries the character's name, not another's.
     EXPECT_TRUE(JourneyShowsAScene(game)) << PngWrite("SelectionAfterLogin.png", game);
+    // The still screens, each as the user saw it: the login screen with its news, the agreement,
+    // selection and creation's name step with the name typed.
+    // The login dialog and the realm's news column.
+    EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{505, 348, 330, 330}, {30, 148, 318, 385}}));
+    // The agreement's dialog with its text and buttons.
+    EXPECT_TRUE(IJourneyGolden(agreementShot, "JourneyAgreement.png", {{365, 228, 550, 540}}));
+    // The character's lines at the top right (over the dark sky), the four cards, the six buttons
+    // along the bottom.
+    EXPECT_TRUE(IJourneyGolden(selectionShot, "JourneySelection.png",
+                               {{1003, 63, 230, 120},
+                                {414, 853, 66, 60}, {557, 862, 44, 44}, {677, 862, 44, 44}, {806, 858, 54, 54},
+                                {20, 983, 110, 20}, {150, 983, 140, 20}, {673, 983, 130, 20}, {820, 983, 130, 20},
+                                {969, 983, 130, 20}, {1117, 983, 142, 20}}));
+    // The name entry with the name typed, Back and the last step's button (the figure, the
+    // appearance's bar above it and the words over the floor differ with the scene).
+    EXPECT_TRUE(IJourneyGolden(creationShot, "JourneyCreationName.png",
+                               {{490, 945, 250, 18}, {17, 980, 137, 26}, {1126, 980, 137, 26}}));
     EXPECT_TRUE(JourneyFirstCardReads(game, VY_FONT_DRAWINGS, "Aren Vale", {"Corvin Ashe", "Tamsin Rhee"}))
         << PngWrite("SelectionAfterLogin.png", game);
     EXPECT_TRUE(entered) << "the character did not enter the vale";
     EXPECT_TRUE(walked) << "the agent did not walk";
+    EXPECT_TRUE(clickWalked) << "a click on the ground did not walk the agent" << PngWrite("ValeClick.png", world);
     ASSERT_EQ(world.width, game.width);
     EXPECT_TRUE(JourneyShowsAScene(world)) << PngWrite("ValeAfterPlay.png", world);
     EXPECT_GT(ImageCountDiffering(world, game, 2) * 8, (size_t)world.width * world.height * 3)

@@ -357,22 +357,56 @@ TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
-// A line on the party channel ("#") reaches the speaker's party, every player in the vale here, as
-// the same coded text and the speaker's line on channel 11, which the client shows as a party line.
-TEST_F(RealmPlayTest, APartyLineReachesThePlayersInTheValeOnThePartyChannel)
+// A line on the party channel ("#") reaches the speaker's party as the same coded text and the
+// speaker's line on channel 11, which the client shows as a party line: while both players are in
+// the vale's party, both get it; once the leader has removed the other, each one's party line
+// reaches only its own party, and a line said aloud still reaches both.
+TEST_F(RealmPlayTest, APartyLineReachesOnlyTheSpeakersParty)
 {
-    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     s.Trace();
     s.Sent();
-    otherGot.clear();
     CommCliSendChatText(u"#to the wolf", 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 11"}));
     ASSERT_EQ(otherGot.size(), 2u);
     EXPECT_EQ(otherGot[0].values[0].text, u"\x108\x107to the wolf\x01");
-    EXPECT_EQ(otherGot[1].values[0].words[0], 2u);
+    EXPECT_EQ(otherGot[1].values[0].words[0], 1u); // the speaker: player 1
     EXPECT_EQ(otherGot[1].values[1].words[0], 11u);
+    EXPECT_EQ(notes.back(), "Aren Vale tells the party \"to the wolf\" to 2 of its party");
+
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    s.Trace();
+    // {speaker, text}: who of the two gets the line's pieces and its channel line.
+    struct Case
+    {
+        unsigned speaker;
+        const char16_t* text;
+        bool clientHears, otherHears;
+    } const cases[] = {
+        {kClient, u"#only us", true, false},
+        {kOther, u"#only me", false, true},
+        {kOther, u"!aloud", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(IPlayNarrow(c.text));
+        Realm::Message line;
+        line.id = 100;
+        line.values = {Realm::W(0), Realm::T(c.text)};
+        clientGot.clear();
+        otherGot.clear();
+        std::string note;
+        EXPECT_TRUE(instance.OnMessage(c.speaker, line, &note));
+        const auto heard = [](const std::vector<Message>& got)
+        {
+            return std::count_if(got.begin(), got.end(), [](const Message& m) { return m.id == 93 || m.id == 94; });
+        };
+        EXPECT_EQ(heard(clientGot), c.clientHears ? 2 : 0);
+        EXPECT_EQ(heard(otherGot), c.otherHears ? 2 : 0);
+    }
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
