@@ -55,6 +55,8 @@ enum : uint32_t
     PT_ENTRY_NOTIFY_SELECT = 8,
     PT_PLAYER_MAX_HEROES = 7,
     PT_PLAYER_CHILD_BAR = 0,
+    PT_PLAYER_CHILD_ASSIST = 2, // beside the entry while the player has called a target
+    PT_HERO_CHILD_COMMANDER = 1, // hero and team-agent entries of the local player's heroes and pets
     PT_PLAYER_CHILD_HERO0 = 4, // + hero agent id
 };
 // Create parameter of the player, hero, henchman and team-agent entries: a pointer to the add

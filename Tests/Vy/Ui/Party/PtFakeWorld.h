@@ -35,6 +35,8 @@ inline std::vector<uint32_t> s_pets;
 inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
 inline std::vector<uint32_t> s_teams;                            // the match's parties, by team token 100 + n
 inline std::vector<std::pair<uint32_t, uint32_t>> s_teamColors; // {party, colour id}
+inline uint32_t s_latestCaller = 0, s_activeHeroes = 0;
+inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
 
 inline const FakeParty* IParty(uint32_t party)
 {
@@ -178,6 +180,27 @@ inline const PtWorld kWorld = {
     [] { return s_locked; },
     [] { return IRecord("lock", 1); },
     [] { return IRecord("unlock", 0); },
+    [] { return s_latestCaller; },
+    [](uint32_t agent)
+    {
+        for (uint32_t a : s_goneAgents)
+            if (a == agent)
+                return false;
+        return agent != 0;
+    },
+    [](uint32_t agent)
+    {
+        s_target = agent;
+        IRecord("target", agent);
+    },
+    [](uint32_t agent)
+    {
+        for (unsigned at = 0; at < s_pets.size(); ++at)
+            if (s_pets[at] == agent)
+                return at + 1;
+        return 0u;
+    },
+    [] { return s_activeHeroes; },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
@@ -198,6 +221,8 @@ inline void IReset()
     s_teams.clear();
     s_teamColors.clear();
     s_invitesOut.clear();
+    s_latestCaller = 0, s_activeHeroes = 0;
+    s_goneAgents.clear();
     PtWorldSetForTests(&kWorld);
 }
 
