@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
@@ -15,6 +16,9 @@
 #include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtButtons.h"
+#include "Vy/Ui/Party/PtSearchRules.h"
+
+#include "Base/Rtl/Array.h"
 
 #include <algorithm>
 
@@ -380,6 +384,119 @@ private:
     int m_index = -1;
 };
 
+// ---- Hero picker ----
+
+// Hero data changed (a hero joined, the pool grew, a hero left) and the lists refilled; two more
+// that only refill.
+constexpr uint32_t MSG_HERO_JOINED = 0x10000038, MSG_HERO_POOL_ADDED = 0x10000039, MSG_HERO_LEFT = 0x1000003B,
+                   MSG_HERO_DATA_A = 0x1000003C, MSG_HERO_DATA_B = 0x1000003D;
+constexpr uint32_t PICKER_LIST_STYLES = 0x2300, TEXT_PICK_HERO = 50539;
+constexpr uint32_t DROPLIST_MSG_CLEAR = 86, DROPLIST_MSG_POPUP_HEIGHT = 94, DROPLIST_MSG_SELECT = 95,
+                   DROPLIST_NOTIFY_CHOSEN = 7;
+constexpr float PICKER_POPUP_HEIGHT = 150, PICKER_INDENT = 20;
+constexpr uint32_t PT_MAX_ACTIVE_HEROES = 7, PT_LAST_PROFESSION = 10;
+
+// The local player's heroes that are not in the world, by primary profession, to add one to the
+// party; shown while the party has room and the player has heroes left to bring.
+class CPtHeroPicker : public CtlInstance<CPtHeroPicker>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const unsigned list = FrameCreate(m_frameId, PICKER_LIST_STYLES, 0, UiCtlDropListFrameProc, 0, nullptr);
+        const float height = PICKER_POPUP_HEIGHT;
+        FrameSendMsg(list, DROPLIST_MSG_POPUP_HEIGHT, (uintptr_t)&height, 0);
+        Fill();
+        UpdateShown();
+        for (const uint32_t id : {MSG_HERO_JOINED, MSG_HERO_POOL_ADDED, MSG_HERO_LEFT, MSG_HERO_DATA_A, MSG_HERO_DATA_B})
+            FrameRegisterMsg(m_frameId, id);
+        PtSubscribeComposition(m_frameId);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        const float width = std::max(m->availableWidth - PICKER_INDENT, 0.0f);
+        m->result = {m->availableWidth, FrameIsShown(list) ? FrameMeasure(list, {width, 0}).y : 0};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        switch (hdr.msgId)
+        {
+            case MSG_HERO_JOINED:
+            case MSG_HERO_POOL_ADDED:
+            case MSG_HERO_LEFT:
+                Fill();
+                UpdateShown();
+                break;
+            case MSG_HERO_DATA_A:
+            case MSG_HERO_DATA_B: Fill(); break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(list, {PICKER_INDENT, 0}, {std::max(l.clientWidth - PICKER_INDENT, 0.0f), l.clientHeight});
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == 0 && n.notifyId == DROPLIST_NOTIFY_CHOSEN &&
+                    (uint32_t)n.wparam < CtlDropListGetItemCount(list))
+                    if (const uint32_t hero = (uint32_t)CtlDropListGetItemValue(list, (uint32_t)n.wparam))
+                        PtSearchWorldGet().heroAdd(hero);
+                break;
+            }
+            default:
+                if (PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == 0)
+                    UpdateShown();
+                break;
+        }
+        return false;
+    }
+
+private:
+    void Fill()
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        FrameSendMsg(list, DROPLIST_MSG_CLEAR, 0, 0);
+        CtlDropListAddItem(list, TextEncodeString(TEXT_PICK_HERO), 0);
+        FrameSendMsg(list, DROPLIST_MSG_SELECT, 0, 0);
+        const PtSearchWorld& s = PtSearchWorldGet();
+        for (uint32_t profession = 1; profession <= PT_LAST_PROFESSION; ++profession)
+        {
+            unsigned cursor = 0;
+            while (const CharHeroData* data = s.heroData(&cursor))
+            {
+                if (data->agent || data->primaryProfession != profession)
+                    continue;
+                TArray<uint16_t> line;
+                PtHeroLine(&line, *data);
+                if (data->flags & 1)
+                    CtlDropListAddDisabledItem(list, line.Ptr(), data->hero);
+                else
+                    CtlDropListAddItem(list, line.Ptr(), data->hero);
+            }
+        }
+    }
+
+    void UpdateShown()
+    {
+        const PtWorld& w = PtWorldGet();
+        unsigned pool = 0, cursor = 0;
+        while (PtSearchWorldGet().heroData(&cursor))
+            ++pool;
+        const bool shown = PtPartyMemberCount(0) < w.partySize() &&
+                           w.activeHeroes() < std::min(pool, (unsigned)PT_MAX_ACTIVE_HEROES);
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        if (FrameIsShown(list) == shown)
+            return;
+        FrameShow(list, shown);
+        PtRelayoutUp(m_frameId);
+    }
+};
+
 // ---- Player entry ----
 
 class CPtPlayer : public CtlInstance<CPtPlayer>
@@ -415,9 +532,10 @@ public:
             const uintptr_t add[2] = {m_party, (uintptr_t)hero};
             AddHero(add);
         }
+        CheckPicker();
         for (const uint32_t id :
              std::initializer_list<uint32_t>{PT_MSG_HERO_ADDED, PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_PRESENT,
-                                             PT_MSG_PLAYER_ABSENT, PARTY_MSG_MARKER})
+                                             PT_MSG_PLAYER_ABSENT, PARTY_MSG_MARKER, MSG_HERO_POOL_ADDED})
             FrameRegisterMsg(m_frameId, id);
     }
 
@@ -473,6 +591,14 @@ public:
                 break;
             }
             case FRAME_MSG_MOVED: PlaceAssist(); break;
+            case MSG_HERO_POOL_ADDED: CheckPicker(); break;
+            case PARTY_MSG_MEMBERSHIP_LOCK:
+                if (const unsigned picker = FrameGetChild(m_frameId, PT_PLAYER_CHILD_PICKER))
+                {
+                    FrameShow(picker, !(payload && payload[0]));
+                    PtRelayoutUp(m_frameId);
+                }
+                break;
             case PARTY_MSG_MARKER:
                 if (payload)
                     OnCalled((uint32_t)payload[0], (uint32_t)payload[1], (uint32_t)payload[2]);
@@ -551,6 +677,30 @@ private:
         PtRelayoutUp(m_frameId);
     }
 
+    // The local player's own entry in an outpost offers the heroes of the pool while there are
+    // any (unless the mission takes no heroes).
+    void CheckPicker()
+    {
+        const PtWorld& w = PtWorldGet();
+        if (m_player != w.localPlayer() || w.map() != 0 || (w.missionFlags() & PT_MISSION_FLAG_NO_HEROES))
+            return;
+        unsigned cursor = 0;
+        const bool any = PtSearchWorldGet().heroData(&cursor) != nullptr;
+        const unsigned picker = FrameGetChild(m_frameId, PT_PLAYER_CHILD_PICKER);
+        if (any && !picker)
+        {
+            FrameCreate(m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_PICKER, PtHeroPickerProc, 0, nullptr);
+            FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+            PtRelayoutUp(m_frameId);
+        }
+        else if (!any && picker)
+        {
+            FrameDestroy(picker);
+            FrameUnregisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+            PtRelayoutUp(m_frameId);
+        }
+    }
+
     // A called target: {the player now calling (0 none), the target, the player whose call
     // was cleared (0 none)}.
     void OnCalled(uint32_t caller, uint32_t target, uint32_t cleared)
@@ -592,11 +742,12 @@ private:
     // the entry beside the bar, on its side; height < 0 only measures.
     float Arrange(float width, float height)
     {
-        uint32_t codes[1 + PT_PLAYER_MAX_HEROES] = {PT_PLAYER_CHILD_BAR};
+        uint32_t codes[2 + PT_PLAYER_MAX_HEROES] = {PT_PLAYER_CHILD_BAR};
         unsigned count = 1;
         for (const uint32_t agent : m_heroAgentId)
             if (agent)
                 codes[count++] = PT_PLAYER_CHILD_HERO0 + agent;
+        codes[count++] = PT_PLAYER_CHILD_PICKER;
         const float used = IStack(m_frameId, codes, count, width, height, 0);
         const unsigned assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
         if (height >= 0 && assist)
@@ -741,6 +892,11 @@ uintptr_t PtPlayerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 uintptr_t PtHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CPtHero::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtHeroPickerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtHeroPicker::FrameProc(hdr, wparam, lparam);
 }
 
 uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
