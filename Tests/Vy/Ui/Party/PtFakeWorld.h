@@ -38,6 +38,17 @@ inline std::vector<std::pair<uint32_t, uint32_t>> s_teamColors; // {party, colou
 inline uint32_t s_latestCaller = 0, s_activeHeroes = 0;
 inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
 
+// Coded names of players and agents (none: null).
+inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_playerNames, s_agentNames;
+
+inline const uint16_t* IName(const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& names, uint32_t id)
+{
+    for (const auto& [at, coded] : names)
+        if (at == id)
+            return coded.data();
+    return nullptr;
+}
+
 inline const FakeParty* IParty(uint32_t party)
 {
     return party == 0 ? &s_own : nullptr;
@@ -64,8 +75,8 @@ inline const PtWorld kWorld = {
     [] { return s_territory; },
     [](uint32_t) -> const uint16_t* { return nullptr; },
     [](uint32_t) { return 0u; },
-    [](uint32_t) -> const uint16_t* { return nullptr; },
-    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t player) { return IName(s_playerNames, player); },
+    [](uint32_t agent) { return IName(s_agentNames, agent); },
     [](uint32_t agent)
     {
         for (auto [a, p] : s_agentPlayers)
@@ -223,6 +234,8 @@ inline void IReset()
     s_invitesOut.clear();
     s_latestCaller = 0, s_activeHeroes = 0;
     s_goneAgents.clear();
+    s_playerNames.clear();
+    s_agentNames.clear();
     PtWorldSetForTests(&kWorld);
 }
 
