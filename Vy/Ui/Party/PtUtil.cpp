@@ -133,6 +133,7 @@ constexpr PtWorld s_realWorld = {
         return 0u;
     },
     CharCliHeroCount,
+    PartyCliRequestRedirect,
 };
 
 const PtWorld* s_world = &s_realWorld;

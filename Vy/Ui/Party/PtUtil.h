@@ -135,6 +135,7 @@ struct PtWorld
     // pet), and the number of heroes with an agent in the world.
     unsigned (*petPlace)(uint32_t agent);
     unsigned (*activeHeroes)();
+    int (*redirect)(); // the party's redirect (sent only while the party client allows it)
 };
 
 const PtWorld& PtWorldGet();

@@ -212,6 +212,7 @@ inline const PtWorld kWorld = {
         return 0u;
     },
     [] { return s_activeHeroes; },
+    [] { return IRecord("redirect", 0); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
