@@ -14,6 +14,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/GameView/GmHeroCommander.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtSearchRules.h"
@@ -785,7 +786,11 @@ public:
         m_party = (uint32_t)createParam;
         ASSERT_TEXT(m_party, "msg.createParam");
         m_kind = FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_ONLY) ? MEMBER_TYPE_INVITE_IN : MEMBER_TYPE_INVITE_OUT;
-        FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+        // The entry takes the clicks itself: the label only shows the selection.
+        const unsigned label =
+            FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+        FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
         FrameCreate(m_frameId, 0x88000, PARTY_ENTRY_CHILD_COUNT, CtlTextProc, 0, u"TxtCount");
         Update();
         FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
@@ -827,15 +832,24 @@ public:
                 FrameSetRect(count, {l.clientWidth - countWidth, 0}, {countWidth, l.clientHeight});
                 break;
             }
-            case FRAME_MSG_NOTIFY:
+            case FRAME_MSG_MOUSE_DOWN:
             {
-                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == PARTY_ENTRY_CHILD_LABEL && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                // A click selects the party's leader in the world (a double click also interacts
+                // with it) and the entry in the roster.
+                const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
+                if (mouse.button != 0)
+                    break;
+                if (const PartyPlayer* leader = PtWorldGet().player(m_party, 0))
                 {
-                    FrameSendMsg(label, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
-                    const PartySelection s = {m_kind, 1, m_party};
-                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+                    const bool dbl = mouse.flags & FRAME_MOUSE_FLAG_DOUBLE;
+                    const UiMsgGameSelect select = {
+                        dbl ? UI_SELECT_FLAG_DBL_CLICK | UI_SELECT_FLAG_DUE_TO_CLICK
+                            : UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_NO_INTERACT,
+                        leader->playerId};
+                    FrameBroadcastMsg(UI_MSG_SELECT_PLAYER, (uintptr_t)&select, 0);
                 }
+                const PartySelection s = {m_kind, 1, m_party};
+                FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
                 break;
             }
             default:

@@ -1,6 +1,6 @@
-// The buttons the roster's entries carry: a player entry's assist button (its called target, its
-// side, its click) and the commander buttons of the local player's heroes and pets (their place,
-// numbers, state and requests).
+// The buttons and clicks of the roster's entries: a player entry's assist button (its called
+// target, its side, its click), the commander buttons of the local player's heroes and pets (their
+// place, numbers, state and requests) and a click on an invitation.
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -298,4 +298,48 @@ TEST_F(PtEntryButtonsTest, CommanderButtonsOfThePets)
     ClickOn(b50);
     ClickOn(b51);
     EXPECT_EQ(s_panelRequests, (std::vector<std::string>{"100001AF:50", "100001B2:51"}));
+}
+
+// A click on an inviting party's entry selects the party's leader in the world without
+// interacting (a double click interacts too) and the entry in its roster; a party without a
+// player is only selected in the roster.
+TEST_F(PtEntryButtonsTest, ClickingAnInvitationSelectsItsLeader)
+{
+    static std::vector<std::string> s_selects;
+    s_selects.clear();
+    const unsigned spy = FrameCreate(
+        0, 0, 0x7EEE0076,
+        [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t
+        {
+            if (hdr.msgId == 0x100000B4 && wparam)
+            {
+                const uintptr_t* select = (const uintptr_t*)wparam;
+                s_selects.push_back(std::to_string(select[0]) + "," + std::to_string(select[1]));
+            }
+            return FrameDefProc(hdr, wparam, lparam);
+        },
+        0, nullptr);
+    FrameSetMouseFlags(spy, 0, FRAME_MOUSE_ALL);
+    FrameRegisterMsg(spy, 0x100000B4);
+    FakeParty inviting;
+    inviting.players = {{30, 0, 1}, {31, 0, 1}};
+    s_otherParties = {{8, inviting}, {9, FakeParty{}}};
+    s_invitesIn = {8, 9};
+    const unsigned incoming = At(PtRosterProc, {300, 0, 600, 300}, PT_ROSTER_STYLE_INCOMING_ONLY, 0, 2);
+    Step();
+    const unsigned e8 = Entry(incoming, PT_ROSTER_LIST_INVITES_IN, 8), e9 = Entry(incoming, PT_ROSTER_LIST_INVITES_IN, 9);
+    ASSERT_TRUE(e8 && e9);
+    TakeSelections();
+    ClickOn(e9);
+    EXPECT_TRUE(s_selects.empty());
+    EXPECT_EQ(TakeSelections(), (std::vector<std::string>{"4,1,9"}));
+    ClickOn(e8);
+    EXPECT_EQ(s_selects, (std::vector<std::string>{"6,30"}));
+    EXPECT_EQ(TakeSelections(), (std::vector<std::string>{"4,1,8"}));
+    s_selects.clear();
+    const Rect r = FrameGetOuterRect(e8);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, true);
+    Step();
+    ASSERT_FALSE(s_selects.empty());
+    EXPECT_EQ(s_selects.back(), "3,30");
 }

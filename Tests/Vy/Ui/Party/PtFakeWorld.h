@@ -49,9 +49,16 @@ inline const uint16_t* IName(const std::vector<std::pair<uint32_t, std::vector<u
     return nullptr;
 }
 
+inline std::vector<std::pair<uint32_t, FakeParty>> s_otherParties; // {party id, party}
+
 inline const FakeParty* IParty(uint32_t party)
 {
-    return party == 0 ? &s_own : nullptr;
+    if (party == 0)
+        return &s_own;
+    for (const auto& [id, p] : s_otherParties)
+        if (id == party)
+            return &p;
+    return nullptr;
 }
 
 template <class T> const T* IAt(const std::vector<T>& v, unsigned index)
@@ -237,6 +244,7 @@ inline void IReset()
     s_goneAgents.clear();
     s_playerNames.clear();
     s_agentNames.clear();
+    s_otherParties.clear();
     PtWorldSetForTests(&kWorld);
 }
 
