@@ -20,7 +20,27 @@ constexpr uint32_t JN_BUTTON_STYLES = 0x40300, JN_VIEW_STYLES = 0x20200, JN_TEXT
                    JN_TEXT_DECLINE = 1220, JN_MSG_LEADER = 0x10000122;
 constexpr float JN_BUTTON_MIN = 100;
 
-class CPtJoin : public UiCtlInstance
+// A control of this file that refreshes itself on every change of the party's leader.
+class CPtFollowsLeader : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == JN_MSG_LEADER)
+            Refresh();
+        return false;
+    }
+
+protected:
+    void FollowLeader()
+    {
+        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
+        Refresh();
+    }
+    virtual void Refresh() = 0;
+};
+
+class CPtJoin : public CPtFollowsLeader
 {
 public:
     void OnFrameCreate(uintptr_t) override
@@ -31,15 +51,7 @@ public:
         FrameEnable(Child(PT_JOIN_CHILD_DECLINE), false);
         const CtlViewCreate page = {PT_ROSTER_STYLE_INCOMING_ONLY, PtRosterProc, 0};
         FrameCreate(m_frameId, JN_VIEW_STYLES, PT_JOIN_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
-        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
-        Refresh();
-    }
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == JN_MSG_LEADER)
-            Refresh();
-        return false;
+        FollowLeader();
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -114,7 +126,7 @@ private:
         return s.value;
     }
 
-    void Refresh()
+    void Refresh() override
     {
         const bool leader = PtWorldGet().leader();
         const bool enabled = leader && Selected() != 0;
@@ -138,7 +150,7 @@ constexpr uint32_t RD_BUTTON_STYLES = 0x440000, RD_TEXT_STYLES = 0x24000, RD_TEX
 constexpr float RD_GAP = 4;
 
 // Explains the redirect to every member; the leader also gets the button that asks for it.
-class CPtRedirect : public UiCtlInstance
+class CPtRedirect : public CPtFollowsLeader
 {
 public:
     void OnFrameCreate(uintptr_t) override
@@ -148,15 +160,7 @@ public:
         const unsigned text = FrameCreate(m_frameId, RD_TEXT_STYLES, PT_REDIRECT_CHILD_TEXT, CtlTextProc, 0, u"TxtRedirect");
         CtlTextSetCodedText(text, TextEncodeString(RD_TEXT_LEADER));
         FrameApplyForm(m_frameId, u"PtRedirect");
-        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
-        Refresh();
-    }
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == JN_MSG_LEADER)
-            Refresh();
-        return false;
+        FollowLeader();
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -190,7 +194,7 @@ public:
     }
 
 private:
-    void Refresh()
+    void Refresh() override
     {
         const unsigned button = FrameGetChild(m_frameId, PT_REDIRECT_CHILD_BUTTON);
         ASSERT_TEXT(button, "redirBtn");

@@ -15,17 +15,6 @@ namespace
 {
 constexpr uint32_t MSG_HERO_JOINED = 0x10000038, MSG_HERO_POOL_ADDED = 0x10000039;
 
-CharHeroData IPoolHero(uint32_t hero, uint32_t primary, uint32_t agent = 0, uint32_t flags = 0)
-{
-    CharHeroData data = {};
-    data.hero = hero;
-    data.agent = agent;
-    data.level = 20;
-    data.primaryProfession = primary;
-    data.flags = flags;
-    return data;
-}
-
 class PtHeroPickerTest : public PtFixture
 {
 protected:
