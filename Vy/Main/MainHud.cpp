@@ -69,6 +69,7 @@
 #include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
+#include "Vy/Ui/Party/PtJoin.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
 #include "Vy/Ui/Party/PtSearch.h"
@@ -169,6 +170,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetProc(GM_HUD_PART_COLOR_OVERLAY, GmColorOverlayProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW, PtFrameProc);
+    GmHudPartSetProc(GM_HUD_PART_PARTY_REDIRECT, PtRedirectProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.

@@ -7,11 +7,19 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/GameView/GmHeroCommander.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Party/PtButtons.h"
+#include "Vy/Ui/Party/PtSearchRules.h"
+
+#include "Base/Rtl/Array.h"
 
 #include <algorithm>
 
@@ -19,10 +27,41 @@ namespace
 {
 
 constexpr uint32_t BAR_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
-constexpr uint32_t ENTRY_CHILD_STYLES = 0x300;
+constexpr uint32_t ENTRY_CHILD_STYLES = 0x300, ASSIST_STYLES = 0x20;
 constexpr uint32_t TEXT_MEMBER_COUNT = 1221;
 constexpr uint32_t COLOR_SELECTED = 0xFFFFEAB8, COLOR_PLAIN = 0xFFF0F0F0;
-constexpr float HERO_INDENT = 20;
+constexpr uint32_t TEXT_NUMBER = 4;
+// A hero entry without a commander button keeps its width free, so that the names of every
+// player's heroes line up; a gap separates the button (or the free space) from the agent bar.
+constexpr float HERO_NO_BUTTON_WIDTH = 20, HERO_GAP = 2;
+// Hero commander panel: closed for an agent (broadcast {agent, 0}); the pet commander panel's
+// open and close requests.
+constexpr uint32_t MSG_HERO_COMMANDER_CLOSE = 0x1000019C;
+constexpr uint32_t MSG_PET_COMMANDER_OPEN = 0x100001B2, MSG_PET_COMMANDER_CLOSE = 0x100001AF;
+// What the command panels announce: a hero's panel closed (its close request) or bound to the
+// hero, the same for a pet's; the questions whether an agent's panel is open (lparam -> 32-bit)
+// and which number a pet's entry shows (lparam -> 32-bit).
+constexpr uint32_t MSG_HERO_PANEL_CLOSED = 0x10000186, MSG_HERO_PANEL_QUERY = 0x10000187,
+                   MSG_HERO_PANEL_OPENED = 0x10000188;
+constexpr uint32_t MSG_PET_NUMBER = 0x100001A9, MSG_PET_PANEL_CLOSED = 0x100001B0, MSG_PET_PANEL_QUERY = 0x100001B1,
+                   MSG_PET_PANEL_OPENED = 0x100001B3;
+
+// A commander button child of an entry: its state asked of the panel that answers `query`, and
+// the caption "number".
+unsigned ICreateCommander(unsigned entry, uint32_t code, uint32_t agent, uint32_t query)
+{
+    const unsigned button = FrameCreate(entry, 0, code, PtAgentCommanderBtnProc, 0, nullptr);
+    uint32_t state = 0;
+    FrameBroadcastMsg(query, agent, (uintptr_t)&state);
+    FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, state != 0, 0);
+    return button;
+}
+
+void ISetNumber(unsigned button, uint32_t number)
+{
+    if (button)
+        CtlBtnSetCodedText(button, TextEncodeStringArgs(TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, number, 0));
+}
 
 // ---- Agent bar ----
 
@@ -110,15 +149,21 @@ float IStack(unsigned frame, const uint32_t* codes, unsigned count, float width,
     return used;
 }
 
-// An entry with one agent bar filling it (henchman, team agent, hero).
+constexpr uint32_t ENTRY_CHILD_COMMANDER = PT_HERO_CHILD_COMMANDER;
+
+// An entry with one agent bar (henchman, team agent, hero), and on the local player's heroes and
+// pets a commander button at its left edge.
 template <class T> class CPtAgentEntry : public CtlInstance<T>
 {
 public:
     void OnMeasure(FrameMsgMeasure* m)
     {
-        const float indent = ((T*)this)->Indent();
+        const float left = ((T*)this)->LeftWidth();
         const unsigned bar = FrameGetChild(this->m_frameId, PT_PLAYER_CHILD_BAR);
-        m->result = {m->availableWidth, FrameMeasure(bar, {m->availableWidth - indent, 0}).y};
+        const unsigned button = Commander();
+        const float buttonHeight = button ? FrameMeasureUnbounded(button).y : 0;
+        m->result = {m->availableWidth,
+                     std::max(FrameMeasure(bar, {std::max(m->availableWidth - left, 0.0f), 0}).y, buttonHeight)};
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
@@ -141,7 +186,13 @@ public:
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                FrameSetRect(bar, {self.Indent(), 0}, {std::max(l.clientWidth - self.Indent(), 0.0f), l.clientHeight});
+                if (const unsigned button = Commander())
+                {
+                    const Vec2 size = FrameMeasureUnbounded(button);
+                    FrameSetRect(button, {0, l.clientHeight - size.y}, size);
+                }
+                const float left = self.LeftWidth();
+                FrameSetRect(bar, {left, 0}, {std::max(l.clientWidth - left, 0.0f), l.clientHeight});
                 return false;
             }
             case FRAME_MSG_NOTIFY:
@@ -152,6 +203,9 @@ public:
                     const PartySelection s = {self.MemberType(), (uint32_t)n.wparam, self.Value()};
                     FrameNotifyParent(this->m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
                 }
+                else if (n.childCode == ENTRY_CHILD_COMMANDER &&
+                         (n.notifyId == CTLBTN_NOTIFY_CHECKED || n.notifyId == CTLBTN_NOTIFY_UNCHECKED))
+                    self.OnCommander(n.notifyId == CTLBTN_NOTIFY_CHECKED);
                 return false;
             }
             default: return self.OnOther(hdr, wparam, lparam, result);
@@ -159,12 +213,24 @@ public:
     }
 
     bool OnOther(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*) { return false; }
-    float Indent() const { return 0; }
+    void OnCommander(bool) {}
+    // The width left of the agent bar.
+    float LeftWidth() const
+    {
+        const unsigned button = Commander();
+        return button ? FrameMeasureUnbounded(button).x : 0;
+    }
 
 protected:
     void CreateBar(uint32_t agent)
     {
         FrameCreate(this->m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_BAR, PtAgentBarProc, agent, nullptr);
+    }
+
+    unsigned Commander() const
+    {
+        const unsigned button = FrameGetChild(this->m_frameId, ENTRY_CHILD_COMMANDER);
+        return button && FrameIsShown(button) ? button : 0;
     }
 };
 
@@ -186,6 +252,8 @@ private:
     uint32_t m_agent = 0;
 };
 
+// A team agent; one of the local player's pets has a commander button numbered after the
+// player's active heroes.
 class CPtTeamAgent : public CPtAgentEntry<CPtTeamAgent>
 {
 public:
@@ -196,15 +264,73 @@ public:
         ASSERT_TEXT(msg[1], "uiMsg.teamAgent");
         m_agent = *(const uint32_t*)msg[1];
         CreateBar(m_agent);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_PET_ADDED);
+        Refresh();
     }
+    bool OnOther(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        const unsigned button = FrameGetChild(m_frameId, ENTRY_CHILD_COMMANDER);
+        switch (hdr.msgId)
+        {
+            case CHAR_MSG_PET_ADDED:
+                if (wparam && *(const uint32_t*)wparam == m_agent)
+                {
+                    Refresh();
+                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_CHANGED, m_agent, 0);
+                }
+                break;
+            case MSG_PET_NUMBER:
+                if (wparam == m_agent && lparam && m_number)
+                    *(uint32_t*)lparam = m_number;
+                break;
+            case MSG_PET_PANEL_CLOSED:
+            case MSG_PET_PANEL_OPENED:
+                if (wparam == m_agent)
+                    FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, hdr.msgId == MSG_PET_PANEL_OPENED, 0);
+                break;
+            default: break;
+        }
+        return false;
+    }
+    void OnCommander(bool on) { FrameBroadcastMsg(on ? MSG_PET_COMMANDER_OPEN : MSG_PET_COMMANDER_CLOSE, m_agent, 0); }
     // Team agents are not selected.
     uint32_t MemberType() const { return 0; }
     uint32_t Value() const { return m_agent; }
 
 private:
+    void Refresh()
+    {
+        const PtWorld& w = PtWorldGet();
+        const unsigned place = w.petPlace(m_agent);
+        unsigned button = FrameGetChild(m_frameId, ENTRY_CHILD_COMMANDER);
+        if (!place)
+        {
+            if (button)
+            {
+                FrameShow(button, false);
+                PtRelayoutUp(m_frameId);
+            }
+            m_number = 0;
+            return;
+        }
+        if (!button)
+        {
+            button = ICreateCommander(m_frameId, ENTRY_CHILD_COMMANDER, m_agent, MSG_PET_PANEL_QUERY);
+            for (const uint32_t id : {MSG_PET_PANEL_CLOSED, MSG_PET_PANEL_OPENED, MSG_PET_NUMBER})
+                FrameRegisterMsg(m_frameId, id);
+        }
+        FrameShow(button, true);
+        m_number = place + w.activeHeroes();
+        ISetNumber(button, m_number);
+        PtRelayoutUp(m_frameId);
+    }
+
     uint32_t m_agent = 0;
+    uint32_t m_number = 0;
 };
 
+// A hero under its owner's entry; the local player's own heroes have a commander button numbered
+// by their place.
 class CPtHero : public CPtAgentEntry<CPtHero>
 {
 public:
@@ -217,22 +343,159 @@ public:
         m_agent = hero.agentId;
         m_owner = hero.ownerPlayerId;
         CreateBar(m_agent);
+        if (m_owner == PtWorldGet().localPlayer())
+        {
+            ICreateCommander(m_frameId, ENTRY_CHILD_COMMANDER, m_agent, MSG_HERO_PANEL_QUERY);
+            FrameRegisterMsg(m_frameId, MSG_HERO_PANEL_OPENED);
+            FrameRegisterMsg(m_frameId, MSG_HERO_PANEL_CLOSED);
+        }
     }
     bool OnOther(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
+        const unsigned button = FrameGetChild(m_frameId, ENTRY_CHILD_COMMANDER);
         if (hdr.msgId == PT_ENTRY_MSG_INDEX)
+        {
             m_index = (int)wparam;
+            ISetNumber(button, m_index + 1);
+        }
+        else if ((hdr.msgId == MSG_HERO_PANEL_OPENED || hdr.msgId == MSG_HERO_PANEL_CLOSED) &&
+                 wparam == m_agent)
+            FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, hdr.msgId == MSG_HERO_PANEL_OPENED, 0);
         return false;
+    }
+    void OnCommander(bool on)
+    {
+        if (on)
+            FrameBroadcastMsg(UI_MSG_OPEN_HERO_COMMANDER, m_agent, 0);
+        else
+            FrameBroadcastMsg(MSG_HERO_COMMANDER_CLOSE, m_agent, 0);
     }
     uint32_t MemberType() const { return MEMBER_TYPE_HERO; }
     uint32_t Value() const { return PtPackHero(m_owner, m_agent); }
-    float Indent() const { return HERO_INDENT; }
+    float LeftWidth() const
+    {
+        const unsigned button = Commander();
+        return (button ? FrameMeasureUnbounded(button).x : HERO_NO_BUTTON_WIDTH) + HERO_GAP;
+    }
     int Index() const { return m_index; }
 
 private:
     uint32_t m_agent = 0;
     uint32_t m_owner = 0;
     int m_index = -1;
+};
+
+// ---- Hero picker ----
+
+// Hero data changed (a hero joined, the pool grew, a hero left) and the lists refilled; two more
+// that only refill.
+constexpr uint32_t MSG_HERO_JOINED = 0x10000038, MSG_HERO_POOL_ADDED = 0x10000039, MSG_HERO_LEFT = 0x1000003B,
+                   MSG_HERO_DATA_A = 0x1000003C, MSG_HERO_DATA_B = 0x1000003D;
+constexpr uint32_t PICKER_LIST_STYLES = 0x2300, TEXT_PICK_HERO = 50539;
+constexpr uint32_t DROPLIST_MSG_CLEAR = 86, DROPLIST_MSG_POPUP_HEIGHT = 94, DROPLIST_MSG_SELECT = 95,
+                   DROPLIST_NOTIFY_CHOSEN = 7;
+constexpr float PICKER_POPUP_HEIGHT = 150, PICKER_INDENT = 20;
+constexpr uint32_t PT_MAX_ACTIVE_HEROES = 7, PT_LAST_PROFESSION = 10;
+
+// The local player's heroes that are not in the world, by primary profession, to add one to the
+// party; shown while the party has room and the player has heroes left to bring.
+class CPtHeroPicker : public CtlInstance<CPtHeroPicker>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const unsigned list = FrameCreate(m_frameId, PICKER_LIST_STYLES, 0, UiCtlDropListFrameProc, 0, nullptr);
+        const float height = PICKER_POPUP_HEIGHT;
+        FrameSendMsg(list, DROPLIST_MSG_POPUP_HEIGHT, (uintptr_t)&height, 0);
+        Fill();
+        UpdateShown();
+        for (const uint32_t id : {MSG_HERO_JOINED, MSG_HERO_POOL_ADDED, MSG_HERO_LEFT, MSG_HERO_DATA_A, MSG_HERO_DATA_B})
+            FrameRegisterMsg(m_frameId, id);
+        PtSubscribeComposition(m_frameId);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        const float width = std::max(m->availableWidth - PICKER_INDENT, 0.0f);
+        m->result = {m->availableWidth, FrameIsShown(list) ? FrameMeasure(list, {width, 0}).y : 0};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        switch (hdr.msgId)
+        {
+            case MSG_HERO_JOINED:
+            case MSG_HERO_POOL_ADDED:
+            case MSG_HERO_LEFT:
+                Fill();
+                UpdateShown();
+                break;
+            case MSG_HERO_DATA_A:
+            case MSG_HERO_DATA_B: Fill(); break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(list, {PICKER_INDENT, 0}, {std::max(l.clientWidth - PICKER_INDENT, 0.0f), l.clientHeight});
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == 0 && n.notifyId == DROPLIST_NOTIFY_CHOSEN &&
+                    (uint32_t)n.wparam < CtlDropListGetItemCount(list))
+                    if (const uint32_t hero = (uint32_t)CtlDropListGetItemValue(list, (uint32_t)n.wparam))
+                        PtSearchWorldGet().heroAdd(hero);
+                break;
+            }
+            default:
+                if (PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == 0)
+                    UpdateShown();
+                break;
+        }
+        return false;
+    }
+
+private:
+    void Fill()
+    {
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        FrameSendMsg(list, DROPLIST_MSG_CLEAR, 0, 0);
+        CtlDropListAddItem(list, TextEncodeString(TEXT_PICK_HERO), 0);
+        FrameSendMsg(list, DROPLIST_MSG_SELECT, 0, 0);
+        const PtSearchWorld& s = PtSearchWorldGet();
+        for (uint32_t profession = 1; profession <= PT_LAST_PROFESSION; ++profession)
+        {
+            unsigned cursor = 0;
+            while (const CharHeroData* data = s.heroData(&cursor))
+            {
+                if (data->agent || data->primaryProfession != profession)
+                    continue;
+                TArray<uint16_t> line;
+                PtHeroLine(&line, *data);
+                if (data->flags & 1)
+                    CtlDropListAddDisabledItem(list, line.Ptr(), data->hero);
+                else
+                    CtlDropListAddItem(list, line.Ptr(), data->hero);
+            }
+        }
+    }
+
+    void UpdateShown()
+    {
+        const PtWorld& w = PtWorldGet();
+        unsigned pool = 0, cursor = 0;
+        while (PtSearchWorldGet().heroData(&cursor))
+            ++pool;
+        const bool shown = PtPartyMemberCount(0) < w.partySize() &&
+                           w.activeHeroes() < std::min(pool, (unsigned)PT_MAX_ACTIVE_HEROES);
+        const unsigned list = FrameGetChild(m_frameId, 0);
+        if (FrameIsShown(list) == shown)
+            return;
+        FrameShow(list, shown);
+        PtRelayoutUp(m_frameId);
+    }
 };
 
 // ---- Player entry ----
@@ -248,11 +511,19 @@ public:
         const PartyPlayer& player = *(const PartyPlayer*)msg[1];
         m_party = (uint32_t)msg[0];
         m_player = player.playerId;
+        const unsigned assist = FrameCreate(m_frameId, ASSIST_STYLES, PT_PLAYER_CHILD_ASSIST, PtAssistButtonProc, 0, nullptr);
+        FrameShow(assist, false);
         const unsigned bar = FrameCreate(m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_BAR, PtAgentBarProc, 0, nullptr);
         FrameSendMsg(bar, PT_BAR_MSG_PLAYER, m_player, 0);
         if (!(player.flags & 1))
             FrameSendMsg(bar, PT_BAR_MSG_ABSENT, 0, 0);
         const PtWorld& w = PtWorldGet();
+        if (player.marker)
+        {
+            m_called = player.marker;
+            FrameShow(assist, true);
+            FrameSendMsg(assist, PT_ASSIST_MSG_SET_HIGHLIGHT, w.latestCaller() == m_player, 0);
+        }
         for (unsigned at = 0; at < w.heroCount(m_party); ++at)
         {
             const PartyHero* hero = w.hero(m_party, at);
@@ -262,7 +533,10 @@ public:
             const uintptr_t add[2] = {m_party, (uintptr_t)hero};
             AddHero(add);
         }
-        for (const uint32_t id : {PT_MSG_HERO_ADDED, PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_PRESENT, PT_MSG_PLAYER_ABSENT})
+        CheckPicker();
+        for (const uint32_t id :
+             std::initializer_list<uint32_t>{PT_MSG_HERO_ADDED, PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_PRESENT,
+                                             PT_MSG_PLAYER_ABSENT, PARTY_MSG_MARKER, MSG_HERO_POOL_ADDED})
             FrameRegisterMsg(m_frameId, id);
     }
 
@@ -309,8 +583,27 @@ public:
                 }
                 else if (n.childCode >= PT_PLAYER_CHILD_HERO0 && n.notifyId == PT_ENTRY_NOTIFY_SELECT)
                     FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, n.wparam, 0);
+                else if (n.childCode == PT_PLAYER_CHILD_ASSIST && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                {
+                    const PtWorld& w = PtWorldGet();
+                    if (m_called && w.agentValid(m_called))
+                        w.selectTarget(m_called);
+                }
                 break;
             }
+            case FRAME_MSG_MOVED: PlaceAssist(); break;
+            case MSG_HERO_POOL_ADDED: CheckPicker(); break;
+            case PARTY_MSG_MEMBERSHIP_LOCK:
+                if (const unsigned picker = FrameGetChild(m_frameId, PT_PLAYER_CHILD_PICKER))
+                {
+                    FrameShow(picker, !(payload && payload[0]));
+                    PtRelayoutUp(m_frameId);
+                }
+                break;
+            case PARTY_MSG_MARKER:
+                if (payload)
+                    OnCalled((uint32_t)payload[0], (uint32_t)payload[1], (uint32_t)payload[2]);
+                break;
             case PT_MSG_HERO_ADDED:
                 if (payload && payload[0] == m_party && payload[1] &&
                     ((const PartyHero*)payload[1])->ownerPlayerId == m_player)
@@ -324,8 +617,12 @@ public:
             case PT_MSG_PLAYER_ABSENT:
                 if (payload && payload[0] == m_party && payload[1] &&
                     ((const PartyPlayer*)payload[1])->playerId == m_player)
+                {
                     FrameSendMsg(bar, hdr.msgId == PT_MSG_PLAYER_PRESENT ? PT_BAR_MSG_PLAYER : PT_BAR_MSG_ABSENT,
                                  m_player, 0);
+                    if (hdr.msgId == PT_MSG_PLAYER_ABSENT)
+                        FrameShow(FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST), false);
+                }
                 break;
             default: break;
         }
@@ -381,20 +678,96 @@ private:
         PtRelayoutUp(m_frameId);
     }
 
+    // The local player's own entry in an outpost offers the heroes of the pool while there are
+    // any (unless the mission takes no heroes).
+    void CheckPicker()
+    {
+        const PtWorld& w = PtWorldGet();
+        if (m_player != w.localPlayer() || w.map() != 0 || (w.missionFlags() & PT_MISSION_FLAG_NO_HEROES))
+            return;
+        unsigned cursor = 0;
+        const bool any = PtSearchWorldGet().heroData(&cursor) != nullptr;
+        const unsigned picker = FrameGetChild(m_frameId, PT_PLAYER_CHILD_PICKER);
+        if (any && !picker)
+        {
+            FrameCreate(m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_PICKER, PtHeroPickerProc, 0, nullptr);
+            FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+            PtRelayoutUp(m_frameId);
+        }
+        else if (!any && picker)
+        {
+            FrameDestroy(picker);
+            FrameUnregisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+            PtRelayoutUp(m_frameId);
+        }
+    }
+
+    // A called target: {the player now calling (0 none), the target, the player whose call
+    // was cleared (0 none)}.
+    void OnCalled(uint32_t caller, uint32_t target, uint32_t cleared)
+    {
+        const unsigned assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
+        if (cleared == m_player)
+        {
+            m_called = 0;
+            FrameShow(assist, false);
+            return;
+        }
+        if (caller == m_player)
+        {
+            m_called = target;
+            if (target)
+                FrameShow(assist, true);
+            FrameSendMsg(assist, PT_ASSIST_MSG_SET_HIGHLIGHT, 1, 0);
+        }
+        else if (caller)
+            FrameSendMsg(assist, PT_ASSIST_MSG_SET_HIGHLIGHT, 0, 0);
+    }
+
+    // The assist button faces the middle of the screen: right of an entry whose centre lies in the
+    // left half (or on the middle), left of it otherwise.
+    void PlaceAssist()
+    {
+        const unsigned assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
+        const Rect r = FrameGetOuterRect(m_frameId);
+        const bool right = (r.x0 + r.x1) / 2 <= FrameGetScreenDims().x / 2;
+        uint32_t isRight = 0;
+        FrameSendMsg(assist, PT_ASSIST_MSG_GET_RIGHT, 0, (uintptr_t)&isRight);
+        if ((isRight != 0) == right)
+            return;
+        FrameSendMsg(assist, PT_ASSIST_MSG_SET_RIGHT, right, 0);
+        FrameRequestLayout(m_frameId);
+    }
+
+    // The agent bar across the top, each hero below the one before and the assist button outside
+    // the entry beside the bar, on its side; height < 0 only measures.
     float Arrange(float width, float height)
     {
-        uint32_t codes[1 + PT_PLAYER_MAX_HEROES] = {PT_PLAYER_CHILD_BAR};
+        uint32_t codes[2 + PT_PLAYER_MAX_HEROES] = {PT_PLAYER_CHILD_BAR};
         unsigned count = 1;
         for (const uint32_t agent : m_heroAgentId)
             if (agent)
                 codes[count++] = PT_PLAYER_CHILD_HERO0 + agent;
-        return IStack(m_frameId, codes, count, width, height, 0);
+        codes[count++] = PT_PLAYER_CHILD_PICKER;
+        const float used = IStack(m_frameId, codes, count, width, height, 0);
+        const unsigned assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
+        if (height >= 0 && assist)
+        {
+            const unsigned bar = FrameGetChild(m_frameId, PT_PLAYER_CHILD_BAR);
+            const float barHeight = FrameMeasure(bar, {width, 0}).y;
+            const Vec2 size = FrameMeasureUnbounded(assist);
+            uint32_t right = 0;
+            FrameSendMsg(assist, PT_ASSIST_MSG_GET_RIGHT, 0, (uintptr_t)&right);
+            FrameSetRect(assist, {right ? width : -size.x, height - barHeight / 2 - size.y / 2}, size);
+        }
+        return used;
     }
 
     uint32_t m_party = 0;
     uint32_t m_player = 0;
     uint32_t m_heroAgentId[PT_PLAYER_MAX_HEROES] = {};
     uint32_t m_selectedHero = 0;
+    uint32_t m_called = 0;
 };
 
 // ---- Invitation entry ----
@@ -413,7 +786,11 @@ public:
         m_party = (uint32_t)createParam;
         ASSERT_TEXT(m_party, "msg.createParam");
         m_kind = FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_ONLY) ? MEMBER_TYPE_INVITE_IN : MEMBER_TYPE_INVITE_OUT;
-        FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+        // The entry takes the clicks itself: the label only shows the selection.
+        const unsigned label =
+            FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+        FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
         FrameCreate(m_frameId, 0x88000, PARTY_ENTRY_CHILD_COUNT, CtlTextProc, 0, u"TxtCount");
         Update();
         FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
@@ -455,15 +832,24 @@ public:
                 FrameSetRect(count, {l.clientWidth - countWidth, 0}, {countWidth, l.clientHeight});
                 break;
             }
-            case FRAME_MSG_NOTIFY:
+            case FRAME_MSG_MOUSE_DOWN:
             {
-                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == PARTY_ENTRY_CHILD_LABEL && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                // A click selects the party's leader in the world (a double click also interacts
+                // with it) and the entry in the roster.
+                const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
+                if (mouse.button != 0)
+                    break;
+                if (const PartyPlayer* leader = PtWorldGet().player(m_party, 0))
                 {
-                    FrameSendMsg(label, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
-                    const PartySelection s = {m_kind, 1, m_party};
-                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+                    const bool dbl = mouse.flags & FRAME_MOUSE_FLAG_DOUBLE;
+                    const UiMsgGameSelect select = {
+                        dbl ? UI_SELECT_FLAG_DBL_CLICK | UI_SELECT_FLAG_DUE_TO_CLICK
+                            : UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_NO_INTERACT,
+                        leader->playerId};
+                    FrameBroadcastMsg(UI_MSG_SELECT_PLAYER, (uintptr_t)&select, 0);
                 }
+                const PartySelection s = {m_kind, 1, m_party};
+                FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
                 break;
             }
             default:
@@ -520,6 +906,11 @@ uintptr_t PtPlayerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 uintptr_t PtHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CPtHero::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtHeroPickerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtHeroPicker::FrameProc(hdr, wparam, lparam);
 }
 
 uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

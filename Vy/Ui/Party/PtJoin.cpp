@@ -1,10 +1,12 @@
-// The join panel.
+// The join panel and the redirect dialog.
 #include "Vy/Ui/Party/PtJoin.h"
 
 #include "Base/Rtl/Err.h"
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtRoster.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -18,7 +20,27 @@ constexpr uint32_t JN_BUTTON_STYLES = 0x40300, JN_VIEW_STYLES = 0x20200, JN_TEXT
                    JN_TEXT_DECLINE = 1220, JN_MSG_LEADER = 0x10000122;
 constexpr float JN_BUTTON_MIN = 100;
 
-class CPtJoin : public UiCtlInstance
+// A control of this file that refreshes itself on every change of the party's leader.
+class CPtFollowsLeader : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == JN_MSG_LEADER)
+            Refresh();
+        return false;
+    }
+
+protected:
+    void FollowLeader()
+    {
+        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
+        Refresh();
+    }
+    virtual void Refresh() = 0;
+};
+
+class CPtJoin : public CPtFollowsLeader
 {
 public:
     void OnFrameCreate(uintptr_t) override
@@ -29,15 +51,7 @@ public:
         FrameEnable(Child(PT_JOIN_CHILD_DECLINE), false);
         const CtlViewCreate page = {PT_ROSTER_STYLE_INCOMING_ONLY, PtRosterProc, 0};
         FrameCreate(m_frameId, JN_VIEW_STYLES, PT_JOIN_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
-        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
-        Refresh();
-    }
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == JN_MSG_LEADER)
-            Refresh();
-        return false;
+        FollowLeader();
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -112,7 +126,7 @@ private:
         return s.value;
     }
 
-    void Refresh()
+    void Refresh() override
     {
         const bool leader = PtWorldGet().leader();
         const bool enabled = leader && Selected() != 0;
@@ -129,7 +143,76 @@ private:
     }
 };
 
+// ---- Redirect dialog ----
+
+constexpr uint32_t RD_BUTTON_STYLES = 0x440000, RD_TEXT_STYLES = 0x24000, RD_TEXT_BUTTON = 1226,
+                   RD_TEXT_LEADER = 1224, RD_TEXT_MEMBER = 1225;
+constexpr float RD_GAP = 4;
+
+// Explains the redirect to every member; the leader also gets the button that asks for it.
+class CPtRedirect : public CPtFollowsLeader
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned button = UiCtlBtnCreate(m_frameId, RD_BUTTON_STYLES, PT_REDIRECT_CHILD_BUTTON, RD_TEXT_BUTTON, u"BtnRedirect");
+        FrameShow(button, false);
+        const unsigned text = FrameCreate(m_frameId, RD_TEXT_STYLES, PT_REDIRECT_CHILD_TEXT, CtlTextProc, 0, u"TxtRedirect");
+        CtlTextSetCodedText(text, TextEncodeString(RD_TEXT_LEADER));
+        FrameApplyForm(m_frameId, u"PtRedirect");
+        FollowLeader();
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == PT_REDIRECT_CHILD_BUTTON && n.notifyId == CTLBTN_NOTIFY_CLICK)
+            PtWorldGet().redirect();
+    }
+
+    // The text across the width, the button centred below it.
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        const unsigned button = FrameGetChild(m_frameId, PT_REDIRECT_CHILD_BUTTON);
+        const Vec2 b = FrameIsShown(button) ? FrameMeasure(button, {0, 0}) : Vec2{0, 0};
+        const Vec2 t = FrameMeasure(FrameGetChild(m_frameId, PT_REDIRECT_CHILD_TEXT), {msg->availableWidth, 0});
+        msg->result = {std::max(t.x, b.x), t.y + (b.y ? b.y + RD_GAP : 0)};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& l) override
+    {
+        const unsigned button = FrameGetChild(m_frameId, PT_REDIRECT_CHILD_BUTTON);
+        float bottom = 0; // y counts up
+        if (FrameIsShown(button))
+        {
+            const Vec2 b = FrameMeasure(button, {0, 0});
+            const float w = std::min(b.x, l.clientWidth);
+            FrameSetRect(button, {(l.clientWidth - w) / 2, 0}, {w, b.y});
+            bottom = b.y + RD_GAP;
+        }
+        FrameSetRect(FrameGetChild(m_frameId, PT_REDIRECT_CHILD_TEXT), {0, bottom},
+                     {l.clientWidth, std::max(l.clientHeight - bottom, 0.0f)});
+    }
+
+private:
+    void Refresh() override
+    {
+        const unsigned button = FrameGetChild(m_frameId, PT_REDIRECT_CHILD_BUTTON);
+        ASSERT_TEXT(button, "redirBtn");
+        const bool leader = PtWorldGet().leader();
+        CtlTextSetCodedText(FrameGetChild(m_frameId, PT_REDIRECT_CHILD_TEXT),
+                            TextEncodeString(leader ? RD_TEXT_LEADER : RD_TEXT_MEMBER));
+        FrameShow(button, leader);
+        FrameShow(m_frameId, true);
+        FrameRequestLayout(m_frameId);
+    }
+};
+
 } // namespace
+
+uintptr_t PtRedirectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CPtRedirect>(hdr, wparam, lparam);
+}
 
 uintptr_t PtJoinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

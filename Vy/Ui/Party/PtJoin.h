@@ -17,3 +17,13 @@ enum : uint32_t
 };
 
 uintptr_t PtJoinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The redirect dialog (the game view's "DlgRedirect" while the party may be redirected): a text
+// for every member, 1224 for the leader and 1225 for the others, and for the leader the button
+// that asks the party client for the redirect. It follows changes of leader.
+enum : uint32_t
+{
+    PT_REDIRECT_CHILD_BUTTON = 0,
+    PT_REDIRECT_CHILD_TEXT = 1,
+};
+uintptr_t PtRedirectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

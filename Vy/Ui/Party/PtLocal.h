@@ -6,6 +6,15 @@
 #include "Vy/Ui/Party/PtUtil.h"
 
 constexpr uint32_t PT_TEXT_NO_NAME = 704, PT_TEXT_RANKED_TEAM = 2655;
+constexpr uint32_t PT_TEXT_NAME_LINE = 1222, PT_TEXT_PROFESSION = 825, PT_TEXT_PROFESSION_LEVEL = 826;
+
+struct CharHeroData;
+template <class T>
+class TArray;
+
+// A hero's line: text 1222 {its coded professions with the level, its own name or else its
+// standard one}.
+const uint16_t* PtHeroLine(TArray<uint16_t>* out, const CharHeroData& data);
 
 // Lays out the frame and every ancestor again (an entry's size changed).
 inline void PtRelayoutUp(unsigned frame)

@@ -55,12 +55,17 @@ enum : uint32_t
     PT_ENTRY_NOTIFY_SELECT = 8,
     PT_PLAYER_MAX_HEROES = 7,
     PT_PLAYER_CHILD_BAR = 0,
+    PT_PLAYER_CHILD_ASSIST = 2, // beside the entry while the player has called a target
+    PT_PLAYER_CHILD_PICKER = 3, // the local player's own entry in an outpost, while the pool has heroes
+    PT_HERO_CHILD_COMMANDER = 1, // hero and team-agent entries of the local player's heroes and pets
     PT_PLAYER_CHILD_HERO0 = 4, // + hero agent id
 };
 // Create parameter of the player, hero, henchman and team-agent entries: a pointer to the add
 // message {party, record} as the party client broadcasts it.
 uintptr_t PtPlayerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The hero picker of the local player's own entry: child 0 a drop-down list of the heroes to add.
+uintptr_t PtHeroPickerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Create parameter: the party id; style 0x8000 marks an invitation to ours.

@@ -1,6 +1,7 @@
 // The party search's hero and henchman pages: the player's heroes grouped by primary profession
 // and the outpost's henchmen, each row marked while its hero or henchman is in the own party.
 #include "Vy/Ui/Party/PtSearch.h"
+#include "Vy/Ui/Party/PtLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
@@ -22,6 +23,27 @@
 
 #include <algorithm>
 
+// Text 1222 {the coded professions with the level, the hero's own name or its standard one}.
+const uint16_t* PtHeroLine(TArray<uint16_t>* out, const CharHeroData& data)
+{
+    TArray<uint16_t> a, b, label;
+    TextEncodeIntoNoArgs(&a, data.primaryProfession < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(data.primaryProfession) : 0);
+    TextEncodeIntoNoArgs(&b, data.secondaryProfession < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(data.secondaryProfession) : 0);
+    if (data.level)
+        TextEncodeInto(&label, PT_TEXT_PROFESSION_LEVEL, TEXT_PARAM_CODED_FIRST, a.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+                       b.Ptr(), TEXT_PARAM_NUMBER_FIRST, (unsigned)data.level, 0u);
+    else
+        TextEncodeInto(&label, PT_TEXT_PROFESSION, TEXT_PARAM_CODED_FIRST, a.Ptr(), TEXT_PARAM_CODED_FIRST + 1, b.Ptr(), 0u);
+    if (data.name[0] && TextIsPlainLiteral(data.name))
+        return TextEncodeInto(out, PT_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_LITERAL_FIRST + 1,
+                              data.name, 0u);
+    TArray<uint16_t> standard;
+    const uint32_t text = PtSearchWorldGet().heroNameText(data.hero);
+    TextEncodeIntoNoArgs(&standard, text == PT_TEXT_NONE ? 0 : text);
+    return TextEncodeInto(out, PT_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+                          standard.Ptr(), 0u);
+}
+
 namespace
 {
 
@@ -32,10 +54,7 @@ enum : uint32_t
     SH_FL_NOTIFY_SELECTED = 9,
     SH_FL_MSG_DESTROY_ITEM = 86,
     SH_FL_MSG_GET_SELECTION = 101,
-    SH_TEXT_NAME_LINE = 1222,
     SH_TEXT_IN_PARTY = 57760,
-    SH_TEXT_PROFESSION = 825,
-    SH_TEXT_PROFESSION_LEVEL = 826,
     SH_VIEW_STYLES = 0x20000,
     SH_VIEW_PAGE_STYLES = 0x14000, // widest item, the first selects itself; a removed selection clears
     SH_ROW_IN_PARTY = 0x1,
@@ -48,18 +67,6 @@ struct IRowCreate
     uint32_t id;
     bool hero;
 };
-
-const uint16_t* IProfession(TArray<uint16_t>* out, uint32_t primary, uint32_t secondary, uint32_t level)
-{
-    TArray<uint16_t> a, b;
-    TextEncodeIntoNoArgs(&a, primary < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(primary) : 0);
-    TextEncodeIntoNoArgs(&b, secondary < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(secondary) : 0);
-    if (level)
-        return TextEncodeInto(out, SH_TEXT_PROFESSION_LEVEL, TEXT_PARAM_CODED_FIRST, a.Ptr(),
-                              TEXT_PARAM_CODED_FIRST + 1, b.Ptr(), TEXT_PARAM_NUMBER_FIRST, (unsigned)level, 0u);
-    return TextEncodeInto(out, SH_TEXT_PROFESSION, TEXT_PARAM_CODED_FIRST, a.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
-                          b.Ptr(), 0u);
-}
 
 // ---- Row --------------------------------------------------------------------------------------
 
@@ -85,18 +92,7 @@ public:
         {
             const CharHeroData* data = PtSearchWorldGet().heroDataFind(m_id);
             ASSERT_TEXT(data, "charHeroData");
-            IProfession(&label, data->primaryProfession, data->secondaryProfession, data->level);
-            if (data->name[0] && TextIsPlainLiteral(data->name))
-                TextEncodeInto(&line, SH_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(),
-                               TEXT_PARAM_LITERAL_FIRST + 1, data->name, 0u);
-            else
-            {
-                TArray<uint16_t> standard;
-                const uint32_t text = PtSearchWorldGet().heroNameText(m_id);
-                TextEncodeIntoNoArgs(&standard, text == PT_TEXT_NONE ? 0 : text);
-                TextEncodeInto(&line, SH_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(),
-                               TEXT_PARAM_CODED_FIRST + 1, standard.Ptr(), 0u);
-            }
+            PtHeroLine(&line, *data);
         }
         else
         {
@@ -107,7 +103,7 @@ public:
             else
                 TextEncodeIntoNoArgs(&nameWords, 0);
             TextEncodeIntoNoArgs(&label, 0);
-            TextEncodeInto(&line, SH_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+            TextEncodeInto(&line, PT_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
                            nameWords.Ptr(), 0u);
         }
         CtlTextSetCodedText(name, line.Ptr());

@@ -632,8 +632,13 @@ private:
                           (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < PtSearchWorldGet().playerMax());
         const bool may = w.leader() && !locked && room;
         const unsigned invite = Child(SW_CHILD_INVITE);
-        if (FrameIsEnabled(invite) != may)
-            FrameEnable(invite, may);
+        uint32_t typing = 0;
+        FrameSendMsg(invite, PT_INVITE_MSG_GET_ENABLED, 0, (uintptr_t)&typing);
+        if ((typing != 0) != may)
+        {
+            const uint32_t set[2] = {may, 0};
+            FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)set, 0);
+        }
     }
 
     void UpdateLanguage()

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
@@ -116,6 +117,23 @@ constexpr PtWorld s_realWorld = {
     [] { return PartyCliIsLocked() != 0; },
     PartyCliRequestLock,
     PartyCliRequestUnlock,
+    []
+    {
+        const PartyPlayer* caller = PartyCliGetMarkedPlayer(0);
+        return caller ? caller->playerId : 0u;
+    },
+    AvValidate,
+    AvSelectSetTarget,
+    [](uint32_t agent)
+    {
+        unsigned cursor = 0;
+        for (uint32_t pet = CharCliPetEnum(&cursor); pet; pet = CharCliPetEnum(&cursor))
+            if (pet == agent)
+                return cursor;
+        return 0u;
+    },
+    CharCliHeroCount,
+    PartyCliRequestRedirect,
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -126,6 +126,16 @@ struct PtWorld
     bool (*locked)(); // the party is locked for a match
     int (*requestLock)();
     int (*requestUnlock)();
+    // Called targets: the player id of the own party's latest caller (0 none); whether an agent
+    // is still in the world, and making it the current target.
+    uint32_t (*latestCaller)();
+    bool (*agentValid)(uint32_t agent);
+    void (*selectTarget)(uint32_t agent);
+    // The local player's pets and heroes: a pet's place in the pet table counted from 1 (0: no
+    // pet), and the number of heroes with an agent in the world.
+    unsigned (*petPlace)(uint32_t agent);
+    unsigned (*activeHeroes)();
+    int (*redirect)(); // the party's redirect (sent only while the party client allows it)
 };
 
 const PtWorld& PtWorldGet();

@@ -37,7 +37,7 @@ constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
 constexpr uint32_t TEXT_ENTER = 31437;
-constexpr uint32_t EDIT_MSG_MAX_COUNT = 88;
+constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
 
 // ---- Invite control ----
@@ -61,10 +61,27 @@ public:
         m->result = {m->availableWidth, std::max(button.y, edit.y)};
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
+            case PT_INVITE_MSG_GET_ENABLED:
+                if (lparam)
+                    *(uint32_t*)lparam = m_editEnabled;
+                break;
+            case PT_INVITE_MSG_SET_ENABLED:
+            {
+                const uint32_t* set = (const uint32_t*)wparam;
+                if (set && (set[0] != 0) != m_editEnabled)
+                {
+                    if (set[1])
+                        CtlEditSetText(FrameGetChild(m_frameId, PT_INVITE_CHILD_EDIT), u"");
+                    m_editEnabled = set[0] != 0;
+                    Refresh();
+                }
+                break;
+            }
+            case PT_INVITE_MSG_REFRESH: Refresh(); break;
             case PT_INVITE_MSG_TARGET:
             {
                 const uint32_t* target = (const uint32_t*)wparam;
@@ -95,6 +112,15 @@ public:
                     Invite();
                     FrameSetFocus(0);
                 }
+                else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_ESCAPE)
+                {
+                    // Escape gives the typed name up.
+                    CtlEditSetText(FrameGetChild(m_frameId, PT_INVITE_CHILD_EDIT), u"");
+                    Refresh();
+                    FrameSetFocus(0);
+                }
+                else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_TAB)
+                    FrameSetFocus(0);
                 break;
             }
             default: break;
@@ -112,11 +138,22 @@ private:
             name[n - 1] = 0;
     }
 
+    // The button is enabled by a typed name (while typing is allowed) or a proposed target; the
+    // edit prompts with the target's name.
     void Refresh()
     {
         char16_t name[PT_INVITE_NAME_CHARS];
         TypedName(name);
-        FrameEnable(FrameGetChild(m_frameId, PT_INVITE_CHILD_BUTTON), name[0] || m_kind);
+        FrameEnable(FrameGetChild(m_frameId, PT_INVITE_CHILD_BUTTON), (m_editEnabled && name[0]) || m_kind);
+        const unsigned edit = FrameGetChild(m_frameId, PT_INVITE_CHILD_EDIT);
+        const PtWorld& w = PtWorldGet();
+        const uint16_t* prompt = m_kind == PT_INVITE_KIND_AGENT    ? PtNameOr(w.agentName(m_target))
+                                 : m_kind == PT_INVITE_KIND_PLAYER ? PtNameOr(w.playerName(m_target))
+                                                                   : nullptr;
+        FrameSendMsg(edit, EDIT_MSG_HINT, (uintptr_t)prompt, 0);
+        FrameEnable(edit, m_editEnabled);
+        if (!m_editEnabled && FrameGetFocus() == edit)
+            FrameSetFocus(0);
     }
 
     void Invite()
@@ -139,6 +176,7 @@ private:
     uint32_t m_kind = 0;
     uint32_t m_target = 0;
     uint32_t m_lastInvite = 0;
+    bool m_editEnabled = true;
 };
 
 // ---- Formation panel ----
@@ -318,7 +356,10 @@ private:
         if (invite)
         {
             const bool room = PtPartyMemberCount(0) < PtMissionPartySize() || w.missionType() == 4;
-            FrameShow(invite, w.leader() && !locked && room);
+            const bool shown = w.leader() && !locked && room;
+            if (shown && !FrameIsShown(invite))
+                FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
+            FrameShow(invite, shown);
         }
         PtRelayoutUp(m_frameId);
     }

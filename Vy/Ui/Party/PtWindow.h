@@ -86,7 +86,10 @@ uintptr_t PtFormationProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 
 enum : uint32_t
 {
-    PT_INVITE_MSG_TARGET = 86, // wparam -> {kind, id}: 0 none, 1 agent, 2 player
+    PT_INVITE_MSG_GET_ENABLED = 84, // lparam -> 32-bit: whether a name can be typed
+    PT_INVITE_MSG_SET_ENABLED = 85, // wparam -> {enabled, clear}: clear empties the edit on a change
+    PT_INVITE_MSG_TARGET = 86,      // wparam -> {kind, id}: 0 none, 1 agent, 2 player
+    PT_INVITE_MSG_REFRESH = 87,
     PT_INVITE_CHILD_BUTTON = 0,
     PT_INVITE_CHILD_EDIT = 1,
     PT_INVITE_KIND_AGENT = 1,

@@ -84,6 +84,21 @@ inline const PtSearchWorld kSearchWorld = {
     [](uint32_t hero) { IRecord("hero-remove", hero); },
 };
 
+// A hero of the pool at level 20: not in the world unless it has an agent; flags bit 0 disables it.
+inline CharHeroData IPoolHero(uint32_t hero, uint32_t primary, uint32_t agent = 0, uint32_t flags = 0,
+                              const char16_t* name = u"")
+{
+    CharHeroData data = {};
+    data.hero = hero;
+    data.agent = agent;
+    data.level = 20;
+    data.primaryProfession = primary;
+    data.flags = flags;
+    for (unsigned i = 0; name[i] && i + 1 < 20; ++i)
+        data.name[i] = name[i];
+    return data;
+}
+
 // A listing: {id, category, flags, district, language, size, second count, description, leader,
 // order key}.
 inline PartySearchEntry IListing(uint32_t id, uint32_t category, uint32_t orderKey = 0, uint32_t language = 0,

@@ -35,10 +35,30 @@ inline std::vector<uint32_t> s_pets;
 inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
 inline std::vector<uint32_t> s_teams;                            // the match's parties, by team token 100 + n
 inline std::vector<std::pair<uint32_t, uint32_t>> s_teamColors; // {party, colour id}
+inline uint32_t s_latestCaller = 0, s_activeHeroes = 0;
+inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
+
+// Coded names of players and agents (none: null).
+inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_playerNames, s_agentNames;
+
+inline const uint16_t* IName(const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& names, uint32_t id)
+{
+    for (const auto& [at, coded] : names)
+        if (at == id)
+            return coded.data();
+    return nullptr;
+}
+
+inline std::vector<std::pair<uint32_t, FakeParty>> s_otherParties; // {party id, party}
 
 inline const FakeParty* IParty(uint32_t party)
 {
-    return party == 0 ? &s_own : nullptr;
+    if (party == 0)
+        return &s_own;
+    for (const auto& [id, p] : s_otherParties)
+        if (id == party)
+            return &p;
+    return nullptr;
 }
 
 template <class T> const T* IAt(const std::vector<T>& v, unsigned index)
@@ -62,8 +82,8 @@ inline const PtWorld kWorld = {
     [] { return s_territory; },
     [](uint32_t) -> const uint16_t* { return nullptr; },
     [](uint32_t) { return 0u; },
-    [](uint32_t) -> const uint16_t* { return nullptr; },
-    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t player) { return IName(s_playerNames, player); },
+    [](uint32_t agent) { return IName(s_agentNames, agent); },
     [](uint32_t agent)
     {
         for (auto [a, p] : s_agentPlayers)
@@ -178,6 +198,28 @@ inline const PtWorld kWorld = {
     [] { return s_locked; },
     [] { return IRecord("lock", 1); },
     [] { return IRecord("unlock", 0); },
+    [] { return s_latestCaller; },
+    [](uint32_t agent)
+    {
+        for (uint32_t a : s_goneAgents)
+            if (a == agent)
+                return false;
+        return agent != 0;
+    },
+    [](uint32_t agent)
+    {
+        s_target = agent;
+        IRecord("target", agent);
+    },
+    [](uint32_t agent)
+    {
+        for (unsigned at = 0; at < s_pets.size(); ++at)
+            if (s_pets[at] == agent)
+                return at + 1;
+        return 0u;
+    },
+    [] { return s_activeHeroes; },
+    [] { return IRecord("redirect", 0); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
@@ -198,6 +240,11 @@ inline void IReset()
     s_teams.clear();
     s_teamColors.clear();
     s_invitesOut.clear();
+    s_latestCaller = 0, s_activeHeroes = 0;
+    s_goneAgents.clear();
+    s_playerNames.clear();
+    s_agentNames.clear();
+    s_otherParties.clear();
     PtWorldSetForTests(&kWorld);
 }
 

@@ -1,10 +1,10 @@
-// The party views' frame fixture: the controls' input fixture over the fake party world, with
-// the composition messages broadcast as the party client broadcasts them and error log lines
-// counted.
+// The party views' frame fixture: the controls' input fixture over the fake party and search
+// worlds, with the composition messages broadcast as the party client broadcasts them and error
+// log lines counted.
 #pragma once
 
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
-#include "Tests/Vy/Ui/Party/PtFakeWorld.h"
+#include "Tests/Vy/Ui/Party/PtFakeSearch.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlList.h"
@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        IReset();
+        ISearchReset();
         m_log = LogQueueCreate(0);
         m_selections.clear();
         ctltest::s_onNotify = [this](const FrameNotifyMsg& n)
@@ -42,6 +42,7 @@ protected:
         ctltest::s_onNotify = nullptr;
         LogQueueDestroy(m_log);
         PtWorldSetForTests(nullptr);
+        PtSearchWorldSetForTests(nullptr);
         UiFixture::TearDown();
     }
 

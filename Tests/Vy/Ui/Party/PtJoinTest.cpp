@@ -4,7 +4,10 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Ui/Party/PtJoin.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +69,47 @@ TEST_F(PtJoinTest, OtherPlayersSeeTheListWithoutButtons)
     FrameBroadcastMsg(0x10000122, 0, 0);
     Step();
     EXPECT_EQ(Buttons(join), "on on ");
+}
+
+// The redirect dialog explains itself to every member (text 1224 for the leader, 1225 for the
+// others) and gives only the leader the button, which asks for the redirect; a change of leader
+// switches both.
+TEST_F(PtJoinTest, RedirectDialogGivesTheLeaderTheButton)
+{
+    auto textIs = [](unsigned dialog, uint32_t id)
+    {
+        TArray<char16_t> stored;
+        FrameSendMsg(FrameGetChild(dialog, PT_REDIRECT_CHILD_TEXT), 84, 0, (uintptr_t)&stored);
+        const uint16_t* expected = TextEncodeString(id);
+        unsigned n = 0;
+        while (expected[n])
+            ++n;
+        return stored.Count() >= n && std::equal(expected, expected + n, (const uint16_t*)stored.Ptr());
+    };
+    s_leader = false;
+    const unsigned dialog = At(PtRedirectProc, {400, 400, 700, 500});
+    Step();
+    const unsigned button = FrameGetChild(dialog, PT_REDIRECT_CHILD_BUTTON);
+    EXPECT_TRUE(FrameIsShown(dialog));
+    EXPECT_FALSE(FrameIsShown(button));
+    EXPECT_TRUE(textIs(dialog, 1225));
+    EXPECT_FALSE(textIs(dialog, 1224));
+
+    s_leader = true;
+    FrameBroadcastMsg(0x10000122, 0, 0);
+    Steps(2);
+    EXPECT_TRUE(FrameIsShown(button));
+    EXPECT_TRUE(textIs(dialog, 1224));
+    // The button stands below the text, inside the dialog.
+    const Rect b = FrameGetOuterRect(button), t = FrameGetOuterRect(FrameGetChild(dialog, PT_REDIRECT_CHILD_TEXT));
+    EXPECT_LE(b.y1, t.y0);
+    EXPECT_GE(b.x0, 400.0f);
+    ClickOn(button);
+    EXPECT_EQ(ITakeRequests(), (std::vector<std::string>{"redirect 0"}));
+
+    s_leader = false;
+    FrameBroadcastMsg(0x10000122, 0, 0);
+    Step();
+    EXPECT_FALSE(FrameIsShown(button));
+    EXPECT_TRUE(textIs(dialog, 1225));
 }

@@ -59,17 +59,6 @@ protected:
         FrameBroadcastMsg(msg, (uintptr_t)payload, 0);
         Step();
     }
-
-    static CharHeroData Hero(uint32_t hero, uint32_t primary, const char16_t* name = u"")
-    {
-        CharHeroData d = {};
-        d.hero = hero;
-        d.primaryProfession = primary;
-        d.level = 20;
-        for (unsigned i = 0; name[i]; ++i)
-            d.name[i] = name[i];
-        return d;
-    }
 };
 } // namespace
 
@@ -77,13 +66,14 @@ protected:
 // listed; one added later goes to the end; the party's heroes are marked as they join and leave.
 TEST_F(PtSearchHeroesTest, HeroesByProfessionAndMarkedInTheParty)
 {
-    s_pool = {Hero(5, 3), Hero(6, 1), Hero(7, 3, u"Koss"), Hero(8, 0), Hero(9, 10), Hero(10, 1), Hero(11, 11)};
+    s_pool = {IPoolHero(5, 3), IPoolHero(6, 1), IPoolHero(7, 3, 0, 0, u"Koss"), IPoolHero(8, 0),
+              IPoolHero(9, 10), IPoolHero(10, 1), IPoolHero(11, 11)};
     s_active = {{7, 500, 0, 0, {}, 0}};
     const unsigned page = At(PtSearchHeroListProc, {0, 0, 300, 300});
     Step();
     EXPECT_EQ(Rows(page), "6 10 5 7* 9");
 
-    s_pool.push_back(Hero(12, 1));
+    s_pool.push_back(IPoolHero(12, 1));
     Send(PT_MSG_HERO_POOL_ADDED, 12);
     EXPECT_EQ(Rows(page), "6 10 5 7* 9 12");
     Send(PT_MSG_HERO_JOINED, 12);

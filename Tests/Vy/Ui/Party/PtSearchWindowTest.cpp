@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Vy/Ui/Party/PtSearch.h"
+#include "Vy/Ui/Party/PtWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,15 @@ TEST_F(PtSearchWindowTest, ButtonsFollowLeadershipAndTheSelectedListing)
     s_ownListing = 3;
     const unsigned window = Open();
     EXPECT_TRUE(FrameIsShown(FrameGetChild(window, 12)));
+    // The invite control takes typed names while the player may invite: leading, with room.
+    const auto typing = [](unsigned w)
+    {
+        uint32_t enabled = 7;
+        FrameSendMsg(FrameGetChild(w, 13), PT_INVITE_MSG_GET_ENABLED, 0, (uintptr_t)&enabled);
+        return enabled;
+    };
+    EXPECT_EQ(typing(window), 1u);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(FrameGetChild(window, 13), PT_INVITE_CHILD_EDIT)));
     const unsigned list = Page(window, PT_SEARCH_LIST_PARTIES);
     const auto rowOf = [&](uint32_t id)
     {
@@ -146,6 +156,8 @@ TEST_F(PtSearchWindowTest, ButtonsFollowLeadershipAndTheSelectedListing)
     s_leader = false;
     s_hirelings = {40};
     const unsigned other = Open();
+    EXPECT_EQ(typing(other), 0u);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(FrameGetChild(other, 13), PT_INVITE_CHILD_EDIT)));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(other, 12)));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(other, 11)));
     ClickOn(FrameGetChild(FrameGetChild(other, 14), ~PT_SEARCH_LIST_HENCHMEN));

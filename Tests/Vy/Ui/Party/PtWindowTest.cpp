@@ -181,6 +181,112 @@ TEST_F(PtWindowTest, InviteControlThrottlesAndPrefersATypedName)
     EXPECT_FALSE(FrameIsEnabled(button));
 }
 
+namespace
+{
+// The prompts an edit is given (empty: removed).
+std::vector<std::vector<uint16_t>> s_hints;
+
+uintptr_t IHintSpy(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == 90)
+    {
+        std::vector<uint16_t> words;
+        for (const uint16_t* w = (const uint16_t*)wparam; w && *w; ++w)
+            words.push_back(*w);
+        s_hints.push_back(words);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+std::vector<uint16_t> IWords(const uint16_t* coded)
+{
+    std::vector<uint16_t> words;
+    for (; coded && *coded; ++coded)
+        words.push_back(*coded);
+    return words;
+}
+} // namespace
+
+// The edit prompts with the proposed target's name (the no-name text when it has none; nothing
+// without a target). Typing can be switched off, optionally emptying the edit; the button then
+// follows the target alone. Escape empties the edit.
+TEST_F(PtWindowTest, InviteControlPromptsWithTheTargetAndCanStopTyping)
+{
+    s_playerNames = {{3, IWords(TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, u"Aren Vale", 0))}};
+    s_agentNames = {{40, IWords(TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, u"Hireling", 0))}};
+    const std::vector<uint16_t> player3 = s_playerNames[0].second, agent40 = s_agentNames[0].second;
+    s_playerNames[0].second.push_back(0);
+    s_agentNames[0].second.push_back(0);
+    const unsigned invite = At(PtInviteProc, {100, 100, 400, 130}, 0, 0);
+    Steps(2);
+    const unsigned button = FrameGetChild(invite, PT_INVITE_CHILD_BUTTON);
+    const unsigned edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
+    FrameAddClass(edit, IHintSpy, 0);
+    s_hints.clear();
+    struct Case
+    {
+        uint32_t kind, id;
+        std::vector<uint16_t> hint;
+    };
+    const Case cases[] = {
+        {PT_INVITE_KIND_PLAYER, 3, player3},
+        {PT_INVITE_KIND_AGENT, 40, agent40},
+        {PT_INVITE_KIND_PLAYER, 4, IWords(TextEncodeString(704))},
+        {PT_INVITE_KIND_AGENT, 41, IWords(TextEncodeString(704))},
+        {0, 3, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const uint32_t target[2] = {c.kind, c.id};
+        FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+        ASSERT_FALSE(s_hints.empty());
+        EXPECT_EQ(s_hints.back(), c.hint) << c.kind << " " << c.id;
+    }
+    s_hints.clear();
+    FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
+    EXPECT_EQ(s_hints.size(), 1u);
+
+    auto typing = [&]
+    {
+        uint32_t enabled = 7;
+        FrameSendMsg(invite, PT_INVITE_MSG_GET_ENABLED, 0, (uintptr_t)&enabled);
+        return enabled;
+    };
+    auto typed = [&]
+    {
+        char16_t text[32];
+        CtlEditGetText(edit, text, 32);
+        return std::u16string(text);
+    };
+    EXPECT_EQ(typing(), 1u);
+    CtlEditSetText(edit, u"Brannoc");
+    FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
+    EXPECT_TRUE(FrameIsEnabled(button));
+    const uint32_t offKeep[2] = {0, 0}, onClear[2] = {1, 1}, offClear[2] = {0, 1};
+    FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)offKeep, 0);
+    EXPECT_EQ(typing(), 0u);
+    EXPECT_FALSE(FrameIsEnabled(edit));
+    EXPECT_FALSE(FrameIsEnabled(button)); // a name that cannot be typed does not count
+    EXPECT_EQ(typed(), u"Brannoc");
+    const uint32_t target[2] = {PT_INVITE_KIND_PLAYER, 3};
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+    EXPECT_TRUE(FrameIsEnabled(button));
+    FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)onClear, 0);
+    EXPECT_EQ(typing(), 1u);
+    EXPECT_TRUE(FrameIsEnabled(edit));
+    EXPECT_EQ(typed(), u"");
+    CtlEditSetText(edit, u"Brannoc");
+    FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)onClear, 0); // no change: kept
+    EXPECT_EQ(typed(), u"Brannoc");
+    FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)offClear, 0);
+    EXPECT_EQ(typed(), u"");
+    FrameSendMsg(invite, PT_INVITE_MSG_SET_ENABLED, (uintptr_t)onClear, 0);
+
+    CtlEditSetText(edit, u"Brannoc");
+    FrameNotifyParent(edit, CTL_EDIT_NOTIFY_ESCAPE, 0, 0);
+    EXPECT_EQ(typed(), u"");
+}
+
 // The members' names stand one above the other in the formation panel, whether the second
 // player was there when the window opened or joined later, and the window grows to show them.
 TEST_F(PtWindowTest, PlayersOfTheFormationPanelStandOneAboveTheOther)
