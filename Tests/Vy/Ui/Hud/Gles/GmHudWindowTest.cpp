@@ -28,13 +28,20 @@
 // inner edges over the tint (3 off). The frame is small beside the allowance: the clear button
 // drawn as the engine button (its grey face, its art 4 in) changes 112 pixels, the insets of 6
 // instead of 7 pass the comparison, so the button's corners are probed as well.
+//
+// The effect bar (Tests/Support/Ui/EffectBarScene.h): three skills' icons handed over out of order,
+// shown sorted by their types, each skill image with its typed frame, the game read through
+// GmEffectWorld with a still clock. Within 2 everywhere on Mesa; the images without their typed
+// frames change 4,488 pixels, type 8 sorted last 10,133.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 
 #include "Vy/AgentView/AvCharData.h"
+#include "Vy/Char/CharCli.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
@@ -54,6 +61,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
+#include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/TargetFrameScene.h"
@@ -68,6 +76,7 @@ namespace
 namespace item = itemimagescene;
 namespace bar = skillbarscene;
 namespace target = targetframescene;
+namespace effects = effectbarscene;
 
 struct IHudShot
 {
@@ -133,7 +142,7 @@ bool IFindBarSkills()
 // keys holding the skills, none of them waiting, recharging or in use.
 GmSkBarWorld s_barWorld;
 
-void* s_mission; // the skill bar's mission client context
+void* s_mission; // the skill bar's and the effect bar's mission client context
 
 void IBuildSkillBar()
 {
@@ -216,6 +225,78 @@ void IBuildTargetFrame()
     FrameSetRect(frame, {r.x0, r.y0}, {r.x1 - r.x0, r.y1 - r.y0});
 }
 
+// The effect bar's skills by the scene's index: rows whose skill images show their icons alone
+// (as the skill bar's: no combo, weapon or attribute mark, no adrenaline; types 4, 6 and 25 always
+// show the link they provide), not elite and not the mission status: one of type 8, then two of
+// other types of two sort groups, the lower first (the bar's groups by type: 8 -> 4, 22 -> 6,
+// 5 -> 7, 10 -> 8, 3 -> 9, 19 -> 10, 12 -> 11, any other -> 13).
+uint32_t s_effectSkills[effects::ICONS];
+
+unsigned ITypeGroup(uint32_t type)
+{
+    static const uint32_t groups[][2] = {{8, 4}, {22, 6}, {5, 7}, {10, 8}, {3, 9}, {19, 10}, {12, 11}};
+    for (const auto& g : groups)
+        if (g[0] == type)
+            return g[1];
+    return 13;
+}
+
+bool IFindEffectSkills()
+{
+    uint32_t byGroup[14] = {};
+    for (uint32_t s = 1; s < SKILLS; ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!row || !row->icon || (row->flags & 0x4) || s == GM_EFFECT_MISSION_SKILL || !row->type ||
+            row->type > 29 || row->type == 4 || row->type == 6 || row->type == 25 || row->adrenaline ||
+            (row->weaponType & 0xFF) || (row->requirement & 0x1F) || (row->comboLink >= 1 && row->comboLink <= 3))
+            continue;
+        if (!byGroup[ITypeGroup(row->type)])
+            byGroup[ITypeGroup(row->type)] = s;
+    }
+    unsigned k = 0;
+    for (uint32_t skill : byGroup)
+        if (skill && k < effects::ICONS)
+            s_effectSkills[k++] = skill;
+    return k == effects::ICONS && ConstSkillGetData(s_effectSkills[0])->type == 8;
+}
+
+// The agent's effects as the character client lists them, without timers: the last group's first,
+// then the middle one's, then type 8.
+constexpr uint32_t EFFECT_NOW_MS = 500000;
+BuffTarget s_effectBuffs[effects::ICONS];
+GmEffectWorld s_effectWorld;
+
+void IBuildEffectBar()
+{
+    IMakeGround(effects::CLEAR);
+    const unsigned order[effects::ICONS] = {effects::LAST, effects::MIDDLE, effects::TYPE_8};
+    for (unsigned i = 0; i < effects::ICONS; ++i)
+    {
+        const unsigned k = order[i];
+        s_effectBuffs[i] = {s_effectSkills[k], 1, 100 + i, 0, 0, EFFECT_NOW_MS};
+    }
+    s_effectWorld = GmEffectWorldGet();
+    s_effectWorld.enumEffects = [](uint32_t agent, unsigned* cursor) -> const BuffTarget*
+    { return agent == effects::AGENT && *cursor < effects::ICONS ? &s_effectBuffs[(*cursor)++] : nullptr; };
+    s_effectWorld.enumUpkeeps = [](uint32_t, unsigned*) -> const BuffSource* { return nullptr; };
+    s_effectWorld.counter = [](uint32_t) { return 0u; };
+    s_effectWorld.morale = [](uint32_t) { return 100u; }; // even: no morale icon
+    s_effectWorld.controlled = [] { return effects::AGENT; };
+    s_effectWorld.helpGuideAddSkill = [](uint32_t) {};
+    s_effectWorld.prefFlag = [](unsigned) { return false; };
+    s_effectWorld.timeMs = [] { return EFFECT_NOW_MS; };
+    s_effectWorld.mission = [](GmEffectMission*) { return false; };
+    GmEffectWorldSetForTests(&s_effectWorld);
+    s_mission = MissionCliContextCreate();
+    PropSetSlot(PROP_SLOT_MISSION, s_mission);
+    const unsigned bar = FrameCreate(s_shot->ground.frame, 0, 77, GmEffectProc, 0, nullptr);
+    FrameSetRect(bar, {effects::BAR_X, effects::BAR_Y}, {effects::BAR_WIDTH, effects::BAR_HEIGHT});
+    const float side = effects::ICON;
+    FrameSendMsg(bar, GM_EFFECT_MSG_SET_ICON_SIZE, (uintptr_t)&side, 0);
+    FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -238,6 +319,7 @@ protected:
         CtlShutdown();
         GmSkSetWorld(nullptr);
         GmStatusWorldSetForTests(nullptr);
+        GmEffectWorldSetForTests(nullptr);
         FrameFontResetForTests();
         s_shot = nullptr;
     }
@@ -345,4 +427,26 @@ TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
         const uint32_t got = m_shot.ground.picture.At(px, py);
         EXPECT_TRUE(frwin::ColorNear(got, face)) << px << ", " << py << ": " << frwin::ColorHex(got);
     }
+}
+
+TEST_F(GmHudWindow, AnEffectBarShowsItsIconsSortedByKindInTheirTypedFrames)
+{
+    ASSERT_TRUE(IFindEffectSkills());
+    for (unsigned k = 0; k < effects::ICONS; ++k)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s_effectSkills[k]);
+        for (uint32_t file : {row->icon, row->iconLarge, row->iconRegional})
+            if (file)
+                m_archive.Put(file, uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
+    }
+    m_archive.Put(bar::FRAMES_ART, uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
+    Show(effects::WIDTH, effects::HEIGHT, IBuildEffectBar);
+    // The icons' pop-ins (0.3 s) end before the picture.
+    for (int i = 0; i < 40; ++i)
+        ScheduleAfter(16);
+    m_shot.ground.capture = true;
+    ScheduleAfter(16);
+    m_shot.ground.capture = false;
+    PngWrite(TestOutputFile("GmEffectBar.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmEffectBar.png", "VY_REMAKE_HUD_GOLDEN"));
 }
