@@ -52,7 +52,8 @@
 // The effect bar (Tests/Support/Ui/EffectBarScene.h), from the bar's layout and sort groups and the
 // skill image's published quad, frames cells by type: the icons as squares of the icon size from
 // the bar's lower-left corner in the order of their sort groups, each a skill image drawn as the
-// skill bar's slots are.
+// skill bar's slots are; over the timed one its timer's thin bar (0.85 of the image wide,
+// centred, 3 high, 2 above its bottom), the black ground and the tinted fill.
 //   MakeHudGoldens <output folder>
 #include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
@@ -250,7 +251,7 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
     return image;
 }
 
-RgbImage IEffectBar(GLuint iconProgram)
+RgbImage IEffectBar(GLuint program, GLuint iconProgram)
 {
     namespace s = effectbarscene;
     CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
@@ -263,10 +264,21 @@ RgbImage IEffectBar(GLuint iconProgram)
     for (unsigned k = 0; k < s::ICONS; ++k)
         images.push_back({s::BAR_X + k * (double)s::ICON, s::BAR_Y, s::ICON, k, s::FRAMES_CELL[k]});
     const std::vector<GLuint> icons = IDrawSkillImages(iconProgram, frames, s::WIDTH, s::HEIGHT, images);
+    // The timer's thin bar over its image: the black ground, then the fill of the whole width (the
+    // timer has just started) in the tint. As the graphics core's pictures are made, a pixel's
+    // centre lies on whole units: the quads lie half a pixel right of GL's.
+    const GLuint white = GoldenArgbTexture(1, 1, {0xFFFFFFFF}, GL_NEAREST);
+    const auto strip = [](uint32_t argb)
+    {
+        return GoldenQuad{s::TimerX0(s::TIMED) + 0.5, s::TIMER_Y0, s::TimerX1(s::TIMED) + 0.5, s::TIMER_Y1,
+                          0, 0, 1, 1, argb};
+    };
+    GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, {{white, strip(0xFF000000)}, {white, strip(s::TIMER_TINT)}});
     const RgbImage image = target.Read();
     for (GLuint t : icons)
         glDeleteTextures(1, &t);
     glDeleteTextures(1, &frames);
+    glDeleteTextures(1, &white);
     return image;
 }
 
@@ -327,7 +339,7 @@ int main(int argc, char** argv)
     return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) &&
                    GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram)) &&
                    GoldenWrite(folder + "/GmTargetFrame.png", ITargetFrame(gles)) &&
-                   GoldenWrite(folder + "/GmEffectBar.png", IEffectBar(iconProgram))
+                   GoldenWrite(folder + "/GmEffectBar.png", IEffectBar(program, iconProgram))
                ? 0
                : 1;
 }

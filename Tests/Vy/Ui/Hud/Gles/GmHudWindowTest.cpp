@@ -30,9 +30,10 @@
 // instead of 7 pass the comparison, so the button's corners are probed as well.
 //
 // The effect bar (Tests/Support/Ui/EffectBarScene.h): three skills' icons handed over out of order,
-// shown sorted by their types, each skill image with its typed frame, the game read through
-// GmEffectWorld with a still clock. Within 2 everywhere on Mesa; the images without their typed
-// frames change 4,488 pixels, type 8 sorted last 10,133.
+// shown sorted by their types, each skill image with its typed frame, the middle one with its
+// timer's thin bar in its type's tint, the game read through GmEffectWorld with a still clock.
+// Within 2 everywhere on Mesa; the images without their typed frames change 4,488 pixels, type 8
+// sorted last 10,133. The timer's bar is small beside the allowance: it is probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
@@ -261,8 +262,8 @@ bool IFindEffectSkills()
     return k == effects::ICONS && ConstSkillGetData(s_effectSkills[0])->type == 8;
 }
 
-// The agent's effects as the character client lists them, without timers: the last group's first,
-// then the middle one's, then type 8.
+// The agent's effects as the character client lists them: the last group's first, then the middle
+// one's (with the timer, started at the still clock's time), then type 8.
 constexpr uint32_t EFFECT_NOW_MS = 500000;
 BuffTarget s_effectBuffs[effects::ICONS];
 GmEffectWorld s_effectWorld;
@@ -274,7 +275,8 @@ void IBuildEffectBar()
     for (unsigned i = 0; i < effects::ICONS; ++i)
     {
         const unsigned k = order[i];
-        s_effectBuffs[i] = {s_effectSkills[k], 1, 100 + i, 0, 0, EFFECT_NOW_MS};
+        s_effectBuffs[i] = {s_effectSkills[k], 1, 100 + i, 0, k == effects::TIMED ? effects::TIMER_SECONDS : 0,
+                            EFFECT_NOW_MS};
     }
     s_effectWorld = GmEffectWorldGet();
     s_effectWorld.enumEffects = [](uint32_t agent, unsigned* cursor) -> const BuffTarget*
@@ -441,12 +443,21 @@ TEST_F(GmHudWindow, AnEffectBarShowsItsIconsSortedByKindInTheirTypedFrames)
     }
     m_archive.Put(bar::FRAMES_ART, uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
     Show(effects::WIDTH, effects::HEIGHT, IBuildEffectBar);
-    // The icons' pop-ins (0.3 s) end before the picture.
-    for (int i = 0; i < 40; ++i)
+    // The icons' pop-ins end and the timer's flash settles (a spring of half a second, within 1/1024
+    // after 2.6 s) before the picture: four seconds of frames.
+    for (int i = 0; i < 250; ++i)
         ScheduleAfter(16);
     m_shot.ground.capture = true;
     ScheduleAfter(16);
     m_shot.ground.capture = false;
     PngWrite(TestOutputFile("GmEffectBar.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmEffectBar.png", "VY_REMAKE_HUD_GOLDEN"));
+    // The timer's bar: its middle in the tint in the timed icon, no such strip in the others.
+    for (unsigned k = 0; k < effects::ICONS; ++k)
+    {
+        const float x = (effects::TimerX0(k) + effects::TimerX1(k)) / 2, y = effects::TIMER_Y0 + 1;
+        const uint32_t got = m_shot.ground.picture.At(x, y);
+        EXPECT_EQ(frwin::ColorNear(got, effects::TIMER_TINT & 0xFFFFFF), k == effects::TIMED)
+            << "icon " << k << ": " << frwin::ColorHex(got);
+    }
 }
