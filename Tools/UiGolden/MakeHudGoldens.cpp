@@ -65,6 +65,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,17 @@ std::vector<GLuint> IDrawSkillImages(GLuint iconProgram, GLuint frames, unsigned
     return icons;
 }
 
+// The target's picture; then the textures are deleted.
+RgbImage IReadAndDelete(CGoldenTarget& target, const std::vector<GLuint>& icons, std::initializer_list<GLuint> others)
+{
+    const RgbImage image = target.Read();
+    for (GLuint t : icons)
+        glDeleteTextures(1, &t);
+    for (GLuint t : others)
+        glDeleteTextures(1, &t);
+    return image;
+}
+
 RgbImage ISkillBar(GLuint program, GLuint iconProgram)
 {
     namespace s = skillbarscene;
@@ -243,12 +255,7 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
         images.push_back({s::BAR_X + k * (double)s::BAR_HEIGHT, s::BAR_Y, s::BAR_HEIGHT, k,
                           k == s::ELITE_SLOT ? 1u : 0u});
     const std::vector<GLuint> icons = IDrawSkillImages(iconProgram, frames, s::WIDTH, s::HEIGHT, images);
-    const RgbImage image = target.Read();
-    for (GLuint t : icons)
-        glDeleteTextures(1, &t);
-    glDeleteTextures(1, &background);
-    glDeleteTextures(1, &frames);
-    return image;
+    return IReadAndDelete(target, icons, {background, frames});
 }
 
 RgbImage IEffectBar(GLuint program, GLuint iconProgram)
@@ -274,12 +281,7 @@ RgbImage IEffectBar(GLuint program, GLuint iconProgram)
                           0, 0, 1, 1, argb};
     };
     GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, {{white, strip(0xFF000000)}, {white, strip(s::TIMER_TINT)}});
-    const RgbImage image = target.Read();
-    for (GLuint t : icons)
-        glDeleteTextures(1, &t);
-    glDeleteTextures(1, &frames);
-    glDeleteTextures(1, &white);
-    return image;
+    return IReadAndDelete(target, icons, {frames, white});
 }
 
 RgbImage ITargetFrame(CGlesContext& gles)
