@@ -151,7 +151,7 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             *w = IPut(store, UiMsgAccountFeature{in.Byte()});
             break;
         case UI_MSG_NPC_LINE:
-            *w = IPut(store, UiMsgNpcLine{in.Id(), store.Text(in), in.Byte(), 0, in.Byte() & 1u});
+            *w = IPut(store, UiMsgNpcLine{in.Id(), store.Text(in), store.Text(in), in.Byte() * 100u, in.Byte() & 1u});
             break;
         case UI_MSG_MONOLOGUE:
             *w = IPut(store, UiMsgMonologue{in.Id(), store.Text(in), in.Half(), in.Byte() & 1u});

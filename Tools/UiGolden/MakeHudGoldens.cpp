@@ -48,7 +48,14 @@
 //   16 x 16 border art's nine-grid over the client grown by 2;
 // - the name in white at the top-left of the status frame, 5 in from its left;
 // - the clear button's face 0, the top-left 16 x 16 of its art.
+//
+// The effect bar (Tests/Support/Ui/EffectBarScene.h), from the bar's layout and sort groups and the
+// skill image's published quad, frames cells by type: the icons as squares of the icon size from
+// the bar's lower-left corner in the order of their sort groups, each a skill image drawn as the
+// skill bar's slots are; over the timed one its timer's thin bar (0.85 of the image wide,
+// centred, 3 high, 2 above its bottom), the black ground and the tinted fill.
 //   MakeHudGoldens <output folder>
+#include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/TargetFrameScene.h"
@@ -58,6 +65,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -144,6 +152,75 @@ RgbImage IItemImage(GLuint program)
     return image;
 }
 
+// A skill image at (x0, y0) of side `side`: the icon of the skill bar scene's painter `icon`
+// inset by a sixteenth on every side and frames cell `frameCell` of the 256 x 256 frames atlas of
+// 56 x 56 cells, inset by half a texel, its top at the quad's top.
+struct ISkillImage
+{
+    double x0, y0, side;
+    unsigned icon, frameCell;
+};
+
+// Draws the skill images with the icon program over the frames atlas into a target of width x
+// height; returns the icon textures, which the caller deletes once the picture is read.
+std::vector<GLuint> IDrawSkillImages(GLuint iconProgram, GLuint frames, unsigned width, unsigned height,
+                                     const std::vector<ISkillImage>& images)
+{
+    namespace s = skillbarscene;
+    glUseProgram(iconProgram);
+    glUniform1i(glGetUniformLocation(iconProgram, "icon"), 0);
+    glUniform1i(glGetUniformLocation(iconProgram, "frames"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, frames);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint a = 0; a < 3; ++a)
+    {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, 2, GL_FLOAT, GL_FALSE, 24, (const void*)(uintptr_t)(a * 8));
+    }
+    std::vector<GLuint> icons;
+    for (const ISkillImage& image : images)
+    {
+        icons.push_back(GoldenArgbTexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(image.icon), GL_LINEAR));
+        glBindTexture(GL_TEXTURE_2D, icons.back());
+        const unsigned cell = image.frameCell;
+        const double fu0 = (56.0 * (cell % 4) + 0.5) / 256, fu1 = (56.0 * (cell % 4) + 55.5) / 256;
+        const double fvTop = (56.0 * (cell / 4) + 0.5) / 256, fvBottom = (56.0 * (cell / 4) + 55.5) / 256;
+        const double x0 = image.x0, y0 = image.y0, x1 = x0 + image.side, y1 = y0 + image.side;
+        const auto px = [width](double x) { return (float)(x / width * 2 - 1); };
+        const auto py = [height](double y) { return (float)(y / height * 2 - 1); };
+        const float v[6][6] = {
+            {px(x0), py(y0), 0.0625f, 0.9375f, (float)fu0, (float)fvBottom},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
+            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
+            {px(x1), py(y1), 0.9375f, 0.0625f, (float)fu1, (float)fvTop},
+        };
+        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    return icons;
+}
+
+// The target's picture; then the textures are deleted.
+RgbImage IReadAndDelete(CGoldenTarget& target, const std::vector<GLuint>& icons, std::initializer_list<GLuint> others)
+{
+    const RgbImage image = target.Read();
+    for (GLuint t : icons)
+        glDeleteTextures(1, &t);
+    for (GLuint t : others)
+        glDeleteTextures(1, &t);
+    return image;
+}
+
 RgbImage ISkillBar(GLuint program, GLuint iconProgram)
 {
     namespace s = skillbarscene;
@@ -171,58 +248,40 @@ RgbImage ISkillBar(GLuint program, GLuint iconProgram)
                                                vs[row + 1], us[col + 1], vs[row], 0xFFFFFFFF}});
     GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, quads);
 
-    // The slots: one row of eight cells of the bar's height from its left end; each skill image
-    // fills its slot with the icon inset by a sixteenth on every side and frame cell 0 (cell 1 for
-    // the elite skill) of the frames atlas, inset by half a texel, its top at the quad's top.
-    glUseProgram(iconProgram);
-    glUniform1i(glGetUniformLocation(iconProgram, "icon"), 0);
-    glUniform1i(glGetUniformLocation(iconProgram, "frames"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, frames);
-    glActiveTexture(GL_TEXTURE0);
-    GLuint array, buffer;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint a = 0; a < 3; ++a)
-    {
-        glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, 2, GL_FLOAT, GL_FALSE, 24, (const void*)(uintptr_t)(a * 8));
-    }
-    const double cell = s::BAR_HEIGHT;
-    std::vector<GLuint> icons;
+    // The slots: one row of eight cells of the bar's height from its left end, frame cell 0 (cell 1
+    // for the elite skill).
+    std::vector<ISkillImage> images;
     for (unsigned k = 0; k < 8; ++k)
+        images.push_back({s::BAR_X + k * (double)s::BAR_HEIGHT, s::BAR_Y, s::BAR_HEIGHT, k,
+                          k == s::ELITE_SLOT ? 1u : 0u});
+    const std::vector<GLuint> icons = IDrawSkillImages(iconProgram, frames, s::WIDTH, s::HEIGHT, images);
+    return IReadAndDelete(target, icons, {background, frames});
+}
+
+RgbImage IEffectBar(GLuint program, GLuint iconProgram)
+{
+    namespace s = effectbarscene;
+    CGoldenTarget target(s::WIDTH, s::HEIGHT, false);
+    GoldenClear(s::CLEAR);
+    const GLuint frames = GoldenArgbTexture(skillbarscene::FRAMES_SIDE, skillbarscene::FRAMES_SIDE,
+                                            skillbarscene::FramesTexels(), GL_LINEAR);
+    // The icons in the order of their sort groups, squares of the icon size from the bar's
+    // lower-left corner to the right; each skill image fills its icon.
+    std::vector<ISkillImage> images;
+    for (unsigned k = 0; k < s::ICONS; ++k)
+        images.push_back({s::BAR_X + k * (double)s::ICON, s::BAR_Y, s::ICON, k, s::FRAMES_CELL[k]});
+    const std::vector<GLuint> icons = IDrawSkillImages(iconProgram, frames, s::WIDTH, s::HEIGHT, images);
+    // The timer's thin bar over its image: the black ground, then the fill of the whole width (the
+    // timer has just started) in the tint. As the graphics core's pictures are made, a pixel's
+    // centre lies on whole units: the quads lie half a pixel right of GL's.
+    const GLuint white = GoldenArgbTexture(1, 1, {0xFFFFFFFF}, GL_NEAREST);
+    const auto strip = [](uint32_t argb)
     {
-        icons.push_back(GoldenArgbTexture(s::ICON_SIDE, s::ICON_SIDE, s::IconTexels(k), GL_LINEAR));
-        glBindTexture(GL_TEXTURE_2D, icons.back());
-        const unsigned frameCell = k == s::ELITE_SLOT ? 1 : 0;
-        const double fu0 = (56.0 * (frameCell % 4) + 0.5) / 256,
-                     fu1 = (56.0 * (frameCell % 4) + 55.5) / 256;
-        const double fvTop = (56.0 * (frameCell / 4) + 0.5) / 256,
-                     fvBottom = (56.0 * (frameCell / 4) + 55.5) / 256;
-        const double x0 = s::BAR_X + k * cell, y0 = s::BAR_Y, x1 = x0 + cell, y1 = y0 + cell;
-        const auto px = [](double x) { return (float)(x / s::WIDTH * 2 - 1); };
-        const auto py = [](double y) { return (float)(y / s::HEIGHT * 2 - 1); };
-        const float v[6][6] = {
-            {px(x0), py(y0), 0.0625f, 0.9375f, (float)fu0, (float)fvBottom},
-            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
-            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
-            {px(x1), py(y0), 0.9375f, 0.9375f, (float)fu1, (float)fvBottom},
-            {px(x0), py(y1), 0.0625f, 0.0625f, (float)fu0, (float)fvTop},
-            {px(x1), py(y1), 0.9375f, 0.0625f, (float)fu1, (float)fvTop},
-        };
-        glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    }
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    const RgbImage image = target.Read();
-    for (GLuint t : icons)
-        glDeleteTextures(1, &t);
-    glDeleteTextures(1, &background);
-    glDeleteTextures(1, &frames);
-    return image;
+        return GoldenQuad{s::TimerX0(s::TIMED) + 0.5, s::TIMER_Y0, s::TimerX1(s::TIMED) + 0.5, s::TIMER_Y1,
+                          0, 0, 1, 1, argb};
+    };
+    GoldenDrawQuads(program, s::WIDTH, s::HEIGHT, {{white, strip(0xFF000000)}, {white, strip(s::TIMER_TINT)}});
+    return IReadAndDelete(target, icons, {frames, white});
 }
 
 RgbImage ITargetFrame(CGlesContext& gles)
@@ -281,7 +340,8 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     return GoldenWrite(folder + "/GmItemImage.png", IItemImage(program)) &&
                    GoldenWrite(folder + "/GmSkillBar.png", ISkillBar(program, iconProgram)) &&
-                   GoldenWrite(folder + "/GmTargetFrame.png", ITargetFrame(gles))
+                   GoldenWrite(folder + "/GmTargetFrame.png", ITargetFrame(gles)) &&
+                   GoldenWrite(folder + "/GmEffectBar.png", IEffectBar(program, iconProgram))
                ? 0
                : 1;
 }

@@ -79,10 +79,10 @@ struct IProgressArt
 
 IProgressArt s_progressArt;
 
-IFillSource IArtSource(HGrTexture texture, const Vec2& art, float capLeft, float capRight)
+IFillSource IArtSource(HGrTexture texture, const Vec2& art, float capLeft, float capRight,
+                       uint32_t layerFlags = PROGRESS_LAYER_FLAGS)
 {
     const int32_t op = UI_ART_OP;
-    const uint32_t layerFlags = PROGRESS_LAYER_FLAGS;
     IFillSource source;
     source.material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr,
                                        PROGRESS_MATERIAL_FLAGS, 0);
@@ -114,7 +114,7 @@ IFillSource IFileSource(uint32_t artId, const Vec2& art, float capLeft, float ca
 }
 
 // A 16 x 16 texture of one colour.
-IFillSource IPlainSource(uint32_t argb, float capLeft, float capRight)
+IFillSource IPlainSource(uint32_t argb, float capLeft, float capRight, uint32_t layerFlags = PROGRESS_LAYER_FLAGS)
 {
     void** image = GrImageAlloc(GR_FORMAT_ARGB8888, {16, 16}, 1, nullptr);
     uint32_t* texels = (uint32_t*)image[0];
@@ -123,7 +123,7 @@ IFillSource IPlainSource(uint32_t argb, float capLeft, float capRight)
     const HGrTexture texture =
         GrTextureCreate(image, GR_FORMAT_ARGB8888, {16, 16}, 1, PROGRESS_TEXTURE_FLAGS);
     GrImageFree(image);
-    const IFillSource source = IArtSource(texture, {16, 16}, capLeft, capRight);
+    const IFillSource source = IArtSource(texture, {16, 16}, capLeft, capRight, layerFlags);
     HandleClose(texture);
     return source;
 }
@@ -159,7 +159,9 @@ void IArtAcquire()
     a.fillBase = IPlainSource(0xFFFFFFFF, 6, 5);
     a.fillMarker = IPlainSource(0x80FFFFFF, 6, 5);
     ASSERT_TEXT(!a.white, "!sm_whiteRectangleModel");
-    a.white = UiSolidMaterial(0xFFFFFFFF);
+    // The flash bar colours its rectangles by their models' colour (ground and fill): the white's
+    // colour and alpha are both taken times it (a plain solid material would draw them white).
+    a.white = IPlainSource(0xFFFFFFFF, 0, 0, PROGRESS_LAYER_FLAGS | GR_TEXFLAG_ARG_COLOR_CONSTANT).material;
     ASSERT_TEXT(!a.rateArrows, "!sm_rateArrowImageList");
     a.rateArrows = UiImageListCreate(ART_RATE_ARROWS, 0, UI_ART_OP, 18, {10, 16}, {32, 16}, 3);
 }

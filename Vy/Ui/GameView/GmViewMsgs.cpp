@@ -42,6 +42,7 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/GmAgentDialogue.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
@@ -858,10 +859,12 @@ void OnNpcLine(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     // A HUD without the dialogue queue (the observer's) shows the line over the speaker.
     if (const unsigned queue = IMsgSwitchedOff(code) ? 0 : FrameGetChild(view, code))
     {
-        IMsgEnqueue(queue, msg.queue ? 0 : QUEUE_ITEM_STYLES_SECOND, GM_HUD_PART_DIALOGUE_ITEM, w);
+        // The item is made while it is enqueued: the record lives long enough.
+        const GmAgentDialogueCreate dialogue = {(uint32_t)msg.agent, msg.name, msg.text, (uint32_t)msg.durationMs};
+        IMsgEnqueue(queue, msg.queue ? 0 : QUEUE_ITEM_STYLES_SECOND, GM_HUD_PART_DIALOGUE_ITEM, (uintptr_t)&dialogue);
         return;
     }
-    const UiMsgSpeech speech = {11, msg.text, msg.kind, msg.agent, 0};
+    const UiMsgSpeech speech = {11, msg.text, (uintptr_t)msg.name, msg.agent, 0};
     FrameBroadcastMsg(UI_MSG_SPEECH, (uintptr_t)&speech, 0);
 }
 

@@ -115,13 +115,16 @@ struct UiMsgMonologue
     uintptr_t flag;
 };
 
-// An NPC's line: into the dialogue queue (second queue when `queue` is non-zero), or a bubble.
+// An agent's line said aloud, as the character client broadcasts it: into the first dialogue
+// queue when `queue` is non-zero, else the second, or a bubble over the speaker. The dialogue
+// item reads the same words as its create record (GmAgentDialogueCreate: agent, title, text,
+// duration).
 struct UiMsgNpcLine
 {
     uintptr_t agent;
-    const uint16_t* text;
-    uintptr_t kind;
-    uintptr_t unused;
+    const uint16_t* name; // coded
+    const uint16_t* text; // coded
+    uintptr_t durationMs; // 0: from the text
     uintptr_t queue;
 };
 

@@ -16,6 +16,7 @@
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/GmAgentDialogue.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/HudHint.h"
@@ -991,13 +992,38 @@ TEST_F(GmViewMsgsTest, TheErrorLineIsReplacedNotStacked)
     EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR), first);
 }
 
-// An NPC's line goes to its dialogue queue, or, with the queue switched off, over the speaker.
+// What the dialogue item and the bubble over the speaker were made with.
+GmAgentDialogueCreate s_dialogueMade;
+UiMsgMonologue s_bubbleMade;
+uintptr_t IDialogueItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        s_dialogueMade = **(const GmAgentDialogueCreate* const*)wparam;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+uintptr_t IBubbleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        s_bubbleMade = **(const UiMsgMonologue* const*)wparam;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// An NPC's line goes to its dialogue queue, or, with the queue switched off, over the speaker:
+// the panel's title is the speaker's name and its text the line; the bubble says the line.
 TEST_F(GmViewMsgsTest, NpcLinesGoToTheirQueueOrOverTheSpeaker)
 {
+    GmHudPartSetProc(GM_HUD_PART_DIALOGUE_ITEM, IDialogueItemProc);
+    GmHudPartSetProc(GM_HUD_PART_MONOLOGUE, IBubbleProc);
     CreateView();
-    const UiMsgNpcLine first = {9, nullptr, 1, 0, 1}, second = {9, nullptr, 1, 0, 0};
+    const uint16_t name[] = {0x108, 1, 0}, line[] = {0x109, 1, 0};
+    const UiMsgNpcLine first = {9, name, line, 0, 1}, second = {9, name, line, 2500, 0};
     Send(UI_MSG_NPC_LINE, &first);
+    EXPECT_EQ(s_dialogueMade.agent, 9u);
+    EXPECT_EQ(s_dialogueMade.codedTitle, name);
+    EXPECT_EQ(s_dialogueMade.codedText, line);
+    EXPECT_EQ(s_dialogueMade.durationMs, 0u);
     Send(UI_MSG_NPC_LINE, &second);
+    EXPECT_EQ(s_dialogueMade.durationMs, 2500u);
     EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE1), 1u);
     EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE2), 1u);
     // The bubble travels as a broadcast the view hears itself.
@@ -1005,6 +1031,8 @@ TEST_F(GmViewMsgsTest, NpcLinesGoToTheirQueueOrOverTheSpeaker)
     Send(UI_MSG_NPC_LINE, &first);
     EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE1), 1u);
     EXPECT_EQ(Count(0x02000009), 1u);
+    EXPECT_EQ(s_bubbleMade.agent, 9u);
+    EXPECT_EQ(s_bubbleMade.text, line) << "the bubble says the line, not the speaker's name";
     SendWord(UI_MSG_MONOLOGUE_END, 9);
     EXPECT_EQ(Count(0x02000009), 0u);
 }
@@ -1017,7 +1045,7 @@ TEST_F(GmViewMsgsTest, AnObserversViewTakesNpcLinesOverTheSpeakerAndNoHints)
     CreateView();
     ASSERT_EQ(FrameGetChild(m_view, GM_HUD_CHILD_NPC_DIALOGUE1), 0u);
     ASSERT_EQ(FrameGetChild(m_view, GM_HUD_CHILD_HINT), 0u);
-    const UiMsgNpcLine line = {9, nullptr, 1, 0, 1};
+    const UiMsgNpcLine line = {9, nullptr, nullptr, 0, 1};
     Send(UI_MSG_NPC_LINE, &line);
     EXPECT_EQ(Count(0x02000009), 1u);
     EXPECT_EQ(Send(UI_MSG_HINT, &s_hint), 1u);

@@ -35,14 +35,22 @@
 // layers at that phase, tinted. Within 2 everywhere on Mesa; a phase rate of 0.11 instead of 0.1
 // changes 48,000 pixels, the layers' scales swapped 173,184, red and blue of the tint swapped
 // 196,608, the backdrop's eye at 230 instead of 220.22 104,250.
+//
+// The effect bar (Tests/Support/Ui/EffectBarScene.h): three skills' icons handed over out of order,
+// shown sorted by their types, each skill image with its typed frame, the middle one with its
+// timer's thin bar in its type's tint, the game read through GmEffectWorld with a still clock.
+// Within 2 everywhere on Mesa; the images without their typed frames change 4,488 pixels, type 8
+// sorted last 10,133. The timer's bar is small beside the allowance: it is probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 
 #include "Vy/AgentView/AvCharData.h"
+#include "Vy/Char/CharCli.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
@@ -64,6 +72,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
 #include "Tests/Support/Ui/DollRingScene.h"
+#include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/TargetFrameScene.h"
@@ -79,6 +88,7 @@ namespace item = itemimagescene;
 namespace bar = skillbarscene;
 namespace target = targetframescene;
 namespace ring = dollringscene;
+namespace effects = effectbarscene;
 
 struct IHudShot
 {
@@ -144,7 +154,7 @@ bool IFindBarSkills()
 // keys holding the skills, none of them waiting, recharging or in use.
 GmSkBarWorld s_barWorld;
 
-void* s_mission; // the skill bar's mission client context
+void* s_mission; // the skill bar's and the effect bar's mission client context
 
 void IBuildSkillBar()
 {
@@ -252,6 +262,79 @@ void IBuildDollRing()
     FrameSendMsg(doll, GM_DOLL_CTL_TINT, (uintptr_t)tint, 0);
 }
 
+// The effect bar's skills by the scene's index: rows whose skill images show their icons alone
+// (as the skill bar's: no combo, weapon or attribute mark, no adrenaline; types 4, 6 and 25 always
+// show the link they provide), not elite and not the mission status: one of type 8, then two of
+// other types of two sort groups, the lower first (the bar's groups by type: 8 -> 4, 22 -> 6,
+// 5 -> 7, 10 -> 8, 3 -> 9, 19 -> 10, 12 -> 11, any other -> 13).
+uint32_t s_effectSkills[effects::ICONS];
+
+unsigned ITypeGroup(uint32_t type)
+{
+    static const uint32_t groups[][2] = {{8, 4}, {22, 6}, {5, 7}, {10, 8}, {3, 9}, {19, 10}, {12, 11}};
+    for (const auto& g : groups)
+        if (g[0] == type)
+            return g[1];
+    return 13;
+}
+
+bool IFindEffectSkills()
+{
+    uint32_t byGroup[14] = {};
+    for (uint32_t s = 1; s < SKILLS; ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!row || !row->icon || (row->flags & 0x4) || s == GM_EFFECT_MISSION_SKILL || !row->type ||
+            row->type > 29 || row->type == 4 || row->type == 6 || row->type == 25 || row->adrenaline ||
+            (row->weaponType & 0xFF) || (row->requirement & 0x1F) || (row->comboLink >= 1 && row->comboLink <= 3))
+            continue;
+        if (!byGroup[ITypeGroup(row->type)])
+            byGroup[ITypeGroup(row->type)] = s;
+    }
+    unsigned k = 0;
+    for (uint32_t skill : byGroup)
+        if (skill && k < effects::ICONS)
+            s_effectSkills[k++] = skill;
+    return k == effects::ICONS && ConstSkillGetData(s_effectSkills[0])->type == 8;
+}
+
+// The agent's effects as the character client lists them: the last group's first, then the middle
+// one's (with the timer, started at the still clock's time), then type 8.
+constexpr uint32_t EFFECT_NOW_MS = 500000;
+BuffTarget s_effectBuffs[effects::ICONS];
+GmEffectWorld s_effectWorld;
+
+void IBuildEffectBar()
+{
+    IMakeGround(effects::CLEAR);
+    const unsigned order[effects::ICONS] = {effects::LAST, effects::MIDDLE, effects::TYPE_8};
+    for (unsigned i = 0; i < effects::ICONS; ++i)
+    {
+        const unsigned k = order[i];
+        s_effectBuffs[i] = {s_effectSkills[k], 1, 100 + i, 0, k == effects::TIMED ? effects::TIMER_SECONDS : 0,
+                            EFFECT_NOW_MS};
+    }
+    s_effectWorld = GmEffectWorldGet();
+    s_effectWorld.enumEffects = [](uint32_t agent, unsigned* cursor) -> const BuffTarget*
+    { return agent == effects::AGENT && *cursor < effects::ICONS ? &s_effectBuffs[(*cursor)++] : nullptr; };
+    s_effectWorld.enumUpkeeps = [](uint32_t, unsigned*) -> const BuffSource* { return nullptr; };
+    s_effectWorld.counter = [](uint32_t) { return 0u; };
+    s_effectWorld.morale = [](uint32_t) { return 100u; }; // even: no morale icon
+    s_effectWorld.controlled = [] { return effects::AGENT; };
+    s_effectWorld.helpGuideAddSkill = [](uint32_t) {};
+    s_effectWorld.prefFlag = [](unsigned) { return false; };
+    s_effectWorld.timeMs = [] { return EFFECT_NOW_MS; };
+    s_effectWorld.mission = [](GmEffectMission*) { return false; };
+    GmEffectWorldSetForTests(&s_effectWorld);
+    s_mission = MissionCliContextCreate();
+    PropSetSlot(PROP_SLOT_MISSION, s_mission);
+    const unsigned bar = FrameCreate(s_shot->ground.frame, 0, 77, GmEffectProc, 0, nullptr);
+    FrameSetRect(bar, {effects::BAR_X, effects::BAR_Y}, {effects::BAR_WIDTH, effects::BAR_HEIGHT});
+    const float side = effects::ICON;
+    FrameSendMsg(bar, GM_EFFECT_MSG_SET_ICON_SIZE, (uintptr_t)&side, 0);
+    FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -274,6 +357,7 @@ protected:
         CtlShutdown();
         GmSkSetWorld(nullptr);
         GmStatusWorldSetForTests(nullptr);
+        GmEffectWorldSetForTests(nullptr);
         FrameFontResetForTests();
         s_shot = nullptr;
     }
@@ -392,4 +476,35 @@ TEST_F(GmHudWindow, ADollShowsItsTintedRingWithBothLayersAtTheClocksPhase)
     PngWrite(TestOutputFile("GmDollRing.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(
         m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmDollRing.png", "VY_REMAKE_HUD_GOLDEN"));
+}
+
+TEST_F(GmHudWindow, AnEffectBarShowsItsIconsSortedByKindInTheirTypedFrames)
+{
+    ASSERT_TRUE(IFindEffectSkills());
+    for (unsigned k = 0; k < effects::ICONS; ++k)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s_effectSkills[k]);
+        for (uint32_t file : {row->icon, row->iconLarge, row->iconRegional})
+            if (file)
+                m_archive.Put(file, uicontent::Tga32(bar::ICON_SIDE, bar::ICON_SIDE, bar::IconTexels(k)));
+    }
+    m_archive.Put(bar::FRAMES_ART, uicontent::Tga32(bar::FRAMES_SIDE, bar::FRAMES_SIDE, bar::FramesTexels()));
+    Show(effects::WIDTH, effects::HEIGHT, IBuildEffectBar);
+    // The icons' pop-ins end and the timer's flash settles (a spring of half a second, within 1/1024
+    // after 2.6 s) before the picture: four seconds of frames.
+    for (int i = 0; i < 250; ++i)
+        ScheduleAfter(16);
+    m_shot.ground.capture = true;
+    ScheduleAfter(16);
+    m_shot.ground.capture = false;
+    PngWrite(TestOutputFile("GmEffectBar.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmEffectBar.png", "VY_REMAKE_HUD_GOLDEN"));
+    // The timer's bar: its middle in the tint in the timed icon, no such strip in the others.
+    for (unsigned k = 0; k < effects::ICONS; ++k)
+    {
+        const float x = (effects::TimerX0(k) + effects::TimerX1(k)) / 2, y = effects::TIMER_Y0 + 1;
+        const uint32_t got = m_shot.ground.picture.At(x, y);
+        EXPECT_EQ(frwin::ColorNear(got, effects::TIMER_TINT & 0xFFFFFF), k == effects::TIMED)
+            << "icon " << k << ": " << frwin::ColorHex(got);
+    }
 }
