@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -185,11 +186,11 @@ bool ILeadsFollowers()
     return PartyCliIsLeader() && (PartyCliGetHenchmanCount(party) || PartyCliGetHeroCount(party));
 }
 
-constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
+const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
-                                      ILeadsFollowers};
+                                      ILeadsFollowers, &CompassMapGameSource()};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -316,6 +317,68 @@ private:
     std::vector<uint16_t> m_indices;
 };
 
+// The map under the disc: a disc model over the map's texels, solid black until the first
+// texture; the texture is remade when the window moves, its coordinates turned and shifted with
+// the centre every frame.
+class CMapDisc
+{
+public:
+    explicit CMapDisc(const CompassMapSource& source) : m_map(source)
+    {
+        const uint32_t black = 0xFF000000;
+        HGrMaterial material = GrMaterialCreateSolidColorEx(&black, 0, 0);
+        const Vec3 centre = {0, 0, 0};
+        m_model = GrBuildDiscModel(&centre, COMPASS_DISC_RADIUS, 16, 0, material);
+        HandleCloseSafe(material);
+        if (m_model)
+            GrModelSetLayer(m_model, 6);
+    }
+    ~CMapDisc() { HandleCloseSafe(m_model); }
+    CMapDisc(const CMapDisc&) = delete;
+    CMapDisc& operator=(const CMapDisc&) = delete;
+
+    void Update(Vec2 centre, Vec2 rotation)
+    {
+        if (!m_model)
+            return;
+        if (m_map.Scroll(centre))
+        {
+            void* level = (void*)m_map.Bits().data();
+            HGrTexture texture = GrTextureCreate(&level, GR_FORMAT_DXT1, {COMPASS_MAP_SIZE, COMPASS_MAP_SIZE}, 1,
+                                                 GR_TEXTURE_FULL_DETAIL);
+            const int32_t op = GR_TEXOP_LOAD;
+            const uint32_t texFlags = 0xE00; // transformed coordinates
+            HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0, 0);
+            if (material)
+                GrModelSetMaterial(m_model, 0, material);
+            HandleCloseSafe(material);
+            HandleCloseSafe(texture);
+        }
+        float rows[3][4];
+        const float scale = CompassMapTextureAxes(centre, rotation, m_map.MapWorld(), rows);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, rows[0], rows[1], rows[2]);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, scale);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    // At the square's centre, as wide as its shorter side.
+    HGrModel Placed(const Rect& square) const
+    {
+        const float side = std::fmin(square.x1 - square.x0, square.y1 - square.y0);
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {(square.x0 + square.x1) / 2, (square.y0 + square.y1) / 2, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    CCompassMap m_map;
+    HGrModel m_model;
+};
+
 uint32_t IWithAlpha(uint32_t argb, float alpha)
 {
     const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
@@ -329,6 +392,8 @@ struct Compass
     explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
     {
         buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+        if (s_world->map)
+            map = std::make_unique<CMapDisc>(*s_world->map);
     }
     ~Compass() { HandleCloseSafe(buttonArt); }
     Compass(const Compass&) = delete;
@@ -341,6 +406,7 @@ struct Compass
     CCompassCanvas canvas;
     CompassCommand command;
     CMesh mesh;
+    std::unique_ptr<CMapDisc> map; // none: the disc is drawn dark
     float questAngle = 0;
     CompassSnapshot snapshot = {};
     uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
@@ -387,6 +453,8 @@ void Compass::Update(float seconds)
         viewDir = {dir.x / len, dir.y / len};
     }
     const CompassView view = View();
+    if (map)
+        map->Update(centre, view.rotation);
     if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
         FrameClearContent(frameId);
     Build(view, seconds);
@@ -408,8 +476,10 @@ void Compass::Build(const CompassView& view, float seconds)
         return;
     }
 
-    // The face: the dark disc, its rim and the rose's ticks (north marked).
-    mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
+    // The face: the dark disc (the map's when there is one), its rim and the rose's ticks (north
+    // marked).
+    if (!map)
+        mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
     mesh.Ring(mid, COMPASS_DISC_RADIUS * side + side * 0.03f, side * 0.03f, RIM_COLOUR, 48);
     for (unsigned k = 0; k < 16; ++k)
     {
@@ -931,6 +1001,9 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);
+                if (compass->map)
+                    if (const HGrModel disc = compass->map->Placed(compass->Square()))
+                        UiAddModels(hdr.frameId, 1, &disc, MESH_LAYER);
                 const HGrModel model = compass->mesh.Model();
                 if (model)
                     UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);
