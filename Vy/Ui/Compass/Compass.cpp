@@ -43,6 +43,7 @@ constexpr float PI = 3.14159265358979f;
 constexpr unsigned MESH_LAYER = 4;
 constexpr unsigned TEXT_LAYER = 6;
 constexpr uint32_t DISC_COLOUR = 0xD0101418;
+constexpr uint32_t INTERFACE_MATERIAL_FLAGS = 0x20003E0; // drawn over the world as every frame's art
 constexpr uint32_t RIM_COLOUR = 0xFFB09060;
 constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
 constexpr uint32_t MARKER_COLOUR = 0xFF60D0F0;
@@ -222,7 +223,7 @@ public:
         const int32_t op = GR_TEXOP_BLEND;
         // The texture's white times each vertex's colour and alpha.
         const uint32_t texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE | GR_TEXFLAG_ARG_ALPHA_DIFFUSE;
-        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0x20003E0, 0);
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, INTERFACE_MATERIAL_FLAGS, 0);
         const HGrGeoset geometry(m_dynaset.rec);
         m_model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
         HandleCloseSafe(material);
@@ -326,7 +327,7 @@ public:
     explicit CMapDisc(const CompassMapSource& source) : m_map(source)
     {
         const uint32_t black = 0xFF000000;
-        HGrMaterial material = GrMaterialCreateSolidColorEx(&black, 0, 0);
+        HGrMaterial material = GrMaterialCreateSolidColorEx(&black, INTERFACE_MATERIAL_FLAGS, 0);
         const Vec3 centre = {0, 0, 0};
         m_model = GrBuildDiscModel(&centre, COMPASS_DISC_RADIUS, 16, 0, material);
         HandleCloseSafe(material);
@@ -348,7 +349,8 @@ public:
                                                  GR_TEXTURE_FULL_DETAIL);
             const int32_t op = GR_TEXOP_LOAD;
             const uint32_t texFlags = 0xE00; // transformed coordinates
-            HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0, 0);
+            HGrMaterial material =
+                GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, INTERFACE_MATERIAL_FLAGS, 0);
             if (material)
                 GrModelSetMaterial(m_model, 0, material);
             HandleCloseSafe(material);
