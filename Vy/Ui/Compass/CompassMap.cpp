@@ -295,11 +295,9 @@ void CCompassMap::Fill(const CompassTexelRect& rect)
         if (!m_ownLoaded)
             m_own = {};
     }
-    CompassTexelRect area = m_source.worldMapRect();
-    // The world map's blocks start on whole blocks: an origin between them is taken at the block
-    // it lies in.
-    area.x0 &= ~3;
-    area.y0 &= ~3;
+    // An area whose origin lies inside a block takes each target block from the block its first
+    // texel falls in (the target's texels are whole blocks).
+    const CompassTexelRect area = m_source.worldMapRect();
     const bool onWorldMap = area.x0 < area.x1 && area.y0 < area.y1;
     CompassMapFill(m_bits.data(), rect, [&](int32_t x, int32_t y, uint32_t out[2]) {
         const uint32_t* block = nullptr;

@@ -243,6 +243,19 @@ TEST(CompassMapSources, ChunksFillTheWindowAndTheFallbackLiesBeyondTheMap)
     EXPECT_EQ(IChunkLoads(3, 0), 1u);
 }
 
+TEST(CompassMapSources, AnAreaStartingInsideABlockTakesTheBlocksItsTexelsFallIn)
+{
+    // The vale's area on the world map starts at texel 225 (not a block edge); across a chunk edge.
+    for (const CompassTexelRect area : {CompassTexelRect{225, 724, 1013, 1662}, CompassTexelRect{510, 303, 1500, 1300}})
+    {
+        s_map = {};
+        s_map.area = area;
+        CCompassMap map(s_mapSource);
+        map.Scroll(IAtTexel(100, 212));
+        IExpectWindow(map, CompassMapNeeded(IAtTexel(100, 212), s_map.map));
+    }
+}
+
 TEST(CompassMapSources, AChunkThatDoesNotLoadShowsTheFallbackWithoutReloading)
 {
     s_map = {};
