@@ -2,6 +2,7 @@
 // one mesh of coloured triangles over a white texture, rebuilt every frame.
 #include "Vy/Ui/Compass/Compass.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
@@ -58,6 +59,7 @@ constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
+constexpr unsigned ROSE_LAYER = 5;
 constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
 // The squared distance, in sides of the square, within which a marker is under a point.
 constexpr double COMPASS_MARKER_HIT = 0.002197265625;
@@ -381,6 +383,73 @@ private:
     HGrModel m_model;
 };
 
+// The compass's face: one square model with three layers, the rose (texture transform 0) turning
+// with the compass, the glass and the shading over it (transform 1) fixed, north up.
+class CRose
+{
+public:
+    CRose()
+    {
+        HGrTexture textures[3];
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            char16_t name[8];
+            FileMakeArchivePath(ROSE_FILES[i], name);
+            textures[i] = GrTextureCreateFromFile(name, GR_TEXTURE_FULL_DETAIL);
+        }
+        const int32_t ops[3] = {GR_TEXOP_BLEND, GR_TEXOP_BLEND, GR_TEXOP_MODULATE_2X};
+        const uint32_t flags[3] = {0x980, 0x980, 0x100980}; // clamped, transformed coordinates
+        const int32_t transforms[3] = {0, 1, 1};
+        HGrMaterial material =
+            GrMaterialCreate(3, textures, ops, flags, nullptr, transforms, INTERFACE_MATERIAL_FLAGS, 15);
+        for (HGrTexture& t : textures)
+            HandleCloseSafe(t);
+        const Rect unit = {0, 0, 1, 1};
+        m_model = GrBuildRectModel(&unit, 0, 0, material); // coordinates -1 to 1 over the square
+        HandleCloseSafe(material);
+        if (!m_model)
+            return;
+        GrModelSetLayer(m_model, 6);
+        ISetAxes({0, 1});
+        GrModelSetTextureTransform(m_model, 1);
+    }
+    ~CRose() { HandleCloseSafe(m_model); }
+    CRose(const CRose&) = delete;
+    CRose& operator=(const CRose&) = delete;
+
+    void Turn(Vec2 rotation)
+    {
+        if (!m_model)
+            return;
+        ISetAxes(rotation);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    HGrModel Placed(const Rect& square) const
+    {
+        const float side = square.x1 - square.x0;
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {square.x0, square.y0, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    // The square's -1 to 1 onto the texture's 0 to 1, turned as the map is.
+    static void ISetAxes(Vec2 rotation)
+    {
+        const float x[4] = {rotation.y, rotation.x, 0, 0.5f}, y[4] = {rotation.x, -rotation.y, 0, 0.5f},
+                    z[4] = {0, 0, 1, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, x, y, z);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+    }
+    static constexpr uint32_t ROSE_FILES[3] = {143016, 143015, 143017}; // rose, glass, shading
+    HGrModel m_model;
+};
+
 uint32_t IWithAlpha(uint32_t argb, float alpha)
 {
     const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
@@ -395,7 +464,10 @@ struct Compass
     {
         buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
         if (s_world->map)
+        {
             map = std::make_unique<CMapDisc>(*s_world->map);
+            rose = std::make_unique<CRose>();
+        }
     }
     ~Compass() { HandleCloseSafe(buttonArt); }
     Compass(const Compass&) = delete;
@@ -409,6 +481,7 @@ struct Compass
     CompassCommand command;
     CMesh mesh;
     std::unique_ptr<CMapDisc> map; // none: the disc is drawn dark
+    std::unique_ptr<CRose> rose;   // with the map
     float questAngle = 0;
     CompassSnapshot snapshot = {};
     uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
@@ -457,6 +530,8 @@ void Compass::Update(float seconds)
     const CompassView view = View();
     if (map)
         map->Update(centre, view.rotation);
+    if (rose)
+        rose->Turn(view.rotation);
     if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
         FrameClearContent(frameId);
     Build(view, seconds);
@@ -1000,6 +1075,9 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             compass->buttons = compass->buttons || ICommandButtons();
             if (compass->buttons)
                 IButtonsDraw(*compass, paint.layers);
+            if (compass->rose && (paint.layers & (1u << ROSE_LAYER)))
+                if (const HGrModel face = compass->rose->Placed(compass->Square()))
+                    UiAddModels(hdr.frameId, 1, &face, ROSE_LAYER);
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);

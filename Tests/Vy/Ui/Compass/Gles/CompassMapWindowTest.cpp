@@ -1,7 +1,8 @@
-// The compass's map disc as the player sees it: under the private X server, through the graphics
+// The compass's map disc and its turning rose as the player sees them: under the private X server, through the graphics
 // core and the OpenGL ES 3 back end. The map is four quarters of solid colour (its chunks), so
 // that a probe half way to the rim on each diagonal shows which quarter of the world lies there:
-// north up under the lock, and turned with the view without it.
+// north up under the lock, and turned with the view without it; the rose's red north point
+// turns with it.
 // The pictures go to TestOutput (CompassMap-locked.png, CompassMap-east.png).
 // Probes sit well inside the quarters, so the DXT1 colours are compared within 8 a channel.
 #include "Tests/Support/Ui/UiWindowFixture.h"
@@ -126,10 +127,11 @@ protected:
         });
     }
 
-    // Probes on the diagonals, half way to the rim (about 2000 world units from the middle); each
-    // expected colour is the quarter of the world that lies there.
+    // Probes on the diagonals, 70 % of the way to the rim (clear of the rose's star and the glass's
+    // light band); each expected colour is the quarter of the world that lies there. The rose's red
+    // north point lies toward `north`.
     void Check(bool locked, Vec2 view, uint32_t upRight, uint32_t downRight, uint32_t downLeft, uint32_t upLeft,
-               const char* name)
+               Vec2 north, const char* name)
     {
         if (!m_started)
             GTEST_SKIP() << "no X server";
@@ -139,10 +141,16 @@ protected:
         const std::string file = TestOutputFile(std::string("CompassMap-") + name + ".png");
         PngWrite(file, m_ground.picture.Rgb());
         const float d = std::sqrt(0.5f);
-        ExpectColour(At({d, d}, 0.5f), upRight, "up-right");
-        ExpectColour(At({d, -d}, 0.5f), downRight, "down-right");
-        ExpectColour(At({-d, -d}, 0.5f), downLeft, "down-left");
-        ExpectColour(At({-d, d}, 0.5f), upLeft, "up-left");
+        ExpectColour(At({d, d}, 0.7f), upRight, "up-right");
+        ExpectColour(At({d, -d}, 0.7f), downRight, "down-right");
+        ExpectColour(At({-d, -d}, 0.7f), downLeft, "down-left");
+        ExpectColour(At({-d, d}, 0.7f), upLeft, "up-left");
+        // The star's points are narrow and the pale ones translucent: the north one is red, the
+        // south one pale (every channel above 150), whatever the map under them.
+        const auto channel = [](uint32_t c, unsigned shift) { return (int)(c >> shift & 0xFF); };
+        const uint32_t n = At(north, 0.3f), south = At({-north.x, -north.y}, 0.3f);
+        EXPECT_TRUE(channel(n, 16) > 180 && channel(n, 8) < 100 && channel(n, 0) < 100) << std::hex << n;
+        EXPECT_TRUE(channel(south, 16) > 150 && channel(south, 8) > 150 && channel(south, 0) > 150) << std::hex << south;
         if (HasFailure())
             ADD_FAILURE() << "see " << file;
     }
@@ -156,12 +164,12 @@ protected:
 // Under the lock north is up whatever the view: up-right is the north-east quarter, and so on.
 TEST_F(CompassMapWindow, LockedTheDiscShowsNorthUp)
 {
-    Check(true, {1, 0}, kColours[1], kColours[3], kColours[2], kColours[0], "locked");
+    Check(true, {1, 0}, kColours[1], kColours[3], kColours[2], kColours[0], {0, 1}, "locked");
 }
 
 // Looking east, east is up: up-right is the south-east quarter, up-left the north-east one.
 TEST_F(CompassMapWindow, UnlockedTheDiscTurnsWithTheView)
 {
-    Check(false, {1, 0}, kColours[3], kColours[2], kColours[0], kColours[1], "east");
+    Check(false, {1, 0}, kColours[3], kColours[2], kColours[0], kColours[1], {-1, 0}, "east");
 }
 
