@@ -4,8 +4,10 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgDxt.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
@@ -69,17 +71,28 @@ bool IValidImage(const CompassMapImage& image)
 
 // ---- The game's source ----------------------------------------------------------------------
 
+// Null while no mission is known (no mission context: before the game, in tests).
 const ConstMissionClientData* IMissionRow()
 {
+    if (!PropGetSlot(PROP_SLOT_MISSION))
+        return nullptr;
     const uint32_t mission = MissionCliGetMission();
     return mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
 }
 
+// Empty while no map is loaded.
 Rect IGameMapRect()
 {
     Rect r = {0, 0, 0, 0};
-    MapGetRect(&r);
+    if (MapIsCreated())
+        MapGetRect(&r);
     return r;
+}
+
+uint32_t IGameWorld()
+{
+    const ConstMissionClientData* row = IMissionRow();
+    return row ? row->world : WORLDS;
 }
 
 uint32_t IGameOwnImage()
@@ -113,7 +126,7 @@ bool IGameChunkName(uint32_t world, uint32_t x, uint32_t y, char16_t name[8])
     return true;
 }
 
-const CompassMapSource s_gameSource = {IGameMapRect, MissionCliGetWorld, IGameOwnImage, IGameWorldMapRect,
+const CompassMapSource s_gameSource = {IGameMapRect, IGameWorld, IGameOwnImage, IGameWorldMapRect,
                                        IGameChunkName, CompassMapLoadDxt1};
 
 } // namespace
@@ -221,7 +234,6 @@ const CompassMapSource& CompassMapGameSource()
 
 CCompassMap::CCompassMap(const CompassMapSource& source) : m_source(source)
 {
-    m_world = m_source.world();
     char16_t name[8];
     FileMakeArchivePath(COMPASS_MAP_FALLBACK_FILE, name);
     if (!m_source.load(name, &m_fallback) || !IValidImage(m_fallback) || !IPowerOfTwo(m_fallback.width) ||
@@ -233,8 +245,13 @@ bool CCompassMap::Scroll(Vec2 centre)
 {
     if (m_bits.empty())
     {
+        // Nothing until the map is there (a compass made before it loads waits for it).
+        const Rect r = m_source.mapRect();
+        if (!(r.x1 > r.x0 && r.y1 > r.y0))
+            return false;
+        m_world = m_source.world();
         m_bits.assign(COMPASS_MAP_SIZE * COMPASS_MAP_SIZE / 16 * 2, 0);
-        m_mapWorld = m_source.mapRect();
+        m_mapWorld = r;
         m_mapWidth = IClampTexel(std::round(((double)m_mapWorld.x1 - m_mapWorld.x0) / COMPASS_MAP_TEXEL_UNITS));
         m_mapHeight = IClampTexel(std::round(((double)m_mapWorld.y1 - m_mapWorld.y0) / COMPASS_MAP_TEXEL_UNITS));
     }

@@ -55,7 +55,7 @@ bool CompassMapLoadDxt1(const char16_t* name, CompassMapImage* out);
 // the world map's chunk files) by default, tests replace it. Every member is required.
 struct CompassMapSource
 {
-    Rect (*mapRect)();  // the map's world rectangle (x0 left, y0 bottom, x1 right, y1 top)
+    Rect (*mapRect)();  // the map's world rectangle (x0 left, y0 bottom, x1 right, y1 top); empty: none yet
     uint32_t (*world)(); // the world map the mission lies on
     uint32_t (*ownImage)(); // archive file of the mission's own map image, 0 for none
     // The mission's rectangle on the world map in its texels (empty: no part of the world map).
@@ -79,7 +79,8 @@ public:
     explicit CCompassMap(const CompassMapSource& source);
 
     // Moves the window to the one needed round the centre and fills what it exposes; true when
-    // the buffer changed. The first call takes the map's rectangle.
+    // the buffer changed. The first call with a map (a non-empty rectangle) takes the map's
+    // rectangle and world; before that nothing happens.
     bool Scroll(Vec2 centre);
     // COMPASS_MAP_SIZE squared texels as DXT1 blocks; empty before the first scroll.
     const std::vector<uint32_t>& Bits() const { return m_bits; }

@@ -213,8 +213,13 @@ Vec2 IAtTexel(float x, float y)
 TEST(CompassMapSources, ChunksFillTheWindowAndTheFallbackLiesBeyondTheMap)
 {
     s_map = {};
+    // A compass made before its map is loaded waits for it.
+    const Rect loaded = s_map.map;
+    s_map.map = {0, 0, 0, 0};
     CCompassMap map(s_mapSource);
-    EXPECT_TRUE(map.Bits().empty()); // nothing until the first move
+    EXPECT_FALSE(map.Scroll(IAtTexel(10, 212)));
+    EXPECT_TRUE(map.Bits().empty());
+    s_map.map = loaded;
     // Texels x -64 to 64 (the map's west edge in the middle), y 160 to 288 (world-map rows 460 to
     // 588: chunk rows 0 and 1).
     ASSERT_TRUE(map.Scroll(IAtTexel(10, 212)));
