@@ -50,6 +50,11 @@ constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
 // The compass's command buttons: 27 cells of 64 x 64, four to a row (PaintCompassButtons).
 constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
+// What the compass's map shows where no map has data: a 64 x 64 tile (PaintCompassMapFallback).
+constexpr uint32_t COMPASS_MAP_FALLBACK_ART = 9153;
+// The compass's face, three 128 x 128 layers over its square (PaintCompassRose): the rose that
+// turns, the fixed glass and the fixed shading.
+constexpr uint32_t COMPASS_ROSE_ART = 143016, COMPASS_GLASS_ART = 143015, COMPASS_SHADE_ART = 143017;
 // The feat boards' medals: four 64 x 96 cells along the top of a 256 x 128 art, gold, silver and
 // bronze for the first three places and a plain plaque for the others (PaintFeatMedals).
 constexpr uint32_t FEAT_MEDALS_ART = 193163;
@@ -252,6 +257,10 @@ inline const std::vector<ArtSpec>& Arts()
         {QUEST_RING_ART, 64, 64, 0, 0},
         // The compass's command buttons (PaintCompassButtons).
         {COMPASS_BUTTONS_ART, 256, 512, 64, 64},
+        // The compass map's fallback (PaintCompassMapFallback).
+        {COMPASS_MAP_FALLBACK_ART, 64, 64, 0, 0},
+        // The compass's face (PaintCompassRose).
+        {COMPASS_ROSE_ART, 128, 128, 0, 0}, {COMPASS_GLASS_ART, 128, 128, 0, 0}, {COMPASS_SHADE_ART, 128, 128, 0, 0},
         // The tournament window's pair bracket and sort icons (PaintTournArt), the sort menu's
         // item backgrounds (three 24 x 24 cells) and its highlight.
         {TOURN_BRACKET_ART, 64, 64, 0, 0}, {TOURN_SORT_ICONS_ART, 128, 32, 24, 24}, {293022, 64, 64, 24, 24},
@@ -833,6 +842,48 @@ inline void PaintQuestRing(std::vector<uint32_t>* px)
         }
 }
 
+// The compass map's fallback: opaque dark slate with a faint diagonal hatch every 16 texels, so
+// that land without a map reads as unknown rather than as black.
+inline void PaintCompassMapFallback(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            (*px)[(size_t)y * 64 + x] = (x + y) % 16 < 2 ? 0xFF34404Eu : 0xFF1E252Eu;
+}
+
+// The compass's face over its square, 128 x 128 each. The rose: a four-pointed star in the middle,
+// its points 36 texels long, the north one (up) red, the others pale, transparent round it. The
+// glass: clear but for a faint light band across its upper left. The shading: neutral grey (it
+// doubles what lies under it), a little darker toward the disc's rim (radius 52).
+inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
+{
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const float fx = (float)x + 0.5f - 64, fy = (float)y + 0.5f - 64;
+            const float r = std::sqrt(fx * fx + fy * fy);
+            uint32_t c = 0;
+            if (id == COMPASS_ROSE_ART)
+            {
+                // A point along an axis: narrower as it goes out.
+                const float along = std::max(std::fabs(fx), std::fabs(fy)), across = std::min(std::fabs(fx), std::fabs(fy));
+                if (along <= 36 && across <= 5 * (1 - along / 36))
+                    c = (fy < 0 && std::fabs(fx) < std::fabs(fy)) ? 0xFFE04030u : 0xE0F0E6C8u;
+            }
+            else if (id == COMPASS_GLASS_ART)
+            {
+                const float band = std::fabs(fx + fy + 40);
+                c = band < 6 && r < 52 ? 0x30FFFFFFu : 0;
+            }
+            else
+            {
+                const uint32_t g = r < 52 ? (uint32_t)std::lround(128 - std::max(0.0f, r - 40) * 2) : 128;
+                c = 0xFF000000u | g << 16 | g << 8 | g;
+            }
+            (*px)[(size_t)y * 128 + x] = c;
+        }
+}
+
 // The compass's command buttons: in each 64 x 64 cell (four to a row) a round button of radius 15
 // in the middle, a lighter rim round a face, transparent outside. Cells 0-23 are the flag buttons,
 // button i = cell % 4 (the party flag blue, the heroes' green, yellow and red) in the look
@@ -1088,6 +1139,10 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintQuestRing(&px);
     if (art.id == COMPASS_BUTTONS_ART)
         PaintCompassButtons(&px);
+    if (art.id == COMPASS_MAP_FALLBACK_ART)
+        PaintCompassMapFallback(&px);
+    if (art.id == COMPASS_ROSE_ART || art.id == COMPASS_GLASS_ART || art.id == COMPASS_SHADE_ART)
+        PaintCompassRose(&px, art.id);
     if (art.id == FEAT_MEDALS_ART)
         PaintFeatMedals(&px);
     if (art.id == TOURN_BRACKET_ART || art.id == TOURN_SORT_ICONS_ART)

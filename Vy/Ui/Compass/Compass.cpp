@@ -2,6 +2,7 @@
 // one mesh of coloured triangles over a white texture, rebuilt every frame.
 #include "Vy/Ui/Compass/Compass.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -42,6 +44,7 @@ constexpr float PI = 3.14159265358979f;
 constexpr unsigned MESH_LAYER = 4;
 constexpr unsigned TEXT_LAYER = 6;
 constexpr uint32_t DISC_COLOUR = 0xD0101418;
+constexpr uint32_t INTERFACE_MATERIAL_FLAGS = 0x20003E0; // drawn over the world as every frame's art
 constexpr uint32_t RIM_COLOUR = 0xFFB09060;
 constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
 constexpr uint32_t MARKER_COLOUR = 0xFF60D0F0;
@@ -56,6 +59,7 @@ constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
+constexpr unsigned ROSE_LAYER = 5;
 constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
 // The squared distance, in sides of the square, within which a marker is under a point.
 constexpr double COMPASS_MARKER_HIT = 0.002197265625;
@@ -185,11 +189,11 @@ bool ILeadsFollowers()
     return PartyCliIsLeader() && (PartyCliGetHenchmanCount(party) || PartyCliGetHeroCount(party));
 }
 
-constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
+const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
-                                      ILeadsFollowers};
+                                      ILeadsFollowers, &CompassMapGameSource()};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -221,7 +225,7 @@ public:
         const int32_t op = GR_TEXOP_BLEND;
         // The texture's white times each vertex's colour and alpha.
         const uint32_t texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE | GR_TEXFLAG_ARG_ALPHA_DIFFUSE;
-        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0x20003E0, 0);
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, INTERFACE_MATERIAL_FLAGS, 0);
         const HGrGeoset geometry(m_dynaset.rec);
         m_model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
         HandleCloseSafe(material);
@@ -316,6 +320,136 @@ private:
     std::vector<uint16_t> m_indices;
 };
 
+// The map under the disc: a disc model over the map's texels, solid black until the first
+// texture; the texture is remade when the window moves, its coordinates turned and shifted with
+// the centre every frame.
+class CMapDisc
+{
+public:
+    explicit CMapDisc(const CompassMapSource& source) : m_map(source)
+    {
+        const uint32_t black = 0xFF000000;
+        HGrMaterial material = GrMaterialCreateSolidColorEx(&black, INTERFACE_MATERIAL_FLAGS, 0);
+        const Vec3 centre = {0, 0, 0};
+        m_model = GrBuildDiscModel(&centre, COMPASS_DISC_RADIUS, 16, 0, material);
+        HandleCloseSafe(material);
+        if (m_model)
+            GrModelSetLayer(m_model, 6);
+    }
+    ~CMapDisc() { HandleCloseSafe(m_model); }
+    CMapDisc(const CMapDisc&) = delete;
+    CMapDisc& operator=(const CMapDisc&) = delete;
+
+    void Update(Vec2 centre, Vec2 rotation)
+    {
+        if (!m_model)
+            return;
+        if (m_map.Scroll(centre))
+        {
+            void* level = (void*)m_map.Bits().data();
+            HGrTexture texture = GrTextureCreate(&level, GR_FORMAT_DXT1, {COMPASS_MAP_SIZE, COMPASS_MAP_SIZE}, 1,
+                                                 GR_TEXTURE_FULL_DETAIL);
+            const int32_t op = GR_TEXOP_LOAD;
+            const uint32_t texFlags = 0xE00; // transformed coordinates
+            HGrMaterial material =
+                GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, INTERFACE_MATERIAL_FLAGS, 0);
+            if (material)
+                GrModelSetMaterial(m_model, 0, material);
+            HandleCloseSafe(material);
+            HandleCloseSafe(texture);
+        }
+        float rows[3][4];
+        const float scale = CompassMapTextureAxes(centre, rotation, m_map.MapWorld(), rows);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, rows[0], rows[1], rows[2]);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, scale);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    // At the square's centre, as wide as its shorter side.
+    HGrModel Placed(const Rect& square) const
+    {
+        const float side = std::fmin(square.x1 - square.x0, square.y1 - square.y0);
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {(square.x0 + square.x1) / 2, (square.y0 + square.y1) / 2, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    CCompassMap m_map;
+    HGrModel m_model;
+};
+
+// The compass's face: one square model with three layers, the rose (texture transform 0) turning
+// with the compass, the glass and the shading over it (transform 1) fixed, north up.
+class CRose
+{
+public:
+    CRose()
+    {
+        HGrTexture textures[3];
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            char16_t name[8];
+            FileMakeArchivePath(ROSE_FILES[i], name);
+            textures[i] = GrTextureCreateFromFile(name, GR_TEXTURE_FULL_DETAIL);
+        }
+        const int32_t ops[3] = {GR_TEXOP_BLEND, GR_TEXOP_BLEND, GR_TEXOP_MODULATE_2X};
+        const uint32_t flags[3] = {0x980, 0x980, 0x100980}; // clamped, transformed coordinates
+        const int32_t transforms[3] = {0, 1, 1};
+        HGrMaterial material =
+            GrMaterialCreate(3, textures, ops, flags, nullptr, transforms, INTERFACE_MATERIAL_FLAGS, 15);
+        for (HGrTexture& t : textures)
+            HandleCloseSafe(t);
+        const Rect unit = {0, 0, 1, 1};
+        m_model = GrBuildRectModel(&unit, 0, 0, material); // coordinates -1 to 1 over the square
+        HandleCloseSafe(material);
+        if (!m_model)
+            return;
+        GrModelSetLayer(m_model, 6);
+        ISetAxes({0, 1});
+        GrModelSetTextureTransform(m_model, 1);
+    }
+    ~CRose() { HandleCloseSafe(m_model); }
+    CRose(const CRose&) = delete;
+    CRose& operator=(const CRose&) = delete;
+
+    void Turn(Vec2 rotation)
+    {
+        if (!m_model)
+            return;
+        ISetAxes(rotation);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    HGrModel Placed(const Rect& square) const
+    {
+        const float side = square.x1 - square.x0;
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {square.x0, square.y0, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    // The square's -1 to 1 onto the texture's 0 to 1, turned as the map is.
+    static void ISetAxes(Vec2 rotation)
+    {
+        const float x[4] = {rotation.y, rotation.x, 0, 0.5f}, y[4] = {rotation.x, -rotation.y, 0, 0.5f},
+                    z[4] = {0, 0, 1, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, x, y, z);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+    }
+    static constexpr uint32_t ROSE_FILES[3] = {143016, 143015, 143017}; // rose, glass, shading
+    HGrModel m_model;
+};
+
 uint32_t IWithAlpha(uint32_t argb, float alpha)
 {
     const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
@@ -329,6 +463,11 @@ struct Compass
     explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
     {
         buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+        if (s_world->map)
+        {
+            map = std::make_unique<CMapDisc>(*s_world->map);
+            rose = std::make_unique<CRose>();
+        }
     }
     ~Compass() { HandleCloseSafe(buttonArt); }
     Compass(const Compass&) = delete;
@@ -341,6 +480,8 @@ struct Compass
     CCompassCanvas canvas;
     CompassCommand command;
     CMesh mesh;
+    std::unique_ptr<CMapDisc> map; // none: the disc is drawn dark
+    std::unique_ptr<CRose> rose;   // with the map
     float questAngle = 0;
     CompassSnapshot snapshot = {};
     uint32_t hoveredMarker = 0; // drawn at full opacity while a flag is dragged over it
@@ -387,6 +528,10 @@ void Compass::Update(float seconds)
         viewDir = {dir.x / len, dir.y / len};
     }
     const CompassView view = View();
+    if (map)
+        map->Update(centre, view.rotation);
+    if (rose)
+        rose->Turn(view.rotation);
     if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
         FrameClearContent(frameId);
     Build(view, seconds);
@@ -408,8 +553,10 @@ void Compass::Build(const CompassView& view, float seconds)
         return;
     }
 
-    // The face: the dark disc, its rim and the rose's ticks (north marked).
-    mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
+    // The face: the dark disc (the map's when there is one), its rim and the rose's ticks (north
+    // marked).
+    if (!map)
+        mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
     mesh.Ring(mid, COMPASS_DISC_RADIUS * side + side * 0.03f, side * 0.03f, RIM_COLOUR, 48);
     for (unsigned k = 0; k < 16; ++k)
     {
@@ -928,9 +1075,15 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             compass->buttons = compass->buttons || ICommandButtons();
             if (compass->buttons)
                 IButtonsDraw(*compass, paint.layers);
+            if (compass->rose && (paint.layers & (1u << ROSE_LAYER)))
+                if (const HGrModel face = compass->rose->Placed(compass->Square()))
+                    UiAddModels(hdr.frameId, 1, &face, ROSE_LAYER);
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);
+                if (compass->map)
+                    if (const HGrModel disc = compass->map->Placed(compass->Square()))
+                        UiAddModels(hdr.frameId, 1, &disc, MESH_LAYER);
                 const HGrModel model = compass->mesh.Model();
                 if (model)
                     UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);

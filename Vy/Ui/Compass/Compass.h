@@ -14,6 +14,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Compass/CompassGeom.h"
+#include "Vy/Ui/Compass/CompassMap.h"
 
 #include <vector>
 
@@ -69,6 +70,7 @@ struct CompassWorld
     void (*flagSound)();
     bool (*observing)();
     bool (*leadsFollowers)(); // the player leads a party with henchmen or heroes
+    const CompassMapSource* map; // the map under the disc; a replacement's null: a black disc
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);

@@ -1,0 +1,175 @@
+// The compass's map disc and its turning rose as the player sees them: under the private X server, through the graphics
+// core and the OpenGL ES 3 back end. The map is four quarters of solid colour (its chunks), so
+// that a probe half way to the rim on each diagonal shows which quarter of the world lies there:
+// north up under the lock, and turned with the view without it; the rose's red north point
+// turns with it.
+// The pictures go to TestOutput (CompassMap-locked.png, CompassMap-east.png).
+// Probes sit well inside the quarters, so the DXT1 colours are compared within 8 a channel.
+#include "Tests/Support/Ui/UiWindowFixture.h"
+
+#include "Vy/Ui/Compass/Compass.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Gr/Img/ImgDxt.h"
+
+#include "Tests/Support/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+// The map: 12288 x 12288 world units (128 x 128 texels) on the world map's chunks 0 and 1 each
+// way, the mission's area starting 64 texels before the chunk edge, so that the world's middle
+// is where the four chunks meet. Chunk (x, y) is all kColours[y * 2 + x]; y grows southwards.
+constexpr uint32_t kColours[4] = {0xFFC03030, 0xFF30C030, 0xFF3030C0, 0xFFC0C030}; // NW, NE, SW, SE
+constexpr Vec2 kCentre = {0, 0};
+bool s_locked = true;
+Vec2 s_view = {0, 1};
+
+std::vector<uint32_t> ISolidBlocks(uint32_t argb)
+{
+    uint32_t texels[16];
+    std::fill(texels, texels + 16, argb);
+    uint32_t block[2];
+    ImgDxtEncodeDxt1Quick(block, texels);
+    std::vector<uint32_t> out;
+    for (unsigned i = 0; i < 128 * 128; ++i)
+        out.insert(out.end(), {block[0], block[1]});
+    return out;
+}
+
+const CompassMapSource s_source = {
+    [] { return Rect{-6144, -6144, 6144, 6144}; },
+    [] { return 2u; },
+    [] { return 0u; },
+    [] { return CompassTexelRect{448, 448, 576, 576}; },
+    [](uint32_t, uint32_t x, uint32_t y, char16_t name[8])
+    {
+        name[0] = u'c';
+        name[1] = (char16_t)(u'0' + x);
+        name[2] = (char16_t)(u'0' + y);
+        name[3] = 0;
+        return true;
+    },
+    [](const char16_t* name, CompassMapImage* out)
+    {
+        if (name[0] != u'c' || name[1] > u'1' || name[2] > u'1')
+            return false;
+        *out = {512, 512, ISolidBlocks(kColours[(name[2] - u'0') * 2 + (name[1] - u'0')])};
+        return true;
+    },
+};
+
+const CompassWorld s_world = {
+    [] { return 1u; },
+    [](uint32_t agent) { return agent == 1; },
+    [](uint32_t) { return kCentre; },
+    [] { return s_view; },
+    [] { return s_locked; },
+    [](uint32_t, std::vector<uint32_t>* out) { out->clear(); },
+    [](uint32_t) { return 0xFFFFFFFFu; },
+    [] { return 0u; },
+    [](uint32_t*, Vec2*) { return false; },
+    [](uint32_t, unsigned, const CompassKnot*) {},
+    [] { return 0u; },
+    [](unsigned*, CharMarker*) { return 0; },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &s_source,
+};
+
+constexpr unsigned kWidth = 256, kHeight = 282; // the compass's height is 1.1 x its width
+
+class CompassMapWindow : public uiwin::UiWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        UiWindowFixture::TearDown();
+        CtlShutdown();
+        CompassSetWorld(nullptr);
+    }
+
+    // The colour at a point of the disc: `along` of its drawn radius toward frame direction `dir`.
+    // The disc is found in the picture (everything not black: the map and its rim), which keeps
+    // the probes independent of how the frame system sizes the compass.
+    uint32_t At(Vec2 dir, float along)
+    {
+        const frwin::WindowPicture& p = m_ground.picture;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1, y1 = -1;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x)
+                if (p.At((float)x, (float)y) & 0xE0E0E0)
+                    x0 = std::fmin(x0, (float)x), x1 = std::fmax(x1, (float)x), y0 = std::fmin(y0, (float)y),
+                    y1 = std::fmax(y1, (float)y);
+        EXPECT_GT(x1 - x0, 40) << "no disc drawn";
+        const float r = (x1 - x0) / 2 * along;
+        return p.At((x0 + x1) / 2 + dir.x * r, (y0 + y1) / 2 + dir.y * r);
+    }
+
+    void ExpectColour(uint32_t got, uint32_t want, const char* where)
+    {
+        for (unsigned shift : {0u, 8u, 16u})
+            EXPECT_NEAR((int)(got >> shift & 0xFF), (int)(want >> shift & 0xFF), 8)
+                << where << std::hex << ": " << got << " against " << want;
+    }
+
+    void ShowCompass()
+    {
+        CompassSetWorld(&s_world);
+        Show(m_ground, kWidth, kHeight, [this] {
+            m_ground.Create(kWidth, kHeight);
+            m_compass = FrameCreate(m_ground.frame, 0, 1, CompassFrameProc, 0, nullptr);
+            FrameSetRect(m_compass, {0, 0}, {(float)kWidth, (float)kHeight});
+        });
+    }
+
+    // Probes on the diagonals, 70 % of the way to the rim (clear of the rose's star and the glass's
+    // light band); each expected colour is the quarter of the world that lies there. The rose's red
+    // north point lies toward `north`.
+    void Check(bool locked, Vec2 view, uint32_t upRight, uint32_t downRight, uint32_t downLeft, uint32_t upLeft,
+               Vec2 north, const char* name)
+    {
+        if (!m_started)
+            GTEST_SKIP() << "no X server";
+        s_locked = locked;
+        s_view = view;
+        ShowCompass();
+        const std::string file = TestOutputFile(std::string("CompassMap-") + name + ".png");
+        PngWrite(file, m_ground.picture.Rgb());
+        const float d = std::sqrt(0.5f);
+        ExpectColour(At({d, d}, 0.7f), upRight, "up-right");
+        ExpectColour(At({d, -d}, 0.7f), downRight, "down-right");
+        ExpectColour(At({-d, -d}, 0.7f), downLeft, "down-left");
+        ExpectColour(At({-d, d}, 0.7f), upLeft, "up-left");
+        // The star's points are narrow and the pale ones translucent: the north one is red, the
+        // south one pale (every channel above 150), whatever the map under them.
+        const auto channel = [](uint32_t c, unsigned shift) { return (int)(c >> shift & 0xFF); };
+        const uint32_t n = At(north, 0.3f), south = At({-north.x, -north.y}, 0.3f);
+        EXPECT_TRUE(channel(n, 16) > 180 && channel(n, 8) < 100 && channel(n, 0) < 100) << std::hex << n;
+        EXPECT_TRUE(channel(south, 16) > 150 && channel(south, 8) > 150 && channel(south, 0) > 150) << std::hex << south;
+        if (HasFailure())
+            ADD_FAILURE() << "see " << file;
+    }
+
+    frwin::GroundFrame m_ground;
+    unsigned m_compass = 0;
+};
+
+} // namespace
+
+// Under the lock north is up whatever the view: up-right is the north-east quarter, and so on.
+TEST_F(CompassMapWindow, LockedTheDiscShowsNorthUp)
+{
+    Check(true, {1, 0}, kColours[1], kColours[3], kColours[2], kColours[0], {0, 1}, "locked");
+}
+
+// Looking east, east is up: up-right is the south-east quarter, up-left the north-east one.
+TEST_F(CompassMapWindow, UnlockedTheDiscTurnsWithTheView)
+{
+    Check(false, {1, 0}, kColours[3], kColours[2], kColours[0], kColours[1], {-1, 0}, "east");
+}
+
