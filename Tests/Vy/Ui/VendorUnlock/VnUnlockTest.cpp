@@ -836,6 +836,44 @@ TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTo
     FrameDestroy(detail);
 }
 
+TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
+{
+    VendorPageTest& s = *this;
+    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Blade", 0u));
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    ASSERT_TRUE(s.Send(0x161, {W(100), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+    const uint32_t item = 100;
+    const Rect screen = FrameGetOuterRect(0);
+    const float middle = (screen.x0 + screen.x1) / 2;
+    // Left of the middle the tooltip hangs from the row's lower right corner to the right; right
+    // of it, from the lower left corner to the left.
+    for (const bool right : {false, true})
+    {
+        const unsigned row = FrameCreate(0, 0, 0x5607, VnItemProc, (uintptr_t)&item, nullptr);
+        const Rect at = right ? Rect{middle + 100, 400, middle + 300, 444} : Rect{middle - 300, 400, middle - 100, 444};
+        FrameSetRect(row, {at.x0, at.y0}, {at.x1 - at.x0, at.y1 - at.y0});
+        Move(5, 5);
+        Steps(2);
+        Move((at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2);
+        unsigned tip = 0;
+        for (int i = 0; i < 100 && !tip; ++i)
+        {
+            Step();
+            tip = FrameGetChild(0, FRAME_CHILD_TIP);
+        }
+        ASSERT_NE(tip, 0u) << right;
+        Steps(2);
+        const Rect box = FrameGetOuterRect(tip);
+        EXPECT_NEAR(box.y1, at.y0, 1.0f) << right;
+        if (right)
+            EXPECT_NEAR(box.x1, at.x0, 1.0f);
+        else
+            EXPECT_NEAR(box.x0, at.x1, 1.0f);
+        FrameDestroy(row);
+        Steps(2);
+    }
+}
+
 TEST(VnAcctNameRules, TheSetButtonWantsAnotherName)
 {
     struct Row
