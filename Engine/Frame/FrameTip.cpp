@@ -217,6 +217,12 @@ void FrameTipActivate(FrameObject* owner)
         IOpen();
 }
 
+void FrameTipResized()
+{
+    if (ITips().active && ITips().active->tip && IShownTipFrame())
+        ITipPlace();
+}
+
 bool FrameTipIsTipFrame(const FrameObject* frame)
 {
     return frame && IFrameId(frame) == ITips().tipFrame;

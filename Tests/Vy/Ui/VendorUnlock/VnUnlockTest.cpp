@@ -863,12 +863,22 @@ TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
         }
         ASSERT_NE(tip, 0u) << right;
         Steps(2);
-        const Rect box = FrameGetOuterRect(tip);
-        EXPECT_NEAR(box.y1, at.y0, 1.0f) << right;
+        const auto placed = [&](const char* when) {
+            const Rect box = FrameGetOuterRect(tip);
+            EXPECT_NEAR(box.y1, at.y0, 1.0f) << right << when;
+            EXPECT_NEAR(right ? box.x1 : box.x0, right ? at.x0 : at.x1, 1.0f) << right << when;
+        };
+        placed(" opened");
+        // The tooltip grows with a longer text (a quantity in the name) and stays in its place.
+        const Rect before = FrameGetOuterRect(tip);
+        ASSERT_TRUE(s.Send(0x139, {W(100), W(right ? 250 : 1)}));
+        Steps(3);
+        ASSERT_EQ(FrameGetChild(0, FRAME_CHILD_TIP), tip);
         if (right)
-            EXPECT_NEAR(box.x1, at.x0, 1.0f);
-        else
-            EXPECT_NEAR(box.x0, at.x1, 1.0f);
+        {
+            EXPECT_NE(FrameGetOuterRect(tip).x1 - FrameGetOuterRect(tip).x0, before.x1 - before.x0);
+        }
+        placed(" grown");
         FrameDestroy(row);
         Steps(2);
     }
