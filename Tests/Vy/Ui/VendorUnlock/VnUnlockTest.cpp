@@ -271,6 +271,12 @@ public:
         ASSERT_TRUE(Send(15, {W(feature), W(total), W(used)}));
     }
     void Points(int32_t delta) { ASSERT_TRUE(Send(238, {W(VN_UNLOCK_POINTS_STAT), W((uint32_t)delta)})); }
+    // A detailed single item (value 10) of the given name.
+    void Item(uint32_t item, const char16_t* label)
+    {
+        const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, label, 0u));
+        ASSERT_TRUE(Send(0x161, {W(item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+    }
 
 private:
     static int INotify(void*, unsigned) { return 1; }
@@ -706,11 +712,9 @@ TEST_F(VendorPageTest, InventoryPaneShowsTheChosenBagsAndKeepsOneRowSelected)
     s_pane.flags = {{61, 1}, {62, 1}, {63, 1}};
     s_pane.hidden = {102};
     VnSetBagFlagStore(&PANE_FLAGS);
-    const auto name = [](const char16_t* text) { return ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, text, 0u)); };
     ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
     for (uint32_t item : {90u, 100u, 101u, 102u, 103u})
-        ASSERT_TRUE(s.Send(0x161, {W(item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1),
-                                   T(name(item == 90 ? u"Satchel" : u"Blade")), W(0)}));
+        s.Item(item, item == 90 ? u"Satchel" : u"Blade");
     // The backpack (bag 1, no bag item of its own) in slot 0 and a satchel (bag 2, item 90) in slot
     // 1; slot 2 is empty though its flag is on.
     ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
@@ -798,9 +802,8 @@ TEST_F(VendorPageTest, InventoryPaneShowsTheChosenBagsAndKeepsOneRowSelected)
 TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTooltip)
 {
     VendorPageTest& s = *this;
-    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Blade", 0u));
     ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
-    ASSERT_TRUE(s.Send(0x161, {W(100), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+    s.Item(100, u"Blade");
     const auto descriptionOf = [](unsigned entry) {
         TArray<char16_t> coded;
         CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(entry, 2)), &coded);
@@ -839,9 +842,8 @@ TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTo
 TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
 {
     VendorPageTest& s = *this;
-    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Blade", 0u));
     ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
-    ASSERT_TRUE(s.Send(0x161, {W(100), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+    s.Item(100, u"Blade");
     const uint32_t item = 100;
     const Rect screen = FrameGetOuterRect(0);
     const float middle = (screen.x0 + screen.x1) / 2;
