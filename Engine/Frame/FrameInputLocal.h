@@ -218,6 +218,8 @@ void IFrameCursorShutdown();
 // Makes the tooltip of the owner active (null: none).
 void FrameTipActivate(FrameObject* owner);
 bool FrameTipIsTipFrame(const FrameObject* frame);
+// The tip frame took another size (its texts arrived): it is placed again by that size.
+void FrameTipResized();
 void IFrameTipRelease(FrameObject* frame);
 
 // ---- Non-client elements (FrameNonclient.cpp) -------------------------------------------------

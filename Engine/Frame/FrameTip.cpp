@@ -66,7 +66,9 @@ void IDestroyTipFrame()
         FrameDestroy(id);
 }
 
-// The size the tip frame asked for (its placement), or its laid-out size.
+// The size the tip frame asked for (its placement), or its laid-out size; a tip that asks for
+// no size gets the one it measures, as the layout will give it, so that a tip aligned by its
+// right or top edge is placed by the size it is going to have.
 Vec2 ITipSize(FrameObject* frame)
 {
     Rect rect = frame->rect.outer;
@@ -75,7 +77,14 @@ Vec2 ITipSize(FrameObject* frame)
         const Vec2 parent = IFrameParentClientSize(frame);
         rect = IFramePlacementRect(frame->rect.placement, parent.x, parent.y);
     }
-    return {rect.x1 - rect.x0, rect.y1 - rect.y0};
+    Vec2 size = {rect.x1 - rect.x0, rect.y1 - rect.y0};
+    if (size.x == 0 || size.y == 0)
+    {
+        const Vec2 screen = IFrameScreenSize();
+        const Vec2 measured = FrameMeasure(IFrameId(frame), {size.x ? size.x : screen.x, size.y ? size.y : screen.y});
+        size = {size.x ? size.x : measured.x, size.y ? size.y : measured.y};
+    }
+    return size;
 }
 
 void ITipPlace()
@@ -206,6 +215,12 @@ void FrameTipActivate(FrameObject* owner)
     ASSERT_TEXT(IFrameValidate(IFrameId(owner)), "CMsg::Validate(id)");
     if (owner->tip && owner->tip->frameProc)
         IOpen();
+}
+
+void FrameTipResized()
+{
+    if (ITips().active && ITips().active->tip && IShownTipFrame())
+        ITipPlace();
 }
 
 bool FrameTipIsTipFrame(const FrameObject* frame)

@@ -58,6 +58,57 @@ bool VnAcctNameCanSet(const char16_t* selected, const char16_t* accountName, boo
 // points to that many {skill id, marked} pairs.
 uintptr_t VnLearnSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The player-inventory pane of the sell and customise pages: the equipped items (section
+// VN_SECTION_EQUIPPED) and the carried bags 0 to 4, each under a header, the sections shown by
+// the bag selector's buttons. Rows are entries of the page's procedure keyed by item id; the
+// filter hides the items it returns true for. The pane keeps one row selected across sections
+// and tells the page: 8 a row was added (item id), 9 the selection (-> item id, or 0 for none), 7
+// a row's double click (item id). Messages: 84 (item id, -> row frame or 0), 85 (item id, ->
+// uint32_t shown).
+struct VnPlayerInvCreate
+{
+    uint32_t selectorStyles;
+    bool (*hide)(uint32_t item, uintptr_t param);
+    uintptr_t hideParam;
+    FrameProc entryProc;
+};
+constexpr uint32_t VN_SECTION_EQUIPPED = 21;
+constexpr uint32_t VN_BAG_SELECT_STYLE_EQUIPPED = 0x1000; // the equipped section starts shown
+enum : uint32_t
+{
+    VN_INV_CHILD_BAGS = 0,
+    VN_INV_CHILD_GOLD = 1,
+    VN_INV_CHILD_LIST = 2,
+    VN_INV_CHILD_GOLD_LABEL = 3,
+    VN_INV_MSG_ROW = 84,
+    VN_INV_MSG_ROW_SHOWN = 85,
+    VN_INV_NOTIFY_DOUBLE_CLICK = 7,
+    VN_INV_NOTIFY_ADDED = 8,
+    VN_INV_NOTIFY_SELECTION = 9,
+};
+uintptr_t VnPlayerInventoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The bag selector: a toggle per section (child code = the section). A bag's button needs a bag
+// in its slot and keeps its state in the bag's preference flag; it follows bags added (turned on)
+// and removed. Notifications 7 (section on) and 8 (off) with the section; message 84 (section,
+// -> uint32_t on).
+enum : uint32_t
+{
+    VN_BAG_SELECT_MSG_IS_ON = 84,
+    VN_BAG_SELECT_NOTIFY_ON = 7,
+    VN_BAG_SELECT_NOTIFY_OFF = 8,
+};
+constexpr uint32_t VN_BAG_PREF_FLAG_NONE = 108;
+uint32_t VnBagSlotPrefFlag(uint32_t slot);
+uintptr_t VnBagSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Where the bag flags live: the preferences by default; tests keep them in memory (null restores).
+struct VnBagFlagStore
+{
+    uint32_t (*get)(uint32_t flag);
+    void (*set)(uint32_t flag, uint32_t value);
+};
+void VnSetBagFlagStore(const VnBagFlagStore* store);
+
 // ---- Tables and rules (pure) ------------------------------------------------------------------
 
 struct VnPageRow

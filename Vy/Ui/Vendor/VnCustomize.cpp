@@ -29,36 +29,20 @@ enum : uint32_t
 };
 constexpr uint32_t TEXT_EXIT = 967, TEXT_CUSTOMIZE = 977, TEXT_HELP = 978;
 constexpr uint32_t ITEM_FLAG_CUSTOMIZABLE_KIND = 0x2000000;
-constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
-constexpr uint32_t LIST_STYLES = 0x18000 | CTL_FRAMELIST_STYLE_RESELECT, DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
+constexpr uint32_t DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
 
-// The pane shows a kind of item that may carry a custom text: already customised, or one that can be.
-bool IShows(uint32_t item)
+// The pane shows only a kind of item that may carry a custom text: already customised, or one
+// that can be.
+bool IHides(uint32_t item, uintptr_t)
 {
     const ItemCliData* data = ItemCliGetData(item);
-    return data && (data->flags & ITEM_FLAG_CUSTOMIZABLE_KIND) && (ItemCliHasCustomText(item) || ItemCliIsCustomizable(item));
+    return !data || !(data->flags & ITEM_FLAG_CUSTOMIZABLE_KIND) || !(ItemCliHasCustomText(item) || ItemCliIsCustomizable(item));
 }
 
 class CVnCustomize : public CVnPage
 {
 public:
     CVnCustomize() : CVnPage(CHAR_TRANSACTION_CUSTOMIZE, CHILD_MESSAGE_BOX, u"\x3879\x0102") {}
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
-    {
-        switch (hdr.msgId)
-        {
-            case ITEM_MSG_ADD:
-            case ITEM_MSG_REMOVE:
-            case ITEM_MSG_EQUIP:
-            case ITEM_MSG_UNEQUIP:
-            case ITEM_MSG_CHANGED:
-                *result = 0;
-                Fill();
-                return true;
-            default: return CVnPage::OnControlMsg(hdr, wparam, lparam, result);
-        }
-    }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
@@ -80,16 +64,10 @@ public:
                 }
                 break;
             case CHILD_INVENTORY:
-                if (msg.notifyId == LIST_NOTIFY_SELECTED)
-                    Select((uint32_t)msg.wparam);
-                else if (msg.notifyId == LIST_NOTIFY_CLEARED)
-                    Select(0);
-                else if (msg.notifyId == LIST_NOTIFY_ITEM && msg.wparam)
-                {
-                    const CtlFrameListNotify& n = *(const CtlFrameListNotify*)msg.wparam;
-                    if (n.notifyId == VN_NOTIFY_ENTRY_CLICK + 1 && n.itemCode == m_selectedItemId)
-                        FrameSendMsg(Child(CHILD_CUSTOMIZE), CTLBTN_MSG_CLICK, 0, 0);
-                }
+                if (msg.notifyId == VN_INV_NOTIFY_SELECTION)
+                    Select(msg.wparam ? *(const uint32_t*)msg.wparam : 0);
+                else if (msg.notifyId == VN_INV_NOTIFY_DOUBLE_CLICK && msg.wparam && (uint32_t)msg.wparam == m_selectedItemId)
+                    FrameSendMsg(Child(CHILD_CUSTOMIZE), CTLBTN_MSG_CLICK, 0, 0);
                 break;
             default: break;
         }
@@ -115,11 +93,9 @@ protected:
         VnButton(m_frameId, CHILD_CUSTOMIZE, TEXT_CUSTOMIZE, true);
         const unsigned detail = FrameCreate(m_frameId, DETAIL_STYLES, CHILD_DETAIL, VnCustomizeItemProc, 0, u"ItemDetail");
         FrameShow(detail, false);
-        FrameCreate(m_frameId, LIST_STYLES, CHILD_INVENTORY, CtlFrameListSelectProc, 0, u"PlayerInventory");
+        const VnPlayerInvCreate pane = {VN_BAG_SELECT_STYLE_EQUIPPED, IHides, 0, VnCustomizeItemProc};
+        FrameCreate(m_frameId, 0, CHILD_INVENTORY, VnPlayerInventoryProc, (uintptr_t)&pane, u"PlayerInventory");
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
-        for (uint32_t msg : {ITEM_MSG_ADD, ITEM_MSG_REMOVE, ITEM_MSG_EQUIP, ITEM_MSG_UNEQUIP, ITEM_MSG_CHANGED})
-            FrameRegisterMsg(m_frameId, msg);
-        Fill();
     }
 
     void OnPageResult(bool failed, uint32_t error) override
@@ -131,13 +107,6 @@ protected:
     }
 
 private:
-    void Fill()
-    {
-        VnFillPlayerItems(Child(CHILD_INVENTORY), VnCustomizeItemProc, IShows);
-        if (m_selectedItemId && !FrameGetChild(Child(CHILD_INVENTORY), m_selectedItemId))
-            Select(0);
-    }
-
     void Select(uint32_t item)
     {
         const unsigned detail = Child(CHILD_DETAIL);

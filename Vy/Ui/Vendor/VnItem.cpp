@@ -5,11 +5,18 @@
 #include "Vy/Char/CharCli.h"
 
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Hud/GmTipItem.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -17,6 +24,7 @@
 #include "Base/Rtl/Math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace IVnItemFile
@@ -24,7 +32,8 @@ namespace IVnItemFile
 
 constexpr uint32_t ICON_STATE_PLAIN = 2, ICON_STATE_EQUIPPED = 66;
 constexpr uint32_t NAME_FLAGS = 77, NAME_FLAGS_QUANTITY = 79;
-constexpr uint32_t SELECTION_COLOUR = 0x40FFEAB8;
+constexpr uint32_t TEXT_NO_DESCRIPTION = 1, TIP_FLAGS = 255;
+constexpr uint32_t DESCRIPTION_STYLES = 0x20000, DESCRIPTION_PAGE_STYLES = 0x40000;
 constexpr uint32_t TEXT_QUANTITY = 1044;
 constexpr uint32_t ITEM_MSG_ICON_READY = 0x10000177;
 constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
@@ -88,11 +97,18 @@ public:
 
     void OnFrameCreate(uintptr_t createParam) override
     {
+        // The selection lies behind the other children.
+        FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_SELECTION, GmCtlSelectionProc, 0, u"Selection");
         const GmItemImageCreate icon = {0, 0, 0, 0};
         if (const unsigned image = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_ICON, GmCtlItemImageProc, (uintptr_t)&icon, u"ImgItem"))
             FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
         if (const unsigned name = FrameCreate(m_frameId, 0x300 | CTLTEXT_STYLE_VCENTER, VN_ITEM_CHILD_NAME, CtlTextProc, 0, u"TxtName"))
             FrameSetMouseFlags(name, 0, 0xFFFFFFFF);
+        if (Detail())
+        {
+            const CtlViewCreate page = {DESCRIPTION_PAGE_STYLES, CtlTextMlProc, 0};
+            FrameCreate(m_frameId, DESCRIPTION_STYLES, VN_ITEM_CHILD_DESCRIPTION, UiCtlViewFrameProc, (uintptr_t)&page, u"TxtDesc");
+        }
         FrameRegisterMsg(m_frameId, ITEM_MSG_CHANGED);
         FrameRegisterMsg(m_frameId, ITEM_MSG_ICON_READY);
         OnEntryCreate();
@@ -100,10 +116,22 @@ public:
             SetItem(*(const uint32_t*)createParam);
     }
 
-    void OnFramePaint(const FrameMsgContent& paint) override
+    void OnFrameMouseHover(bool entered) override
     {
-        if (m_selected)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, SELECTION_COLOUR, 4);
+        if (!Detail())
+            FrameSendMsg(Child(VN_ITEM_CHILD_SELECTION), GM_SELECTION_MSG_HIGHLIGHT, entered, 0);
+    }
+
+    // The tooltip opens towards the middle of the screen: below and to the left of an entry right
+    // of the middle, below and to the right otherwise.
+    void OnFramePlace(const FrameMsgMoved&) override
+    {
+        const Vec2 zero = {0, 0};
+        const Rect self = FrameGetOuterRect(m_frameId), screen = FrameGetOuterRect(0);
+        if ((self.x0 + self.x1) / 2 > (screen.x0 + screen.x1) / 2)
+            FrameSetTipPosition(m_frameId, FRAME_TIP_BOTTOM | FRAME_TIP_LEFT, FRAME_TIP_RIGHT | FRAME_TIP_TOP, &zero);
+        else
+            FrameSetTipPosition(m_frameId, FRAME_TIP_BOTTOM | FRAME_TIP_RIGHT, FRAME_TIP_LEFT | FRAME_TIP_TOP, &zero);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -116,10 +144,15 @@ public:
     {
         const float w = layout.clientWidth, h = layout.clientHeight;
         const float icon = std::min(h, 48.0f);
+        Place(VN_ITEM_CHILD_SELECTION, 0, 0, w, h);
         Place(VN_ITEM_CHILD_ICON, 2, h - icon, icon, icon);
         const float textX = icon + 8, half = std::max(16.0f, h / 2);
-        Place(VN_ITEM_CHILD_NAME, textX, h - half, std::max(0.0f, w - textX - 4), half);
-        Place(VN_ITEM_CHILD_GOLD, textX, 0, std::max(0.0f, w - textX - 4), std::min(half, 24.0f));
+        // The detail's description takes the right half, beside the name, price and quantity.
+        const float descX = std::max(textX + 124, std::floor(w / 2));
+        const float textW = Detail() ? std::max(0.0f, descX - textX - 4) : std::max(0.0f, w - textX - 4);
+        Place(VN_ITEM_CHILD_DESCRIPTION, descX, 0, std::max(0.0f, w - descX - 2), h);
+        Place(VN_ITEM_CHILD_NAME, textX, h - half, textW, half);
+        Place(VN_ITEM_CHILD_GOLD, textX, 0, textW, std::min(half, 24.0f));
         Place(VN_ITEM_CHILD_QUANTITY, textX, 0, 120, std::min(half, 24.0f));
         Place(VN_ITEM_CHILD_QUANTITY_TEXT, textX, 0, 120, std::min(half, 24.0f));
     }
@@ -133,6 +166,12 @@ protected:
     virtual void OnEntryCreate() {}
     virtual bool OnEntryMsg(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*) { return false; }
     virtual uint32_t Quantity() { return 1; }
+    // The row's tooltip: the item's own.
+    virtual void AttachTooltip()
+    {
+        const GmTipItemCreate tip = {m_itemId, TIP_FLAGS};
+        FrameSetTip(m_frameId, 0, GmTipItemProc, (uintptr_t)&tip, sizeof(tip));
+    }
 
     // The icon's state and the name.
     virtual void Refresh(bool reset)
@@ -149,6 +188,9 @@ protected:
                                     &description);
         if (name)
             CtlTextSetCodedText(Child(VN_ITEM_CHILD_NAME), name);
+        if (const unsigned view = Detail() ? Child(VN_ITEM_CHILD_DESCRIPTION) : 0)
+            CtlTextMlSetCodedText(CtlViewGetPageFrame(view), description && *description ? description
+                                                                                        : TextEncodeString(TEXT_NO_DESCRIPTION));
     }
 
     bool Detail() const { return FrameTestStyles(m_frameId, VN_STYLE_DETAIL) != 0; }
@@ -163,26 +205,20 @@ private:
         m_itemId = item;
         const GmItemImageItem image = {0, item, 0};
         FrameSendMsg(Child(VN_ITEM_CHILD_ICON), GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&image, 0);
-        if (item)
-            Refresh(true);
+        if (!item)
+            return;
+        if (!Detail())
+            AttachTooltip();
+        Refresh(true);
     }
 
-    void SetSelected(bool selected)
-    {
-        if (selected != m_selected)
-        {
-            m_selected = selected;
-            FrameClearContent(m_frameId);
-        }
-    }
+    void SetSelected(bool selected) { FrameSendMsg(Child(VN_ITEM_CHILD_SELECTION), GM_SELECTION_MSG_SELECT, selected, 0); }
 
     void Place(uint32_t code, float x, float y, float w, float h)
     {
         if (const unsigned child = Child(code))
             FrameSetRect(child, {x, y}, {w, h});
     }
-
-    bool m_selected = false;
 };
 
 // The merchant's goods: the price of the chosen quantity, red while the player cannot pay it.
@@ -419,8 +455,21 @@ protected:
         *result = 0;
         m_unitQuantity = std::max<uint32_t>(1, (uint32_t)wparam);
         if (m_itemId)
+        {
+            if (!Detail())
+                AttachTooltip();
             Refresh(false);
+        }
         return true;
+    }
+
+    // Sold in batches, the tooltip tells how many batches the stack makes.
+    void AttachTooltip() override
+    {
+        if (m_unitQuantity < 2)
+            return CVnTradeBuyItem::AttachTooltip();
+        const GmTipItemStackCreate tip = {m_itemId, m_unitQuantity, TIP_FLAGS};
+        FrameSetTip(m_frameId, 0, GmTipItemStackProc, (uintptr_t)&tip, sizeof(tip));
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override

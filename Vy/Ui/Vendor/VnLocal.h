@@ -29,6 +29,8 @@ enum : uint32_t
 enum : uint32_t
 {
     VN_ITEM_CHILD_ICON = 0,
+    VN_ITEM_CHILD_SELECTION = 1,
+    VN_ITEM_CHILD_DESCRIPTION = 2, // the detail only
     VN_ITEM_CHILD_NAME = 3,
     VN_ITEM_CHILD_GOLD = 4,
     VN_ITEM_CHILD_QUANTITY = 5,
@@ -107,11 +109,6 @@ constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
 // keep their value (96 sets it, 95 answers it); the page gives the caption and tooltip.
 constexpr uint32_t VN_FILTER_MSG_GET = 95, VN_FILTER_MSG_SET = 96;
 uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-
-// Fills a selectable frame list with the player's items that `shows` keeps (equipped first,
-// then bags 0 to 4), as entries of entryProc keyed by item id; rows of items gone or no longer
-// shown go, new items are added in order.
-void VnFillPlayerItems(unsigned list, FrameProc entryProc, bool (*shows)(uint32_t item));
 
 // Appends a coded text, between a colour's mark-up and "</c>" when `markup` is given.
 constexpr const char16_t* VN_MARKUP_WARNING = u"<c=@Warning>";

@@ -199,32 +199,3 @@ uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         default: return FrameDefProc(hdr, wparam, lparam);
     }
 }
-
-void VnFillPlayerItems(unsigned list, FrameProc entryProc, bool (*shows)(uint32_t item))
-{
-    constexpr unsigned EQUIP_SLOTS = 9, CARRIED_BAGS = 5, BAG_ITEMS_MAX = 256;
-    std::vector<uint32_t> items;
-    if (const uint32_t inventory = ItemCliGetPlayerInventoryId())
-        for (unsigned slot = 0; slot < EQUIP_SLOTS; ++slot)
-            if (const uint32_t item = ItemCliGetEquippedItem(inventory, slot, nullptr))
-                items.push_back(item);
-    for (unsigned bag = 0; bag < CARRIED_BAGS; ++bag)
-    {
-        uint32_t ids[BAG_ITEMS_MAX];
-        unsigned count = 0;
-        if (ItemCliGetBagItems(bag, ids, BAG_ITEMS_MAX, &count))
-            items.insert(items.end(), ids, ids + std::min(count, BAG_ITEMS_MAX));
-    }
-    // Rows of items that went away, or no longer show, go; new ones are added in order.
-    for (unsigned row = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); row;)
-    {
-        const unsigned next = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, row);
-        const uint32_t code = FrameGetChildCode(row);
-        if (std::find(items.begin(), items.end(), code) == items.end() || !shows(code))
-            FrameSendMsg(list, 86, code, 0);
-        row = next;
-    }
-    for (uint32_t item : items)
-        if (item && shows(item) && !FrameGetChild(list, item))
-            CtlFrameListCreateItem(list, 0, item, entryProc, (uintptr_t)&item);
-}

@@ -28,34 +28,16 @@ enum : uint32_t
     CHILD_HELP = 4,
     CHILD_MESSAGE_BOX = 5,
     CHILD_CONFIRM = 6,
-    CHILD_GOLD = 7,
 };
 constexpr uint32_t TEXT_SELL = 1045, TEXT_EXIT = 967, TEXT_HELP = 1046, TEXT_CONFIRM = 36303;
-constexpr uint32_t LIST_STYLES = 0x18000 | CTL_FRAMELIST_STYLE_RESELECT, DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
+constexpr uint32_t DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84, QUESTION_NOTIFY_YES = 12;
-constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
-constexpr uint32_t ITEM_TYPE_UNLISTED = 6, ITEM_EQUIP_SLOT_NONE = 9, ITEM_FLAGS_ASK = 0x20010;
+constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9, ITEM_FLAGS_ASK = 0x20010;
 
 class CVnSell : public CVnPage
 {
 public:
     CVnSell() : CVnPage(CHAR_TRANSACTION_SELL, CHILD_MESSAGE_BOX, u"\x3878\x0102") {}
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
-    {
-        switch (hdr.msgId)
-        {
-            case ITEM_MSG_ADD:
-            case ITEM_MSG_REMOVE:
-            case ITEM_MSG_EQUIP:
-            case ITEM_MSG_UNEQUIP:
-                *result = 0;
-                if (wparam && ((const uint32_t*)wparam)[0] == ItemCliGetPlayerInventoryId())
-                    Fill();
-                return true;
-            default: return CVnPage::OnControlMsg(hdr, wparam, lparam, result);
-        }
-    }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
@@ -83,10 +65,9 @@ public:
         const float w = layout.clientWidth, h = layout.clientHeight;
         FrameSetRect(Child(CHILD_EXIT), {std::max(0.0f, w - 118), 6}, {110, 30});
         FrameSetRect(Child(CHILD_SELL), {std::max(0.0f, w - 234), 6}, {110, 30});
-        FrameSetRect(Child(CHILD_GOLD), {8, 40}, {std::max(0.0f, w - 16), 24});
-        FrameSetRect(Child(CHILD_DETAIL), {4, 70}, {std::max(0.0f, w - 8), 64});
+        FrameSetRect(Child(CHILD_DETAIL), {4, 42}, {std::max(0.0f, w - 8), 64});
         FrameSetRect(Child(CHILD_HELP), {8, std::max(0.0f, h - 24)}, {std::max(0.0f, w - 16), 20});
-        FrameSetRect(Child(CHILD_INVENTORY), {4, 140}, {std::max(0.0f, w - 8), std::max(0.0f, h - 168)});
+        FrameSetRect(Child(CHILD_INVENTORY), {4, 112}, {std::max(0.0f, w - 8), std::max(0.0f, h - 140)});
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {420, 440}; }
@@ -98,35 +79,18 @@ protected:
         VnButton(m_frameId, CHILD_SELL, TEXT_SELL, true);
         const unsigned detail = FrameCreate(m_frameId, DETAIL_STYLES, CHILD_DETAIL, VnSellItemProc, 0, u"ItemDetail");
         FrameShow(detail, false);
-        FrameCreate(m_frameId, LIST_STYLES, CHILD_INVENTORY, CtlFrameListSelectProc, 0, u"PlayerInventory");
+        const VnPlayerInvCreate pane = {0, nullptr, 0, VnSellItemProc};
+        FrameCreate(m_frameId, 0, CHILD_INVENTORY, VnPlayerInventoryProc, (uintptr_t)&pane, u"PlayerInventory");
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
-        FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
-        for (uint32_t msg : {ITEM_MSG_ADD, ITEM_MSG_REMOVE, ITEM_MSG_EQUIP, ITEM_MSG_UNEQUIP})
-            FrameRegisterMsg(m_frameId, msg);
-        Fill();
     }
 
 private:
-    // The rows follow the player's items.
-    void Fill()
-    {
-        VnFillPlayerItems(Child(CHILD_INVENTORY), VnSellItemProc, [](uint32_t item) { return ItemCliGetType(item) != ITEM_TYPE_UNLISTED; });
-        if (m_selectedItemId && !FrameGetChild(Child(CHILD_INVENTORY), m_selectedItemId))
-            Select(0);
-    }
-
     void ListNotify(const FrameNotifyMsg& msg)
     {
-        if (msg.notifyId == LIST_NOTIFY_SELECTED)
-            Select((uint32_t)msg.wparam);
-        else if (msg.notifyId == LIST_NOTIFY_CLEARED)
-            Select(0);
-        else if (msg.notifyId == LIST_NOTIFY_ITEM && msg.wparam)
-        {
-            const CtlFrameListNotify& n = *(const CtlFrameListNotify*)msg.wparam;
-            if (n.notifyId == VN_NOTIFY_ENTRY_CLICK + 1 && n.itemCode == m_selectedItemId)
-                FrameSendMsg(Child(CHILD_SELL), BUTTON_MSG_CLICK, 0, 0);
-        }
+        if (msg.notifyId == VN_INV_NOTIFY_SELECTION)
+            Select(msg.wparam ? *(const uint32_t*)msg.wparam : 0);
+        else if (msg.notifyId == VN_INV_NOTIFY_DOUBLE_CLICK && msg.wparam && (uint32_t)msg.wparam == m_selectedItemId)
+            FrameSendMsg(Child(CHILD_SELL), BUTTON_MSG_CLICK, 0, 0);
     }
 
     void Select(uint32_t item)

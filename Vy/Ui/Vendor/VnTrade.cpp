@@ -7,6 +7,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiStart.h"
@@ -110,6 +111,12 @@ protected:
                       uint32_t helpQuoteText, ::FrameProc entry)
     {
         m_dealCode = dealCode;
+        // The quote area (the detail, the request button and its help) sits on a panel of its own.
+        if (const unsigned panel = FrameCreate(m_frameId, 0, CHILD_QUOTE_BACKGROUND, FrameDefProc, 0, u"QuoteBackground"))
+        {
+            FrameAddClass(panel, UiCtlPanelFrameProc, UI_PANEL_ALT2);
+            FrameSetMouseFlags(panel, 0, 0xFFFFFFFF);
+        }
         VnButton(m_frameId, dealCode, dealText, true);
         VnButton(m_frameId, m_exitCode, TEXT_EXIT, false);
         VnButton(m_frameId, m_requestCode, requestText, true);
@@ -175,6 +182,7 @@ protected:
             FrameSetRect(Child(goldTextCode), {8, 40}, {80, 24});
         if (goldCode)
             FrameSetRect(Child(goldCode), {90, 40}, {std::max(0.0f, w - 100), 24});
+        FrameSetRect(Child(CHILD_QUOTE_BACKGROUND), {0, 66}, {w, 72});
         FrameSetRect(Child(m_detailCode), {4, 70}, {std::max(0.0f, w - 8), 64});
         FrameSetRect(Child(m_requestCode), {8, 80}, {160, 30});
         FrameSetRect(Child(m_helpQuoteCode), {176, 76}, {std::max(0.0f, w - 184), 40});
@@ -182,6 +190,7 @@ protected:
         FrameSetRect(List(), {4, 140}, {std::max(0.0f, w - 8), std::max(0.0f, h - 168)});
     }
 
+    static constexpr uint32_t CHILD_QUOTE_BACKGROUND = 0;
     uint32_t m_kind;
     VnQuoteFlow m_flow;
     uint32_t m_unitQuantity = 1;

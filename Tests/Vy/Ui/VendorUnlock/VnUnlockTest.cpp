@@ -17,11 +17,14 @@
 #include "Vy/Const/ConstStore.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Net/Msg/Msg.h"
@@ -29,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,6 +271,12 @@ public:
         ASSERT_TRUE(Send(15, {W(feature), W(total), W(used)}));
     }
     void Points(int32_t delta) { ASSERT_TRUE(Send(238, {W(VN_UNLOCK_POINTS_STAT), W((uint32_t)delta)})); }
+    // A detailed single item (value 10) of the given name.
+    void Item(uint32_t item, const char16_t* label)
+    {
+        const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, label, 0u));
+        ASSERT_TRUE(Send(0x161, {W(item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+    }
 
 private:
     static int INotify(void*, unsigned) { return 1; }
@@ -618,18 +629,25 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
         ASSERT_TRUE(s.Send(0x13e, {W(7), W(items[slot].item), W(1), W(slot)}));
     ASSERT_TRUE(s.Send(0x140, {W(7), W(50)}));
 
+    const VnBagFlagStore flags = {[](uint32_t) { return 1u; }, [](uint32_t, uint32_t) {}};
+    VnSetBagFlagStore(&flags);
     std::vector<uintptr_t> record = {CHAR_TRANSACTION_CUSTOMIZE, 2, 100, 0, 0, 0};
     const unsigned page = FrameCreate(0, 0, 0x5603, VnCustomizeProc, (uintptr_t)record.data(), nullptr);
     ASSERT_NE(page, 0u);
     FrameSetRect(page, {0, 0}, {480, 440});
-    const unsigned list = FrameGetChild(page, 3), button = FrameGetChild(page, 1), detail = FrameGetChild(page, 2);
+    const unsigned pane = FrameGetChild(page, 3), button = FrameGetChild(page, 1), detail = FrameGetChild(page, 2);
+    // Only the single customisable blade shows; being the first shown row, it is selected.
     std::vector<uint32_t> listed;
-    for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e; e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
-        listed.push_back(FrameGetChildCode(e));
+    for (uint32_t item : {100u, 101u, 102u})
+    {
+        uint32_t shown = 0;
+        FrameSendMsg(pane, VN_INV_MSG_ROW_SHOWN, item, (uintptr_t)&shown);
+        if (shown)
+            listed.push_back(item);
+    }
     EXPECT_EQ(listed, (std::vector<uint32_t>{100}));
 
     // Selected with 50 gold against 100: disabled; gold arriving enables it without reselecting.
-    FrameSendMsg(list, 102, 100, 0);
     EXPECT_TRUE(FrameIsShown(detail));
     EXPECT_FALSE(FrameIsEnabled(button));
     ASSERT_TRUE(s.Send(0x140, {W(7), W(60)}));
@@ -646,12 +664,226 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
     FrameSendMsg(button, CTLBTN_MSG_CLICK, 0, 0);
     ASSERT_TRUE(s.Send(0x13a, {W(100), T(u"Ayla")}));
     ASSERT_TRUE(s.Send(204, {W(CHAR_TRANSACTION_CUSTOMIZE)}));
-    const unsigned row = CtlFrameListGetItemFrameId(list, 100);
+    unsigned row = 0;
+    FrameSendMsg(pane, VN_INV_MSG_ROW, 100, (uintptr_t)&row);
     ASSERT_NE(row, 0u);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(row, 5)));
     EXPECT_EQ(IColourOf(FrameGetChild(row, 3)), 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(button));
     FrameDestroy(page);
+    VnSetBagFlagStore(nullptr);
+}
+
+namespace
+{
+
+// What the inventory pane told its page, and the bag flags it kept.
+struct PaneLog
+{
+    std::vector<uint32_t> selections; // 0: cleared
+    std::vector<uint32_t> doubleClicks;
+    std::map<uint32_t, uint32_t> flags;
+    std::set<uint32_t> hidden;
+};
+PaneLog s_pane;
+
+uintptr_t IPaneParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId == VN_INV_NOTIFY_SELECTION)
+            s_pane.selections.push_back(n.wparam ? *(const uint32_t*)n.wparam : 0);
+        else if (n.notifyId == VN_INV_NOTIFY_DOUBLE_CLICK)
+            s_pane.doubleClicks.push_back((uint32_t)n.wparam);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+const VnBagFlagStore PANE_FLAGS = {[](uint32_t flag) { return s_pane.flags.count(flag) ? s_pane.flags[flag] : 1u; },
+                                   [](uint32_t flag, uint32_t value) { s_pane.flags[flag] = value; }};
+
+} // namespace
+
+TEST_F(VendorPageTest, InventoryPaneShowsTheChosenBagsAndKeepsOneRowSelected)
+{
+    VendorPageTest& s = *this;
+    s_pane = {};
+    s_pane.flags = {{61, 1}, {62, 1}, {63, 1}};
+    s_pane.hidden = {102};
+    VnSetBagFlagStore(&PANE_FLAGS);
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    for (uint32_t item : {90u, 100u, 101u, 102u, 103u})
+        s.Item(item, item == 90 ? u"Satchel" : u"Blade");
+    // The backpack (bag 1, no bag item of its own) in slot 0 and a satchel (bag 2, item 90) in slot
+    // 1; slot 2 is empty though its flag is on.
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(1), W(2), W(4), W(90)}));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(100), W(1), W(0)}));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(101), W(1), W(1)}));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(102), W(2), W(0)}));
+
+    const unsigned parent = FrameCreate(0, 0, 0x5604, IPaneParentProc, 0, nullptr);
+    const VnPlayerInvCreate create = {0, [](uint32_t item, uintptr_t) { return s_pane.hidden.count(item) != 0; }, 0, VnItemProc};
+    const unsigned pane = FrameCreate(parent, 0, 3, VnPlayerInventoryProc, (uintptr_t)&create, nullptr);
+    ASSERT_NE(pane, 0u);
+    FrameSetRect(parent, {0, 0}, {420, 400});
+    FrameSetRect(pane, {0, 0}, {420, 400});
+    const unsigned bags = FrameGetChild(pane, VN_INV_CHILD_BAGS);
+    const auto on = [&](uint32_t section) {
+        uint32_t value = 9;
+        FrameSendMsg(bags, VN_BAG_SELECT_MSG_IS_ON, section, (uintptr_t)&value);
+        return value;
+    };
+    const auto row = [&](uint32_t item) {
+        unsigned frame = 0;
+        FrameSendMsg(pane, VN_INV_MSG_ROW, item, (uintptr_t)&frame);
+        return frame;
+    };
+    const auto shown = [&](uint32_t item) {
+        uint32_t value = 9;
+        FrameSendMsg(pane, VN_INV_MSG_ROW_SHOWN, item, (uintptr_t)&value);
+        return value;
+    };
+
+    // Without the equipped style only the bags in use show; an empty slot's button is off and
+    // disabled whatever its flag says. The first shown row was selected as it was added.
+    EXPECT_EQ((std::vector<uint32_t>{on(VN_SECTION_EQUIPPED), on(0), on(1), on(2)}), (std::vector<uint32_t>{0, 1, 1, 0}));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(bags, 2)));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(bags, 0)));
+    EXPECT_EQ(s_pane.selections, (std::vector<uint32_t>{100}));
+    // The hidden item has a row that does not show.
+    EXPECT_NE(row(102), 0u);
+    EXPECT_EQ((std::vector<uint32_t>{shown(100), shown(102), shown(999)}), (std::vector<uint32_t>{1, 0, 0}));
+
+    // A click selects, a double click also tells the page.
+    FrameNotifyParent(row(101), 8, 101, 0); // the entry's click
+    FrameNotifyParent(row(101), 9, 101, 0); // and double click
+    EXPECT_EQ(s_pane.selections, (std::vector<uint32_t>{100, 101}));
+    EXPECT_EQ(s_pane.doubleClicks, (std::vector<uint32_t>{101}));
+
+    // The selected last row of the backpack goes: nothing follows it that shows (the satchel's
+    // only row is hidden), so the selection goes back to the row before it.
+    ASSERT_TRUE(s.Send(0x14d, {W(7), W(101)}));
+    EXPECT_EQ(row(101), 0u);
+    EXPECT_EQ(s_pane.selections.back(), 100u);
+
+    // Turning the backpack off keeps that in its flag and leaves nothing shown to select.
+    FrameSendMsg(FrameGetChild(bags, 0), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(on(0), 0u);
+    EXPECT_EQ(s_pane.flags[61], 0u);
+    EXPECT_EQ(s_pane.selections.back(), 0u);
+
+    // An item the filter lets through again shows, but is not selected by itself; a new row is
+    // selected while nothing is.
+    s_pane.hidden.clear();
+    ASSERT_TRUE(s.Send(0x139, {W(102), W(1)}));
+    EXPECT_EQ(shown(102), 1u);
+    EXPECT_EQ(s_pane.selections.back(), 0u);
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(103), W(2), W(1)}));
+    EXPECT_EQ(s_pane.selections.back(), 103u);
+    // Back on, the backpack's row shows with the selection left where it is.
+    const size_t selections = s_pane.selections.size();
+    FrameSendMsg(FrameGetChild(bags, 0), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(on(0), 1u);
+    EXPECT_EQ(s_pane.flags[61], 1u);
+    EXPECT_EQ(s_pane.selections.size(), selections);
+
+    // The satchel is taken away while it holds the selection: the selection moves on (back to the
+    // backpack) and its button turns off and cannot be pressed.
+    ASSERT_TRUE(s.Send(0x14e, {W(7), W(2)}));
+    EXPECT_EQ(on(1), 0u);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(bags, 1)));
+    EXPECT_EQ(s_pane.selections.back(), 100u);
+    FrameDestroy(parent);
+    VnSetBagFlagStore(nullptr);
+}
+
+TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTooltip)
+{
+    VendorPageTest& s = *this;
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    s.Item(100, u"Blade");
+    const auto descriptionOf = [](unsigned entry) {
+        TArray<char16_t> coded;
+        CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(entry, 2)), &coded);
+        return ICodedOf(coded);
+    };
+    const uint16_t* itemName = nullptr;
+    const uint16_t* info = nullptr;
+    ItemCliGetNameAndInfoSimple(100, 77, 0, &itemName, &info);
+    const std::u16string expected = ICoded(info && *info ? info : TextEncodeString(1));
+
+    // Created empty, neither shows anything nor carries a tooltip (an item tooltip needs an item).
+    const unsigned row = FrameCreate(0, 0, 0x5605, VnItemProc, 0, nullptr);
+    const unsigned detail = FrameCreate(0, 0x1000, 0x5606, VnItemProc, 0, nullptr);
+    ASSERT_NE(row, 0u);
+    ASSERT_NE(detail, 0u);
+    EXPECT_FALSE(FrameHasTip(row));
+    EXPECT_EQ(FrameGetChild(row, 2), 0u); // a row has no description
+    ASSERT_NE(FrameGetChild(detail, 2), 0u);
+
+    const uint32_t item = 100;
+    FrameSendMsg(row, 89, (uintptr_t)&item, 0);
+    FrameSendMsg(detail, 89, (uintptr_t)&item, 0);
+    EXPECT_TRUE(FrameHasTip(row));
+    EXPECT_FALSE(FrameHasTip(detail));
+    EXPECT_EQ(descriptionOf(detail), expected);
+    // Cleared, the entry reads back no item but keeps its texts.
+    FrameSendMsg(detail, 86, 0, 0);
+    uint32_t shown = 9;
+    FrameSendMsg(detail, 88, 0, (uintptr_t)&shown);
+    EXPECT_EQ(shown, 0u);
+    EXPECT_EQ(descriptionOf(detail), expected);
+    FrameDestroy(row);
+    FrameDestroy(detail);
+}
+
+TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
+{
+    VendorPageTest& s = *this;
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    s.Item(100, u"Blade");
+    const uint32_t item = 100;
+    const Rect screen = FrameGetOuterRect(0);
+    const float middle = (screen.x0 + screen.x1) / 2;
+    // Left of the middle the tooltip hangs from the row's lower right corner to the right; right
+    // of it, from the lower left corner to the left.
+    for (const bool right : {false, true})
+    {
+        const unsigned row = FrameCreate(0, 0, 0x5607, VnItemProc, (uintptr_t)&item, nullptr);
+        const Rect at = right ? Rect{middle + 100, 400, middle + 300, 444} : Rect{middle - 300, 400, middle - 100, 444};
+        FrameSetRect(row, {at.x0, at.y0}, {at.x1 - at.x0, at.y1 - at.y0});
+        Move(5, 5);
+        Steps(2);
+        Move((at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2);
+        unsigned tip = 0;
+        for (int i = 0; i < 100 && !tip; ++i)
+        {
+            Step();
+            tip = FrameGetChild(0, FRAME_CHILD_TIP);
+        }
+        ASSERT_NE(tip, 0u) << right;
+        Steps(2);
+        const auto placed = [&](const char* when) {
+            const Rect box = FrameGetOuterRect(tip);
+            EXPECT_NEAR(box.y1, at.y0, 1.0f) << right << when;
+            EXPECT_NEAR(right ? box.x1 : box.x0, right ? at.x0 : at.x1, 1.0f) << right << when;
+        };
+        placed(" opened");
+        // The tooltip grows with a longer text (a quantity in the name) and stays in its place.
+        const Rect before = FrameGetOuterRect(tip);
+        ASSERT_TRUE(s.Send(0x139, {W(100), W(right ? 250 : 1)}));
+        Steps(3);
+        ASSERT_EQ(FrameGetChild(0, FRAME_CHILD_TIP), tip);
+        if (right)
+        {
+            EXPECT_NE(FrameGetOuterRect(tip).x1 - FrameGetOuterRect(tip).x0, before.x1 - before.x0);
+        }
+        placed(" grown");
+        FrameDestroy(row);
+        Steps(2);
+    }
 }
 
 TEST(VnAcctNameRules, TheSetButtonWantsAnotherName)
