@@ -140,6 +140,8 @@ struct PlayCharacter;
 // Whether the character's professions give the attribute: all of the primary profession's, the
 // secondary profession's but its primary attribute.
 bool PlayBuildHolds(const PlayCharacter& c, uint32_t attrib);
+// The character's primary profession, from its appearance word.
+unsigned PlayPrimary(const PlayCharacter& c);
 // Points to raise an attribute from the rank; 0 past the last.
 uint32_t PlayRankCost(uint32_t rank);
 
@@ -405,6 +407,7 @@ private:
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
     bool DyeMix(unsigned conn, const Message& msg, std::string* note);
+    bool UseTome(unsigned conn, const Message& msg, std::string* note);
     // The readable books (RealmBooks.cpp): the journal (an item of the satchel) and a book of each
     // other kind in the backpack, their pages, the loose ones, and opening and paging them.
     void SendBooks(unsigned conn, uint32_t journal);
