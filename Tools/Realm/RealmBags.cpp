@@ -14,7 +14,7 @@
 // - two dyes (type 10, their colour in code word 590) lie at the satchel's end; a dye mix (0x6a) of
 //   the player's dyes on an item it holds colours the item (its dye word the dyes' colours, the
 //   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d);
-// - a skill tome (a usable item, type 9) lies at the pouch's end: used (0x70) it opens for the
+// - a skill tome (type 9, flagged usable) lies at the pouch's end: used (0x70) it opens for the
 //   character's primary profession, plain skills (0x154 {tome, profession, 0}); the skill chosen
 //   (0x6d {tome, skill}), one the account unlocked at the vendor and the character lacks, joins
 //   the character's skills (220 {skill, 1}) and the tome is used up (0x14d).
@@ -60,6 +60,7 @@ constexpr uint32_t kBagKindBasic = 1;
 constexpr uint32_t kTypeBag = 3, kTypeWeapon = kItemTypeWeapon, kTypeOffHand = kItemTypeOffHand, kTypeMaterial = 11,
                    kTypeBook = 43, kTypeDye = 10, kTypeTome = 9;
 constexpr uint32_t kCodeDyeColor = 590, kFlagDyed = 0x20000000;
+constexpr uint32_t kFlagUsable = 0x1000000; // a double click in the inventory uses the item
 constexpr uint32_t kFirstFree = 255;
 constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
@@ -123,7 +124,7 @@ void PlayInstance::SendBags(unsigned conn)
         BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
         std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0),
-                                       W(ItemFlagsOf(s.type)), W(0), W(0),
+                                       W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0)), W(0), W(0),
                                        W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color ? 1 : 0)};
         if (s.color)
             detailed.push_back(W(kCodeDyeColor << 20 | s.color));

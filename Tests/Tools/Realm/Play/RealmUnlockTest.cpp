@@ -216,6 +216,9 @@ TEST_F(RealmTomeTest, TheTomeTeachesOneUnlockedSkillTheCharacterLacksAndIsUsedUp
     const uint32_t tome = pouch[4];
     ASSERT_NE(tome, 0u);
     EXPECT_EQ(ItemCliGetType(tome), 9u);
+    // Usable: the inventory uses it on a double click.
+    ASSERT_NE(ItemCliGetData(tome), nullptr);
+    EXPECT_NE(ItemCliGetData(tome)->flags & 0x1000000, 0u);
 
     ItemCliRequestUseItem(tome);
     EXPECT_EQ(Serve(), (std::vector<std::string>{"tome " + std::to_string(tome) + " 1 0"}));
