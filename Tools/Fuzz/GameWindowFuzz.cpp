@@ -380,6 +380,14 @@ void IOpen(unsigned which, FuzzBytes& r, IRecords* rec)
     }
 }
 
+// A behaviour the character client accepts (below three), or a target: none, or an agent.
+uint32_t IModeOrTarget(FuzzBytes& r, bool mode)
+{
+    if (mode)
+        return r.Byte() % CHAR_AI_MODES;
+    return r.Byte() & 1 ? 0 : IAgent(r);
+}
+
 // The character client's hero and pet records and the game's changes around them, as the client
 // broadcasts them: only modes it accepts (below three), any agent and target.
 void IHeroRecord(FuzzBytes& r)
@@ -421,15 +429,13 @@ void IHeroRecord(FuzzBytes& r)
         }
         case 2:
         case 3:
-        {
-            const auto at = s_heroes.find(agent);
-            if (at == s_heroes.end())
-                break;
-            const bool mode = r.Byte() & 1;
-            (mode ? at->second.aiMode : at->second.target) = mode ? r.Byte() % CHAR_AI_MODES : (r.Byte() & 1 ? 0 : IAgent(r));
-            FrameBroadcastMsg(mode ? CHAR_MSG_HERO_AI_MODE : CHAR_MSG_HERO_TARGET, (uintptr_t)&at->second, 0);
+            if (const auto at = s_heroes.find(agent); at != s_heroes.end())
+            {
+                const bool mode = r.Byte() & 1;
+                (mode ? at->second.aiMode : at->second.target) = IModeOrTarget(r, mode);
+                FrameBroadcastMsg(mode ? CHAR_MSG_HERO_AI_MODE : CHAR_MSG_HERO_TARGET, (uintptr_t)&at->second, 0);
+            }
             break;
-        }
         case 4:
         {
             const std::u16string name(r.Byte() % 24, (char16_t)(u'a' + r.Byte() % 26));
@@ -449,16 +455,13 @@ void IHeroRecord(FuzzBytes& r)
             break;
         case 6:
         case 7:
-        {
-            const auto at = s_pets.find(agent);
-            if (at == s_pets.end())
-                break;
-            const bool mode = r.Byte() & 1;
-            words[1] = mode ? r.Byte() % CHAR_AI_MODES : (r.Byte() & 1 ? 0 : IAgent(r));
-            (mode ? at->second.aiMode : at->second.target) = words[1];
-            FrameBroadcastMsg(mode ? CHAR_MSG_PET_AI_MODE : CHAR_MSG_PET_TARGET, (uintptr_t)words, 0);
+            if (const auto at = s_pets.find(agent); at != s_pets.end())
+            {
+                const bool mode = r.Byte() & 1;
+                words[1] = (mode ? at->second.aiMode : at->second.target) = IModeOrTarget(r, mode);
+                FrameBroadcastMsg(mode ? CHAR_MSG_PET_AI_MODE : CHAR_MSG_PET_TARGET, (uintptr_t)words, 0);
+            }
             break;
-        }
         case 8:
             if (s_pets.count(agent))
             {
