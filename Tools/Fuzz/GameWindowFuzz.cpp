@@ -1,12 +1,17 @@
 // libFuzzer target of the panels' game windows on fake clients: the vote dialog, the skill capture,
-// place and tome dialogs, the mission selection, the NPC dialogue and the friends window. The input
+// place and tome dialogs, the mission selection, the NPC dialogue, the friends window and the hero
+// and pet command panels. The input
 // is a run of steps; each picks a window and what happens to it: opened afresh from a record made
 // of the input (counts, ids past the tables, missing names and texts included), a record of the
 // clients broadcast to it (skills gained and lost, the skill bar, professions, items leaving their
-// bag, dialogue options, web pages opened, the friend client's posted answers and status notices),
-// its buttons pressed or a child's notification.
+// bag, dialogue options, web pages opened, the friend client's posted answers and status notices,
+// heroes and pets coming, changing behaviour and target, carrying bundles and going), its buttons
+// pressed (the command panels: a pet's behaviour selected, a hero's panel bound anew) or a child's
+// notification.
 // Nothing may read out of bounds, assert, leak or hang; each one-answer dialog answers the server
-// at most once, and what the windows send stays within what they were offered.
+// at most once, and what the windows send stays within what they were offered: the command panels
+// command only heroes and pets the character client holds, in a behaviour it knows, and drop only
+// a bundle that is carried.
 #include "Tools/Fuzz/FuzzBytes.h"
 #include "Tools/Fuzz/FuzzInterface.h"
 
@@ -18,6 +23,7 @@
 #include "Vy/Friend/Friend.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/GameWindows/GmCommander.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
@@ -33,9 +39,12 @@
 #include "Base/Rtl/Time.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -51,16 +60,20 @@ enum : unsigned
     WIN_MISSION,
     WIN_NPC,
     WIN_FRIENDS,
+    WIN_HERO,
+    WIN_PET,
     WINDOWS,
 };
 constexpr FrameProc s_procs[WINDOWS] = {GmVoteProc,           GmSkillCaptureProc,          GmSkillPlaceProc,
                                         GmSkillTomeProc,      GmSelectMissionProc,         GmNpcInteractWindowProc,
-                                        GmFriendsWindowProc};
+                                        GmFriendsWindowProc,  GmAgentCommanderProc,        GmPetCommanderProc};
 
-void ICheck(bool ok)
+void ICheck(bool ok, int line = __builtin_LINE())
 {
-    if (!ok)
-        abort();
+    if (ok)
+        return;
+    fprintf(stderr, "GameWindowFuzz: check on line %d failed\n", line);
+    abort();
 }
 
 // ---- What the fake clients hold and what the windows sent ---------------------------------------
@@ -73,6 +86,67 @@ std::vector<uint32_t> s_offered;   // the capture offer's skills
 bool s_voteLeech = true;
 unsigned s_answers[WINDOWS];       // answers of the window open now
 unsigned s_host;                   // the parent that receives the windows' notifications
+
+// The character client's heroes and pets, the carried bundles and the game's target.
+std::map<uint32_t, CharHero> s_heroes;
+std::map<uint32_t, CharPet> s_pets;
+std::map<uint32_t, std::u16string> s_petNames;
+std::map<uint32_t, uint32_t> s_bundles;
+uint32_t s_target = 0;
+uint32_t s_mapKind = 1;
+
+// Agents of the command panels: a few, so that records meet the panels' agents again.
+uint32_t IAgent(FuzzBytes& r)
+{
+    return r.Byte() % 16 == 0 ? r.Word() : 30000u + r.Byte() % 6;
+}
+
+bool ICommandable(uint32_t agent)
+{
+    return s_heroes.count(agent) || s_pets.count(agent);
+}
+
+const GmCommanderWorld kCommanderWorld = {
+    [](uint32_t agent) -> const CharHero*
+    {
+        const auto at = s_heroes.find(agent);
+        return at == s_heroes.end() ? nullptr : &at->second;
+    },
+    [](uint32_t agent) -> uint32_t
+    {
+        const auto at = s_bundles.find(agent);
+        return at == s_bundles.end() ? 0 : at->second;
+    },
+    [] { return s_controlled; },
+    [](uint32_t agent) -> const uint16_t* { return agent % 3 ? TextEncodeString(100 + agent % 50) : nullptr; },
+    [] { return s_target; },
+    [](uint32_t agent) { return agent != 0 && agent % 2 == 1; },
+    [] { return s_mapKind; },
+    [](uint32_t item) -> const uint16_t* { return item % 2 ? TextEncodeString(300 + item % 40) : nullptr; },
+    [](uint32_t agent) { return (int32_t)(agent % 9) - 1; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t agent, uint32_t mode)
+    {
+        ICheck(ICommandable(agent));
+        ICheck(mode < CHAR_AI_MODES);
+    },
+    [](uint32_t agent, uint32_t) { ICheck(ICommandable(agent)); },
+    [](uint32_t agent)
+    {
+        ICheck(s_bundles.count(agent) != 0);
+        ICheck(agent != s_controlled);
+    },
+    [] { ICheck(s_bundles.count(s_controlled) != 0); },
+    [](uint32_t agent, CharPet* out)
+    {
+        const auto at = s_pets.find(agent);
+        if (at == s_pets.end())
+            return 0;
+        *out = at->second;
+        out->name = s_petNames[agent].c_str();
+        return 1;
+    },
+};
 
 const GmSkOfferWorld kOfferWorld = {
     [] { return s_controlled; },
@@ -166,6 +240,7 @@ void Setup()
     GmSkOfferSetWorldForTests(&kOfferWorld);
     GmNpcSetHooksForTests(&kNpcHooks);
     GmWindowsWorldSetForTests(&kWindowsWorld);
+    GmCommanderWorldSetForTests(&kCommanderWorld);
     GmVoteSetSendForTests([](const char16_t* name, uint32_t reason) {
         ICheck(name && *name);
         ICheck(reason < GM_VOTE_REASONS);
@@ -178,6 +253,7 @@ void Setup()
         FriendClearAll();
         FriendSetNet(nullptr);
         GmVoteSetSendForTests(nullptr);
+        GmCommanderWorldSetForTests(nullptr);
         GmWindowsWorldSetForTests(nullptr);
         GmNpcSetHooksForTests(nullptr);
         GmSkOfferSetWorldForTests(nullptr);
@@ -287,15 +363,162 @@ void IOpen(unsigned which, FuzzBytes& r, IRecords* rec)
             rec->npc = {r.Byte() % 2u, r.Byte(), TextEncodeString(100u + r.Byte())};
             param = (uintptr_t)&rec->npc;
             break;
+        case WIN_PET: param = IAgent(r); break; // the pet panel's parameter is the pet itself
         default: break;
     }
     // A record missing altogether, now and then.
-    if (which != WIN_FRIENDS && r.Byte() % 16 == 0)
+    if (which != WIN_FRIENDS && which != WIN_HERO && r.Byte() % 16 == 0)
         param = 0;
     if (which == WIN_NPC && !param)
         return; // the game view never opens the dialogue without its interaction
     if (const unsigned window = FrameCreate(s_host, 0, which + 1, s_procs[which], param, nullptr))
+    {
         FrameSetRect(window, {20.0f * which, 0}, {520, 600});
+        // The game view binds a hero's panel to its agent after creating it; now and then never.
+        if (which == WIN_HERO && r.Byte() % 8)
+            FrameSendMsg(window, GM_COMMANDER_MSG_SET_AGENT, IAgent(r), 0);
+    }
+}
+
+// A behaviour the character client accepts (below three), or a target: none, or an agent.
+uint32_t IModeOrTarget(FuzzBytes& r, bool mode)
+{
+    if (mode)
+        return r.Byte() % CHAR_AI_MODES;
+    return r.Byte() & 1 ? 0 : IAgent(r);
+}
+
+// The character client's hero and pet records and the game's changes around them, as the client
+// broadcasts them: only modes it accepts (below three), any agent and target.
+void IHeroRecord(FuzzBytes& r)
+{
+    enum : uint32_t
+    {
+        VIEW_CREATED = 0x10000007,
+        TARGET_CHANGED = 0x10000020,
+        BUNDLE_TAKEN = 0x10000031,
+        BUNDLE_DROPPED = 0x10000032,
+        AGENT_LEVEL = 0x10000014,
+        AGENT_PROFESSIONS = 0x1000001D,
+        AGENT_NAME = 0x1000001E,
+    };
+    const uint32_t agent = IAgent(r);
+    uint32_t words[4] = {agent, r.Byte() % 4 ? (uint32_t)r.Byte() : r.Word(), r.Byte(), 0};
+    switch (r.Byte() % 14)
+    {
+        case 0:
+        {
+            CharHero hero = {};
+            hero.hero = r.Byte() % 40;
+            hero.agent = agent;
+            hero.aiMode = r.Byte() % CHAR_AI_MODES;
+            hero.target = r.Byte() % 3 ? 0 : IAgent(r);
+            s_heroes[agent] = hero;
+            FrameBroadcastMsg(CHAR_MSG_HERO_ACTIVATED, (uintptr_t)&s_heroes[agent], 0);
+            break;
+        }
+        case 1:
+        {
+            const auto at = s_heroes.find(agent);
+            if (at == s_heroes.end())
+                break;
+            const CharHero copy = at->second;
+            s_heroes.erase(at);
+            FrameBroadcastMsg(CHAR_MSG_HERO_DEACTIVATED, (uintptr_t)&copy, 0);
+            break;
+        }
+        case 2:
+        case 3:
+            if (const auto at = s_heroes.find(agent); at != s_heroes.end())
+            {
+                const bool mode = r.Byte() & 1;
+                (mode ? at->second.aiMode : at->second.target) = IModeOrTarget(r, mode);
+                FrameBroadcastMsg(mode ? CHAR_MSG_HERO_AI_MODE : CHAR_MSG_HERO_TARGET, (uintptr_t)&at->second, 0);
+            }
+            break;
+        case 4:
+        {
+            const std::u16string name(r.Byte() % 24, (char16_t)(u'a' + r.Byte() % 26));
+            s_petNames[agent] = name;
+            s_pets[agent] = {agent, r.Byte() & 1 ? s_controlled : IAgent(r), nullptr, r.Byte(), r.Byte(),
+                             r.Byte() % CHAR_AI_MODES, 0};
+            const uint32_t added[2] = {agent, s_pets[agent].aiMode};
+            FrameBroadcastMsg(CHAR_MSG_PET_ADDED, (uintptr_t)added, 0);
+            break;
+        }
+        case 5:
+            if (s_pets.erase(agent))
+            {
+                s_petNames.erase(agent);
+                FrameBroadcastMsg(CHAR_MSG_PET_REMOVED, agent, 0);
+            }
+            break;
+        case 6:
+        case 7:
+            if (const auto at = s_pets.find(agent); at != s_pets.end())
+            {
+                const bool mode = r.Byte() & 1;
+                words[1] = (mode ? at->second.aiMode : at->second.target) = IModeOrTarget(r, mode);
+                FrameBroadcastMsg(mode ? CHAR_MSG_PET_AI_MODE : CHAR_MSG_PET_TARGET, (uintptr_t)words, 0);
+            }
+            break;
+        case 8:
+            if (s_pets.count(agent))
+            {
+                s_petNames[agent].assign(r.Byte() % 40, u'q');
+                FrameBroadcastMsg(CHAR_MSG_PET_RENAMED, agent, 0);
+            }
+            break;
+        case 9:
+            s_target = r.Byte() % 3 ? IAgent(r) : 0;
+            FrameBroadcastMsg(TARGET_CHANGED, 0, 0);
+            break;
+        case 10:
+            if (r.Byte() & 1)
+            {
+                words[1] = s_bundles[agent] = 1 + r.Byte();
+                FrameBroadcastMsg(BUNDLE_TAKEN, (uintptr_t)words, 0);
+            }
+            else
+            {
+                s_bundles.erase(agent);
+                FrameBroadcastMsg(BUNDLE_DROPPED, (uintptr_t)words, 0);
+            }
+            break;
+        case 11:
+            s_mapKind = r.Byte() % 3;
+            break;
+        case 12:
+        {
+            static const uint32_t msgs[] = {VIEW_CREATED, AGENT_LEVEL, AGENT_PROFESSIONS, AGENT_NAME,
+                                            GM_COMMANDER_MSG_AGENT_CHANGED};
+            const uint32_t msg = msgs[r.Byte() % 5];
+            FrameBroadcastMsg(msg, msg == GM_COMMANDER_MSG_AGENT_CHANGED ? agent : (uintptr_t)words, 0);
+            break;
+        }
+        default:
+        {
+            uint32_t open = 0;
+            FrameBroadcastMsg(r.Byte() & 1 ? (uint32_t)GM_COMMANDER_MSG_QUERY_OPEN : (uint32_t)GM_PET_MSG_QUERY_OPEN, agent,
+                              (uintptr_t)&open);
+            break;
+        }
+    }
+}
+
+// A command panel's buttons: the pet panel's behaviour buttons take a selection (the party window's
+// and the key's path; mouse input does not reach frames here); the hero panel is bound anew, as the
+// game view binds it to another hero.
+void IPressCommander(unsigned which, unsigned window, FuzzBytes& r)
+{
+    if (which == WIN_HERO)
+    {
+        FrameSendMsg(window, GM_COMMANDER_MSG_SET_AGENT, IAgent(r), 0);
+        return;
+    }
+    const unsigned button = FrameGetChild(window, GM_PET_CHILD_MODE_FIRST + r.Byte() % CHAR_AI_MODES);
+    if (button && !FrameIsDestroying(button))
+        FrameSendMsg(button, GM_PET_MODE_MSG_SELECT, 0, 0);
 }
 
 void IPostFriend(FuzzBytes& r)
@@ -347,6 +570,8 @@ void IBroadcastRecord(unsigned which, FuzzBytes& r)
             break;
         }
         case WIN_FRIENDS: IPostFriend(r); break;
+        case WIN_HERO:
+        case WIN_PET: IHeroRecord(r); break;
         default:
         {
             const uint32_t msg = msgs[r.Byte() % 9];
@@ -416,6 +641,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s_unlocked.assign(8, 0);
     s_validItems.clear();
     s_offered.clear();
+    s_heroes.clear();
+    s_pets.clear();
+    s_petNames.clear();
+    s_bundles.clear();
+    s_target = 0;
+    s_mapKind = 1;
     std::fill(std::begin(s_answers), std::end(s_answers), 0u);
     FriendClearAll();
     s_host = FrameCreate(0, 0, CODE_HOST, IHostProc, 0, nullptr);
@@ -434,7 +665,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (const unsigned window = IWindow(which))
                 {
                     unsigned budget = 2;
-                    IPress(window, 4, &budget, r.Byte());
+                    if (which == WIN_HERO || which == WIN_PET)
+                        IPressCommander(which, window, r);
+                    else
+                        IPress(window, 4, &budget, r.Byte());
                 }
                 break;
             case 3:

@@ -13,10 +13,16 @@
 //   unequipping (79) puts the item of a position into a bag;
 // - two dyes (type 10, their colour in code word 590) lie at the satchel's end; a dye mix (0x6a) of
 //   the player's dyes on an item it holds colours the item (its dye word the dyes' colours, the
-//   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d).
+//   first in the lowest four bits, and the dyed flag, 0x15e) and uses the dyes up (0x14d);
+// - a skill tome (type 9, flagged usable) lies at the pouch's end: used (0x70) it opens for the
+//   character's primary profession, plain skills (0x154 {tome, profession, 0}); the skill chosen
+//   (0x6d {tome, skill}), one the account unlocked at the vendor and the character lacks, joins
+//   the character's skills (220 {skill, 1}) and the tome is used up (0x14d).
 // Requests that name what the player does not have are noted and ignored.
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmGameMsgs.h"
+
+#include <algorithm>
 
 namespace Realm
 {
@@ -32,6 +38,8 @@ enum : uint16_t
     kMsgEquipBag = 0x6b,    // client: {item, bag slot + 1}
     kMsgDestroy = 0x69,     // client: {item}
     kMsgDyeMix = 0x6a,      // client: {item, dyes}
+    kMsgUseTome = 0x6d,     // client: {tome, skill}
+    kMsgUse = 0x70,         // client: {item}
     kMsgEquip = 48,         // client: {item}
     kMsgUnequip = 79,       // client: {equip position, bag, slot}
     kItemQuantity = 0x139,  // {item, quantity}
@@ -44,12 +52,15 @@ enum : uint16_t
     kBagUnequip = 0x153,    // {inventory, bag item, bag, slot}
     kItemDetailed = 0x161,  // general fields, then {aux value, quantity, name, codes}
     kItemRemove = 0x14d,    // {inventory, item}
+    kTomeOpen = 0x154,      // {tome, profession (1 byte), elite (1 byte)}
+    kSkillAdd = 220,        // {skill, copies}
 };
 
 constexpr uint32_t kBagKindBasic = 1;
 constexpr uint32_t kTypeBag = 3, kTypeWeapon = kItemTypeWeapon, kTypeOffHand = kItemTypeOffHand, kTypeMaterial = 11,
-                   kTypeBook = 43, kTypeDye = 10;
+                   kTypeBook = 43, kTypeDye = 10, kTypeTome = 9;
 constexpr uint32_t kCodeDyeColor = 590, kFlagDyed = 0x20000000;
+constexpr uint32_t kFlagUsable = 0x1000000; // a double click in the inventory uses the item
 constexpr uint32_t kFirstFree = 255;
 constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
@@ -76,6 +87,7 @@ const IStart kStart[] = {
     {u"Iron Ore", kTypeMaterial, 3, kPouch, 0, 5, 0, 0},
     {u"Amber Dye", kTypeDye, 3, kSatchel, 10, 1, 0, 0, 3},
     {u"Slate Dye", kTypeDye, 3, kSatchel, 11, 1, 0, 0, 9},
+    {u"Tome of Skills", kTypeTome, 2, kPouch, 4, 1, 0, 0},
 };
 
 } // namespace
@@ -112,7 +124,7 @@ void PlayInstance::SendBags(unsigned conn)
         BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
         std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0),
-                                       W(ItemFlagsOf(s.type)), W(0), W(0),
+                                       W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0)), W(0), W(0),
                                        W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color ? 1 : 0)};
         if (s.color)
             detailed.push_back(W(kCodeDyeColor << 20 | s.color));
@@ -173,6 +185,43 @@ bool PlayInstance::DyeMix(unsigned conn, const Message& msg, std::string* note)
     return true;
 }
 
+bool PlayInstance::UseTome(unsigned conn, const Message& msg, std::string* note)
+{
+    const auto player = m_players.find(conn);
+    if (player == m_players.end() || msg.values.empty() || msg.values[0].words.empty())
+        return false;
+    Bags& bags = m_bags[conn];
+    const uint32_t tome = msg.values[0].words[0];
+    const auto found = bags.items.find(tome);
+    const bool isTome = found != bags.items.end() && found->second.type == kTypeTome;
+    if (msg.id == kMsgUse)
+    {
+        if (!isTome)
+            return false; // another item's use (a book's)
+        const uint32_t profession = PlayPrimary(player->second.character);
+        m_send(conn, kTomeOpen, {W(tome), W(profession), W(0)});
+        *note = "the tome opens for profession " + std::to_string(profession);
+        return true;
+    }
+    const uint32_t skill = msg.values.size() > 1 && !msg.values[1].words.empty() ? msg.values[1].words[0] : 0;
+    if (!isTome)
+        *note = "a tome's skill asked of item " + std::to_string(tome) + ", which is no tome; refused";
+    else if (!player->second.unlocks.skills.count(skill))
+        *note = "skill " + std::to_string(skill) + " from the tome is not unlocked on the account; refused";
+    else if (player->second.trainer.learned.count(skill) ||
+             std::any_of(std::begin(kPlaySkillBar), std::end(kPlaySkillBar), [&](const PlaySkill& s) { return s.skill == skill; }))
+        *note = "skill " + std::to_string(skill) + " from the tome is the character's already; refused";
+    else
+    {
+        player->second.trainer.learned.insert(skill);
+        bags.items.erase(found);
+        m_send(conn, kSkillAdd, {W(skill), W(1)});
+        m_send(conn, kItemRemove, {W(kPlayInventory), W(tome)});
+        *note = "skill " + std::to_string(skill) + " is learned from the tome";
+    }
+    return true;
+}
+
 uint32_t PlayInstance::PlaceInBackpack(unsigned conn, uint32_t item)
 {
     Bags& bags = m_bags[conn];
@@ -203,6 +252,8 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
         case kMsgUnequip:
         case kMsgDestroy: break;
         case kMsgDyeMix: return DyeMix(conn, msg, note);
+        case kMsgUse:
+        case kMsgUseTome: return UseTome(conn, msg, note);
         default: return false;
     }
     if (!m_players.count(conn))

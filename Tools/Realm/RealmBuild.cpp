@@ -52,10 +52,6 @@ constexpr uint32_t kAllSecondaries = 0x7FE;
 // Points to raise an attribute from rank r to r + 1.
 constexpr uint32_t kRankCost[kPlayRankMax] = {1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 16, 20};
 
-unsigned IPrimary(const PlayCharacter& c)
-{
-    return c.appearance >> 20 & 15;
-}
 
 // The attribute list's words: ids, ranks, values.
 std::vector<uint32_t> IAttribWords(const PlayBuild& build)
@@ -74,9 +70,14 @@ std::vector<uint32_t> IAttribWords(const PlayBuild& build)
 
 } // namespace
 
+unsigned PlayPrimary(const PlayCharacter& c)
+{
+    return c.appearance >> 20 & 15;
+}
+
 bool PlayBuildHolds(const PlayCharacter& c, uint32_t attrib)
 {
-    const unsigned primary = IPrimary(c);
+    const unsigned primary = PlayPrimary(c);
     if (primary < kProfessionAttribs.size())
         for (uint32_t a : kProfessionAttribs[primary])
             if (a == attrib)
@@ -101,7 +102,7 @@ PlayBuild PlayStartingBuild(const PlayCharacter& c)
     PlayBuild build;
     build.pointsTotal = kPlayAttribPoints;
     build.pointsAvail = kPlayAttribPoints;
-    const unsigned primary = IPrimary(c);
+    const unsigned primary = PlayPrimary(c);
     if (primary >= 1 && primary < kProfessionAttribs.size())
     {
         // A start of rank 3 in the primary attribute, so that both buttons show.
@@ -127,8 +128,8 @@ void PlayInstance::SendBuild(unsigned conn)
         if (m_players.count(conn))
             m_send(conn, id, values);
     };
-    send(kBuildProfessions, {W(agent), W(IPrimary(p.character)), W(p.character.secondary), W(0)});
-    send(kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << IPrimary(p.character)))});
+    send(kBuildProfessions, {W(agent), W(PlayPrimary(p.character)), W(p.character.secondary), W(0)});
+    send(kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << PlayPrimary(p.character)))});
     send(kAttribCreate, {W(agent), W(p.build.pointsAvail), W(p.build.pointsTotal)});
     send(kAttribList, {W(agent), BW(IAttribWords(p.build))});
     std::vector<Value> stats;
@@ -212,7 +213,7 @@ bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string
         const std::string what = "secondary profession " + std::to_string(profession);
         if (agent != p.agent)
             *note = what + " for agent " + std::to_string(agent) + ", not the player's own; ignored";
-        else if (profession >= kProfessionAttribs.size() || (profession && profession == IPrimary(p.character)))
+        else if (profession >= kProfessionAttribs.size() || (profession && profession == PlayPrimary(p.character)))
             *note = what + ": not one the character may take; refused";
         else
         {
@@ -227,7 +228,7 @@ bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string
                     r = p.build.ranks.erase(r);
                 }
             *note = what + " taken";
-            const uint32_t primary = IPrimary(p.character);
+            const uint32_t primary = PlayPrimary(p.character);
             m_send(conn, kBuildProfessions, {W(agent), W(primary), W(profession), W(0)});
             m_send(conn, kBuildSecondaries, {W(agent), W(kAllSecondaries & ~(1u << primary))});
             m_send(conn, kAttribList, {W(agent), BW(IAttribWords(p.build))});

@@ -3,7 +3,8 @@
 // the vendor is in the starter outfit of their profession, the pet the store's wolf. The player
 // gets the heroes' pool records (115) and their activation (114 {hero, agent, inventory, mode}),
 // the party lists them as the player's heroes (450), and the pet is reported with its owner (178);
-// everyone else in the vale sees the agents, and the party's other members the heroes.
+// everyone else in the vale sees the agents, and the party's other members the heroes. When the
+// player moves, they move with it (41), each to its place beside the player (RealmPlay.cpp).
 //
 // Commands: a behaviour (21 {agent, mode}) and a locked target (22 {agent, target}) for one of the
 // player's own heroes or its pet are kept and answered to the owner (98, 99); a drop order (23)
@@ -71,6 +72,8 @@ void PlayInstance::AddCompanions(unsigned conn)
         a.x = where.first;
         a.y = where.second;
         a.owner = conn;
+        a.followX = where.first - at.first;
+        a.followY = where.second - at.second;
         a.hero = hero;
         m_agents[a.id] = a;
         return a.id;

@@ -531,9 +531,26 @@ bool PlayInstance::Move(unsigned conn, float x, float y, std::string* note)
     a.x = x;
     a.y = y;
     SendToAll(kAgentMove, {W(a.id), IPlayPoint(x, y), W(0), W(0)});
+    FollowOwner(conn, x, y);
     SendExplored(conn, x, y);
     *note = "agent " + std::to_string(a.id) + " moves to " + IPlayPointText(x, y);
     return true;
+}
+
+// Each companion keeps the place beside its owner it took on entering; one whose place would be
+// off the walkable area, or that is dead, stays where it is.
+void PlayInstance::FollowOwner(unsigned conn, float x, float y)
+{
+    for (const uint32_t id : CompanionsOf(conn))
+    {
+        Agent& c = m_agents[id];
+        const float cx = x + c.followX, cy = y + c.followY;
+        if (c.dead || !m_content.walk.Contains(cx, cy) || (c.x == cx && c.y == cy))
+            continue;
+        c.x = cx;
+        c.y = cy;
+        SendToAll(kAgentMove, {W(id), IPlayPoint(cx, cy), W(0), W(0)});
+    }
 }
 
 bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* note)

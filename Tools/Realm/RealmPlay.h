@@ -18,7 +18,8 @@
 // Movement: a move to a point (62) or along a direction (61) and a position report (71) are
 // answered, to every client in the instance, with the agent's move to the point (41) when the
 // point is on the walkable area, and refused otherwise: the mover's agent is stopped (40) and put
-// back where the realm last had it (44). A cancel (40 from the client) stops the agent for all.
+// back where the realm last had it (44); the player's heroes and pet follow an accepted move (41
+// each, to its place beside the player). A cancel (40 from the client) stops the agent for all.
 //
 // Chat: a line on the local channel (100 {target, "!" text}) goes to every client in the
 // instance as the coded text {string 8, literal text} in pieces (93) and the speaker's line on
@@ -140,6 +141,8 @@ struct PlayCharacter;
 // Whether the character's professions give the attribute: all of the primary profession's, the
 // secondary profession's but its primary attribute.
 bool PlayBuildHolds(const PlayCharacter& c, uint32_t attrib);
+// The character's primary profession, from its appearance word.
+unsigned PlayPrimary(const PlayCharacter& c);
 // Points to raise an attribute from the rank; 0 past the last.
 uint32_t PlayRankCost(uint32_t rank);
 
@@ -236,6 +239,7 @@ public:
         // A player's hero or pet (RealmHeroes.cpp): its owner's connection (0: none), its hero id
         // (0: the pet), its behaviour and its locked target.
         unsigned owner = 0;
+        float followX = 0, followY = 0; // where it keeps beside its owner
         uint32_t hero = 0;
         uint32_t aiMode = 0;
         uint32_t target = 0;
@@ -405,6 +409,7 @@ private:
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
     bool DyeMix(unsigned conn, const Message& msg, std::string* note);
+    bool UseTome(unsigned conn, const Message& msg, std::string* note);
     // The readable books (RealmBooks.cpp): the journal (an item of the satchel) and a book of each
     // other kind in the backpack, their pages, the loose ones, and opening and paging them.
     void SendBooks(unsigned conn, uint32_t journal);
@@ -554,6 +559,8 @@ private:
     std::vector<uint32_t> CompanionsOf(unsigned conn) const;
     void AddCompanions(unsigned conn);
     void RemoveCompanions(unsigned conn, bool entered, bool member);
+    // The player's heroes and pet follow its move to the point, each to its place beside it.
+    void FollowOwner(unsigned conn, float x, float y);
     void SendCompanionAgents(unsigned conn, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void SendOwnCompanions(unsigned conn);
     std::vector<std::vector<Value>> PartyHeroes(unsigned conn) const;

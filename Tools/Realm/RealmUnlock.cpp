@@ -61,8 +61,9 @@ constexpr uint32_t kUlTrainerCosts[] = {50,  60,  70,  80,  90,  100, 125, 150, 
                                         300, 350, 400, 475, 550, 625, 700, 800, 900, 1000};
 constexpr uint32_t kUlComponentType = 8, kUlCodeCost = 614, kUlCodeFits = 603;
 
-// Rows of the client's skill table the vendor teaches (the vale's bar skills).
-constexpr uint32_t kUlSkills[] = {1116, 978, 979, 2962, 330, 20, 505, 2637};
+// Rows of the client's skill table the vendor teaches: the vale's bar skills, and a plain skill of
+// the first profession that no player owns, for the pouch's tome to teach (RealmBags.cpp).
+constexpr uint32_t kUlSkills[] = {1116, 978, 979, 2962, 330, 20, 505, 2637, 168};
 
 struct UlHero
 {

@@ -100,8 +100,15 @@ private:
     {
         const GmCommanderWorld& w = GmCommanderWorldGet();
         const uint32_t pet = IAsk(m_frameId, GM_PET_ASK_PET, 0);
-        if (!pet)
+        CharPet entry = {};
+        if (!pet || !w.petFind(pet, &entry))
+        {
+            // A panel whose pet left the pet table closes at its next tick; until then it commands
+            // nothing.
+            if (pet)
+                LogMsg(LOG_ERROR, "Pet commander: pet %u is not in the pet table; nothing sent", pet);
             return;
+        }
         uint32_t mode = m_aiMode, target = 0;
         if (m_aiMode == 0)
         {

@@ -24,8 +24,6 @@ constexpr uint32_t CAPTURE_BUTTON_STYLES = 0x440000, CAPTURE_BOSS_STYLES = 0x800
 constexpr int32_t CAPTURE_HEADING_TEXT_STYLE = 8;
 constexpr uint32_t CAPTURE_NOTIFY_CLICKED = 7;
 constexpr float CAPTURE_BUTTON_MIN_WIDTH = 120, CAPTURE_BOSS_INDENT = 20;
-// The dialog's own size, within which the skill list takes what the texts and buttons leave.
-constexpr Vec2 CAPTURE_SIZE = {460, 480};
 
 class CSkillCaptureDialog : public CGmWindow<CSkillCaptureDialog>
 {
@@ -123,7 +121,7 @@ public:
         }
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = CAPTURE_SIZE; }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = GM_SKOFFER_DIALOG_SIZE; }
 
     // Buttons at the bottom right; from the top the information text, the heading, the indented
     // boss list; the skill list fills the rest.

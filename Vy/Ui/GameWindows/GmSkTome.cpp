@@ -29,6 +29,8 @@ constexpr float TOME_BUTTON_MIN_WIDTH = 100;
 class CSkillTomeWindow : public CGmWindow<CSkillTomeWindow>
 {
 public:
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = GM_SKOFFER_DIALOG_SIZE; }
+
     void OnCreate(uintptr_t createParam)
     {
         const GmSkTomeRecord* record = (const GmSkTomeRecord*)createParam;

@@ -34,7 +34,7 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
 {
     const uint32_t base = 0x50000 + 2 * 16; // the second player's
     const uint32_t satchel = base, pouch = base + 1, journal = base + 2, ore = base + 3, blade = base + 4,
-                   spare = base + 5, pouchOre = base + 6, amber = base + 7, slate = base + 8;
+                   spare = base + 5, pouchOre = base + 6, amber = base + 7, slate = base + 8, tome = base + 9;
     auto items = [](unsigned bagSlot)
     {
         uint32_t ids[20] = {};
@@ -45,10 +45,11 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
     EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
     // Then a book of each other kind, two with a loose page of their own (RealmBooks.cpp).
-    const uint32_t tome = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
+    const uint32_t clasped = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
     const uint32_t tomePage = 0x62000 + 2 * 64 + 16 + 1, boardPage = 0x62000 + 2 * 64 + 32 + 2;
-    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, tome, tomePage, board, boardPage, letter, 0, amber, slate}));
-    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, 0})); // two journal pages
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, clasped, tomePage, board, boardPage, letter, 0, amber, slate}));
+    // Two journal pages, then the skill tome at the pouch's end.
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, tome}));
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
     const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };

@@ -83,17 +83,17 @@ TEST_F(RealmExploreTest, EnteringAndWalkingExploreTheCellsAroundTheCharacter)
     EXPECT_EQ(std::u16string(owner->name), u"Wardens of the Vale");
     EXPECT_EQ(owner->emblem[5], 17u);
 
-    // Within the cell: the move alone. To the south of the band (y -3000, map y 788.25): the next
+    // Within the cell: the move alone (the player's, then its heroes' and pet's following it). To the south of the band (y -3000, map y 788.25): the next
     // cell row, 24, and with it row 25.
     EXPECT_EQ(CharCliControlledMoveToPoint({200.0f, 1000.0f, 0}), 1);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41}));
     EXPECT_EQ(CharCliControlledMoveToPoint({0.0f, -2900.0f, 0}), 1);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, Realm::kExploreCellSeen}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41, Realm::kExploreCellSeen}));
     EXPECT_TRUE(Explored(9, 25));
 
     // The map window's move order walks there; its marker message is noted.
     EXPECT_EQ(CharCliSendMapMove({100.0f, 2000.0f, 0}), 1);
-    EXPECT_EQ(Serve(true), (std::vector<uint16_t>{41, Realm::kExploreCellSeen}));
+    EXPECT_EQ(Serve(true), (std::vector<uint16_t>{41, 41, 41, 41, Realm::kExploreCellSeen}));
     EXPECT_EQ(instance.FindAgent(instance.AgentOf(kClient))->y, 2000.0f);
     CharCliSendMsg67(5);
     Serve(true);

@@ -87,15 +87,16 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
 {
     const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
     CharCliSendActHostile(monster, 0);
-    // Between the blow and the strike back, the blow's count (147) and its timed effect (66).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 160, 163, 162, 147, 66, 160, 163, 162}));
-    ASSERT_GE(clientGot.size(), 2u);
+    // Walked there with its heroes and pet following (three more moves); between the blow and the
+    // strike back, the blow's count (147) and its timed effect (66).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41, 160, 163, 162, 147, 66, 160, 163, 162}));
+    ASSERT_GE(clientGot.size(), 6u);
     // Walked to 120 short of the monster at (390, 0).
     EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(270), IFightTestBits(0)}));
-    EXPECT_EQ(clientGot[1].values[0].words[0], 4u);
-    EXPECT_EQ(clientGot[1].values[1].words[0], me);
-    EXPECT_EQ(clientGot[1].values[2].words[0], monster);
-    EXPECT_EQ(clientGot[2].values[3].words[0], IFightTestBits(-0.25f));
+    EXPECT_EQ(clientGot[4].values[0].words[0], 4u);
+    EXPECT_EQ(clientGot[4].values[1].words[0], me);
+    EXPECT_EQ(clientGot[4].values[2].words[0], monster);
+    EXPECT_EQ(clientGot[5].values[3].words[0], IFightTestBits(-0.25f));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0.75f)},
                                                                       {me, IFightTestBits(0.95f)}}));
     EXPECT_EQ(otherGot.size(), clientGot.size()); // the other player sees the fight too

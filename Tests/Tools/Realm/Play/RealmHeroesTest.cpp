@@ -3,11 +3,13 @@
 // the client's own request senders, answered only for the owner's own heroes and pet.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Engine/Agent/Agent.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Party/PartyCli.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,3 +159,52 @@ TEST_F(RealmHeroesTest, CommandsAreAnsweredForTheOwnersHeroesAndPetOnly)
 }
 
 } // namespace
+
+// The heroes and the pet follow the player's moves, each keeping its place beside it, for every
+// client in the vale; a place off the walkable area leaves that companion where it was.
+TEST_F(RealmHeroesTest, TheHeroesAndThePetFollowThePlayer)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    std::vector<uint32_t> companions;
+    unsigned cursor = 0;
+    while (const CharHero* h = CharCliHeroEnum(&cursor))
+        companions.push_back(h->agent);
+    companions.push_back(Pets().at(0));
+    ASSERT_EQ(companions.size(), 3u);
+    const auto where = [](uint32_t agent)
+    {
+        Vec2 at = {};
+        AgentGetPosition(&at, agent);
+        return at;
+    };
+    // Their places beside the player as they entered.
+    const Vec2 start = where(me);
+    std::vector<Vec2> offsets;
+    for (const uint32_t c : companions)
+        offsets.push_back({where(c).x - start.x, where(c).y - start.y});
+
+    // The vale's band is x -500..500: at x 0 every place fits.
+    EXPECT_EQ(CharCliControlledMoveToPoint({0.0f, 1000.0f, 0}), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41}));
+    unsigned followed = 0;
+    for (const Realm::Message& m : clientGot)
+        for (size_t n = 0; n < companions.size(); ++n)
+            if (m.values[0].words[0] == companions[n])
+            {
+                float x, y;
+                memcpy(&x, &m.values[1].words[0], 4);
+                memcpy(&y, &m.values[1].words[1], 4);
+                EXPECT_EQ(x, 0.0f + offsets[n].x) << companions[n];
+                EXPECT_EQ(y, 1000.0f + offsets[n].y) << companions[n];
+                ++followed;
+            }
+    EXPECT_EQ(followed, 3u);
+
+    // At the band's edge the places beyond it stay behind: only those inside follow.
+    EXPECT_EQ(CharCliControlledMoveToPoint({490.0f, 1000.0f, 0}), 1);
+    unsigned inside = 0;
+    for (const Vec2& o : offsets)
+        inside += 490.0f + o.x <= 500.0f ? 1 : 0;
+    EXPECT_EQ(Serve().size(), 1u + inside);
+    EXPECT_LT(inside, 3u);
+}

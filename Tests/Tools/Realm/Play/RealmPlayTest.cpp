@@ -285,8 +285,9 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     otherGot.clear();
 
     EXPECT_EQ(CharCliControlledMoveToPoint({200.0f, 1000.0f, 0}), 1);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41}));
-    ASSERT_EQ(otherGot.size(), 1u);
+    // The player's move, then its two heroes' and its pet's, following it (RealmHeroesTest).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41}));
+    ASSERT_EQ(otherGot.size(), 4u);
     EXPECT_EQ(otherGot[0].id, 41);
     EXPECT_EQ(otherGot[0].values[0].words[0], agent);
     EXPECT_EQ(otherGot[0].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
@@ -310,7 +311,7 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     EXPECT_EQ(CharCliControlledMoveInDirection(0, 1, 1, 1, 0, true), 1);
     Serve();
     ASSERT_FALSE(otherGot.empty());
-    const Message& move = otherGot.back();
+    const Message& move = otherGot.front();
     ASSERT_EQ(move.id, 41);
     EXPECT_NEAR(IPlayFloat(move.values[1].words[0]), 200.0f, 1e-3f);
     EXPECT_NEAR(IPlayFloat(move.values[1].words[1]), 1288.0f, 1e-3f);

@@ -26,7 +26,7 @@ std::string IIds(const uintptr_t* count, const uintptr_t* ids)
 class RealmUnlockTest : public RealmValeFixture
 {
 protected:
-    RealmUnlockTest()
+    explicit RealmUnlockTest(Joined joined = Joined::ClientOnly)
         : RealmValeFixture(
               ValeContent(730010),
               {{CHAR_MSG_DIALOG,
@@ -81,14 +81,36 @@ protected:
                     const uint32_t* p = (const uint32_t*)w;
                     return "failed " + std::to_string(p[0]) + " " + std::to_string(p[1]);
                 }},
-               {CHAR_MSG_DIALOG_KIND, [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}},
-              Joined::ClientOnly)
+               {CHAR_MSG_DIALOG_KIND, [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }},
+               {ITEM_MSG_SKILL_TOME,
+                [](uintptr_t w)
+                {
+                    const uint32_t* p = (const uint32_t*)w;
+                    return "tome " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
+                }},
+               {ITEM_MSG_REMOVE, [](uintptr_t w) { return "gone " + std::to_string(((const uint32_t*)w)[1]); }}},
+              joined)
     {
     }
 
     std::vector<std::string> Serve()
     {
-        return ServeLines({"service", "heroes", "skills", "list", "replaced", "account", "failed", "done", "learned"});
+        return ServeLines({"service", "heroes", "skills", "list", "replaced", "account", "failed", "done", "learned",
+                           "tome", "gone"});
+    }
+};
+
+// The player enters with its appearance word's profession 1 (an appearance of 0 would give 0).
+class RealmTomeTest : public RealmUnlockTest
+{
+protected:
+    static constexpr uint32_t kPrimary = 1;
+
+    RealmTomeTest() : RealmUnlockTest(Joined::Nobody)
+    {
+        instance.Join(kClient, {u"Aren Vale", 0, kPrimary << 20, 0}, 1);
+        s.Sent();
+        s.Trace();
     }
 };
 
@@ -110,7 +132,7 @@ TEST_F(RealmUnlockTest, SkillsComponentsAndHeroesAreUnlockedForPointsOrAnAccount
     // The catalogue, then two skills: the first with the account's skill unlock, the second for
     // 1000 points; a skill the realm does not teach, and one already unlocked, fail.
     CharCliSendMsg59(VnWord(16, 3 << 16));
-    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked others 1116 978 979 2962 330 20 505 2637"}));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked others 1116 978 979 2962 330 20 505 2637 168"}));
     CharCliSendMsg59(VnWord(16, 978));
     EXPECT_EQ(Serve(), (std::vector<std::string>{"account skill 978", "done 16"}));
     EXPECT_EQ(AccountCliGetFeatureAvailable(44), 0u);
@@ -122,7 +144,7 @@ TEST_F(RealmUnlockTest, SkillsComponentsAndHeroesAreUnlockedForPointsOrAnAccount
     CharCliSendMsg59(VnWord(16, 978));
     EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 16 8", "failed 16 8"}));
     CharCliSendMsg59(VnWord(16, 3 << 16));
-    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked 978 979 others 1116 2962 330 20 505 2637"}));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"skills 16 unlocked 978 979 others 1116 2962 330 20 505 2637 168"}));
 
     // Components of type 0, and one unlocked by a trade asking for it.
     CharCliSendMsg59(VnWord(15, 0));
@@ -180,4 +202,46 @@ TEST_F(RealmUnlockTest, TheTrainerTeachesAnOfferedSkillForAPointAndGoldByTheSkil
     EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 10 8", "failed 10 8", "failed 10 8", "failed 10 5"}));
     EXPECT_EQ(ItemCliGetGold(), gold - 800);
     EXPECT_EQ(CharCliGetStat(13), 2u);
+}
+
+// The pouch's last slot holds a tome. Used, it opens for the character's primary profession and
+// plain skills; it teaches only a skill the account unlocked and the character lacks (168, a plain
+// skill of the first profession; the bar's 978 is the character's), and is then used up.
+TEST_F(RealmTomeTest, TheTomeTeachesOneUnlockedSkillTheCharacterLacksAndIsUsedUp)
+{
+    uint32_t pouch[5] = {};
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(2, pouch, 5, &count));
+    ASSERT_EQ(count, 5u);
+    const uint32_t tome = pouch[4];
+    ASSERT_NE(tome, 0u);
+    EXPECT_EQ(ItemCliGetType(tome), 9u);
+    // Usable: the inventory uses it on a double click.
+    ASSERT_NE(ItemCliGetData(tome), nullptr);
+    EXPECT_NE(ItemCliGetData(tome)->flags & 0x1000000, 0u);
+
+    ItemCliRequestUseItem(tome);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"tome " + std::to_string(tome) + " 1 0"}));
+
+    // 168 is not unlocked yet; the bar's 978 is the character's already once unlocked.
+    ItemCliRequestUseTome(tome, 168);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{}));
+    CharCliSendMsg59(VnWord(16, 978));
+    CharCliSendMsg59(VnWord(16, 168));
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"account skill 978", "done 16", "account skill 168", "done 16"}));
+    ItemCliRequestUseTome(tome, 978);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{}));
+    EXPECT_EQ(CharCliSkillGetCopies(168), 0u);
+
+    ItemCliRequestUseTome(tome, 168);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"learned 168", "gone " + std::to_string(tome)}));
+    EXPECT_NE(CharCliSkillGetCopies(168), 0u);
+    EXPECT_FALSE(ItemCliIsInInventory(tome));
+    // Used up: the client sends nothing more for it, and the realm refuses it if asked.
+    Realm::Message again;
+    again.id = 0x6d;
+    again.values = {Realm::W(tome), Realm::W(168)};
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kClient, again, &note));
+    EXPECT_NE(note.find("no tome"), std::string::npos) << note;
 }

@@ -351,6 +351,13 @@ TEST_F(GmPetCommanderTest, TheFirstBehaviourLocksAndReleasesBackToTheStoredOne)
     Target(CMD_FOE);
     EXPECT_EQ(click(0), (Sent{"lock 90 77", "mode 90 0"}));
     EXPECT_EQ(click(1), (Sent{"lock 90 0", "mode 90 1"}));
+    // The pet gone from the pet table before its removal reached the panel: nothing is sent for
+    // it, by a click or by the party window's selection.
+    s_cmdGame.pets.erase(CMD_PET);
+    EXPECT_EQ(click(2), Sent{});
+    s_commands.clear();
+    Do([panel] { FrameSendMsg(FrameGetChild(panel, GM_PET_CHILD_MODE_FIRST + 1), GM_PET_MODE_MSG_SELECT, 0, 0); });
+    EXPECT_EQ(s_commands, Sent{});
 }
 
 TEST_F(GmPetCommanderTest, WithNothingToAttackTheFirstBehaviourIsDisabled)

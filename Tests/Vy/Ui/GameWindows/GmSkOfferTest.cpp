@@ -202,20 +202,32 @@ TEST_F(GmSkOfferTest, CaptureTakesOnlyASkillTheCharacterDoesNotOwn)
 
 // An offer without bosses, or with skills past the table, comes from a faulty server: the first
 // closes at the next tick, the second lists what it can.
-// The dialog has a size of its own: opened with no placement it does not take the screen.
-TEST_F(GmSkOfferTest, TheCaptureDialogTakesItsOwnSize)
+// The capture dialog and the tome window have a size of their own: opened with no placement
+// (the game view's form centres them at their measure) they neither vanish nor take the screen.
+TEST_F(GmSkOfferTest, TheCaptureDialogAndTheTomeWindowTakeTheirOwnSize)
 {
     const std::vector<uint32_t> skills = Skills([](const ConstSkillData&) { return true; }, 3);
     const uint32_t bosses[1] = {501};
     const GmSkCaptureOffer offer = {1, bosses, (unsigned)skills.size(), skills.data()};
-    const unsigned dlg = At(GmSkillCaptureProc, {100, 100, 600, 700}, 0, (uintptr_t)&offer, 60);
-    Steps(2);
-    ASSERT_FALSE(Gone(dlg));
-    const Vec2 measured = FrameMeasure(dlg, {1280, 1024});
-    EXPECT_GT(measured.x, 0.0f);
-    EXPECT_LT(measured.x, 1280.0f / 2);
-    EXPECT_GT(measured.y, 0.0f);
-    EXPECT_LT(measured.y, 1024.0f / 2);
+    const GmSkTomeRecord tome = {kTome, 1, 0};
+    const struct
+    {
+        const char* name;
+        FrameProc proc;
+        uintptr_t param;
+    } windows[] = {{"capture", GmSkillCaptureProc, (uintptr_t)&offer}, {"tome", GmSkillTomeProc, (uintptr_t)&tome}};
+    uint32_t code = 60;
+    for (const auto& w : windows)
+    {
+        const unsigned dlg = At(w.proc, {100, 100, 600, 700}, 0, w.param, code++);
+        Steps(2);
+        ASSERT_FALSE(Gone(dlg)) << w.name;
+        const Vec2 measured = FrameMeasure(dlg, {1280, 1024});
+        EXPECT_GT(measured.x, 0.0f) << w.name;
+        EXPECT_LT(measured.x, 1280.0f / 2) << w.name;
+        EXPECT_GT(measured.y, 0.0f) << w.name;
+        EXPECT_LT(measured.y, 1024.0f / 2) << w.name;
+    }
 }
 
 TEST_F(GmSkOfferTest, ACaptureOfferWithoutBossesClosesAndBadSkillsAreDropped)
