@@ -1,0 +1,204 @@
+// The trade window as the player sees it: under the private X server, through the graphics core and
+// the OpenGL ES 3 back end on the X11 main window, the window of a session the player opened
+// (Tests/Support/Ui/TradeScene.h), nothing offered on either side and the partner still preparing:
+// the partner's status line, the player's label and gold field, the player's cart (its summary; the
+// empty slots draw nothing, their art is not in the archive) and the buttons cancel, submit and
+// accept (disabled) right-aligned along the bottom. Its forms come from a data archive the content
+// writer filled (Tests/Support/Ui/UiContent.h), its texts in a font of 5 x 24 blocks, the buttons'
+// and the gold field's art plain cells. The window read back matches the golden picture that the
+// reference program draws from the scene's values with raw OpenGL ES (Tools/UiGolden,
+// scripts/make-trade-golden).
+//
+// Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
+// beyond (3,932); since the texts cover few pixels, no more than 24 of them (a glyph's column) may
+// be beyond as well. The block font draws every glyph alike: which letters a caption shows is not
+// in the picture, only where it stands and how long it is.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Vy/Ui/GameWindows/GmTrade.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Pref/Pref.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include "Tests/Support/FontRangeWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/StringFileWriter.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/TradeScene.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace scene = tradescene;
+
+constexpr unsigned TEXTS_PER_FILE = 4096;
+
+void INoOffer(uint32_t* gold, unsigned* count, const TradeCliItem** items)
+{
+    *gold = 0;
+    *count = 0;
+    *items = nullptr;
+}
+
+// A session with nothing offered: every request is taken and never answered.
+const GmTradeClient kQuietTrade = {
+    [] { return false; },
+    [] { return 1; },
+    [] { return 1; },
+    [] { return 1; },
+    [](uint32_t, uint32_t) { return 1; },
+    [](uint32_t) { return 1; },
+    [](uint32_t) { return 1; },
+    [] { return 1; },
+    [] {},
+    INoOffer,
+    INoOffer,
+    [](const char16_t*) {},
+    [](uint32_t playerId) -> const char16_t* { return playerId == scene::PARTNER ? scene::PARTNER_NAME : nullptr; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return false; },
+    [](uint32_t, uint32_t, uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](const uint16_t*) {},
+    [](uint32_t) {},
+};
+
+struct ITradeShot
+{
+    frwin::GroundFrame ground;
+    std::vector<std::u16string> textFiles;
+    std::u16string fontFile;
+    GmTradeStart start = {0, scene::PARTNER};
+    unsigned window = 0;
+    void* items = nullptr;
+};
+
+ITradeShot* s_shot = nullptr;
+
+void IBuildScene()
+{
+    CtlStartup();
+    PrefResetForTests();
+    TextSetDownloadFunc(nullptr, TEXTS_PER_FILE);
+    std::vector<const char16_t*> files;
+    for (const std::u16string& file : s_shot->textFiles)
+        files.push_back(file.c_str());
+    TextSetLanguageFiles(0, (unsigned)files.size(), files.data());
+    // Face 0: blocks of 5 x 24 for '!' to '~', advancing 6.
+    FrameFontResetForTests();
+    const FrameFontExtents fixed = {5, 24};
+    const char16_t* names[] = {s_shot->fontFile.c_str()};
+    const FrameFontRange ranges[] = {{0x21, 0x7E}};
+    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
+    const uint32_t white = 0xFFFFFFFF;
+    FrameTextStyleRegister(0, 0, 0, &white, nullptr);
+    FrameFontFlushCache();
+
+    PropSetSlot(PROP_SLOT_ITEM, s_shot->items);
+    GmTradeClientSetForTests(&kQuietTrade);
+    s_shot->ground.clear = scene::CLEAR;
+    s_shot->ground.Create(frwin::s_width, frwin::s_height);
+    s_shot->window = FrameCreate(s_shot->ground.frame, 0, 1, GmTradeWindowProc, (uintptr_t)&s_shot->start, nullptr);
+    const scene::Box& w = scene::WINDOW;
+    FrameSetRect(s_shot->window, {w.x0, w.y0}, {w.x1 - w.x0, w.y1 - w.y0});
+}
+
+class GmTradeWindowGles : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        s_shot = &m_shot;
+        m_shot.items = ItemCliContextCreate();
+        // Every text the scene does not name is empty: it draws nothing.
+        std::vector<std::vector<strfile::Bytes>> files(TEXTSTRS / TEXTS_PER_FILE + 1,
+                                                       std::vector<strfile::Bytes>(TEXTS_PER_FILE, strfile::RawRecord(u"")));
+        for (const scene::Text& t : scene::TEXTS)
+            files[t.id / TEXTS_PER_FILE][t.id % TEXTS_PER_FILE] = strfile::RawRecord(t.text);
+        for (unsigned i = 0; i < files.size(); ++i)
+        {
+            const std::string path = m_dir.File("lang0_" + std::to_string(i) + ".str");
+            WriteFileBytes(path, strfile::File(files[i]));
+            m_shot.textFiles.push_back(ProgramPathOf(path));
+        }
+        std::vector<uint8_t> glyphs;
+        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
+        {
+            const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
+            glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
+        }
+        WriteFileBytes(m_dir.File("fixed.fnt"), glyphs);
+        m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+        for (const scene::Art& art : scene::ARTS)
+            m_archive.Put(art.id, uicontent::Tga32(32, 32, std::vector<uint32_t>(32 * 32, art.color)));
+    }
+
+    void TearDown() override
+    {
+        if (m_started && frwin::s_device)
+        {
+            evtest::IRunInContext([] {
+                FrameDestroy(s_shot->window);
+                PropSetSlot(PROP_SLOT_ITEM, nullptr);
+            });
+            Schedule();
+        }
+        FrameWindowFixture::TearDown();
+        GmTradeClientSetForTests(nullptr);
+        if (m_shot.items)
+            ItemCliContextDestroy(m_shot.items);
+        CtlShutdown();
+        s_shot = nullptr;
+    }
+
+    TempDir m_dir;
+    CTestArchive m_archive;
+    ITradeShot m_shot;
+};
+
+} // namespace
+
+TEST_F(GmTradeWindowGles, AnOpenedSessionShowsTheStatusThePlayersOfferAndTheButtons)
+{
+    Start(scene::WIDTH, scene::HEIGHT, true, IBuildScene);
+    for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)scene::WIDTH; ++i)
+        ScheduleAfter(16);
+    ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+    // The art files load within their per-frame budget, the texts decode.
+    unsigned waiting = 1;
+    for (int i = 0; i < 300 && (i < 120 || waiting); ++i)
+    {
+        evtest::IRunInContext([&] { TextUpdate(16); waiting = TextGetDecodeCounts(nullptr, nullptr); });
+        ScheduleAfter(16);
+    }
+    ASSERT_EQ(waiting, 0u) << "decodes still waiting";
+    m_shot.ground.capture = true;
+    ScheduleAfter(16);
+    m_shot.ground.capture = false;
+    ASSERT_FALSE(m_shot.ground.picture.Empty());
+    PngWrite(TestOutputFile("TradeWindow.png"), m_shot.ground.picture.Rgb());
+    EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_TRADE_GOLDEN_DIR, "TradeWindow.png", "VY_REMAKE_TRADE_GOLDEN"));
+    // Beside the allowance: a line moved by one pixel stays within it. At most one glyph's column
+    // of pixels may differ.
+    RgbImage golden;
+    ASSERT_TRUE(PngRead(std::string(VY_TRADE_GOLDEN_DIR) + "/TradeWindow.png", &golden));
+    EXPECT_LE(ImageCountDiffering(m_shot.ground.picture.Rgb(), golden, 2), 24u);
+}
