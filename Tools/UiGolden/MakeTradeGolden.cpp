@@ -7,33 +7,39 @@
 //   MakeTradeGolden <output file>
 //
 // The arrangement, in the picture's pixels (y up, one frame unit a pixel), beyond the text rules of
-// GoldenUiDraw.h (every line of the scene one line of the block font, 24 high, n glyphs 6n wide):
-// - The window of a session the player opened, the partner not yet submitted, stacks from its top:
-//   the partner's status line over the window's width; 6; the player's row (its label at the left,
-//   the gold field at the right) as high as the higher of the label's line and the gold field's
-//   22; 6; the player's cart at the left at its own measure; 6; the buttons along the bottom of
-//   what is left, right-aligned from the window's right edge: cancel, submit, accept, each at
-//   least 100 wide, 6 apart. The partner's label, gold and cart are hidden until the partner
-//   submits; hidden children take no room.
-// - The status line is a tip text: margins 7 left and right and 9 below and above around its text,
-//   centred both ways in what is inside; the tip's border art is not in the archive.
-// - The player's label is vertically centred at the left of its part of the row; the gold field is
-//   120 wide and takes the row's height, its edit box the art of the box at rest (the field has no
-//   focus), empty.
-// - The cart measures seven slots of 52 x 64 in a row plus a text line (24) wide, and the slots,
-//   its summary's height and one and a half lines high. Half a line (12) inside its left and top
-//   edges lies its summary, at the top and left of its box (a text line; with nothing offered, the
-//   empty cart's text); the empty slots below draw nothing (their frame art is not in the archive).
+// GoldenUiDraw.h (every line of the scene one line of the block font, 24 high, n glyphs 6n wide; a
+// number of one digit 5):
+// - The window of a session the player opened, the partner's offer of gold and no items
+//   submitted, stacks from
+//   its top: the partner's row (the label at the left over half the window's width, as high as the
+//   higher of its line and 14; the partner's gold over the right half, 14 high), the row taking 14
+//   and 6; the partner's cart at the left at its own measure; 6; the player's row (the label at
+//   the left, the gold field at the right) as high as the higher of the label's line and the gold
+//   field's 22; 6; the player's cart at the left at its own measure; 6; the buttons along the
+//   bottom of what is left, right-aligned from the window's right edge: cancel, submit, accept,
+//   each at least 100 wide, 6 apart. The partner's status line is hidden once the partner has
+//   submitted; hidden children take no room.
+// - The labels are vertically centred at the left of their rects. The partner's gold is its
+//   amount as a number, right-aligned at the top of its rect.
+// - The player's gold field is 120 wide and takes the row's height, its edit box the art of the
+//   box at rest (the field has no focus), empty.
+// - A cart measures seven slots of 52 x 64 in a row plus a text line (24) wide, and the slots, its
+//   summary's height and one and a half lines high. Half a line (12) inside its left and top edges
+//   lies its summary, at the top and left of its box (a text line; with nothing offered, the empty
+//   cart's text); half a line below it the row of slots. The empty slots draw nothing (their frame
+//   art is not in the archive); the partner's cart is frozen, its row of slots veiled in
+//   0x80FFFFFF.
 // - A button measures its caption plus its margins (10 left and right, 11 below, 9 above) and
 //   draws its face art (normal, or disabled) over its whole rect; its caption is centred both ways
 //   inside the margins (a horizontal centre off the pixel grid rounds half away from zero), white,
-//   0xFFA0A0A0 when disabled. Accept is disabled until the partner has submitted.
+//   0xFFA0A0A0 when disabled. Accept stays disabled until the player has submitted too.
 // - A text of no colour of its own takes the text style's colour: white in the scene.
 #include "Tests/Support/Ui/TradeScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -43,7 +49,8 @@ using goldenui::PLAIN;
 
 constexpr uint32_t WHITE = 0xFFFFFFFF, DISABLED = 0xFFA0A0A0;
 constexpr float GAP = 6, LINE = 24;
-constexpr float SLOT_H = 64;
+constexpr float SLOT_W = 52, SLOT_H = 64, SLOTS = 7;
+constexpr uint32_t FROZEN_VEIL = 0x80FFFFFF;
 
 const char16_t* ITextOf(uint32_t id)
 {
@@ -70,17 +77,37 @@ void ICentred(const Box& r, uint32_t id, uint32_t color)
     goldenui::Text(x, (r.y0 + r.y1) / 2 - LINE / 2, ITextOf(id), color, PLAIN);
 }
 
+// A cart with nothing in it hanging from y: its summary half a line inside, the slots' row half a
+// line below it, veiled when frozen. Answers the cart's bottom.
+float ICart(float y, bool frozen)
+{
+    const float x = WINDOW.x0, m = LINE / 2;
+    goldenui::Text(x + m, y - m - LINE, ITextOf(TEXT_EMPTY_CART), WHITE, PLAIN);
+    const float rowTop = y - m - LINE - m;
+    if (frozen)
+        goldenui::Solid({x + m, rowTop - SLOT_H, x + m + SLOTS * SLOT_W, rowTop}, FROZEN_VEIL);
+    return y - (SLOT_H + LINE + 1.5f * LINE);
+}
+
 void IScene()
 {
     const Box w = WINDOW;
     float y = w.y1;
 
-    // The partner's status: a tip text over the window's width.
+    // The partner's row: label and gold.
     {
-        const Box status = {w.x0, y - (9 + LINE + 9), w.x1, y};
-        ICentred({status.x0 + 7, status.y0 + 9, status.x1 - 7, status.y1 - 9}, TEXT_PREPARING, WHITE);
-        y = status.y0 - GAP;
+        const float h = std::max(LINE, 14.0f);
+        goldenui::Text(w.x0, y - h / 2 - LINE / 2, ITextOf(TEXT_THEIRS), WHITE, PLAIN);
+        const std::string digits = std::to_string(PARTNER_GOLD);
+        const std::u16string gold(digits.begin(), digits.end());
+        const unsigned width = gold.size() == 1 ? 5 : (unsigned)(6 * gold.size());
+        goldenui::Text(w.x1 - width, y - LINE, gold.c_str(), WHITE, PLAIN, goldenui::Screen(), width);
+        y -= 14 + GAP;
     }
+
+    // The partner's cart, frozen.
+    y = ICart(y, true);
+    y -= GAP;
 
     // The player's row: label and gold field.
     {
@@ -91,12 +118,9 @@ void IScene()
         y = gold.y0 - GAP;
     }
 
-    // The player's cart: its summary half a line inside; the slots draw nothing.
-    {
-        const float height = SLOT_H + LINE + 1.5f * LINE;
-        goldenui::Text(w.x0 + LINE / 2, y - LINE / 2 - LINE, ITextOf(TEXT_EMPTY_CART), WHITE, PLAIN);
-        y -= height + GAP;
-    }
+    // The player's cart.
+    y = ICart(y, false);
+    y -= GAP;
 
     // The buttons from the right: cancel, submit, accept (disabled).
     {

@@ -20,9 +20,11 @@ constexpr unsigned HEIGHT = 768;
 constexpr uint32_t CLEAR = 0xFF181818;
 
 // The window: plain (no dialog skin), its rect on the screen. The player opened the session with
-// partner PARTNER; neither side has offered anything and the partner has not submitted.
+// partner PARTNER, who has submitted an offer of PARTNER_GOLD (one digit) and no items; the
+// player has offered nothing yet.
 constexpr Box WINDOW = {100, 120, 600, 520};
 constexpr uint32_t PARTNER = 2;
+constexpr uint32_t PARTNER_GOLD = 7;
 constexpr const char16_t* PARTNER_NAME = u"Moss";
 
 // The art in the archive, each 32 x 32 of one colour: the button faces (normal and disabled) and
@@ -44,15 +46,15 @@ struct Text
     uint32_t id;
     const char16_t* text;
 };
-constexpr uint32_t TEXT_PREPARING = 73528, TEXT_MINE = 1106, TEXT_EMPTY_CART = 1;
+constexpr uint32_t TEXT_THEIRS = 1104, TEXT_MINE = 1106, TEXT_EMPTY_CART = 1;
 constexpr uint32_t TEXT_SUBMIT = 1107, TEXT_CANCEL = 24, TEXT_ACCEPT = 35;
 constexpr Text TEXTS[] = {
     {TEXT_EMPTY_CART, u"Empty"},
     {TEXT_CANCEL, u"No"},
     {TEXT_ACCEPT, u"Yes"},
+    {TEXT_THEIRS, u"His"},
     {TEXT_MINE, u"Mine"},
     {TEXT_SUBMIT, u"Go"},
-    {TEXT_PREPARING, u"Wait"},
 };
 
 } // namespace tradescene

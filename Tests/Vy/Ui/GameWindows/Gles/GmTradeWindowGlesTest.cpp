@@ -1,9 +1,10 @@
 // The trade window as the player sees it: under the private X server, through the graphics core and
 // the OpenGL ES 3 back end on the X11 main window, the window of a session the player opened
-// (Tests/Support/Ui/TradeScene.h), nothing offered on either side and the partner still preparing:
-// the partner's status line, the player's label and gold field, the player's cart (its summary; the
-// empty slots draw nothing, their art is not in the archive) and the buttons cancel, submit and
-// accept (disabled) right-aligned along the bottom. Its forms come from a data archive the content
+// (Tests/Support/Ui/TradeScene.h), the partner's offer of some gold and no items submitted, the
+// player's offer empty: the partner's label and gold, the partner's frozen cart (its summary and
+// its veiled row of slots), the player's label and gold field, the player's cart (its summary;
+// the empty slots draw nothing, their art is not in the archive) and the buttons cancel, submit
+// and accept (disabled until the player submits too) right-aligned along the bottom. Its forms come from a data archive the content
 // writer filled (Tests/Support/Ui/UiContent.h), its texts in a font of 5 x 24 blocks, the buttons'
 // and the gold field's art plain cells. The window read back matches the golden picture that the
 // reference program draws from the scene's values with raw OpenGL ES (Tools/UiGolden,
@@ -46,14 +47,15 @@ namespace scene = tradescene;
 
 constexpr unsigned TEXTS_PER_FILE = 4096;
 
-void INoOffer(uint32_t* gold, unsigned* count, const TradeCliItem** items)
+void IOffer(uint32_t gold, uint32_t* goldOut, unsigned* count, const TradeCliItem** items)
 {
-    *gold = 0;
+    *goldOut = gold;
     *count = 0;
     *items = nullptr;
 }
 
-// A session with nothing offered: every request is taken and never answered.
+// A session with no items offered, the partner's gold only: every request is taken and never
+// answered.
 const GmTradeClient kQuietTrade = {
     [] { return false; },
     [] { return 1; },
@@ -64,8 +66,8 @@ const GmTradeClient kQuietTrade = {
     [](uint32_t) { return 1; },
     [] { return 1; },
     [] {},
-    INoOffer,
-    INoOffer,
+    [](uint32_t* gold, unsigned* count, const TradeCliItem** items) { IOffer(0, gold, count, items); },
+    [](uint32_t* gold, unsigned* count, const TradeCliItem** items) { IOffer(scene::PARTNER_GOLD, gold, count, items); },
     [](const char16_t*) {},
     [](uint32_t playerId) -> const char16_t* { return playerId == scene::PARTNER ? scene::PARTNER_NAME : nullptr; },
     [](uint32_t) { return 0u; },
@@ -114,6 +116,9 @@ void IBuildScene()
     s_shot->window = FrameCreate(s_shot->ground.frame, 0, 1, GmTradeWindowProc, (uintptr_t)&s_shot->start, nullptr);
     const scene::Box& w = scene::WINDOW;
     FrameSetRect(s_shot->window, {w.x0, w.y0}, {w.x1 - w.x0, w.y1 - w.y0});
+    // The partner submits.
+    const uintptr_t payload[1] = {0};
+    FrameBroadcastMsg(TRADE_MSG_FLAGS, (uintptr_t)payload, 0);
 }
 
 class GmTradeWindowGles : public frwin::FrameWindowFixture
@@ -176,7 +181,7 @@ protected:
 
 } // namespace
 
-TEST_F(GmTradeWindowGles, AnOpenedSessionShowsTheStatusThePlayersOfferAndTheButtons)
+TEST_F(GmTradeWindowGles, TheWindowShowsBothOffersTheirCartsAndTheButtons)
 {
     Start(scene::WIDTH, scene::HEIGHT, true, IBuildScene);
     for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)scene::WIDTH; ++i)
