@@ -12,6 +12,7 @@
 #include <openssl/rc4.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,6 +113,20 @@ inline Bytes File(const std::vector<Bytes>& records)
     for (const Bytes& record : records)
         file.insert(file.end(), record.begin(), record.end());
     return file;
+}
+
+// The string files of a language of `count` ids, `perFile` records a file (file i holds the ids
+// from i * perFile on): the given texts raw at their ids, every other text empty.
+inline std::vector<Bytes> LanguageFiles(const std::map<uint32_t, std::u16string>& texts, unsigned count,
+                                        unsigned perFile)
+{
+    std::vector<std::vector<Bytes>> records(count / perFile + 1, std::vector<Bytes>(perFile, RawRecord(u"")));
+    for (const auto& [id, text] : texts)
+        records[id / perFile][id % perFile] = RawRecord(text);
+    std::vector<Bytes> files;
+    for (const std::vector<Bytes>& file : records)
+        files.push_back(File(file));
+    return files;
 }
 
 } // namespace strfile

@@ -18,6 +18,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Os/Ime/OsIme.h"
 #include "Base/Os/OsInput.h"
@@ -264,6 +265,28 @@ protected:
         ASSERT_FLOAT_EQ(FrameGetScale(), 1);
         for (int i = 0; i < 20; ++i)
             ScheduleAfter(16);
+        ground->capture = true;
+        ScheduleAfter(16);
+        ground->capture = false;
+        ASSERT_FALSE(ground->picture.Empty());
+    }
+
+    // As ShowAndCapture, with the scene's texts decoded: frames drawn, the text cache updated
+    // before each, for at least 120 (the art files load within their per-frame budget) and until
+    // no decode waits, the next read back.
+    void ShowAndCaptureDecoded(GroundFrame* ground, unsigned width, unsigned height, std::function<void()> build)
+    {
+        Start(width, height, true, std::move(build));
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)width; ++i)
+            ScheduleAfter(16);
+        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+        unsigned waiting = 1;
+        for (int i = 0; i < 300 && (i < 120 || waiting); ++i)
+        {
+            evtest::IRunInContext([&] { TextUpdate(16); waiting = TextGetDecodeCounts(nullptr, nullptr); });
+            ScheduleAfter(16);
+        }
+        ASSERT_EQ(waiting, 0u) << "decodes still waiting";
         ground->capture = true;
         ScheduleAfter(16);
         ground->capture = false;

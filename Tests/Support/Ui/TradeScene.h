@@ -5,15 +5,14 @@
 // pixel.
 #pragma once
 
+#include "Tests/Support/Ui/SceneBox.h"
+
 #include <cstdint>
 
 namespace tradescene
 {
 
-struct Box
-{
-    float x0, y0, x1, y1;
-};
+using uiscene::Box;
 
 constexpr unsigned WIDTH = 1024;
 constexpr unsigned HEIGHT = 768;

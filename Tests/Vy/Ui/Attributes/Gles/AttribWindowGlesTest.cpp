@@ -36,13 +36,11 @@
 
 #include "Base/Rtl/Prop.h"
 
-#include "Tests/Support/FontRangeWriter.h"
 #include "Tests/Support/Png.h"
-#include "Tests/Support/ProgramPath.h"
-#include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/AttribScene.h"
+#include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/QuietDollWorld.h"
 #include "Tests/Support/Ui/UiContent.h"
 
@@ -106,8 +104,7 @@ const AttribWorld kWorld = {
 struct IAttribShot
 {
     frwin::GroundFrame ground;
-    std::vector<std::u16string> textFiles;
-    std::u16string fontFile;
+    blockfont::CBlockTexts texts;
     unsigned window = 0;
     void* mission = nullptr;
 };
@@ -119,20 +116,7 @@ void IBuildScene()
     CtlStartup();
     PrefResetForTests();
     ConstStartup();
-    TextSetDownloadFunc(nullptr, TEXTS_PER_FILE);
-    std::vector<const char16_t*> files;
-    for (const std::u16string& file : s_shot->textFiles)
-        files.push_back(file.c_str());
-    TextSetLanguageFiles(0, (unsigned)files.size(), files.data());
-    // Face 0: blocks of 5 x 24 for '!' to '~', advancing 6.
-    FrameFontResetForTests();
-    const FrameFontExtents fixed = {5, 24};
-    const char16_t* names[] = {s_shot->fontFile.c_str()};
-    const FrameFontRange ranges[] = {{0x21, 0x7E}};
-    FrameFontRegister(0, 0, 0, 0, &fixed, 1, names, ranges, 0);
-    const uint32_t white = 0xFFFFFFFF;
-    FrameTextStyleRegister(0, 0, 0, &white, nullptr);
-    FrameFontFlushCache();
+    s_shot->texts.Use();
 
     s_shot->mission = MissionCliContextCreate();
     PropSetSlot(PROP_SLOT_MISSION, s_shot->mission);
@@ -173,24 +157,7 @@ protected:
         texts[ConstAttribGetNameTextId(scene::ATTRIBUTE)] = scene::ATTRIBUTE_NAME;
         texts[ConstCharGetFactionName(2)] = scene::FACTION_NAME;
         // Every other text is empty: what the scene does not name draws nothing.
-        std::vector<std::vector<strfile::Bytes>> files(TEXTSTRS / TEXTS_PER_FILE + 1,
-                                                       std::vector<strfile::Bytes>(TEXTS_PER_FILE, strfile::RawRecord(u"")));
-        for (const auto& [id, text] : texts)
-            files[id / TEXTS_PER_FILE][id % TEXTS_PER_FILE] = strfile::RawRecord(text);
-        for (unsigned i = 0; i < files.size(); ++i)
-        {
-            const std::string path = m_dir.File("lang0_" + std::to_string(i) + ".str");
-            WriteFileBytes(path, strfile::File(files[i]));
-            m_shot.textFiles.push_back(ProgramPathOf(path));
-        }
-        std::vector<uint8_t> glyphs;
-        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
-        {
-            const std::vector<uint8_t> glyph = BlockGlyph(5, 24, 0, 24);
-            glyphs.insert(glyphs.end(), glyph.begin(), glyph.end());
-        }
-        WriteFileBytes(m_dir.File("fixed.fnt"), glyphs);
-        m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
+        m_shot.texts.Write(m_dir, texts, TEXTSTRS, TEXTS_PER_FILE);
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
         m_archive.Put(ATTRIB_RANK_ART, uicontent::Tga32(scene::RANK_ART_WIDTH, scene::RANK_ART_HEIGHT, scene::RankArtTexels()));
@@ -232,22 +199,7 @@ TEST_F(AttribWindowGles, TheWindowShowsItsAttributeListExperienceAndFactionPage)
     ASSERT_EQ(end, scene::LEVEL_END);
     ASSERT_EQ(scene::RANK_ART_WIDTH, ATTRIB_RANK_ART_WIDTH);
     ASSERT_EQ(scene::RANK_ART_CELL, ATTRIB_RANK_ART_CELL);
-    Start(scene::WIDTH, scene::HEIGHT, true, IBuildScene);
-    for (int i = 0; i < 100 && FrameGetScreenDims().x != (float)scene::WIDTH; ++i)
-        ScheduleAfter(16);
-    ASSERT_FLOAT_EQ(FrameGetScale(), 1);
-    // The art files load within their per-frame budget, the texts decode.
-    unsigned waiting = 1;
-    for (int i = 0; i < 300 && (i < 120 || waiting); ++i)
-    {
-        evtest::IRunInContext([&] { TextUpdate(16); waiting = TextGetDecodeCounts(nullptr, nullptr); });
-        ScheduleAfter(16);
-    }
-    ASSERT_EQ(waiting, 0u) << "decodes still waiting";
-    m_shot.ground.capture = true;
-    ScheduleAfter(16);
-    m_shot.ground.capture = false;
-    ASSERT_FALSE(m_shot.ground.picture.Empty());
+    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_shot.ground, scene::WIDTH, scene::HEIGHT, IBuildScene));
     PngWrite(TestOutputFile("AttribWindow.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_ATTRIB_GOLDEN_DIR, "AttribWindow.png", "VY_REMAKE_ATTRIB_GOLDEN"));
     // The window draws few pixels beside the allowance: a line moved by one pixel stays within
