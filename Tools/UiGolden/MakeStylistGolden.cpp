@@ -40,9 +40,7 @@ namespace
 using Area = goldenui::Box;
 namespace scene = stylistscene;
 
-constexpr uint32_t FACE_ART = 134705, FACE_DISABLED_ART = 134703;
-constexpr uint32_t CHECK_ART = 134699;
-constexpr uint32_t TRACK_ART = 134729, THUMB_ART = 134730;
+using goldenui::BUTTON_FACE_ART, goldenui::BUTTON_FACE_DISABLED_ART, goldenui::CHECK_ART;
 constexpr uint32_t OVERLAY_ART = 144524, ICON_FRAME_ART = 144524, ICON_SELECTED_ART = 257163;
 constexpr uint32_t PREVIEW_COLOR = 0xFF808080, ICON_COLOR = 0xFF100060, ICON_SELECTED_COLOR = 0xFFF0D050;
 constexpr float ICON = 84, ROW_X = 256, ROW_W = 376, ROW_H = 86;
@@ -98,17 +96,12 @@ void IScene()
         goldenui::Image(IWindow(8 + 4, y + (22 - 18) / 2, 18, 18), CHECK_ART, 0);
 
     // Size slider.
-    {
-        const float x = 340, y = 100, w = 292, h = 20;
-        goldenui::NineGrid(IWindow(x, y + (h - 16) / 2, w, 16), TRACK_ART);
-        const float along = (float)scene::SIZE_INDEX / 15 * (w - 32);
-        goldenui::Art(IWindow(x + along, y + (h - 32) / 2, 32, 32), THUMB_ART);
-    }
+    goldenui::Slider(IWindow(340, 100, 292, 20), (float)scene::SIZE_INDEX / 15);
 
     // Buttons.
-    goldenui::NineGrid(IWindow(8, 8, 100, 26), FACE_ART);
-    goldenui::NineGrid(IWindow(424, 8, 100, 26), FACE_ART);
-    goldenui::NineGrid(IWindow(532, 8, 100, 26), FACE_DISABLED_ART);
+    goldenui::NineGrid(IWindow(8, 8, 100, 26), BUTTON_FACE_ART);
+    goldenui::NineGrid(IWindow(424, 8, 100, 26), BUTTON_FACE_ART);
+    goldenui::NineGrid(IWindow(532, 8, 100, 26), BUTTON_FACE_DISABLED_ART);
 }
 
 } // namespace
