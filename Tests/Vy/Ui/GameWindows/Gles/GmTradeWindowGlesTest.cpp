@@ -38,7 +38,8 @@
 #include <string>
 #include <vector>
 
-namespace
+// Named, not anonymous: the folder's picture tests share one unity source.
+namespace itradewin
 {
 
 namespace scene = tradescene;
@@ -149,11 +150,13 @@ protected:
     ITradeShot m_shot;
 };
 
-} // namespace
+} // namespace itradewin
+
+using itradewin::GmTradeWindowGles;
 
 TEST_F(GmTradeWindowGles, TheWindowShowsBothOffersTheirCartsAndTheButtons)
 {
-    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_shot.ground, scene::WIDTH, scene::HEIGHT, IBuildScene));
+    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_shot.ground, tradescene::WIDTH, tradescene::HEIGHT, itradewin::IBuildScene));
     PngWrite(TestOutputFile("TradeWindow.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_TRADE_GOLDEN_DIR, "TradeWindow.png", "VY_REMAKE_TRADE_GOLDEN"));
     // Beside the allowance: a line moved by one pixel stays within it. At most one glyph's column
