@@ -43,6 +43,7 @@
 // sorted last 10,133. The timer's bar is small beside the allowance: it is probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
@@ -51,6 +52,7 @@
 
 #include "Vy/AgentView/AvCharData.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Chat/ChatLog.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
@@ -71,6 +73,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
+#include "Tests/Support/Ui/ChatScene.h"
 #include "Tests/Support/Ui/DollRingScene.h"
 #include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
@@ -78,6 +81,8 @@
 #include "Tests/Support/Ui/TargetFrameScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +94,7 @@ namespace bar = skillbarscene;
 namespace target = targetframescene;
 namespace ring = dollringscene;
 namespace effects = effectbarscene;
+namespace chat = chatscene;
 
 struct IHudShot
 {
@@ -335,6 +341,48 @@ void IBuildEffectBar()
     FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
 }
 
+// The game as the chat asks it: a player on a game map, any character allowed, sending nowhere.
+const GmChatWorld CHAT_WORLD = {
+    [] { return false; },
+    [] { return false; },
+    [] { return 1u; },
+    [] { return true; },
+    [] { return 0; },
+    [] { return 0u; },
+    [] { return 0u; },
+    [](const char16_t*, uint32_t) {},
+    [](const char*) {},
+    [] {},
+    [](unsigned, const uint16_t*) {},
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](const char16_t*) { return 0u; },
+    [](uint32_t) {},
+};
+
+unsigned s_chat = 0;
+
+// The chat window expanded on its first tab, then the scene's lines as the game hands them over.
+void IBuildChat()
+{
+    IMakeGround(chat::CLEAR);
+    TextSetDownloadFunc(nullptr, CHAT_TEXT_DISCLAIMER_SKILL + 1);
+    const char16_t* files[] = {s_shot->stringFile.c_str()};
+    TextSetLanguageFiles(0, 1, files);
+    blockfont::Register(s_shot->fontFile, 16);
+    FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
+    const unsigned pump = FrameCreate(s_shot->ground.frame, 0, 3, ITextPumpProc, 0, nullptr);
+    FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
+    ChatInit();
+    GmChatSetWorld(&CHAT_WORLD);
+    PrefSetValue(CHAT_PREF_VALUE_STATE, CHAT_STATE_EXPANDED);
+    PrefSetValue(CHAT_PREF_VALUE_TAB, 0);
+    s_chat = FrameCreate(s_shot->ground.frame, 0, 13, GmChatProc, 0, u"Chat");
+    FrameSetRect(s_chat, {chat::CHAT_X, chat::CHAT_Y}, {chat::CHAT_WIDTH, chat::CHAT_HEIGHT});
+    for (const char16_t* line : chat::LINES)
+        FrameBroadcastMsg(CHAT_UI_LINE, chat::COMM_TYPE,
+                          (uintptr_t)TextEncodeStringArgs(chat::LINE_TEXT, TEXT_PARAM_LITERAL_FIRST, line, 0));
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -349,7 +397,10 @@ protected:
     void TearDown() override
     {
         if (m_started && frwin::s_device)
-            evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
+            evtest::IRunInContext([] {
+                PropSetSlot(PROP_SLOT_MISSION, nullptr);
+                ChatReset();
+            });
         UiWindowFixture::TearDown();
         // Made in the window's own context, which the slot look-up above may not reach.
         MissionCliContextDestroy(s_mission);
@@ -358,6 +409,8 @@ protected:
         GmSkSetWorld(nullptr);
         GmStatusWorldSetForTests(nullptr);
         GmEffectWorldSetForTests(nullptr);
+        GmChatSetWorld(nullptr);
+        FrameFormResetForTests();
         FrameFontResetForTests();
         s_shot = nullptr;
     }
@@ -507,4 +560,57 @@ TEST_F(GmHudWindow, AnEffectBarShowsItsIconsSortedByKindInTheirTypedFrames)
         EXPECT_EQ(frwin::ColorNear(got, effects::TIMER_TINT & 0xFFFFFF), k == effects::TIMED)
             << "icon " << k << ": " << frwin::ColorHex(got);
     }
+}
+
+TEST_F(GmHudWindow, AnExpandedChatShowsItsTabsFiltersLogLinesAndMessageLine)
+{
+    // The tabs' and filters' captions, the lines' format; every other text the chat names empty.
+    std::vector<strfile::Bytes> records(CHAT_TEXT_DISCLAIMER_SKILL + 1, strfile::EmptyRecord());
+    records[chat::LINE_TEXT] = strfile::RawRecord(chat::LINE_FORMAT);
+    for (const chat::Caption* table : {chat::TABS, chat::FILTERS})
+        for (unsigned i = 0; i < 6; ++i)
+            records[table[i].text] = strfile::RawRecord(table[i].caption);
+    WriteFileBytes(m_dir.File("chat.str"), strfile::File(records));
+    m_shot.stringFile = ProgramPathOf(m_dir.File("chat.str"));
+    WriteFileBytes(m_dir.File("fixed.fnt"), blockfont::File());
+    m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
+    m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+    Show(chat::WIDTH, chat::HEIGHT, IBuildChat);
+    for (int i = 0; i < 60; ++i)
+        ScheduleAfter(16);
+    ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
+    m_shot.ground.capture = true;
+    ScheduleAfter(16);
+    m_shot.ground.capture = false;
+    PngWrite(TestOutputFile("GmChat.png"), m_shot.ground.picture.Rgb());
+    const frwin::WindowPicture& picture = m_shot.ground.picture;
+    EXPECT_TRUE(picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", "VY_REMAKE_HUD_GOLDEN"));
+    // Lines in the wrong order, a tab or a filter box moved change fewer pixels than the allowance:
+    // each line's last glyph and the ground after it, each tab caption's first and last glyph
+    // columns and the columns beside them, each filter box's mark and caption and the columns left
+    // of them.
+    std::vector<std::pair<float, float>> spots;
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        const float end = chat::LINE_X + 6.0f * std::char_traits<char16_t>::length(chat::LINES[2 - k]);
+        const float y = chat::LOG_Y + chat::LINE_PITCH * k + 12;
+        spots.insert(spots.end(), {{end - 2, y}, {end + 3, y}});
+    }
+    float x = chat::TAB_X;
+    for (const chat::Caption& tab : chat::TABS)
+    {
+        const float text = 6.0f * std::char_traits<char16_t>::length(tab.caption), w = std::max(text, 24.0f);
+        const float first = x + (w - text) / 2 + 1, last = first + text - 2;
+        for (float px : {first - 1, first, last, last + 1})
+            spots.push_back({px, chat::TAB_MID_Y});
+        x += w;
+    }
+    for (unsigned i = 0; i < 6; ++i)
+    {
+        const float box = std::round(chat::FILTERS_X + chat::FILTERS_WIDTH / 6 * i); // its whole pixel
+        for (float px : {box + chat::FILTER_MARK_X, box + chat::FILTER_TEXT_X})
+            spots.insert(spots.end(), {{px - 1, chat::FILTER_MID_Y}, {px, chat::FILTER_MID_Y}});
+    }
+    for (const auto& [px, py] : spots)
+        EXPECT_TRUE(picture.PixelMatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", px, py)) << px << ", " << py;
 }
