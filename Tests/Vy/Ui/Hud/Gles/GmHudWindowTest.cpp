@@ -41,6 +41,16 @@
 // timer's thin bar in its type's tint, the game read through GmEffectWorld with a still clock.
 // Within 2 everywhere on Mesa; the images without their typed frames change 4,488 pixels, type 8
 // sorted last 10,133. The timer's bar is small beside the allowance: it is probed as well.
+//
+// The chat (Tests/Support/Ui/ChatScene.h, Tools/UiGolden/MakeChatGolden): the window expanded on its
+// first tab from the chat's test form, its six tabs and filter boxes captioned from a string file,
+// three lines of one channel handed over as the game hands them, the game read through
+// GmChatWorld. On Mesa 1,558 pixels lie beyond 2, all on the rims of art (the panel's and the
+// message line's edges, the thumb's sides, the state button's cell edges, where the window's
+// lookup and the reference's part by a fraction of a texel). The panel drawn with the other panel
+// art changes 99,950 pixels; the faults below move fewer than the allowance and are caught by the
+// probes: the filter boxes 2 to the right, the tabs with a margin of 1, a line spacing of 3
+// instead of 2, the log's page inset 10 instead of 12.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -585,16 +595,18 @@ TEST_F(GmHudWindow, AnExpandedChatShowsItsTabsFiltersLogLinesAndMessageLine)
     PngWrite(TestOutputFile("GmChat.png"), m_shot.ground.picture.Rgb());
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     EXPECT_TRUE(picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", "VY_REMAKE_HUD_GOLDEN"));
-    // Lines in the wrong order, a tab or a filter box moved change fewer pixels than the allowance:
-    // each line's last glyph and the ground after it, each tab caption's first and last glyph
+    // Lines in the wrong order or spaced wrongly, a tab or a filter box moved change fewer pixels
+    // than the allowance: each line's last glyph and the ground after it, its first glyph's bottom
+    // and top rows and the rows beyond them, each tab caption's first and last glyph
     // columns and the columns beside them, each filter box's mark and caption and the columns left
     // of them.
     std::vector<std::pair<float, float>> spots;
     for (unsigned k = 0; k < 3; ++k)
     {
         const float end = chat::LINE_X + 6.0f * std::char_traits<char16_t>::length(chat::LINES[2 - k]);
-        const float y = chat::LOG_Y + chat::LINE_PITCH * k + 12;
-        spots.insert(spots.end(), {{end - 2, y}, {end + 3, y}});
+        const float bottom = chat::LOG_Y + chat::LINE_PITCH * k, y = bottom + 12;
+        spots.insert(spots.end(), {{end - 2, y}, {end + 3, y}, {chat::LINE_X + 3, bottom}, {chat::LINE_X + 3, bottom - 1},
+                                   {chat::LINE_X + 3, bottom + 23}, {chat::LINE_X + 3, bottom + 24}});
     }
     float x = chat::TAB_X;
     for (const chat::Caption& tab : chat::TABS)
