@@ -84,6 +84,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
 #include "Tests/Support/Ui/ChatScene.h"
+#include "Tests/Support/Ui/ChatWorldQuiet.h"
 #include "Tests/Support/Ui/DollRingScene.h"
 #include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
@@ -351,24 +352,6 @@ void IBuildEffectBar()
     FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
 }
 
-// The game as the chat asks it: a player on a game map, any character allowed, sending nowhere.
-const GmChatWorld CHAT_WORLD = {
-    [] { return false; },
-    [] { return false; },
-    [] { return 1u; },
-    [] { return true; },
-    [] { return 0; },
-    [] { return 0u; },
-    [] { return 0u; },
-    [](const char16_t*, uint32_t) {},
-    [](const char*) {},
-    [] {},
-    [](unsigned, const uint16_t*) {},
-    [](uint32_t) -> const uint16_t* { return nullptr; },
-    [](const char16_t*) { return 0u; },
-    [](uint32_t) {},
-};
-
 unsigned s_chat = 0;
 
 // The chat window expanded on its first tab, then the scene's lines as the game hands them over.
@@ -383,7 +366,7 @@ void IBuildChat()
     const unsigned pump = FrameCreate(s_shot->ground.frame, 0, 3, ITextPumpProc, 0, nullptr);
     FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
     ChatInit();
-    GmChatSetWorld(&CHAT_WORLD);
+    GmChatSetWorld(&CHAT_WORLD_QUIET);
     PrefSetValue(CHAT_PREF_VALUE_STATE, CHAT_STATE_EXPANDED);
     PrefSetValue(CHAT_PREF_VALUE_TAB, 0);
     s_chat = FrameCreate(s_shot->ground.frame, 0, 13, GmChatProc, 0, u"Chat");
@@ -433,6 +416,17 @@ protected:
     void Show(unsigned width, unsigned height, std::function<void()> build)
     {
         UiWindowFixture::Show(m_shot.ground, width, height, std::move(build));
+    }
+
+    // A second of frames for the texts to decode (and fades to end), then the picture.
+    void CaptureOnceTextsDecoded()
+    {
+        for (int i = 0; i < 60; ++i)
+            ScheduleAfter(16);
+        ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
+        m_shot.ground.capture = true;
+        ScheduleAfter(16);
+        m_shot.ground.capture = false;
     }
 
     // The string file and the block font the texts of a scene need.
@@ -509,12 +503,7 @@ TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
     Show(target::WIDTH, target::HEIGHT, IBuildTargetFrame);
     Pointer(target::POINTER_X, target::POINTER_Y);
     // The name decodes, the bar's fill fades in from its empty skin.
-    for (int i = 0; i < 60; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
-    m_shot.ground.capture = true;
-    ScheduleAfter(16);
-    m_shot.ground.capture = false;
+    ASSERT_NO_FATAL_FAILURE(CaptureOnceTextsDecoded());
     PngWrite(TestOutputFile("GmTargetFrame.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmTargetFrame.png", "VY_REMAKE_HUD_GOLDEN"));
     // The clear button's face 0 fills the button to its corner: the frame's rect less 1 below and
@@ -586,12 +575,7 @@ TEST_F(GmHudWindow, AnExpandedChatShowsItsTabsFiltersLogLinesAndMessageLine)
     m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
     m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
     Show(chat::WIDTH, chat::HEIGHT, IBuildChat);
-    for (int i = 0; i < 60; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
-    m_shot.ground.capture = true;
-    ScheduleAfter(16);
-    m_shot.ground.capture = false;
+    ASSERT_NO_FATAL_FAILURE(CaptureOnceTextsDecoded());
     PngWrite(TestOutputFile("GmChat.png"), m_shot.ground.picture.Rgb());
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     EXPECT_TRUE(picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", "VY_REMAKE_HUD_GOLDEN"));
