@@ -352,8 +352,6 @@ void IBuildEffectBar()
     FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
 }
 
-unsigned s_chat = 0;
-
 // The chat window expanded on its first tab, then the scene's lines as the game hands them over.
 void IBuildChat()
 {
@@ -369,8 +367,8 @@ void IBuildChat()
     GmChatSetWorld(&CHAT_WORLD_QUIET);
     PrefSetValue(CHAT_PREF_VALUE_STATE, CHAT_STATE_EXPANDED);
     PrefSetValue(CHAT_PREF_VALUE_TAB, 0);
-    s_chat = FrameCreate(s_shot->ground.frame, 0, 13, GmChatProc, 0, u"Chat");
-    FrameSetRect(s_chat, {chat::CHAT_X, chat::CHAT_Y}, {chat::CHAT_WIDTH, chat::CHAT_HEIGHT});
+    const unsigned window = FrameCreate(s_shot->ground.frame, 0, 13, GmChatProc, 0, u"Chat");
+    FrameSetRect(window, {chat::CHAT_X, chat::CHAT_Y}, {chat::CHAT_WIDTH, chat::CHAT_HEIGHT});
     for (const char16_t* line : chat::LINES)
         FrameBroadcastMsg(CHAT_UI_LINE, chat::COMM_TYPE,
                           (uintptr_t)TextEncodeStringArgs(chat::LINE_TEXT, TEXT_PARAM_LITERAL_FIRST, line, 0));
