@@ -243,6 +243,25 @@ inline void Image(const Box& r, uint32_t id, unsigned index, uint32_t argb = 0xF
     Quad(ArtTexture(id), r, u, v, u + (art.cellWidth - 1) / w, v + (art.cellHeight - 1) / h, Screen(), argb);
 }
 
+// ---- Controls --------------------------------------------------------------------------------
+
+// The kit's control art: a framed button's plain and disabled faces (nine-grids), the check marks
+// (an image list of 21 x 21 cells: 0 unchecked, 2 checked) and the slider's track and thumb.
+constexpr uint32_t BUTTON_FACE_ART = 134705, BUTTON_FACE_DISABLED_ART = 134703;
+constexpr uint32_t CHECK_ART = 134699;
+constexpr uint32_t SLIDER_TRACK_ART = 134729, SLIDER_THUMB_ART = 134730;
+
+// A horizontal slider over the box with its thumb at the fraction (0 to 1) of its travel: the
+// track's nine-grid 16 high through the box's middle over its width, the thumb's art 32 x 32
+// centred on the same middle, moved along by the fraction of the width less 32.
+inline void Slider(const Box& r, float fraction)
+{
+    const float middle = (r.y0 + r.y1) / 2;
+    NineGrid({r.x0, middle - 8, r.x1, middle + 8}, SLIDER_TRACK_ART);
+    const float x = r.x0 + fraction * (r.x1 - r.x0 - 32);
+    Art({x, middle - 16, x + 32, middle + 16}, SLIDER_THUMB_ART);
+}
+
 // ---- Text ------------------------------------------------------------------------------------
 
 enum Effect

@@ -104,7 +104,7 @@ void IScene()
     {
         const float bx = std::round(filters.x0 + boxW * i);
         const float my = filters.y0 + (filters.y1 - filters.y0 - 18) / 2;
-        goldenui::Image({bx + 4, my, bx + 22, my + 18}, 134699, 2);
+        goldenui::Image({bx + 4, my, bx + 22, my + 18}, goldenui::CHECK_ART, 2);
         goldenui::Text(bx + 26, (filters.y0 + filters.y1) / 2 - 12, scene::FILTERS[i].caption, WHITE, goldenui::PLAIN);
     }
 

@@ -55,9 +55,7 @@ namespace
 using Area = goldenui::Box;
 namespace scene = tabardscene;
 
-constexpr uint32_t FACE_ART = 134705, FACE_DISABLED_ART = 134703;
-constexpr uint32_t CHECK_ART = 134699;
-constexpr uint32_t TRACK_ART = 134729, THUMB_ART = 134730;
+using goldenui::BUTTON_FACE_ART, goldenui::BUTTON_FACE_DISABLED_ART, goldenui::CHECK_ART;
 constexpr uint32_t SELECTION_ART = 122681;
 constexpr uint32_t COIN_ART = 866000;
 constexpr uint32_t IMAGE_BUTTON_ART = 918700;
@@ -98,9 +96,9 @@ void IScene()
     const float bw = std::min(110.0f, inner / 3 - 4);
 
     // Buttons and price.
-    goldenui::NineGrid(IPage(m, m, bw, 30), FACE_ART);
-    goldenui::NineGrid(IPage(w - 2 * (m + bw), m, bw, 30), FACE_DISABLED_ART);
-    goldenui::NineGrid(IPage(w - m - bw, m, bw, 30), FACE_ART);
+    goldenui::NineGrid(IPage(m, m, bw, 30), BUTTON_FACE_ART);
+    goldenui::NineGrid(IPage(w - 2 * (m + bw), m, bw, 30), BUTTON_FACE_DISABLED_ART);
+    goldenui::NineGrid(IPage(w - m - bw, m, bw, 30), BUTTON_FACE_ART);
     goldenui::Image(IPage(m + inner - 24, m + 30 + 4, 24, 24), COIN_ART, 1);
 
     // The band between the price and the help text.
@@ -120,13 +118,7 @@ void IScene()
     const uint32_t currentWord = scene::TABARD[2]; // the emblem colour
     for (unsigned slot = 0; slot < 3; ++slot)
         ICheckBox(px + slot * (pw / 3), cy + colorH - 24, 24, slot == current);
-    {
-        const float sy = cy + colorH - 28 - 20;
-        goldenui::NineGrid(IPage(px, sy + 2, pw, 16), TRACK_ART);
-        const float brightness = (float)(currentWord % 16);
-        const float along = brightness / 15 * (pw - 32);
-        goldenui::Art(IPage(px + along, sy - 6, 32, 32), THUMB_ART);
-    }
+    goldenui::Slider(IPage(px, cy + colorH - 28 - 20, pw, 20), (float)(currentWord % 16) / 15);
     {
         const float pickH = colorH - 24 - 28;
         const float side = std::min(pickH, pw / 8);
