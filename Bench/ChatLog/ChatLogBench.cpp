@@ -5,6 +5,7 @@
 // (tags gone) with HarfBuzz over FreeType's DejaVu Sans at the built-in face's 14 pixels and
 // breaks them greedily at blanks into lines of the same width.
 #include "Bench/Support/BenchPair.h"
+#include "Tests/Support/Ui/ChatWorldQuiet.h"
 
 #include "Vy/Account/AcctTemplate.h"
 #include "Vy/Const/Const.h"
@@ -96,23 +97,6 @@ std::vector<ILine> ILines(const std::u16string& code)
     return lines;
 }
 
-const GmChatWorld QUIET_WORLD = {
-    [] { return false; },
-    [] { return false; },
-    [] { return 1u; },
-    [] { return true; },
-    [] { return 0; },
-    [] { return 0u; },
-    [] { return 0u; },
-    [](const char16_t*, uint32_t) {},
-    [](const char*) {},
-    [] {},
-    [](unsigned, const uint16_t*) {},
-    [](uint32_t) -> const uint16_t* { return nullptr; },
-    [](const char16_t*) { return 0u; },
-    [](uint32_t) {},
-};
-
 void IPump()
 {
     for (int i = 0; i < 100000 && TextGetDecodeCounts(nullptr, nullptr); ++i)
@@ -191,7 +175,7 @@ void ChatLogRelayout(benchmark::State& state)
     FrameInitializeForTests(1920, 1080);
     CtlStartup();
     PrefResetForTests();
-    GmChatSetWorld(&QUIET_WORLD);
+    GmChatSetWorld(&CHAT_WORLD_QUIET);
     const char16_t* names[] = {IStringFile().c_str()};
     TextSetDownloadFunc(nullptr, 16);
     TextSetLanguageFiles(0, 1, names);

@@ -45,6 +45,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/StringFileWriter.h"
+#include "Tests/Support/Ui/ChatWorldQuiet.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,22 +123,14 @@ const char* StringFile()
 
 const uint16_t s_playerName[] = {0x100, 0x107, u'B', u'o', u'b', 1, 0};
 
-const GmChatWorld FUZZ_WORLD = {
-    [] { return false; },
-    [] { return false; },
-    [] { return 1u; },
-    [] { return false; },
-    [] { return 0; },
-    [] { return 0u; },
-    [] { return 0u; },
-    [](const char16_t*, uint32_t) {},
-    [](const char*) {},
-    [] {},
-    [](unsigned, const uint16_t*) {},
-    [](uint32_t player) -> const uint16_t* { return player % 2 ? s_playerName : nullptr; },
-    [](const char16_t*) { return 0u; },
-    [](uint32_t) {},
-};
+// The quiet chat world with server-side charset checks and every odd player id known as "Bob".
+const GmChatWorld FUZZ_WORLD = []
+{
+    GmChatWorld world = CHAT_WORLD_QUIET;
+    world.anyCharset = [] { return false; };
+    world.playerName = [](uint32_t player) -> const uint16_t* { return player % 2 ? s_playerName : nullptr; };
+    return world;
+}();
 
 // ---- The effect bar's, notice blurb's and dialogue's game ---------------------------------------
 

@@ -11,8 +11,9 @@
 //   space advances as much and draws nothing): a run of n characters measures 6n. A line of width w placed at (x, y) shows the texels of its
 //   glyph page one to a pixel over the pixels x to x + w and y to y + 23: the page's first
 //   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
-//   The page holds the glyphs' coverage turned into colour by the text's effect (plain, or
-//   glow: a 5 x 5 neighbourhood of coverage darkening the pixel as a black shadow) through the
+//   The page holds the glyphs' coverage turned into colour by the text's effect (plain; glow: a
+//   5 x 5 neighbourhood of coverage, a twelfth of its sum, darkening the pixel as a black shadow;
+//   outline: the same from a 3 x 3 neighbourhood and half its sum) through the
 //   colour ramp of the font's levels (0, 255, 255, 255), in 4 bits per channel.
 // - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
 //   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
@@ -184,18 +185,33 @@ inline void Art(const Box& r, uint32_t id, float sourceSide = 0)
     Quad(ArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
 }
 
-// The nine-grid with corners of a third of the art, none of the rects here too small for them,
-// clipped to the box.
+// The nine-grid with corners of a third of the art, clipped to the box. Along a side too short
+// for both corners the corners meet in its middle, each showing as many texels of the art's edge,
+// one to a pixel, as it is long (no middle).
 inline void NineGrid(const Box& r, uint32_t id, const Box& clip)
 {
     const uicontent::ArtSpec& art = *uicontent::FindArt(id);
     const float w = art.width, h = art.height;
     const float cx = w / 3, cy = h / 3;
     const float eu = 0.5f / w, ev = 0.5f / h;
-    const float xs[4] = {r.x0, r.x0 + cx, r.x1 - cx, r.x1};
-    const float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
-    const float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
-    const float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
+    float xs[4] = {r.x0, r.x0 + cx, r.x1 - cx, r.x1};
+    float us[4] = {eu, cx / w * (1 - 2 * eu) + eu, (1 - cx / w) * (1 - 2 * eu) + eu, 1 - eu};
+    if (xs[2] <= xs[1])
+    {
+        const float split = (r.x0 + r.x1) / 2;
+        xs[1] = xs[2] = split;
+        us[1] = (split - r.x0) / w;
+        us[2] = 1 - (r.x1 - split) / w;
+    }
+    float ys[4] = {r.y0, r.y0 + cy, r.y1 - cy, r.y1};
+    float vs[4] = {1 - ev, (1 - cy / h) * (1 - 2 * ev) + ev, cy / h * (1 - 2 * ev) + ev, ev};
+    if (ys[2] <= ys[1])
+    {
+        const float split = (r.y0 + r.y1) / 2;
+        ys[1] = ys[2] = split;
+        vs[1] = 1 - (split - r.y0) / h;
+        vs[2] = (r.y1 - split) / h;
+    }
     std::vector<Vertex> vertices;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
@@ -252,6 +268,7 @@ enum Effect
 {
     PLAIN,
     GLOW,
+    OUTLINE,
 };
 
 inline float TextWidth(const char16_t* text)
@@ -305,13 +322,14 @@ inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect 
         {
             const unsigned v = at((int)c, (int)row);
             unsigned shadowRow = 0;
-            if (effect == GLOW)
+            if (effect != PLAIN)
             {
+                const int reach = effect == GLOW ? 2 : 1;
                 unsigned sum = 0;
-                for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx)
                         sum += at((int)c + dx, (int)row + dy);
-                const unsigned s = sum / 12;
+                const unsigned s = sum / (effect == GLOW ? 12 : 2);
                 shadowRow = s ? std::min(s, 255u) / 16 + 1 : 0;
             }
             texels[(size_t)row * pageW + c] = GoldenKeep4Bits(Ramp(color, shadowRow, v));

@@ -41,8 +41,19 @@
 // timer's thin bar in its type's tint, the game read through GmEffectWorld with a still clock.
 // Within 2 everywhere on Mesa; the images without their typed frames change 4,488 pixels, type 8
 // sorted last 10,133. The timer's bar is small beside the allowance: it is probed as well.
+//
+// The chat (Tests/Support/Ui/ChatScene.h, Tools/UiGolden/MakeChatGolden): the window expanded on its
+// first tab from the chat's test form, its six tabs and filter boxes captioned from a string file,
+// three lines of one channel handed over as the game hands them, the game read through
+// GmChatWorld. On Mesa 1,558 pixels lie beyond 2, all on the rims of art (the panel's and the
+// message line's edges, the thumb's sides, the state button's cell edges, where the window's
+// lookup and the reference's part by a fraction of a texel). The panel drawn with the other panel
+// art changes 99,950 pixels; the faults below move fewer than the allowance and are caught by the
+// probes: the filter boxes 2 to the right, the tabs with a margin of 1, a line spacing of 3
+// instead of 2, the log's page inset 10 instead of 12.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
@@ -51,6 +62,7 @@
 
 #include "Vy/AgentView/AvCharData.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Chat/ChatLog.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
@@ -71,6 +83,8 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/BlockFont.h"
+#include "Tests/Support/Ui/ChatScene.h"
+#include "Tests/Support/Ui/ChatWorldQuiet.h"
 #include "Tests/Support/Ui/DollRingScene.h"
 #include "Tests/Support/Ui/EffectBarScene.h"
 #include "Tests/Support/Ui/ItemImageScene.h"
@@ -78,6 +92,8 @@
 #include "Tests/Support/Ui/TargetFrameScene.h"
 #include "Tests/Support/Ui/UiContent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +105,7 @@ namespace bar = skillbarscene;
 namespace target = targetframescene;
 namespace ring = dollringscene;
 namespace effects = effectbarscene;
+namespace chat = chatscene;
 
 struct IHudShot
 {
@@ -335,6 +352,28 @@ void IBuildEffectBar()
     FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, effects::AGENT, 0);
 }
 
+// The chat window expanded on its first tab, then the scene's lines as the game hands them over.
+void IBuildChat()
+{
+    IMakeGround(chat::CLEAR);
+    TextSetDownloadFunc(nullptr, CHAT_TEXT_DISCLAIMER_SKILL + 1);
+    const char16_t* files[] = {s_shot->stringFile.c_str()};
+    TextSetLanguageFiles(0, 1, files);
+    blockfont::Register(s_shot->fontFile, 16);
+    FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
+    const unsigned pump = FrameCreate(s_shot->ground.frame, 0, 3, ITextPumpProc, 0, nullptr);
+    FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
+    ChatInit();
+    GmChatSetWorld(&CHAT_WORLD_QUIET);
+    PrefSetValue(CHAT_PREF_VALUE_STATE, CHAT_STATE_EXPANDED);
+    PrefSetValue(CHAT_PREF_VALUE_TAB, 0);
+    const unsigned window = FrameCreate(s_shot->ground.frame, 0, 13, GmChatProc, 0, u"Chat");
+    FrameSetRect(window, {chat::CHAT_X, chat::CHAT_Y}, {chat::CHAT_WIDTH, chat::CHAT_HEIGHT});
+    for (const char16_t* line : chat::LINES)
+        FrameBroadcastMsg(CHAT_UI_LINE, chat::COMM_TYPE,
+                          (uintptr_t)TextEncodeStringArgs(chat::LINE_TEXT, TEXT_PARAM_LITERAL_FIRST, line, 0));
+}
+
 class GmHudWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -349,7 +388,10 @@ protected:
     void TearDown() override
     {
         if (m_started && frwin::s_device)
-            evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
+            evtest::IRunInContext([] {
+                PropSetSlot(PROP_SLOT_MISSION, nullptr);
+                ChatReset();
+            });
         UiWindowFixture::TearDown();
         // Made in the window's own context, which the slot look-up above may not reach.
         MissionCliContextDestroy(s_mission);
@@ -358,6 +400,8 @@ protected:
         GmSkSetWorld(nullptr);
         GmStatusWorldSetForTests(nullptr);
         GmEffectWorldSetForTests(nullptr);
+        GmChatSetWorld(nullptr);
+        FrameFormResetForTests();
         FrameFontResetForTests();
         s_shot = nullptr;
     }
@@ -370,6 +414,17 @@ protected:
     void Show(unsigned width, unsigned height, std::function<void()> build)
     {
         UiWindowFixture::Show(m_shot.ground, width, height, std::move(build));
+    }
+
+    // A second of frames for the texts to decode (and fades to end), then the picture.
+    void CaptureOnceTextsDecoded()
+    {
+        for (int i = 0; i < 60; ++i)
+            ScheduleAfter(16);
+        ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
+        m_shot.ground.capture = true;
+        ScheduleAfter(16);
+        m_shot.ground.capture = false;
     }
 
     // The string file and the block font the texts of a scene need.
@@ -446,12 +501,7 @@ TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
     Show(target::WIDTH, target::HEIGHT, IBuildTargetFrame);
     Pointer(target::POINTER_X, target::POINTER_Y);
     // The name decodes, the bar's fill fades in from its empty skin.
-    for (int i = 0; i < 60; ++i)
-        ScheduleAfter(16);
-    ASSERT_EQ(m_shot.decodes, 0u) << "decodes still waiting";
-    m_shot.ground.capture = true;
-    ScheduleAfter(16);
-    m_shot.ground.capture = false;
+    ASSERT_NO_FATAL_FAILURE(CaptureOnceTextsDecoded());
     PngWrite(TestOutputFile("GmTargetFrame.png"), m_shot.ground.picture.Rgb());
     EXPECT_TRUE(m_shot.ground.picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmTargetFrame.png", "VY_REMAKE_HUD_GOLDEN"));
     // The clear button's face 0 fills the button to its corner: the frame's rect less 1 below and
@@ -507,4 +557,54 @@ TEST_F(GmHudWindow, AnEffectBarShowsItsIconsSortedByKindInTheirTypedFrames)
         EXPECT_EQ(frwin::ColorNear(got, effects::TIMER_TINT & 0xFFFFFF), k == effects::TIMED)
             << "icon " << k << ": " << frwin::ColorHex(got);
     }
+}
+
+TEST_F(GmHudWindow, AnExpandedChatShowsItsTabsFiltersLogLinesAndMessageLine)
+{
+    // The tabs' and filters' captions, the lines' format; every other text the chat names empty.
+    std::vector<strfile::Bytes> records(CHAT_TEXT_DISCLAIMER_SKILL + 1, strfile::EmptyRecord());
+    records[chat::LINE_TEXT] = strfile::RawRecord(chat::LINE_FORMAT);
+    for (const chat::Caption* table : {chat::TABS, chat::FILTERS})
+        for (unsigned i = 0; i < 6; ++i)
+            records[table[i].text] = strfile::RawRecord(table[i].caption);
+    WriteFileBytes(m_dir.File("chat.str"), strfile::File(records));
+    m_shot.stringFile = ProgramPathOf(m_dir.File("chat.str"));
+    WriteFileBytes(m_dir.File("fixed.fnt"), blockfont::File());
+    m_shot.fontFile = ProgramPathOf(m_dir.File("fixed.fnt"));
+    m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+    Show(chat::WIDTH, chat::HEIGHT, IBuildChat);
+    ASSERT_NO_FATAL_FAILURE(CaptureOnceTextsDecoded());
+    PngWrite(TestOutputFile("GmChat.png"), m_shot.ground.picture.Rgb());
+    const frwin::WindowPicture& picture = m_shot.ground.picture;
+    EXPECT_TRUE(picture.MatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", "VY_REMAKE_HUD_GOLDEN"));
+    // Lines in the wrong order or spaced wrongly, a tab or a filter box moved change fewer pixels
+    // than the allowance: each line's last glyph and the ground after it, its first glyph's bottom
+    // and top rows and the rows beyond them, each tab caption's first and last glyph
+    // columns and the columns beside them, each filter box's mark and caption and the columns left
+    // of them.
+    std::vector<std::pair<float, float>> spots;
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        const float end = chat::LINE_X + 6.0f * std::char_traits<char16_t>::length(chat::LINES[2 - k]);
+        const float bottom = chat::LOG_Y + chat::LINE_PITCH * k, y = bottom + 12;
+        spots.insert(spots.end(), {{end - 2, y}, {end + 3, y}, {chat::LINE_X + 3, bottom}, {chat::LINE_X + 3, bottom - 1},
+                                   {chat::LINE_X + 3, bottom + 23}, {chat::LINE_X + 3, bottom + 24}});
+    }
+    float x = chat::TAB_X;
+    for (const chat::Caption& tab : chat::TABS)
+    {
+        const float text = 6.0f * std::char_traits<char16_t>::length(tab.caption), w = std::max(text, 24.0f);
+        const float first = x + (w - text) / 2 + 1, last = first + text - 2;
+        for (float px : {first - 1, first, last, last + 1})
+            spots.push_back({px, chat::TAB_MID_Y});
+        x += w;
+    }
+    for (unsigned i = 0; i < 6; ++i)
+    {
+        const float box = std::round(chat::FILTERS_X + chat::FILTERS_WIDTH / 6 * i); // its whole pixel
+        for (float px : {box + chat::FILTER_MARK_X, box + chat::FILTER_TEXT_X})
+            spots.insert(spots.end(), {{px - 1, chat::FILTER_MID_Y}, {px, chat::FILTER_MID_Y}});
+    }
+    for (const auto& [px, py] : spots)
+        EXPECT_TRUE(picture.PixelMatchesGolden(VY_HUD_GOLDEN_DIR, "GmChat.png", px, py)) << px << ", " << py;
 }
