@@ -727,6 +727,27 @@ uintptr_t IWideWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// The hero and pet command panels as they measure themselves (GmCommanderKit.h).
+uintptr_t IHeroPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+    {
+        ((FrameMsgMeasure*)wparam)->result = {300, 100};
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t IPetPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+    {
+        ((FrameMsgMeasure*)wparam)->result = {300, 60};
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 // The registry windows are placed by the kit's "GmView-Dialog" form, clear of every edge of a
 // 1280 x 1024 screen: the inventory with its measured height hanging from near the view's top
 // edge on the right, not in the view's bottom-left corner over the bottom bars; the windows a key
@@ -785,6 +806,62 @@ TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
         GmViewDialogSetProc(c.dialog, nullptr);
     }
     // The frames go before the forms they were placed by.
+    FrameShutdown();
+    FrameFormResetForTests();
+    FrameInitializeForTests(1024, 768);
+}
+
+// Seven hero panels and eight pet panels open together where the dialogs form puts them: each on
+// the screen above the bottom bars, none over another (a player who never moved one would find
+// only the last opened).
+TEST_F(GmViewTest, TheCommanderPanelsOpenOnScreenApart)
+{
+    TempDir dir;
+    const std::string forms = dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::FormFile());
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+    FrameShutdown();
+    FrameInitializeForTests(1280, 1024);
+    m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+    FrameSetRect(m_game, {0, 0}, {1280, 1024});
+    const unsigned view = CreateView();
+    FrameSetRect(view, {0, 0}, {1280, 1024});
+    constexpr unsigned PET_PLAYER = 31, PET_HERO6 = 38;
+    std::vector<unsigned> rows;
+    for (unsigned row = GM_DLG_AGENT_COMMANDER0; row < GM_DLG_AGENT_COMMANDER0 + GM_COMMANDER_SLOTS; ++row)
+        rows.push_back(row);
+    for (unsigned row = PET_PLAYER; row <= PET_HERO6; ++row)
+        rows.push_back(row);
+    std::vector<unsigned> windows;
+    for (const unsigned row : rows)
+    {
+        GmViewDialogSetProc(row, row < PET_PLAYER ? IHeroPanelProc : IPetPanelProc);
+        const unsigned pref = GmViewDialogGetInfo(row).windowPref;
+        PrefWindowGetDefault(pref, &ViewFake::windows[pref]);
+        windows.push_back(GmViewDialogShow(view, row, true, 0));
+        ASSERT_NE(windows.back(), 0u) << row;
+    }
+    FrameLayoutPass();
+    std::vector<Rect> rects;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i]);
+        const Rect r = FrameGetOuterRect(windows[i]);
+        EXPECT_GT(r.x1 - r.x0, 300.0f) << "the measured client and the dialog's frame";
+        EXPECT_GE(r.x0, 0.0f);
+        EXPECT_GE(r.y0, 48.0f) << "the bottom bars";
+        EXPECT_LE(r.x1, 1280.0f);
+        EXPECT_LE(r.y1, 1024.0f);
+        for (size_t j = 0; j < rects.size(); ++j)
+            EXPECT_FALSE(r.x0 < rects[j].x1 && rects[j].x0 < r.x1 && r.y0 < rects[j].y1 && rects[j].y0 < r.y1)
+                << "over row " << rows[j];
+        rects.push_back(r);
+    }
+    for (const unsigned row : rows)
+    {
+        GmViewDialogShow(view, row, false, 0);
+        GmViewDialogSetProc(row, nullptr);
+    }
     FrameShutdown();
     FrameFormResetForTests();
     FrameInitializeForTests(1024, 768);
