@@ -1471,6 +1471,31 @@ inline std::u16string ChatFormText()
 // right; the clock and the input guide in the corners. The party window's own form puts it at the
 // right edge under the compass, its top edge kept there as it grows downward (its size is its own:
 // the form's is the least).
+// The hero and pet command panels (registry rows "AgentCommander0".."6", "PetCommanderPlayer",
+// "PetCommanderHero0".."6"), at their own measure (about 318 x 133 and 318 x 93 with the dialog's
+// frame), each hanging from a place of its own so that no two open on one another: the heroes'
+// panels down the left, four to a column, 140 apart; the player's pet and the first four heroes'
+// pets down a third column below the compass, 94 apart; the other heroes' pets below the first
+// two columns.
+inline std::u16string CommanderFormRows()
+{
+    const auto row = [](const std::u16string& name, unsigned x, unsigned top)
+    {
+        const std::string v = std::to_string(x) + ", " + std::to_string(top);
+        return name + u" = " + std::u16string(v.begin(), v.end()) + u", 0, 0, LB\r\n";
+    };
+    std::u16string rows = row(u"PetCommanderPlayer", 660, 552);
+    for (unsigned slot = 0; slot < 7; ++slot)
+    {
+        const std::u16string number(1, char16_t(u'0' + slot));
+        rows += row(u"AgentCommander" + number, 8 + 326 * (slot / 4), 720 - 140 * (slot % 4));
+        const unsigned petX = slot < 4 ? 660 : slot < 6 ? 334 : 8;
+        const unsigned petTop = slot < 4 ? 458 - 94 * slot : slot < 6 ? 300 - 94 * (slot - 4) : 160;
+        rows += row(u"PetCommanderHero" + number, petX, petTop);
+    }
+    return rows;
+}
+
 inline std::u16string GameViewFormText()
 {
     return u"[GmView]\r\n"
@@ -1525,7 +1550,8 @@ inline std::u16string GameViewFormText()
            u"Quest = 0, 0, 0, 0, HV\r\n"
            u"ScoreChart = 0, 0, 0, 0, HV\r\n"
            u"SelectMission = 0, 0, 0, 0, HV\r\n"
-           u"SkillTome = 0, 0, 0, 0, HV\r\n";
+           u"SkillTome = 0, 0, 0, 0, HV\r\n" +
+           CommanderFormRows();
 }
 
 // The mercenary roster's preview: narrow enough for its framing (the whole figure in the doll's

@@ -9,6 +9,12 @@
 
 constexpr uint32_t GM_CMD_CHARACTER_VIEW = 219;
 constexpr float GM_CMD_BUTTON = 32;
+// The panels' client sizes, answered to a measure: they are not resizable, so the game view opens
+// them at their measure (placed by its dialog form until the player moves them). The hero panel
+// fits a doll of about 64 units over a bottom line of eight slots of about 33; the pet panel a 60-unit
+// doll beside its buttons.
+constexpr float GM_CMD_HERO_PANEL_WIDTH = 300, GM_CMD_HERO_PANEL_HEIGHT = 100;
+constexpr float GM_CMD_PET_PANEL_WIDTH = 300, GM_CMD_PET_PANEL_HEIGHT = 60;
 
 struct GmCmdImageLists
 {

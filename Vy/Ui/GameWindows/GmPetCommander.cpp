@@ -236,6 +236,8 @@ public:
         return false;
     }
 
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {GM_CMD_PET_PANEL_WIDTH, GM_CMD_PET_PANEL_HEIGHT}; }
+
 private:
     unsigned Part(::FrameProc proc, uint32_t styles, uint32_t code)
     {

@@ -175,6 +175,16 @@ protected:
         return m_view;
     }
 
+    // The game frame and a view over the whole of a 1280 x 1024 screen.
+    unsigned CreateScreenView()
+    {
+        m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+        FrameSetRect(m_game, {0, 0}, {1280, 1024});
+        const unsigned view = CreateView();
+        FrameSetRect(view, {0, 0}, {1280, 1024});
+        return view;
+    }
+
     // An engine message as the frame system delivers it to the view's procedure.
     uintptr_t Deliver(uint32_t msgId, uintptr_t wparam)
     {
@@ -703,29 +713,47 @@ TEST_F(GmViewTest, RememberedWindowsReopenAtCreationUnlessTheirItemIsNotUsableHe
 
 } // namespace
 
-// A window as tall as the inventory with its three-row bag open (selector, equipment panel, bag
-// bar and bag, inside the dialog's frame).
-uintptr_t ITallWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+// A window that measures W x H.
+template <int W, int H>
+uintptr_t IMeasuredWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_MEASURE)
     {
-        ((FrameMsgMeasure*)wparam)->result = {263, 640};
+        ((FrameMsgMeasure*)wparam)->result = {W, H};
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// A window as tall as the inventory with its three-row bag open (selector, equipment panel, bag
+// bar and bag, inside the dialog's frame).
+constexpr FrameProc ITallWindowProc = IMeasuredWindowProc<263, 640>;
 // A window that asks for more than the screen's width, as the attributes window does with its
 // bars stretched to what they are given.
-uintptr_t IWideWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+constexpr FrameProc IWideWindowProc = IMeasuredWindowProc<4000, 400>;
+// The hero and pet command panels as they measure themselves (GmCommanderKit.h).
+constexpr FrameProc IHeroPanelProc = IMeasuredWindowProc<300, 100>;
+constexpr FrameProc IPetPanelProc = IMeasuredWindowProc<300, 60>;
+
+// The kit's forms loaded and the frames on a 1280 x 1024 screen, with a view over it; the frames
+// go before the forms they were placed by when the guard ends.
+struct DialogsFormScreen
 {
-    if (hdr.msgId == FRAME_MSG_MEASURE)
+    explicit DialogsFormScreen(TempDir& dir)
     {
-        ((FrameMsgMeasure*)wparam)->result = {4000, 400};
-        return 0;
+        const std::string forms = dir.File("forms.txt");
+        WriteFileBytes(forms, uicontent::FormFile());
+        FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+        FrameShutdown();
+        FrameInitializeForTests(1280, 1024);
     }
-    return FrameDefProc(hdr, wparam, lparam);
-}
+    ~DialogsFormScreen()
+    {
+        FrameShutdown();
+        FrameFormResetForTests();
+        FrameInitializeForTests(1024, 768);
+    }
+};
 
 // The registry windows are placed by the kit's "GmView-Dialog" form, clear of every edge of a
 // 1280 x 1024 screen: the inventory with its measured height hanging from near the view's top
@@ -734,15 +762,8 @@ uintptr_t IWideWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
 {
     TempDir dir;
-    const std::string forms = dir.File("forms.txt");
-    WriteFileBytes(forms, uicontent::FormFile());
-    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
-    FrameShutdown();
-    FrameInitializeForTests(1280, 1024);
-    m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
-    FrameSetRect(m_game, {0, 0}, {1280, 1024});
-    const unsigned view = CreateView();
-    FrameSetRect(view, {0, 0}, {1280, 1024});
+    const DialogsFormScreen screen(dir);
+    const unsigned view = CreateScreenView();
     constexpr unsigned ATTRIBUTES = 8;
     const struct
     {
@@ -784,8 +805,50 @@ TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
         GmViewDialogShow(view, c.dialog, false, 0);
         GmViewDialogSetProc(c.dialog, nullptr);
     }
-    // The frames go before the forms they were placed by.
-    FrameShutdown();
-    FrameFormResetForTests();
-    FrameInitializeForTests(1024, 768);
+}
+
+// Seven hero panels and eight pet panels open together where the dialogs form puts them: each on
+// the screen above the bottom bars, none over another (a player who never moved one would find
+// only the last opened).
+TEST_F(GmViewTest, TheCommanderPanelsOpenOnScreenApart)
+{
+    TempDir dir;
+    const DialogsFormScreen screen(dir);
+    const unsigned view = CreateScreenView();
+    constexpr unsigned PET_PLAYER = 31, PET_HERO6 = 38;
+    std::vector<unsigned> rows;
+    for (unsigned row = GM_DLG_AGENT_COMMANDER0; row < GM_DLG_AGENT_COMMANDER0 + GM_COMMANDER_SLOTS; ++row)
+        rows.push_back(row);
+    for (unsigned row = PET_PLAYER; row <= PET_HERO6; ++row)
+        rows.push_back(row);
+    std::vector<unsigned> windows;
+    for (const unsigned row : rows)
+    {
+        GmViewDialogSetProc(row, row < PET_PLAYER ? IHeroPanelProc : IPetPanelProc);
+        const unsigned pref = GmViewDialogGetInfo(row).windowPref;
+        PrefWindowGetDefault(pref, &ViewFake::windows[pref]);
+        windows.push_back(GmViewDialogShow(view, row, true, 0));
+        ASSERT_NE(windows.back(), 0u) << row;
+    }
+    FrameLayoutPass();
+    std::vector<Rect> rects;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i]);
+        const Rect r = FrameGetOuterRect(windows[i]);
+        EXPECT_GT(r.x1 - r.x0, 300.0f) << "the measured client and the dialog's frame";
+        EXPECT_GE(r.x0, 0.0f);
+        EXPECT_GE(r.y0, 48.0f) << "the bottom bars";
+        EXPECT_LE(r.x1, 1280.0f);
+        EXPECT_LE(r.y1, 1024.0f);
+        for (size_t j = 0; j < rects.size(); ++j)
+            EXPECT_FALSE(r.x0 < rects[j].x1 && rects[j].x0 < r.x1 && r.y0 < rects[j].y1 && rects[j].y0 < r.y1)
+                << "over row " << rows[j];
+        rects.push_back(r);
+    }
+    for (const unsigned row : rows)
+    {
+        GmViewDialogShow(view, row, false, 0);
+        GmViewDialogSetProc(row, nullptr);
+    }
 }

@@ -415,3 +415,42 @@ TEST_F(GmPetCommanderTest, TheLayoutAndTheWindowsEnds)
     const unsigned gone = PetPanel();
     EXPECT_FALSE(FrameIsValid(gone) && !FrameIsDestroying(gone));
 }
+
+TEST_F(GmPetCommanderTest, BothPanelsMeasureASizeTheirLayoutFills)
+{
+    // The game view opens the panels at their measure (neither is resizable): one that measured
+    // nothing would open as an empty frame. At its measure each shows a doll big enough to know
+    // the face by and mode buttons a pointer can hit.
+    AddHero(CMD_HERO);
+    s_cmdGame.pets[CMD_PET] = {CMD_PET, CMD_PLAYER, u"Fang", 0, 0, 1, 0};
+    const struct
+    {
+        FrameProc proc;
+        uintptr_t param;
+        uint32_t doll, firstMode;
+    } cases[] = {
+        {GmAgentCommanderProc, 0, GM_COMMANDER_CHILD_DOLL, GM_COMMANDER_CHILD_MODE_FIRST},
+        {GmPetCommanderProc, CMD_PET, GM_PET_CHILD_DOLL, GM_PET_CHILD_MODE_FIRST},
+    };
+    uint32_t code = 62;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(code);
+        const unsigned panel = At(c.proc, {100, 300, 101, 301}, 0, c.param, code++);
+        Vec2 size = {};
+        Do([&] { size = FrameMeasure(panel, {0, 0}); });
+        EXPECT_GE(size.x, 200.0f);
+        EXPECT_GE(size.y, 48.0f);
+        Do([&] { FrameSetRect(panel, {100, 300}, size); });
+        Steps(2);
+        const Rect doll = Local(panel, c.doll);
+        EXPECT_GE(doll.x1 - doll.x0, 48.0f);
+        EXPECT_EQ(doll.x1 - doll.x0, doll.y1 - doll.y0);
+        for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
+        {
+            const Rect button = Local(panel, c.firstMode + mode);
+            EXPECT_GE(button.x1 - button.x0, 24.0f) << mode;
+            EXPECT_LE(button.x1, size.x) << mode;
+        }
+    }
+}
