@@ -218,8 +218,10 @@ void IFrameCursorShutdown();
 // Makes the tooltip of the owner active (null: none).
 void FrameTipActivate(FrameObject* owner);
 bool FrameTipIsTipFrame(const FrameObject* frame);
-// The tip frame took another size (its texts arrived): it is placed again by that size.
-void FrameTipResized();
+// A frame's outer rect changed in the layout pass: when it is the shown tip frame and took another
+// size (its texts arrived), or the owner of the active tooltip (laid out again, or moved), the tip
+// frame is placed again.
+void FrameTipOnApplied(const FrameObject* frame, bool resized);
 void IFrameTipRelease(FrameObject* frame);
 
 // ---- Non-client elements (FrameNonclient.cpp) -------------------------------------------------

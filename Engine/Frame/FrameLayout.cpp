@@ -215,8 +215,8 @@ bool IApplyRect(FrameObject* frame, Rect rect)
 
     if (moved)
         FrameContentNotify(frame, resized ? FRAME_CONTENT_RESIZED : FRAME_CONTENT_MOVED, 0);
-    if (resized && FrameTipIsTipFrame(frame))
-        FrameTipResized();
+    if (moved)
+        FrameTipOnApplied(frame, resized);
     if (clientResized)
         FrameContentNotify(frame, FRAME_CONTENT_CLIENT_RESIZED, 0);
     else if (clientChanged || visibleChanged)

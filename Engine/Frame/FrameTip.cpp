@@ -96,8 +96,13 @@ void ITipPlace()
     FrameObject* frame = IShownTipFrame();
     if (!frame)
         return;
-    const Vec2 size = ITipSize(frame);
     const Rect& owner = s.active->rect.outer;
+    // An owner without a rect is waiting for the layout pass (the whole tree is laid out again
+    // when the screen changes size, and the tip frame may come first): it is placed when the
+    // owner gets its rect.
+    if (owner.x0 == owner.x1 || owner.y0 == owner.y1)
+        return;
+    const Vec2 size = ITipSize(frame);
     float x = (tip->anchorFlags & FRAME_TIP_LEFT)    ? owner.x0
               : (tip->anchorFlags & FRAME_TIP_RIGHT) ? owner.x1
                                                      : (owner.x0 + owner.x1) / 2;
@@ -217,9 +222,12 @@ void FrameTipActivate(FrameObject* owner)
         IOpen();
 }
 
-void FrameTipResized()
+void FrameTipOnApplied(const FrameObject* frame, bool resized)
 {
-    if (ITips().active && ITips().active->tip && IShownTipFrame())
+    IFrameTipState& s = ITips();
+    if (!s.active || !s.active->tip || !IShownTipFrame())
+        return;
+    if ((resized && FrameTipIsTipFrame(frame)) || frame == s.active)
         ITipPlace();
 }
 

@@ -81,6 +81,35 @@ TEST_F(FrameTipTest, TheTipFrameGoesWhereItsPlacementSays)
     }
 }
 
+// The tip stays on its owner when the tree is laid out again in an order that reaches the tip
+// frame before the owner (the root queued behind its children, as when the screen changes size
+// while frames are queued), and follows the owner when it moves.
+TEST_F(FrameTipTest, TheTipFollowsItsOwnerThroughALayoutOfTheWholeTree)
+{
+    const unsigned window = Create(0, 10, {100, 100, 400, 300});
+    const unsigned owner = Create(window, 11, {50, 50, 100, 70}); // 150,150 .. 200,170 on screen
+    FrameSetTip(owner, 0, ITipProc, 0, 0);
+    Step();
+    Move(160, 160);
+    Step();
+    ASSERT_TRUE(TipFrame());
+    const auto expectTipAt = [&](float x, float y, const char* when)
+    {
+        const Rect tip = FrameGetOuterRect(TipFrame());
+        EXPECT_FLOAT_EQ(tip.x0, x) << when;
+        EXPECT_FLOAT_EQ(tip.y0, y) << when;
+        EXPECT_FLOAT_EQ(tip.x1 - tip.x0, 100) << when;
+    };
+    expectTipAt(200, 170, "shown");
+    FrameRelayoutAll();
+    FrameRequestLayout(0);
+    FrameLayoutPass();
+    expectTipAt(200, 170, "after the whole tree was laid out again");
+    FrameSetRect(owner, {60, 40}, {50, 20});
+    FrameLayoutPass();
+    expectTipAt(210, 160, "after the owner moved");
+}
+
 TEST_F(FrameTipTest, ThePointerOpensKeepsAndClosesTheTip)
 {
     const unsigned owner = Create(0, 10, {100, 100, 200, 150});
