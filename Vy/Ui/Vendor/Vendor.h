@@ -208,6 +208,20 @@ struct VnTradeItemFacts
     uint32_t type, flags, components, code603;
 };
 bool VnTradeSellHides(const VnTradeItemFacts& item, uint32_t traderKind);
+// A trader of components (kind 257) sorts its goods by profession: a row of radio buttons, one
+// per profession, above the list. VnProfessionButtonProc is the class added over a game button
+// that keeps the button's profession (message 96 sets it, 95 writes it through lparam). The
+// filter shows goods of the chosen profession; profession 0 also shows goods of none (11).
+constexpr uint32_t VN_TRADER_KIND_COMPONENTS = 257;
+constexpr uint32_t VN_PROFESSION_BUTTON_MSG_GET = 95, VN_PROFESSION_BUTTON_MSG_SET = 96;
+constexpr uint32_t VN_PROFESSION_BUTTONS = 11, VN_PROFESSION_BUTTON_FIRST_CODE = 3;
+// The profession of button i (child code 3 + i).
+constexpr uint32_t VN_PROFESSION_OF_BUTTON[VN_PROFESSION_BUTTONS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 0};
+uintptr_t VnProfessionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+inline bool VnTradeProfessionShows(uint32_t itemProfession, uint32_t filter)
+{
+    return itemProfession == filter || (filter == 0 && itemProfession == 11);
+}
 // Whole batches in a stack, and whether the batch count is shown.
 inline uint32_t VnTradeBatches(uint32_t quantity, uint32_t unitQuantity)
 {

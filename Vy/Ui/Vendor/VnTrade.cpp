@@ -7,11 +7,14 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiStart.h"
 
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
@@ -25,10 +28,10 @@
 namespace IVnTradeFile
 {
 
-constexpr uint32_t TEXT_EXIT = 967, TEXT_GOLD = 1043;
+constexpr uint32_t TEXT_EXIT = 967, TEXT_GOLD = 1043, TEXT_NONE = 3;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
-constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_REMOVE = 86;
+constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_REMOVE = 86, LIST_MSG_CLEAR_SELECTION = 100, LIST_MSG_SELECT = 102;
 constexpr uint32_t LIST_STYLES = 0x18000, DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
 constexpr const char16_t* SOUND_DEAL = u"\x3876\x0102";
 constexpr unsigned PRICES_MAX = 4096; // more than any trader lists
@@ -257,11 +260,31 @@ public:
                         FrameSendMsg(Child(CHILD_REQUEST), BUTTON_MSG_CLICK, 0, 0);
                 }
                 break;
-            default: break;
+            default:
+                if (msg.childCode >= VN_PROFESSION_BUTTON_FIRST_CODE &&
+                    msg.childCode < VN_PROFESSION_BUTTON_FIRST_CODE + VN_PROFESSION_BUTTONS &&
+                    msg.notifyId == CTLBTN_NOTIFY_CHECKED)
+                {
+                    uint32_t profession = 0;
+                    FrameSendMsg(Child(msg.childCode), VN_PROFESSION_BUTTON_MSG_GET, 0, (uintptr_t)&profession);
+                    Filter(profession);
+                }
+                break;
         }
     }
 
-    void OnFrameLayout(const FrameMsgLayout& layout) override { Layout(layout, CHILD_GOLD, CHILD_GOLD_TEXT); }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        Layout(layout, CHILD_GOLD, CHILD_GOLD_TEXT);
+        if (!m_professionFilter)
+            return;
+        // The profession row lies between the quote area and the goods.
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float side = std::min(30.0f, std::max(0.0f, w - 8) / VN_PROFESSION_BUTTONS);
+        for (uint32_t i = 0; i < VN_PROFESSION_BUTTONS; ++i)
+            FrameSetRect(Child(VN_PROFESSION_BUTTON_FIRST_CODE + i), {4 + side * i, 140}, {side, side});
+        FrameSetRect(List(), {4, 144 + side}, {std::max(0.0f, w - 8), std::max(0.0f, h - 172 - side)});
+    }
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {420, 440}; }
 
 protected:
@@ -277,6 +300,9 @@ protected:
             FrameCreate(m_frameId, 0x28000, CHILD_GOLD_TEXT, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_GOLD), u"TxtGoldLabel");
         FrameSendMsg(gold, CTLTEXT_MSG_SET_COLOR, GM_GOLD_COLOUR, 0);
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
+        m_professionFilter = m_traderKind == VN_TRADER_KIND_COMPONENTS;
+        if (m_professionFilter)
+            CreateProfessionButtons();
         Reset();
     }
 
@@ -300,6 +326,18 @@ protected:
             FrameSendMsg(row, VN_ITEM_MSG_SET_NAME_QUANTITY, m_unitQuantity, 0);
             FrameSendMsg(row, VN_TRADE_MSG_PRICE, prices[n], 0);
         }
+        if (m_professionFilter)
+        {
+            // The goods of the player's own profession first; a character whose profession is not
+            // known sees the goods every profession uses.
+            uint32_t profession = CharCliAgentGetProfession(CharCliAgentGetControlled());
+            if (profession >= CHAR_PROFESSION_COUNT)
+                profession = 0;
+            for (uint32_t i = 0; i < VN_PROFESSION_BUTTONS; ++i)
+                if (VN_PROFESSION_OF_BUTTON[i] == profession)
+                    FrameSendMsg(Child(VN_PROFESSION_BUTTON_FIRST_CODE + i), CTLBTN_MSG_SET_CHECKED, 1, 0);
+            Filter(profession);
+        }
         FrameEnable(Child(CHILD_REQUEST), CanRequest());
     }
 
@@ -315,6 +353,45 @@ protected:
     void EnableDeal() override { FrameEnable(Child(CHILD_BUY), ItemCliGetGold() >= m_flow.price); }
 
 private:
+    // From the last button to the first, the first made heading the radio group.
+    void CreateProfessionButtons()
+    {
+        for (uint32_t n = VN_PROFESSION_BUTTONS; n-- > 0;)
+        {
+            const uint32_t styles = UI_BTN_STYLE_FRAMED | CTLBTN_STYLE_RADIO | CTLBTN_STYLE_NO_INDICATOR |
+                                    (n == VN_PROFESSION_BUTTONS - 1 ? CTLBTN_STYLE_GROUP : 0);
+            char16_t name[12] = u"profBtn";
+            if (n >= 10)
+                name[7] = u'1', name[8] = (char16_t)(u'0' + n - 10);
+            else
+                name[7] = (char16_t)(u'0' + n);
+            const unsigned button =
+                FrameCreate(m_frameId, styles, VN_PROFESSION_BUTTON_FIRST_CODE + n, UiCtlBtnFrameProc, 0, name);
+            FrameAddClass(button, VnProfessionButtonProc, 0);
+            FrameSendMsg(button, VN_PROFESSION_BUTTON_MSG_SET, VN_PROFESSION_OF_BUTTON[n], 0);
+        }
+    }
+
+    // Shows the goods of a profession; when the selected good no longer shows, the first good shown
+    // takes the selection, or the list is left without one.
+    void Filter(uint32_t profession)
+    {
+        const unsigned list = List();
+        uint32_t code = 0;
+        for (unsigned row = CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &code); row;
+             row = CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_AFTER, code, &code))
+            CtlFrameListShowItem(list, code, VnTradeProfessionShows(ItemCliGetProfession(code), profession));
+        // Hiding the selected good may already have passed the selection on, or dropped it.
+        uint32_t selected = 0;
+        if (CtlFrameListGetSelection(list, &selected) && FrameIsShown(FrameGetChild(list, selected)))
+            return;
+        uint32_t first = 0;
+        if (CtlFrameListGetRelatedShownItem(list, CTL_FRAMELIST_FIRST, 0, &first) && first)
+            FrameSendMsg(list, LIST_MSG_SELECT, first, 0);
+        else
+            FrameSendMsg(list, LIST_MSG_CLEAR_SELECTION, 0, 0);
+    }
+
     void RequestQuote()
     {
         uint32_t selected = 0;
@@ -352,6 +429,7 @@ private:
     static constexpr uint32_t TEXT_BUY = 964, TEXT_REQUEST = 1050, TEXT_HELP = 1051, TEXT_HELP_RUNES = 99907,
                               TEXT_HELP_QUOTE = 1052;
     uint32_t m_traderKind = 0;
+    bool m_professionFilter = false;
 };
 
 // Selling to the trader: the player's items that it deals in, each asked for its price once.
@@ -552,6 +630,30 @@ private:
 } // namespace IVnTradeFile
 
 using namespace IVnTradeFile;
+
+// The button's profession lives in this class's own slot.
+uintptr_t VnProfessionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case VN_PROFESSION_BUTTON_MSG_SET:
+        {
+            const uint32_t profession = (uint32_t)wparam;
+            *hdr.param = profession;
+            // The abbreviation on the face, the whole name in the tooltip.
+            const uint32_t abbrev = profession < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(profession) : 0;
+            const uint32_t name = profession < CHAR_PROFESSIONS ? ConstCharGetProfessionName(profession) : 0;
+            FrameSendMsg(hdr.frameId, CTLBTN_MSG_SET_CODED, (uintptr_t)TextEncodeString(abbrev ? abbrev : TEXT_NONE), 0);
+            UiTipSetText(hdr.frameId, 0, TextEncodeString(name ? name : TEXT_NONE));
+            return 0;
+        }
+        case VN_PROFESSION_BUTTON_MSG_GET:
+            ASSERT_TEXT(lparam, "profession");
+            *(uint32_t*)lparam = (uint32_t)*hdr.param;
+            return 0;
+        default: return FrameDefProc(hdr, wparam, lparam);
+    }
+}
 
 uintptr_t VnTradeBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -1101,3 +1101,78 @@ TEST(VnLearnSkillRules, TheLearnWordNamesTheSkillTheServerKnows)
     EXPECT_EQ(VnLearnSkillWord(single), 0x0A000000u + single);
     EXPECT_EQ(VnLearnSkillWord(paired), 0x0A000000u + ConstSkillGetData(paired)->counterpart);
 }
+
+TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
+{
+    VendorPageTest& s = *this;
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    // Goods of professions 3, 0, none and 10.
+    for (uint32_t item : {100u, 101u, 102u, 103u})
+        s.Item(item, u"Rune");
+    ASSERT_TRUE(s.Send(0x15a, {W(100), W(3)}));
+    ASSERT_TRUE(s.Send(0x15a, {W(101), W(0)}));
+    ASSERT_TRUE(s.Send(0x15a, {W(103), W(10)}));
+
+    // A trader of another kind has no profession row.
+    std::vector<uintptr_t> plainRecord = {CHAR_TRANSACTION_TRADE_BUY, 2, 0, 0, 11, 1, 0};
+    const unsigned plain = FrameCreate(0, 0, 0x5608, VnTradeBuyProc, (uintptr_t)plainRecord.data(), nullptr);
+    EXPECT_EQ(FrameGetChild(plain, 3), 0u);
+    FrameDestroy(plain);
+
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_TRADE_BUY, 2, 0, 0, VN_TRADER_KIND_COMPONENTS, 1, 0};
+    const unsigned page = FrameCreate(0, 0, 0x5609, VnTradeBuyProc, (uintptr_t)record.data(), nullptr);
+    FrameSetRect(page, {0, 0}, {420, 440});
+    const auto professionOf = [&](uint32_t code) {
+        uint32_t profession = 99;
+        FrameSendMsg(FrameGetChild(page, code), VN_PROFESSION_BUTTON_MSG_GET, 0, (uintptr_t)&profession);
+        return profession;
+    };
+    std::vector<uint32_t> professions;
+    for (uint32_t code = 3; code <= 13; ++code)
+        professions.push_back(professionOf(code));
+    EXPECT_EQ(professions, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 0}));
+    EXPECT_TRUE(FrameTestStyles(FrameGetChild(page, 13), CTLBTN_STYLE_GROUP));
+    EXPECT_FALSE(FrameTestStyles(FrameGetChild(page, 3), CTLBTN_STYLE_GROUP));
+
+    const unsigned list = FrameGetChild(page, 18);
+    const uint32_t goods[4] = {100, 101, 102, 103}, prices[4] = {5, 6, 7, 8};
+    const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 4, (uintptr_t)goods, (uintptr_t)prices};
+    FrameBroadcastMsg(CHAR_MSG_LIST_PAIRS, (uintptr_t)pairs, 0);
+    const auto shown = [&] {
+        std::vector<uint32_t> out;
+        for (uint32_t item : goods)
+            if (FrameIsShown(FrameGetChild(list, item)))
+                out.push_back(item);
+        return out;
+    };
+    const auto checked = [&](uint32_t code) {
+        uint32_t on = 9;
+        FrameSendMsg(FrameGetChild(page, code), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&on);
+        return on;
+    };
+    const auto selected = [&] {
+        uint32_t code = 0;
+        return CtlFrameListGetSelection(list, &code) ? code : 0u;
+    };
+    // No controlled character here: its profession is not known, so the goods every profession
+    // uses show, and the selection left the hidden first good for the first shown one.
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{101, 102}));
+    EXPECT_EQ(checked(13), 1u);
+    EXPECT_EQ(selected(), 101u);
+
+    // Profession 3's button (the third) shows its good only, and the group's other button goes off.
+    FrameSendMsg(FrameGetChild(page, 5), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{100}));
+    EXPECT_EQ(checked(13), 0u);
+    EXPECT_EQ(selected(), 100u);
+    // Profession 10 is the ninth button's.
+    FrameSendMsg(FrameGetChild(page, 11), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{103}));
+    EXPECT_EQ(selected(), 103u);
+    // A profession without goods leaves nothing to ask a quote for.
+    FrameSendMsg(FrameGetChild(page, 3), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(selected(), 0u);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, 14)));
+    FrameDestroy(page);
+}
