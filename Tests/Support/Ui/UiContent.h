@@ -290,6 +290,12 @@ inline const std::vector<ArtSpec>& Arts()
         {918702, 64, 32, 32, 16},
         // The guild services' icons: fourteen 64 x 64 images, four to a row.
         {918704, 256, 256, 64, 64},
+        // The crafter's material icons: 41 images of 16 x 16, eight to a row, one per element; its
+        // skill-point icon, one 16 x 16 image.
+        {919090, 128, 128, 16, 16}, {919092, 16, 16, 16, 16},
+        // The vendor's bag buttons: 32 x 32 faces, eight to a row, four states for each of the
+        // five kinds of button; and the 32 x 32 light over the button under the mouse.
+        {919094, 256, 128, 32, 32}, {919096, 32, 32, 0, 0},
         // The attribute list's rank buttons (PaintRankButtons): eight 32 x 32 cells.
         {RANK_BUTTONS_ART, 128, 64, 32, 32},
         // The faction page's four icons (PaintFactionIcon), 32 x 32 each.
@@ -1164,6 +1170,14 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintTemplateIcons(&px);
     if (art.id == 175123)
         PaintSwatchArt(&px);
+    // The vendor's bag-button light: a faint white veil with a brighter rim.
+    if (art.id == 919096)
+        for (unsigned y = 0; y < art.height; ++y)
+            for (unsigned x = 0; x < art.width; ++x)
+            {
+                const bool rim = x < 2 || y < 2 || x >= art.width - 2u || y >= art.height - 2u;
+                px[(size_t)y * art.width + x] = rim ? 0x90FFFFFFu : 0x30FFFFFFu;
+            }
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

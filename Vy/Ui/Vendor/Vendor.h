@@ -208,6 +208,30 @@ struct VnTradeItemFacts
     uint32_t type, flags, components, code603;
 };
 bool VnTradeSellHides(const VnTradeItemFacts& item, uint32_t traderKind);
+// The crafter's material icons: one 16 x 16 image per element, eight to a row of 128 x 128 art;
+// the skill-point icon is one more image of its own art. Elements 38 and 40 show each other's
+// image; an element past 40 has none (-1).
+constexpr uint32_t VN_ELEMENT_ICON_ART = 919090, VN_SKILL_POINT_ICON_ART = 919092;
+constexpr uint32_t VN_ELEMENT_ICONS = 41;
+inline int VnElementImageCell(uint32_t element)
+{
+    if (element >= VN_ELEMENT_ICONS)
+        return -1;
+    return element == 38 ? 40 : element == 40 ? 38 : (int)element;
+}
+
+// The crafter's cost controls. A material (message 84 with a VnElementCostShow): its icon, the
+// count needed, red while the player holds fewer, and a tooltip naming it and what is missing.
+// The skill points (message 84 with the cost): the count with the points' icon, red beyond the
+// character's unspent points. Both measure as an icon and a short count (children: 0 the count, 1 the icon).
+struct VnElementCostShow
+{
+    uint32_t element, needed, held;
+};
+constexpr uint32_t VN_COST_MSG_SHOW = 84;
+uintptr_t VnElementCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnSkillPointCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // A trader of components (kind 257) sorts its goods by profession: a row of radio buttons, one
 // per profession, above the list. VnProfessionButtonProc is the class added over a game button
 // that keeps the button's profession (message 96 sets it, 95 writes it through lparam). The

@@ -507,8 +507,8 @@ private:
 VnElementCache* s_cache = nullptr;
 
 
-constexpr uint32_t STAT_UNSPENT = 13, TEXT_AMOUNT_OF = 2506, TEXT_NONE = 3, TEXT_POINTS = 69952;
-constexpr uint32_t COLOUR_SHORT = 0xFFFC423B, COLOUR_ENOUGH = 0xFFFFEAB8;
+constexpr uint32_t STAT_UNSPENT = 13;
+constexpr float COST_WIDTH = 62; // a cost control: its icon and count
 
 enum : uint32_t
 {
@@ -524,9 +524,8 @@ protected:
     {
         FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
         for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
-            FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, ENTRY_CHILD_MATERIAL_FIRST + n, CtlTextProc, 0,
-                        u"Formula");
-        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, ENTRY_CHILD_POINTS, CtlTextProc, 0, u"SkillPoint");
+            FrameShow(FrameCreate(m_frameId, 0, ENTRY_CHILD_MATERIAL_FIRST + n, VnElementCostProc, 0, u"Formula"), false);
+        FrameShow(FrameCreate(m_frameId, 0, ENTRY_CHILD_POINTS, VnSkillPointCostProc, 0, u"SkillPoint"), false);
         if (Detail())
         {
             FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
@@ -586,8 +585,8 @@ protected:
         if (Detail())
             right = std::max(textX, w - 4);
         for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
-            place(ENTRY_CHILD_MATERIAL_FIRST + n, 110, y);
-        place(ENTRY_CHILD_POINTS, 80, y);
+            place(ENTRY_CHILD_MATERIAL_FIRST + n, COST_WIDTH, y);
+        place(ENTRY_CHILD_POINTS, COST_WIDTH, y);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -666,22 +665,14 @@ private:
             const uint32_t element = m_cost.material[n].element;
             const uint64_t needed = (uint64_t)quantity * m_cost.multiplier * m_cost.material[n].count;
             const uint32_t held = s_cache && element < VnElementCache::ELEMENTS ? s_cache->Total(element) : 0;
-            const uint16_t* name = element < VnElementCache::ELEMENTS ? ItemCliGetElementName(element) : nullptr;
-            const uint32_t shown = (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF);
-            CtlTextSetCodedText(text, name ? TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, name, 0u)
-                                           : TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, TextEncodeString(TEXT_NONE), 0u));
-            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, held < needed ? COLOUR_SHORT : COLOUR_ENOUGH, 0);
+            const VnElementCostShow show = {element, (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF), held};
+            FrameSendMsg(text, VN_COST_MSG_SHOW, (uintptr_t)&show, 0);
             FrameShow(text, true);
         }
         const unsigned points = Child(ENTRY_CHILD_POINTS);
         FrameShow(points, m_cost.points != 0);
         if (m_cost.points)
-        {
-            const uint64_t needed = (uint64_t)quantity * m_cost.points;
-            const uint32_t shown = (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF);
-            CtlTextSetCodedText(points, TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, TextEncodeString(TEXT_POINTS), 0u));
-            FrameSendMsg(points, CTLTEXT_MSG_SET_COLOR, CharCliGetStat(STAT_UNSPENT) < needed ? 0xFFFF0000 : 0xFFFFFFFF, 0);
-        }
+            FrameSendMsg(points, VN_COST_MSG_SHOW, (uint32_t)std::min<uint64_t>((uint64_t)quantity * m_cost.points, 0xFFFFFFFF), 0);
         FrameRequestLayout(m_frameId);
     }
 

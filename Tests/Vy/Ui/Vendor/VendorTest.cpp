@@ -8,6 +8,7 @@
 #include "Vy/Item/ItemCli.h"
 
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlText.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -343,4 +344,54 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
     });
     Steps(2);
     EXPECT_TRUE(FrameIsValid(window));
+}
+
+TEST_F(VendorWindowTest, CraftCostsShowTheirIconsAndTurnRedWhenShort)
+{
+    evtest::IRunInContext([&] {
+        const unsigned cost = FrameCreate(0, 0, 0x5701, VnElementCostProc, 0, nullptr);
+        ASSERT_NE(cost, 0u);
+        const unsigned icon = FrameGetChild(cost, 1), count = FrameGetChild(cost, 0);
+        struct Row
+        {
+            VnElementCostShow show;
+            bool iconShown;
+            uint32_t image, colour;
+        };
+        // Elements 38 and 40 show each other's image; none past the last element.
+        const Row rows[] = {
+            {{5, 10, 12}, true, 5, 0xFFFFEAB8},  {{5, 10, 9}, true, 5, 0xFFFC423B},  {{38, 1, 1}, true, 40, 0xFFFFEAB8},
+            {{40, 2, 0}, true, 38, 0xFFFC423B},  {{39, 3, 3}, true, 39, 0xFFFFEAB8}, {{0, 4, 4}, true, 0, 0xFFFFEAB8},
+            {{41, 4, 0}, false, 0, 0xFFFC423B},
+        };
+        for (const Row& r : rows)
+        {
+            FrameSendMsg(cost, 84, (uintptr_t)&r.show, 0);
+            EXPECT_EQ(FrameIsShown(icon), r.iconShown) << r.show.element;
+            if (r.iconShown)
+            {
+                uint32_t image = 99;
+                FrameSendMsg(icon, 85, 0, (uintptr_t)&image);
+                EXPECT_EQ(image, r.image) << r.show.element;
+            }
+            uint32_t colour = 0;
+            FrameSendMsg(count, CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+            EXPECT_EQ(colour, r.colour) << r.show.element << " " << r.show.held;
+            EXPECT_TRUE(FrameHasTip(cost));
+        }
+        FrameDestroy(cost);
+
+        // Skill points: the character here has none unspent, so any cost is beyond them.
+        const unsigned points = FrameCreate(0, 0, 0x5702, VnSkillPointCostProc, 0, nullptr);
+        for (const uint32_t n : {0u, 2u})
+        {
+            FrameSendMsg(points, 84, n, 0);
+            uint32_t colour = 0;
+            FrameSendMsg(FrameGetChild(points, 0), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+            EXPECT_EQ(colour, n ? 0xFFFF0000u : 0xFFFFFFFFu) << n;
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(points, 1)));
+        }
+        FrameDestroy(points);
+    });
+    Step();
 }
