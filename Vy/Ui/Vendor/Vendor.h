@@ -101,6 +101,14 @@ enum : uint32_t
 constexpr uint32_t VN_BAG_PREF_FLAG_NONE = 108;
 uint32_t VnBagSlotPrefFlag(uint32_t slot);
 uintptr_t VnBagSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A bag button (a check box over the game button, child code = its section) draws one 32 x 32
+// face of the bag-button art: four states for each kind of button (0 the backpack's and the last
+// bag's, 1 to 3 the middle bags', 4 the equipped items'), then the light while under the mouse.
+// The last kind has only three faces: held down while on it shows its "on" face.
+constexpr uint32_t VN_BAG_BUTTON_ART = 919094, VN_BAG_BUTTON_LIGHT_ART = 919096;
+constexpr uint32_t VN_BAG_BUTTON_FACES = 19;
+uint32_t VnBagButtonFace(uint32_t section, bool on, bool held, bool enabled);
+uintptr_t VnBagButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Where the bag flags live: the preferences by default; tests keep them in memory (null restores).
 struct VnBagFlagStore
 {

@@ -9,7 +9,11 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Items/GmGold.h"
+#include "Vy/Ui/UiDraw.h"
 
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
@@ -18,6 +22,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 
 #include <algorithm>
 #include <iterator>
@@ -33,7 +38,7 @@ constexpr uint32_t TEXT_EQUIPPED = 1042, TEXT_EMPTY_SECTION = 1041, TEXT_GOLD = 
 constexpr uint32_t GOLD_LABEL_COLOUR = 0xFFFFEAB8;
 constexpr uint32_t NAME_FLAGS_BAG = 2;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, HEADER_MSG_SET_NAME = 87;
-constexpr uint32_t BAG_BUTTON_STYLES = UI_BTN_STYLE_FRAMED | CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
+constexpr uint32_t BAG_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
 constexpr uint32_t VIEW_STYLES = 0x20000, HEADER_STYLES = UI_GROUP_HEADER_STYLE_STATIC | UI_GROUP_HEADER_STYLE_NO_MOUSE;
 constexpr float BUTTON_SIDE = 32, GOLD_HEIGHT = 24, GAP = 4;
 
@@ -115,9 +120,7 @@ public:
     {
         for (uint32_t section : SECTIONS)
         {
-            const unsigned button = FrameCreate(m_frameId, BAG_BUTTON_STYLES, section, UiCtlBtnFrameProc, 0, nullptr);
-            char16_t caption[2] = {section == VN_SECTION_EQUIPPED ? u'E' : (char16_t)(u'1' + section), 0};
-            FrameSendMsg(button, CTLBTN_MSG_SET_TEXT, (uintptr_t)caption, 0);
+            const unsigned button = FrameCreate(m_frameId, BAG_BUTTON_STYLES, section, VnBagButtonProc, 0, nullptr);
             bool on;
             if (section == VN_SECTION_EQUIPPED)
                 on = FrameTestStyles(m_frameId, VN_BAG_SELECT_STYLE_EQUIPPED) != 0;
@@ -481,9 +484,57 @@ private:
     uint32_t m_selectedItemId = 0;
 };
 
+HFrameImageList s_bagFaces;
+
 } // namespace IVnPlayerInvFile
 
 using namespace IVnPlayerInvFile;
+
+uint32_t VnBagButtonFace(uint32_t section, bool on, bool held, bool enabled)
+{
+    const uint32_t kind = section == VN_SECTION_EQUIPPED ? 4 : section >= 1 && section <= 3 ? section : 0;
+    const uint32_t state = !enabled ? 1 : (on ? 2 : 0) + (held ? 1 : 0);
+    const uint32_t face = kind * 4 + state;
+    return face < VN_BAG_BUTTON_FACES ? face : kind * 4 + 2;
+}
+
+uintptr_t VnBagButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlBtnFrameProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_bagFaces, "!s_bagFaces");
+            s_bagFaces = UiImageListCreate(VN_BAG_BUTTON_ART, 0, UI_ART_OP, 18, {(uint32_t)BUTTON_SIDE, (uint32_t)BUTTON_SIDE},
+                                           {256, 128}, VN_BAG_BUTTON_FACES);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            if (s_bagFaces)
+                HandleClose(s_bagFaces);
+            s_bagFaces = HFrameImageList();
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                return 0;
+            const unsigned id = hdr.frameId;
+            const bool on = CtlGetMsg86(id) != 0, held = CtlGetMsg87(id) != 0;
+            if (s_bagFaces)
+                UiAddImage(id, e.rect, s_bagFaces, VnBagButtonFace(FrameGetChildCode(id), on, held, FrameIsEnabled(id)), e.layer);
+            if (FrameIsUnderMouse(id) && FrameIsEnabled(id))
+                UiAddArt(id, e.rect, VN_BAG_BUTTON_LIGHT_ART, {BUTTON_SIDE, BUTTON_SIDE}, {0, 0}, {BUTTON_SIDE, BUTTON_SIDE},
+                         UI_ART_OP, UI_ART_FLAGS, e.layer);
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION: return 0;
+        case FRAME_MSG_GET_INSETS: *(Rect*)lparam = {0, 0, 0, 0}; return 0;
+        default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 uint32_t VnBagSlotPrefFlag(uint32_t slot)
 {

@@ -7,6 +7,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlText.h"
 
@@ -394,4 +395,46 @@ TEST_F(VendorWindowTest, CraftCostsShowTheirIconsAndTurnRedWhenShort)
         FrameDestroy(points);
     });
     Step();
+}
+
+TEST(VnBagButtonFace, FourFacesPerKindOfButton)
+{
+    struct Row
+    {
+        uint32_t section;
+        bool on, held, enabled;
+        uint32_t face;
+    };
+    const Row rows[] = {
+        {0, false, false, true, 0},  {0, true, false, true, 2},   {0, false, true, true, 1},  {0, true, true, true, 3},
+        {4, true, false, true, 2},   {1, false, false, true, 4},  {2, true, false, true, 10}, {3, true, true, true, 15},
+        {3, true, false, false, 13}, {21, false, false, true, 16}, {21, true, false, true, 18},
+        {21, false, false, false, 17},
+        // The equipped items' button has no held face while on: the list holds 19 faces.
+        {21, true, true, true, 18},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnBagButtonFace(r.section, r.on, r.held, r.enabled), r.face)
+            << r.section << " " << r.on << r.held << r.enabled;
+}
+
+TEST_F(VendorWindowTest, ABagButtonDrawsTheFaceOfItsKindAndStateAndTheLightUnderTheMouse)
+{
+    const unsigned button = At(VnBagButtonProc, {100, 100, 132, 132}, CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR, 0, 2);
+    ASSERT_NE(button, 0u);
+    const auto faces = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : Redraw(button))
+            if (line.rfind("image:", 0) == 0 || line.rfind("art:", 0) == 0)
+                out.push_back(line.substr(0, line.find('@')));
+        return out;
+    };
+    Move(10, 10);
+    EXPECT_EQ(faces(), (std::vector<std::string>{"image:919094:8"}));
+    FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, 1, 0);
+    EXPECT_EQ(faces(), (std::vector<std::string>{"image:919094:10"}));
+    Move(116, 116);
+    EXPECT_EQ(faces(), (std::vector<std::string>{"image:919094:10", "art:919096:0"}));
+    FrameEnable(button, false);
+    EXPECT_EQ(faces(), (std::vector<std::string>{"image:919094:9"}));
 }
