@@ -88,7 +88,7 @@ public:
                     const uint32_t item = m_flow.item, price = m_flow.price;
                     const uint32_t todo = m_flow.Done();
                     if (todo & VN_QUOTE_DO_ROW_PRICE)
-                        if (const unsigned row = FrameGetChild(List(), item))
+                        if (const unsigned row = Row(item))
                             FrameSendMsg(row, VN_TRADE_MSG_PRICE, price, 0);
                     Apply(todo);
                 }
@@ -105,6 +105,8 @@ public:
 
 protected:
     virtual unsigned List() const = 0;
+    // The row of a good or of the player's item, 0 when there is none.
+    virtual unsigned Row(uint32_t item) const = 0;
     virtual void OnPrices(unsigned count, const uint32_t* items, const uint32_t* prices) = 0;
     virtual bool OnTradeMsg(const FrameMsgHdr&, uintptr_t) { return false; }
     // Whether the player may ask for a quote of what is selected.
@@ -160,7 +162,7 @@ protected:
 
     void ShowQuote()
     {
-        const unsigned row = FrameGetChild(List(), m_flow.item);
+        const unsigned row = Row(m_flow.item);
         ASSERT_TEXT(row, "listItemFrameId");
         const unsigned detail = Child(m_detailCode);
         uint32_t item = m_flow.item;
@@ -307,6 +309,7 @@ protected:
     }
 
     unsigned List() const override { return Child(CHILD_LIST); }
+    unsigned Row(uint32_t item) const override { return item ? FrameGetChild(List(), item) : 0; }
     bool CanRequest() const override
     {
         uint32_t selected = 0;
@@ -474,12 +477,14 @@ public:
                     RequestQuote();
                 break;
             case CHILD_INVENTORY:
-                if (msg.notifyId == LIST_NOTIFY_SELECTED || msg.notifyId == LIST_NOTIFY_CLEARED)
+                if (msg.notifyId == VN_INV_NOTIFY_SELECTION)
                 {
-                    m_selectedItemId = msg.notifyId == LIST_NOTIFY_SELECTED ? (uint32_t)msg.wparam : 0;
+                    m_selectedItemId = msg.wparam ? *(const uint32_t*)msg.wparam : 0;
                     if (m_flow.state != VnQuoteState::Transacting && m_flow.state != VnQuoteState::Init)
                         Reset();
                 }
+                else if (msg.notifyId == VN_INV_NOTIFY_ADDED)
+                    RowAdded((uint32_t)msg.wparam);
                 break;
             default: break;
         }
@@ -500,20 +505,25 @@ protected:
         m_traderKind = (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_FACTOR);
         m_unitQuantity = std::max<uint32_t>(1, (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_COUNT));
         m_pending.reserve(32);
-        FrameCreate(m_frameId, LIST_STYLES | CTL_FRAMELIST_STYLE_RESELECT, CHILD_INVENTORY, CtlFrameListSelectProc, 0,
-                    u"PlayerInventory");
+        // The pane lists the player's items by bag, hiding what the trader does not deal in; each
+        // row it adds is told here.
+        const VnPlayerInvCreate pane = {0, IHides, m_traderKind, VnTradeSellItemProc};
+        FrameCreate(m_frameId, 0, CHILD_INVENTORY, VnPlayerInventoryProc, (uintptr_t)&pane, u"PlayerInventory");
         CreateCommon(CHILD_SELL, TEXT_SELL, TEXT_REQUEST, TEXT_HELP, TEXT_HELP_QUOTE, VnTradeSellItemProc);
-        for (uint32_t msg : {ITEM_MSG_ADD, ITEM_MSG_REMOVE, ITEM_MSG_CHANGED})
+        for (uint32_t msg : {ITEM_MSG_REMOVE, ITEM_MSG_CHANGED})
             FrameRegisterMsg(m_frameId, msg);
-        std::vector<uint32_t> items;
-        VnPlayerItems(&items);
-        for (uint32_t item : items)
-            AddRow(item);
         SendPending();
         Reset();
     }
 
     unsigned List() const override { return Child(CHILD_INVENTORY); }
+    unsigned Row(uint32_t item) const override
+    {
+        unsigned row = 0;
+        if (item)
+            FrameSendMsg(List(), VN_INV_MSG_ROW, item, (uintptr_t)&row);
+        return row;
+    }
     bool CanRequest() const override
     {
         return m_selectedItemId && ItemCliGetQuantity(m_selectedItemId) >= m_unitQuantity;
@@ -522,7 +532,7 @@ protected:
     void OnPrices(unsigned count, const uint32_t* items, const uint32_t* prices) override
     {
         for (unsigned n = 0; n < count; ++n)
-            if (const unsigned row = items[n] ? FrameGetChild(List(), items[n]) : 0)
+            if (const unsigned row = Row(items[n]))
                 FrameSendMsg(row, VN_TRADE_MSG_PRICE, prices[n], 0);
     }
 
@@ -532,10 +542,6 @@ protected:
         const uint32_t inventory = ItemCliGetPlayerInventoryId();
         switch (hdr.msgId)
         {
-            case ITEM_MSG_ADD:
-                if (w && w[0] == inventory && w[2] < 5 && AddRow(w[1]))
-                    SendPending();
-                return true;
             case ITEM_MSG_REMOVE:
                 if (!w || w[0] != inventory)
                     return true;
@@ -548,7 +554,6 @@ protected:
                     }
                 }
                 Apply(m_flow.ItemLeft(w[1]));
-                FrameSendMsg(List(), LIST_MSG_REMOVE, w[1], 0);
                 return true;
             case ITEM_MSG_CHANGED:
                 if (!w)
@@ -563,24 +568,33 @@ protected:
     }
 
 private:
-    // An item the trader deals in gets a row; its price is asked for with the next batch.
-    bool AddRow(uint32_t item)
+    // The pane's filter: true for an item the trader does not deal in.
+    static bool IHides(uint32_t item, uintptr_t traderKind)
     {
-        const unsigned list = List();
-        if (!item || FrameGetChild(list, item))
-            return false;
         const ItemCliData* data = ItemCliGetData(item);
         uint32_t components = 0;
         ItemCliGetComponents(item, &components);
         const VnTradeItemFacts facts = {data ? data->type : 0u, data ? data->flags : 0u, components,
                                         ItemCliGetCode603Arg(item)};
-        if (VnTradeSellHides(facts, m_traderKind))
-            return false;
-        const unsigned row = CtlFrameListCreateItem(list, 0, item, VnTradeSellItemProc, (uintptr_t)&item);
+        return VnTradeSellHides(facts, (uint32_t)traderKind);
+    }
+
+    // A row the pane added takes the batch size; a shown one's price is asked for with the next
+    // batch, at once after the page's creation.
+    void RowAdded(uint32_t item)
+    {
+        const unsigned row = Row(item);
+        if (!row)
+            return;
         FrameSendMsg(row, VN_ITEM_MSG_SET_NAME_QUANTITY, m_unitQuantity, 0);
         FrameSendMsg(row, VN_TRADE_MSG_UNIT, m_unitQuantity, 0);
+        uint32_t shown = 0;
+        FrameSendMsg(List(), VN_INV_MSG_ROW_SHOWN, item, (uintptr_t)&shown);
+        if (!shown)
+            return;
         m_pending.push_back(item);
-        return true;
+        if (m_flow.state != VnQuoteState::Init)
+            SendPending();
     }
 
     void SendPending()

@@ -2,6 +2,7 @@
 // summary texts, and the skill, hero and component pages on a game connection (the server's
 // lists, the cost of the selection, the results); the customiser's page on the player's items; the
 // skill trainer's page (its offer, its cost line, learning settled by the skill's arrival).
+#include "Engine/Agent/Agent.h"
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmPeer.h"
 #include "Tests/Support/Realm/RealmServer.h"
@@ -32,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -271,6 +274,28 @@ public:
         ASSERT_TRUE(Send(15, {W(feature), W(total), W(used)}));
     }
     void Points(int32_t delta) { ASSERT_TRUE(Send(238, {W(VN_UNLOCK_POINTS_STAT), W((uint32_t)delta)})); }
+    // The player (5) controls a living character (agent 40) of the given profession: what the
+    // character client asks before it sends a deal (the mission client, which names the player,
+    // is not told).
+    void Control(uint32_t profession)
+    {
+        const auto bits = [](float f) {
+            uint32_t b;
+            memcpy(&b, &f, 4);
+            return b;
+        };
+        const uint32_t inf = bits(INFINITY), team = 0x7EA3;
+        AgentSetWorldRect({0, 0, 10000, 10000});
+        ASSERT_TRUE(Send(31, {W(1000)}));
+        ASSERT_TRUE(Send(242, {W(team)}));
+        ASSERT_TRUE(Send(89, {W(5), W(40), W(0), W(1), W(0), W(0), T(u"Ayla Vern")}));
+        ASSERT_TRUE(Send(32, {W(40), W(CHAR_CLASS_PLAYER_BASE + 5), W(VY_AGENTDEF_CHAR), W(0), WS({bits(1000), bits(1000)}), W(0),
+                              WS({bits(1), bits(0)}), W(0), W(bits(200)), W(bits(1)), W(bits(20)), W(team), W(bits(0)), W(0), W(0),
+                              W(0), W(0), WS({0, 0}), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)}));
+        ASSERT_TRUE(Send(34, {W(40), W(1)}));
+        ASSERT_TRUE(Send(183, {W(40), W(profession), W(0), W(0)}));
+    }
+
     // A detailed single item (value 10) of the given name.
     void Item(uint32_t item, const char16_t* label)
     {
@@ -1174,5 +1199,97 @@ TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(selected(), 0u);
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, 14)));
+
     FrameDestroy(page);
+}
+
+TEST_F(VendorPageTest, ATradersSellPageListsTheBagsItDealsInAndAsksTheirPrices)
+{
+    VendorPageTest& s = *this;
+    s_pane = {};
+    s_pane.flags = {{61, 1}};
+    VnSetBagFlagStore(&PANE_FLAGS);
+    s.Control(1);
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    // An item of the given type, flags and stack.
+    const auto item = [&](uint32_t id, uint32_t type, uint32_t flags, uint32_t quantity) {
+        const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Ore", 0u));
+        return s.Send(0x161, {W(id), W(0x1000), W(type), W(0), W(0), W(0), W(0), W(flags), W(10), W(0), W(quantity), T(name), W(0)});
+    };
+    // Materials the trader (kind 11) buys: stacks of 25 and 7 with batches of 10; a blade it does not.
+    ASSERT_TRUE(item(100, 11, 0x80020, 25));
+    ASSERT_TRUE(item(101, 2, 0, 1));
+    ASSERT_TRUE(item(102, 11, 0x80020, 7));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+    for (uint32_t id : {100u, 101u, 102u})
+        ASSERT_TRUE(s.Send(0x13e, {W(7), W(id), W(1), W(id - 100)}));
+    s.Sent();
+
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_TRADE_SELL, 2, 0, 0, 11, 10, 0};
+    const unsigned page = FrameCreate(0, 0, 0x560a, VnTradeSellProc, (uintptr_t)record.data(), nullptr);
+    FrameSetRect(page, {0, 0}, {420, 440});
+    const unsigned pane = FrameGetChild(page, 6), request = FrameGetChild(page, 2);
+    ASSERT_TRUE(FrameHasClass(pane, VnPlayerInventoryProc));
+    const auto row = [&](uint32_t id) {
+        unsigned frame = 0;
+        FrameSendMsg(pane, VN_INV_MSG_ROW, id, (uintptr_t)&frame);
+        return frame;
+    };
+    // The prices asked: message 76 of the sell service with the price-list flag, per batch.
+    const auto asked = [&] {
+        std::vector<std::vector<uint32_t>> batches;
+        for (const Message& m : s.Sent())
+            if (m.id == 76 && m.values.size() > 4 && m.values[0].words == std::vector<uint32_t>{CHAR_TRANSACTION_TRADE_SELL} &&
+                m.values[1].words == std::vector<uint32_t>{1})
+            {
+                // The given items: an array of 32-bit ids.
+                std::vector<uint32_t> ids(m.values[3].bytes.size() / 4);
+                memcpy(ids.data(), m.values[3].bytes.data(), ids.size() * 4);
+                batches.push_back(ids);
+            }
+        return batches;
+    };
+
+    // The blade has a row the filter hides, and no price is asked for it.
+    ASSERT_NE(row(101), 0u);
+    EXPECT_FALSE(FrameIsShown(row(101)));
+    EXPECT_EQ(asked(), (std::vector<std::vector<uint32_t>>{{100, 102}}));
+    // Each material row counts whole batches, in the warning colour for a stack short of one.
+    const auto batches = [&](uint32_t id) {
+        uint32_t colour = 0;
+        FrameSendMsg(FrameGetChild(row(id), 7), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+        return colour;
+    };
+    EXPECT_EQ(batches(100), 0xFFFFEAB8u);
+    EXPECT_EQ(batches(102), 0xFFFC423Bu);
+
+    // The first shown row is selected and has a batch to quote; the short stack has none.
+    EXPECT_TRUE(FrameIsEnabled(request));
+    FrameNotifyParent(row(102), 8, 102, 0);
+    EXPECT_FALSE(FrameIsEnabled(request));
+    FrameNotifyParent(row(100), 8, 100, 0);
+    EXPECT_TRUE(FrameIsEnabled(request));
+
+    // Last known prices reach the rows in the pane: a row shows its price once it has one.
+    const uint32_t goods[2] = {100, 102}, prices[2] = {30, 0};
+    const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_SELL, 2, (uintptr_t)goods, (uintptr_t)prices};
+    FrameBroadcastMsg(CHAR_MSG_LIST_PAIRS, (uintptr_t)pairs, 0);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(row(100), 4)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(row(102), 4)));
+
+    // A quote for the selected stack shows in the detail and lets the player sell.
+    FrameSendMsg(request, 84, 0, 0);
+    const uint32_t quote[2] = {100, 30};
+    FrameBroadcastMsg(CHAR_MSG_DIALOG_PAIR, (uintptr_t)quote, 0);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(page, 5)));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(page, 3)));
+
+    // A material that arrives later is listed and its price asked at once.
+    s.Sent();
+    ASSERT_TRUE(item(103, 11, 0x80020, 40));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(103), W(1), W(3)}));
+    EXPECT_NE(row(103), 0u);
+    EXPECT_EQ(asked(), (std::vector<std::vector<uint32_t>>{{103}}));
+    FrameDestroy(page);
+    VnSetBagFlagStore(nullptr);
 }
