@@ -37,6 +37,7 @@ constexpr uint32_t DESCRIPTION_STYLES = 0x20000, DESCRIPTION_PAGE_STYLES = 0x400
 constexpr uint32_t TEXT_QUANTITY = 1044;
 constexpr uint32_t ITEM_MSG_ICON_READY = 0x10000177;
 constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
+constexpr uint32_t GAMEPAD_NAV_FLAGS = FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP;
 
 float IFactorOf(unsigned entry)
 {
@@ -64,7 +65,11 @@ public:
         {
             case VN_ITEM_MSG_HIDE_SELECTION: SetSelected(false); return true;
             case VN_ITEM_MSG_SHOW_SELECTION: SetSelected(true); return true;
-            case VN_ITEM_MSG_CLEAR: m_itemId = 0; return true;
+            case VN_ITEM_MSG_CLEAR:
+                // An emptied row is no longer a place for the gamepad to go.
+                m_itemId = 0;
+                FrameGamepadSetFlags(m_frameId, 0, GAMEPAD_NAV_FLAGS);
+                return true;
             case VN_ITEM_MSG_GET_INFO:
             case VN_ITEM_MSG_GET_ITEM:
                 ASSERT_TEXT(lparam, "itemId");
@@ -99,7 +104,7 @@ public:
     {
         // The selection lies behind the other children.
         FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_SELECTION, GmCtlSelectionProc, 0, u"Selection");
-        const GmItemImageCreate icon = {0, 0, 0, 0};
+        const GmItemImageCreate icon = {GM_ITEM_IMAGE_NO_BACKGROUND_B, 0, 0, 0};
         if (const unsigned image = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_ICON, GmCtlItemImageProc, (uintptr_t)&icon, u"ImgItem"))
             FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
         if (const unsigned name = FrameCreate(m_frameId, 0x300 | CTLTEXT_STYLE_VCENTER, VN_ITEM_CHILD_NAME, CtlTextProc, 0, u"TxtName"))
@@ -208,7 +213,10 @@ private:
         if (!item)
             return;
         if (!Detail())
+        {
             AttachTooltip();
+            FrameGamepadSetFlags(m_frameId, GAMEPAD_NAV_FLAGS, 0);
+        }
         Refresh(true);
     }
 
