@@ -16,7 +16,6 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
-#include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Const/ConstColor.h"
