@@ -13,8 +13,9 @@
 // (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots, the
 // swatches in their colours, the brightness slider, the emblem entries (their pictures tinted on
 // the layout art's background, framed, the selected one highlighted), the image buttons and the
-// price's coin. On Mesa it matches within 2 everywhere; the page's margin 8 instead of 6 changes 9,965
-// pixels, the swatches in one row 9,099, the emblems scrolled a column off 9,392. A pressed slot
+// price's coin. The emblem entries match within 2 but for a few corner pixels; the page's margin
+// 8 instead of 6 changes 9,965 pixels, the swatches in one row 9,099, the emblems scrolled a
+// column off 10,368, emblem pictures left at their file's alpha (not unpacked) 11,459. A pressed slot
 // button or swatch changes fewer pixels than the allowance (as does the zoom button a unit off,
 // 42): the marks that tell the current slot and the selected swatch's edge are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
