@@ -461,6 +461,14 @@ void CIGrTexture2dData::ProcessUnpack(unsigned variant)
         return;
     ASSERT_TEXT(m_flags & GR_TEXTURE_ENABLE_MODIFICATION, "m_flags & GR_TEXTURE_ENABLE_MODIFICATION");
     ASSERT_TEXT(!IsRenderTarget(), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
+    // The format comes from the texture's file: one whose alpha cannot carry two masks (no
+    // unpacker serves it) is the file's fault and keeps its texels.
+    if (!ImgUnpackerFind(m_format, variant))
+    {
+        LogMsg(LOG_ERROR, "ProcessUnpack(): No unpacker for format %u, variant %u", m_format,
+               variant);
+        return;
+    }
     ImgUnpack(m_bits, m_format, m_dims, m_levels, variant);
     MarkDirtyRect({0, 0, m_dims.x, m_dims.y});
     IGrTextureModAddCost(1);

@@ -36,9 +36,10 @@
 //   vertically centred in the client, its value box (the value's least width 23 plus margins
 //   {6, 2, 6, 4}, the line height plus the same) at the right, centred in the client, and the
 //   value centred in the box less its margins, glowing.
-// - The tab control: tabs 26 high along its top, from 8 in, each the caption's width (at least
-//   the line height, 24) plus 32 wide; the selected one's caption centred in it less
-//   {16, 4, 16, 12}, the others' less {16, 2, 16, 14}. The page lies 2 under the tabs' bottom
+// - The tab control: tabs along its top as high as a caption's line with its margins (24 + 16;
+//   never under 26), from 8 in, each the caption's width (at least the line height, 24) plus 32
+//   wide; the selected one's caption centred in it less {16, 4, 16, 12}, the others' less
+//   {16, 2, 16, 14}. The page's top edge lies 2 above the tabs' bottom
 //   and its client 8 inside its left, bottom and right edges and 12 inside its top.
 // - The faction page: the always shown faction's row first, at the client's top (no space above
 //   the first row, no separator under the last): its icon art (32 x 32, drawn whole) at the left,
@@ -199,16 +200,17 @@ void IScene()
         const Box tabs = {x0, w.y0, x1, top};
         // Factions (selected), titles, account.
         const std::u16string captions[3] = {ITextOf(27539), ITextOf(27540), ITextOf(61659)};
+        const float tabH = std::max(26.0f, 24.0f + 16.0f);
         float x = tabs.x0 + 8;
         for (int i = 0; i < 3; ++i)
         {
             const float tabW = std::max(6.0f * captions[i].size(), 24.0f) + 32;
-            const Box tab = {x, tabs.y1 - 26, x + tabW, tabs.y1};
+            const Box tab = {x, tabs.y1 - tabH, x + tabW, tabs.y1};
             const bool selected = i == 0;
             ICentred(selected ? IInset(tab, 16, 4, 16, 12) : IInset(tab, 16, 2, 16, 14), captions[i], false, WHITE, PLAIN);
             x += tabW;
         }
-        const Box page = {tabs.x0, tabs.y0, tabs.x1, tabs.y1 - 26 + 2};
+        const Box page = {tabs.x0, tabs.y0, tabs.x1, tabs.y1 - tabH + 2};
         const Box client = IInset(page, 8, 8, 8, 12);
         const float blockTop = client.y1, blockBottom = client.y1 - std::max(24.0f + 36.0f, 32.0f);
         const float mid = (blockTop + blockBottom) / 2;

@@ -32,11 +32,14 @@
 // - The slider: the track's nine-grid 16 high through its middle over the width, the thumb's art
 //   32 x 32 centred on the same middle, moved along by value / 15 of the width less 32.
 // - Emblems: two rows of cells of the smaller of 64 and half the height, from the top; scrolled
-//   by whole cells' fractions so that the selected emblem's column sits mid-view: the first
-//   column shown is the selected column less half the cells that fit, at least 0 and at most
-//   the columns less the cells that fit; only whole cells are shown. The selected cell shows the
-//   selection's nine-grid 2 beyond each side; emblem pictures need the composite's cape, which
-//   the scene leaves out, so no other cell shows anything.
+//   by whole columns so that the selected emblem's column sits mid-view: the first column shown
+//   is the selected column less half the cells that fit (rounded down), at least 0 and at most
+//   the columns less the cells that fit; only whole cells are shown. Each cell shows one 64 x 64
+//   picture of two layers, each drawn as an art image (half a texel in at each side), the second
+//   blended over the first: the entry art's background (image 2) with the emblem's second level
+//   over it, tinted by the dye of the guild colour {15, 15} through the engine's colour
+//   adjustment, its alpha unpacked from the lower half; then the entry art's frame (image 0) with
+//   the highlight (image 1) under it in the selected cell only, clear elsewhere.
 // - Pattern: the four arrow buttons (images 0, 2, 4, 6), squares of the smaller of 21 and the
 //   height at the bottom: two at the left 2 apart, two at the right 2 apart, the text between.
 // - Texts (help, captions, pattern name) have no font in the scene: they show nothing.
@@ -47,6 +50,7 @@
 #include "Vy/Const/ConstColor.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace
@@ -56,13 +60,13 @@ using Area = goldenui::Box;
 namespace scene = tabardscene;
 
 using goldenui::BUTTON_FACE_ART, goldenui::BUTTON_FACE_DISABLED_ART, goldenui::CHECK_ART;
-constexpr uint32_t SELECTION_ART = 122681;
+constexpr uint32_t EMBLEM_ENTRY_ART = uicontent::EMBLEM_ENTRY_ART;
 constexpr uint32_t COIN_ART = 866000;
 constexpr uint32_t IMAGE_BUTTON_ART = 918700;
 constexpr uint32_t SWATCH_ART = 175123;
 
-// The swatch of a packed guild colour.
-uint32_t ISwatchColor(uint32_t packed)
+// A colour turned by the dye of a packed guild colour.
+uint32_t IDyed(uint32_t packed, uint32_t base)
 {
     ConstDyeRecord dye;
     ConstColorDecodeGuild(packed, &dye);
@@ -70,10 +74,58 @@ uint32_t ISwatchColor(uint32_t packed)
     ImgAdjMatrixIdentity(&matrix);
     ImgAdjMatrixBrightnessContrast(dye.brightness, dye.contrast, &matrix);
     ImgAdjMatrixHueSaturation(dye.hue, dye.saturation, dye.lightness, &matrix);
-    uint32_t pixel = 0xFFB43C3C;
+    uint32_t pixel = base;
     void* levels[1] = {&pixel};
     ImgAdjApply(levels, GR_FORMAT_ARGB8888, {1, 1}, 1, &matrix);
     return pixel | 0xFF000000u;
+}
+
+// The swatch of a packed guild colour.
+uint32_t ISwatchColor(uint32_t packed)
+{
+    return IDyed(packed, 0xFFB43C3C);
+}
+
+// The colour `top` at alpha a (0 to 255) over the opaque colour `under`, rounded.
+uint32_t IOver(uint32_t top, uint32_t a, uint32_t under)
+{
+    uint32_t out = 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+    {
+        const uint32_t t = top >> shift & 0xFF, u = under >> shift & 0xFF;
+        out |= ((t * a + u * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// An emblem entry's picture, rows from the top: layer 0 (background and emblem) or layer 1 (the
+// highlight under the frame, clear elsewhere).
+std::vector<uint32_t> IEmblemEntry(unsigned emblem, bool selected, unsigned layer)
+{
+    constexpr unsigned side = 64;
+    const uicontent::ArtSpec& art = *uicontent::FindArt(EMBLEM_ENTRY_ART);
+    const std::vector<uint32_t> layout = uicontent::ArtPixels(art);
+    auto cell = [&](unsigned image, unsigned x, unsigned y)
+    { return layout[(size_t)y * art.width + image * side + x]; };
+    const uint32_t tint = IDyed(15 * 16 + 15, scene::EMBLEM_FILE_COLOR);
+    std::vector<uint32_t> px((size_t)side * side);
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < side; ++x)
+        {
+            uint32_t c;
+            if (layer == 0)
+            {
+                // The file's texels are in 2 x 2 blocks: its second level takes one of each. Its
+                // alpha a, in the lower half, is 2a once unpacked.
+                c = cell(2, x, y);
+                if (const uint32_t a = scene::EmblemFileTexel(emblem, 2 * x, 2 * y) >> 24)
+                    c = IOver(tint, std::min(2 * a, 255u), c);
+            }
+            else
+                c = cell(0, x, y) >> 24 ? cell(0, x, y) : selected ? cell(1, x, y) : 0;
+            px[(size_t)y * side + x] = c;
+        }
+    return px;
 }
 
 // A rect of the page's units on the screen.
@@ -143,13 +195,26 @@ void IScene()
         const unsigned count = 172, perRow = (count + 1) / 2, selected = scene::TABARD[5];
         const float side = std::min(64.0f, emblemH / 2);
         const unsigned column = selected < count / 2 ? selected : selected - count / 2;
-        const unsigned row = selected < count / 2 ? 0 : 1;
         const float visible = std::floor(pw / side);
-        const float first =
-            std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
-        const float x = ((float)column - first) * side;
-        const float y = emblemH - (row + 1) * side;
-        goldenui::NineGrid(IPage(px + x - 2, ey + y - 2, side + 4, side + 4), SELECTION_ART);
+        const float first = std::max(
+            0.0f, std::min((float)column - std::floor(visible / 2), (float)perRow - visible));
+        for (unsigned r = 0; r < 2; ++r)
+            for (unsigned c = (unsigned)first; c < (unsigned)(first + visible); ++c)
+            {
+                const unsigned emblem = r ? count / 2 + c : c;
+                if (c >= (r ? count - count / 2 : count / 2))
+                    continue;
+                const float x = ((float)c - first) * side;
+                const float y = emblemH - (r + 1) * side;
+                for (unsigned layer = 0; layer < 2; ++layer)
+                {
+                    const GLuint picture = GoldenArgbTexture(
+                        64, 64, IEmblemEntry(emblem, emblem == selected, layer), GL_LINEAR);
+                    goldenui::Quad(picture, IPage(px + x, ey + y, side, side), 0.5f / 64,
+                                   0.5f / 64, 63.5f / 64, 63.5f / 64);
+                    glDeleteTextures(1, &picture);
+                }
+            }
     }
 
     // Pattern: the arrows.

@@ -4,6 +4,7 @@
 #include "Tests/Engine/Gr/GrTextureTestUtil.h"
 
 #include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgUnpack.h"
 
 #include "Base/Rtl/Exe/File.h"
 
@@ -226,6 +227,25 @@ TEST_F(GrTextureMod, ABlitNoConverterServesIsLoggedAndSkipped)
     EXPECT_TRUE(Logged(u"ProcessBlt(): No conversion from format 0 to format 19 with flags 5"));
     EXPECT_EQ(blocks, std::vector<uint8_t>((const uint8_t*)Data(t)->m_bits[0], (const uint8_t*)Data(t)->m_bits[0] + blocks.size()));
     HandleClose(source);
+    HandleClose(t);
+}
+
+TEST_F(GrTextureMod, UnpackingAFormatNoUnpackerServesIsLoggedAndSkipped)
+{
+    // A DXT1 picture where two alpha masks were expected (its file's choice, not the program's).
+    std::vector<uint8_t> blocks(4 * 4 * 8, 0x5A);
+    void* levels[1] = {blocks.data()};
+    const HGrTexture t =
+        GrTextureCreate(levels, GR_FORMAT_DXT1, {16, 16}, 1, GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_ENABLE_MODIFICATION);
+    ASSERT_EQ(ImgUnpackerFind(GR_FORMAT_DXT1, 1), nullptr);
+    GrTextureUnpack(t, 1);
+    EXPECT_TRUE(Logged(u"ProcessUnpack(): No unpacker for format"));
+    EXPECT_EQ(blocks, std::vector<uint8_t>((const uint8_t*)Data(t)->m_bits[0], (const uint8_t*)Data(t)->m_bits[0] + blocks.size()));
+    // A format with an unpacker still unpacks: alpha 100 of the lower mask becomes 200.
+    const HGrTexture argb = Filled({4, 4}, 0x64102030);
+    GrTextureUnpack(argb, 1);
+    EXPECT_EQ(Texel(argb, 1, 1), 0xC8102030u);
+    HandleClose(argb);
     HandleClose(t);
 }
 

@@ -43,4 +43,20 @@ constexpr float SLOT_MARK_X[3] = {277, 389, 501}, SLOT_MARK_Y = 536;
 constexpr float SWATCH_EDGE_Y = 433, SELECTED_EDGE_X = 559, NEIGHBOUR_EDGE_X = 517;
 constexpr uint32_t SWATCH_HIGHLIGHT = 0xFFFFEAB8;
 
+// The emblems' pictures the scene's archive holds: 128 x 128, grey and opaque inside a centred
+// square, clear outside, so that the entries' second level (64 x 64) is exact: the square of
+// emblem i there reaches EmblemHalfSide(i) texels either side of the middle. The entries tint them
+// with the lightest guild colour {15, 15}.
+constexpr unsigned EMBLEM_FILE_SIDE = 128;
+constexpr uint32_t EMBLEM_FILE_COLOR = 0x78707070;
+constexpr unsigned EmblemHalfSide(unsigned emblem)
+{
+    return 8 + 4 * (emblem % 4);
+}
+constexpr uint32_t EmblemFileTexel(unsigned emblem, unsigned x, unsigned y)
+{
+    const unsigned h = EmblemHalfSide(emblem), x64 = x / 2, y64 = y / 2;
+    return x64 >= 32 - h && x64 < 32 + h && y64 >= 32 - h && y64 < 32 + h ? EMBLEM_FILE_COLOR : 0u;
+}
+
 } // namespace tabardscene

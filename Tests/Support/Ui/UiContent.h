@@ -96,6 +96,10 @@ constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
 constexpr uint32_t TEMPLATE_ICONS_ART = 918730;
 // The template storage menu's button and entry faces: icons and backgrounds.
 constexpr uint32_t TEMPLATE_MENU_ICONS_ART = 918732, TEMPLATE_MENU_BACKGROUND_ART = 918734;
+// The tabard designer's emblem entries (PaintEmblemEntryArt): three 64 x 64 cells, a frame ring
+// round a clear middle, a highlight ring just inside it (clear elsewhere) and an opaque background.
+constexpr uint32_t EMBLEM_ENTRY_ART = 919050;
+constexpr unsigned EMBLEM_ENTRY_FRAME_RING = 4, EMBLEM_ENTRY_HIGHLIGHT_RING = 4;
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -306,6 +310,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The template storage menu's faces: ten 24 x 24 icons (five a row: the menu's, load,
         // save, manage and code, each then highlighted) and two backgrounds (resting, open).
         {TEMPLATE_MENU_ICONS_ART, 128, 64, 24, 24}, {TEMPLATE_MENU_BACKGROUND_ART, 64, 32, 24, 24},
+        // The tabard designer's emblem entries: frame, highlight and background, 64 x 64 each.
+        {EMBLEM_ENTRY_ART, 256, 64, 64, 64},
     });
     return s_arts;
 }
@@ -375,6 +381,23 @@ inline void PaintSwatchArt(std::vector<uint32_t>* px)
             else if (cell == 3)
                 c = 0xFFFFFFFFu;
             (*px)[(size_t)y * 128 + x] = c;
+        }
+}
+
+// The emblem entries' cells: 0 the frame (a ring of the cell's colour, clear inside), 1 the
+// highlight (a ring of its colour inside the frame's, clear elsewhere), 2 the background (solid).
+inline void PaintEmblemEntryArt(std::vector<uint32_t>* px)
+{
+    constexpr unsigned side = 64, frame = EMBLEM_ENTRY_FRAME_RING,
+                       glow = EMBLEM_ENTRY_FRAME_RING + EMBLEM_ENTRY_HIGHLIGHT_RING;
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < 4 * side; ++x)
+        {
+            const unsigned cell = x / side, cx = x % side;
+            const unsigned edge = std::min(std::min(cx, side - 1 - cx), std::min(y, side - 1 - y));
+            uint32_t& c = (*px)[(size_t)y * 4 * side + x];
+            if ((cell == 0 && edge >= frame) || (cell == 1 && (edge < frame || edge >= glow)))
+                c = 0;
         }
 }
 
@@ -1178,6 +1201,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
                 const bool rim = x < 2 || y < 2 || x >= art.width - 2u || y >= art.height - 2u;
                 px[(size_t)y * art.width + x] = rim ? 0x90FFFFFFu : 0x30FFFFFFu;
             }
+    if (art.id == EMBLEM_ENTRY_ART)
+        PaintEmblemEntryArt(&px);
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

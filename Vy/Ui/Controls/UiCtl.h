@@ -48,7 +48,9 @@
 //                             selection (notification 8) and then passes the mouse record on
 //                             (notification 9), so that the list's owner sees double clicks.
 //   UiCtlPageFrameProc        tab pages, with UiCtlPageTabFrameProc on the tabs and
-//                             UiCtlPageBodyFrameProc on the pages.
+//                             UiCtlPageBodyFrameProc on the pages; the tab row is 26 high or
+//                             the tallest tab's text line with its margins, if more, and the
+//                             pages lie under it (their top edge 2 under the tabs' foot).
 //   UiCtlTextFrameProc        a text label in the game's style (style UI_TEXT_STYLE_PAD pads it
 //                             by half a line above and below).
 //

@@ -25,8 +25,26 @@ constexpr uint32_t ART_TAB_CHECKED = 134721;
 constexpr uint32_t ART_TAB = 134722;
 constexpr uint32_t ART_PAGE_BODY = 134720;
 constexpr int32_t TEXT_LABEL_STYLE = 8;
+// The tab row is never lower than the tab art's least height.
+constexpr float TAB_ROW_LEAST_HEIGHT = 26;
 
 HFrameImageList s_bulletImageList;
+
+// The tab row's height: the least height, or the tallest tab's text line with its own margins
+// above and below, so no caption is cut whatever the font.
+float ITabRowHeight(unsigned pageFrame)
+{
+    float height = TAB_ROW_LEAST_HEIGHT;
+    for (unsigned c = FrameGetRelative(pageFrame, FRAME_REL_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(pageFrame, FRAME_REL_NEXT_SIBLING, c))
+    {
+        if ((int32_t)FrameGetChildCode(c) >= 0)
+            continue; // a page, not a tab
+        const Rect margins = FrameQueryRect(c);
+        height = std::max(height, FrameGetTextHeight(c) + margins.y0 + margins.y1);
+    }
+    return height;
+}
 
 } // namespace
 
@@ -163,8 +181,8 @@ uintptr_t UiCtlPageFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             if (lparam)
                 *(CtlPageMetrics*)lparam =
                     wparam ? CtlPageMetrics{}
-                           : CtlPageMetrics{
-                                 UiCtlPageBodyFrameProc, UiCtlPageTabFrameProc, 8, 0, -2, 26, 0};
+                           : CtlPageMetrics{UiCtlPageBodyFrameProc, UiCtlPageTabFrameProc, 8, 0, -2,
+                                            ITabRowHeight(hdr.frameId), 0};
             return 0;
         default:
             break;

@@ -16,9 +16,14 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
-#include "Vy/Ui/Controls/UiTabard.h"
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Const/ConstColor.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
+#include "Engine/Gr/GrMaterialVocab.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Handle.h"
@@ -329,23 +334,56 @@ private:
 
 constexpr float EMBLEM_SIDE = 64;
 
+// An emblem entry: its own image in the class's emblem list, composed when drawn from the layout
+// art's background, the emblem's picture tinted in the lightest guild colour, and on the extra
+// layer the frame (with the highlight under it while selected).
 class CTabardEmblemEntry : public CtlInstance<CTabardEmblemEntry>
 {
 public:
+    static void OnClassInit()
+    {
+        const Coord2u image = {VN_EMBLEM_IMAGE_SIDE, VN_EMBLEM_IMAGE_SIDE};
+        sm_layoutImgList = UiImageListCreate(VN_EMBLEM_LAYOUT_ART, GR_FORMAT_ARGB8888,
+                                             GR_TEXOP_BLEND, 0, image, VN_EMBLEM_LAYOUT_ART_DIMS,
+                                             VN_EMBLEM_LAYOUT_IMAGES);
+        sm_emblemImgList =
+            FrameImageListCreateEmpty(GR_FORMAT_ARGB8888, GR_TEXOP_BLEND, 0, image);
+        if (sm_emblemImgList)
+            FrameImageListAddLayer(sm_emblemImgList, GR_FORMAT_ARGB8888, GR_TEXOP_BLEND, 0);
+    }
+
+    static void OnClassShutdown()
+    {
+        HandleCloseSafe(sm_layoutImgList);
+        HandleCloseSafe(sm_emblemImgList);
+    }
+
     void OnCreate(uintptr_t createParam)
     {
         m_index = (uint32_t)createParam;
-        FrameCreate(m_frameId, 0, 0, GmCtlSelectionProc, 0, nullptr);
-        // The emblem alone, light on a dark cape.
-        const CompositeTabard tabard = {ConstColorPackGuild({0, 2}),
-                                        ConstColorPackGuild({0, 2}),
-                                        ConstColorPackGuild({15, 15}),
-                                        0,
-                                        0,
-                                        m_index,
-                                        0};
-        const UiTabardRequest request = {0, &tabard};
-        FrameCreate(m_frameId, 0, 1, UiTabardProc, (uintptr_t)&request, nullptr);
+        if (sm_emblemImgList)
+            m_image = FrameImageListAllocIndex(sm_emblemImgList);
+        const uint32_t fileId = ConstGuildGetEmblem(m_index);
+        ASSERT_TEXT(fileId, "fileId");
+        char16_t path[16];
+        FileMakeArchivePath(fileId, path);
+        m_texture = GrTextureCreateFromFile(path, VN_EMBLEM_TEXTURE_FLAGS);
+        // The pictures are twice the entry's size: the second level is the one shown.
+        GrTextureRemoveLevel(m_texture, 1);
+        ConstDyeRecord tint;
+        ConstColorGuildToDye({15, 15}, &tint);
+        GrTextureAdjust(m_texture, tint.brightness, tint.contrast, tint.hue, tint.saturation,
+                        tint.lightness);
+        // The picture's alpha lies in the lower half of the range (the cape's emblem mask): the
+        // entry shows it at full strength.
+        GrTextureUnpack(m_texture, 1);
+    }
+
+    void OnDestroy()
+    {
+        HandleCloseSafe(m_texture);
+        if (sm_emblemImgList && m_image != NO_IMAGE)
+            FrameImageListFreeIndex(sm_emblemImgList, m_image);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -353,17 +391,24 @@ public:
         switch (hdr.msgId)
         {
             case 84:
-                FrameSendMsg(Child(m_frameId, 0), GM_SELECTION_MSG_SELECT, wparam, 0);
+                if (m_selected != (wparam != 0))
+                {
+                    m_selected = wparam != 0;
+                    FrameClearContent(m_frameId);
+                }
                 break;
             case FRAME_MSG_MOUSE_DOWN:
                 if (((const FrameMouseMsg*)wparam)->button == 0)
                     FrameNotifyParent(m_frameId, 7, m_index, 0);
                 break;
-            case FRAME_MSG_LAYOUT:
+            case FRAME_MSG_PAINT:
             {
-                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                FrameSetRect(Child(m_frameId, 0), {0, 0}, {l.clientWidth, l.clientHeight});
-                FrameSetRect(Child(m_frameId, 1), {4, 4}, {l.clientWidth - 8, l.clientHeight - 8});
+                const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+                if ((paint.layers & 0x1) && sm_emblemImgList && m_image != NO_IMAGE)
+                {
+                    Compose();
+                    UiAddImage(m_frameId, paint.outer, sm_emblemImgList, m_image, 0);
+                }
                 break;
             }
             default:
@@ -375,7 +420,28 @@ public:
     void OnMeasure(FrameMsgMeasure* msg) { msg->result = {EMBLEM_SIDE, EMBLEM_SIDE}; }
 
 private:
+    static constexpr unsigned NO_IMAGE = ~0u;
+    // Layout art images and the image list flags that say where and how each goes.
+    static constexpr unsigned FRAME = 0, HIGHLIGHT = 1, BACKGROUND = 2;
+    static constexpr uint32_t COPY = 0, BLEND = 1, EXTRA_LAYER = 2;
+
+    void Compose() const
+    {
+        FrameImageListCopy(sm_emblemImgList, m_image, sm_layoutImgList, BACKGROUND, COPY);
+        FrameImageListBlit(sm_emblemImgList, m_image, m_texture, {0, 0}, 0, BLEND);
+        if (m_selected)
+            FrameImageListCopy(sm_emblemImgList, m_image, sm_layoutImgList, HIGHLIGHT,
+                               EXTRA_LAYER | COPY);
+        FrameImageListCopy(sm_emblemImgList, m_image, sm_layoutImgList, FRAME,
+                           EXTRA_LAYER | (m_selected ? BLEND : COPY));
+    }
+
+    static inline HFrameImageList sm_layoutImgList;
+    static inline HFrameImageList sm_emblemImgList;
     uint32_t m_index = 0;
+    unsigned m_image = NO_IMAGE;
+    HGrTexture m_texture;
+    bool m_selected = false;
 };
 
 class CTabardEmblem : public CtlInstance<CTabardEmblem>
@@ -445,8 +511,9 @@ private:
         const float side = std::min(EMBLEM_SIDE, l.clientHeight / 2);
         const unsigned column = m_selected < m_count / 2 ? m_selected : m_selected - m_count / 2;
         const float visible = side > 0 ? std::floor(l.clientWidth / side) : 1;
-        const float first =
-            std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
+        // Whole columns, so that every entry's image lies on whole units.
+        const float first = std::max(
+            0.0f, std::min((float)column - std::floor(visible / 2), (float)perRow - visible));
         for (unsigned i = 0; i < m_count; ++i)
         {
             const unsigned row = i < m_count / 2 ? 0 : 1;

@@ -3,7 +3,10 @@
 // type, pattern variant, emblem index, one word kept from the guild's current tabard):
 //   VnGuildTabardColorProc    words 0, 1, 2: three colour slots (background, emblem, pattern),
 //                             a slider for the current slot's brightness and 16 swatches;
-//   VnGuildTabardEmblemProc   word 5: the emblems side by side in two rows, scrolling;
+//   VnGuildTabardEmblemProc   word 5: the emblems side by side in two rows, scrolling by
+//                             whole columns; each entry shows the emblem's picture in the
+//                             lightest guild colour on the layout art's background, framed,
+//                             and highlighted while selected;
 //   VnGuildTabardPatternProc  words 3, 4 and 6: pattern type (0-8) and variant (0-31) stepped
 //                             by four arrow buttons, word 6 copied from the current tabard.
 // VnImageBtnProc is the registrar pages' image button, added as a class over a game button
@@ -23,6 +26,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Const/ConstColor.h"
 
 constexpr unsigned GUILD_TABARD_WORDS = 7;
@@ -65,6 +69,14 @@ unsigned VnImageBtnImage(uint32_t argument, bool pushed);
 uintptr_t VnImageBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A game button (style 0x40000) under the image button class of the argument.
 unsigned VnImageBtnCreate(unsigned parent, uint32_t code, uint32_t argument, const char16_t* name);
+
+// The emblem entries: 64 x 64 images composed from the layout art (three images of 64 x 64:
+// 0 frame, 1 highlight, 2 background) and the emblem's picture (flags: modifiable, full detail).
+constexpr uint32_t VN_EMBLEM_LAYOUT_ART = 919050;
+constexpr unsigned VN_EMBLEM_LAYOUT_IMAGES = 3;
+constexpr Coord2u VN_EMBLEM_LAYOUT_ART_DIMS = {256, 64};
+constexpr unsigned VN_EMBLEM_IMAGE_SIDE = 64;
+constexpr uint32_t VN_EMBLEM_TEXTURE_FLAGS = 0x50;
 
 // Slot 0 background (word 0), slot 1 emblem (word 2), slot 2 pattern (word 1).
 struct GuildTabardColors

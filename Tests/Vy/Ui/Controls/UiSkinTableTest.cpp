@@ -9,8 +9,11 @@
 #include "Vy/Ui/Dialog/UiDlg.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlPage.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -176,6 +179,38 @@ TEST_F(UiSkinTableTest, ATabButtonsCaptionAreaMovesWithItsCheckedState)
     FrameAddClass(tab, UiCtlPageTabFrameProc, 0);
     FrameSendMsg(tab, CTLBTN_MSG_SET_CHECKED, 1, 0);
     EXPECT_EQ(IRectText(FrameQueryRect(tab)), IRectText({16, 4, 16, 12}));
+}
+
+TEST_F(UiSkinTableTest, EveryTabsCaptionBoxHoldsItsLineAndThePageStartsUnderTheTabs)
+{
+    const unsigned pages = At(UiCtlPageFrameProc, {100, 100, 500, 400});
+    const CtlBtnCreateParam captions[3] = {{Coded(u"Roster")}, {Coded(u"Alliance")},
+                                           {Coded(u"History")}};
+    for (uint32_t code = 0; code < 3; ++code)
+        CtlPageAddPage(pages, {(uintptr_t)&captions[code], 0, code, FrameDefProc, 0});
+    FrameSendMsg(pages, 91, 1, 0); // one checked tab among unchecked ones
+    Step();
+    Step();
+    float tabsFoot = 1e9f;
+    for (uint32_t code = 0; code < 3; ++code)
+    {
+        SCOPED_TRACE(code);
+        const unsigned tab = FrameGetChild(pages, ~code);
+        const float line = FrameGetTextHeight(tab);
+        ASSERT_GT(line, 0);
+        const Rect outer = FrameGetOuterRect(tab);
+        const Rect client = FrameGetClientRect(tab);
+        // The skin's tab margins take 16 of the height (2 + 14 or 4 + 12).
+        EXPECT_EQ(outer.y1 - outer.y0, std::max(26.0f, line + 16));
+        EXPECT_GE(client.y1 - client.y0, line);
+        EXPECT_EQ(outer.y1, 400); // the row along the control's top
+        tabsFoot = std::min(tabsFoot, outer.y0);
+    }
+    for (uint32_t code = 0; code < 3; ++code)
+        EXPECT_EQ(FrameGetOuterRect(FrameGetChild(pages, code)).y1, tabsFoot + 2) << code;
+    // The control measures its pages with the whole row above them.
+    const float pageHeight = FrameMeasure(FrameGetChild(pages, 1), {400, 0}).y;
+    EXPECT_EQ(FrameMeasure(pages, {400, 0}).y, pageHeight + (400 - tabsFoot));
 }
 
 TEST_F(UiSkinTableTest, APaddedTextLabelHasHalfALineAboveAndBelow)

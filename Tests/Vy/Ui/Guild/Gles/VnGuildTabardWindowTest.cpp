@@ -11,9 +11,11 @@
 // client is told of the guild and the membership as its messages arrive unpacked, the page gets
 // the service record. No character is controlled (the doll shows nothing) and no font is loaded
 // (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots, the
-// swatches in their colours, the brightness slider, the selected emblem's frame, the image buttons and the price's
-// coin. On Mesa it matches within 2 everywhere; the page's margin 8 instead of 6 changes 9,965
-// pixels, the swatches in one row 9,099, the emblems scrolled a column off 9,392. A pressed slot
+// swatches in their colours, the brightness slider, the emblem entries (their pictures tinted on
+// the layout art's background, framed, the selected one highlighted), the image buttons and the
+// price's coin. The emblem entries match within 2 but for a few corner pixels; the page's margin
+// 8 instead of 6 changes 9,965 pixels, the swatches in one row 9,099, the emblems scrolled a
+// column off 10,368, emblem pictures left at their file's alpha (not unpacked) 11,459. A pressed slot
 // button or swatch changes fewer pixels than the allowance (as does the zoom button a unit off,
 // 42): the marks that tell the current slot and the selected swatch's edge are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
@@ -22,6 +24,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Guild/GuildCliLocal.h"
 #include "Vy/Item/ItemCli.h"
@@ -33,6 +36,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Net/Msg/Msg.h"
 
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -159,6 +163,11 @@ TEST_F(VnGuildTabardWindow, TheLeadersDesignerShowsTheGuildsTabardInItsPickers)
 {
     ASSERT_EQ(IUnpackedSize(288), sizeof(IShortInfo));
     ASSERT_EQ(IUnpackedSize(280), sizeof(IOwnGuild));
+    for (unsigned emblem = 0; emblem < ConstGuildGetValidEmblemCount(); ++emblem)
+        m_archive.Put(ConstGuildGetEmblem(emblem),
+                      ddsfile::Argb(scene::EMBLEM_FILE_SIDE, scene::EMBLEM_FILE_SIDE,
+                                    [emblem](unsigned x, unsigned y)
+                                    { return scene::EmblemFileTexel(emblem, x, y); }));
     Show(m_shot.ground, scene::WIDTH, scene::HEIGHT, IBuild);
     if (HasFatalFailure())
         return;

@@ -6,6 +6,9 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Frame/FrameText.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +82,27 @@ TEST_F(GmChatTabsTest, TheSelectedTabWearsItsOwnArt)
             }
     }
     EXPECT_EQ(selectedArt, 1u);
+}
+
+TEST_F(GmChatTabsTest, TabsWithoutMarginsKeepTheSkinsLeastHeight)
+{
+    unsigned strip = 0;
+    In([&] {
+        strip = At(GmChatPageProc, {10, 10, 400, 80});
+        const CtlBtnCreateParam caption = {Coded(u"Trade")};
+        for (uint32_t code : {0u, 1u})
+            CtlPageAddPage(strip, {(uintptr_t)&caption, 0, code, nullptr, 0});
+    });
+    Step();
+    for (uint32_t code : {0u, 1u})
+    {
+        const unsigned tab = FrameGetChild(strip, ~code);
+        ASSERT_NE(tab, 0u);
+        const float line = FrameGetTextHeight(tab);
+        ASSERT_GT(line, 0);
+        const Rect outer = FrameGetOuterRect(tab);
+        // The chat's tabs have no margins: the line alone, never under the skin's 26.
+        EXPECT_EQ(outer.y1 - outer.y0, std::max(26.0f, line)) << code;
+        EXPECT_EQ(outer.y1, 80) << code;
+    }
 }
