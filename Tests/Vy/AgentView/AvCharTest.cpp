@@ -13,6 +13,7 @@
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Engine/Gr/GrDevice.h"
@@ -105,6 +106,7 @@ protected:
     {
         AvCharShutdown();
         AvGhostShutdown(); // hit sparks and other effect models
+        AvProjShutdown();  // shots still in flight
         ModelPreloadShutdown(); // effect model files still being read hold the archive open
         AvTriggerShutdown();
         ManagerShutdown();
@@ -361,8 +363,7 @@ TEST_F(AvCharTest, AWaitingQueueHangsHitsOnTheirTriggersAndKeepsOtherActions)
     CAvChar* a = Char(kAttacker);
     a->QueueMeleeHit();
     a->QueueMeleeHit();
-    const float point[3] = {0, 0, 0};
-    a->QueueProjectile(0, 1.0f, kTarget, point);
+    a->QueueProjectile(0, 1.0f, 0, MapPoint{});
     a->QueueEquip(0, 5);
     a->DispatchActions();
     ASSERT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_HIT_REACTION));
