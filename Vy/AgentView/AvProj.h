@@ -55,3 +55,5 @@ void AvProjShutdown();
 // Where a projectile is t seconds after its launch.
 Vec3 AvProjPosition(const Projectile* proj, float t);
 unsigned AvProjGetActiveCount();
+// Tests: the flying projectile at the index, oldest first; null past the last.
+const Projectile* AvProjGetActive(unsigned index);
