@@ -98,6 +98,29 @@ void IAvEntryStatEvent(uint32_t agent, uint32_t type, uint32_t value)
     }
 }
 
+// An attack (agent event 4 with its target) and a skill used on a target (50, with the skill)
+// swing as the char's attack speed times them; the hit that follows is queued with them, so that
+// the damage the server reports next shows at the swing's hit.
+void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_t value)
+{
+    CAvChar* view = IFind(agent);
+    if (!view)
+        return;
+    switch (type)
+    {
+    case 4:
+        view->QueueAttack(target, 0);
+        view->QueueMeleeHit();
+        break;
+    case 50:
+        view->QueueSkill(target, value);
+        view->QueueSkillHit();
+        break;
+    default:
+        break;
+    }
+}
+
 void IAvEntryStatFloat(uint32_t agent, uint32_t channel, uint32_t source, uint32_t stash, float x)
 {
     switch (channel)
@@ -194,7 +217,10 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         break;
     case CHAR_AV_EVENT:
         if (agent)
+        {
+            IAvEntryCombatEvent(agent, a[0], a[1], a[2]);
             IAvEntryStatEvent(agent, a[0], a[1]);
+        }
         break;
     case CHAR_AV_FLOAT_EVENT:
         if (agent)

@@ -243,3 +243,40 @@ TEST_F(AvCharSessionTest, TheServersShotHoldsBackTheDamageAfterItUntilItLands)
     }
     EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
 }
+
+// The server's attack (agent event 4 from the attacker, naming its target) swings at the attack
+// speed (interval 2.0: the hit at 1.0 s) and the damage reported after it (float event 55) shows
+// at that hit; a skill on a target (event 50) takes the damage after it to the skill's hit.
+TEST_F(AvCharSessionTest, TheServersAttackShowsItsDamageAtTheHit)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    AvFake().agents[42] = {2100, 2000, 0, {-1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(42, CHAR_CLASS_MONSTER_BASE + 3, 2100, 2000)));
+    CAvChar* target = View(42);
+    ASSERT_TRUE(View(41) && target);
+    AvCharSetAttackSpeed(41, 2.0f, 1.0f);
+    const auto step = [](float seconds) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            AvTriggerUpdate(0.05f);
+            ManagerUpdate(0.05f);
+        }
+    };
+    const auto health = [target] { return target->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value; };
+
+    ASSERT_TRUE(m_session.Send(160, {W(4), W(41), W(42), W(0)}));
+    ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.25f))}));
+    step(0.9f);
+    EXPECT_FLOAT_EQ(health(), 1.0f) << "before the hit";
+    EXPECT_TRUE(target->m_charFlags & AV_CHAR_FLAG_ALERT) << "the target stands ready";
+    step(0.2f);
+    EXPECT_FLOAT_EQ(health(), 0.75f);
+
+    ASSERT_TRUE(m_session.Send(160, {W(50), W(41), W(42), W(0xFFFFF)})); // a skill the tables lack
+    ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.25f))}));
+    EXPECT_EQ(target->m_effectQueue.Tail()->action, View(41)->m_actionQueue.Tail()) << "tied to the skill's hit";
+    step(0.2f);
+    EXPECT_FLOAT_EQ(health(), 0.5f);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}
