@@ -164,6 +164,8 @@ void CAvChar::QueueProjectile(uint32_t key, float flightTime, uint32_t effect, c
         AvLog(2, u"Shot of agent %u with a flight time of %g s flies nothing", m_agentId, (double)flightTime);
         flightTime = 0;
     }
+    if (!std::isfinite(aim.x) || !std::isfinite(aim.y))
+        AvLog(2, u"Shot of agent %u aimed at no point: it lands unseen", m_agentId);
     ActionChar* action = QueueAction(ACTION_CHAR_PROJECTILE);
     action->payload[0] = key;
     action->payload[1] = AvCharFloatWord(flightTime);

@@ -295,7 +295,9 @@ void CAvChar::LaunchProjectile(const ActionChar* action)
 
     const MapPoint aim = {AvCharWordFloat(action->payload[3]), AvCharWordFloat(action->payload[4]), action->payload[5], 0};
     const Vec3 end = {aim.x, aim.y, world.getAltitude(aim, 5) - 24};
-    if (const uint32_t file = GetShotFile(action->payload[2]))
+    // An aim at no point (logged when it was queued) flies and sounds nothing; it still lands.
+    const bool aimed = std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z);
+    if (const uint32_t file = aimed ? GetShotFile(action->payload[2]) : 0)
     {
         char16_t name[8];
         FileMakeArchivePath(file, name);
@@ -307,7 +309,7 @@ void CAvChar::LaunchProjectile(const ActionChar* action)
                 AvLog(2, u"Shot of agent %u: unknown streak class %u", m_agentId, (unsigned)m_attackStreak);
         }
     }
-    if (m_stance == AV_CHAR_STANCE_BOW && flight > AV_PROJ_GROUND_TIME)
+    if (aimed && m_stance == AV_CHAR_STANCE_BOW && flight > AV_PROJ_GROUND_TIME)
         AvSoundPlayFlight(flight, &start, &end, IsControlled());
     // The landing: what waits for this key (QueueCallback) shows then.
     AddTrigger(flight, AV_CHAR_TRIGGER_ARRIVAL, key, 0);

@@ -491,7 +491,8 @@ TEST_F(AvCharTest, AShotLeavesAtTheHitAndTheDamageWaitingForItShowsWhenItLands)
 }
 
 // A thrown weapon (type 36) shot as row 143 flies as the held item's own model; another shot flies
-// its row's model. A bow (stance 4) is heard while its arrow flies longer than 0.25 s.
+// its row's model. A bow (stance 4) is heard while its arrow flies longer than 0.25 s; a shot
+// aimed at no point is neither seen nor heard.
 TEST_F(AvCharTest, AThrownWeaponFliesAsItselfAndABowsArrowIsHeard)
 {
     AvSoundSetOutForTests(AvSoundRecorder());
@@ -530,6 +531,16 @@ TEST_F(AvCharTest, AThrownWeaponFliesAsItselfAndABowsArrowIsHeard)
         Run(c.flight + 0.02f);
     }
     EXPECT_EQ(a->m_stance, AV_CHAR_STANCE_BOW);
+
+    // The server's aim at no point: logged, nothing flies or is heard, the landing is still timed.
+    AvSounds().played.clear();
+    const unsigned flying = AvProjGetActiveCount();
+    a->QueueProjectile(4, 0.5f, effect, MapPoint{std::nanf(""), INFINITY, 0, 0});
+    EXPECT_TRUE(Logged(u"aimed at no point"));
+    Run(0.02f);
+    EXPECT_EQ(AvProjGetActiveCount(), flying);
+    EXPECT_TRUE(AvSounds().played.empty());
+    EXPECT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_ARRIVAL));
     AvSoundSetOutForTests(nullptr);
 }
 
