@@ -892,6 +892,11 @@ TEST_F(AvCharTest, HostileServerValuesAreSurvived)
         AvCharQueueSkill(kAttacker, kTarget, 70000);
         AvCharQueueEquip(kAttacker, 0, 0xFFFFFFu); // an item nobody reported
         AvCharQueueUnequip(kAttacker, 200);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        AvCharQueueProjectile(kAttacker, MapPoint{v, v, 0xFFFFFFFFu, 0}, v, bits, bits);
+        AvCharQueueCallback(kAttacker, bits, bits);
+        AvCharQueueProjectile(kAttacker, MapPoint{2000, 0, bits, 0}, 0.2f, 0xFFFFFFFFu, 1);
         AvCharChangeStatus(kTarget, 0xFFFFFFFFu);
         AvCharChangeStatus(kTarget, 0);
         Run(0.3f, 0.05f);
