@@ -39,6 +39,7 @@
 
 class CAvChar;
 class CAvCharAnimSet;
+struct MapPoint;
 struct AvGhost;
 
 // A model linked to a bone of the char's model (AvCharLink.cpp). A removed object whose particle
@@ -71,6 +72,10 @@ enum : uint32_t
     AV_CHAR_STATUS_LINK_FILE = 195371,
     AV_CHAR_MISSION_LINK_FILE = 14930,
     AV_CHAR_BONE_MAIN_HAND = 0x5F19EA9B,
+    AV_CHAR_BONE_LAUNCH = 0xAFF10225, // where shots leave, when the model has it (else the main hand)
+    AV_CHAR_THROWN_WEAPON = 36,       // the main-hand type whose shots of AV_CHAR_THROWN_EFFECT fly
+    AV_CHAR_THROWN_EFFECT = 143,      // as the item itself
+    AV_CHAR_STANCE_BOW = 4,
     AV_CHAR_BONE_OFF_HAND = 0x932B878,
     AV_CHAR_BONE_FALLBACK = 0x8EBF,
     AV_CHAR_SEQ_MOUTH = 0x339EC012,
@@ -407,8 +412,14 @@ public:
     void QueueEmoteCounted(uint32_t sequence, uint32_t count);
     void QueueEquip(uint32_t slot, uint32_t item);
     void QueueUnequip(uint32_t slot);
-    void QueueProjectile(uint32_t flags, float flightTime, uint32_t target, const float point[3]);
-    void QueueCallback(AvCharCallback callback, uint32_t argument);
+    // A shot: it leaves at the moment of the running attack's hit (at once without one) for the
+    // aim, flying the effect row's model (a thrown weapon's own), and lands after the flight time;
+    // the key names that landing. Its model is read from now on, so that it is there at the
+    // launch. A flight time outside (0, 3600] s is logged and nothing flies.
+    void QueueProjectile(uint32_t key, float flightTime, uint32_t effect, const MapPoint& aim);
+    // Waits for the landing of the shot with this key (played next when none is in flight);
+    // what is queued for the char after it shows then. argument: the hit's kind.
+    void QueueCallback(uintptr_t key, uint32_t argument);
     void QueuePickUp(uint32_t word);
     void QueueRefreshParts();
     void QueueSkillHit();
@@ -469,6 +480,11 @@ public:
     void TimeAttack(unsigned animation, uint32_t id, int32_t index, bool marked, float duration, uint32_t streak,
                     uint32_t launch, float* outDuration, float* outHit, uint32_t* actionWord);
     bool PlayHitOn(uint32_t target, uint32_t flags, uint32_t kind);
+    // The shot of a projectile action leaves (the hit of its attack has come).
+    void LaunchProjectile(const ActionChar* action);
+    // The model file a shot of the effect row flies: the main-hand item's own for a thrown weapon
+    // (type 36) with row 143; 0 for none.
+    uint32_t GetShotFile(uint32_t effect) const;
     void OnHitReaction(CTrigger* trigger);
     void OnHit(CTrigger* trigger);
     void OnEnd(CTrigger* trigger);

@@ -1,12 +1,17 @@
 #include "Vy/AgentView/AvChar.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstSkill.h"
 
 #include <cmath>
 
@@ -150,21 +155,44 @@ void CAvChar::QueueUnequip(uint32_t slot)
     AvCharS().lastActionAgent = 0;
 }
 
-void CAvChar::QueueProjectile(uint32_t flags, float flightTime, uint32_t target, const float point[3])
+void CAvChar::QueueProjectile(uint32_t key, float flightTime, uint32_t effect, const MapPoint& aim)
 {
+    // The flight time is the server's. A broken one flies nothing, but the action keeps its place,
+    // so that what is tied to it still shows at the hit.
+    if (!(flightTime > 0 && flightTime <= AV_PROJ_MAX_FLIGHT))
+    {
+        AvLog(2, u"Shot of agent %u with a flight time of %g s flies nothing", m_agentId, (double)flightTime);
+        flightTime = 0;
+    }
+    if (!std::isfinite(aim.x) || !std::isfinite(aim.y))
+        AvLog(2, u"Shot of agent %u aimed at no point: it lands unseen", m_agentId);
     ActionChar* action = QueueAction(ACTION_CHAR_PROJECTILE);
-    action->payload[0] = flags;
+    action->payload[0] = key;
     action->payload[1] = AvCharFloatWord(flightTime);
-    action->payload[2] = target;
-    for (unsigned i = 0; i < 3; ++i)
-        action->payload[3 + i] = AvCharFloatWord(point[i]);
+    action->payload[2] = effect;
+    action->payload[3] = AvCharFloatWord(aim.x);
+    action->payload[4] = AvCharFloatWord(aim.y);
+    action->payload[5] = aim.plane;
     IMark(ACTION_CHAR_PROJECTILE, m_agentId);
+    if (!flightTime)
+        return;
+    // A projectile flies only a model that is loaded by its launch: the read starts now.
+    if (const uint32_t file = GetShotFile(effect))
+    {
+        char16_t name[8];
+        FileMakeArchivePath(file, name);
+        ModelPreload(name);
+    }
+    else if (effect >= EFFECTS)
+    {
+        AvLog(2, u"Shot of agent %u: unknown effect %u", m_agentId, effect);
+    }
 }
 
-void CAvChar::QueueCallback(AvCharCallback callback, uint32_t argument)
+void CAvChar::QueueCallback(uintptr_t key, uint32_t argument)
 {
     ActionChar* action = QueueAction(ACTION_CHAR_CALLBACK);
-    action->callback = (uintptr_t)callback;
+    action->callback = key;
     action->value = argument;
     IMark(ACTION_CHAR_CALLBACK, m_agentId);
 }
@@ -535,7 +563,7 @@ void AvCharQueueWorldCallback(AvCharCallback callback, uint32_t argument)
 {
     if (CAvChar* placeholder = AvCharPlaceholder())
     {
-        placeholder->QueueCallback(callback, argument);
+        placeholder->QueueCallback((uintptr_t)callback, argument);
         AvCharS().lastActionAgent = 0;
     }
 }

@@ -3,16 +3,21 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Map/MapData.h"
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvUtil.h"
+#include "Vy/AgentView/AvWorld.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Item/ItemCli.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,6 +252,8 @@ void CAvChar::OnHit(CTrigger* trigger)
         any = true;
         if (a->code == ACTION_CHAR_MELEE_HIT)
             DetachLinkObject(AV_CHAR_LINK_HIT_ITEM, 0);
+        if (a->code == ACTION_CHAR_PROJECTILE)
+            LaunchProjectile(a);
         if (a->code == ACTION_CHAR_SKILL_HIT || a->code == ACTION_CHAR_SKILL_EFFECT)
             IBroadcastSkill(UI_MSG_AGENT_SKILL_HIT, m_agentId, m_skillId);
         PlayActionEffects(a);
@@ -257,6 +264,55 @@ void CAvChar::OnHit(CTrigger* trigger)
         m_skillId = 0;
         m_attackStreak = 0;
     }
+}
+
+uint32_t CAvChar::GetShotFile(uint32_t effect) const
+{
+    if (m_weaponType == AV_CHAR_THROWN_WEAPON && effect == AV_CHAR_THROWN_EFFECT)
+    {
+        const ItemCliData* item = ItemCliValidate(m_weaponItem) ? ItemCliGetData(m_weaponItem) : nullptr;
+        return item ? item->fileId : 0;
+    }
+    return AvCharEffectFile(effect);
+}
+
+void CAvChar::LaunchProjectile(const ActionChar* action)
+{
+    const uint32_t key = action->payload[0];
+    const float flight = AvCharWordFloat(action->payload[1]);
+    if (!(flight > 0 && flight <= AV_PROJ_MAX_FLIGHT))
+        return; // logged when it was queued
+    const AvWorld& world = AvWorldGet();
+
+    // From the launch bone (the main hand without one), never from under the ground (z grows down).
+    Vec3 start;
+    const CAvCharAnimSet* set = AnimSet();
+    GetActionPoint(set && set->HasBone(AV_CHAR_BONE_LAUNCH) ? AV_CHAR_BONE_LAUNCH : AV_CHAR_BONE_MAIN_HAND, &start);
+    const float ground = world.getAltitude({start.x, start.y, m_plane, 0}, 5);
+    if (start.z > ground)
+        start.z = ground - 1;
+    DetachLinkObject(AV_CHAR_LINK_HIT_ITEM, 0);
+
+    const MapPoint aim = {AvCharWordFloat(action->payload[3]), AvCharWordFloat(action->payload[4]), action->payload[5], 0};
+    const Vec3 end = {aim.x, aim.y, world.getAltitude(aim, 5) - 24};
+    // An aim at no point (logged when it was queued) flies and sounds nothing; it still lands.
+    const bool aimed = std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z);
+    if (const uint32_t file = aimed ? GetShotFile(action->payload[2]) : 0)
+    {
+        char16_t name[8];
+        FileMakeArchivePath(file, name);
+        if (Projectile* proj = AvProjCreate(name, &start, &end, flight, 0))
+        {
+            if (m_attackStreak < STREAK_CLASSES)
+                AvProjSetStreak(proj, m_attackStreak); // 0: none
+            else
+                AvLog(2, u"Shot of agent %u: unknown streak class %u", m_agentId, (unsigned)m_attackStreak);
+        }
+    }
+    if (aimed && m_stance == AV_CHAR_STANCE_BOW && flight > AV_PROJ_GROUND_TIME)
+        AvSoundPlayFlight(flight, &start, &end, IsControlled());
+    // The landing: what waits for this key (QueueCallback) shows then.
+    AddTrigger(flight, AV_CHAR_TRIGGER_ARRIVAL, key, 0);
 }
 
 void CAvChar::OnEnd(CTrigger* trigger)

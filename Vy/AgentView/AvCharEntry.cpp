@@ -2,8 +2,10 @@
 
 #include "Base/Rtl/Err.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvUtil.h"
@@ -93,6 +95,29 @@ void IAvEntryStatEvent(uint32_t agent, uint32_t type, uint32_t value)
     case 41: AvCharSetStatMax(agent, AV_CHAR_STAT_ENERGY, value); break;
     case 42: AvCharSetStatMax(agent, AV_CHAR_STAT_HEALTH, value); break;
     default: break;
+    }
+}
+
+// An attack (agent event 4 with its target) and a skill used on a target (50, with the skill)
+// swing as the char's attack speed times them; the hit that follows is queued with them, so that
+// the damage the server reports next shows at the swing's hit.
+void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_t value)
+{
+    CAvChar* view = IFind(agent);
+    if (!view)
+        return;
+    switch (type)
+    {
+    case 4:
+        view->QueueAttack(target, 0);
+        view->QueueMeleeHit();
+        break;
+    case 50:
+        view->QueueSkill(target, value);
+        view->QueueSkillHit();
+        break;
+    default:
+        break;
     }
 }
 
@@ -192,11 +217,29 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         break;
     case CHAR_AV_EVENT:
         if (agent)
+        {
+            IAvEntryCombatEvent(agent, a[0], a[1], a[2]);
             IAvEntryStatEvent(agent, a[0], a[1]);
+        }
         break;
     case CHAR_AV_FLOAT_EVENT:
         if (agent)
             IAvEntryStatFloat(agent, a[0], a[1], a[2], IAvEntryBitsFloat(a[3]));
+        break;
+    case CHAR_AV_SHOT: {
+        const MapPoint aim = {IAvEntryBitsFloat(a[0]), IAvEntryBitsFloat(a[1]), a[2], 0};
+        const float flight = IAvEntryBitsFloat(a[3]);
+        if (IFind(agent))
+            AvCharQueueProjectile(agent, aim, flight, call.extra[0], call.extra[1]);
+        else
+            AvGadgetQueueProjectile(agent, aim.x, aim.y, aim.plane, flight, call.extra[0], call.extra[1]);
+        break;
+    }
+    case CHAR_AV_LANDING:
+        if (IFind(agent))
+            AvCharQueueCallback(agent, a[0], a[1]);
+        else
+            AvGadgetQueueCallback(agent, a[0], a[1]);
         break;
     case CHAR_AV_MESSAGE:
         if (agent && a[0] == 157)
@@ -279,6 +322,18 @@ void AvCharQueueAttack(uint32_t agent, uint32_t target, uint32_t offHand)
 {
     if (CAvChar* view = IFind(agent))
         view->QueueAttack(target, offHand);
+}
+
+void AvCharQueueProjectile(uint32_t agent, const MapPoint& aim, float flightTime, uint32_t effect, uint32_t key)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueProjectile(key, flightTime, effect, aim);
+}
+
+void AvCharQueueCallback(uint32_t agent, uint32_t key, uint32_t argument)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueCallback(key, argument);
 }
 
 void AvCharQueueMeleeHit(uint32_t agent)

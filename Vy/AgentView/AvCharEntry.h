@@ -2,7 +2,8 @@
 // character views, by agent id. Each finds the agent's char view and forwards to it; without a
 // view, state changes go to the agent's record (AvCharData.h) and the rest does nothing.
 // AvCharOnCharCli is the procedure the character client's agent notifications reach the views
-// through (CharCliSetAgentViewProc; AvInitialize registers it, AvShutdown clears it).
+// through (CharCliSetAgentViewProc; AvInitialize registers it, AvShutdown clears it); a shot and
+// its landing go to the agent's gadget view when it has no char view.
 //
 // Threads: the game's main thread only.
 #pragma once
@@ -13,6 +14,7 @@
 
 class CAvChar;
 struct CharAgentViewCall;
+struct MapPoint;
 
 void AvCharCreate(uint32_t agent, uint32_t classId);
 void AvCharCreatePlayer(uint32_t agent, uint32_t classId, uint32_t playerId);
@@ -32,6 +34,10 @@ bool AvCharExists(uint32_t agent);
 void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds);
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
 void AvCharQueueAttack(uint32_t agent, uint32_t target, uint32_t offHand);
+// A shot of the agent toward the aim and what waits for its landing (CAvChar::QueueProjectile,
+// CAvChar::QueueCallback).
+void AvCharQueueProjectile(uint32_t agent, const MapPoint& aim, float flightTime, uint32_t effect, uint32_t key);
+void AvCharQueueCallback(uint32_t agent, uint32_t key, uint32_t argument);
 void AvCharQueueMeleeHit(uint32_t agent);
 void AvCharQueueAttackEnd(uint32_t agent);
 void AvCharQueueAttackStop(uint32_t agent);

@@ -298,6 +298,12 @@ void CAvGadget::Launch()
 
 void CAvGadget::QueueProjectile(float x, float y, uint32_t plane, float flightTime, uint32_t effectId, uint32_t word)
 {
+    // The server's flight time times the impact: a broken one flies nothing.
+    if (!(flightTime > 0 && flightTime <= AV_PROJ_MAX_FLIGHT))
+    {
+        LogMsg(LOG_ERROR, "Gadget view: projectile with a flight time of %g s refused", (double)flightTime);
+        return;
+    }
     CTrigger* trigger = FindOrAddTrigger(AV_GADGET_TRIGGER_LAUNCH);
     ActionChar* action = AvActionAlloc();
     action->code = AV_GADGET_ACTION_PROJECTILE;

@@ -214,6 +214,15 @@ void AvProjShutdown()
     s_proj = nullptr;
 }
 
+const Projectile* AvProjGetActive(unsigned index)
+{
+    if (s_proj)
+        for (Projectile* p = s_proj->active.Head(); p; p = s_proj->active.Next(p))
+            if (!index--)
+                return p;
+    return nullptr;
+}
+
 unsigned AvProjGetActiveCount()
 {
     unsigned count = 0;

@@ -26,6 +26,7 @@ constexpr float AV_PROJ_MAX_VZ0 = 5000;
 constexpr float AV_PROJ_MIN_DISTANCE = 12;
 constexpr float AV_PROJ_MAX_DISTANCE = 5000;
 constexpr float AV_PROJ_GROUND_TIME = 0.25f; // longer flights plan over the ground between
+constexpr float AV_PROJ_MAX_FLIGHT = 3600;   // seconds; the views fly no shot of a longer (or no) flight
 constexpr uint32_t AV_PROJ_FLIGHT_SEQUENCE = 0xF60D3909;
 
 enum : uint32_t
@@ -54,3 +55,5 @@ void AvProjShutdown();
 // Where a projectile is t seconds after its launch.
 Vec3 AvProjPosition(const Projectile* proj, float t);
 unsigned AvProjGetActiveCount();
+// Tests: the flying projectile at the index, oldest first; null past the last.
+const Projectile* AvProjGetActive(unsigned index);

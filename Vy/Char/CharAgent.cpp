@@ -538,10 +538,48 @@ int ICharRecvForward(const void* msg, void*)
     return 1;
 }
 
+// A shot (164) and what waits for its landing (167) go to the agent view for a character or a
+// gadget; the server may name any agent.
+bool IShooter(uint32_t agent, uint32_t message)
+{
+    uint32_t def = 0;
+    void* object = nullptr;
+    if (AgentGetDef(agent, &def, &object) && (def == VY_AGENTDEF_CHAR || def == VY_AGENTDEF_GADGET))
+        return true;
+    LogMsg(2, "Message %u: agent %u shoots nothing", message, agent);
+    return false;
+}
+
+int ICharRecvShot(const void* msg, void*)
+{
+    struct CharMsgShot
+    {
+        uint32_t id, agent, x, y, plane, flight, effect, key, unused;
+    };
+    const CharMsgShot* m = (const CharMsgShot*)msg;
+    if (!IShooter(m->agent, m->id))
+        return 1;
+    CharAgentViewCall call = {CHAR_AV_SHOT, m->agent, {m->x, m->y, m->plane, m->flight}, {m->effect, m->key}};
+    CharCliAgentViewNotify(call);
+    return 1;
+}
+
+int ICharRecvLanding(const void* msg, void*)
+{
+    struct CharMsgLanding
+    {
+        uint32_t id, agent, key, kind;
+    };
+    const CharMsgLanding* m = (const CharMsgLanding*)msg;
+    if (IShooter(m->agent, m->id))
+        IView(CHAR_AV_LANDING, m->agent, m->key, m->kind);
+    return 1;
+}
+
 const CharRecvHandler s_charAgentRows[] = {
     {53, ICharRecvForward},     {72, ICharRecvForward},    {92, ICharRecvForward},     {135, ICharRecvForward},
     {136, ICharRecvForward},    {137, ICharRecvForward},   {157, ICharRecvForward},    {161, ICharRecvForward},
-    {164, ICharRecvForward},    {166, ICharRecvAgentProfessions}, {167, ICharRecvForward}, {169, ICharRecvForward},
+    {164, ICharRecvShot},       {166, ICharRecvAgentProfessions}, {167, ICharRecvLanding}, {169, ICharRecvForward},
     {91, ICharRecvClientFlags}, {109, ICharRecvHeld},      {110, ICharRecvHeld},       {111, ICharRecvHeldOne},
     {158, ICharRecvSpeech},     {159, ICharRecvEvent},     {160, ICharRecvEventFrom},  {162, ICharRecvFloat},
     {163, ICharRecvFloatFrom},  {165, ICharRecvText},      {190, ICharRecv190},        {240, ICharRecvStatus},

@@ -254,6 +254,11 @@ enum : uint32_t
     CHAR_AV_OBSERVE_AGENT,   // the agent becomes the controlled agent of the view (observing)
     CHAR_AV_OBSERVE_MARKER,  // {marker id}: the view follows the map marker
     CHAR_AV_SELECT,          // {target}: the selected target (0: none)
+    // {aim x, aim y (the floats' bits), aim plane, flight time (the float's bits)}, extra {effect
+    // row, landing key}: a shot of a character or gadget agent (message 164)
+    CHAR_AV_SHOT,
+    // {landing key, hit kind}: what comes next of the agent waits for that shot's landing (167)
+    CHAR_AV_LANDING,
     CHAR_AV_EVENT22_A = 0,
     CHAR_AV_EVENT22_B,
     CHAR_AV_EVENT22_C,
@@ -264,6 +269,7 @@ struct CharAgentViewCall
     uint32_t op;
     uint32_t agent;
     uint32_t args[4];
+    uint32_t extra[2] = {}; // the fifth and sixth arguments of the calls that have them
 };
 using CharCliAgentViewProc = void (*)(const CharAgentViewCall& call);
 void CharCliSetAgentViewProc(CharCliAgentViewProc proc);

@@ -178,3 +178,105 @@ TEST_F(AvCharSessionTest, TheServersEnergyAndHealthReachTheBarsRecords)
         EXPECT_NEAR(health.valueRate, s.healthRate, 1e-5f);
     }
 }
+
+// The server's shot (164) from one char, the wait for its landing (167) and the damage it does to
+// another (163): the shot leaves at once (no attack runs) and the damage shows when it lands, 0.5 s
+// later; a shot of an unknown effect flies nothing but still times its landing. Shots from agents
+// the server does not have, broken flight times and waits for shots never made are survived, and
+// the damage after them is not lost.
+TEST_F(AvCharSessionTest, TheServersShotHoldsBackTheDamageAfterItUntilItLands)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    AvFake().agents[42] = {2600, 2000, 0, {-1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(42, CHAR_CLASS_MONSTER_BASE + 3, 2600, 2000)));
+    CAvChar* shooter = View(41);
+    CAvChar* target = View(42);
+    ASSERT_TRUE(shooter && target);
+    const auto step = [](float seconds) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            AvTriggerUpdate(0.05f);
+            ManagerUpdate(0.05f);
+        }
+    };
+    const auto shot = [this](uint32_t agent, float flight, uint32_t key) {
+        return m_session.Send(164, {W(agent), WS({IBits(2600), IBits(2000)}), W(0), W(IBits(flight)),
+                                    W(2077 + 5), W(key), W(0)});
+    };
+    const auto health = [target] { return target->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value; };
+
+    ASSERT_TRUE(shot(41, 0.5f, 9));
+    ASSERT_TRUE(m_session.Send(167, {W(41), W(9), W(2)}));
+    ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.25f))}));
+    EXPECT_TRUE(Logged(u"unknown effect"));
+    step(0.1f);
+    const auto* landing = shooter->FindTrigger(AV_CHAR_TRIGGER_ARRIVAL);
+    ASSERT_TRUE(landing) << "the shot has left";
+    EXPECT_EQ(landing->data, 9u);
+    step(0.35f); // 0.45
+    EXPECT_FLOAT_EQ(health(), 1.0f) << "held back while the shot flies";
+    step(0.2f); // 0.65
+    EXPECT_FLOAT_EQ(health(), 0.75f);
+
+    struct Hostile
+    {
+        uint32_t agent;
+        float flight;
+        uint32_t key;
+        const char16_t* logged;
+    } hostile[] = {{99, 0.5f, 10, u"shoots nothing"}, {41, std::nanf(""), 11, u"flies nothing"}, {41, -2, 12, u"flies nothing"},
+                   {41, 1e9f, 13, u"flies nothing"}, {0, 0.5f, 14, u"shoots nothing"}};
+    for (const Hostile& h : hostile)
+    {
+        SCOPED_TRACE(h.key);
+        ASSERT_TRUE(shot(h.agent, h.flight, h.key));
+        ASSERT_TRUE(m_session.Send(167, {W(h.agent), W(h.key), W(0xFFFFFFFF)}));
+        ASSERT_TRUE(m_session.Send(167, {W(41), W(h.key + 100), W(0)})); // no such shot
+        ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.05f))}));
+        if (h.logged)
+        {
+            EXPECT_TRUE(Logged(h.logged));
+        }
+        step(0.2f);
+        EXPECT_FLOAT_EQ(health(), AvCharDataGet(42)->stats[AV_CHAR_STAT_HEALTH].value) << "nothing is lost";
+    }
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}
+
+// The server's attack (agent event 4 from the attacker, naming its target) swings at the attack
+// speed (interval 2.0: the hit at 1.0 s) and the damage reported after it (float event 55) shows
+// at that hit; a skill on a target (event 50) takes the damage after it to the skill's hit.
+TEST_F(AvCharSessionTest, TheServersAttackShowsItsDamageAtTheHit)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    AvFake().agents[42] = {2100, 2000, 0, {-1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(42, CHAR_CLASS_MONSTER_BASE + 3, 2100, 2000)));
+    CAvChar* target = View(42);
+    ASSERT_TRUE(View(41) && target);
+    AvCharSetAttackSpeed(41, 2.0f, 1.0f);
+    const auto step = [](float seconds) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            AvTriggerUpdate(0.05f);
+            ManagerUpdate(0.05f);
+        }
+    };
+    const auto health = [target] { return target->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value; };
+
+    ASSERT_TRUE(m_session.Send(160, {W(4), W(41), W(42), W(0)}));
+    ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.25f))}));
+    step(0.9f);
+    EXPECT_FLOAT_EQ(health(), 1.0f) << "before the hit";
+    EXPECT_TRUE(target->m_charFlags & AV_CHAR_FLAG_ALERT) << "the target stands ready";
+    step(0.2f);
+    EXPECT_FLOAT_EQ(health(), 0.75f);
+
+    ASSERT_TRUE(m_session.Send(160, {W(50), W(41), W(42), W(0xFFFFF)})); // a skill the tables lack
+    ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.25f))}));
+    EXPECT_EQ(target->m_effectQueue.Tail()->action, View(41)->m_actionQueue.Tail()) << "tied to the skill's hit";
+    step(0.2f);
+    EXPECT_FLOAT_EQ(health(), 0.5f);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}

@@ -13,6 +13,7 @@
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Engine/Gr/GrDevice.h"
@@ -25,6 +26,10 @@
 #include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
+#include "Tests/Vy/AgentView/AvSoundRecorder.h"
+#include "Vy/Const/ConstSkill.h"
+#include "Vy/Item/ItemCli.h"
+#include "Base/Rtl/Exe/File.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +110,7 @@ protected:
     {
         AvCharShutdown();
         AvGhostShutdown(); // hit sparks and other effect models
+        AvProjShutdown();  // shots still in flight
         ModelPreloadShutdown(); // effect model files still being read hold the archive open
         AvTriggerShutdown();
         ManagerShutdown();
@@ -166,6 +172,47 @@ protected:
             if (t->type == type)
                 return t->FireTime();
         return -1;
+    }
+
+    // The first effect row with a model file, that file put in the archive (EFFECTS: none).
+    static unsigned ModelledEffect()
+    {
+        unsigned effect = 1;
+        while (effect < EFFECTS && !ConstEffectGetModelFileId(effect))
+            ++effect;
+        if (effect < EFFECTS)
+            PutStream(ConstEffectGetModelFileId(effect), 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
+        return effect;
+    }
+    // An item of the type whose model is the file, known to the item client.
+    void Item(uint32_t id, uint32_t type, uint32_t file)
+    {
+        ASSERT_TRUE(m_session->Send(0x161, {Realm::W(id), Realm::W(file), Realm::W(type), Realm::W(0), Realm::W(0),
+                                            Realm::W(0), Realm::W(0), Realm::W(0), Realm::W(10), Realm::W(0), Realm::W(1),
+                                            Realm::T(u"\x01F4"), Realm::W(0)}));
+        ASSERT_TRUE(ItemCliValidate(id));
+    }
+    // Until every model read that was started has finished.
+    static bool ReadsDone()
+    {
+        return WaitUntil([] {
+            unsigned pending = 0;
+            ModelPreloadUpdate();
+            ModelPreloadGetCount(&pending);
+            return pending == 0;
+        });
+    }
+    static std::u16string FileName(uint32_t file)
+    {
+        char16_t name[8];
+        FileMakeArchivePath(file, name);
+        return name;
+    }
+    static std::u16string ModelName(HModel model)
+    {
+        char16_t name[64] = {};
+        ModelGetFileName(model, 64, name);
+        return name;
     }
 
     struct Msg
@@ -361,8 +408,7 @@ TEST_F(AvCharTest, AWaitingQueueHangsHitsOnTheirTriggersAndKeepsOtherActions)
     CAvChar* a = Char(kAttacker);
     a->QueueMeleeHit();
     a->QueueMeleeHit();
-    const float point[3] = {0, 0, 0};
-    a->QueueProjectile(0, 1.0f, kTarget, point);
+    a->QueueProjectile(0, 1.0f, 0, MapPoint{});
     a->QueueEquip(0, 5);
     a->DispatchActions();
     ASSERT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_HIT_REACTION));
@@ -385,6 +431,117 @@ TEST_F(AvCharTest, AWaitingQueueHangsHitsOnTheirTriggersAndKeepsOtherActions)
     EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
     AvCharQueueDeferred([](uint32_t v) { s_ran.push_back(v); }, 8);
     EXPECT_EQ(s_ran, (std::vector<uint32_t>{7, 8})) << "nothing queued: at once";
+}
+
+// A shot queued behind an attack leaves at the attack's hit (interval 2.0 with the hit event at
+// 0.6 s: at 1.0 s) from the char toward the ground under its aim, and lands after its flight time;
+// the damage the server reports after the wait for that landing shows only then. Its model is read
+// from the moment it is queued. A flight time from the server outside (0, 3600] s flies nothing,
+// and what waited for its landing shows at once.
+TEST_F(AvCharTest, AShotLeavesAtTheHitAndTheDamageWaitingForItShowsWhenItLands)
+{
+    const unsigned effect = ModelledEffect();
+    ASSERT_LT(effect, EFFECTS);
+    HModel model = Model(4820, {{Key(kIdle), 2.0f, {}}, {Key(kReady), 1.0f, {}}, {Key(kSwing), 1.5f, {{0.6f, 1}}}});
+    AvTriggerResetClock();
+    CAvChar* a = Char(kAttacker, model); // at x 1000
+    CAvChar* b = Char(kTarget, model);   // at x 2000
+    a->SetAttackSpeed(2.0f, 1.0f);
+    a->QueueAttack(kTarget, 0);
+    const unsigned reads = ModelPreloadGetCount(nullptr);
+    a->QueueProjectile(7, 0.5f, effect, MapPoint{2000, 10, 0, 0});
+    EXPECT_EQ(ModelPreloadGetCount(nullptr), reads + 1) << "the shot's model is read from now on";
+    a->QueueCallback(7, 0);
+    AvCharChangeHealth(kTarget, kAttacker, -0.25f, 0, 0);
+    ASSERT_TRUE(ReadsDone());
+
+    Run(0.98f);
+    EXPECT_EQ(AvProjGetActiveCount(), 0u) << "nothing flies before the hit";
+    Run(0.04f); // 1.02
+    ASSERT_EQ(AvProjGetActiveCount(), 1u);
+    const Projectile* shot = AvProjGetActive(0);
+    EXPECT_EQ(ModelName(shot->model), FileName(ConstEffectGetModelFileId(effect)));
+    EXPECT_FLOAT_EQ(shot->end.x, 2000);
+    EXPECT_FLOAT_EQ(shot->end.y, 10);
+    EXPECT_FLOAT_EQ(shot->end.z, -24) << "24 above the flat ground at 0";
+    EXPECT_FLOAT_EQ(shot->flightTime, 0.5f);
+    EXPECT_LT(shot->start.z, 0) << "not under the ground";
+    EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_ARRIVAL), 1.5f, 0.021f) << "from the frame of the hit";
+    Run(0.46f); // 1.48
+    EXPECT_FLOAT_EQ(b->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 1.0f) << "the damage waits for the landing";
+    Run(0.06f); // 1.54
+    EXPECT_FLOAT_EQ(b->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 0.75f);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+    EXPECT_FALSE(a->FindTrigger(AV_CHAR_TRIGGER_ARRIVAL));
+
+    for (float flight : {0.0f, -1.0f, std::nanf(""), INFINITY, 3600.5f})
+    {
+        SCOPED_TRACE(flight);
+        const unsigned flying = AvProjGetActiveCount();
+        a->QueueProjectile(8, flight, effect, MapPoint{2000, 10, 0, 0});
+        a->QueueCallback(8, 0);
+        AvCharChangeHealth(kTarget, kAttacker, -0.05f, 0, 0);
+        Run(0.05f);
+        EXPECT_EQ(AvProjGetActiveCount(), flying) << "nothing flies";
+        EXPECT_FLOAT_EQ(b->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value,
+                        AvCharDataGet(kTarget)->stats[AV_CHAR_STAT_HEALTH].value)
+            << "the damage is not lost";
+        EXPECT_TRUE(Logged(u"flies nothing"));
+    }
+}
+
+// A thrown weapon (type 36) shot as row 143 flies as the held item's own model; another shot flies
+// its row's model. A bow (stance 4) is heard while its arrow flies longer than 0.25 s; a shot
+// aimed at no point is neither seen nor heard.
+TEST_F(AvCharTest, AThrownWeaponFliesAsItselfAndABowsArrowIsHeard)
+{
+    AvSoundSetOutForTests(AvSoundRecorder());
+    constexpr uint32_t kThrown = 31, kBow = 32, kThrownFile = 4831;
+    Item(kThrown, 36, kThrownFile);
+    Item(kBow, 5, 4832);
+    PutStream(kThrownFile, 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
+    const unsigned effect = ModelledEffect();
+    ASSERT_LT(effect, EFFECTS);
+    const uint32_t effectFile = ConstEffectGetModelFileId(effect);
+    ASSERT_NE(ConstEffectGetModelFileId(143), kThrownFile);
+    struct Case
+    {
+        uint32_t item, effect;
+        float flight;
+        uint32_t flies; // the model file
+        bool heard;
+    };
+    CAvChar* a = Char(kAttacker);
+    for (const Case& c : {Case{kThrown, 143, 0.5f, kThrownFile, false}, Case{kThrown, effect, 0.5f, effectFile, false},
+                          Case{kBow, effect, 0.5f, effectFile, true}, Case{kBow, effect, 0.25f, effectFile, false}})
+    {
+        SCOPED_TRACE(c.item * 1000 + c.effect);
+        AvSounds().played.clear();
+        a->SetWeapons(c.item, 0);
+        const unsigned flying = AvProjGetActiveCount();
+        a->QueueProjectile(3, c.flight, c.effect, MapPoint{1500, 0, 0, 0});
+        ASSERT_TRUE(ReadsDone());
+        Run(0.02f); // no attack runs: it leaves at the next trigger update
+        ASSERT_EQ(AvProjGetActiveCount(), flying + 1);
+        EXPECT_EQ(ModelName(AvProjGetActive(flying)->model), FileName(c.flies));
+        bool heard = false;
+        for (const AvPlayedSound& sound : AvSounds().played)
+            heard |= sound.name == AvSoundFileName(AV_SOUND_FILE_FLIGHT);
+        EXPECT_EQ(heard, c.heard);
+        Run(c.flight + 0.02f);
+    }
+    EXPECT_EQ(a->m_stance, AV_CHAR_STANCE_BOW);
+
+    // The server's aim at no point: logged, nothing flies or is heard, the landing is still timed.
+    AvSounds().played.clear();
+    const unsigned flying = AvProjGetActiveCount();
+    a->QueueProjectile(4, 0.5f, effect, MapPoint{std::nanf(""), INFINITY, 0, 0});
+    EXPECT_TRUE(Logged(u"aimed at no point"));
+    Run(0.02f);
+    EXPECT_EQ(AvProjGetActiveCount(), flying);
+    EXPECT_TRUE(AvSounds().played.empty());
+    EXPECT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_ARRIVAL));
+    AvSoundSetOutForTests(nullptr);
 }
 
 TEST_F(AvCharTest, AFloodOfActionsPlaysOverFramesWithoutEndingTheProcess)
@@ -735,6 +892,11 @@ TEST_F(AvCharTest, HostileServerValuesAreSurvived)
         AvCharQueueSkill(kAttacker, kTarget, 70000);
         AvCharQueueEquip(kAttacker, 0, 0xFFFFFFu); // an item nobody reported
         AvCharQueueUnequip(kAttacker, 200);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        AvCharQueueProjectile(kAttacker, MapPoint{v, v, 0xFFFFFFFFu, 0}, v, bits, bits);
+        AvCharQueueCallback(kAttacker, bits, bits);
+        AvCharQueueProjectile(kAttacker, MapPoint{2000, 0, bits, 0}, 0.2f, 0xFFFFFFFFu, 1);
         AvCharChangeStatus(kTarget, 0xFFFFFFFFu);
         AvCharChangeStatus(kTarget, 0);
         Run(0.3f, 0.05f);

@@ -11,8 +11,11 @@
 #include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/Char/CharCli.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Realm;
 
@@ -389,4 +392,55 @@ TEST_F(AvGadgetTest, TheEndOfTheAgentViewFreesQueuedProjectilesBeforeThePools)
     AvShutdown();
     EXPECT_FALSE(ManagerIsStarted());
     EXPECT_EQ(AvTriggerGetQueuedCount(), 0u);
+}
+
+// The game server's shot of a gadget (164) reaches its view through the character client: it waits
+// for the launch's execute point, flies the effect's model to the ground under its aim and lands
+// after its flight time, taking the wait for its landing (167) that came meanwhile with it. A broken
+// flight time is refused and logged.
+TEST_F(AvGadgetTest, TheServersShotOfAGadgetLeavesAndLands)
+{
+    CharCliSetAgentViewProc(AvCharOnCharCli);
+    CAvGadget* view = MakeGadget(IGadgetModel(0.25f, 0.5f));
+    ASSERT_TRUE(view && view->m_model);
+    const unsigned effect = ModelledEffect();
+    ASSERT_LT(effect, EFFECTS);
+    const auto bits = [](float f) {
+        uint32_t b;
+        memcpy(&b, &f, 4);
+        return b;
+    };
+    const auto shot = [&](float flight) {
+        return m_session->Send(164, {W(kGadget), WS({bits(900), bits(600)}), W(0), W(bits(flight)), W(effect), W(4),
+                                     W(0)});
+    };
+    Trigger();
+    ASSERT_TRUE(shot(1.0f));
+    EXPECT_EQ(Actions(view), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(ConstEffectGetModelFileId(effect)).c_str()); }));
+    AvTriggerUpdate(0.45f);
+    EXPECT_EQ(AvProjGetActiveCount(), 0u) << "it waits for the execute point";
+    AvTriggerUpdate(0.1f);
+    ASSERT_EQ(AvProjGetActiveCount(), 1u);
+    const Projectile* p = AvProjGetActive(0);
+    EXPECT_FLOAT_EQ(p->end.x, 900);
+    EXPECT_FLOAT_EQ(p->end.y, 600);
+    EXPECT_FLOAT_EQ(p->flightTime, 1.0f);
+    EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 1u);
+    ASSERT_TRUE(m_session->Send(167, {W(kGadget), W(4), W(1)}));
+    EXPECT_EQ(Actions(view), 1u) << "the wait for the landing";
+    EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 1u) << "on the shot's impact";
+    AvTriggerUpdate(0.9f);
+    EXPECT_EQ(Actions(view), 1u);
+    AvTriggerUpdate(0.1f);
+    EXPECT_EQ(Actions(view), 0u);
+    EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 0u);
+
+    for (float flight : {0.0f, -1.0f, std::nanf(""), INFINITY, 4000.0f})
+    {
+        ASSERT_TRUE(shot(flight));
+        EXPECT_EQ(Actions(view), 0u) << flight;
+        EXPECT_TRUE(Logged(u"flight time")) << flight;
+    }
+    CharCliSetAgentViewProc(nullptr);
 }

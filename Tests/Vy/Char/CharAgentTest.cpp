@@ -61,11 +61,14 @@ void ICharAgentView(const CharAgentViewCall& c)
                                        "held",      "composite", "aura",   "flagsA",      "flagsB",
                                        "event",     "event22", "float",    "message",     "professions",
                                        "forget",    "appearance", "gain",  "gainKind",    "observe",
-                                       "marker",    "select"};
-    static_assert(sizeof(kOps) / sizeof(kOps[0]) == CHAR_AV_SELECT + 1);
+                                       "marker",    "select",  "shot",     "landing"};
+    static_assert(sizeof(kOps) / sizeof(kOps[0]) == CHAR_AV_LANDING + 1);
     std::string line = std::string(kOps[c.op]) + " " + std::to_string(c.agent);
     for (uint32_t a : c.args)
         line += " " + ICharAgentHex(a);
+    if (c.op == CHAR_AV_SHOT)
+        for (uint32_t a : c.extra)
+            line += " " + ICharAgentHex(a);
     s_charAgentView.push_back(line);
 }
 
@@ -459,4 +462,37 @@ TEST_F(CharAgentSession, SkillTargetOfAnUnknownTypeAllowsNothing)
         EXPECT_EQ(CharCliSkillCanTarget(type, 40), 0) << type;
         EXPECT_EQ(s.ErrorLines(), 1u) << type;
     }
+}
+
+// The game server's shot (164: agent, aim x, y and plane, flight time, effect row, landing key and
+// a byte not used) and the wait for its landing (167: agent, key, kind) reach the agent view whole,
+// for a character or a gadget; for an agent the server does not have they are logged and dropped.
+TEST_F(CharAgentSession, AShotAndWhatWaitsForItsLandingReachTheAgentView)
+{
+    // A gadget agent, its client stood in for.
+    AgentRegisterDef(VY_AGENTDEF_GADGET, [](uint32_t agent, uint32_t, uint32_t, AgentNotifyFunc* notify, float*, uint32_t*) {
+        *notify = [](const AgentNotifyData*) {};
+        return (void*)(uintptr_t)agent;
+    });
+    std::vector<Value> gadget = ICharAgentCreate(60, 3, 0, 1500, 1500);
+    gadget[2] = W(VY_AGENTDEF_GADGET);
+    ASSERT_TRUE(s.Send(32, gadget));
+    s_charAgentView.clear();
+    s.ErrorLines();
+    const uint32_t x = ICharAgentBits(1200.5f), y = ICharAgentBits(-30), flight = ICharAgentBits(0.75f);
+    for (uint32_t agent : {40u, 60u})
+    {
+        ASSERT_TRUE(s.Send(164, {W(agent), WS({x, y}), W(2), W(flight), W(143), W(0xABCD0001), W(9)}));
+        ASSERT_TRUE(s.Send(167, {W(agent), W(0xABCD0001), W(3)}));
+    }
+    const std::string shot = " " + ICharAgentHex(x) + " " + ICharAgentHex(y) + " 2 " + ICharAgentHex(flight) + " 8f abcd0001";
+    EXPECT_EQ(s_charAgentView, (std::vector<std::string>{"shot 40" + shot, "landing 40 abcd0001 3 0 0", "shot 60" + shot,
+                                                         "landing 60 abcd0001 3 0 0"}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+
+    s_charAgentView.clear();
+    ASSERT_TRUE(s.Send(164, {W(77), WS({x, y}), W(0), W(flight), W(1), W(1), W(0)}));
+    ASSERT_TRUE(s.Send(167, {W(77), W(1), W(0)}));
+    EXPECT_TRUE(s_charAgentView.empty());
+    EXPECT_EQ(s.ErrorLines(), 2u);
 }
