@@ -59,6 +59,7 @@ void Setup()
         PropContextSet(context);
         PtSearchWorldSetForTests(nullptr);
         PtWorldSetForTests(nullptr);
+        GmStatusWorldSetForTests(nullptr);
         FuzzInterfaceStop(*s_keptDevice);
         PropContextSet(nullptr);
     });

@@ -3,8 +3,10 @@
 // the vendor is in the starter outfit of their profession, the pet the store's wolf. The player
 // gets the heroes' pool records (115) and their activation (114 {hero, agent, inventory, mode}),
 // the party lists them as the player's heroes (450), and the pet is reported with its owner (178);
-// everyone else in the vale sees the agents, and the party's other members the heroes. When the
-// player moves, they move with it (41), each to its place beside the player (RealmPlay.cpp).
+// everyone else in the vale sees the agents, and the party's other members the heroes. The pets of
+// the party's players are agents of the players' team (170), whose party is the vale's (429), and
+// are forgotten (62) as their owners go. When the player moves, they move with it (41), each to
+// its place beside the player (RealmPlay.cpp).
 //
 // Commands: a behaviour (21 {agent, mode}) and a locked target (22 {agent, target}) for one of the
 // player's own heroes or its pet are kept and answered to the owner (98, 99); a drop order (23)
@@ -32,6 +34,10 @@ enum : uint16_t
     kCompanionTarget = 99,   // {agent, target}
     kPetAdd = 178,           // {agent, owner agent, name, value 1, value 2, mode}
     kPartyHeroRemoved = 451, // {party, value, agent}
+    kTeamAgent = 170,        // {agent, team token, class}: an agent of a team the party window lists
+    kAgentForget = 62,       // {agent}: the agent is gone from the team's parties
+    kTeamAdd = 429,          // {party, team token, flags, colour, territory, name}
+    kAgentName = 155,        // {agent, name}
 };
 
 constexpr uint32_t kAiModes = 3;
@@ -104,6 +110,8 @@ void PlayInstance::RemoveCompanions(unsigned conn, bool entered, bool member)
         if (hero && member)
             PartySendAll(kPartyHeroRemoved, {W(kHeroesParty), W(0), W(id)});
         SendToAll(kAgentRemove, {W(id)});
+        if (!hero && member)
+            SendToAll(kAgentForget, {W(id)});
     }
 }
 
@@ -114,10 +122,17 @@ void PlayInstance::SendCompanionAgents(unsigned conn,
     {
         const Agent& a = m_agents.at(id);
         send(kAgentCreate, Create(a));
+        SendCompanionName(a, send);
         if (a.appearance)
             for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
                 send(msg, values);
     }
+}
+
+void PlayInstance::SendCompanionName(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send)
+{
+    if (a.owner && !a.hero)
+        send(kAgentName, {W(a.id), T(kPlayPetName)});
 }
 
 void PlayInstance::SendOwnCompanions(unsigned conn)
@@ -135,7 +150,7 @@ void PlayInstance::SendOwnCompanions(unsigned conn)
         if (a.hero)
             out.push_back({kHeroActivate, {W(a.hero), W(id), W(0), W(a.aiMode)}});
         else
-            out.push_back({kPetAdd, {W(id), W(owner), T(u"Ember"), W(0), W(0), W(a.aiMode)}});
+            out.push_back({kPetAdd, {W(id), W(owner), T(kPlayPetName), W(0), W(0), W(a.aiMode)}});
     }
     for (const auto& [msg, values] : out)
         if (m_players.count(conn))
@@ -152,6 +167,32 @@ std::vector<std::vector<Value>> PlayInstance::PartyHeroes(unsigned conn) const
         if (const uint32_t hero = m_agents.at(id).hero)
             out.push_back({W(kHeroesParty), W(it->second.playerId), W(id), W(hero), W(0)});
     return out;
+}
+
+void PlayInstance::PartyPets(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end() || it->second.alone)
+        return;
+    const auto pets = [&](unsigned owner)
+    {
+        std::vector<Value> out;
+        for (const uint32_t id : CompanionsOf(owner))
+            if (!m_agents.at(id).hero)
+                out.push_back(W(id));
+        return out;
+    };
+    m_send(conn, kTeamAdd, {W(kHeroesParty), W(kPlayTeamPlayers), W(0), W(0), W(0), T(u"")});
+    for (const unsigned member : PartyMembers())
+        for (const Value& pet : pets(member))
+        {
+            if (m_players.count(conn))
+                m_send(conn, kTeamAgent, {pet, W(kPlayTeamPlayers), W(kPlayClassMonster + kPlayClassPet)});
+            if (member == conn)
+                for (const unsigned other : PartyMembers())
+                    if (other != conn && m_players.count(other))
+                        m_send(other, kTeamAgent, {pet, W(kPlayTeamPlayers), W(kPlayClassMonster + kPlayClassPet)});
+        }
 }
 
 bool PlayInstance::OnHeroMessage(unsigned conn, const Message& msg, std::string* note)

@@ -390,6 +390,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         if (!a.conn && a.def == 1)
         {
             send(kAgentCreate, Create(a));
+            SendCompanionName(a, send);
             if (a.appearance)
                 for (const auto& [id, values] : Outfit(a.id, a.appearance, a.outfit))
                     send(id, values);
@@ -460,6 +461,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     }
     if (m_players.count(conn))
         PartyEnter(conn);
+    if (m_players.count(conn))
+        PartyPets(conn);
     if (m_players.count(conn))
         EffectsEnter(conn);
     if (m_players.count(conn))

@@ -213,6 +213,8 @@ struct PlayHero
 };
 constexpr unsigned kPlayHeroCount = 2;
 extern const PlayHero kPlayHeroes[kPlayHeroCount];
+// Every player's pet: its name in its pet record and on its agent.
+constexpr const char16_t* kPlayPetName = u"Ember";
 
 class PlayInstance
 {
@@ -562,8 +564,14 @@ private:
     // The player's heroes and pet follow its move to the point, each to its place beside it.
     void FollowOwner(unsigned conn, float x, float y);
     void SendCompanionAgents(unsigned conn, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    // A pet's agent is named as its pet record is (155), so that its bars show the name.
+    static void SendCompanionName(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send);
     void SendOwnCompanions(unsigned conn);
     std::vector<std::vector<Value>> PartyHeroes(unsigned conn) const;
+    // The players' side is a team whose party is the vale's (429 to a newcomer), and the pets of
+    // the vale party's players are that team's agents (170): the newcomer learns every member's
+    // pet, the members learn the newcomer's.
+    void PartyPets(unsigned conn);
     bool OnHeroMessage(unsigned conn, const Message& msg, std::string* note);
     void OpenStyleService(unsigned conn, bool roster);
     bool OnStyleMessage(unsigned conn, const Message& msg, std::string* note);

@@ -440,6 +440,10 @@ void CharCliSendMsg65(uint32_t agent, uint32_t value);
 // Party members for target type 6 (the party client registers it; null: nobody is a member).
 using CharCliPartyMemberProc = bool (*)(uint32_t playerId, uint32_t agent);
 void CharCliSetPartyMemberProc(CharCliPartyMemberProc proc);
+// Agents shown on a game map (message 170) join each party of their team token and leave them when
+// forgotten (62); the party client registers the call (null: no party is told).
+using CharCliTeamAgentProc = void (*)(uint32_t partyId, uint32_t agent, bool joined);
+void CharCliSetTeamAgentProc(CharCliTeamAgentProc proc);
 
 // The skill inventory of the player's character: owned skills with their copies, the unlock lists
 // that the vendors show, the learning prices and a search of the skill table. A skill is held in

@@ -6,6 +6,7 @@
 #include "Vy/Char/CharCliLocal.h"
 #include "Vy/Char/CharObject.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,6 +116,17 @@ std::vector<CharCliAgentDisplay>::iterator IDisplayFind(uint32_t agent, bool* fo
     return at;
 }
 
+CharCliTeamAgentProc s_teamAgent;
+
+// On a game map the agent joins or leaves every party its team token names.
+void ITellParties(uint32_t agent, uint32_t teamToken, bool joined)
+{
+    if (!s_teamAgent || MissionCliGetMap() != MISSION_MAP_GAME)
+        return;
+    for (unsigned n = 0; const uint32_t party = MissionCliTeamGetTokenValue(teamToken, n); ++n)
+        s_teamAgent(party, agent, joined);
+}
+
 std::vector<uint16_t> ICodedName(const char16_t* name)
 {
     const uint16_t* coded =
@@ -139,7 +151,11 @@ void IAgentForget(uint32_t agent)
     bool found = false;
     auto at = IDisplayFind(agent, &found);
     if (found)
+    {
+        const uint32_t token = at->teamToken;
         ITables().display.erase(at);
+        ITellParties(agent, token, false);
+    }
     CharCliAgentViewNotify({CHAR_AV_FORGET, agent, {}});
     std::vector<CharCliAgentRec>& agents = ITables().agents;
     if (agent < agents.size())
@@ -293,8 +309,10 @@ int ICharRecvAgentDisplay(const void* msg, void*)
     const CharMsgAgentDisplay* m = (const CharMsgAgentDisplay*)msg;
     bool found = false;
     auto at = IDisplayFind(m->agent, &found);
-    if (!found)
-        ITables().display.insert(at, {m->agent, m->teamToken, m->classId});
+    if (found)
+        return 1;
+    ITables().display.insert(at, {m->agent, m->teamToken, m->classId});
+    ITellParties(m->agent, m->teamToken, true);
     return 1;
 }
 
@@ -537,4 +555,9 @@ void CharCliAgentRecordClear(uint32_t agent)
     std::vector<CharCliAgentRec>& agents = ITables().agents;
     if (agent < agents.size())
         agents[agent] = CharCliAgentRec{};
+}
+
+void CharCliSetTeamAgentProc(CharCliTeamAgentProc proc)
+{
+    s_teamAgent = proc;
 }

@@ -887,6 +887,8 @@ void PartyCliRegister()
         recv[at] = {s_partyRecvDescs[at].cmds, s_partyRecvDescs[at].count, PartyCliHandler(s_partyRecvDescs[at].cmds[0])};
     MsgChannelRegister(0, nullptr, s_partySend, PARTY_SEND_MESSAGES, recv, PARTY_RECV_MESSAGES);
     CharCliSetPartyMemberProc(IIsOwnPartyMember);
+    CharCliSetTeamAgentProc([](uint32_t party, uint32_t agent, bool joined)
+                            { joined ? PartyCliAddMinion(party, agent) : PartyCliRemoveMinion(party, agent); });
     // The mission client words its tournament notice and its game-status notices by the party
     // this client keeps; the battle entries see the mission client's tournaments.
     static const MissionTournParty s_tournParty = {PartyCliIsInMatch, PartyCliIsWaiting, PartyCliIsLeader};

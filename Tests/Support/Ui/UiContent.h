@@ -269,6 +269,9 @@ inline const std::vector<ArtSpec>& Arts()
         // item backgrounds (three 24 x 24 cells) and its highlight.
         {TOURN_BRACKET_ART, 64, 64, 0, 0}, {TOURN_SORT_ICONS_ART, 128, 32, 24, 24}, {293022, 64, 64, 24, 24},
         {152636, 32, 32, 0, 0},
+        // The pet command panel's behaviour buttons: six 32 x 32 images (three modes, plain and
+        // chosen).
+        {283999, 128, 64, 32, 32},
         // The skill list's menu icons (sort method, view mode, filters): 36 cells of 24 x 24.
         {SKILL_MENU_ICONS_ART, 256, 128, SKILL_MENU_ICON_SIDE, SKILL_MENU_ICON_SIDE},
         // The books: pages, side art, page slot, missing page, shades, corner, the close and

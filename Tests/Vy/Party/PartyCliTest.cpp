@@ -9,6 +9,7 @@
 #include "Vy/Comm/CommCli.h"
 #include "Tests/Support/CodedText.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCli.h"
@@ -52,6 +53,7 @@ const std::map<uint32_t, std::vector<char>> kPayloads = {
     {PARTY_MSG_SEARCH_REQUEST_OUT, {'n'}},
     {PARTY_MSG_JOIN_ANSWER, {'n', 'n', 'p'}},
     {PARTY_MSG_MINION_ADDED, {'n', 'p'}},
+    {PARTY_MSG_MINION_REMOVED, {'n', 'n'}},
     {PARTY_MSG_REASON, {'n', 'p'}},
 };
 
@@ -123,6 +125,51 @@ std::vector<std::pair<uint32_t, uint32_t>> IMembers(uint32_t party)
     return out;
 }
 } // namespace
+
+// Agents the character client shows on a game map (170) join every party their team token names,
+// the own party told as 0, and leave them when forgotten (62); an agent shown twice joins once; a
+// token naming no party, or an outpost, tells no party.
+TEST(PartyCliMinions, ShownAgentsJoinThePartiesOfTheirTeam)
+{
+    PartySession s;
+    const auto enter = [&](uint32_t map)
+    {
+        ASSERT_TRUE(s.Send(420, {W(10), W(12), W(map), W(1), W(0), W(0), W(0x1234), WS({0, 0}), W(0), W(0), W(0),
+                                 T(u"Ayla Vern"), B(std::vector<uint8_t>(8))}));
+    };
+    const auto minions = [](uint32_t party)
+    {
+        std::vector<uint32_t> out;
+        for (unsigned at = 0; const uint32_t* agent = PartyCliGetMinion(party, at); ++at)
+            out.push_back(*agent);
+        return out;
+    };
+    enter(MISSION_MAP_GAME);
+    s.Own(true); // party 5
+    constexpr uint32_t kAllies = 0x7EA1, kFoes = 0x3A05;
+    ASSERT_TRUE(s.Send(429, {W(5), W(kAllies), W(0), W(0), W(0), T(u"Allies")}));
+    ASSERT_TRUE(s.Send(429, {W(9), W(kAllies), W(0), W(0), W(0), T(u"Allies")}));
+    s.Trace();
+
+    ASSERT_TRUE(s.Send(170, {W(800), W(kAllies), W(3)}));
+    ASSERT_TRUE(s.Send(170, {W(800), W(kAllies), W(3)}));
+    ASSERT_TRUE(s.Send(170, {W(801), W(kFoes), W(3)}));
+    EXPECT_EQ(minions(0), std::vector<uint32_t>{800});
+    EXPECT_EQ(minions(9), std::vector<uint32_t>{800});
+    ASSERT_TRUE(s.Send(62, {W(800)}));
+    ASSERT_TRUE(s.Send(62, {W(801)}));
+    EXPECT_TRUE(minions(0).empty());
+    EXPECT_TRUE(minions(9).empty());
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000013b 0,p", "1000013b 9,p", "1000013c 0,800",
+                                                   "1000013c 9,800"}));
+
+    enter(MISSION_MAP_OUTPOST);
+    s.Own(true);
+    ASSERT_EQ(MissionCliTeamGetTokenValue(kAllies, 0), 5u); // the teams outlive the map change
+    ASSERT_TRUE(s.Send(170, {W(802), W(kAllies), W(3)}));
+    EXPECT_TRUE(minions(0).empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
 
 TEST(PartyCliTables, SendSizesMatchTheWireFormat)
 {

@@ -15,6 +15,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtSearchRules.h"
@@ -27,6 +28,10 @@ namespace
 {
 
 constexpr uint32_t BAR_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
+// The bar's health: an agent status frame of the health bar alone, its points written on it, full
+// for an agent without character data and grey while the agent has no view.
+constexpr uint32_t BAR_HEALTH_STYLES = 0x100 | GM_STATUS_STYLE_SHOW_HEALTH | GM_STATUS_STYLE_VALUES |
+                                       GM_STATUS_STYLE_TRACK_VIEW | GM_STATUS_STYLE_FULL_WITHOUT_DATA;
 constexpr uint32_t ENTRY_CHILD_STYLES = 0x300, ASSIST_STYLES = 0x20;
 constexpr uint32_t TEXT_MEMBER_COUNT = 1221;
 constexpr uint32_t COLOR_SELECTED = 0xFFFFEAB8, COLOR_PLAIN = 0xFFF0F0F0;
@@ -71,14 +76,25 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         m_agent = (uint32_t)createParam;
-        m_button = FrameCreate(m_frameId, BAR_BUTTON_STYLES, 0, UiCtlBtnFrameProc, 0, nullptr);
+        m_button = FrameCreate(m_frameId, BAR_BUTTON_STYLES, PT_BAR_CHILD_NAME, UiCtlBtnFrameProc, 0, nullptr);
+        m_health = FrameCreate(m_frameId, BAR_HEALTH_STYLES, PT_BAR_CHILD_HEALTH, GmAgentStatusProc, 0, nullptr);
         if (m_agent)
+        {
             CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().agentName(m_agent)));
+            FrameSendMsg(m_health, GM_STATUS_MSG_SET_AGENT, m_agent, 0);
+        }
+    }
+
+    // The name over the health bar.
+    Vec2 Heights(float width) const
+    {
+        return {std::max(FrameMeasure(m_button, {width, 0}).y, 20.0f), FrameMeasure(m_health, {width, 0}).y};
     }
 
     void OnMeasure(FrameMsgMeasure* m)
     {
-        m->result = {m->availableWidth, std::max(FrameMeasure(m_button, {m->availableWidth, 0}).y, 20.0f)};
+        const Vec2 h = Heights(m->availableWidth);
+        m->result = {m->availableWidth, h.x + h.y};
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -88,22 +104,26 @@ public:
             case PT_BAR_MSG_PLAYER:
                 m_player = (uint32_t)wparam;
                 CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().playerName(m_player)));
-                FrameEnable(m_button, FrameIsEnabled(m_frameId));
+                FrameSendMsg(m_health, GM_STATUS_MSG_SET_PLAYER, m_player, 0);
                 m_absent = false;
+                Enable(FrameIsEnabled(m_frameId));
                 break;
             case PT_BAR_MSG_ABSENT:
                 m_absent = true;
-                FrameEnable(m_button, false);
+                Enable(false);
                 break;
             case PT_BAR_MSG_SELECTED:
                 m_selected = wparam != 0;
                 FrameSendMsg(m_button, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
                 break;
-            case FRAME_MSG_ENABLE: FrameEnable(m_button, wparam != 0 && !m_absent); break;
+            case FRAME_MSG_ENABLE: Enable(wparam != 0); break;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                FrameSetRect(m_button, {0, 0}, {l.clientWidth, l.clientHeight});
+                const Vec2 h = Heights(l.clientWidth);
+                const float name = std::min(h.x, l.clientHeight);
+                FrameSetRect(m_button, {0, l.clientHeight - name}, {l.clientWidth, name});
+                FrameSetRect(m_health, {0, 0}, {l.clientWidth, l.clientHeight - name});
                 break;
             }
             case FRAME_MSG_NOTIFY:
@@ -123,9 +143,17 @@ public:
     }
 
 private:
+    // An absent player's bar stays disabled: its name grey, its health bar empty.
+    void Enable(bool enabled)
+    {
+        FrameEnable(m_button, enabled && !m_absent);
+        FrameSendMsg(m_health, GM_STATUS_MSG_ENABLE, enabled && !m_absent, 0);
+    }
+
     uint32_t m_agent = 0;
     uint32_t m_player = 0;
     unsigned m_button = 0;
+    unsigned m_health = 0;
     bool m_selected = false;
     bool m_absent = false;
 };

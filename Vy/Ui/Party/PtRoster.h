@@ -71,11 +71,15 @@ uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 // Create parameter: the party id; style 0x8000 marks an invitation to ours.
 uintptr_t PtPartyEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
-// The agent bar of every entry: a toggle showing the member's name, selected while its entry is.
-// Messages 85 (the player is absent), 86 {player id} (present), 87 {selected}; notification 7
-// {new selected flag} on a click. Create parameter: the agent id (0 for a player's bar).
+// The agent bar of every entry: a toggle showing the member's name, selected while its entry is,
+// over the member's health bar (an agent status frame; a click on it selects the agent in the
+// world). Messages 85 (the player is absent), 86 {player id} (present), 87 {selected};
+// notification 7 {new selected flag} on a click. Create parameter: the agent id (0 for a player's
+// bar).
 enum : uint32_t
 {
+    PT_BAR_CHILD_NAME = 0,
+    PT_BAR_CHILD_HEALTH = 1,
     PT_BAR_MSG_ABSENT = 85,
     PT_BAR_MSG_PLAYER = 86,
     PT_BAR_MSG_SELECTED = 87,

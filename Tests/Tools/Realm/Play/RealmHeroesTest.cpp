@@ -1,6 +1,7 @@
 // The players' heroes and pets at the vale's realm: what the client's character and party clients
-// hold after entering and after another player comes and goes, and the owner's commands through
-// the client's own request senders, answered only for the owner's own heroes and pet.
+// hold after entering (the pets among the party's team agents) and after another player comes and
+// goes, and the owner's commands through the client's own request senders, answered only for the
+// owner's own heroes and pet.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Engine/Agent/Agent.h"
@@ -29,6 +30,15 @@ protected:
         for (unsigned i = 0; i < PartyCliGetHeroCount(0); ++i)
             if (const PartyHero* h = PartyCliGetHero(0, i); h && h->ownerPlayerId == playerId)
                 agents.push_back(h->agentId);
+        return agents;
+    }
+
+    // The team agents the client's own party lists (the party window's pets and allies).
+    static std::vector<uint32_t> TeamAgents()
+    {
+        std::vector<uint32_t> agents;
+        for (unsigned i = 0; const uint32_t* agent = PartyCliGetMinion(0, i); ++i)
+            agents.push_back(*agent);
         return agents;
     }
 
@@ -74,6 +84,9 @@ TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo
     EXPECT_EQ(pet.owner, me);
     EXPECT_EQ(std::u16string(pet.name), u"Ember");
     EXPECT_TRUE(AgentIsValid(pets[0]));
+    // It is its agent's name too, and the party lists the pet among its team agents.
+    EXPECT_EQ(std::u16string(CharCliAgentGetOwnName(pets[0])), u"Ember");
+    EXPECT_EQ(TeamAgents(), pets);
 
     // Another player comes: its heroes stand in the world and in the party, but are not the
     // client's to command; its pet is not the client's.
@@ -88,6 +101,13 @@ TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo
     }
     EXPECT_EQ(CharCliHeroCount(), Realm::kPlayHeroCount);
     EXPECT_EQ(Pets(), pets);
+    // Its pet joins the party's team agents after the client's own.
+    const std::vector<uint32_t> team = TeamAgents();
+    ASSERT_EQ(team.size(), 2u);
+    EXPECT_EQ(team[0], pets[0]);
+    const uint32_t otherPet = team[1];
+    EXPECT_TRUE(AgentIsValid(otherPet));
+    EXPECT_EQ(std::u16string(CharCliAgentGetOwnName(otherPet)), u"Ember");
 
     // It leaves, with them.
     instance.Leave(kOther);
@@ -95,6 +115,8 @@ TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo
     for (const uint32_t agent : others)
         EXPECT_FALSE(AgentIsValid(agent)) << agent;
     EXPECT_EQ(PartyHeroesOf(myId), mine);
+    EXPECT_FALSE(AgentIsValid(otherPet));
+    EXPECT_EQ(TeamAgents(), pets);
 }
 
 TEST_F(RealmHeroesTest, CommandsAreAnsweredForTheOwnersHeroesAndPetOnly)

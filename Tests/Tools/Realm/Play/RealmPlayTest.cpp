@@ -574,7 +574,7 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 190.0f);
 
     // Leaving removes the player's agent with its heroes and pet for the others (the heroes from
-    // their party too), and the player from their party.
+    // their party too, the pet from their party's team agents), and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     const uint32_t agent = instance.AgentOf(kClient);
     otherGot.clear();
@@ -582,9 +582,10 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     std::vector<uint16_t> ids;
     for (const Message& m : otherGot)
         ids.push_back(m.id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{451, 33, 451, 33, 33, 33, 464}));
-    ASSERT_EQ(otherGot.size(), 7u);
-    EXPECT_EQ(otherGot[5].values[0].words[0], agent);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{451, 33, 451, 33, 33, 62, 33, 464}));
+    ASSERT_EQ(otherGot.size(), 8u);
+    EXPECT_EQ(otherGot[5].values[0].words[0], otherGot[4].values[0].words[0]);
+    EXPECT_EQ(otherGot[6].values[0].words[0], agent);
     EXPECT_FALSE(instance.FindAgent(agent));
     for (const Message& m : otherGot)
         EXPECT_TRUE(m.id != 33 || !instance.FindAgent(m.values[0].words[0])) << m.values[0].words[0];

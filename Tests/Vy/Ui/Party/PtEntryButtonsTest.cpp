@@ -1,10 +1,12 @@
 // The buttons and clicks of the roster's entries: a player entry's assist button (its called
 // target, its side, its click), the commander buttons of the local player's heroes and pets (their
-// place, numbers, state and requests) and a click on an invitation.
+// place, numbers, state and requests), the name and health every entry's bar shows, and a click on
+// an invitation.
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Vy/Ui/Party/PtButtons.h"
+#include "Engine/Text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,59 @@ TEST_F(PtEntryButtonsTest, CommanderButtonsOfThePets)
     ClickOn(b50);
     ClickOn(b51);
     EXPECT_EQ(s_panelRequests, (std::vector<std::string>{"100001AF:50", "100001B2:51"}));
+}
+
+// Every entry's bar shows the member's name over its health: the pet's own (a quarter), a player's
+// through its agent, and a full bar for an ally without character data; the name sits above the
+// bar, both across the bar's width.
+TEST_F(PtEntryButtonsTest, EntriesShowTheNameOverTheHealthBar)
+{
+    std::vector<uint16_t> ember;
+    for (const uint16_t* w = TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, u"Ember", 0); *w; ++w)
+        ember.push_back(*w);
+    ember.push_back(0);
+    s_agentNames = {{50, ember}};
+    s_pets = {50};
+    s_own.players = {{1, 0, 1}};
+    s_playerAgents = {{1, 10}};
+    s_health = {{50, {0.25f, 480, 0, 1, 0}}, {10, {0.75f, 600, 0, 1, 0}}};
+    const unsigned roster = At(PtRosterProc, {0, 0, 300, 600}, 0, 0);
+    Step();
+    for (uint32_t agent : {50u, 52u})
+    {
+        const uint32_t id = agent;
+        Broadcast(PT_MSG_TEAM_AGENT_ADDED, 0, (uintptr_t)&id);
+    }
+    const auto bar = [&](uint32_t list, uint32_t code) { return FrameGetChild(Entry(roster, list, code), PT_PLAYER_CHILD_BAR); };
+    const auto health = [](unsigned agentBar)
+    {
+        uint32_t value = 0xFFFFFFFF;
+        FrameSendMsg(FrameGetChild(FrameGetChild(agentBar, PT_BAR_CHILD_HEALTH), GM_STATUS_CHILD_HEALTH), 84, 0,
+                     (uintptr_t)&value);
+        return value;
+    };
+    struct Case
+    {
+        uint32_t list, code, value;
+    };
+    for (const Case c : {Case{PT_ROSTER_LIST_PETS, 50, 512}, Case{PT_ROSTER_LIST_PLAYERS, 1, 1536},
+                         Case{PT_ROSTER_LIST_AGENTS, 52, 2048}})
+    {
+        const unsigned b = bar(c.list, c.code);
+        ASSERT_TRUE(b) << c.code;
+        EXPECT_EQ(health(b), c.value) << c.code;
+        const Rect whole = FrameGetOuterRect(b), name = FrameGetOuterRect(FrameGetChild(b, PT_BAR_CHILD_NAME));
+        const Rect hp = FrameGetOuterRect(FrameGetChild(b, PT_BAR_CHILD_HEALTH));
+        EXPECT_GE(name.y1 - name.y0, 20.0f) << c.code;
+        EXPECT_GT(hp.y1 - hp.y0, 0.0f) << c.code;
+        EXPECT_GE(name.y0 + 0.5f, hp.y1) << c.code; // y grows upward
+        EXPECT_EQ(name.x1 - name.x0, whole.x1 - whole.x0) << c.code;
+        EXPECT_EQ(hp.x1 - hp.x0, whole.x1 - whole.x0) << c.code;
+    }
+    bool named = false;
+    for (const std::string& line : Redraw(FrameGetChild(bar(PT_ROSTER_LIST_PETS, 50), PT_BAR_CHILD_NAME)))
+        named |= line.find("'Ember'") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 // A click on an inviting party's entry selects the party's leader in the world without

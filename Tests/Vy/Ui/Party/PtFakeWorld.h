@@ -3,9 +3,12 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Party/PtUtil.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -222,9 +225,38 @@ inline const PtWorld kWorld = {
     [] { return IRecord("redirect", 0); },
 };
 
+// What the entries' health bars read: the health of the agents listed here (others have no
+// character data) and the agents of players.
+inline std::map<uint32_t, AvCharStatBar> s_health;
+inline std::map<uint32_t, uint32_t> s_playerAgents;
+
+inline const GmStatusWorld s_statusWorld = {
+    [] { return 0u; },
+    [] { return 0u; },
+    [] {},
+    [] { return false; },
+    [] { return 0u; },
+    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent) { return s_health.count(agent) != 0; },
+    [](uint32_t) { return 1u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return 0xFFFFFFFFu; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return 7u; },
+    [](uint32_t agent, AvCharStatBar* bar) { *bar = s_health.count(agent) ? s_health[agent] : AvCharStatBar{}; },
+    [](uint32_t, AvCharStatBar* bar) { *bar = {}; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [] { return false; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t player) { return s_playerAgents.count(player) ? s_playerAgents[player] : 0u; },
+};
+
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
 inline void IReset()
 {
+    s_health.clear();
+    s_playerAgents.clear();
+    GmStatusWorldSetForTests(&s_statusWorld);
     s_own = {};
     s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
     s_leader = true, s_observer = false, s_locked = false;

@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlList.h"
+#include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Party/PtRoster.h"
 
 #include <string>
@@ -43,6 +44,7 @@ protected:
         LogQueueDestroy(m_log);
         PtWorldSetForTests(nullptr);
         PtSearchWorldSetForTests(nullptr);
+        GmStatusWorldSetForTests(nullptr);
         UiFixture::TearDown();
     }
 
