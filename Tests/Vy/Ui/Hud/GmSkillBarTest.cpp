@@ -15,6 +15,9 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/UiRoot.h"
+
+#include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -662,6 +665,46 @@ TEST_F(GmSkillBarTest, TheCallKeyOnAnOutpostCallsTheAgentsBarInsteadOfOpeningThe
     Click(slot1.x, slot1.y);
     Steps(2);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"use 1"}));
+}
+
+TEST_F(GmSkillBarTest, WithAGamepadTheMarkersShowTheButtonsThatHoldTheModifiers)
+{
+    // The left shoulder (button 7) holds modifier 1; nothing holds modifier 2's key.
+    constexpr uint32_t KEY_MODIFIER_1 = 307, KEY_MODIFIER_2 = 308;
+    evtest::IRunInContext([] {
+        FrameGamepadEnable();
+        FrameGamepadBinding buttons[GAMEPAD_BUTTON_COUNT] = {};
+        buttons[7] = {KEY_MODIFIER_1, 0, 0};
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameGamepadSetBindings(FRAME_GAMEPAD_MODIFIER_NONE, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        const uint32_t keys[OS_GAMEPAD_MODIFIER_COUNT] = {0, KEY_MODIFIER_1, KEY_MODIFIER_2};
+        FrameGamepadSetModifierKeys(OS_GAMEPAD_MODIFIER_COUNT, keys);
+        FrameGamepadSetActive(true, 0);
+    });
+    Step();
+    const unsigned bar = MakeBar(0xC000);
+    ASSERT_NE(bar, 0u);
+    const unsigned first = FrameGetChild(bar, SKILL_BAR_CHILD_MARKER_FIRST);
+    const unsigned second = FrameGetChild(bar, SKILL_BAR_CHILD_MARKER_FIRST + 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    const auto images = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind("image:", 0) == 0)
+                out.push_back(line);
+        return out;
+    };
+    // Button 7's icon is cell 6 of the gamepad list, drawn from (-2, -2) to (26, 26) in layer 2.
+    const std::vector<std::string> firstImages = images(Redraw(first));
+    ASSERT_EQ(firstImages.size(), 1u);
+    EXPECT_EQ(firstImages[0].rfind("image:" + std::to_string(UI_INPUT_GAMEPAD_BUTTONS) + ":6@2:", 0), 0u)
+        << firstImages[0];
+    EXPECT_NE(firstImages[0].find(IRectText({-2, -2, 26, 26})), std::string::npos) << firstImages[0];
+    EXPECT_TRUE(images(Redraw(second)).empty());
+
+    evtest::IRunInContext([] { FrameGamepadSetActive(false, 0); });
+    Step();
 }
 
 TEST_F(GmSkillBarTest, TheDeckBuilderDarkensOnlyItsButtonsAndThePreferenceHidesHudTips)
