@@ -1,13 +1,16 @@
-// ChatLogRelayout: the chat log full (512 marked-up lines, each with a quoted part and most with
-// a template link) takes the chat filter setting's change: each line decodes its text again and
-// rewrites its quoted part; a line whose rewritten text is unchanged keeps its layout (500 units
-// wide), any other is laid out again. Theirs shapes the same 512 lines as the player sees them
-// (tags gone) with HarfBuzz over FreeType's DejaVu Sans at the built-in face's 14 pixels and
-// breaks them greedily at blanks into lines of the same width.
+// ChatLogRelayout: the chat log full (512 marked-up lines, each with a quoted part that holds a
+// word the chat filter masks, most with a template link) takes the chat filter setting's change,
+// off and on in turn: each line decodes its text again and rewrites its quoted part, and since
+// the word is masked or shown again every line's text changes and every line is laid out again
+// (500 units wide). Theirs shapes the same 512 lines as the player then sees them (tags gone, the
+// word masked or not) with HarfBuzz over FreeType's DejaVu Sans at the built-in face's 14 pixels
+// and breaks them greedily at blanks into lines of the same width. Both sides lay out every line
+// on every change: neither has an unchanged line to skip.
 #include "Bench/Support/BenchPair.h"
 #include "Tests/Support/Ui/ChatWorldQuiet.h"
 
 #include "Vy/Account/AcctTemplate.h"
+#include "Vy/Chat/ChatFilter.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -67,10 +70,15 @@ const std::u16string& IStringFile()
     return s_name;
 }
 
+// A word the chat filter masks from its lowest level on, and the two levels the change passes.
+constexpr const char16_t* FILTERED_WORD = u"darn";
+constexpr unsigned FILTER_OFF = 0, FILTER_ON = 1;
+constexpr unsigned PREF_FLAG_CHAT_FILTER_OFF = 3; // the preference that turns the filter off
+
 struct ILine
 {
-    std::u16string coded; // "Sender: <quote>typed text", as the server's line decodes
-    std::u16string shown; // what the player sees
+    std::u16string coded;    // "Sender: <quote>typed text", as the server's line decodes
+    std::u16string shown[2]; // what the player sees with the filter off and on
 };
 
 std::vector<ILine> ILines(const std::u16string& code)
@@ -80,19 +88,22 @@ std::vector<ILine> ILines(const std::u16string& code)
     for (ILine& line : lines)
     {
         const std::u16string sender = u"Player " + rng.Word(7);
-        std::u16string typed, shown;
-        const unsigned words = 6 + rng.Next() % 14;
+        std::u16string typed = std::u16string(FILTERED_WORD) + u" ";
+        const unsigned words = 5 + rng.Next() % 14;
         for (unsigned w = 0; w < words; ++w)
             typed += rng.Word(7) + u" ";
-        shown = typed;
+        std::u16string shown = typed;
         if (rng.Next() % 4)
         {
-            const std::u16string name = rng.Word(7);
-            typed += u"[" + name + u";" + code + u"] " + rng.Word(7);
-            shown += u"[" + name + u"] ";
+            const std::u16string name = rng.Word(7), after = rng.Word(7);
+            typed += u"[" + name + u";" + code + u"] " + after;
+            shown += u"[" + name + u"] " + after;
         }
         line.coded = sender + u": <quote>" + typed;
-        line.shown = sender + u": " + shown;
+        line.shown[FILTER_OFF] = sender + u": " + shown;
+        std::u16string masked = line.shown[FILTER_OFF];
+        ChatFilterText(masked.data(), FILTER_ON);
+        line.shown[FILTER_ON] = masked.c_str();
     }
     return lines;
 }
@@ -197,17 +208,23 @@ void ChatLogRelayout(benchmark::State& state)
     }
     IPump();
 
+    // The lines came in with the filter on; each side turns it off first.
     IShaper shaper;
     unsigned sink = 0;
+    unsigned oursLevel = FILTER_ON, theirsLevel = FILTER_ON;
     BenchInterleaved(
         state, LINES, BenchUnit::ITEMS,
         [&] {
+            oursLevel = oursLevel == FILTER_ON ? FILTER_OFF : FILTER_ON;
+            // As the options set it, but kept out of the saved file (no event context here).
+            PrefSetFlagRaw(PREF_FLAG_CHAT_FILTER_OFF, oursLevel == FILTER_OFF, 0);
             FrameBroadcastMsg(CHAT_UI_REDECODE, 0, 0);
             IPump();
         },
         [&] {
+            theirsLevel = theirsLevel == FILTER_ON ? FILTER_OFF : FILTER_ON;
             for (const ILine& line : lines)
-                sink += shaper.Layout(line.shown);
+                sink += shaper.Layout(line.shown[theirsLevel]);
             benchmark::DoNotOptimize(sink);
         });
 

@@ -1,5 +1,7 @@
 // The skill-use monitor and the warm-up display.
 #include "Vy/Ui/Hud/GmSkMonitor.h"
+#include "Vy/Ui/Hud/HelpGuide.h"
+#include "Vy/Ui/Hud/HudWorld.h"
 
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
@@ -19,10 +21,25 @@
 namespace
 {
 
-uint32_t (*s_controlled)() = CharCliAgentGetControlled;
+void IMonitorNoteSkill(uint32_t skill)
+{
+    if (HelpGuideExists())
+        HelpGuideAddSkill(skill);
+}
+
+const GmSkMonitorWorld MONITOR_GAME_WORLD = {
+    CharCliAgentGetControlled,
+    AvSelectGetTarget,
+    [] { return HudWorldGet().callKeyDown(); },
+    CharCliSendSkillMonitor,
+    IMonitorNoteSkill,
+};
+
+const GmSkMonitorWorld* s_monitorWorld = &MONITOR_GAME_WORLD;
 
 constexpr uint32_t AGENT_TERM = GM_SKMON_CHILD_MONITOR_TERM - GM_SKMON_CHILD_MONITOR_FIRST; // 0xFFFFFF
 constexpr float SELECT_FADE_SECONDS = 0.1f;
+constexpr uint32_t NOTIFY_ICON_CLICK = 8; // a skill progress control passes its icon's click on
 constexpr uint32_t MONITOR_STYLES = 0x80;
 constexpr uint32_t ICON_STYLES = 0x100;
 constexpr uint32_t WARMUP_ICON_STYLES = 0x1080;
@@ -88,6 +105,20 @@ public:
             FrameFadeOpacity(icon, 1, 0, 1, FADE_OUT);
     }
 
+    // A primary click on an icon with the call key held calls the skill the agent used.
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        // The click's first word is its button.
+        const uint32_t* click = (const uint32_t*)notify.wparam;
+        if (notify.notifyId != NOTIFY_ICON_CLICK || !IIsIconCode(notify.childCode) || !click ||
+            click[0] != FRAME_MOUSE_BUTTON_LEFT || !s_monitorWorld->callKeyDown())
+            return;
+        uint32_t skill = 0;
+        FrameSendMsg(notify.childId, SKILL_PROGRESS_MSG_GET_SKILL, 0, (uintptr_t)&skill);
+        if (skill && skill < SKILLS)
+            s_monitorWorld->callSkill(m_agentId, skill);
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const float s = std::min(layout.clientWidth, layout.clientHeight) / 2;
@@ -140,6 +171,9 @@ private:
                 }
                 break;
         }
+        // The help guide offers pages on the skills the target was seen to use.
+        if (m_agentId == s_monitorWorld->target())
+            s_monitorWorld->noteSkill(skill);
     }
 
     static void LogZeroSkill(uint32_t msg) { LogMsg(LOG_ERROR, "Skill monitor: message %#x without a skill", msg); }
@@ -270,7 +304,7 @@ public:
         {
             case UI_MSG_AGENT_SKILL_STARTED:
             {
-                if (!IReadSkillMsg(hdr.msgId, words, &agent, &skill) || agent != s_controlled())
+                if (!IReadSkillMsg(hdr.msgId, words, &agent, &skill) || agent != s_monitorWorld->controlled())
                     return true;
                 float seconds = 0;
                 memcpy(&seconds, &words[2], sizeof(seconds));
@@ -293,7 +327,7 @@ public:
             case UI_MSG_AGENT_SKILL_COMPLETED:
             case UI_MSG_AGENT_SKILL_INTERRUPTED:
             {
-                if (!IReadSkillMsg(hdr.msgId, words, &agent, &skill) || agent != s_controlled())
+                if (!IReadSkillMsg(hdr.msgId, words, &agent, &skill) || agent != s_monitorWorld->controlled())
                     return true;
                 if (const unsigned icon = FrameGetChild(m_frameId, m_code))
                 {
@@ -342,9 +376,26 @@ private:
 
 } // namespace
 
-void GmSkMonitorSetControlledForTests(uint32_t (*controlled)())
+void GmSkMonitorSetWorld(const GmSkMonitorWorld* world)
 {
-    s_controlled = controlled ? controlled : CharCliAgentGetControlled;
+    if (!world)
+    {
+        s_monitorWorld = &MONITOR_GAME_WORLD;
+        return;
+    }
+    static GmSkMonitorWorld s_filled;
+    s_filled = *world;
+    if (!s_filled.controlled)
+        s_filled.controlled = [] { return 0u; };
+    if (!s_filled.target)
+        s_filled.target = [] { return 0u; };
+    if (!s_filled.callKeyDown)
+        s_filled.callKeyDown = [] { return false; };
+    if (!s_filled.callSkill)
+        s_filled.callSkill = [](uint32_t, uint32_t) {};
+    if (!s_filled.noteSkill)
+        s_filled.noteSkill = [](uint32_t) {};
+    s_monitorWorld = &s_filled;
 }
 
 uint32_t GmSkMonitorNextCode(uint32_t code, uint32_t first, uint32_t term)

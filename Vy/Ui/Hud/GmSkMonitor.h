@@ -8,6 +8,8 @@
 // fades 5 s after its activation time. A selection change cross-fades the monitors in 0.1 s; an
 // agent's monitor goes with its view. The warm-up display shows the controlled character's own
 // activations of 1.5 s or more and fades each after it completes (1 s) or is interrupted (2 s).
+// Skills the current target uses are noted in the help guide; a primary click on a monitor's icon
+// with the chat's call key held calls that skill to the party.
 //
 // The agent and the skill come from the server: an agent id of 0xFFFFFF or more, or skill 0, is
 // logged and makes no monitor or icon. Interface thread only.
@@ -43,5 +45,16 @@ uint32_t GmSkMonitorNextCode(uint32_t code, uint32_t first, uint32_t term);
 // The warm-up display's height for an offered size.
 float GmSkWarmupHeight(float width, float height);
 
-// Tests: who the controlled character is (null: the character client's).
-void GmSkMonitorSetControlledForTests(uint32_t (*controlled)());
+// What the monitors ask of the game: the controlled character, the current target, the chat's
+// call key, the call of a skill an agent used (game-server message 36 {agent, skill}) and the
+// help guide's note of a skill seen in use. The game's by default; tests pass their own (entries
+// left null answer 0 and do nothing), null restores the default.
+struct GmSkMonitorWorld
+{
+    uint32_t (*controlled)();
+    uint32_t (*target)();
+    bool (*callKeyDown)();
+    void (*callSkill)(uint32_t agent, uint32_t skill);
+    void (*noteSkill)(uint32_t skill);
+};
+void GmSkMonitorSetWorld(const GmSkMonitorWorld* world);

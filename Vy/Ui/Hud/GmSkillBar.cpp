@@ -5,8 +5,10 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiRoot.h"
 
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Err.h"
@@ -21,6 +23,8 @@ constexpr float GAMEPAD_GAP = 6;
 constexpr uint32_t BAR_SLOT_STYLES = 0x1000 | 0x2000 | 0x4000;
 constexpr uint32_t BAR_ART_FLAGS = 0x1A;
 constexpr float MARKER_SIDE = 64;
+constexpr Rect MARKER_BUTTON_RECT = {-2, -2, 26, 26};
+constexpr unsigned MARKER_BUTTON_LAYER = 2;
 
 const GmSkBarLayout BAR_LAYOUTS[SKILL_BAR_MODE_TYPES][SKILL_BAR_MODE_EDGES] = {
     {
@@ -37,9 +41,12 @@ const GmSkBarLayout BAR_LAYOUTS[SKILL_BAR_MODE_TYPES][SKILL_BAR_MODE_EDGES] = {
     },
 };
 
+// A gamepad marker keeps its modifier (1 or 2, the create parameter) in its instance word.
 uintptr_t IMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_PAINT)
+    if (hdr.msgId == FRAME_MSG_CREATE && hdr.param)
+        *hdr.param = wparam ? *(const uintptr_t*)wparam : 0;
+    else if (hdr.msgId == FRAME_MSG_PAINT)
     {
         const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
         if (paint.layers & 0x1)
@@ -47,6 +54,17 @@ uintptr_t IMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const float side = std::min(MARKER_SIDE, paint.clientWidth);
             UiAddArt(hdr.frameId, {0, 0, side, side}, SKILL_BAR_MARKER_ART, {64, 64}, {0, 0},
                      {64, 64}, UI_ART_OP, 0, 0);
+        }
+        // The button that holds the modifier, as the input layer shows a gamepad button.
+        const uintptr_t modifier = hdr.param ? *hdr.param : 0;
+        if ((paint.layers & 0x4) && (modifier == 1 || modifier == 2))
+        {
+            FrameGamepadBindingDesc binding = {};
+            HFrameImageList list = {};
+            unsigned cell = 0;
+            if (const uint32_t key = FrameGamepadGetModifierKey((unsigned)modifier))
+                if (FrameGamepadFindBinding(key, &binding) && UiInputGetGamepadButtonIcon(binding.button, &list, &cell))
+                    UiAddImage(hdr.frameId, MARKER_BUTTON_RECT, list, cell, MARKER_BUTTON_LAYER);
         }
     }
     return FrameDefProc(hdr, wparam, lparam);

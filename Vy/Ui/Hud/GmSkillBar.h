@@ -170,6 +170,10 @@ struct GmSkBarWorld
     // The hot keys of the mask's bits (bit k: hot key k), all of each at once; the others are
     // left as they are (left null: gathered from the entries above).
     void (*hotKeyStates)(uint32_t agent, uint32_t mask, GmSkHotKeyState out[CHAR_SKILL_HOTKEYS_SHOWN]);
+    // The chat's call key, and the call request it makes of a slot's agent (game-server message
+    // 35 {kind, agent}).
+    bool (*callKeyDown)();
+    void (*sendCall)(uint32_t kind, uint32_t agent);
 };
 
 

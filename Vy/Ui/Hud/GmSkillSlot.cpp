@@ -3,6 +3,7 @@
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmTipSkill.h"
+#include "Vy/Ui/Hud/HudWorld.h"
 
 #include "Vy/Account/AcctCli.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -45,6 +46,7 @@ constexpr uint32_t PREF_NO_BAR_TIPS = 52;
 constexpr uint32_t PREF_DECK_SEED = 34;
 constexpr uint32_t KEY_USE_SKILL_FIRST = 164;
 constexpr uint32_t RECHARGE_ENDLESS = 0x7FFFFFFF;
+constexpr uint32_t CALL_KIND_SKILL_BAR = 9; // the kind word of the call request
 constexpr uint32_t FREE_DECK_MISSION_FIRST = 721, FREE_DECK_MISSION_LAST = 725;
 constexpr uint32_t FRAME_MSG_MOUSE_OVER_CHANGED = FRAME_MSG_MOUSE_FOCUS; // 78: the frame under the mouse
 
@@ -159,6 +161,8 @@ const GmSkBarWorld CHAR_CLI_WORLD = {
     IDeckSeed,
     IPostChat,
     IHotKeyStatesOneByOne,
+    [] { return HudWorldGet().callKeyDown(); },
+    CharCliSendMsg35,
 };
 
 const GmSkBarWorld* s_skWorld = &CHAR_CLI_WORLD;
@@ -319,6 +323,12 @@ public:
                 world.heroToggle(m_agentId, m_hotKey);
                 return;
             }
+        }
+        // On an outpost the call key calls the agent's bar to the party instead.
+        if (world.callKeyDown() && world.mapKind() == MISSION_MAP_OUTPOST)
+        {
+            world.sendCall(CALL_KIND_SKILL_BAR, m_agentId);
+            return;
         }
         if (DeckBuilderButton())
         {
@@ -771,6 +781,10 @@ void GmSkSetWorld(const GmSkBarWorld* world)
         s_filled.postChat = [](const uint16_t*, unsigned) {};
     if (!s_filled.hotKeyStates)
         s_filled.hotKeyStates = IHotKeyStatesOneByOne;
+    if (!s_filled.callKeyDown)
+        s_filled.callKeyDown = [] { return false; };
+    if (!s_filled.sendCall)
+        s_filled.sendCall = [](uint32_t, uint32_t) {};
     s_skWorld = &s_filled;
 }
 

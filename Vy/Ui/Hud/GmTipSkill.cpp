@@ -6,6 +6,7 @@
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/GmCtlSkStat.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiRoot.h"
 
@@ -31,6 +32,17 @@ constexpr uint32_t KEY_ACTION_HINT = 208;
 constexpr uint32_t PREF_CONCISE = 50;
 constexpr uint32_t CHAR_MSG_RANK_VALUE = 0x10000065;
 constexpr float TIP_GAP = 5;
+constexpr float STAT_SLOT = 35;      // the least width of a stat's place in the row
+constexpr float STAT_OVERHANG = 4;   // how far a stat may reach below the name
+constexpr uint32_t RECHARGE_NEVER = 0x7FFFFFFF;
+constexpr uint32_t SKILL_FLAG_EXHAUSTION = 0x1;
+constexpr uint32_t PLACE_NAME = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
+constexpr uint32_t PLACE_STAT = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X1;
+constexpr uint32_t PLACE_TEXT = FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
+// The stats of the row, from the right.
+constexpr uint32_t STAT_ORDER[] = {GM_SKSTAT_RECHARGE,  GM_SKSTAT_ACTIVATION, GM_SKSTAT_ADRENALINE,
+                                   GM_SKSTAT_ENERGY,    GM_SKSTAT_EXHAUSTION, GM_SKSTAT_SACRIFICE,
+                                   GM_SKSTAT_UPKEEP};
 
 GmTipSkillDescribeProc s_describe;
 
@@ -55,6 +67,34 @@ unsigned IText(unsigned tip, uint32_t code, const uint16_t* coded, uint32_t colo
     return text;
 }
 
+// The stats a skill's row shows, in the order they are made.
+void IMakeStats(unsigned tip, uint32_t skill, const ConstSkillData& row)
+{
+    const int32_t energy = row.energy < CONST_SKILL_ENERGY_ENTRIES ? *ConstSkillGetEnergy(row.energy) : 0;
+    const struct
+    {
+        uint32_t type;
+        bool shown;
+    } stats[] = {
+        {GM_SKSTAT_ADRENALINE, row.adrenaline != 0},
+        {GM_SKSTAT_ENERGY, energy != 0},
+        {GM_SKSTAT_SACRIFICE, row.healthSacrifice != 0},
+        {GM_SKSTAT_EXHAUSTION, row.exhaustion != 0 && (row.flags & SKILL_FLAG_EXHAUSTION)},
+        {GM_SKSTAT_RECHARGE, row.recharge != 0 && row.recharge != RECHARGE_NEVER},
+        {GM_SKSTAT_ACTIVATION, row.activation != 0},
+        {GM_SKSTAT_UPKEEP, row.duration0 == GM_SKILL_UPKEEP_MARK},
+    };
+    for (const auto& stat : stats)
+    {
+        if (!stat.shown)
+            continue;
+        const GmSkStatCreate create = {skill, stat.type};
+        if (const unsigned child =
+                FrameCreate(tip, TIP_TEXT_STYLES, stat.type, GmCtlSkStatProc, (uintptr_t)&create, nullptr))
+            FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
+    }
+}
+
 void IUpdateDescription(unsigned tip, const GmTipSkillCreate& create)
 {
     if (const unsigned text = FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION))
@@ -70,6 +110,8 @@ void ICreate(unsigned tip, const FrameMsgHdr& hdr, const GmTipSkillCreate* creat
     *hdr.param = (uintptr_t)self;
     FrameSetMouseFlags(tip, 0, 0xFFFFFFFF);
     const ConstSkillData* row = create->skillId < SKILLS ? ConstSkillGetData(create->skillId) : nullptr;
+    if (row)
+        IMakeStats(tip, create->skillId, *row);
     IText(tip, GM_TIP_SKILL_CHILD_NAME, TextEncodeString(row ? row->name : 1), GM_TIP_SKILL_NAME_COLOR);
     IText(tip, GM_TIP_SKILL_CHILD_DESCRIPTION, GmTipSkillDescription(*create), GM_TIP_SKILL_TEXT_COLOR);
     if (create->powerType == 0)
@@ -80,17 +122,31 @@ void ICreate(unsigned tip, const FrameMsgHdr& hdr, const GmTipSkillCreate* creat
     FrameRegisterMsg(tip, PREF_MSG_FLAG_CHANGED);
 }
 
+// The name at the top left, the stats in a row from the right beside it, and the description
+// under the taller of the two (a stat may reach a little below the name).
 void ILayout(unsigned tip, const FrameMsgLayout& layout)
 {
-    float top = layout.clientHeight;
+    Rect row = {0, 0, layout.clientWidth, layout.clientHeight};
+    float nameHeight = 0, statHeight = 0;
     if (const unsigned name = FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME))
     {
-        const Vec2 size = FrameMeasure(name, {layout.clientWidth, 0});
-        FrameSetRect(name, {0, top - size.y}, {layout.clientWidth, size.y});
-        top -= std::max(size.y, 0.0f) + TIP_GAP;
+        FrameMarginsParams placed = {};
+        FramePlaceInMargins(name, PLACE_NAME, &row, &placed);
+        nameHeight = placed.resultHeight;
     }
+    for (const uint32_t type : STAT_ORDER)
+        if (const unsigned stat = FrameGetChild(tip, type))
+        {
+            FrameMarginsParams placed = {};
+            placed.inputMask = FrameMarginsParams::INPUT_WIDTH_MIN;
+            placed.width = STAT_SLOT;
+            FramePlaceInMargins(stat, PLACE_STAT, &row, &placed);
+            statHeight = std::max(statHeight, placed.resultHeight);
+        }
+    const float head = std::max({nameHeight, statHeight - STAT_OVERHANG, 0.0f}) + TIP_GAP;
+    Rect rest = {0, 0, layout.clientWidth, std::max(0.0f, layout.clientHeight - head)};
     if (const unsigned text = FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION))
-        FrameSetRect(text, {0, 0}, {layout.clientWidth, std::max(0.0f, top)});
+        FramePlaceInMargins(text, PLACE_TEXT, &rest, nullptr);
 }
 
 Vec2 IMeasure(unsigned tip)
@@ -98,12 +154,19 @@ Vec2 IMeasure(unsigned tip)
     Vec2 name = {0, 0};
     if (const unsigned child = FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME))
         name = FrameMeasureUnbounded(child);
-    float width = name.x + 2;
+    float width = name.x + 2, statHeight = 0;
+    for (const uint32_t type : STAT_ORDER)
+        if (const unsigned stat = FrameGetChild(tip, type))
+        {
+            const Vec2 size = FrameMeasureUnbounded(stat);
+            width += std::max(size.x, STAT_SLOT);
+            statHeight = std::max(statHeight, size.y);
+        }
     const unsigned text = FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION);
     if (width < GM_TIP_SKILL_MIN_WIDTH && text)
         width = std::max(width, FrameMeasure(text, {GM_TIP_SKILL_MIN_WIDTH, 0}).x);
     const float textHeight = text ? FrameMeasure(text, {width, 0}).y : 0;
-    return {width, std::max(name.y, 0.0f) + TIP_GAP + textHeight};
+    return {width, std::max({name.y, statHeight - STAT_OVERHANG, 0.0f}) + TIP_GAP + textHeight};
 }
 
 } // namespace

@@ -6,8 +6,12 @@
 // description follows the agent's attribute changes while open (power type 0) and the concise
 // description preference (50).
 //
-// Width: the name's, at least 200 or the description's natural width at 200. Interface thread
-// only. A missing record, skill 0, an unknown power type or both hint flags are assertions.
+// Beside the name, from the right, a stat icon (GmCtlSkStat.h, child code = stat type) for each
+// cost and time the skill's row has: recharge, activation, adrenaline, energy, exhaustion,
+// sacrifice and energy upkeep, each in a place at least 35 wide.
+//
+// Width: the name's and the stats', at least 200 or the description's natural width at 200.
+// Interface thread only. A missing record, skill 0, an unknown power type or both hint flags are assertions.
 #pragma once
 
 #include "Engine/Frame/Frame.h"

@@ -24,6 +24,7 @@ namespace
 {
 
 constexpr uint32_t HUD_KEY_NONE = 117;
+constexpr uint32_t HUD_KEY_CALL_ACTION = 148; // the bindable action whose default key is Ctrl
 
 float IHudClock()
 {
@@ -42,6 +43,20 @@ uint32_t IHudBoundKey(uint32_t keyAction)
     unsigned at = 0;
     uint32_t osKey = 0;
     return FrameEnumRemappedKeys(keyAction, &at, &osKey) ? osKey : HUD_KEY_NONE;
+}
+
+// The chat's call key: any physical key the player bound to the call action, never while
+// observing a match (as the chat window reads it).
+bool IHudCallKeyDown()
+{
+    if (MissionCliIsObserver())
+        return false;
+    unsigned at = 0;
+    uint32_t osKey = 0;
+    while (FrameEnumRemappedKeys(HUD_KEY_CALL_ACTION, &at, &osKey))
+        if (FrameIsKeyDown(osKey))
+            return true;
+    return false;
 }
 
 // The mission client keeps its meters as a value from 0 to 1.
@@ -122,7 +137,7 @@ const HudWorld s_realHudWorld = {
     IHudOwnHeroes,
     IHudLeaderName,
     IHudBoundKey,
-    [] { return FrameIsKeyDown(OS_KEY_CTRL); },
+    IHudCallKeyDown,
     [](unsigned pref) { return PrefGetFlag(pref) != 0; },
     [](unsigned pref, bool on) { PrefSetFlag(pref, on ? 1 : 0); },
     PrefGetWindow,

@@ -9,9 +9,13 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Mission/MissionCli.h"
 
+#include "Engine/Frame/FrameInput.h"
+
 #include "Base/Rtl/Prop.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace
@@ -21,6 +25,24 @@ using namespace uitest;
 
 constexpr uint32_t SKILL_A = 100, SKILL_B = 200;
 constexpr uint32_t ME = 7;
+
+// The game as the monitors see it: the target, the call key, and what they sent or noted.
+struct IFakeMonitorGame
+{
+    uint32_t target = 0;
+    bool callKey = false;
+    std::vector<std::pair<uint32_t, uint32_t>> calls; // {agent, skill}
+    std::vector<uint32_t> noted;
+};
+IFakeMonitorGame s_monitorGame;
+
+const GmSkMonitorWorld FAKE_MONITOR_WORLD = {
+    [] { return ME; },
+    [] { return s_monitorGame.target; },
+    [] { return s_monitorGame.callKey; },
+    [](uint32_t agent, uint32_t skill) { s_monitorGame.calls.push_back({agent, skill}); },
+    [](uint32_t skill) { s_monitorGame.noted.push_back(skill); },
+};
 
 class GmSkMonitorTest : public UiFixture
 {
@@ -32,11 +54,12 @@ protected:
             ConstStartup();
             PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
         });
-        GmSkMonitorSetControlledForTests([] { return ME; });
+        s_monitorGame = {};
+        GmSkMonitorSetWorld(&FAKE_MONITOR_WORLD);
     }
     void TearDown() override
     {
-        GmSkMonitorSetControlledForTests(nullptr);
+        GmSkMonitorSetWorld(nullptr);
         Run([] {
             MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
             PropSetSlot(PROP_SLOT_MISSION, nullptr);
@@ -160,4 +183,55 @@ TEST_F(GmSkMonitorTest, TheWarmUpShowsOnlyTheCharactersLongActivations)
     EXPECT_NE(FrameGetChild(warmup, GM_SKMON_CHILD_INSTANT_FIRST + 1), 0u); // fading over 2 s
     Wait(1.5f);
     EXPECT_EQ(FrameGetChild(warmup, GM_SKMON_CHILD_INSTANT_FIRST + 1), 0u);
+}
+
+TEST_F(GmSkMonitorTest, TheTargetsSkillsAreNotedInTheHelpGuideOncePerMessage)
+{
+    At(GmSkMonitorProc, {100, 100, 156, 156});
+    s_monitorGame.target = 12;
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 12, SKILL_A);     // makes the monitor
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_B, 2);  // the monitor's own
+    Broadcast(UI_MSG_AGENT_SKILL_INTERRUPTED, 12, 0);       // dropped
+    Broadcast(UI_MSG_AGENT_SKILL_COMPLETED, 12, SKILL_B);
+    Broadcast(UI_MSG_AGENT_SKILL_COMPLETED, 12, SKILL_A);   // no icon left to end: still seen
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 13, SKILL_A, 2);  // not the target
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 13, SKILL_B);
+    EXPECT_EQ(s_monitorGame.noted, (std::vector<uint32_t>{SKILL_A, SKILL_B, SKILL_B, SKILL_A}));
+}
+
+TEST_F(GmSkMonitorTest, APrimaryClickWithTheCallKeyCallsTheIconsSkill)
+{
+    const unsigned monitor = At(GmSkMonitorProc, {100, 100, 156, 156});
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 12, SKILL_A);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_B, 2);
+    const unsigned agent = MonitorOf(monitor, 12);
+    ASSERT_NE(agent, 0u);
+    const unsigned instant = FrameGetChild(agent, GM_SKMON_CHILD_INSTANT_FIRST);
+    const unsigned warmup = FrameGetChild(agent, GM_SKMON_CHILD_WARMUP_FIRST);
+    ASSERT_NE(instant, 0u);
+    ASSERT_NE(warmup, 0u);
+    struct Row
+    {
+        unsigned icon;
+        uint32_t notifyId, button;
+        bool callKey;
+        bool calls;
+    };
+    const Row rows[] = {
+        {instant, 8, FRAME_MOUSE_BUTTON_LEFT, true, true},   {warmup, 8, FRAME_MOUSE_BUTTON_LEFT, true, true},
+        {warmup, 8, FRAME_MOUSE_BUTTON_LEFT, false, false},  {warmup, 8, 1, true, false}, // right button
+        {warmup, FRAME_NOTIFY_EX, FRAME_MOUSE_BUTTON_LEFT, true, false},
+    };
+    for (const Row& r : rows)
+    {
+        s_monitorGame.calls.clear();
+        s_monitorGame.callKey = r.callKey;
+        FrameMouseMsg click = {r.button, 0, 1, 1, 1, 1u << r.button, 0};
+        Run([&] { FrameNotifyParent(r.icon, r.notifyId, (uintptr_t)&click, 0); });
+        const std::vector<std::pair<uint32_t, uint32_t>> expected =
+            r.calls ? std::vector<std::pair<uint32_t, uint32_t>>{{12u, r.icon == instant ? SKILL_A : SKILL_B}}
+                    : std::vector<std::pair<uint32_t, uint32_t>>{};
+        EXPECT_EQ(s_monitorGame.calls, expected) << "notify " << r.notifyId << " button " << r.button << " key "
+                                          << r.callKey;
+    }
 }

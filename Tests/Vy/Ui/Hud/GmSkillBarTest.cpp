@@ -15,6 +15,9 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/UiRoot.h"
+
+#include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -67,6 +70,7 @@ struct IFakeWorld
     uint32_t mission = 0;
     uint32_t seed = 0;
     std::vector<std::u16string> chat;
+    bool callKey = false;
 };
 
 IFakeWorld* s_fake = nullptr;
@@ -109,6 +113,11 @@ const GmSkBarWorld FAKE_WORLD = {
     [] { return s_fake->seed; },
     [](const uint16_t* coded, unsigned channel) {
         s_fake->calls.push_back("chat " + std::to_string(channel));
+    },
+    nullptr,
+    [] { return s_fake->callKey; },
+    [](uint32_t kind, uint32_t agent) {
+        s_fake->calls.push_back("call " + std::to_string(kind) + " " + std::to_string(agent));
     },
 };
 
@@ -610,6 +619,92 @@ TEST_F(GmSkillBarTest, AClickOnAGameMapUsesTheSkillAndAHerosSlotCancelsOrUses)
     Click(slot1.x, slot1.y);
     Steps(2);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"hero cancel 0", "hero use 1"}));
+}
+
+TEST_F(GmSkillBarTest, TheCallKeyOnAnOutpostCallsTheAgentsBarInsteadOfOpeningTheDeckBuilder)
+{
+    IFakeWorld& w = m_world.fake;
+    w.callKey = true;
+    static unsigned opened;
+    opened = 0;
+    const unsigned outpost = MakeBar(0xE000); // deck-builder buttons
+    ASSERT_NE(outpost, 0u);
+    const unsigned listener = At(
+        [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t {
+            if (hdr.msgId == UI_MSG_OPEN_DECK_BUILDER)
+                ++opened;
+            return FrameDefProc(hdr, wparam, lparam);
+        },
+        {0, 0, 1, 1}, 0, 0, 20);
+    evtest::IRunInContext([&] { FrameRegisterMsg(listener, UI_MSG_OPEN_DECK_BUILDER); });
+    Step();
+    const Vec2 slot0 = Centre(FrameGetChild(outpost, 0)), slot5 = Centre(FrameGetChild(outpost, 5));
+    Click(slot0.x, slot0.y);
+    Steps(2);
+    Click(slot5.x, slot5.y); // an empty slot calls too: the request names the agent, not a skill
+    Steps(2);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"call 9 7", "call 9 7"}));
+    EXPECT_EQ(opened, 0u);
+
+    // Without the key the button opens the deck builder.
+    w.calls.clear();
+    w.callKey = false;
+    Click(slot0.x, slot0.y);
+    Steps(2);
+    EXPECT_TRUE(w.calls.empty());
+    EXPECT_EQ(opened, 1u);
+
+    // On a game map the key changes nothing: the click uses the skill.
+    evtest::IRunInContext([&] { FrameDestroy(outpost); });
+    Step();
+    w.map = MISSION_MAP_GAME;
+    w.callKey = true;
+    const unsigned game = MakeBar(0xC000);
+    ASSERT_NE(game, 0u);
+    const Vec2 slot1 = Centre(FrameGetChild(game, 1));
+    Click(slot1.x, slot1.y);
+    Steps(2);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"use 1"}));
+}
+
+TEST_F(GmSkillBarTest, WithAGamepadTheMarkersShowTheButtonsThatHoldTheModifiers)
+{
+    // The left shoulder (button 7) holds modifier 1; nothing holds modifier 2's key.
+    constexpr uint32_t KEY_MODIFIER_1 = 307, KEY_MODIFIER_2 = 308;
+    evtest::IRunInContext([] {
+        FrameGamepadEnable();
+        FrameGamepadBinding buttons[GAMEPAD_BUTTON_COUNT] = {};
+        buttons[7] = {KEY_MODIFIER_1, 0, 0};
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameGamepadSetBindings(FRAME_GAMEPAD_MODIFIER_NONE, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        const uint32_t keys[OS_GAMEPAD_MODIFIER_COUNT] = {0, KEY_MODIFIER_1, KEY_MODIFIER_2};
+        FrameGamepadSetModifierKeys(OS_GAMEPAD_MODIFIER_COUNT, keys);
+        FrameGamepadSetActive(true, 0);
+    });
+    Step();
+    const unsigned bar = MakeBar(0xC000);
+    ASSERT_NE(bar, 0u);
+    const unsigned first = FrameGetChild(bar, SKILL_BAR_CHILD_MARKER_FIRST);
+    const unsigned second = FrameGetChild(bar, SKILL_BAR_CHILD_MARKER_FIRST + 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    const auto images = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind("image:", 0) == 0)
+                out.push_back(line);
+        return out;
+    };
+    // Button 7's icon is cell 6 of the gamepad list, drawn from (-2, -2) to (26, 26) in layer 2.
+    const std::vector<std::string> firstImages = images(Redraw(first));
+    ASSERT_EQ(firstImages.size(), 1u);
+    EXPECT_EQ(firstImages[0].rfind("image:" + std::to_string(UI_INPUT_GAMEPAD_BUTTONS) + ":6@2:", 0), 0u)
+        << firstImages[0];
+    EXPECT_NE(firstImages[0].find(IRectText({-2, -2, 26, 26})), std::string::npos) << firstImages[0];
+    EXPECT_TRUE(images(Redraw(second)).empty());
+
+    evtest::IRunInContext([] { FrameGamepadSetActive(false, 0); });
+    Step();
 }
 
 TEST_F(GmSkillBarTest, TheDeckBuilderDarkensOnlyItsButtonsAndThePreferenceHidesHudTips)

@@ -10,6 +10,7 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Ui/Controls/GmCtlSkStat.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -190,4 +191,101 @@ TEST_F(GmTipsTest, TheSkillTooltipNamesTheSkillAndAddsAHerosHint)
     }
     EXPECT_DEATH(GmTipSkillDescription({skill, 3, 1, 0, 0}), "FLAG_SHOW_ENABLE_AI_HINT");
     EXPECT_DEATH(GmTipSkillDescription({skill, 0, 3, 0, 0}), "m_powerType");
+}
+
+namespace
+{
+
+// The stats a skill row calls for, by the tooltip's rules, as a mask of stat types.
+uint32_t IStatsOfRow(const ConstSkillData& row)
+{
+    const int32_t energy = row.energy < CONST_SKILL_ENERGY_ENTRIES ? *ConstSkillGetEnergy(row.energy) : 0;
+    uint32_t mask = 0;
+    mask |= row.adrenaline ? 1u << 1 : 0;
+    mask |= energy ? 1u << 3 : 0;
+    mask |= row.healthSacrifice ? 1u << 4 : 0;
+    mask |= row.exhaustion && (row.flags & 1) ? 1u << 9 : 0;
+    mask |= row.recharge && row.recharge != 0x7FFFFFFF ? 1u << 6 : 0;
+    mask |= row.activation != 0 ? 1u << 5 : 0;
+    mask |= row.duration0 == 0x20000 ? 1u << 7 : 0;
+    return mask;
+}
+
+} // namespace
+
+TEST_F(GmTipsTest, TheSkillTooltipShowsAStatForEachCostAndTimeBesideTheName)
+{
+    // Skills of the table that show each stat at least once, one with the most stats, and one
+    // with none.
+    std::vector<uint32_t> skills;
+    uint32_t seen = 0, most = 0, mostSkill = 0, bare = 0;
+    for (uint32_t s = 1; s < SKILLS; ++s)
+    {
+        const uint32_t mask = IStatsOfRow(*ConstSkillGetData(s));
+        if (mask & ~seen)
+            skills.push_back(s);
+        seen |= mask;
+        if ((unsigned)__builtin_popcount(mask) > most)
+            most = __builtin_popcount(mask), mostSkill = s;
+        if (!mask && !bare)
+            bare = s;
+    }
+    ASSERT_GE(most, 3u);
+    skills.push_back(mostSkill);
+    uint32_t code = 1;
+    for (const uint32_t skill : skills)
+    {
+        const uint32_t expected = IStatsOfRow(*ConstSkillGetData(skill));
+        const GmTipSkillCreate create = {skill, 0, 1, 0, 0};
+        const unsigned tip = MakeTip(GmTipSkillProc, &create, code++);
+        ASSERT_NE(tip, 0u);
+        uint32_t shown = 0;
+        for (uint32_t type = 0; type < GM_CTL_SKILL_STAT_TYPES; ++type)
+            shown |= FrameGetChild(tip, type) ? 1u << type : 0;
+        EXPECT_EQ(shown, expected) << "skill " << skill;
+    }
+
+    // The skill with the most stats, laid out: the stats run leftward from the right edge in the
+    // order recharge, activation, adrenaline, energy, exhaustion, sacrifice, upkeep, each in a
+    // place at least 35 wide; the description starts under the name and the stats.
+    const GmTipSkillCreate create = {mostSkill, 0, 1, 0, 0};
+    const unsigned tip = MakeTip(GmTipSkillProc, &create, code++);
+    Vec2 size = {0, 0};
+    evtest::IRunInContext([&] {
+        size = FrameMeasureUnbounded(tip);
+        FrameSetRect(tip, {0, 0}, {size.x + 40, size.y + 40});
+    });
+    Steps(3);
+    const Rect client = FrameGetClientRect(tip);
+    const Rect name = FrameGetOuterRect(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME));
+    const Rect text = FrameGetOuterRect(FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION));
+    float right = client.x1, lowest = name.y0;
+    float statsWidth = 0;
+    for (const uint32_t type : {6u, 5u, 1u, 3u, 9u, 4u, 7u})
+    {
+        const unsigned stat = FrameGetChild(tip, type);
+        if (!stat)
+            continue;
+        const Rect r = FrameGetOuterRect(stat);
+        EXPECT_FLOAT_EQ(r.x1, right) << "stat " << type;
+        EXPECT_GE(r.x1 - r.x0, 35.0f) << "stat " << type;
+        EXPECT_FLOAT_EQ(r.y1, client.y1) << "stat " << type;
+        EXPECT_GE(r.x0, name.x1) << "stat " << type; // beside the name, not over it
+        statsWidth += r.x1 - r.x0;
+        lowest = std::min(lowest, r.y0 + 4);
+        right = r.x0;
+    }
+    EXPECT_FLOAT_EQ(name.x0, client.x0);
+    EXPECT_FLOAT_EQ(name.y1, client.y1);
+    EXPECT_FLOAT_EQ(text.y1, std::min(lowest, name.y0) - 5);
+    EXPECT_GE(size.x, name.x1 - name.x0 + 2 + statsWidth - 0.01f);
+
+    // A skill without costs or times shows only its name and description.
+    if (bare)
+    {
+        const GmTipSkillCreate plain = {bare, 0, 1, 0, 0};
+        const unsigned bareTip = MakeTip(GmTipSkillProc, &plain, code++);
+        for (uint32_t type = 0; type < GM_CTL_SKILL_STAT_TYPES; ++type)
+            EXPECT_EQ(FrameGetChild(bareTip, type), 0u) << type;
+    }
 }

@@ -7,6 +7,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/Chat/GmChatLocal.h"
 
 #include "Vy/Account/AcctTemplate.h"
 #include "Vy/Chat/ChatEdit.h"
@@ -19,10 +20,12 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -365,6 +368,87 @@ TEST_F(GmChatTest, WhispersTabsAndStates)
     EXPECT_EQ(PrefGetValue(CHAT_PREF_VALUE_STATE), (uint32_t)CHAT_STATE_EXPANDED);
     In([this] { FrameSendMsg(Child(CHAT_CHILD_STATE_BUTTON), 84, 0, 0); });
     EXPECT_EQ(State(), (unsigned)CHAT_STATE_LOG_ONLY);
+}
+
+namespace
+{
+
+// A name set as the chat client packs it: each name as string 8 with the name as its literal.
+TArray<uint16_t> INameSet(std::initializer_list<const char16_t*> names)
+{
+    TArray<uint16_t> set;
+    for (const char16_t* name : names)
+    {
+        const uint16_t* coded = TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, name, 0);
+        do
+            set.Add(*coded);
+        while (*coded++ != TERM_FINAL);
+    }
+    return set;
+}
+
+std::vector<std::u16string> IPlainNames(const TArray<uint16_t>& set)
+{
+    TArray<char16_t> joined;
+    GmChatPlainNames(set, &joined);
+    std::vector<std::u16string> names;
+    std::u16string name;
+    for (unsigned i = 0; i < joined.Count(); ++i)
+        if (joined[i])
+            name += joined[i];
+        else
+            names.push_back(std::exchange(name, u""));
+    EXPECT_TRUE(name.empty()) << "the last name has no terminator";
+    return names;
+}
+
+} // namespace
+
+// The name line completes plain names: the coded strings of the chat client's set lose their
+// string id and their escapes; an empty name adds nothing.
+TEST_F(GmChatTest, TheNameLineCompletesThePlainNamesOfTheKnownNameSet)
+{
+    struct Row
+    {
+        std::vector<const char16_t*> names;
+        std::vector<std::u16string> plain;
+    };
+    const Row rows[] = {
+        {{}, {}},
+        {{u"Ann Vale"}, {u"Ann Vale"}},
+        {{u"Bo [Rift]", u"a\\b]", u"Z"}, {u"Bo [Rift]", u"a\\b]", u"Z"}},
+        {{u"", u"Cid"}, {u"Cid"}},
+    };
+    for (const Row& r : rows)
+    {
+        std::vector<std::u16string> plain;
+        In([&] {
+            TArray<uint16_t> set;
+            for (const char16_t* name : r.names)
+            {
+                const TArray<uint16_t> one = INameSet({name});
+                for (unsigned i = 0; i < one.Count(); ++i)
+                    set.Add(one[i]);
+            }
+            plain = IPlainNames(set);
+        });
+        EXPECT_EQ(plain, r.plain) << r.names.size();
+    }
+
+    // Through the window: the chat client's broadcast reaches the name line, which then
+    // completes a typed start to the whole plain name.
+    Open();
+    Send(CHAT_MSG_TYPE);
+    SelectTab(CHAT_TAB_WHISPER);
+    ASSERT_TRUE(FrameIsShown(NameLine()));
+    TArray<uint16_t> set;
+    In([&] {
+        set = INameSet({u"Ann Vale", u"Bo Rift"});
+        FrameBroadcastMsg(CHAT_UI_NAME_SET, (uintptr_t)&set, 0);
+        FrameSetFocus(NameLine());
+    });
+    TypeKeys(u"Bo");
+    EXPECT_EQ(Text(NameLine()), u"Bo Rift");
 }
 
 TEST_F(GmChatTest, GuildTabsGoingAwayMoveTheWindowToAUsableTab)
