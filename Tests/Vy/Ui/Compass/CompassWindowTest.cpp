@@ -213,6 +213,11 @@ TEST_F(CompassWindowTest, AgentsInsideTheDiscAreDotsAndTheTargetIsRinged)
     EXPECT_TRUE(snap.ringShown);
     EXPECT_NEAR(snap.ringAt.y, northY, 1e-3f);
     EXPECT_TRUE(ringDrawn());
+    s_fake.target = 0;
+    EXPECT_FALSE(ringDrawn());
+    s_fake.target = 4;
+    Step();
+    snap = Snapshot();
     // Under the lock the player is an arrow at the middle; unlocked the player is a dot there.
     EXPECT_TRUE(snap.arrowShown);
     EXPECT_NEAR(snap.arrowAt.x, 100, 1e-3f);
