@@ -706,9 +706,9 @@ void Compass::Build(const CompassView& view, float seconds)
             Vec2 at;
             if (!CompassWorldToFrame(sq, view, s_world->position(agent), COMPASS_DISC_RADIUS, false, &at))
                 continue;
-            uint32_t colour = s_world->nameColour(agent);
+            uint32_t colour = s_world->nameColour(agent) | 0xFF000000;
             if (cls.style == 1)
-                colour = (colour & 0xFF000000) | ((colour >> 1) & 0x7F7F7F);
+                colour = 0xFF000000 | ((colour >> 1) & 0x7F7F7F);
             const float s0 = cls.style == 2 ? 0.5f : 0.0f;
             dots->Quad(at, dotHalf, colour, s0, 0, s0 + 0.5f, 0.484375f);
             snap.dots.push_back({agent, at, colour});
