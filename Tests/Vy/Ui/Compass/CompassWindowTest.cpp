@@ -316,6 +316,12 @@ TEST_F(CompassWindowTest, MarkersShowWhereExploredAndTakeAnAtlasForEachSixteenIc
     Step();
     EXPECT_EQ(shown(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 16}));
     EXPECT_EQ(ModelsRedrawn(9), 1u);
+    // A marker changed keeps its slot.
+    evtest::IRunInContext([] {
+        for (uint32_t id : {1u, 10u, 16u})
+            FrameBroadcastMsg(CHAR_MSG_MARKER, id, 0);
+    });
+    EXPECT_EQ(ModelsRedrawn(9), 1u);
     // The seventeenth icon starts a second atlas.
     s_fake.markers.push_back({17, {kHome.x - 500, kHome.y, 0, 0}, 2, 0, 0, nullptr});
     EXPECT_EQ(ModelsRedrawn(9), 2u);
