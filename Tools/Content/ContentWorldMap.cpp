@@ -10,6 +10,8 @@
 // - "picture.world-map.chunk-shading" (base id 52024): the opacity a chunk tile takes from its
 //   explored share, clear at 0 and full at 1 along u;
 // - "picture.world-map.arrow" (base id 23867): the player's position arrow, white, its point up;
+// - "picture.world-map.observer-arrow" (base id 158487): the same arrow in pale blue, the compass's
+//   arrow over the watched agent while observing;
 // - "picture.world-map.footprint" (base id 66630): a mark of the player's travel on the map, a
 //   dark brown dot with a soft edge;
 // - the world map's cursors, 32 texels: "picture.world-map.cursor-close" (base id 52795, a
@@ -197,6 +199,8 @@ bool ContentWriteWorldMap(const ContentSources&, const ContentRow& row, std::vec
         IPut(kShadeSide, IChunkShade, out);
     else if (row.name == "picture.world-map.arrow")
         IPut(kArrowSide, IArrow, out);
+    else if (row.name == "picture.world-map.observer-arrow")
+        IPut(kArrowSide, [](unsigned tx, unsigned ty) { return IArrow(tx, ty) & 0xFF9CC8FFu; }, out);
     else if (row.name == "picture.world-map.footprint")
         IPut(kFootprintSide, IFootprint, out);
     else if (row.name == "picture.world-map.cursor-close" || row.name == "picture.world-map.cursor-whole")

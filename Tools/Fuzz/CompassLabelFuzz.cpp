@@ -146,7 +146,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CompassSquare(IPoint(in));
                 break;
             }
-            case 11: CompassMarkerAlpha(in.Float(), in.Byte() & 1); break;
+            case 11:
+            {
+                CompassMarkerAlpha(in.Float(), in.Byte() & 1);
+                // A marker's explored test over a grid and words of any size, ids of any area.
+                const Rect map = {in.Float(), in.Float(), in.Float(), in.Float()};
+                const int32_t area[4] = {(int32_t)in.Word(), (int32_t)in.Word(), (int32_t)in.Word(), (int32_t)in.Word()};
+                const uint32_t dimsX = in.Byte() & 1 ? in.Word() : in.Byte(), dimsY = in.Byte() & 1 ? in.Word() : in.Byte();
+                std::vector<uint32_t> words(in.Byte() % 8);
+                for (uint32_t& w : words)
+                    w = in.Word();
+                CompassMarkerExplored(IPoint(in), map, area, dimsX, dimsY, words.data(), (unsigned)words.size());
+                break;
+            }
             case 13:
             {
                 const unsigned k = in.Byte() % 3 ? in.Byte() % 10 : in.Word();

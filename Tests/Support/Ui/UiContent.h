@@ -883,8 +883,9 @@ inline void PaintCompassMapFallback(std::vector<uint32_t>* px)
             (*px)[(size_t)y * 64 + x] = (x + y) % 16 < 2 ? 0xFF34404Eu : 0xFF1E252Eu;
 }
 
-// The compass's face over its square, 128 x 128 each. The rose: a four-pointed star in the middle,
-// its points 36 texels long, the north one (up) red, the others pale, transparent round it. The
+// The compass's face over its square, 128 x 128 each. The rose: a four-pointed star round the
+// middle, its points from 10 to 36 texels out, the north one (up) red, the others pale,
+// transparent round it and in its hub, where the nearest agents' dots lie under it. The
 // glass: clear but for a faint light band across its upper left. The shading: neutral grey (it
 // doubles what lies under it), a little darker toward the disc's rim (radius 52).
 inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
@@ -899,7 +900,7 @@ inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
             {
                 // A point along an axis: narrower as it goes out.
                 const float along = std::max(std::fabs(fx), std::fabs(fy)), across = std::min(std::fabs(fx), std::fabs(fy));
-                if (along <= 36 && across <= 5 * (1 - along / 36))
+                if (along >= 10 && along <= 36 && across <= 5 * (1 - along / 36))
                     c = (fy < 0 && std::fabs(fx) < std::fabs(fy)) ? 0xFFE04030u : 0xE0F0E6C8u;
             }
             else if (id == COMPASS_GLASS_ART)

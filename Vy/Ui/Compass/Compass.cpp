@@ -22,8 +22,10 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Compass/CompassArt.h"
 #include "Vy/Ui/Compass/CompassCanvas.h"
 #include "Vy/Ui/Compass/CompassCommand.h"
 #include "Vy/Ui/Compass/CompassQuestEffect.h"
@@ -46,8 +48,6 @@ constexpr unsigned TEXT_LAYER = 6;
 constexpr uint32_t DISC_COLOUR = 0xD0101418;
 constexpr uint32_t INTERFACE_MATERIAL_FLAGS = 0x20003E0; // drawn over the world as every frame's art
 constexpr uint32_t RIM_COLOUR = 0xFFB09060;
-constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
-constexpr uint32_t MARKER_COLOUR = 0xFF60D0F0;
 constexpr uint32_t COMPASS_COMMAND_TIMER = 0;
 // The cursors while a flag is placed, by flag, and over a frame that refuses the drop.
 constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 265542, 265538,
@@ -60,7 +60,11 @@ constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
 constexpr unsigned ROSE_LAYER = 5;
-constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
+constexpr unsigned QUEST_LAYER = 8;  // the quest star and the player's arrow, over the rose
+constexpr unsigned MARKER_LAYER = 9; // the markers' icons, over everything
+constexpr uint32_t COMPASS_STATIC_MAP_FLAG = 0x40000; // of the mission's flags: its own image is the map
+constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2;  // of a marker's first value
+constexpr uint32_t COMPASS_MARKER_ALWAYS = 0x1; // shown even where unexplored
 // The squared distance, in sides of the square, within which a marker is under a point.
 constexpr double COMPASS_MARKER_HIT = 0.002197265625;
 constexpr uint32_t COMPASS_QUEST_EFFECT_CHILD = 0;
@@ -69,6 +73,8 @@ constexpr float COMPASS_QUEST_EFFECT_SIZE = 65, COMPASS_QUEST_EFFECT_SCALE = 65;
 constexpr uint32_t COMPASS_QUEST_TARGET_MSGS[] = {CHAR_MSG_QUEST_ADDED, CHAR_MSG_QUEST_ACTIVE_MOVED,
                                                   CHAR_MSG_QUEST_ACTIVATED, CHAR_MSG_QUEST_LOCATED};
 constexpr uint32_t RING_COLOUR = 0xFFFFFF00;
+constexpr uint32_t DOT_TEXTURE_FLAGS = 32, SHARP_TEXTURE_FLAGS = 16;
+constexpr uint32_t DOT_SORT = 10, SPRITE_SORT = 11;
 constexpr uint32_t FLAG_COLOURS[COMPASS_FLAGS] = {0xFF40A0FF, 0xFF60E060, 0xFFE0E040, 0xFFE06060,
                                                   0xFF60E060, 0xFF60E060, 0xFF60E060, 0xFF60E060};
 
@@ -183,6 +189,40 @@ bool IObserving()
     return MissionCliIsObserver() != 0;
 }
 
+// The map shows the mission's own image instead of the explored world map.
+bool IStaticMap()
+{
+    if (MissionCliIsObserver())
+        return true;
+    return CompassMapGameSource().ownImage() && (MissionCliGetMissionFlags() & COMPASS_STATIC_MAP_FLAG) &&
+           MissionCliGetMap() != MISSION_MAP_OUTPOST;
+}
+
+bool IExplored(Vec2 world)
+{
+    const CharMapDims* dims = CharCliGetMapDims();
+    if (!dims || !dims->x)
+        return true;
+    const CompassMapSource& map = CompassMapGameSource();
+    const Rect rect = map.mapRect();
+    // The own image's texels (observing, or a static map away from outposts) or the world map's.
+    int32_t area[4];
+    if (MissionCliIsObserver() || (map.ownImage() && (MissionCliGetMissionFlags() & COMPASS_STATIC_MAP_FLAG) &&
+                                   MissionCliGetMap() != MISSION_MAP_OUTPOST))
+    {
+        area[0] = area[1] = 0;
+        area[2] = (int32_t)std::fmin(std::fmax(std::floor((rect.x1 - rect.x0) / COMPASS_KNOT_UNITS), 0.0f), 1e9f);
+        area[3] = (int32_t)std::fmin(std::fmax(std::floor((rect.y1 - rect.y0) / COMPASS_KNOT_UNITS), 0.0f), 1e9f);
+    }
+    else
+    {
+        const CompassTexelRect r = map.worldMapRect();
+        area[0] = r.x0, area[1] = r.y0, area[2] = r.x1, area[3] = r.y1;
+    }
+    const CharBitSet bits = CharCliGetMapBits();
+    return CompassMarkerExplored(world, rect, area, dims->x, dims->y, bits.words, bits.count);
+}
+
 bool ILeadsFollowers()
 {
     const uint32_t party = PartyCliGetPartyId();
@@ -193,7 +233,7 @@ const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, I
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
-                                      ILeadsFollowers, &CompassMapGameSource()};
+                                      ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -456,6 +496,17 @@ uint32_t IWithAlpha(uint32_t argb, float alpha)
     return (argb & 0xFFFFFF) | ((uint32_t)((float)(argb >> 24) * a) << 24);
 }
 
+// A marker shows on the compass with its shown bit (1), and then always with bit 0, on a static
+// map, or where the area round it is explored.
+bool IMarkerVisible(const CharMarker& marker)
+{
+    if (!(marker.value1 & COMPASS_MARKER_SHOWN))
+        return false;
+    if ((marker.value1 & COMPASS_MARKER_ALWAYS) || s_world->staticMap())
+        return true;
+    return s_world->explored({marker.location.x, marker.location.y});
+}
+
 // ---- The compass ----------------------------------------------------------------------------
 
 struct Compass
@@ -468,6 +519,17 @@ struct Compass
             map = std::make_unique<CMapDisc>(*s_world->map);
             rose = std::make_unique<CRose>();
         }
+        char16_t name[8];
+        FileMakeArchivePath(COMPASS_DOT_FILE, name);
+        dots = std::make_unique<CCompassQuads>(GrTextureCreateFromFile(name, DOT_TEXTURE_FLAGS), COMPASS_VERTEX_STAGE,
+                                               DOT_SORT);
+        ring = std::make_unique<CCompassSprite>(COMPASS_RING_FILE, DOT_TEXTURE_FLAGS, GR_TEXOP_ADD_ALPHA, SPRITE_SORT);
+        ring->SetColour(RING_COLOUR);
+        ring->Show(false);
+        star = std::make_unique<CCompassSprite>(COMPASS_QUEST_FILE, SHARP_TEXTURE_FLAGS, GR_TEXOP_BLEND, SPRITE_SORT);
+        star->Show(false);
+        arrow = std::make_unique<CCompassArrow>(s_world->observing());
+        arrow->Show(false);
     }
     ~Compass() { HandleCloseSafe(buttonArt); }
     Compass(const Compass&) = delete;
@@ -480,6 +542,11 @@ struct Compass
     CCompassCanvas canvas;
     CompassCommand command;
     CMesh mesh;
+    std::unique_ptr<CCompassQuads> dots;   // the agents, over the map
+    std::unique_ptr<CCompassSprite> ring;  // round the highlighted agent's dot
+    std::unique_ptr<CCompassSprite> star;  // the quest objective: a star inside, an arrow on the rim
+    std::unique_ptr<CCompassArrow> arrow;  // the player, under the lock
+    CCompassMarkers markers;
     std::unique_ptr<CMapDisc> map; // none: the disc is drawn dark
     std::unique_ptr<CRose> rose;   // with the map
     float questAngle = 0;
@@ -619,18 +686,22 @@ void Compass::Build(const CompassView& view, float seconds)
         ++snap.strokes;
     }
 
-    // Agents inside the disc.
+    // Agents inside the disc: a dot each over the dots' texture, its name colour (halved in
+    // style 1), the diamond column in style 2; later classes draw over earlier ones.
     const uint32_t controlled = s_world->controlled();
-    const uint32_t highlighted = s_world->target();
+    const bool locked = s_world->locked();
+    const uint32_t highlighted = s_world->observing() ? controlled : s_world->target();
     const float dotHalf = side * 6.0f / 256.0f;
     std::vector<uint32_t> agents;
+    dots->Clear();
+    ring->Show(false);
     for (const DotClass& cls : DOT_CLASSES)
     {
         agents.clear();
         s_world->collect(cls.query, &agents);
         for (uint32_t agent : agents)
         {
-            if (agent == controlled || !s_world->validate(agent))
+            if ((locked && agent == controlled) || !s_world->validate(agent))
                 continue;
             Vec2 at;
             if (!CompassWorldToFrame(sq, view, s_world->position(agent), COMPASS_DISC_RADIUS, false, &at))
@@ -638,28 +709,36 @@ void Compass::Build(const CompassView& view, float seconds)
             uint32_t colour = s_world->nameColour(agent) | 0xFF000000;
             if (cls.style == 1)
                 colour = 0xFF000000 | ((colour >> 1) & 0x7F7F7F);
-            mesh.Square(at, dotHalf * (cls.style == 2 ? 0.8f : 0.6f), colour, cls.style == 2 ? PI / 4 : 0);
+            const float s0 = cls.style == 2 ? 0.5f : 0.0f;
+            dots->Quad(at, dotHalf, colour, s0, 0, s0 + 0.5f, 0.484375f);
             snap.dots.push_back({agent, at, colour});
             if (agent == highlighted && highlighted)
             {
-                mesh.Ring(at, dotHalf * 1.5f, dotHalf * 0.35f, RING_COLOUR, 16);
+                ring->Place(at, 3 * dotHalf, 0);
+                ring->SetTexturePart({s0, 0}, {0.5f, 0.5f});
+                ring->Show(true);
                 snap.ringShown = true;
                 snap.ringAt = at;
             }
         }
     }
-    // The player in the middle: an arrow along the view direction.
+    dots->Commit();
+
+    // The player's arrow under the lock, along the view.
+    arrow->Show(false);
+    if (locked && controlled && s_world->validate(controlled))
     {
+        Vec2 at;
+        CompassWorldToFrame(sq, view, s_world->position(controlled), INFINITY, false, &at);
         const Vec2 d = {viewDir.x * view.rotation.y - viewDir.y * view.rotation.x,
                         viewDir.x * view.rotation.x + viewDir.y * view.rotation.y};
-        const Vec2 n = {-d.y, d.x};
-        const float h = side * 0.03f;
-        const uint16_t tip = mesh.Vertex({mid.x + d.x * h * 1.6f, mid.y + d.y * h * 1.6f}, 0xFFFFFFFF);
-        const uint16_t l = mesh.Vertex({mid.x - d.x * h + n.x * h, mid.y - d.y * h + n.y * h}, 0xFFFFFFFF);
-        const uint16_t r = mesh.Vertex({mid.x - d.x * h - n.x * h, mid.y - d.y * h - n.y * h}, 0xFFFFFFFF);
-        const uint16_t c = mesh.Vertex({mid.x - d.x * h * 0.4f, mid.y - d.y * h * 0.4f}, 0xFFFFFFFF);
-        mesh.Triangle(tip, l, c);
-        mesh.Triangle(tip, c, r);
+        if (std::isfinite(at.x) && std::isfinite(at.y))
+        {
+            arrow->Place(at, d, side * 0.6f / 256.0f);
+            arrow->Show(true);
+            snap.arrowShown = true;
+            snap.arrowAt = at;
+        }
     }
 
     // Command flags, on the rim when far.
@@ -679,29 +758,34 @@ void Compass::Build(const CompassView& view, float seconds)
                   colour, colour, colour, colour);
     }
 
-    // Map markers shown on the compass (flag bit 1): diamonds, faded near the middle, on the rim
-    // when beyond the disc.
+    // Map markers shown on the compass (flag bit 1) in explored parts: their icons, faded near
+    // the middle, on the rim when far. A marker met for the first time takes its icon slot.
     unsigned cursor = 0;
     CharMarker marker;
+    markers.Clear();
+    const float iconHalf = side * 16.0f / 256.0f;
     while (s_world->marker(&cursor, &marker))
     {
+        if (!markers.Known(marker.markerId))
+            markers.Add(marker, IMarkerVisible(marker));
         const Vec2 world = {marker.location.x, marker.location.y};
-        if (!(marker.value1 & COMPASS_MARKER_SHOWN) || !std::isfinite(world.x) || !std::isfinite(world.y))
+        if (!markers.Visible(marker.markerId) || !std::isfinite(world.x) || !std::isfinite(world.y))
             continue;
         Vec2 at;
         CompassWorldToFrame(sq, view, world, COMPASS_DISC_RADIUS, true, &at);
         const double dx = (double)world.x - view.centre.x, dy = (double)world.y - view.centre.y;
         const float r = (float)(std::sqrt(dx * dx + dy * dy) * COMPASS_DISC_RADIUS / COMPASS_WORLD_RADIUS);
-        const float alpha = CompassMarkerAlpha(r, marker.markerId == hoveredMarker) / 255.0f;
-        const float h = side * 16.0f / 256.0f;
-        mesh.Square(at, h * 0.55f, IWithAlpha(0xFF202020, alpha), PI / 4);
-        mesh.Square(at, h * 0.4f, IWithAlpha(MARKER_COLOUR, alpha), PI / 4);
-        snap.markers.push_back({marker.markerId, at, IWithAlpha(MARKER_COLOUR, alpha)});
+        const uint8_t alpha = CompassMarkerAlpha(r, marker.markerId == hoveredMarker);
+        markers.Quad(marker.markerId, at, iconHalf, alpha);
+        snap.markers.push_back({marker.markerId, at, (uint32_t)alpha << 24 | 0xFFFFFF});
     }
+    markers.Commit();
 
-    // The quest objective: a spinning star inside the disc, an arrow on the rim outside.
+    // The quest objective: a star spinning inside the disc, an arrow on the rim pointing to it
+    // outside (one turn in 16 seconds).
     uint32_t questId = 0;
     Vec2 objective;
+    star->Show(false);
     if (s_world->quest(&questId, &objective))
     {
         questAngle -= seconds * 0.0625f * 2 * PI;
@@ -711,26 +795,25 @@ void Compass::Build(const CompassView& view, float seconds)
         Vec2 at;
         const bool inside = CompassWorldToFrame(sq, view, objective, COMPASS_DISC_RADIUS, true, &at);
         const float phi = std::atan2(at.y - mid.y, at.x - mid.x);
-        snap.questShown = true;
+        snap.questShown = std::isfinite(at.x) && std::isfinite(at.y);
         snap.questOnRim = !inside;
         snap.questAt = at;
-        if (inside)
+        const float scale = 16.0f * side / 256.0f;
+        if (snap.questShown && inside)
         {
-            const float size = (1.0f + 0.2f * std::sin(8 * questAngle)) * 8.0f * side / 256.0f;
             const float dist = std::sqrt((at.x - mid.x) * (at.x - mid.x) + (at.y - mid.y) * (at.y - mid.y)) / side;
-            const float alpha = dist < 0.1015625f ? dist / 0.1015625f : 1.0f;
-            const uint32_t colour = IWithAlpha(QUEST_COLOUR, alpha);
-            mesh.Square(at, size, colour, phi + questAngle);
-            mesh.Square(at, size, colour, phi + questAngle + PI / 4);
+            const uint32_t alpha = dist < 0.1015625f ? (uint32_t)std::floor(dist * 255 / 0.1015625f) : 255;
+            star->SetTexturePart({0, 0}, {0.5f, 1});
+            star->SetColour(std::min(alpha, 255u) << 24 | 0xFFFFFF);
+            star->Place(at, (1.0f + 0.2f * std::sin(8 * questAngle)) * scale, phi + questAngle);
+            star->Show(true);
         }
-        else
+        else if (snap.questShown)
         {
-            const float size = (1.5f + 0.1f * std::sin(12 * questAngle)) * 8.0f * side / 256.0f;
-            const Vec2 d = {std::cos(phi), std::sin(phi)}, n = {-d.y, d.x};
-            const uint16_t tip = mesh.Vertex({at.x + d.x * size, at.y + d.y * size}, QUEST_COLOUR);
-            const uint16_t l = mesh.Vertex({at.x - d.x * size + n.x * size, at.y - d.y * size + n.y * size}, QUEST_COLOUR);
-            const uint16_t r = mesh.Vertex({at.x - d.x * size - n.x * size, at.y - d.y * size - n.y * size}, QUEST_COLOUR);
-            mesh.Triangle(tip, l, r);
+            star->SetTexturePart({0.5f, 0}, {0.5f, 1});
+            star->SetColour(0xFFFFFFFF);
+            star->Place(at, (1.5f + 0.1f * std::sin(12 * questAngle)) * scale, phi);
+            star->Show(true);
         }
     }
 
@@ -779,7 +862,7 @@ uint32_t IMarkerUnder(const Compass& compass, Vec2 point, Vec2* at = nullptr)
 
 // The shown marker at a world point: the nearest within about 519 units (12 pixels of a 256-pixel
 // compass), of equal distances the higher id; 0 for none.
-uint32_t IMarkerNear(Vec2 world, CharMarker* found = nullptr)
+uint32_t IMarkerNear(Compass& compass, Vec2 world, CharMarker* found = nullptr)
 {
     unsigned cursor = 0;
     CharMarker marker;
@@ -787,7 +870,9 @@ uint32_t IMarkerNear(Vec2 world, CharMarker* found = nullptr)
     double bestD2 = INFINITY;
     while (s_world->marker(&cursor, &marker))
     {
-        if (!(marker.value1 & COMPASS_MARKER_SHOWN))
+        if (!compass.markers.Known(marker.markerId))
+            compass.markers.Add(marker, IMarkerVisible(marker));
+        if (!compass.markers.Visible(marker.markerId))
             continue;
         const double scale = COMPASS_DISC_RADIUS / COMPASS_WORLD_RADIUS;
         const double dx = ((double)marker.location.x - world.x) * scale, dy = ((double)marker.location.y - world.y) * scale;
@@ -1021,6 +1106,10 @@ void CompassSetWorld(const CompassWorld* world)
         w.observing = [] { return false; };
     if (!w.leadsFollowers)
         w.leadsFollowers = [] { return false; };
+    if (!w.staticMap)
+        w.staticMap = [] { return false; };
+    if (!w.explored)
+        w.explored = [](Vec2) { return true; };
     s_world = &s_customWorld;
 }
 
@@ -1047,7 +1136,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             s_compasses.push_back(compass);
             for (uint32_t msg : {(uint32_t)FRAME_MSG_PREPARE, (uint32_t)COMPASS_UI_MSG_DRAW, (uint32_t)COMPASS_UI_MSG_PING,
                                  (uint32_t)COMPASS_UI_MSG_HERO_FLAG, (uint32_t)COMPASS_UI_MSG_PARTY_FLAG,
-                                 (uint32_t)COMPASS_UI_MSG_PARTY_CALL})
+                                 (uint32_t)COMPASS_UI_MSG_PARTY_CALL, (uint32_t)CHAR_MSG_MARKER,
+                                 (uint32_t)CHAR_MSG_MAP_EXPLORED})
                 FrameRegisterMsg(hdr.frameId, msg);
             for (const uint32_t msg : COMPASS_QUEST_TARGET_MSGS)
                 FrameRegisterMsg(hdr.frameId, msg);
@@ -1084,10 +1174,20 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 if (compass->map)
                     if (const HGrModel disc = compass->map->Placed(compass->Square()))
                         UiAddModels(hdr.frameId, 1, &disc, MESH_LAYER);
-                const HGrModel model = compass->mesh.Model();
-                if (model)
-                    UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);
+                // The dots and the ring over the map, under the strokes, pings and flags.
+                const HGrModel over[3] = {compass->dots->Model(), compass->ring->Model(), compass->mesh.Model()};
+                for (const HGrModel& model : over)
+                    if (model)
+                        UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);
             }
+            if (paint.layers & (1u << QUEST_LAYER))
+                for (const HGrModel& model : {compass->star->Model(), compass->arrow->Model()})
+                    if (model)
+                        UiAddModels(hdr.frameId, 1, &model, QUEST_LAYER);
+            if (paint.layers & (1u << MARKER_LAYER))
+                for (unsigned i = 0; i < compass->markers.Atlases(); ++i)
+                    if (const HGrModel model = compass->markers.Model(i))
+                        UiAddModels(hdr.frameId, 1, &model, MARKER_LAYER);
             if (paint.layers & (1u << TEXT_LAYER))
             {
                 // The north letter, turned with the rose.
@@ -1376,6 +1476,21 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             }
             return 0;
         }
+        case CHAR_MSG_MARKER:
+        {
+            // A marker set or changed: its visibility and icon again (a removed one stays undrawn).
+            CharMarker marker;
+            if (IMarkerGet((uint32_t)wparam, &marker))
+                compass->markers.Add(marker, IMarkerVisible(marker));
+            return 0;
+        }
+        case CHAR_MSG_MAP_EXPLORED:
+            compass->markers.ForEach([&](uint32_t id) {
+                CharMarker marker;
+                if (IMarkerGet(id, &marker))
+                    compass->markers.SetVisible(id, IMarkerVisible(marker));
+            });
+            return 0;
         case COMPASS_UI_MSG_PARTY_CALL:
             if (wparam && ((const uint32_t*)wparam)[1])
                 compass->canvas.AddPing({0, 0}, COMPASS_PING_COLOUR, ((const uint32_t*)wparam)[1], 1);
@@ -1404,7 +1519,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             point.plane = words[2];
             if (std::isfinite(point.x) || std::isfinite(point.y) || point.plane)
             {
-                compass->canvas.FlagMoved(flag, {point.x, point.y}, IMarkerNear({point.x, point.y}) != 0);
+                compass->canvas.FlagMoved(flag, {point.x, point.y}, IMarkerNear(*compass, {point.x, point.y}) != 0);
                 s_world->flagSound();
                 s_world->groundFlag(flag, &point);
             }

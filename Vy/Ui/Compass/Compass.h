@@ -71,6 +71,9 @@ struct CompassWorld
     bool (*observing)();
     bool (*leadsFollowers)(); // the player leads a party with henchmen or heroes
     const CompassMapSource* map; // the map under the disc; a replacement's null: a black disc
+    // The markers' explored test (a replacement's null: no static map, everything explored):
+    bool (*staticMap)();          // the map is a static image: every marker shown on the compass shows
+    bool (*explored)(Vec2 world); // the explored grid holds the point (true without a grid)
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);
@@ -95,6 +98,8 @@ struct CompassSnapshot
     Vec2 ringAt;
     bool questShown, questOnRim;
     Vec2 questAt;
+    bool arrowShown; // the player's arrow (under the lock)
+    Vec2 arrowAt;
     unsigned pings, strokes, waitingKnots;
 };
 bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out);

@@ -145,3 +145,22 @@ uint8_t CompassMarkerAlpha(float r, bool hovered)
         return (uint8_t)std::floor(r * 158.1f / 0.1015625f);
     return 158;
 }
+
+bool CompassMarkerExplored(Vec2 world, const Rect& mapWorld, const int32_t area[4], uint32_t dimsX, uint32_t dimsY,
+                           const uint32_t* words, unsigned wordCount)
+{
+    if (!dimsX)
+        return true;
+    double x = area[0], y = area[1];
+    if (area[0] != area[2] && area[1] != area[3])
+    {
+        x += ((double)world.x - mapWorld.x0) / COMPASS_KNOT_UNITS;
+        y += ((double)mapWorld.y1 - world.y) / COMPASS_KNOT_UNITS;
+    }
+    const double bx = std::floor(x / 32), by = std::floor(y / 32);
+    // A block off the grid (a server's marker may lie anywhere) is unexplored.
+    if (!(bx >= 0 && by >= 0 && bx < (double)dimsX && by < (double)dimsY))
+        return false;
+    const uint64_t bit = (uint64_t)by * dimsX + (uint64_t)bx;
+    return bit / 32 < wordCount && words && (words[bit / 32] >> (bit % 32) & 1) != 0;
+}

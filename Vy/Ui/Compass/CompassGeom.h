@@ -70,3 +70,12 @@ unsigned CompassClearButtonImage(bool anyFlagPlaced, bool hovered);
 
 // Opacity of a marker at a distance r (fractions of the side) from the centre.
 uint8_t CompassMarkerAlpha(float r, bool hovered);
+
+// Whether a world point lies in an explored block of the explored grid (`words` of `dims.x` by
+// `dims.y` bits, row-major, one bit a block of 32 x 32 world-map texels of 96 units). The point's
+// world-map texel is its texel of the map (world rectangle x0 left, y1 top) moved by the corner
+// of the map's area on the world map (`area` {x0, y0, x1, y1}); an empty area puts every point at
+// its corner. Without a grid (dims.x 0) everything is explored; a block outside the grid, or past
+// the words, is not.
+bool CompassMarkerExplored(Vec2 world, const Rect& mapWorld, const int32_t area[4], uint32_t dimsX, uint32_t dimsY,
+                           const uint32_t* words, unsigned wordCount);

@@ -1,6 +1,6 @@
 // The compass's shared geometry: the frame's measure and square, world and frame points both
 // ways under a locked and a turned compass, the disc test, knots on the wire, the command
-// buttons' zones and the markers' opacity by distance.
+// buttons' zones, the markers' opacity by distance and their explored test.
 #include "Vy/Ui/Compass/CompassGeom.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +179,42 @@ TEST(CompassGeom, MarkerOpacityByDistance)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompassMarkerAlpha(c.r, c.hovered), c.alpha) << c.r;
+}
+
+
+TEST(CompassGeom, AMarkerIsExploredByTheBlockOfItsWorldMapTexel)
+{
+    // The map spans 0..9600 both ways (100 texels); its area on the world map starts at texel
+    // (64, 32). The grid is 4 blocks wide; block (bx, by) is bit by * 4 + bx.
+    const Rect map = {0, 0, 9600, 9600};
+    const int32_t area[4] = {64, 32, 164, 132}, empty[4] = {10, 40, 10, 40};
+    const struct
+    {
+        const char* what;
+        Vec2 world;
+        const int32_t* area;
+        uint32_t dimsY, word;
+        unsigned words;
+        bool explored;
+    } cases[] = {
+        // (0, 9600): texel (64, 32), block (2, 1), bit 6.
+        {"the map's corner, its block explored", {0, 9600}, area, 8, 1u << 6, 1, true},
+        {"the map's corner, another block explored", {0, 9600}, area, 8, 1u << 15, 1, false},
+        // (3840, 2880): texel (104, 102), block (3, 3), bit 15.
+        {"inside the map", {3840, 2880}, area, 8, 1u << 15, 1, true},
+        // x 9600: texel 164, block 5, past the grid's 4 columns even with every bit set.
+        {"east of the grid", {9600, 9600}, area, 8, ~0u, 1, false},
+        {"west of the grid", {-6720, 9600}, area, 8, ~0u, 1, false},
+        // An empty area puts every point at its corner: texel (10, 40), block (0, 1), bit 4.
+        {"an empty area", {3840, 2880}, empty, 8, 1u << 4, 1, true},
+        // (0, 9600 - 96 * 288): texel (64, 320), block (2, 10), bit 42: in a 4 x 16 grid whose
+        // words stop at bit 31.
+        {"past the words", {0, 9600 - 96 * 288}, area, 16, ~0u, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompassMarkerExplored(c.world, map, c.area, 4, c.dimsY, &c.word, c.words), c.explored) << c.what;
+    // Without a grid everything is explored.
+    EXPECT_TRUE(CompassMarkerExplored({1e9f, -1e9f}, map, area, 0, 0, nullptr, 0));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The compass window on the recording back end with a fake game: agents drawn as dots only
 // inside the disc and at their place under the lock, the target ring only with a target, a far
-// quest objective as an arrow on the rim, a click on the disc sent as one knot, and the received
-// drawings, pings and flags taken from the game-wide messages.
+// quest objective as an arrow on the rim, markers' icons only where explored and sixteen to an
+// atlas, a click on the disc sent as one knot, and the received drawings, pings and flags taken
+// from the game-wide messages.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Char/CharCli.h"
@@ -41,6 +42,9 @@ struct IFake
     unsigned sounds = 0;
     bool observing = false;
     bool leads = false; // leads a party with henchmen
+    bool locked = true;
+    float exploredWestOf = INFINITY; // world x beyond which nothing is explored
+    bool staticMap = false;
 };
 IFake s_fake;
 
@@ -60,7 +64,7 @@ const CompassWorld s_fakeWorld = {
     [](uint32_t agent) { return s_fake.agents.count(agent) != 0; },
     [](uint32_t agent) { return s_fake.agents.count(agent) ? s_fake.agents[agent] : Vec2{0, 0}; },
     [] { return Vec2{1, 0}; },
-    [] { return true; },
+    [] { return s_fake.locked; },
     [](uint32_t query, std::vector<uint32_t>* out)
     {
         out->clear();
@@ -93,6 +97,9 @@ const CompassWorld s_fakeWorld = {
     [] { ++s_fake.sounds; },
     [] { return s_fake.observing; },
     [] { return s_fake.leads; },
+    nullptr,
+    [] { return s_fake.staticMap; },
+    [](Vec2 world) { return world.x < s_fake.exploredWestOf; },
 };
 
 class CompassWindowTest : public UiFixture
@@ -162,6 +169,16 @@ protected:
         return out;
     }
 
+    // The number of models the compass adds to a content layer when redrawn.
+    size_t ModelsRedrawn(unsigned layer)
+    {
+        Step();
+        Drawn();
+        FrameClearContent(m_compass);
+        Step();
+        return ModelsAdded(m_compass, layer).size();
+    }
+
     unsigned m_compass = 0;
 };
 
@@ -181,11 +198,35 @@ TEST_F(CompassWindowTest, AgentsInsideTheDiscAreDotsAndTheTargetIsRinged)
     EXPECT_NEAR(north->at.y, (0.5f + 1000 * 0.40625f / 4500) * 200, 1e-3f);
     const float northY = north->at.y; // the snapshot below replaces the dots
     EXPECT_FALSE(snap.ringShown);
+    // The ring is the one yellow model, drawn only round a target.
+    const auto ringDrawn = [&] {
+        Redraw(m_compass);
+        for (const auto& [model, colour] : DrawnColors())
+            if (colour == 0xFFFFFF00)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(ringDrawn());
     s_fake.target = 4;
     Step();
     snap = Snapshot();
     EXPECT_TRUE(snap.ringShown);
     EXPECT_NEAR(snap.ringAt.y, northY, 1e-3f);
+    EXPECT_TRUE(ringDrawn());
+    s_fake.target = 0;
+    EXPECT_FALSE(ringDrawn());
+    s_fake.target = 4;
+    Step();
+    snap = Snapshot();
+    // Under the lock the player is an arrow at the middle; unlocked the player is a dot there.
+    EXPECT_TRUE(snap.arrowShown);
+    EXPECT_NEAR(snap.arrowAt.x, 100, 1e-3f);
+    EXPECT_NEAR(snap.arrowAt.y, 100, 1e-3f);
+    s_fake.locked = false;
+    Step();
+    snap = Snapshot();
+    EXPECT_FALSE(snap.arrowShown);
+    EXPECT_NE(Dot(snap, kPlayer), nullptr);
 }
 
 TEST_F(CompassWindowTest, MarkersFadeNearTheMiddleAndSitOnTheRimWhenFar)
@@ -236,6 +277,67 @@ TEST_F(CompassWindowTest, AFarQuestObjectiveIsAnArrowOnTheRim)
     snap = Snapshot();
     EXPECT_FALSE(snap.questOnRim);
     EXPECT_LT(snap.questAt.x, 100);
+}
+
+TEST_F(CompassWindowTest, TheQuestStarAndThePlayersArrowDrawOverTheRoseAndTheStarFadesNearTheMiddle)
+{
+    // The rose is layer 5; the star and the arrow go above it, the dots and the ring below.
+    s_fake.quest = true;
+    s_fake.objective = {kHome.x + 10000, kHome.y};
+    EXPECT_EQ(ModelsRedrawn(8), 2u);
+    // On the rim the arrow is opaque white; 500 units away the star is 0.0451 of the side from
+    // the middle, alpha 0.0451 x 255 / 0.1015625 = 113.
+    const auto drawn = [&](uint32_t colour) {
+        Redraw(m_compass);
+        for (const auto& [model, c] : DrawnColors())
+            if (c == colour)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn(0xFFFFFFFF));
+    s_fake.objective = {kHome.x + 500, kHome.y};
+    Step();
+    EXPECT_TRUE(drawn(113u << 24 | 0xFFFFFF));
+}
+
+TEST_F(CompassWindowTest, MarkersShowWhereExploredAndTakeAnAtlasForEachSixteenIcons)
+{
+    // Sixteen markers east of the player, 100 units apart, and one west; east of x + 1000 is
+    // unexplored (markers with bit 0 show there all the same).
+    for (uint32_t id = 1; id <= 16; ++id)
+        s_fake.markers.push_back({id, {kHome.x + 100 * (float)id, kHome.y, 0, 0}, id == 16 ? 3u : 2u, 0, 0, nullptr});
+    s_fake.exploredWestOf = kHome.x + 1000;
+    const auto shown = [&] {
+        std::vector<uint32_t> ids;
+        for (const CompassDot& m : Snapshot().markers)
+            ids.push_back(m.agent);
+        return ids;
+    };
+    Step();
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 16}));
+    EXPECT_EQ(ModelsRedrawn(9), 1u);
+    // A marker changed keeps its slot.
+    evtest::IRunInContext([] {
+        for (uint32_t id : {1u, 10u, 16u})
+            FrameBroadcastMsg(CHAR_MSG_MARKER, id, 0);
+    });
+    EXPECT_EQ(ModelsRedrawn(9), 1u);
+    // The seventeenth icon starts a second atlas.
+    s_fake.markers.push_back({17, {kHome.x - 500, kHome.y, 0, 0}, 2, 0, 0, nullptr});
+    EXPECT_EQ(ModelsRedrawn(9), 2u);
+    // The area explored, the markers show once the client says so; on a static map every
+    // marker with the shown bit shows.
+    s_fake.exploredWestOf = INFINITY;
+    Step();
+    EXPECT_EQ(shown().size(), 11u);
+    evtest::IRunInContext([] { FrameBroadcastMsg(CHAR_MSG_MAP_EXPLORED, 0, 0); });
+    Step();
+    EXPECT_EQ(shown().size(), 17u);
+    s_fake.exploredWestOf = kHome.x;
+    s_fake.staticMap = true;
+    evtest::IRunInContext([] { FrameBroadcastMsg(CHAR_MSG_MAP_EXPLORED, 0, 0); });
+    Step();
+    EXPECT_EQ(shown().size(), 17u);
 }
 
 TEST_F(CompassWindowTest, AClickOnTheDiscSendsOneKnotAndShowsAPing)

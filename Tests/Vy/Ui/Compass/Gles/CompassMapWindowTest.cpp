@@ -3,7 +3,8 @@
 // that a probe half way to the rim on each diagonal shows which quarter of the world lies there:
 // north up under the lock, and turned with the view without it; the rose's red north point
 // turns with it.
-// The pictures go to TestOutput (CompassMap-locked.png, CompassMap-east.png).
+// An agent near the player is a dot of its name colour in the rose's hub.
+// The pictures go to TestOutput (CompassMap-locked.png, CompassMap-east.png, CompassMap-agent.png).
 // Probes sit well inside the quarters, so the DXT1 colours are compared within 8 a channel.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
@@ -29,6 +30,10 @@ constexpr uint32_t kColours[4] = {0xFFC03030, 0xFF30C030, 0xFF3030C0, 0xFFC0C030
 constexpr Vec2 kCentre = {0, 0};
 bool s_locked = true;
 Vec2 s_view = {0, 1};
+// Agent 2, when there, stands 400 units east of the player, its name cyan.
+bool s_withAgent = false;
+constexpr Vec2 kAgent = {400, 0};
+constexpr uint32_t kAgentColour = 0xFF20E0E0;
 
 std::vector<uint32_t> ISolidBlocks(uint32_t argb)
 {
@@ -66,12 +71,17 @@ const CompassMapSource s_source = {
 
 const CompassWorld s_world = {
     [] { return 1u; },
-    [](uint32_t agent) { return agent == 1; },
-    [](uint32_t) { return kCentre; },
+    [](uint32_t agent) { return agent == 1 || (agent == 2 && s_withAgent); },
+    [](uint32_t agent) { return agent == 2 ? kAgent : kCentre; },
     [] { return s_view; },
     [] { return s_locked; },
-    [](uint32_t, std::vector<uint32_t>* out) { out->clear(); },
-    [](uint32_t) { return 0xFFFFFFFFu; },
+    [](uint32_t query, std::vector<uint32_t>* out)
+    {
+        out->clear();
+        if (query == 0x801 && s_withAgent)
+            out->push_back(2);
+    },
+    [](uint32_t agent) { return agent == 2 ? kAgentColour : 0xFFFFFFFFu; },
     [] { return 0u; },
     [](uint32_t*, Vec2*) { return false; },
     [](uint32_t, unsigned, const CompassKnot*) {},
@@ -91,6 +101,7 @@ protected:
         UiWindowFixture::TearDown();
         CtlShutdown();
         CompassSetWorld(nullptr);
+        s_withAgent = false;
     }
 
     // The colour at a point of the disc: `along` of its drawn radius toward frame direction `dir`.
@@ -173,3 +184,29 @@ TEST_F(CompassMapWindow, UnlockedTheDiscTurnsWithTheView)
     Check(false, {1, 0}, kColours[3], kColours[2], kColours[0], kColours[1], {-1, 0}, "east");
 }
 
+// The nearest agents' dots lie in the rose's hub: an agent 400 units east is a dot in its name
+// colour (the dots' art white where drawn) 0.089 of the way to the rim, over the rose and the map.
+TEST_F(CompassMapWindow, ANearAgentsDotShowsInItsNameColourThroughTheRosesHub)
+{
+    if (!m_started)
+        GTEST_SKIP() << "no X server";
+    // The dots' art: 64 x 64, a white round dot in the top left quarter, a diamond beside it.
+    std::vector<uint32_t> dots(64 * 64, 0);
+    for (unsigned y = 0; y < 31; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            const float dx = (float)(x % 32) + 0.5f - 16, dy = (float)y + 0.5f - 15.5f;
+            if (x < 32 ? dx * dx + dy * dy < 144 : std::fabs(dx) + std::fabs(dy) < 12)
+                dots[y * 64 + x] = 0xFFFFFFFF;
+        }
+    m_archive.Put(50465, uicontent::Tga32(64, 64, dots));
+    s_locked = true;
+    s_view = {0, 1};
+    s_withAgent = true;
+    ShowCompass();
+    const std::string file = TestOutputFile("CompassMap-agent.png");
+    PngWrite(file, m_ground.picture.Rgb());
+    ExpectColour(At({1, 0}, kAgent.x / 4500), kAgentColour, "the dot");
+    if (HasFailure())
+        ADD_FAILURE() << "see " << file;
+}
