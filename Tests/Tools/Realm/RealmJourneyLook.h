@@ -361,8 +361,8 @@ std::vector<JourneyBox> JourneyInkLines(const RgbImage& shot, int x0, int y0, in
 // every hidden picture differs from it by 32 or more in a channel (the world alone there looks
 // otherwise). It keeps its colour from the first shown picture; every other pixel is black. A
 // world that holds still shows nothing, nor one that moves unless it comes back to the same
-// look in every shown picture and away from it in every hidden one. Pictures of another size
-// than the first leave it all black.
+// look in every shown picture and away from it in every hidden one. Without a hidden picture, or
+// with pictures of another size than the first, it is all black.
 inline RgbImage JourneyInterfaceInk(const std::vector<RgbImage>& shown, const std::vector<RgbImage>& hidden)
 {
     if (shown.empty())
