@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 class XvfbUser
@@ -100,6 +101,20 @@ public:
         const KeyCode code = XKeysymToKeycode(m_display, symbol);
         XTestFakeKeyEvent(m_display, code, True, 0);
         XTestFakeKeyEvent(m_display, code, False, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
+    // A key pressed while `held` keys (modifiers) are down, as Ctrl+Shift+H is typed.
+    void KeyWith(std::initializer_list<KeySym> held, KeySym symbol)
+    {
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, 0);
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        XTestFakeKeyEvent(m_display, code, True, 0);
+        XTestFakeKeyEvent(m_display, code, False, 0);
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), False, 0);
         XFlush(m_display);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -354,9 +355,50 @@ std::vector<JourneyBox> JourneyInkLines(const RgbImage& shot, int x0, int y0, in
     return lines;
 }
 
-// The chat log's lines: light ink (every channel 110 or more; the newest lines are light grey and
-// fade as they age) in the window's bottom left, left of two fifths of the width, from three
-// quarters to eleven twelfths of the height (above the edit line).
+// The interface's own ink in pictures of the window taken in turn with the interface shown and
+// hidden (Ctrl+Shift+H): a pixel is the interface's where every shown picture stays within 16 of
+// each channel of the first (the interface holds still while the world behind it may move) and
+// every hidden picture differs from it by 32 or more in a channel (the world alone there looks
+// otherwise). It keeps its colour from the first shown picture; every other pixel is black. A
+// world that holds still shows nothing, nor one that moves unless it comes back to the same
+// look in every shown picture and away from it in every hidden one. Without a hidden picture, or
+// with pictures of another size than the first, it is all black.
+inline RgbImage JourneyInterfaceInk(const std::vector<RgbImage>& shown, const std::vector<RgbImage>& hidden)
+{
+    if (shown.empty())
+        return {};
+    const RgbImage& first = shown[0];
+    RgbImage ink{first.width, first.height, std::vector<uint8_t>(first.rgb.size(), 0)};
+    for (const auto* pictures : {&shown, &hidden})
+        for (const RgbImage& picture : *pictures)
+            if (picture.width != first.width || picture.height != first.height ||
+                picture.rgb.size() != first.rgb.size())
+                return ink;
+    const auto apart = [&](const RgbImage& picture, size_t i)
+    {
+        int most = 0;
+        for (size_t c = i; c < i + 3; ++c)
+            most = std::max(most, std::abs((int)first.rgb[c] - (int)picture.rgb[c]));
+        return most;
+    };
+    for (size_t i = 0; i + 2 < first.rgb.size(); i += 3)
+    {
+        bool own = true;
+        for (size_t k = 1; own && k < shown.size(); ++k)
+            own = apart(shown[k], i) <= 16;
+        for (size_t k = 0; own && k < hidden.size(); ++k)
+            own = apart(hidden[k], i) >= 32;
+        if (own && !hidden.empty())
+            std::copy(&first.rgb[i], &first.rgb[i + 3], &ink.rgb[i]);
+    }
+    return ink;
+}
+
+// The chat log's lines in a picture of the interface's own ink (JourneyInterfaceInk): light ink
+// (every channel 110 or more; the newest lines are light grey and fade as they age) in the
+// window's bottom left, left of two fifths of the width, from three quarters to eleven twelfths
+// of the height (above the edit line). In a picture of the whole window the world behind the log
+// would count where it is light (a grey wolf standing there).
 inline std::vector<JourneyBox> JourneyChatLogLines(const RgbImage& shot)
 {
     return JourneyInkLines(shot, 0, (int)shot.height * 3 / 4, (int)shot.width * 2 / 5, (int)shot.height * 11 / 12,

@@ -1364,6 +1364,76 @@ unsigned IAgentOf(const std::string& root, const std::string& name)
     return agent == std::string::npos ? 0 : (unsigned)atoi(log.c_str() + agent + 8);
 }
 
+// The window's picture once the interface shows (`shown`) or not, as the window buttons tell
+// (they go with the rest of the interface; the user watches their rows, a small read, until
+// then); false when it does not within 10 s.
+bool IShotWithInterface(XvfbUser& screen, const XvfbUser::Shown& window, bool shown, RgbImage* shot)
+{
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    RgbImage top;
+    do
+    {
+        if (screen.ShotPart(window, 0, 0, window.width, (int)kJourneyTextTop, &top) &&
+            JourneyWindowButtons(top).empty() != shown)
+            return screen.Shot(window, shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < by);
+    return false;
+}
+
+// Shows the interface if Ctrl+Shift+H left it hidden, and waits until it stays shown for a second
+// (a press the client has not handled yet would hide it again): false when it does not.
+bool IShowInterface(XvfbUser& screen, const XvfbUser::Shown& window)
+{
+    RgbImage shot;
+    for (int tries = 0; tries < 4; ++tries)
+    {
+        if (IShotWithInterface(screen, window, true, &shot))
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
+                return true;
+        }
+        else
+            screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
+    }
+    return false;
+}
+
+// The pictures of one look at the interface's own ink: the window with the interface shown and
+// hidden in turn.
+struct IInterfaceLook
+{
+    std::vector<RgbImage> shown, hidden;
+    RgbImage ink;
+};
+
+// The interface's own ink in the window (JourneyInterfaceInk) as the user sees it by hiding the
+// interface with Ctrl+Shift+H and showing it again, three times shown and twice hidden. The
+// first hiding is only a mark: once the client has handled it, it has handled every key before
+// it too (a chat line still being typed), so the pictures after it are of one moment. False when
+// the window did not follow the keys (a slow client): the interface is then shown again, or shows
+// at the next call.
+bool IInterfaceInk(XvfbUser& screen, const XvfbUser::Shown& window, IInterfaceLook* look)
+{
+    if (!IShowInterface(screen, window))
+        return false;
+    look->shown.assign(3, RgbImage());
+    look->hidden.assign(2, RgbImage());
+    RgbImage mark;
+    const std::pair<RgbImage*, bool> turns[] = {{&mark, false},           {&look->shown[0], true},
+                                                {&look->hidden[0], false}, {&look->shown[1], true},
+                                                {&look->hidden[1], false}, {&look->shown[2], true}};
+    for (const auto& [shot, shown] : turns)
+    {
+        screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
+        if (!IShotWithInterface(screen, window, shown, shot))
+            return false;
+    }
+    look->ink = JourneyInterfaceInk(look->shown, look->hidden);
+    return true;
+}
+
 // One player of a shared realm on its own screen: the account and its first character, and what
 // the user saw and did.
 struct ISharedPlayer
@@ -1373,7 +1443,8 @@ struct ISharedPlayer
     bool entered = false, walked = false, chatted = false, heardOther = false;
     // On screen: the other's line in the chat log.
     ::testing::AssertionResult readOther = ::testing::AssertionFailure();
-    RgbImage vale, logShot;
+    RgbImage vale;
+    IInterfaceLook log; // the last look at the chat log
 };
 
 // Two clients in one realm, the second started beside the first as scripts/run --clients 2
@@ -1382,7 +1453,8 @@ struct ISharedPlayer
 // account, accepts the agreement, plays the first character into the vale, walks it with W and,
 // once the other has walked too, says a line. The realm lets both into one instance and tells each
 // the other's moves and line: its log shows each move while both are in and each line said to
-// both players, and each user reads the other's line in its own chat log (rather than its own).
+// both players, and each user reads the other's line in its own chat log (rather than its own)
+// from the interface's own ink, hiding the interface with Ctrl+Shift+H and showing it again.
 // Both see the vale with grass under their feet and end with status 0 by their exit buttons (a
 // texture still loading for the other's character once caught an exit with its archive open).
 TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
@@ -1482,6 +1554,15 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         while (ready < 2 && !ended && std::chrono::steady_clock::now() < readyBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // When the realm logged the other's line (as first seen in its log).
+        const std::string otherSaid = other.name + " says \"" + other.line + "\" to 2 in the vale";
+        std::chrono::steady_clock::time_point otherSaidAt{};
+        const auto seeOther = [&]
+        {
+            if (otherSaidAt == std::chrono::steady_clock::time_point{} &&
+                ReadFileBytes(root.Path() + "/realm.log").find(otherSaid) != std::string::npos)
+                otherSaidAt = std::chrono::steady_clock::now();
+        };
         // A window that opened meanwhile (the vale's news) would take the Enter and leave the
         // letters to the game's keys: Escape closes it first.
         const auto chatBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -1493,22 +1574,31 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
             screen.Key(XK_Return);
             me.chatted = AwaitRealmLogLine(root.Path(), me.name + " says \"" + me.line + "\" to 2 in the vale", ended,
                                            std::chrono::seconds(5));
+            seeOther();
         }
-        // The user looks until the other's line shows in the chat log (its newest lines fade as they
-        // age).
+        // The user looks until the other's line shows in the chat log, and gives up 15 s after the
+        // realm logged it (a line shows for 18.5 s, then fades). It reads the interface's own ink:
+        // the world behind the log (a grey wolf passing) is not part of the line.
         const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
-        const auto readBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (me.chatted && !me.readOther && !ended && std::chrono::steady_clock::now() < readBy)
+        const auto saidBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (seeOther(); me.chatted && !me.readOther && !ended; seeOther())
         {
-            if (screen.Find("Orrendel Quenmar", 1024, &window) && screen.Shot(window, &me.logShot))
+            const auto now = std::chrono::steady_clock::now();
+            if (otherSaidAt == std::chrono::steady_clock::time_point{} ? now > saidBy
+                                                                       : now > otherSaidAt + std::chrono::seconds(15))
+                break;
+            if (otherSaidAt == std::chrono::steady_clock::time_point{})
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                continue;
+            }
+            if (screen.Find("Orrendel Quenmar", 1024, &window) && IInterfaceInk(screen, window, &me.log))
                 me.readOther =
-                    JourneyALineReads(me.logShot, JourneyChatLogLines(me.logShot), glyphs, other.line, {me.line});
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    JourneyALineReads(me.log.ink, JourneyChatLogLines(me.log.ink), glyphs, other.line, {me.line});
         }
-        me.heardOther = me.chatted &&
-                        AwaitRealmLogLine(root.Path(), other.name + " says \"" + other.line + "\" to 2 in the vale",
-                                          ended, std::chrono::seconds(60));
-        shows(60, [](const RgbImage& s) { return (bool)JourneyGrassUnderFoot(s); });
+        IShowInterface(screen, window);
+        me.heardOther = me.chatted && AwaitRealmLogLine(root.Path(), otherSaid, ended, std::chrono::seconds(60));
+        shows(60, [](const RgbImage& s) { return JourneyGrassUnderFoot(s) && !JourneyWindowButtons(s).empty(); });
         me.vale = shot;
         const std::vector<JourneyBox> corner = JourneyWindowButtons(shot);
         if (!corner.empty())
@@ -1549,13 +1639,21 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         EXPECT_TRUE(p.chatted) << "its line did not go to both players";
         EXPECT_TRUE(p.heardOther) << "the other's line did not come to it";
         EXPECT_TRUE(JourneyGrassUnderFoot(p.vale)) << PngWrite(p.name + ".png", p.vale);
-        EXPECT_TRUE(p.readOther) << "the other's line in the chat log" << PngWrite(p.name + "-log.png", p.logShot);
+        const RgbImage none;
+        EXPECT_TRUE(p.readOther) << "the other's line in the chat log"
+                                 << PngWrite(p.name + "-log-shown.png", p.log.shown.empty() ? none : p.log.shown[0])
+                                 << PngWrite(p.name + "-log-hidden.png", p.log.hidden.empty() ? none : p.log.hidden[0])
+                                 << PngWrite(p.name + "-log-ink.png", p.log.ink);
     }
     EXPECT_NE(players[0].agent, players[1].agent);
     if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
         for (const ISharedPlayer& p : players)
+        {
             if (p.vale.width)
                 PngWrite(std::string(keepIn) + "/" + p.name + ".png", p.vale);
+            if (p.log.ink.width)
+                PngWrite(std::string(keepIn) + "/" + p.name + "-log-ink.png", p.log.ink);
+        }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
@@ -168,9 +169,17 @@ void IKeyRealNameMask(uint32_t)
     // The agent view draws no name labels yet.
 }
 
-void IKeyRealPartySlot(unsigned)
+// The own party's member in that place of its layout, as the player clicked it in the party
+// window (without interacting): a player by its player id, a hero, henchman or minion by its
+// agent. A place beyond the party selects nobody.
+void IKeyRealPartySlot(unsigned slot)
 {
-    // The party layout's slots come with the party window.
+    const PartyMember* member = PartyCliGetMember(0, slot);
+    if (!member || (member->kind != PARTY_MEMBER_PLAYER && member->kind != PARTY_MEMBER_AGENT))
+        return;
+    const UiMsgGameSelect select = {UI_SELECT_FLAG_NO_INTERACT, member->id};
+    FrameBroadcastMsg(member->kind == PARTY_MEMBER_PLAYER ? UI_MSG_SELECT_PLAYER : UI_MSG_SELECT_AGENT,
+                      (uintptr_t)&select, 0);
 }
 
 bool IKeyRealGameMaster()
