@@ -20,6 +20,7 @@ enum GameMsg : uint32_t
     kDialogAgent = 196,       // server to client: {agent}: the vendor the services come from
     kTransactionFailed = 198, // server to client: {kind, error}
     kTransactionDone = 204,   // server to client: {kind}
+    kPartyHeroRemoved = 451,  // server to client: {party, value, agent}
     kItemToBag = 0x13e,       // server to client: {inventory, item, bag, slot}
     kGoldTake = 0x14f,        // server to client: {inventory, gold}
     kItemGeneral = 0x15e, // server to client: {item, file, type, file ext, dye, formula + 1, formula arg,

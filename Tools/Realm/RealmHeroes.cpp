@@ -33,7 +33,6 @@ enum : uint16_t
     kCompanionMode = 98,     // {agent, mode}
     kCompanionTarget = 99,   // {agent, target}
     kPetAdd = 178,           // {agent, owner agent, name, value 1, value 2, mode}
-    kPartyHeroRemoved = 451, // {party, value, agent}
     kTeamAgent = 170,        // {agent, team token, class}: an agent of a team the party window lists
     kAgentForget = 62,       // {agent}: the agent is gone from the team's parties
     kTeamAdd = 429,          // {party, team token, flags, colour, territory, name}

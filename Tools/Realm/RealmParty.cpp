@@ -1,9 +1,18 @@
 // The vale's party: every player in the instance belongs to one party, led by the player who has
 // been there longest. A newcomer gets the party built (466, a 459 per player, 467) and made its own
 // (434 {party, leader}); the others get the newcomer (459). A player who leaves or is removed by
-// the leader (169 {player}) goes from everyone's roster (464); a removed player gets a party of its
-// own. The leader adds a character of the vale as henchman (159 {agent}: 447 to every member) and
-// removes it (168 {agent}: 448).
+// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451); a removed
+// player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
+// 447 to every member) and removes it (168 {agent}: 448).
+//
+// Invitations: a party's leader invites a player of another party by player id (160) or by name
+// (161). The inviting party's members get the invited party built (466 .. 467, not made their own)
+// and listed as invited (452), the invited party's members the inviting one and the invitation
+// (453). The inviter withdraws it (157: 454 and 455), the invited leader declines it (158: 457 and
+// 456) or accepts it (156: 454 and 455, then the two are one party). The realm keeps one party of
+// many, the vale's: an invitation between it and a removed player's own party takes that player
+// back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
+// built and made its own); between two parties of one player it is refused.
 //
 // The party search: a party's leader advertises (170 {category, description, target}) and every
 // player in the instance gets the listing (478; 479 {id} tells the poster it is its own); a target
@@ -11,6 +20,7 @@
 // ending the listing (171, or leaving the instance: 480) reach both sides of a request (476, 477)
 // or everyone. Newcomers get every listing on entering. Requests are only passed on: parties are
 // not merged.
+#include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -21,9 +31,13 @@ namespace Realm
 namespace
 {
 
-constexpr uint16_t kPartyOwn = 434, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
+constexpr uint16_t kPartyOwn = 434, kPartyLeader = 458, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
                    kPartyHeroAdded = 450, kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
 constexpr uint16_t kAddHenchman = 159, kRemoveHenchman = 168, kKickPlayer = 169, kLeaveParty = 162;
+constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 158, kInvitePlayer = 160,
+                   kInviteByName = 161;
+constexpr uint16_t kPartyOutgoingAdded = 452, kPartyIncomingAdded = 453, kPartyOutgoingGone = 454,
+                   kPartyIncomingGone = 455, kPartyIncomingDeclined = 456, kPartyOutgoingDeclined = 457;
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
 constexpr uint32_t kSoloPartyBase = 1000; // a removed player's own party: this + its player id
@@ -55,7 +69,7 @@ void PlayInstance::PartySendAll(uint16_t id, const std::vector<Value>& values)
             m_send(conn, id, values);
 }
 
-void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members)
+void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members, bool own)
 {
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
     {
@@ -77,7 +91,74 @@ void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<u
         for (const auto& [agent, name] : m_henchmen)
             send(kPartyHenchmanAdded, {W(party), W(agent), T(name), W(0), W(0)});
     send(kPartyBuildEnd, {W(party)});
-    send(kPartyOwn, {W(party), W(!members.empty() && members.front() == conn ? 1 : 0)});
+    if (own)
+        send(kPartyOwn, {W(party), W(!members.empty() && members.front() == conn ? 1 : 0)});
+}
+
+uint32_t PlayInstance::PartyOf(unsigned conn) const
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end() || !it->second.entered)
+        return 0;
+    return it->second.alone ? kSoloPartyBase + it->second.playerId : kValeParty;
+}
+
+std::vector<unsigned> PlayInstance::PartyConnsOf(uint32_t party) const
+{
+    if (party == kValeParty)
+        return PartyMembers();
+    for (const auto& [conn, player] : m_players)
+        if (player.entered && player.alone && kSoloPartyBase + player.playerId == party)
+            return {conn};
+    return {};
+}
+
+unsigned PlayInstance::PartyLeaderOf(uint32_t party) const
+{
+    const std::vector<unsigned> members = PartyConnsOf(party);
+    return members.empty() ? 0 : members.front();
+}
+
+void PlayInstance::PartySendTo(uint32_t party, uint16_t id, const std::vector<Value>& values)
+{
+    for (const unsigned conn : PartyConnsOf(party))
+        if (m_players.count(conn))
+            m_send(conn, id, values);
+}
+
+void PlayInstance::PartyRejoin(unsigned conn)
+{
+    const std::vector<unsigned> before = PartyMembers();
+    m_players.at(conn).alone = false;
+    const std::vector<unsigned> members = PartyMembers();
+    // The one there longest leads: a player who was there before the leader takes the lead back.
+    if (!before.empty() && members.front() == conn && m_players.count(before.front()))
+        m_send(before.front(), kPartyLeader, {W(0)});
+    for (const unsigned member : members)
+        if (member != conn && m_players.count(member))
+        {
+            m_send(member, kPartyPlayerAdded, {W(kValeParty), W(m_players.at(conn).playerId), W(kPresent)});
+            for (const std::vector<Value>& hero : PartyHeroes(conn))
+                if (m_players.count(member))
+                    m_send(member, kPartyHeroAdded, hero);
+        }
+    PartyBuild(conn, kValeParty, members);
+}
+
+void PlayInstance::InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone)
+{
+    if (!m_invites.erase({from, to}))
+        return;
+    PartySendTo(from, outgoingGone, {W(to)});
+    PartySendTo(to, incomingGone, {W(from)});
+}
+
+void PlayInstance::InvitesPrune()
+{
+    const std::set<std::pair<uint32_t, uint32_t>> invites = m_invites;
+    for (const auto& [from, to] : invites)
+        if (PartyConnsOf(from).empty() || PartyConnsOf(to).empty())
+            InviteEnd(from, to, kPartyOutgoingGone, kPartyIncomingGone);
 }
 
 void PlayInstance::PartyEnter(unsigned conn)
@@ -180,6 +261,79 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
             *note = "henchman " + std::to_string(agent) + " leaves the party";
             return true;
         }
+        case kInvitePlayer:
+        case kInviteByName:
+        {
+            const uint32_t from = PartyOf(conn);
+            const auto it = std::find_if(m_players.begin(), m_players.end(),
+                                         [&](const auto& p)
+                                         {
+                                             return p.second.entered &&
+                                                    (msg.id == kInvitePlayer ? p.second.playerId == msg.values[0].words[0]
+                                                                             : p.second.character.name == msg.values[0].text);
+                                         });
+            const uint32_t to = it == m_players.end() ? 0 : PartyOf(it->first);
+            if (PartyLeaderOf(from) != conn || !to || to == from || m_invites.count({from, to}))
+            {
+                *note = "party: invitation refused";
+                return true;
+            }
+            m_invites.insert({from, to});
+            const std::vector<unsigned> inviters = PartyConnsOf(from), invited = PartyConnsOf(to);
+            for (const unsigned member : inviters)
+            {
+                PartyBuild(member, to, invited, false);
+                if (m_players.count(member))
+                    m_send(member, kPartyOutgoingAdded, {W(to)});
+            }
+            for (const unsigned member : invited)
+            {
+                PartyBuild(member, from, inviters, false);
+                if (m_players.count(member))
+                    m_send(member, kPartyIncomingAdded, {W(from)});
+            }
+            *note = "party " + std::to_string(from) + " invites party " + std::to_string(to);
+            return true;
+        }
+        case kCancelInvite:
+        case kDeclineInvite:
+        case kAcceptInvite:
+        {
+            const uint32_t own = PartyOf(conn), other = msg.values[0].words[0];
+            const uint32_t from = msg.id == kCancelInvite ? own : other, to = msg.id == kCancelInvite ? other : own;
+            if (PartyLeaderOf(own) != conn || !m_invites.count({from, to}))
+            {
+                *note = "party: answer to an invitation refused";
+                return true;
+            }
+            if (msg.id == kDeclineInvite)
+            {
+                InviteEnd(from, to, kPartyOutgoingDeclined, kPartyIncomingDeclined);
+                *note = "party " + std::to_string(to) + " declines party " + std::to_string(from);
+                return true;
+            }
+            if (msg.id == kCancelInvite)
+            {
+                InviteEnd(from, to, kPartyOutgoingGone, kPartyIncomingGone);
+                *note = "party " + std::to_string(from) + " withdraws its invitation of party " + std::to_string(to);
+                return true;
+            }
+            if (from != kValeParty && to != kValeParty)
+            {
+                *note = "party: parties of one player are not joined on this realm; accepting refused";
+                return true;
+            }
+            const unsigned joiner = PartyLeaderOf(from == kValeParty ? to : from);
+            const uint32_t gone = PartyOf(joiner);
+            InviteEnd(from, to, kPartyOutgoingGone, kPartyIncomingGone);
+            // The joiner's own party ends: its other invitations with it.
+            for (const auto& invite : std::set<std::pair<uint32_t, uint32_t>>(m_invites))
+                if (invite.first == gone || invite.second == gone)
+                    InviteEnd(invite.first, invite.second, kPartyOutgoingGone, kPartyIncomingGone);
+            PartyRejoin(joiner);
+            *note = "player " + std::to_string(m_players.at(joiner).playerId) + " joins the party";
+            return true;
+        }
         case kKickPlayer:
         case kLeaveParty:
         {
@@ -194,6 +348,9 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
             }
             const unsigned gone = it->first;
             m_players[gone].alone = true;
+            // Its heroes leave the party with it.
+            for (const std::vector<Value>& hero : PartyHeroes(gone))
+                PartySendAll(kPartyHeroRemoved, {W(kValeParty), W(0), hero[2]});
             PartyLeave(target, gone == members.front());
             PartyBuild(gone, kSoloPartyBase + target, {gone});
             *note = "player " + std::to_string(target) + " leaves the party";

@@ -505,6 +505,7 @@ void PlayInstance::Leave(unsigned conn)
         SendToAll(kAgentRemove, {W(agent)});
     if (member)
         PartyLeave(playerId, led);
+    InvitesPrune();
     EffectsLeave(agent);
 }
 

@@ -525,9 +525,22 @@ private:
     // The vale's party (RealmParty.cpp): the members' connections, the one there longest first.
     std::vector<unsigned> PartyMembers() const;
     void PartySendAll(uint16_t id, const std::vector<Value>& values);
-    void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members);
+    // Builds the party on conn's client; own: the party is made its own (434).
+    void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members, bool own = true);
     void PartyEnter(unsigned conn);
     void PartyLeave(uint32_t playerId, bool led);
+    // The party a connection belongs to (the vale's, or its own once removed), a party's members
+    // and its leader's connection (0: none).
+    uint32_t PartyOf(unsigned conn) const;
+    std::vector<unsigned> PartyConnsOf(uint32_t party) const;
+    unsigned PartyLeaderOf(uint32_t party) const;
+    void PartySendTo(uint32_t party, uint16_t id, const std::vector<Value>& values);
+    // A removed player taken back into the vale's party.
+    void PartyRejoin(unsigned conn);
+    // Ends an invitation and tells both sides: the inviter by outgoingGone, the invited by incomingGone.
+    void InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone);
+    // Ends the invitations of parties that have no members left.
+    void InvitesPrune();
     bool OnPartyMessage(unsigned conn, const Message& msg, std::string* note);
     // The party search's listings (RealmParty.cpp): one per advertising connection.
     struct Listing
@@ -650,6 +663,7 @@ private:
     std::map<uint32_t, std::u16string> m_henchmen; // the party's henchmen by agent, with their names
     std::map<uint32_t, Listing> m_listings;          // the party search's listings by id
     std::set<std::pair<uint32_t, uint32_t>> m_requests; // {asking listing, asked listing}
+    std::set<std::pair<uint32_t, uint32_t>> m_invites;  // {inviting party, invited party}
     uint32_t m_nextListing = 1;
     uint32_t m_nextBuff = 1;
     uint32_t m_kills = 0;

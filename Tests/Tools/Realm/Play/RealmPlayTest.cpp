@@ -478,6 +478,92 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// Invitations between the vale's party and a removed player's own: the client's party client
+// invites by name, withdraws and accepts as the realm's codec reads it; the other side answers as
+// the other player's client would. Each side sees the other party listed, then unlisted, and an
+// accepted invitation makes the two one party on both sides.
+TEST_F(RealmPlayTest, InvitationsBringARemovedPlayerBackIntoTheParty)
+{
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    ASSERT_EQ(PartyCliGetPlayerCount(0), 1u);
+    const auto listed = [](bool incoming)
+    {
+        TArray<uint32_t> ids;
+        incoming ? PartyCliGetIncomingPartyIds(&ids) : PartyCliGetOutgoingPartyIds(&ids);
+        return std::vector<uint32_t>(ids.begin(), ids.end());
+    };
+    const auto invite = [&]
+    {
+        EXPECT_EQ(PartyCliInviteByName(u"Corvin Ashe"), 1);
+        const std::vector<Message> sent = s.Sent();
+        EXPECT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.at(0).id, 161);
+        EXPECT_EQ(sent.at(0).values[0].text, u"Corvin Ashe");
+        clientGot.clear();
+        otherGot.clear();
+        std::string note;
+        EXPECT_TRUE(instance.OnMessage(kClient, sent.at(0), &note));
+        return note;
+    };
+
+    // The client's party learns the other party (its one player and two heroes) and lists it as
+    // invited; the other learns the client's and lists it as inviting.
+    EXPECT_EQ(invite(), "party 1 invites party 1002");
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{466, 459, 450, 450, 467, 452}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{466, 459, 450, 450, 467, 453}));
+    EXPECT_EQ(otherGot.back().values[0].words[0], 1u);
+    EXPECT_EQ(listed(false), (std::vector<uint32_t>{1002}));
+    EXPECT_EQ(PartyCliGetPlayer(1002, 0)->playerId, 2u);
+    EXPECT_EQ(invite(), "party: invitation refused"); // once is enough
+
+    // Declined, and withdrawn: both sides unlist it.
+    EXPECT_EQ(ServeOther(158, {1}), (std::vector<uint16_t>{456}));
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{457}));
+    EXPECT_EQ(listed(false), (std::vector<uint32_t>{}));
+    invite();
+    EXPECT_EQ(PartyCliCancelInvite(1002), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{454}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{455}));
+    EXPECT_EQ(ServeOther(156, {1}), (std::vector<uint16_t>{})); // nothing left to accept
+
+    // Accepted: the other player is back in the client's party, not leading it.
+    invite();
+    EXPECT_EQ(ServeOther(156, {1}), (std::vector<uint16_t>{455, 466, 459, 459, 450, 450, 450, 450, 467, 434}));
+    EXPECT_EQ(otherGot.back().values[0].words[0], 1u);
+    EXPECT_EQ(otherGot.back().values[1].words[0], 0u);
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{454, 459, 450, 450}));
+    EXPECT_EQ(listed(false), (std::vector<uint32_t>{}));
+    ASSERT_EQ(PartyCliGetPlayerCount(0), 2u);
+    EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, 2u);
+    EXPECT_EQ(PartyCliGetHeroCount(0), 4u);
+    EXPECT_TRUE(PartyCliIsLeader());
+    EXPECT_EQ(invite(), "party: invitation refused"); // already one party
+
+    // The other way: removed again, the other player invites the client's party by player id, and
+    // the client's leader accepts; an invitation whose party leaves the vale goes with it.
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    EXPECT_EQ(ServeOther(160, {1}), (std::vector<uint16_t>{466, 459, 450, 450, 467, 452}));
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{466, 459, 450, 450, 467, 453}));
+    EXPECT_EQ(listed(true), (std::vector<uint32_t>{1002}));
+    EXPECT_EQ(PartyCliAcceptInvite(1002), 1);
+    Serve();
+    EXPECT_EQ(PartyCliGetPlayerCount(0), 2u);
+    EXPECT_EQ(listed(true), (std::vector<uint32_t>{}));
+    EXPECT_EQ(notes.back(), "player 2 joins the party");
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    ServeOther(160, {1});
+    clientGot.clear();
+    instance.Leave(kOther);
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{33, 33, 33, 33, 455})); // its heroes, pet and agent
+    EXPECT_EQ(listed(true), (std::vector<uint32_t>{}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
 // The party search: the leader's advertisement, as the client's party client sends it and the
 // realm's codec reads it, becomes a listing for everyone in the vale and the client's own; the
 // other player's listing, advertised with the client's as target, asks the client's at once; the
