@@ -14,6 +14,9 @@
 // back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
 // built and made its own); between two parties of one player it is refused.
 //
+// Entering: the leader's enter (165) in the outpost takes the whole party to the vale's mission,
+// which the game server carries out as a travel of every member (RealmWorld.cpp).
+//
 // The party search: a party's leader advertises (170 {category, description, target}) and every
 // player in the instance gets the listing (478; 479 {id} tells the poster it is its own); a target
 // that exists is asked at once. Asking (172), withdrawing (173), a new category (174: 482) and
@@ -38,6 +41,8 @@ constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 15
                    kInviteByName = 161;
 constexpr uint16_t kPartyOutgoingAdded = 452, kPartyIncomingAdded = 453, kPartyOutgoingGone = 454,
                    kPartyIncomingGone = 455, kPartyIncomingDeclined = 456, kPartyOutgoingDeclined = 457;
+constexpr uint16_t kPartyJoinCode = 483;
+constexpr uint32_t kJoinRefused = 43;
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
 constexpr uint32_t kSoloPartyBase = 1000; // a removed player's own party: this + its player id
@@ -226,6 +231,23 @@ void PlayInstance::PartyLeave(uint32_t playerId, bool led)
     const std::vector<unsigned> members = PartyMembers();
     if (led && !members.empty() && m_players.count(members.front()))
         m_send(members.front(), kPartyOwn, {W(kValeParty), W(1)});
+}
+
+std::vector<unsigned> PlayInstance::PartyEntering(unsigned conn, std::string* note)
+{
+    const auto it = m_players.find(conn);
+    const bool outpost = it != m_players.end() && it->second.character.pvp && !m_content.observers && !m_content.gameMap;
+    const uint32_t party = PartyOf(conn);
+    if (!outpost || PartyLeaderOf(party) != conn)
+    {
+        if (it != m_players.end())
+            m_send(conn, kPartyJoinCode, {W(kJoinRefused)});
+        *note = "party: entering the mission refused (" + std::string(outpost ? "not the leader" : "not in an outpost") + ")";
+        return {};
+    }
+    const std::vector<unsigned> members = PartyConnsOf(party);
+    *note = "party " + std::to_string(party) + " enters the mission: " + std::to_string(members.size()) + " players";
+    return members;
 }
 
 bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string* note)

@@ -46,7 +46,8 @@ enum : uint16_t
 // composite parts (0x10): the client loads a class's model file as it stands.
 constexpr uint32_t kClassMonster = 0, kClassFigure = 1;
 constexpr uint32_t kFlagNonCombatant = 0x200;
-// A PvP character plays the vale as its outpost (the realm keeps no outpost map of its own).
+// A PvP character plays the vale as its outpost (the realm keeps no outpost map of its own), but
+// for the vale's mission, which its party enters from there.
 constexpr uint32_t kMapKindGame = 1, kMapKindOutpost = 0;
 constexpr uint32_t kDistrict = 1;
 constexpr float kMaxSpeed = 288.0f;
@@ -352,7 +353,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     std::vector<uint8_t> time(8);
     for (unsigned b = 0; b < 8; ++b)
         time[b] = (uint8_t)(serverTime >> (8 * b));
-    const uint32_t mapKind = player.character.pvp && !m_content.observers ? kMapKindOutpost : kMapKindGame;
+    const uint32_t mapKind = player.character.pvp && !m_content.observers && !m_content.gameMap ? kMapKindOutpost : kMapKindGame;
     send(kMapEnter, {W(player.playerId), W(player.character.mission), W(mapKind), W(kDistrict), W(0),
                      W(m_content.observers ? 1 : 0),
                   W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),

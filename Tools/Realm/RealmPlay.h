@@ -95,6 +95,7 @@ struct PlayContent
     uint32_t itemModels[5] = {};
     WalkArea walk;
     bool observers = false; // its players enter as observers of its match (the watched match)
+    bool gameMap = false;   // every player plays it as a game map (the vale's mission, entered from the outpost)
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error, const std::string& map = "map.vale");
@@ -274,6 +275,10 @@ public:
     uint32_t TargetOf(unsigned conn) const;
     // The mission of the connection's character (0 when it is not in the instance).
     uint16_t MissionOf(unsigned conn) const;
+    // The party's enter in the outpost (165), which the game server carries out by travel: the
+    // connections of the sender's party, which enter the mission together, when the sender leads
+    // it and plays the instance as its outpost; otherwise none, and the sender is told (483 {43}).
+    std::vector<unsigned> PartyEntering(unsigned conn, std::string* note);
     uint32_t Now() const { return m_clock; }
     // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
     static uint32_t KitItem(uint32_t playerId, unsigned n);

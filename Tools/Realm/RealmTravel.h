@@ -31,6 +31,9 @@ namespace Realm
 constexpr unsigned kTravelDistricts = 2;
 constexpr unsigned kTravelMeadow = kTravelDistricts + 1;
 constexpr unsigned kTravelObserve = kTravelMeadow + 1;
+// The vale's mission: the vale again, an instance of its own that every player plays as a game
+// map, which a party enters together from the outpost (the leader's enter, 165).
+constexpr unsigned kTravelMission = kTravelObserve + 1;
 constexpr uint16_t kTravelMeadowMission = kExploreMeadowMission;
 
 enum : uint16_t
@@ -40,6 +43,7 @@ enum : uint16_t
     kTravelToOutpost = 178,
     kTravelObserveGame = 142,
     kGameConnect = 421,
+    kTravelPartyEnter = 165, // {value}: the party's leader enters the outpost's mission
 };
 
 struct TravelTarget

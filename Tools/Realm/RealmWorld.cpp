@@ -232,6 +232,11 @@ bool World::LoadStore(const std::string& store, std::string* error)
     watched.observers = true;
     m_districts[kTravelObserve] = std::make_unique<PlayInstance>(
         watched, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
+    // The vale's mission: the vale again, a game map for every player.
+    PlayContent mission = play;
+    mission.gameMap = true;
+    m_districts[kTravelMission] = std::make_unique<PlayInstance>(
+        mission, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The meadow: the store's second map, reached by travel from the world map.
     PlayContent meadow;
     if (!PlayContentLoad(store, rows, &meadow, error, "map.meadow"))
@@ -818,6 +823,11 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
         }
     if (PlayInstance* instance = InstanceOf(conn.id))
     {
+        if (msg.id == kTravelPartyEnter)
+        {
+            PartyTravel(server, conn, *instance);
+            return;
+        }
         if (Travel(server, conn, msg, instance->MissionOf(conn.id)))
             return;
         std::string note;
@@ -890,9 +900,15 @@ bool World::Travel(Server& server, Server::Conn& conn, const Message& msg, uint1
     if (!TravelRead(msg, mission, &target, &note))
         return false;
     Log("game: connection %u %s", conn.id, note.c_str());
+    TravelTo(server, conn, target);
+    return true;
+}
+
+void World::TravelTo(Server& server, Server::Conn& conn, const TravelTarget& target)
+{
     const auto account = m_gameAccounts.find(conn.id);
     if (!target.district || account == m_gameAccounts.end())
-        return true;
+        return;
     // The next connection's hello names the character the client travels with.
     m_tickets.push_back({account->second, Id16{}, target.district});
     server.Send(conn, kGameConnect, TravelConnect(GameServerRecord(), target));
@@ -900,7 +916,21 @@ bool World::Travel(Server& server, Server::Conn& conn, const Message& msg, uint1
         instance->Leave(conn.id);
     m_creations.erase(conn.id);
     CloseSoon(conn.id);
-    return true;
+}
+
+void World::PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance)
+{
+    std::string note;
+    const std::vector<unsigned> members = instance.PartyEntering(conn.id, &note);
+    Log("game: connection %u: %s", conn.id, note.c_str());
+    const TravelTarget target = {kTravelMission, instance.MissionOf(conn.id)};
+    for (const unsigned member : members)
+        for (Server::Conn* c : server.Conns())
+            if (c->id == member && c->fd >= 0 && !m_closing.count(member))
+            {
+                TravelTo(server, *c, target);
+                break;
+            }
 }
 
 void World::CloseSoon(unsigned conn)

@@ -28,6 +28,8 @@
 namespace Realm
 {
 
+struct TravelTarget;
+
 // A line of the realm's log (standard error), prefixed with the time since start.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -90,6 +92,9 @@ private:
     // A travel command of a creation game or a played character: the game connect, a ticket for
     // the connection that follows, and this one closed. False when msg is none.
     bool Travel(Server& server, Server::Conn& conn, const Message& msg, uint16_t mission);
+    void TravelTo(Server& server, Server::Conn& conn, const TravelTarget& target);
+    // The party's enter in the outpost: every member travels to the vale's mission.
+    void PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance);
     // The connection closes at the next tick, once the client had the last messages sent on it.
     void CloseSoon(unsigned conn);
     void Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg);

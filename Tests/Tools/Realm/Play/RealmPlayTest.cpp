@@ -6,6 +6,7 @@
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Tests/Support/OutfitScene.h"
+#include "Tools/Realm/RealmTravel.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
@@ -561,6 +562,52 @@ TEST_F(RealmPlayTest, InvitationsBringARemovedPlayerBackIntoTheParty)
     instance.Leave(kOther);
     EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{33, 33, 33, 33, 455})); // its heroes, pet and agent
     EXPECT_EQ(listed(true), (std::vector<uint32_t>{}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The party's enter in a PvP character's outpost: the client's enter, as its party client sends it
+// and the realm's codec reads it, names every member to travel when the leader sends it; anyone
+// else is answered with the join refusal, which clears its pending request. In the vale's mission
+// the same characters play a game map, where there is nothing to enter.
+TEST_F(RealmPlayTest, TheLeadersEnterInTheOutpostTakesTheWholePartyToTheMission)
+{
+    Realm::PlayCharacter aren = {u"Aren Vale", 0, 0, 0}, corvin = {u"Corvin Ashe", 0, 0, 0};
+    aren.pvp = corvin.pvp = true;
+    instance.Join(kClient, aren, 1);
+    instance.Join(kOther, corvin, 1);
+    ASSERT_EQ(clientGot.at(0).id, 420);
+    EXPECT_EQ(clientGot.at(0).values[2].words[0], 0u); // an outpost
+    s.Sent();
+    EXPECT_EQ(PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1), 1);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, Realm::kTravelPartyEnter);
+    EXPECT_EQ(sent[0].values[0].words[0], 1u);
+    std::string note;
+    EXPECT_EQ(instance.PartyEntering(kClient, &note), (std::vector<unsigned>{kClient, kOther}));
+    EXPECT_EQ(note, "party 1 enters the mission: 2 players");
+
+    otherGot.clear();
+    EXPECT_EQ(instance.PartyEntering(kOther, &note), (std::vector<unsigned>{}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{483}));
+    EXPECT_EQ(otherGot.at(0).values[0].words[0], 43u);
+    // Removed, the other player leads a party of its own, which enters alone.
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    EXPECT_EQ(instance.PartyEntering(kOther, &note), (std::vector<unsigned>{kOther}));
+    EXPECT_EQ(instance.PartyEntering(kClient, &note), (std::vector<unsigned>{kClient}));
+
+    Realm::PlayContent content = Content();
+    content.gameMap = true;
+    std::vector<Message> got;
+    Realm::PlayInstance mission(content, [&](unsigned, uint16_t id, const std::vector<Value>& values)
+                                { got.push_back({id, values}); });
+    ASSERT_NE(mission.Join(kOther, corvin, 1), 0u);
+    ASSERT_EQ(got.at(0).id, 420);
+    EXPECT_EQ(got.at(0).values[2].words[0], 1u); // a game map
+    got.clear();
+    EXPECT_EQ(mission.PartyEntering(kOther, &note), (std::vector<unsigned>{}));
+    EXPECT_EQ(Ids(got), (std::vector<uint16_t>{483}));
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
