@@ -13,6 +13,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Hud/HudStartMenu.h"
 
 namespace
 {
@@ -51,6 +52,8 @@ bool IRealInvitable(uint32_t agent)
     return agent && !CharCliAgentIsPlayerAgent(agent) && !AvCharGetPlayerId(agent) &&
            CharCliAllegianceIsFriendly(CharCliAgentGetAllegiance(agent));
 }
+
+constexpr unsigned START_MENU_PARTY_SEARCH = 14; // the start menu's party search item
 
 constexpr PtWorld s_realWorld = {
     MissionCliGetMap,
@@ -134,6 +137,7 @@ constexpr PtWorld s_realWorld = {
     },
     CharCliHeroCount,
     PartyCliRequestRedirect,
+    [] { return GmStartMenuIsItemUsable(START_MENU_PARTY_SEARCH); },
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -136,6 +136,7 @@ struct PtWorld
     unsigned (*petPlace)(uint32_t agent);
     unsigned (*activeHeroes)();
     int (*redirect)(); // the party's redirect (sent only while the party client allows it)
+    bool (*searchUsable)(); // the start menu offers the party search here
 };
 
 const PtWorld& PtWorldGet();

@@ -36,7 +36,7 @@ constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
-constexpr uint32_t TEXT_ENTER = 31437;
+constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810;
 constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
 
@@ -193,6 +193,12 @@ public:
             FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
             FrameRegisterMsg(m_frameId, PARTY_MSG_JOIN_ANSWER);
         }
+        if (PtWorldGet().searchUsable())
+        {
+            UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
+            FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+            RefreshSearch();
+        }
         if (!PtPartyWindowAvailable())
             return;
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ROSTER, PtRosterProc, 0, nullptr);
@@ -260,6 +266,7 @@ public:
             case PARTY_MSG_JOIN_ANSWER:
                 m_pending = false;
                 RefreshEnter();
+                RefreshSearch();
                 return false;
             default: break;
         }
@@ -294,6 +301,18 @@ private:
             PtRelayoutUp(m_frameId);
         }
         FrameEnable(enter, !m_pending && !m_blocked);
+    }
+
+    // The party search's button shows while the party is not locked for a match.
+    void RefreshSearch()
+    {
+        const unsigned search = FrameGetChild(m_frameId, PT_FORMATION_CHILD_SEARCH);
+        const bool shown = !PartyCliContextGetOrNull();
+        if (search && shown != FrameIsShown(search))
+        {
+            FrameShow(search, shown);
+            PtRelayoutUp(m_frameId);
+        }
     }
 
     // The enter button's request: in a match-type outpost the party's lock, elsewhere the current
@@ -432,6 +451,10 @@ private:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)
                     PtWorldGet().leave();
                 break;
+            case PT_FORMATION_CHILD_SEARCH:
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                    FrameBroadcastMsg(PT_MSG_SEARCH_TOGGLE, 0, 0);
+                break;
             default: break;
         }
     }
@@ -450,7 +473,8 @@ private:
                 FrameSetRect(join, {0, GAP}, {width, h});
             bottom += h + 2 * GAP;
         }
-        for (const uint32_t code : {PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
+        for (const uint32_t code :
+             {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
             if (!button || !FrameIsShown(button))

@@ -72,6 +72,7 @@ enum : uint32_t
     PT_FORMATION_CHILD_ENTER = 0,
     PT_FORMATION_CHILD_REMOVE = 1,
     PT_FORMATION_CHILD_LEAVE = 2,
+    PT_FORMATION_CHILD_SEARCH = 4, // opens and closes the party search window; while the party is unlocked
     PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
     PT_FORMATION_CHILD_ROSTER = 8,
     PT_FORMATION_CHILD_INVITE = 9,

@@ -27,6 +27,7 @@ struct FakeParty
 inline FakeParty s_own;
 inline uint32_t s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
 inline bool s_leader = true, s_observer = false, s_locked = false;
+inline bool s_searchUsable = false; // the start menu's party search (off: the formation panel has no search button)
 inline uint32_t s_clock = 5000;
 inline std::vector<uint32_t> s_invitedOut;  // players in parties the own party invited
 inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
@@ -223,6 +224,7 @@ inline const PtWorld kWorld = {
     },
     [] { return s_activeHeroes; },
     [] { return IRecord("redirect", 0); },
+    [] { return s_searchUsable; },
 };
 
 // What the entries' health bars read: the health of the agents listed here (others have no
@@ -259,7 +261,7 @@ inline void IReset()
     GmStatusWorldSetForTests(&s_statusWorld);
     s_own = {};
     s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
-    s_leader = true, s_observer = false, s_locked = false;
+    s_leader = true, s_observer = false, s_locked = false, s_searchUsable = false;
     s_clock = 5000;
     s_invitedOut.clear();
     s_invitable.clear();

@@ -42,6 +42,14 @@ protected:
 
 uint32_t s_askAction[3] = {};
 unsigned s_asks = 0;
+
+unsigned s_searchToggles = 0;
+uintptr_t ISearchCatcherProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == PT_MSG_SEARCH_TOGGLE)
+        ++s_searchToggles;
+    return FrameDefProc(hdr, wparam, lparam);
+}
 } // namespace
 
 TEST_F(PtWindowTest, ContentAndTitleFollowTheSituationAtCreation)
@@ -462,4 +470,43 @@ TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
     Steps(2);
     EXPECT_FALSE(FrameIsShown(join));
     EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
+}
+
+// The party search's button is there only where the start menu offers the party search; it stands
+// below the enter button, shows for a leader and any other member alike, and its click asks the
+// game view to open or close the search window.
+TEST_F(PtWindowTest, ThePartySearchButtonTogglesTheSearchWindowWhereTheStartMenuOffersIt)
+{
+    s_own.players = {{1, 0, 1}, {2, 0, 1}};
+    unsigned window = Open(90);
+    EXPECT_FALSE(FrameGetChild(FrameGetChild(window, PT_WINDOW_CHILD_FORMATION), PT_FORMATION_CHILD_SEARCH));
+    FrameDestroy(window);
+    Step();
+
+    s_searchUsable = true;
+    const unsigned catcher = FrameCreate(0, 0, 0x7EEE0003, ISearchCatcherProc, 0, nullptr);
+    FrameRegisterMsg(catcher, PT_MSG_SEARCH_TOGGLE);
+    for (const bool leader : {true, false})
+    {
+        SCOPED_TRACE(leader);
+        s_leader = leader;
+        s_searchToggles = 0;
+        window = Open(91 + leader);
+        const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
+        const unsigned search = FrameGetChild(formation, PT_FORMATION_CHILD_SEARCH);
+        ASSERT_TRUE(search);
+        EXPECT_TRUE(FrameIsShown(search));
+        const unsigned enter = FrameGetChild(formation, PT_FORMATION_CHILD_ENTER);
+        ASSERT_TRUE(enter);
+        EXPECT_EQ(FrameIsShown(enter), leader);
+        // The buttons stack upward from the bottom edge: the search button first.
+        const unsigned above = leader ? enter : FrameGetChild(formation, PT_FORMATION_CHILD_LEAVE);
+        EXPECT_GE(FrameGetOuterRect(above).y0, FrameGetOuterRect(search).y1);
+        ClickOn(search);
+        EXPECT_EQ(s_searchToggles, 1u);
+        EXPECT_TRUE(ITakeRequests().empty());
+        FrameDestroy(window);
+        Step();
+    }
+    FrameDestroy(catcher);
 }
