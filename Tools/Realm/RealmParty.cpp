@@ -236,13 +236,15 @@ void PlayInstance::PartyLeave(uint32_t playerId, bool led)
 std::vector<unsigned> PlayInstance::PartyEntering(unsigned conn, std::string* note)
 {
     const auto it = m_players.find(conn);
-    const bool outpost = it != m_players.end() && it->second.character.pvp && !m_content.observers && !m_content.gameMap;
+    const bool outpost =
+        it != m_players.end() && it->second.character.pvp && !m_content.observers && !m_content.gameMap;
     const uint32_t party = PartyOf(conn);
     if (!outpost || PartyLeaderOf(party) != conn)
     {
         if (it != m_players.end())
             m_send(conn, kPartyJoinCode, {W(kJoinRefused)});
-        *note = "party: entering the mission refused (" + std::string(outpost ? "not the leader" : "not in an outpost") + ")";
+        *note = std::string("party: entering the mission refused (") +
+                (outpost ? "not the leader" : "not in an outpost") + ")";
         return {};
     }
     const std::vector<unsigned> members = PartyConnsOf(party);
@@ -287,13 +289,13 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
         case kInviteByName:
         {
             const uint32_t from = PartyOf(conn);
+            const auto named = [&](const Player& p)
+            {
+                return msg.id == kInvitePlayer ? p.playerId == msg.values[0].words[0]
+                                               : p.character.name == msg.values[0].text;
+            };
             const auto it = std::find_if(m_players.begin(), m_players.end(),
-                                         [&](const auto& p)
-                                         {
-                                             return p.second.entered &&
-                                                    (msg.id == kInvitePlayer ? p.second.playerId == msg.values[0].words[0]
-                                                                             : p.second.character.name == msg.values[0].text);
-                                         });
+                                         [&](const auto& p) { return p.second.entered && named(p.second); });
             const uint32_t to = it == m_players.end() ? 0 : PartyOf(it->first);
             if (PartyLeaderOf(from) != conn || !to || to == from || m_invites.count({from, to}))
             {

@@ -353,7 +353,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     std::vector<uint8_t> time(8);
     for (unsigned b = 0; b < 8; ++b)
         time[b] = (uint8_t)(serverTime >> (8 * b));
-    const uint32_t mapKind = player.character.pvp && !m_content.observers && !m_content.gameMap ? kMapKindOutpost : kMapKindGame;
+    const bool outpost = player.character.pvp && !m_content.observers && !m_content.gameMap;
+    const uint32_t mapKind = outpost ? kMapKindOutpost : kMapKindGame;
     send(kMapEnter, {W(player.playerId), W(player.character.mission), W(mapKind), W(kDistrict), W(0),
                      W(m_content.observers ? 1 : 0),
                   W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),

@@ -6,9 +6,9 @@
 // Joining (a game connection that names one of the account's characters, once the client has
 // answered the game server's status request, so that its reports come first) sends, in order: the
 // enter message with the map to load (420 {player id, mission, map kind 1 (0, an outpost, for a PvP
-// character outside the vale's mission), district 1, language 0, observe 0 (1, and map kind 1, in the watched match, whose
-// players enter as observers), the map's file, the spawn point, 0, facing byte,
-// spawn value 0, name, server time}), the reset that tells the interface the controlled agent is
+// character outside the vale's mission), district 1, language 0, observe 0 (1, and map kind 1, in
+// the watched match, whose players enter as observers), the map's file, the spawn point, 0, facing
+// byte, spawn value 0, name, server time}), the reset that tells the interface the controlled agent is
 // being set up (171), the agents' clock (31), the player side's team token (242), the monster
 // classes (86), every player already there (89 and the agent 32), the non-player characters (32,
 // the vendor's and the walker's looks as the players' (159, 160); the walker's current walk as
