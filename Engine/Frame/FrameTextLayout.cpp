@@ -78,6 +78,10 @@ struct ILayoutFont
     uint32_t flags;
 };
 
+// The widths of a line's prefixes kept from its measure: a line shortened to a break needs no
+// second measure.
+constexpr unsigned LINE_PREFIXES = 256;
+
 // Takes one line from the cursor: the characters drawn, consumed and their width. Without
 // `needWidth` a line shortened to a break keeps the width of what fitted: nobody reads it.
 ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining, float width,
@@ -85,10 +89,21 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
 {
     unsigned fit = 0;
     float fitWidth = 0;
-    GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
-                      &fitWidth);
     if (layoutFlags & FRAME_TEXT_SINGLE_LINE)
+    {
+        GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
+                          &fitWidth);
         return {cursor, fit, fit, fitWidth};
+    }
+    float prefixes[LINE_PREFIXES];
+    bool prefixesKnown = false;
+    if (needWidth)
+        prefixesKnown = GrFontMeasureTextPrefixes(f.font, cursor, remaining, width - indent,
+                                                  f.height, f.flags, &fit, &fitWidth, prefixes,
+                                                  LINE_PREFIXES);
+    else
+        GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
+                          &fitWidth);
 
     const char16_t* split = cursor + fit;
     for (const char16_t* p = cursor; p < cursor + fit; ++p)
@@ -119,7 +134,11 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
     {
         line.drawn = (uint32_t)(end - cursor);
         line.width = 0;
-        if (line.drawn && needWidth)
+        // What fitted within width - indent fits within width: the prefix measures as it did.
+        if (line.drawn && needWidth && prefixesKnown && line.drawn <= LINE_PREFIXES &&
+            indent >= 0)
+            line.width = prefixes[line.drawn - 1];
+        else if (line.drawn && needWidth)
             GrFontMeasureText(f.font, cursor, line.drawn, width, f.height, f.flags, &line.drawn,
                               &line.width);
     }

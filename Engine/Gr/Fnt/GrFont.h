@@ -54,6 +54,13 @@ GrFontMetrics GrFontGetMetrics(HGrFont font);
 // their width in the same units. At least one output must be given.
 void GrFontMeasureText(HGrFont font, const char16_t* text, unsigned length, float maxWidth,
                        float height, uint32_t flags, unsigned* chars, float* width);
+// As GrFontMeasureText, and widths[i] the width of the first i + 1 characters, for each of the
+// first `capacity` (at most 256) characters that fit: what measuring that prefix would give, with
+// no second pass. False, the widths unset, when a glyph range loaded on the way changed the
+// font's profiles (a prefix must then be measured again).
+bool GrFontMeasureTextPrefixes(HGrFont font, const char16_t* text, unsigned length, float maxWidth,
+                               float height, uint32_t flags, unsigned* chars, float* width,
+                               float* widths, unsigned capacity);
 // Unloads the file ranges of every font unused for more than five minutes of the frame clock.
 void GrFontPurgeRanges();
 
