@@ -78,10 +78,6 @@ struct ILayoutFont
     uint32_t flags;
 };
 
-// The widths of a line's prefixes kept from its measure: a line shortened to a break needs no
-// second measure.
-constexpr unsigned LINE_PREFIXES = 256;
-
 // Takes one line from the cursor: the characters drawn, consumed and their width. Without
 // `needWidth` a line shortened to a break keeps the width of what fitted: nobody reads it.
 ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining, float width,
@@ -95,12 +91,13 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
                           &fitWidth);
         return {cursor, fit, fit, fitWidth};
     }
-    float prefixes[LINE_PREFIXES];
-    bool prefixesKnown = false;
+    // The widths of the line's prefixes kept from its measure: a line shortened to a break
+    // needs no second measure.
+    GrFontPrefixes prefixes;
+    prefixes.count = 0;
     if (needWidth)
-        prefixesKnown = GrFontMeasureTextPrefixes(f.font, cursor, remaining, width - indent,
-                                                  f.height, f.flags, &fit, &fitWidth, prefixes,
-                                                  LINE_PREFIXES);
+        GrFontMeasureTextPrefixes(f.font, cursor, remaining, width - indent, f.height, f.flags,
+                                  &fit, &fitWidth, &prefixes);
     else
         GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
                           &fitWidth);
@@ -135,9 +132,8 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
         line.drawn = (uint32_t)(end - cursor);
         line.width = 0;
         // What fitted within width - indent fits within width: the prefix measures as it did.
-        if (line.drawn && needWidth && prefixesKnown && line.drawn <= LINE_PREFIXES &&
-            indent >= 0)
-            line.width = prefixes[line.drawn - 1];
+        if (line.drawn && needWidth && line.drawn <= prefixes.count && indent >= 0)
+            line.width = GrFontPrefixWidth(prefixes, line.drawn);
         else if (line.drawn && needWidth)
             GrFontMeasureText(f.font, cursor, line.drawn, width, f.height, f.flags, &line.drawn,
                               &line.width);

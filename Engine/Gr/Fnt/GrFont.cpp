@@ -419,29 +419,31 @@ float IGrFontUnits(const CIGrFont* font, uint32_t extent, float height)
 
 } // namespace
 
-bool GrFontMeasureTextPrefixes(HGrFont fontHandle, const char16_t* text, unsigned length,
+void GrFontMeasureTextPrefixes(HGrFont fontHandle, const char16_t* text, unsigned length,
                                float maxWidth, float height, uint32_t flags, unsigned* chars,
-                               float* width, float* widths, unsigned capacity)
+                               float* width, GrFontPrefixes* prefixes)
 {
     ASSERT_TEXT(text, "text");
     ASSERT_TEXT(height > 0, "height > 0");
-    ASSERT_TEXT(chars && width, "chars && width");
-    ASSERT_TEXT(widths || !capacity, "widths || !capacity");
+    ASSERT_TEXT(chars && width && prefixes, "chars && width && prefixes");
     CIGrFont* font = IGrFontFromHandle(fontHandle);
-    constexpr unsigned CHUNK = 256;
-    uint32_t extents[CHUNK];
-    capacity = std::min(capacity, CHUNK);
     bool refreshed = false;
-    const uint32_t extent =
-        GrFontTextExtent(font, text, text + length, IGrFontPixelLimit(font, maxWidth, height),
-                         flags, chars, extents, capacity, &refreshed);
+    const uint32_t extent = GrFontTextExtent(font, text, text + length,
+                                             IGrFontPixelLimit(font, maxWidth, height), flags,
+                                             chars, prefixes->extents, GrFontPrefixes::CAPACITY,
+                                             &refreshed);
     *width = IGrFontUnits(font, extent, height);
-    if (refreshed)
-        return false;
-    const unsigned known = std::min(*chars, capacity);
-    for (unsigned i = 0; i < known; ++i)
-        widths[i] = IGrFontUnits(font, extents[i], height);
-    return true;
+    prefixes->count = refreshed ? 0 : std::min(*chars, GrFontPrefixes::CAPACITY);
+    prefixes->cellHeight = font->m_metrics.cellHeight;
+    prefixes->height = height;
+}
+
+float GrFontPrefixWidth(const GrFontPrefixes& prefixes, unsigned chars)
+{
+    ASSERT_TEXT(chars >= 1 && chars <= prefixes.count, "chars >= 1 && chars <= prefixes.count");
+    // As IGrFontUnits: the same arithmetic gives the same width as a measure of the prefix.
+    const double cell = prefixes.cellHeight;
+    return cell ? (float)(prefixes.extents[chars - 1] * (double)prefixes.height / cell) : 0.0f;
 }
 
 void GrFontMeasureText(HGrFont fontHandle, const char16_t* text, unsigned length, float maxWidth,
