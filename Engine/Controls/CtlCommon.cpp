@@ -96,6 +96,17 @@ bool CtlTextHolder::Redecode(unsigned frameId, uint32_t key)
     return true;
 }
 
+bool CtlTextHolder::TakeDecodedText(const char16_t* decoded)
+{
+    if (!m_text.Count() || m_display == 0 || m_awaiting)
+        return false;
+    if (m_display > 0)
+        m_text.SetCount((unsigned)m_display);
+    m_display = (int32_t)m_text.Count();
+    m_text.Append(decoded, StrLen(decoded) + 1);
+    return true;
+}
+
 uint32_t CtlTextHolder::RedecodeKey(uintptr_t wparam)
 {
     return wparam ? ((const FrameMsgPair*)wparam)->b : 0;

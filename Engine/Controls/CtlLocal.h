@@ -57,6 +57,10 @@ public:
     // The language changed: the decoded part goes and the coded string is decoded again with
     // the key. False for a plain or empty text.
     bool Redecode(unsigned frameId, uint32_t key);
+    // A decode of the coded string made elsewhere replaces the decoded part, as a decode of its
+    // own would. False for a plain or empty text, and while a decode of its own is on its way
+    // (that one comes later and wins).
+    bool TakeDecodedText(const char16_t* decoded);
     // The key a re-decode broadcast carries (FRAME_MSG_SCALE_OPTION's record).
     static uint32_t RedecodeKey(uintptr_t wparam);
 

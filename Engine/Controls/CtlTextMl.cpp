@@ -42,6 +42,17 @@ struct IBullet
 };
 IBullet s_bullet;
 
+// A measure kept for the rest of a layout pass: the lists and views around a control measure it
+// more than once per pass, at one width. The styles the walk reads are part of the key.
+struct IMeasureKept
+{
+    uint32_t pass = 0; // 0: none kept
+    uint32_t styles = 0;
+    Vec2 available = {0, 0};
+    Vec2 result = {0, 0};
+};
+constexpr uint32_t MEASURE_STYLES = CTLTEXTML_STYLE_NO_WRAP | CTLTEXTML_STYLE_COLLECT_ANCHORS;
+
 struct CtlTextMlProps
 {
     CtlTextHolder text;
@@ -53,7 +64,16 @@ struct CtlTextMlProps
     TArray<HGrMaterial> images{64};
     TArray<uint32_t> fileIds{8};
     TArray<HGrMaterial> fileMaterials{8};
+    IMeasureKept measured[2];
+    unsigned measuredNext = 0;
 };
+
+// The text, its base state, its images or the frame's text style changed.
+void IForgetMeasures(CtlTextMlProps* props)
+{
+    for (IMeasureKept& kept : props->measured)
+        kept.pass = 0;
+}
 
 void IReleaseAnchorParams(CtlTextMlProps* props)
 {
@@ -114,6 +134,18 @@ public:
 
 protected:
     unsigned m_frame;
+};
+
+// The walk that reports markup errors: none of them depends on where text goes, so no text is
+// placed.
+class ICheckWalker : public IMeasureWalker
+{
+public:
+    using IMeasureWalker::IMeasureWalker;
+    CtlTextMlPlaced Run(const CtlTextMlRun& run) override
+    {
+        return {run.count, run.pen, {0, 0, -1, -1}};
+    }
 };
 
 class IDrawWalker : public IMeasureWalker
@@ -224,11 +256,11 @@ private:
 
 // ---- Decodes ----------------------------------------------------------------------------------
 
-void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* decoded)
+// What follows a decode taken (the control's own, or one handed in by message 98).
+void IAfterDecode(unsigned id, CtlTextMlProps* props, uint32_t key)
 {
     CtlTextHolder& text = props->text;
-    if (!text.TakeDecoded(decoded))
-        return;
+    IForgetMeasures(props);
     if (props->filter)
     {
         TArray<char16_t> rewritten{128};
@@ -245,14 +277,14 @@ void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* d
         text.m_text.Add(0);
     }
     // Markup errors are logged once per decoded text, by a walk over the whole of it.
-    IMeasureWalker checker(id);
+    ICheckWalker checker(id);
     CtlTextMlMarkup(ISource(props, true), text.Shown(), {0, 0, ML_UNBOUNDED, ML_UNBOUNDED},
                     &checker);
 
     FrameRequestLayout(id);
     FrameRequestParentLayout(id);
     FrameClearContent(id);
-    FrameNotifyParent(id, FRAME_NOTIFY_EX + 3, decoded->key, 0);
+    FrameNotifyParent(id, FRAME_NOTIFY_EX + 3, key, 0);
     if (!FrameIsValid(id) || !ISkipsAnchors(id))
         return;
     IReleaseAnchors(props);
@@ -263,8 +295,39 @@ void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* d
     FrameNotifyParent(id, FRAME_NOTIFY_EX, (uintptr_t)&list, 0);
 }
 
+void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* decoded)
+{
+    if (props->text.TakeDecoded(decoded))
+        IAfterDecode(id, props, decoded->key);
+}
+
+Vec2 IMeasure(CtlTextMlProps* props, const Vec2& available)
+{
+    const unsigned id = props->frame;
+    const uint32_t pass = FrameGetLayoutPass();
+    const uint32_t styles = FrameTestStyles(id, MEASURE_STYLES);
+    if (pass)
+        for (const IMeasureKept& kept : props->measured)
+            if (kept.pass == pass && kept.styles == styles && kept.available.x == available.x &&
+                kept.available.y == available.y)
+                return kept.result;
+    Vec2 result = {0, 0};
+    IMeasureWalker walker(id);
+    const Rect bounds = CtlTextMlMarkup(ISource(props, false), props->text.Shown(),
+                                        {0, 0, available.x, available.y}, &walker);
+    if (bounds.x0 <= bounds.x1 && bounds.y0 <= bounds.y1)
+        result = {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+    if (pass)
+    {
+        props->measured[props->measuredNext] = {pass, styles, available, result};
+        props->measuredNext ^= 1;
+    }
+    return result;
+}
+
 void ISetCoded(unsigned id, CtlTextMlProps* props, const uint16_t* coded)
 {
+    IForgetMeasures(props);
     IReleaseImages(props);
     if (coded)
         props->text.SetCoded(id, coded);
@@ -419,15 +482,11 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             msg->result = {0, 0};
             if (!props->text.Shown())
                 return 0;
-            IMeasureWalker walker(id);
-            const Rect bounds =
-                CtlTextMlMarkup(ISource(props, false), props->text.Shown(),
-                                {0, 0, msg->availableWidth, msg->availableHeight}, &walker);
-            if (bounds.x0 <= bounds.x1 && bounds.y0 <= bounds.y1)
-                msg->result = {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+            msg->result = IMeasure(props, {msg->availableWidth, msg->availableHeight});
             return 0;
         }
         case FRAME_MSG_TEXT_STYLE:
+            IForgetMeasures(props);
             FrameClearContent(id);
             FrameRequestParentLayout(id);
             return 0;
@@ -435,11 +494,15 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             IOnDecoded(id, props, (const FrameMsgTextDecoded*)wparam);
             return 0;
         case FRAME_MSG_SCALE_OPTION:
+            IForgetMeasures(props);
             props->text.Redecode(id, CtlTextHolder::RedecodeKey(wparam));
             return 0;
         case 84:
             if (props->filter)
+            {
+                IForgetMeasures(props);
                 props->text.Redecode(id, 0);
+            }
             return 0;
         case 85:
         case 86:
@@ -480,6 +543,7 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                                                 : &base.textEffects;
             if (ISetBase(field, wparam))
             {
+                IForgetMeasures(props);
                 FrameRequestLayout(id);
                 FrameRequestParentLayout(id);
                 FrameClearContent(id);
@@ -492,6 +556,12 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case 96:
             ISetCoded(id, props, (const uint16_t*)wparam);
             return 0;
+        case 98:
+            ASSERT_TEXT(wparam, "decodedText");
+            if (!props->text.TakeDecodedText((const char16_t*)wparam))
+                return 0;
+            IAfterDecode(id, props, 0);
+            return 1;
         case 97:
         {
             const CtlTextMlImagesMsg* msg = (const CtlTextMlImagesMsg*)wparam;
@@ -500,6 +570,7 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                         "!(msg.imageCount && !msg.imageFilenames)");
             // The images first: a decode that completes at once checks its image tags
             // against them.
+            IForgetMeasures(props);
             IReleaseImages(props);
             for (uint32_t i = 0; i < msg->imageCount; ++i)
             {
@@ -524,6 +595,12 @@ void CtlTextMlSetCodedText(unsigned frameId, const uint16_t* codedText)
 {
     ASSERT_TEXT(codedText, "codedText");
     FrameSendMsg(frameId, 96, (uintptr_t)codedText, 0);
+}
+
+bool CtlTextMlTakeDecodedText(unsigned frameId, const char16_t* decodedText)
+{
+    ASSERT_TEXT(decodedText, "decodedText");
+    return FrameSendMsg(frameId, 98, (uintptr_t)decodedText, 0) != 0;
 }
 
 void CtlTextMlGetDecodedText(unsigned frameId, TArray<char16_t>* decodedText)

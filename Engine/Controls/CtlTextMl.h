@@ -24,11 +24,17 @@
 //   shown text / the "text=" of an anchor, cut to the capacity with its terminator
 //   87, 88 (-, TArray<char16_t>*) the decoded / the coded string
 //   89 anchor colour, 90 anchor effects, 91 anchor hover colour, 92 text colour, 94 text effects
-//   (the base values), 93 the filter flag, 96 (coded string), 97 (CtlTextMlImagesMsg*)
+//   (the base values), 93 the filter flag, 96 (coded string), 97 (CtlTextMlImagesMsg*), 98
+//   (decoded string) a decode of the coded string held, made by the caller, taken as the
+//   control's own would be (notifications included): 1 when taken, 0 for a plain or empty text
+//   or while a decode of the control's own is on its way
 // Notifications: 7 after a decode with CTLTEXTML_STYLE_COLLECT_ANCHORS (wparam the
 // CtlTextMlAnchorList*), 8 an anchor was clicked (wparam its id, lparam the piece's lparam), 9
 // after a decode with the filter flag (lparam the TArray<char16_t>* of the decoded text, which
 // the parent may rewrite), 10 after a decode (wparam the decode's key).
+//
+// A measure is kept for the rest of the layout pass it was made in (FrameGetLayoutPass), so the
+// lists around the control walk its text once per width and pass.
 //
 // Interface thread only; one layout walk at a time. Misuse asserts; bad markup never does.
 #pragma once
@@ -84,6 +90,9 @@ struct CtlTextMlAnchorList
 uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 void CtlTextMlSetCodedText(unsigned frameId, const uint16_t* codedText);
+// Message 98: a parent that has just decoded the control's coded string itself spares it the
+// second decode.
+bool CtlTextMlTakeDecodedText(unsigned frameId, const char16_t* decodedText);
 void CtlTextMlGetDecodedText(unsigned frameId, TArray<char16_t>* decodedText);
 void CtlTextMlGetCodedText(unsigned frameId, TArray<char16_t>* codedText);
 void CtlTextMlGetAnchorText(unsigned frameId, uint32_t anchorId, char16_t* text, unsigned capacity);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -71,6 +72,15 @@ struct IOpenTag
     uint32_t instance; // of an anchor
     CtlTextMlTagParams params;
 };
+
+// A slot of the open-tag stack, left unset until a tag fills it: a walk runs several times per
+// text, and zeroing every slot's parameters (some 330 bytes each) cost more than the walk itself.
+union IOpenSlot
+{
+    IOpenSlot() {}
+    IOpenTag open;
+};
+static_assert(std::is_trivially_copyable_v<IOpenTag>);
 
 struct IFloat
 {
@@ -128,7 +138,7 @@ private:
     CtlTextMlWalker* m_walker;
 
     CtlTextMlState m_state;
-    IOpenTag m_open[CTLTEXTML_MAX_OPEN_TAGS];
+    IOpenSlot m_open[CTLTEXTML_MAX_OPEN_TAGS];
     unsigned m_depth = 0;
     unsigned m_ignored[TAG_KINDS] = {};
     bool m_reportedDepth = false;
@@ -289,7 +299,7 @@ void IWalk::Rebuild()
     uint32_t instance = 0;
     for (unsigned i = 0; i < m_depth; ++i)
     {
-        const IOpenTag& open = m_open[i];
+        const IOpenTag& open = m_open[i].open;
         const CtlTextMlTagParams& params = open.params;
         switch (open.tag)
         {
@@ -399,7 +409,7 @@ void IWalk::Tag(const char16_t** cursor)
             return;
         }
         for (unsigned i = m_depth; i-- > 0;)
-            if (m_open[i].tag == kind)
+            if (m_open[i].open.tag == kind)
             {
                 std::move(m_open + i + 1, m_open + m_depth, m_open + i);
                 --m_depth;
@@ -423,12 +433,12 @@ void IWalk::Tag(const char16_t** cursor)
     if (tag == CTLTEXTML_TAG_LI)
     {
         LineBreak(1);
-        m_open[m_depth++] = {tag, 0, params};
+        m_open[m_depth++].open = {tag, 0, params};
         Rebuild();
         Bullet(params);
         return;
     }
-    m_open[m_depth++] = {tag, tag == CTLTEXTML_TAG_A ? ++m_anchors : 0u, params};
+    m_open[m_depth++].open = {tag, tag == CTLTEXTML_TAG_A ? ++m_anchors : 0u, params};
     Rebuild();
 }
 

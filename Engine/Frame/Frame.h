@@ -490,6 +490,10 @@ void FrameAddLayoutAnchor(unsigned frameId, uint32_t targetCode, uint32_t flags,
 void FrameRelayoutAll();
 // Lays out every queued frame.
 void FrameLayoutPass();
+// While a layout pass runs, a number of its own (never 0), else 0. Nothing that changes how text
+// measures happens inside a pass, so a frame measured again at the same size in the same pass may
+// answer what it answered before, unless its own content changed meanwhile.
+uint32_t FrameGetLayoutPass();
 
 // Anchor flags.
 constexpr uint32_t FRAME_ANCHOR_ROW_Y0 = 0x40;   // the row at the y0 edge

@@ -373,10 +373,34 @@ void FrameRelayoutAll()
         IRelayout(root);
 }
 
+namespace
+{
+
+uint32_t s_layoutPass = 0;     // the running pass's number, 0 between passes
+uint32_t s_layoutPassLast = 0; // the last number handed out
+
+uint32_t INextLayoutPass()
+{
+    if (++s_layoutPassLast == 0)
+        s_layoutPassLast = 1;
+    return s_layoutPassLast;
+}
+
+} // namespace
+
+uint32_t FrameGetLayoutPass()
+{
+    return s_layoutPass;
+}
+
 bool IFrameLayoutPass()
 {
     TList<FrameObject>& dirty = IDirty();
     const bool any = !dirty.IsEmpty();
+    // A pass run from inside another leaves the outer one a new number: what was kept for the
+    // outer one may no longer hold.
+    const uint32_t outer = s_layoutPass;
+    s_layoutPass = INextLayoutPass();
     while (FrameObject* frame = dirty.Head())
     {
         dirty.Unlink(frame);
@@ -391,6 +415,7 @@ bool IFrameLayoutPass()
         if (IFrameValidate(id))
             FrameSetState(frame, FRAME_STATE_PLACED, 0, 0);
     }
+    s_layoutPass = outer ? INextLayoutPass() : 0;
     return any;
 }
 

@@ -85,10 +85,22 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
 {
     unsigned fit = 0;
     float fitWidth = 0;
-    GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
-                      &fitWidth);
     if (layoutFlags & FRAME_TEXT_SINGLE_LINE)
+    {
+        GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
+                          &fitWidth);
         return {cursor, fit, fit, fitWidth};
+    }
+    // The widths of the line's prefixes kept from its measure: a line shortened to a break
+    // needs no second measure.
+    GrFontPrefixes prefixes;
+    prefixes.count = 0;
+    if (needWidth)
+        GrFontMeasureTextPrefixes(f.font, cursor, remaining, width - indent, f.height, f.flags,
+                                  &fit, &fitWidth, &prefixes);
+    else
+        GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
+                          &fitWidth);
 
     const char16_t* split = cursor + fit;
     for (const char16_t* p = cursor; p < cursor + fit; ++p)
@@ -119,7 +131,10 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
     {
         line.drawn = (uint32_t)(end - cursor);
         line.width = 0;
-        if (line.drawn && needWidth)
+        // What fitted within width - indent fits within width: the prefix measures as it did.
+        if (line.drawn && needWidth && line.drawn <= prefixes.count && indent >= 0)
+            line.width = GrFontPrefixWidth(prefixes, line.drawn);
+        else if (line.drawn && needWidth)
             GrFontMeasureText(f.font, cursor, line.drawn, width, f.height, f.flags, &line.drawn,
                               &line.width);
     }

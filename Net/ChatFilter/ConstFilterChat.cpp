@@ -2,6 +2,9 @@
 
 #include "Net/ChatFilter/ChatFilterLocal.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 enum : unsigned
@@ -87,6 +90,10 @@ void ConstFilterChatText(char16_t* text, unsigned level)
     if (!text || level == 0 || level > 3)
         return;
     Cursor cursors[CURSORS] = {};
+    // Bit i: cursor i is active. Most cursors end within a character or two, so the loop below
+    // visits the active ones only, in the cursors' order.
+    uint32_t active = 0;
+    static_assert(CURSORS <= 32);
     unsigned next = 0;
     bool wordStart = true;
     for (unsigned at = 0;; ++at)
@@ -99,20 +106,22 @@ void ConstFilterChatText(char16_t* text, unsigned level)
             if (c.active && c.matchEnd != NO_MATCH)
                 IMask(text, c);
             c = {true, wordStart, false, at, NO_MATCH, 0, g_filterRootCount};
+            active |= 1u << next;
             next = (next + 1) % CURSORS;
         }
         wordStart = space;
         const char16_t following = text[at] ? ConstFilterChatNormalize(text[at + 1]) : 0;
-        for (Cursor& c : cursors)
+        for (uint32_t bits = active; bits; bits &= bits - 1)
         {
-            if (!c.active)
-                continue;
+            const unsigned index = (unsigned)std::countr_zero(bits);
+            Cursor& c = cursors[index];
             const int child = ch ? IFindChild(c.first, c.count, ch) : -1;
             if (child < 0)
             {
                 if (c.matchEnd != NO_MATCH)
                     IMask(text, c);
                 c.active = false;
+                active &= ~(1u << index);
                 continue;
             }
             if (space)

@@ -304,8 +304,13 @@ inline FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph)
 void GrFontRecalc(CIGrFont* font);
 // Lays out text .. end (or a zero character) up to `limit` pixels: the extent in pixels, and
 // the characters that fit when `chars` is given.
+// With `prefixes`, the extent after each of the first `capacity` characters that fit is stored
+// too, and *refreshed tells whether the font's profiles were refreshed on the way (earlier
+// extents may then differ from a measure made afterwards).
 uint32_t GrFontTextExtent(CIGrFont* font, const char16_t* text, const char16_t* end,
-                          uint32_t limit, uint32_t flags, unsigned* chars);
+                          uint32_t limit, uint32_t flags, unsigned* chars,
+                          uint32_t* prefixes = nullptr, unsigned capacity = 0,
+                          bool* refreshed = nullptr);
 
 // The layout step shared by measurement and rendering: places one glyph (null: a blank) and
 // answers its cell position; *extent becomes the laid-out width so far.

@@ -7,6 +7,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -349,10 +351,15 @@ void GrFontRecalc(CIGrFont* font)
 // ---- Layout and measurement -------------------------------------------------------------------
 
 uint32_t GrFontTextExtent(CIGrFont* font, const char16_t* text, const char16_t* end,
-                          uint32_t limit, uint32_t flags, unsigned* chars)
+                          uint32_t limit, uint32_t flags, unsigned* chars, uint32_t* prefixes,
+                          unsigned capacity, bool* refreshed)
 {
     if (font->m_dirty)
         GrFontRecalc(font);
+    if (refreshed)
+        *refreshed = false;
+    if (!prefixes)
+        capacity = 0;
     FntPen pen;
     pen.Clear();
     uint32_t extent = 0;
@@ -364,23 +371,79 @@ uint32_t GrFontTextExtent(CIGrFont* font, const char16_t* text, const char16_t* 
         if ((flags & GR_FONT_MNEMONIC) && *p == '_' && !marking)
         {
             marking = true;
+            if (count < capacity)
+                prefixes[count] = extent;
             ++count;
             continue;
         }
         marking = false;
         const FntGlyph* glyph = GrFontFindGlyph(font, *p);
         if (font->m_dirty)
+        {
             GrFontRecalc(font); // a range just loaded: profiles are refreshed in place
+            if (refreshed)
+                *refreshed = true;
+        }
         uint32_t next;
         GrFontPlaceGlyph(font, &pen, glyph, flags, &prev, &next);
         if (next > limit)
             break;
         extent = next;
+        if (count < capacity)
+            prefixes[count] = extent;
         ++count;
     }
     if (chars)
         *chars = count;
     return extent;
+}
+
+namespace
+{
+
+uint32_t IGrFontPixelLimit(const CIGrFont* font, float maxWidth, float height)
+{
+    const double pixels = (font->m_metrics.cellHeight * (double)maxWidth + height * 0.5) / height;
+    if (!(pixels > 0))
+        return 0;
+    if (pixels >= 4294967296.0)
+        return 0xFFFFFFFF;
+    return (uint32_t)pixels;
+}
+
+float IGrFontUnits(const CIGrFont* font, uint32_t extent, float height)
+{
+    const double cell = font->m_metrics.cellHeight;
+    return cell ? (float)(extent * (double)height / cell) : 0.0f;
+}
+
+} // namespace
+
+void GrFontMeasureTextPrefixes(HGrFont fontHandle, const char16_t* text, unsigned length,
+                               float maxWidth, float height, uint32_t flags, unsigned* chars,
+                               float* width, GrFontPrefixes* prefixes)
+{
+    ASSERT_TEXT(text, "text");
+    ASSERT_TEXT(height > 0, "height > 0");
+    ASSERT_TEXT(chars && width && prefixes, "chars && width && prefixes");
+    CIGrFont* font = IGrFontFromHandle(fontHandle);
+    bool refreshed = false;
+    const uint32_t extent = GrFontTextExtent(font, text, text + length,
+                                             IGrFontPixelLimit(font, maxWidth, height), flags,
+                                             chars, prefixes->extents, GrFontPrefixes::CAPACITY,
+                                             &refreshed);
+    *width = IGrFontUnits(font, extent, height);
+    prefixes->count = refreshed ? 0 : std::min(*chars, GrFontPrefixes::CAPACITY);
+    prefixes->cellHeight = font->m_metrics.cellHeight;
+    prefixes->height = height;
+}
+
+float GrFontPrefixWidth(const GrFontPrefixes& prefixes, unsigned chars)
+{
+    ASSERT_TEXT(chars >= 1 && chars <= prefixes.count, "chars >= 1 && chars <= prefixes.count");
+    // As IGrFontUnits: the same arithmetic gives the same width as a measure of the prefix.
+    const double cell = prefixes.cellHeight;
+    return cell ? (float)(prefixes.extents[chars - 1] * (double)prefixes.height / cell) : 0.0f;
 }
 
 void GrFontMeasureText(HGrFont fontHandle, const char16_t* text, unsigned length, float maxWidth,
@@ -390,18 +453,10 @@ void GrFontMeasureText(HGrFont fontHandle, const char16_t* text, unsigned length
     ASSERT_TEXT(height > 0, "height > 0");
     ASSERT_TEXT(chars || width, "chars || width");
     CIGrFont* font = IGrFontFromHandle(fontHandle);
-    const double cell = font->m_metrics.cellHeight;
-    const double pixels = (cell * maxWidth + height * 0.5) / height;
-    uint32_t limit;
-    if (!(pixels > 0))
-        limit = 0;
-    else if (pixels >= 4294967296.0)
-        limit = 0xFFFFFFFF;
-    else
-        limit = (uint32_t)pixels;
-    const uint32_t extent = GrFontTextExtent(font, text, text + length, limit, flags, chars);
+    const uint32_t extent = GrFontTextExtent(
+        font, text, text + length, IGrFontPixelLimit(font, maxWidth, height), flags, chars);
     if (width)
-        *width = cell ? (float)(extent * (double)height / cell) : 0.0f;
+        *width = IGrFontUnits(font, extent, height);
 }
 
 void GrFontPurgeRanges()

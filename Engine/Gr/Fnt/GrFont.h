@@ -54,6 +54,23 @@ GrFontMetrics GrFontGetMetrics(HGrFont font);
 // their width in the same units. At least one output must be given.
 void GrFontMeasureText(HGrFont font, const char16_t* text, unsigned length, float maxWidth,
                        float height, uint32_t flags, unsigned* chars, float* width);
+// What a measure keeps of the widths of its prefixes (GrFontMeasureTextPrefixes).
+struct GrFontPrefixes
+{
+    static constexpr unsigned CAPACITY = 256;
+    uint32_t extents[CAPACITY]; // in the font's pixels, after each character that fit
+    unsigned count;             // how many are known
+    uint32_t cellHeight;
+    float height;
+};
+// As GrFontMeasureText, keeping the widths of the first characters that fit (up to the capacity):
+// GrFontPrefixWidth then answers what measuring such a prefix would, with no second pass. The
+// prefixes are empty when a glyph range loaded on the way changed the font's profiles.
+void GrFontMeasureTextPrefixes(HGrFont font, const char16_t* text, unsigned length, float maxWidth,
+                               float height, uint32_t flags, unsigned* chars, float* width,
+                               GrFontPrefixes* prefixes);
+// The width of the first `chars` characters (1 .. prefixes.count), in caller units.
+float GrFontPrefixWidth(const GrFontPrefixes& prefixes, unsigned chars);
 // Unloads the file ranges of every font unused for more than five minutes of the frame clock.
 void GrFontPurgeRanges();
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -509,6 +510,92 @@ TEST_F(CtlTextMlTest, LateDecodesAndReDecodes)
     EXPECT_EQ(std::u16string(decoded.Ptr()), u"later x");
     EXPECT_EQ(Take(), Trace{"1:n10:1"});
     EXPECT_EQ(ISize(FrameMeasure(ml, {400, 400})), ISize({7 * CHAR_W, LINE_H}));
+}
+
+// A decode the parent made itself is taken as the control's own (the filter's rewrite, the decode
+// notification, the measure), but never over a decode of the control's own still on its way.
+TEST_F(CtlTextMlTest, ADecodeHandedInIsTakenAsTheControlsOwn)
+{
+    std::vector<std::u16string> rewrites;
+    s_parentHook = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const FrameNotifyMsg* n = (const FrameNotifyMsg*)wparam;
+        if (hdr.msgId == FRAME_MSG_NOTIFY && n->notifyId == 9)
+        {
+            TArray<char16_t>* text = (TArray<char16_t>*)n->lparam;
+            const std::u16string rewritten = std::u16string(text->Ptr()) + u"z";
+            rewrites.push_back(text->Ptr());
+            text->SetCount(0);
+            text->Append(rewritten.c_str(), (unsigned)rewritten.size() + 1);
+        }
+        return false;
+    };
+    const auto shown = [](unsigned id)
+    {
+        TArray<char16_t> decoded;
+        CtlTextMlGetDecodedText(id, &decoded);
+        return std::u16string(decoded.Ptr());
+    };
+    const unsigned ml = Ml(u"one");
+    CtlSendMsg93(ml, 1);
+    Take();
+    EXPECT_TRUE(CtlTextMlTakeDecodedText(ml, u"two words"));
+    EXPECT_EQ(rewrites, std::vector<std::u16string>{u"two words"});
+    EXPECT_EQ(shown(ml), u"two wordsz");
+    EXPECT_EQ(Take(), (Trace{"1:n9:0", "1:n10:0"}));
+    TArray<char16_t> coded;
+    CtlTextMlGetCodedText(ml, &coded);
+    EXPECT_EQ(coded.Count(), CtlCodedLength(Coded(u"one")));
+    EXPECT_EQ(ISize(FrameMeasure(ml, {400, 400})), ISize({10 * CHAR_W, LINE_H}));
+
+    CtlTextMlSetCodedText(ml, CodedLater(u"x"));
+    EXPECT_FALSE(CtlTextMlTakeDecodedText(ml, u"stale"));
+    EXPECT_TRUE(Arrive(1));
+    EXPECT_EQ(shown(ml), u"later xz");
+
+    const unsigned empty = FrameCreate(m_parent, 0, 2, CtlTextMlProc, 0, nullptr);
+    EXPECT_FALSE(CtlTextMlTakeDecodedText(empty, u"text"));
+}
+
+// Inside a layout pass a measure may be kept, but a change made in the same pass is measured: the
+// measure after it matches a fresh one outside any pass.
+TEST_F(CtlTextMlTest, AChangeInsideALayoutPassIsMeasuredAfresh)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(unsigned)> change;
+    };
+    const Case cases[] = {
+        {"a decode handed in", [](unsigned id) { CtlTextMlTakeDecodedText(id, u"abc def ghi"); }},
+        {"a new coded text", [this](unsigned id) { CtlTextMlSetCodedText(id, Coded(u"abcd")); }},
+        {"the text style", [](unsigned id) { FrameSetTextStyle(id, 1); }},
+        {"a line break", [this](unsigned id) { CtlTextMlSetCodedText(id, Coded(u"ab<br>c")); }},
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned ml = Ml(u"ab");
+        Step();
+        std::string before, inPass;
+        s_parentHook = [&](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+        {
+            if (hdr.msgId == FRAME_MSG_LAYOUT && hdr.frameId == m_parent && before.empty())
+            {
+                EXPECT_NE(FrameGetLayoutPass(), 0u);
+                before = ISize(FrameMeasure(ml, {400, 400}));
+                c.change(ml);
+                inPass = ISize(FrameMeasure(ml, {400, 400}));
+            }
+            return false;
+        };
+        FrameRequestLayout(m_parent);
+        FrameLayoutPass();
+        s_parentHook = nullptr;
+        ASSERT_FALSE(before.empty()) << c.name;
+        EXPECT_NE(inPass, before) << c.name;
+        EXPECT_EQ(inPass, ISize(FrameMeasure(ml, {400, 400}))) << c.name;
+        FrameDestroy(ml);
+    }
 }
 
 TEST_F(CtlTextMlTest, AnArchiveFileBecomesOneMaterialHoweverOftenItIsLaidOut)

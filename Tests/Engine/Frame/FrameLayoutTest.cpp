@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 
 #include <limits>
+#include <vector>
 
 using namespace frtest;
 
@@ -249,6 +250,49 @@ TEST_F(FrameLayoutTest, LayoutAndMovedMessagesInOrder)
     FrameLayoutPass();
     EXPECT_EQ(Moves(), (Trace{"1:layout"}));
     EXPECT_FALSE(FrameIsValid(frame));
+}
+
+// What a measure keeps lives as long as the pass number: none between passes, each pass its own,
+// and a pass run from inside another leaves the outer one a new number.
+TEST_F(FrameLayoutTest, EachLayoutPassHasANumberOfItsOwn)
+{
+    const unsigned frame = CreateAt(0, 1, {10, 10, 110, 60});
+    std::vector<uint32_t> seen;
+    bool nest = false;
+    s_hook = [&](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+        if (hdr.msgId != FRAME_MSG_LAYOUT)
+            return false;
+        seen.push_back(FrameGetLayoutPass());
+        if (nest)
+        {
+            nest = false;
+            FrameRequestLayout(hdr.frameId);
+            FrameLayoutPass();
+            seen.push_back(FrameGetLayoutPass());
+        }
+        return false;
+    };
+    EXPECT_EQ(FrameGetLayoutPass(), 0u);
+    FrameLayoutPass();
+    FrameRequestLayout(frame);
+    FrameLayoutPass();
+    EXPECT_EQ(FrameGetLayoutPass(), 0u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], 0u);
+    EXPECT_NE(seen[1], 0u);
+    EXPECT_NE(seen[0], seen[1]);
+
+    seen.clear();
+    nest = true;
+    FrameRequestLayout(frame);
+    FrameLayoutPass();
+    // The outer pass's layout, the nested one's, then the outer pass again.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[1], seen[0]);
+    EXPECT_NE(seen[2], seen[0]);
+    EXPECT_NE(seen[2], seen[1]);
+    EXPECT_NE(seen[2], 0u);
+    EXPECT_EQ(FrameGetLayoutPass(), 0u);
 }
 
 TEST_F(FrameLayoutTest, ChildrenWaitForTheirParentsFirstPass)

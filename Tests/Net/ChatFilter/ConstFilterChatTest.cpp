@@ -24,6 +24,8 @@ TEST(ConstFilterChatText, MasksListedWordsByLevel)
         // Anywhere, in any case and full width.
         {1, u"Darn it", u"---- it"},
         {2, u"undarned", u"un----ed"},
+        // More characters than cursors, every one starting a match that may run on.
+        {2, u"darndarndarndarndarndarnx", u"------------------------x"},
         {3, u"ＤＡＲＮ!", u"----!"},
         // Whole words only: inside a longer word nothing; standing alone, or before punctuation.
         {2, u"checking", u"checking"},

@@ -250,6 +250,56 @@ TEST_F(GrFont, MeasureInCallerUnits)
     HandleClose(font);
 }
 
+// Each prefix's width is what measuring that prefix gives (the extents of the kerning table above),
+// for the characters that fit.
+TEST_F(GrFont, PrefixWidthsAreWhatEachPrefixMeasures)
+{
+    const HGrFont font = BlockFont();
+    struct Case
+    {
+        const char16_t* text;
+        uint32_t flags;
+        float maxWidth;
+        std::vector<float> widths;
+    };
+    const Case cases[] = {
+        {u"a_a", GR_FONT_MNEMONIC, 1e6f, {5, 5, 10}}, // the '_' takes no room
+        {u"1a", 0, 1e6f, {3, 9}},
+        {u"aaa", 0, 12, {5, 10}}, // only what fits
+    };
+    GrFontPrefixes prefixes;
+    unsigned chars = 0;
+    float width = 0;
+    // The range loaded on the way refreshes the font's profiles: the prefixes are not kept, the
+    // whole is measured.
+    GrFontMeasureTextPrefixes(font, u"aa", 2, 1e6f, 24.0f, 0, &chars, &width, &prefixes);
+    EXPECT_EQ(prefixes.count, 0u);
+    EXPECT_EQ(chars, 2u);
+    EXPECT_FLOAT_EQ(width, 10.0f);
+    GrFontMeasureText(font, u"1_", 2, 1e6f, 24.0f, 0, &chars, &width); // every range in
+    for (const Case& c : cases)
+    {
+        const std::u16string text(c.text);
+        const std::string name(text.begin(), text.end());
+        GrFontMeasureTextPrefixes(font, text.data(), (unsigned)text.size(), c.maxWidth, 24.0f,
+                                  c.flags, &chars, &width, &prefixes);
+        unsigned plainChars = 0;
+        float plainWidth = 0;
+        GrFontMeasureText(font, text.data(), (unsigned)text.size(), c.maxWidth, 24.0f, c.flags,
+                          &plainChars, &plainWidth);
+        EXPECT_EQ(chars, plainChars) << name;
+        EXPECT_FLOAT_EQ(width, plainWidth) << name;
+        ASSERT_EQ(prefixes.count, c.widths.size()) << name;
+        for (unsigned i = 0; i < prefixes.count; ++i)
+            EXPECT_FLOAT_EQ(GrFontPrefixWidth(prefixes, i + 1), c.widths[i]) << name << " " << i;
+    }
+    // In caller units: a line 12 high on a cell of 24 halves them.
+    GrFontMeasureTextPrefixes(font, u"aa", 2, 1e6f, 12.0f, 0, &chars, &width, &prefixes);
+    ASSERT_EQ(prefixes.count, 2u);
+    EXPECT_FLOAT_EQ(GrFontPrefixWidth(prefixes, 1), 2.5f);
+    HandleClose(font);
+}
+
 TEST_F(GrFont, RangesLoadOnUsePurgeAndReload)
 {
     const HGrFont font = BlockFont();

@@ -65,6 +65,11 @@ struct IChatLine
     std::u16string shown;
     bool shownKnown = false;
     uint32_t checkKey = 0;
+    // A changed text's rewrite from the check, handed to the control with the decoded text it
+    // came from: the control's rewrite notification takes it instead of rewriting again.
+    bool handing = false;
+    TArray<char16_t> handed{128};
+    std::vector<GmChatQuote> handedQuotes;
 };
 
 // The list page's padding: room for the scroll bar's side.
@@ -564,7 +569,22 @@ void IOnChecked(IChatLine* line, const FrameMsgTextDecoded& decoded)
     if (length == line->shown.size() &&
         std::char_traits<char16_t>::compare(text.Ptr(), line->shown.data(), length) == 0)
         return;
-    if (const unsigned control = FrameGetChild(line->frameId, 0))
+    const unsigned control = FrameGetChild(line->frameId, 0);
+    if (!control)
+        return;
+    // The control takes this decode as its own; one of its own on its way decodes again.
+    line->handed.SetCount(0);
+    line->handed.Append(text.Ptr(), length);
+    line->handed.Add(0);
+    line->handedQuotes = std::move(quotes);
+    line->handing = true;
+    const unsigned frameId = line->frameId;
+    const bool taken = CtlTextMlTakeDecodedText(control, decoded.text);
+    if (!FrameIsValid(frameId))
+        return;
+    line->handing = false;
+    line->handedQuotes.clear();
+    if (!taken && FrameIsValid(control))
         FrameSendMsg(control, 84, 1, 0);
 }
 
@@ -610,7 +630,16 @@ void IOnTextNotify(IChatLine* line, const FrameNotifyMsg& n)
     if (n.notifyId == FRAME_NOTIFY_EX + 2 && n.lparam)
     {
         TArray<char16_t>* text = (TArray<char16_t>*)n.lparam;
-        IRewrite(line, text, &line->quotes);
+        if (line->handing)
+        {
+            // The decoded text handed over: its rewrite is the check's.
+            line->handing = false;
+            text->SetCount(0);
+            text->Append(line->handed.Ptr(), line->handed.Count());
+            line->quotes = std::move(line->handedQuotes);
+        }
+        else
+            IRewrite(line, text, &line->quotes);
         line->shown.assign(text->Ptr(), IShownLength(*text));
         line->shownKnown = true;
         line->empty = !text->Count() || !(*text)[0];

@@ -540,6 +540,9 @@ protected:
     }
 
     bool Shown(uint32_t code) const { return FrameIsShown(FrameGetChild(Page(), code)); }
+
+    // Clicks the first link piece of a line's control: what it opened.
+    std::vector<std::u16string> ClickFirstLink(unsigned control);
 };
 
 bool IContains(const std::u16string& coded, const std::u16string& text)
@@ -651,7 +654,33 @@ uintptr_t ICountDestroyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// Records the template links opened: "<name>|<code>".
+std::vector<std::u16string> s_opened;
+uintptr_t IOpenedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == CHAT_UI_TEMPLATE_OPEN && wparam)
+    {
+        const GmChatTemplateOpen* open = (const GmChatTemplateOpen*)wparam;
+        s_opened.push_back(std::u16string(open->name ? open->name : u"") + u"|" +
+                           (open->code ? open->code->Ptr() : u""));
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 } // namespace
+
+std::vector<std::u16string> GmChatLogTest::ClickFirstLink(unsigned control)
+{
+    s_opened.clear();
+    In([this, control] {
+        const unsigned catcher = FrameCreate(Log(), 0, 77, IOpenedProc, 0, nullptr);
+        FrameRegisterMsg(catcher, CHAT_UI_TEMPLATE_OPEN);
+        if (const unsigned piece = FrameGetRelative(control, FRAME_REL_FIRST_CHILD, 0))
+            FrameNotifyParent(piece, FRAME_NOTIFY_EX, 0, 0);
+        FrameDestroy(catcher);
+    });
+    return s_opened;
+}
 
 TEST_F(GmChatLogTest, ARedecodeLaysOutAgainOnlyTheLinesWhoseTextChanged)
 {
@@ -687,4 +716,31 @@ TEST_F(GmChatLogTest, ARedecodeLaysOutAgainOnlyTheLinesWhoseTextChanged)
     Decode();
     EXPECT_TRUE(IContains(shown(), u"[Plan: ")) << uitest::INarrow(shown());
     EXPECT_EQ(s_destroyed, 1u);
+}
+
+// A line whose text a setting changed shows the rewrite its check made, and its links are that
+// rewrite's: a filtered link name comes back once the filter is off.
+TEST_F(GmChatLogTest, AChangedLineShowsAndOpensTheRewriteOfItsCheck)
+{
+    AccountTemplateDataSkill skill = {};
+    skill.profPrimary = 1;
+    TArray<char16_t> code;
+    const std::u16string link = AccountTemplateSkillToCode(&skill, &code);
+    Open();
+    Post(0, u"Ann: <quote>see [darn;" + link + u"] now");
+    Decode();
+    const unsigned control = FrameGetChild(FrameGetChild(Page(), 0), 0);
+    auto shown = [&] {
+        TArray<char16_t> text;
+        CtlTextMlGetDecodedText(control, &text);
+        return std::u16string(text.Ptr());
+    };
+    EXPECT_FALSE(IContains(shown(), u"darn")) << uitest::INarrow(shown());
+    EXPECT_EQ(ClickFirstLink(control), std::vector<std::u16string>{u"----|" + link});
+
+    In([] { PrefSetFlag(3, 1); }); // the chat filter off
+    Broadcast(CHAT_UI_REDECODE);
+    Decode();
+    EXPECT_TRUE(IContains(shown(), u"darn")) << uitest::INarrow(shown());
+    EXPECT_EQ(ClickFirstLink(control), std::vector<std::u16string>{u"darn|" + link});
 }
