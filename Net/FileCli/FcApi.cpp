@@ -273,6 +273,11 @@ void IPump()
 {
     if (!(s_state & FC_STATE_CURRENT))
         return;
+    // Once the archive cannot be written, nothing more is asked for: files already on their way
+    // still arrive, and each arrival frees a slot that would otherwise ask for more at once,
+    // long before the caller has seen the failure and cancelled its requests.
+    if (FcArchiveWriteFailed())
+        return;
     FcDepContext* depContext = nullptr;
     FcRequestPair batch[FC_BATCH];
     unsigned batchCount = 0;

@@ -858,6 +858,12 @@ void FcArchiveLowerPriorities()
     }
 }
 
+bool FcArchiveWriteFailed()
+{
+    CritSectScope lock(&s_writerLock);
+    return s_archive && ExeFileArchiveGetWriteError(s_archive);
+}
+
 void FcArchiveSweep()
 {
     TArray<FcDepPair> table;

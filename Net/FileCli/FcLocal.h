@@ -40,6 +40,8 @@ int FcArchiveCheck(FcDepContext** depContext, unsigned priority, uint32_t fileId
 int FcArchiveStore(uint32_t fileId, uint32_t deltaFileId, uint32_t checksum, uint32_t outputBytes,
                    uint32_t compressedBytes, TArray<uint8_t>* data);
 void FcArchiveLowerPriorities();
+// Whether a write of the archive has failed (a full disk): nothing fetched can be kept any more.
+bool FcArchiveWriteFailed();
 void FcArchiveSweep();
 
 // ---- Request layer, called back without the callers' own locks ----

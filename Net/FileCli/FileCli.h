@@ -7,7 +7,9 @@
 // requested from the current file server, at most 32 in flight and in batches of up to 16, in
 // task priority order (2 first). Each file that arrives goes to the archive writer (FcArchive.h),
 // which verifies, expands and stores it; a task completes when every one of its files is in the
-// archive. Base ids 4097 (the dependency table) and 4102 (the program's executable) are reserved.
+// archive. Once a write of the archive has failed (a full disk), nothing more is requested: the
+// files already asked for still arrive, the tasks stay until their callers cancel them. Base ids
+// 4097 (the dependency table) and 4102 (the program's executable) are reserved.
 //
 // Completion is signalled to the creator's event context (EventSetCompletion with the task's
 // sequence) and, for requests with FILECLI_FLAG_POST_COMPLETION, posted there as code 0 with the

@@ -10,6 +10,7 @@
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Install/OsReg.h"
 #include "Base/Os/Window/OsWindow.h"
+#include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Exe/Profile.h"
 #include "Base/Rtl/Handle.h"
@@ -770,8 +771,6 @@ TEST_F(DownloadPatcher, RefusedConnectionsShowTheConnectionFailureAfterTheLimit)
 }
 
 std::atomic<uint64_t> s_roomLeft{0};
-// Released by the first write the disk refuses (a file server holding files until then).
-std::atomic<FileServer*> s_releaseWhenFull{nullptr};
 
 // A disk with room for s_roomLeft more bytes of writes; then every write finds it full.
 int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
@@ -783,8 +782,6 @@ int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset
             ;
         if (left < bytes)
         {
-            if (FileServer* server = s_releaseWhenFull.exchange(nullptr))
-                server->ReleaseFiles();
             errno = ENOSPC;
             return -1;
         }
@@ -795,31 +792,45 @@ int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset
 // The archive's disk fills during the fetch: the window shows that the disk is full and where
 // the archive is, nothing more is asked of the server, the run's status becomes 1, and every
 // file the archive kept is whole. The server sends the first 20 files (twice the disk's room)
-// and holds the rest until a write has been refused, so the fetch is still under way when the
-// disk fills, however fast the requests run ahead of the writes.
+// and holds the rest until the archive has taken note of a refused write; then the held files
+// pour in before the patcher's next round has seen the failure, and their arrivals free slots
+// that must not ask for more. The client keeps at most 32 files in flight and asks in batches
+// of 16 once 16 slots are free, so the 20 files served make room for one batch: 48 items are
+// asked for before the disk fills, however the writes and arrivals interleave, and none after.
 TEST_F(DownloadPatcher, AFullDiskShowsWhereAndStopsTheFetch)
 {
-    ServeMany(100, 20000, 0); // the client asks for at most 32 at a time
+    ServeMany(100, 20000, 0);
     std::vector<uint32_t> held;
     for (size_t i = 20; i < m_items.size(); ++i)
         held.push_back(m_items[i] + 1);
     m_server.HoldFiles(held);
     OpenArchive();
+    ASSERT_TRUE(DownloadArchiveGetInterface());
+    CExeArchive* written = FileGetExeObject(DownloadArchiveGetInterface());
     s_roomLeft = 200000;
-    s_releaseWhenFull = &m_server;
     IoFileSetTransferProcForTests(IDiskWithRoomTransfer);
+    std::atomic<bool> ended{false}, refused{false};
+    std::thread release([&]
+    {
+        while (!ended && !ExeFileArchiveGetWriteError(written))
+            ExeSleep(1);
+        refused = ExeFileArchiveGetWriteError(written) == FILE_ERROR_DISK_FULL;
+        m_server.ReleaseFiles();
+    });
     RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
-    EXPECT_EQ(s_releaseWhenFull.exchange(nullptr), nullptr) << "no write was refused";
-    m_server.ReleaseFiles();
+    ended = true;
+    release.join();
+    EXPECT_TRUE(refused) << "no write was refused";
     ASSERT_EQ(s_record.failures.size(), 1u);
     const std::string& message = s_record.failures[0];
     EXPECT_EQ(message.rfind("Disk Full\n\nOrrendel cannot write to " + m_dir.File("program/Vy.dat") + " because the disk is full.", 0), 0u)
         << message;
     EXPECT_EQ(ExeGetExitStatus(), 1);
-    const size_t asked = m_server.Requests().size();
-    EXPECT_LT(asked, m_items.size()) << "everything was asked for";
+    const auto asked = m_server.Requests();
+    EXPECT_LE(std::count_if(asked.begin(), asked.end(), [](const auto& r) { return r.first != kTable; }), 48)
+        << "asked for more after the disk filled";
     ExeSleep(300);
-    EXPECT_EQ(m_server.Requests().size(), asked) << "asked for more after the disk filled";
+    EXPECT_EQ(m_server.Requests().size(), asked.size()) << "asked for more after the patch ended";
 
     DownloadShutdown();
     IoFileSetTransferProcForTests(nullptr);

@@ -292,9 +292,20 @@ void NtFileRunFlush(NtConn* conn, NtOp* base)
     }
     op->notice.result = result;
 
-    // Writes that queued behind this flush go now, up to the next flush.
+    // The flush's notice comes before any write that queued behind it starts: an owner that
+    // commits what the flush made durable must not first hear of a later write's failure (a
+    // full disk), which has nothing to do with what this flush covers.
     CritSectEnter(&conn->lock);
     --file->queueWrites;
+    CritSectLeave(&conn->lock);
+    if (op->notify)
+    {
+        op->notify = 0;
+        file->notify(file, IO_FILE_NOTIFY_FLUSH, &op->notice, &conn->userSlot);
+    }
+
+    // Writes that queued behind this flush go now, up to the next flush.
+    CritSectEnter(&conn->lock);
     for (NtOp* next = conn->opList.Next(op); next && next->opType != OP_FILE_FLUSH;
          next = conn->opList.Next(next))
     {
@@ -305,12 +316,6 @@ void NtFileRunFlush(NtConn* conn, NtOp* base)
         }
     }
     CritSectLeave(&conn->lock);
-
-    if (op->notify)
-    {
-        op->notify = 0;
-        file->notify(file, IO_FILE_NOTIFY_FLUSH, &op->notice, &conn->userSlot);
-    }
     g_fileBarriersInFlight.fetch_sub(1);
 }
 

@@ -37,6 +37,7 @@ struct Event
 struct Probe
 {
     std::mutex lock;
+    unsigned flushNoticeMs = 0; // a flush's notice takes this long before it is recorded
     std::vector<Event> events;
 
     size_t Count()
@@ -75,6 +76,7 @@ int ProbeNotify(NtFile*, unsigned code, void* notice, void** userSlot)
     }
     else if (code == IO_FILE_NOTIFY_FLUSH)
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(probe->flushNoticeMs));
         const IoFileFlushNotice* n = (const IoFileFlushNotice*)notice;
         e.ioId = n->ioId;
         e.param = n->param;
@@ -404,6 +406,31 @@ TEST_F(IoFileTest, WritesQueueBehindAFlushWhileReadsGoAtOnce)
     EXPECT_EQ(flush->error, 0u);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
     EXPECT_EQ(ReadFileBytes(m_dir.File("f")).substr(8192), w2);
+}
+
+// A write that queued behind a flush starts only once the flush's notice has been handled: an
+// owner that commits what the flush made durable hears of nothing that came after it first (a
+// later write that finds the disk full).
+TEST_F(IoFileTest, AWriteQueuedBehindAFlushStartsAfterTheFlushsNotice)
+{
+    IoFileSetTransferProcForTests(HookTransfer);
+    m_hook.holdOffset = 0;
+    m_probe.flushNoticeMs = 100;
+    NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
+    ASSERT_TRUE(file);
+    const std::string w1 = TestPattern(4096, 8), w2 = TestPattern(4096, 9);
+    const uint32_t idW1 = IoFileWrite(file, w1.data(), 0, 4096, IO_FILE_RW_NOTIFY, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return m_hook.held == 1; }));
+    const uint32_t idFlush = IoFileFlush(file, 1, IO_FILE_DONT_TRUNCATE, nullptr);
+    const uint32_t idW2 = IoFileWrite(file, w2.data(), 4096, 4096, IO_FILE_RW_NOTIFY, nullptr);
+    Release(m_hook);
+    ASSERT_TRUE(WaitUntil([&] { return m_probe.Count() == 3; }));
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < 3; ++i)
+        order.push_back(m_probe.At(i).ioId);
+    EXPECT_EQ(order, (std::vector<uint32_t>{idW1, idFlush, idW2}));
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_EQ(ReadFileBytes(m_dir.File("f")), w1 + w2);
 }
 
 TEST_F(IoFileTest, FlushAndCloseTruncate)
