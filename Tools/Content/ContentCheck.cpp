@@ -2,6 +2,7 @@
 #include "Tools/Content/Content.h"
 
 #include "Engine/Model/ModelTex.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Const/ConstText.h"
 
@@ -47,7 +48,11 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
             named.push_back(name);
     // Models draw their hover, hit and status looks from the effects file the client loads at start.
     if (models)
+    {
         named.push_back({"model.effects", MODEL_EFFECTS_FILE_ID});
+        // The realm's shots name an effect row; the client flies that row's model.
+        named.push_back({"model.shot", ConstEffectGetData(kContentShotEffect)->modelFileId});
+    }
     return named;
 }
 

@@ -40,6 +40,9 @@ inline constexpr const char* kContentKindLogin = "login";
 // Models and maps: packed and stripped files that the client expands when they arrive.
 inline constexpr const char* kContentKindModel = "model";
 inline constexpr const char* kContentKindMap = "map";
+// The effect row (of the client's effect table) of the shots the vale's monster fires: the store's
+// "model.shot" holds the model that row names.
+inline constexpr uint32_t kContentShotEffect = 1;
 // The model effects file: its base id is the one the client loads it by at start.
 inline constexpr const char* kContentKindEffects = "effects";
 

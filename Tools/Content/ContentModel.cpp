@@ -41,6 +41,10 @@
 //   and its launch sequence, whose execute key half a second in is where its shots leave;
 // - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
 //   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages;
+// - "model.shot": what the vale's monster shoots, a glowing bolt 24 long along +y (a model's
+//   forward, which a projectile turns along its flight): a flat strip seen from above and a card
+//   standing along it, seen from both sides; its base id is the model of the effect row the realm
+//   names in its shots (kContentShotEffect);
 // - "model.wolf": the vale's monster, a grey wolf on four legs facing +y (a model's forward), its
 //   back at the height of a character's hips: blocks for the body, the head with its snout and
 //   ears, the legs and the tail, each on a transform of its own, with the sequences the character
@@ -959,6 +963,19 @@ Model IStepPuff()
     return IBackdropModel(ring, k, ArchiveName(kContentTextureGround));
 }
 
+// The vale's shot: a bolt along +y, a strip 3 wide lying flat and a card 3 high standing along it,
+// both about the model's origin, where the projectile's flight path runs.
+Model IShot()
+{
+    Geoset strip = QuadGeoset(0, -12, -12, 24, 0);
+    for (size_t v = 0; v < strip.positions.size(); v += 3)
+        strip.positions[v] *= 0.125f; // x: -1.5 .. 1.5
+    IFaceUp(&strip);
+    std::vector<Geoset> parts = IBothSides({IUpright(0, 0, -12, 0, 12, 1.5f, -3)});
+    parts.push_back(strip);
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {0}), ArchiveName(kContentTextureHalo));
+}
+
 // The gadget sequences the agent view plays: closed, open, launch (1 s each, in that order on the
 // clip); a model lists them by ascending id.
 constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29, kSeqGadgetLaunch = 0x6EBF21C4;
@@ -1265,7 +1282,7 @@ const IModelRow s_models[] = {
     {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
-    {"model.step.48", IStepPuff}, {"model.wolf", IWolf},
+    {"model.step.48", IStepPuff}, {"model.wolf", IWolf}, {"model.shot", IShot},
 };
 
 } // namespace contentmodel

@@ -2,7 +2,9 @@
 // player that stands too far to its reach, shows the attack (agent event 4: the attacker faces and
 // strikes the target; a skill is event 50 with the skill), takes the damage off the target's health
 // (float event 55, the change, and 34, the new fraction), and the monster strikes back while it
-// lives. At no health the monster dies (status 0x10) and leaves an item lying where it fell (the
+// lives: it shoots (the attack event, then the shot, 164, with its flight time and effect row, and
+// 167, what waits for its landing, keyed as the shot), so that the damage after them shows as the
+// shot lands. At no health the monster dies (status 0x10) and leaves an item lying where it fell (the
 // item's general update, then its agent of definition 4 whose creation word is the item); the first
 // player who acts on it (63) picks it up: the agent goes for everyone and the item goes into the
 // picker's backpack (bag 1, slot by slot). The monster returns, whole, a while after its death, and
@@ -10,6 +12,7 @@
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmGameMsgs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +26,9 @@ enum : uint16_t
     // Client to server.
     kActHostile = 38, // {agent, flag}
     kActItem = 63,    // {agent, flag}
+    // Server to client.
+    kShot = 164,    // {agent, {x, y}, plane, flight time (float bits), effect row, key, 0}
+    kLanding = 167, // {agent, key, kind}: what follows shows as the shot of that key lands
 };
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;
@@ -32,6 +38,9 @@ constexpr uint32_t kItemDef = 4;
 constexpr float kReach = 150.0f;
 constexpr float kAttackDamage = 0.25f, kSkillDamage = 0.4f, kCounterDamage = 0.05f;
 constexpr uint32_t kMonsterReturnMs = 30000;
+// A shot flies this many units a second, for at least kShotMinFlight seconds.
+constexpr float kShotSpeed = 300.0f, kShotMinFlight = 0.25f;
+constexpr uint32_t kLandingKind = 0; // the landing's kind, which the client's view passes on unread
 
 uint32_t IFightBits(float f)
 {
@@ -47,9 +56,20 @@ std::string IFightPercent(float fraction)
 
 } // namespace
 
-void PlayInstance::Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill)
+void PlayInstance::Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill, bool shot)
 {
     SendToAll(kAgentEventFrom, {W(skill ? kEventSkill : kEventAttack), W(attacker.id), W(target.id), W(skill)});
+    if (shot)
+    {
+        const float flight =
+            std::max(kShotMinFlight, std::hypot(target.x - attacker.x, target.y - attacker.y) / kShotSpeed);
+        const uint32_t key = m_nextShotKey++;
+        if (!m_nextShotKey)
+            m_nextShotKey = 1;
+        SendToAll(kShot, {W(attacker.id), WS({IFightBits(target.x), IFightBits(target.y)}), W(0), W(IFightBits(flight)),
+                          W(kContentShotEffect), W(key), W(0)});
+        SendToAll(kLanding, {W(attacker.id), W(key), W(kLandingKind)});
+    }
     const float dealt = std::min(damage, target.health);
     target.health -= dealt;
     if (target.health < 1e-4f)
@@ -87,8 +107,8 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
             " agent " + std::to_string(targetId) + ": health " + IFightPercent(monster.health);
     if (monster.health > 0)
     {
-        Hit(monster, me, kCounterDamage, 0);
-        *note += "; it strikes back: health " + IFightPercent(me.health);
+        Hit(monster, me, kCounterDamage, 0, true);
+        *note += "; it shoots back: health " + IFightPercent(me.health);
         return true;
     }
     // Its death, and what it leaves.

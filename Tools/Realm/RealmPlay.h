@@ -30,7 +30,9 @@
 // The fight (RealmFight.cpp): an attack (38) or a skill used (RealmSkills.cpp) on the monster
 // walks the player up to its reach, shows the blow (agent event 4 from attacker to target; a skill is event 50 with
 // the skill), takes it off the target's health (float events 52 and 33) and brings the monster's
-// strike back; at no health the monster dies (status 0x10), leaves an item lying where it fell
+// strike back, a shot (164: the shot to the player's place with its flight time and the effect row
+// of the store's "model.shot"; 167: what waits for its landing), whose damage shows as it lands;
+// at no health the monster dies (status 0x10), leaves an item lying where it fell
 // (its general update and an item agent), which the first player to act on it (63) picks up into
 // its backpack (the inventory and backpack every player gets as it enters), and returns whole
 // after thirty seconds.
@@ -380,7 +382,9 @@ private:
     // new one.
     void SendExplored(unsigned conn, float x, float y);
     // The fight (RealmFight.cpp).
-    void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);
+    // A blow of the attacker's on the target; `shot` makes it a shot that flies to the target and
+    // whose damage shows as it lands.
+    void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill, bool shot = false);
     bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);
     bool PickUp(unsigned conn, uint32_t agent, std::string* note);
     // The player's inventory and kit, its weapon sets and a switch between them (RealmKit.cpp).
@@ -663,6 +667,7 @@ private:
     uint32_t m_nextItem = 0x8001;
     uint32_t m_nextDropAgent = 100;
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
+    uint32_t m_nextShotKey = 1;  // the key that ties a shot's landing to what shows then
     std::vector<Buff> m_buffs;
     GuildState m_guild;
     std::map<uint32_t, std::u16string> m_henchmen; // the party's henchmen by agent, with their names

@@ -1077,6 +1077,15 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(struck) << "no strike reached the wolf";
     EXPECT_TRUE(killed) << "the wolf did not die";
     EXPECT_TRUE(picked) << "the wolf's drop was not picked up" << PngWrite("ValeFight.png", fought);
+    // The wolf shot back while it lived, and the client took every shot it was sent: none of
+    // them was refused for its flight, its aim or its effect.
+    EXPECT_NE(ReadFileBytes(root.Path() + "/realm.log").find("it shoots back"), std::string::npos);
+    std::string clientLog;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path()))
+        if (entry.path().filename() == "Vy.log")
+            clientLog += ReadFileBytes(entry.path().string());
+    EXPECT_NE(clientLog.find("Vy: started"), std::string::npos);
+    EXPECT_EQ(clientLog.find("Shot of agent"), std::string::npos) << clientLog;
     EXPECT_TRUE(traveled) << "the world map's travel to the meadow did not reach the realm";
     EXPECT_TRUE(arrived) << "the character did not enter the meadow";
     EXPECT_TRUE(arrived && JourneyGrassUnderFoot(meadow)) << PngWrite("Meadow.png", meadow);

@@ -4,7 +4,9 @@
 // world and the item in the player's backpack. A second connection records what the others see.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Tools/Content/ContentIds.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Item/ItemCli.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,15 @@ uint32_t IFightTestBits(float f)
 }
 
 constexpr uint32_t kFightDropModel = 730010;
+
+// The realm's store table.
+std::vector<ContentRow> IFightStoreRows()
+{
+    std::vector<ContentRow> rows;
+    std::string error;
+    EXPECT_TRUE(ContentReadIds(std::string(VY_REALM_STORE) + "/ids.tsv", &rows, &error)) << error;
+    return rows;
+}
 
 // The monster stands at (390, 0), in the vale's band.
 class RealmFightTest : public RealmValeFixture
@@ -89,7 +100,7 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     CharCliSendActHostile(monster, 0);
     // Walked there with its heroes and pet following (three more moves); between the blow and the
     // strike back, the blow's count (147) and its timed effect (66).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41, 160, 163, 162, 147, 66, 160, 163, 162}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41, 160, 163, 162, 147, 66, 160, 164, 167, 163, 162}));
     ASSERT_GE(clientGot.size(), 6u);
     // Walked to 120 short of the monster at (390, 0).
     EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(270), IFightTestBits(0)}));
@@ -105,13 +116,13 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // on the monster: 63, 65) and one more attack; in reach now, no walk.
     const uint32_t upkeep = Realm::kPlaySkillBar[0].skill;
     CharCliSkillUseHotKey(me, 0, monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 160, 163, 162}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 160, 164, 167, 163, 162}));
     ASSERT_GE(clientGot.size(), 3u);
     EXPECT_EQ(clientGot[2].values[0].words[0], 50u);
     EXPECT_EQ(clientGot[2].values[3].words[0], upkeep);
     EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
     CharCliSendActHostile(monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 163, 162}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 164, 167, 163, 162}));
     EXPECT_FALSE(CharCliAgentGetStatus(monster) & 0x10);
 
     // The last blow takes what is left (a tenth): it dies and no strike comes back.
@@ -153,6 +164,68 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // Gone: a second pick-up finds nothing.
     CharCliSendActItem(drop, 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The monster's strike back is a shot: its attack event, the shot (164) from it to where the
+// player stands, flying the effect row whose model the store holds, and the landing (167) under
+// the shot's key, then the damage, which the client's view shows as the shot lands. Each shot has
+// a key of its own; the character client hands both to the agent view as they come.
+TEST_F(RealmFightTest, TheMonsterShootsBackAndItsDamageWaitsForTheLanding)
+{
+    static std::vector<CharAgentViewCall> s_calls;
+    s_calls.clear();
+    CharCliSetAgentViewProc([](const CharAgentViewCall& call) {
+        if (call.op == CHAR_AV_SHOT || call.op == CHAR_AV_LANDING)
+            s_calls.push_back(call);
+    });
+    const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
+    std::vector<uint32_t> keys;
+    for (unsigned blow = 0; blow < 2; ++blow)
+    {
+        CharCliSendActHostile(monster, 0);
+        Serve();
+        const auto shot = std::find_if(clientGot.begin(), clientGot.end(), [](const Message& m) { return m.id == 164; });
+        ASSERT_NE(shot, clientGot.end()) << blow;
+        // The strike back's events in order: attack, shot, landing, damage, health.
+        std::vector<uint16_t> after;
+        for (auto m = shot - 1; m != clientGot.end(); ++m)
+            after.push_back(m->id);
+        EXPECT_EQ(after, (std::vector<uint16_t>{160, 164, 167, 163, 162})) << blow;
+        EXPECT_EQ((shot - 1)->values[1].words[0], monster);
+        EXPECT_EQ((shot - 1)->values[2].words[0], me);
+        // Aimed at the player, 120 short of the monster at (390, 0): 0.4 s at 300 a second.
+        EXPECT_EQ(shot->values[0].words[0], monster);
+        EXPECT_EQ(shot->values[1].words, (std::vector<uint32_t>{IFightTestBits(270), IFightTestBits(0)}));
+        EXPECT_EQ(shot->values[3].words[0], IFightTestBits(120.0f / 300.0f));
+        const uint32_t effect = shot->values[4].words[0];
+        ASSERT_LT(effect, EFFECTS);
+        const uint32_t model = ConstEffectGetData(effect)->modelFileId;
+        EXPECT_NE(model, 0u);
+        bool stored = false;
+        for (const ContentRow& row : IFightStoreRows())
+            stored |= row.base == model && row.kind == kContentKindModel && row.Stored();
+        EXPECT_TRUE(stored) << "the store holds no model " << model << " for effect row " << effect;
+        const Message& landing = *(shot + 1);
+        EXPECT_EQ(landing.values[0].words[0], monster);
+        EXPECT_EQ(landing.values[1].words[0], shot->values[5].words[0]);
+        keys.push_back(landing.values[1].words[0]);
+
+        ASSERT_EQ(s_calls.size(), 2u * (blow + 1));
+        const CharAgentViewCall& viewShot = s_calls[2 * blow];
+        const CharAgentViewCall& viewLanding = s_calls[2 * blow + 1];
+        EXPECT_EQ(viewShot.op, (uint32_t)CHAR_AV_SHOT);
+        EXPECT_EQ(viewShot.agent, monster);
+        EXPECT_EQ(viewShot.args[0], IFightTestBits(270));
+        EXPECT_EQ(viewShot.args[3], IFightTestBits(0.4f));
+        EXPECT_EQ(viewShot.extra[0], effect);
+        EXPECT_EQ(viewShot.extra[1], keys.back());
+        EXPECT_EQ(viewLanding.op, (uint32_t)CHAR_AV_LANDING);
+        EXPECT_EQ(viewLanding.agent, monster);
+        EXPECT_EQ(viewLanding.args[0], keys.back());
+    }
+    EXPECT_NE(keys[0], keys[1]);
+    CharCliSetAgentViewProc(nullptr);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
