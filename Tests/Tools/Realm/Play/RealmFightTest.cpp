@@ -6,6 +6,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -120,12 +121,12 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // and both players' morale rises (156); its skills are offered for capture (216, 215, 212).
     // Then the well's quest completes for the killer (78, 238, 82).
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e, 32,
-                                              78, 238, 82}));
+                                              78, 238, 82, 418}));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
     EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
-    ASSERT_GE(clientGot.size(), 5u);
-    const Message& general = clientGot[clientGot.size() - 5];
-    const Message& lying = clientGot[clientGot.size() - 4];
+    ASSERT_GE(clientGot.size(), 6u);
+    const Message& general = clientGot[clientGot.size() - 6];
+    const Message& lying = clientGot[clientGot.size() - 5];
     const uint32_t item = general.values[0].words[0];
     const uint32_t drop = lying.values[0].words[0];
     EXPECT_EQ(general.values[1].words[0], kFightDropModel);
@@ -196,8 +197,8 @@ TEST_F(RealmFightTest, TheMonsterReturnsWholeAfterThirtySeconds)
 
 // The well's quest ends with the wolf: its killer gets the completion notice of a simple reward
 // (78: 250 experience, nothing else), gains the 250 experience and loses the quest from its log;
-// the other player, who did not strike, gets none of it; the next kill, after the wolf's return,
-// completes nothing again.
+// its progress bar fills; the other player, who did not strike, gets none of it; the next kill,
+// after the wolf's return, completes nothing again.
 TEST_F(RealmFightTest, KillingTheWolfCompletesTheWellsQuestOnce)
 {
     const uint32_t monster = Realm::kPlayMonsterAgent;
@@ -230,6 +231,9 @@ TEST_F(RealmFightTest, KillingTheWolfCompletesTheWellsQuestOnce)
     unsigned cursor = 0;
     EXPECT_EQ(CharCliQuestEnum(&cursor), 2u); // the well's quest (1) is gone
     EXPECT_EQ(CharCliQuestEnum(&cursor), 0xFFFFFFFFu);
+    MissionProgressBar bar = {};
+    ASSERT_EQ(MissionCliProgressGet(0, &bar), 1);
+    EXPECT_EQ(bar.value, 1.0f);
 
     for (unsigned ms = 0; ms < 30000; ms += 250)
         instance.Tick(250);
