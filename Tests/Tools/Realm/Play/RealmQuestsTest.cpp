@@ -6,6 +6,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliLocal.h"
 #include "Vy/Mission/MissionCliMatch.h"
 
 #include <cmath>
@@ -74,13 +75,17 @@ TEST_F(RealmQuestsTest, TheValeGivesTwoQuestsTheFirstActiveWithItsStepsOnRequest
     EXPECT_TRUE(CharCliQuestExists(1));
 }
 
-// The mission status on entry: a running game clock from zero, and the well's quest as progress
+// The mission status on entry: a running game clock from zero with its caption, and the well's quest as progress
 // bar 0, captioned with the quest's name, its tooltip the last step, empty until the wolf goes.
 TEST_F(RealmQuestsTest, TheMissionStatusShowsAClockAndTheWellsQuestAsAnEmptyBar)
 {
     uint32_t ms = UINT32_MAX;
     ASSERT_EQ(MissionCliClockGetTime(&ms), 1);
     EXPECT_LT(ms, 60000u); // counting up from the entry, a moment ago
+    // Its caption is plain text, which the mission status shows as a literal argument (a coded
+    // text there is refused by the text encoder and ended the client).
+    ASSERT_NE(MissionCliGetContext()->clock, nullptr);
+    EXPECT_EQ(MissionCliGetContext()->clock->text, u"Time in the vale");
 
     MissionProgressBar bar = {};
     ASSERT_EQ(MissionCliProgressGet(0, &bar), 1);
