@@ -185,3 +185,16 @@ TEST_F(GmMissionStatusTest, OnlyTheEnteredPartysLeaderGetsTheClocksCancelButtonI
     Steps(2);
     EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"cancel entry"}));
 }
+
+// A clock caption is the server's plain text: one holding control words (a coded text sent by
+// mistake) cannot be a literal argument; the clock row stands without a caption instead of ending
+// the client.
+TEST_F(GmMissionStatusTest, AClockCaptionWithControlWordsIsLeftOut)
+{
+    const unsigned status = MakeStatus();
+    const char16_t coded[] = {0x0ba9, 0x0107, 0x0002, u'T', u'i', u'm', u'e', 0x0001, 0};
+    Clock(coded);
+    ASSERT_TRUE(Has(status, GM_STATUS_CHILD_CLOCK));
+    const unsigned row = FrameGetChild(status, GM_STATUS_CHILD_CLOCK);
+    EXPECT_NE(FrameGetChild(row, GM_STATUS_ROW_CHILD_TIMER), 0u);
+}
