@@ -7,7 +7,7 @@
 // The well's quest ends when the player drives the wolf off: the first time a player kills it, it
 // gets the completion notice (78 {experience, 0, 0}: a simple reward of experience alone), the
 // experience itself (238 {stat 0, gain}) and the quest leaves its log (82).
-// The mission status shows the time spent in the vale (a game clock, 384 {plain text, flags, elapsed,
+// The mission status shows the time spent in the vale (a game clock, 384 {coded text, flags, elapsed,
 // limit}: a running clock from the entry) and the well's quest as a progress bar (416: empty until
 // the wolf is driven off, then full, 418).
 #include "Tools/Realm/RealmPlay.h"
@@ -135,7 +135,7 @@ void PlayInstance::SendQuests(unsigned conn)
                {W(second.id), W(0), T(ICodedId(second.name)), T(ICodedId(second.category)), T(ICodedId(second.place)),
                 W(kNoMission)});
     if (m_players.count(conn))
-        m_send(conn, kClockCreate, {T(u"Time in the vale"), W(0), W(0), W(0)});
+        m_send(conn, kClockCreate, {T(ILiteral(u"Time in the vale")), W(0), W(0), W(0)});
     if (m_players.count(conn) && !player->second.wellQuestDone)
         m_send(conn, kProgressAdd,
                {W(kWellBar), T(ICodedId(first.name)), T(u"Drive the wolf away from the well."), W(0), W(0), W(kBarEmpty),

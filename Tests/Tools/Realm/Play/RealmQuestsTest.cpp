@@ -4,6 +4,7 @@
 #include "Tests/Support/CodedText.h"
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliLocal.h"
@@ -82,10 +83,13 @@ TEST_F(RealmQuestsTest, TheMissionStatusShowsAClockAndTheWellsQuestAsAnEmptyBar)
     uint32_t ms = UINT32_MAX;
     ASSERT_EQ(MissionCliClockGetTime(&ms), 1);
     EXPECT_LT(ms, 60000u); // counting up from the entry, a moment ago
-    // Its caption is plain text, which the mission status shows as a literal argument (a coded
-    // text there is refused by the text encoder and ended the client).
+    // Its caption is a coded text (the mission status row's description): the literal string
+    // with the words.
     ASSERT_NE(MissionCliGetContext()->clock, nullptr);
-    EXPECT_EQ(MissionCliGetContext()->clock->text, u"Time in the vale");
+    const std::u16string caption = MissionCliGetContext()->clock->text;
+    ASSERT_TRUE(TextValidateCoded((const uint16_t*)caption.c_str()));
+    EXPECT_EQ(IQuestTextId((const uint16_t*)caption.c_str()), kRealmTextLiteral);
+    EXPECT_NE(caption.find(u"Time in the vale"), std::u16string::npos);
 
     MissionProgressBar bar = {};
     ASSERT_EQ(MissionCliProgressGet(0, &bar), 1);
