@@ -1,5 +1,6 @@
-// The English texts of the quest log and the task tracker, and the names of the vale's quests.
-// Names and steps arrive as text arguments (%str1%, %str2%).
+// The English texts of the quest log and the task tracker, the names of the vale's quests and the
+// reward a completed quest shows. Names and steps arrive as text arguments (%str1%, %str2%), the
+// reward's amount as a number (%num1%).
 #include "Tools/Content/Content.h"
 #include "Tools/Content/ContentQuestText.h"
 
@@ -29,6 +30,7 @@ const IQuestText s_questTexts[] = {
     {1126, u"%str1%"},
     {1127, u"%str1%, %str2%"},
     {1128, u"Details"},
+    {1237, u"Reward: %num1% experience"},
     {71288, u"%str1% (all)"},
     {73947, u"This quest cannot be abandoned."},
     {79570, u"Task Tracker"},

@@ -8,7 +8,8 @@
 // item's general update, then its agent of definition 4 whose creation word is the item); the first
 // player who acts on it (63) picks it up: the agent goes for everyone and the item goes into the
 // picker's backpack (bag 1, slot by slot). The monster returns, whole, a while after its death, and
-// every player's health is made whole with it.
+// every player's health is made whole with it. The killer completes the well's quest
+// (RealmQuests.cpp).
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmGameMsgs.h"
 
@@ -130,6 +131,7 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
     // Only the new drop: the items already lying there are known to everyone.
     SendDrop(drop, [&](uint16_t id, const std::vector<Value>& values) { SendToAll(id, values); });
     *note += "; it dies and leaves item " + std::to_string(drop.item) + " (agent " + std::to_string(drop.id) + ")";
+    CompleteWellQuest(conn);
     return true;
 }
 

@@ -323,6 +323,7 @@ private:
         PlayBuild build;
         uint32_t sceneDue = 0; // when its opening scene plays (0: none waiting)
         bool carriesBundle = false;
+        bool wellQuestDone = false; // it drove the wolf off: the well's quest is complete
         uint32_t target = 0; // the agent it chose as its target (193); 0: none
         // The explored cell last sent (RealmExplore.h); none before entering.
         uint32_t exploredX = UINT32_MAX, exploredY = UINT32_MAX;
@@ -614,6 +615,8 @@ private:
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
+    // The well's quest completed by the player who killed the wolf (once for each player).
+    void CompleteWellQuest(unsigned conn);
     // The automated tournaments and their party lists (RealmTournaments.cpp).
     // The table goes out a second after entry (TournamentsEnter, TournamentsTick), not with the
     // entry's own messages, which a client that travels on at once never has to take.

@@ -4,11 +4,19 @@
 // drawn on the map with the well's icon.
 // The description goes out when the client asks for it (18); choosing the active quest (20) or
 // none (19) is noted, an abandon (17) removes the quest for that player.
+// The well's quest ends when the player drives the wolf off: the first time a player kills it, it
+// gets the completion notice (78 {experience, 0, 0}: a simple reward of experience alone), the
+// experience itself (238 {stat 0, gain}) and the quest leaves its log (82).
+// The mission status shows the time spent in the vale (a game clock, 384 {coded text, flags, elapsed,
+// limit}: a running clock from the entry) and the well's quest as a progress bar (416: empty until
+// the wolf is driven off, then full, 418).
 #include "Tools/Realm/RealmPlay.h"
 
 #include "Tools/Content/Content.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Realm
 {
@@ -23,13 +31,24 @@ enum : uint16_t
     kQuestClearActive = 19, // {}
     kQuestSetActive = 20,   // {quest, no marker}
     // Server to client.
-    kQuestAddAt = 73,       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
+    kQuestAddAt = 73,
+    kQuestCompleted = 78,   // {first, second, third}: the reward's values       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
     kQuestDescription = 76, // {quest, summary, description}
     kQuestLocated = 77,     // {quest, {x, y}, plane, map}: the objective is announced
     kQuestAdd = 80,         // {quest, flags, name, category, place, mission}
     kQuestRemove = 82,      // {quest}
     kMarkerSet = 141,       // {marker, {x, y}, plane, shown flags (8 bits), colour id, icon file, name}
+    kStatChange = 238,      // {stat, change}
+    kClockCreate = 384,     // {text, flags, elapsed ms, limit}
+    kProgressAdd = 416,     // {bar, caption (coded), tooltip, orientation, rate, value, style b, style c}
+    kProgressChange = 418,  // {bar, orientation, rate, value, style b, style c}
 };
+
+constexpr uint32_t kWellBar = 0;
+constexpr uint32_t kBarEmpty = 0, kBarFull = 0x3F800000; // the bar's value as float bits: 0 and 1
+
+constexpr uint32_t kStatExperience = 0;
+constexpr uint32_t kWellQuest = 1, kWellQuestExperience = 250;
 
 constexpr uint32_t kWellMarker = 1;
 constexpr uint32_t kMarkerShown = 0x3; // always shown, on the compass too
@@ -115,6 +134,28 @@ void PlayInstance::SendQuests(unsigned conn)
         m_send(conn, kQuestAdd,
                {W(second.id), W(0), T(ICodedId(second.name)), T(ICodedId(second.category)), T(ICodedId(second.place)),
                 W(kNoMission)});
+    if (m_players.count(conn))
+        m_send(conn, kClockCreate, {T(ILiteral(u"Time in the vale")), W(0), W(0), W(0)});
+    if (m_players.count(conn) && !player->second.wellQuestDone)
+        m_send(conn, kProgressAdd,
+               {W(kWellBar), T(ICodedId(first.name)), T(u"Drive the wolf away from the well."), W(0), W(0), W(kBarEmpty),
+                W(0), W(0)});
+}
+
+void PlayInstance::CompleteWellQuest(unsigned conn)
+{
+    const auto player = m_players.find(conn);
+    if (player == m_players.end() || player->second.wellQuestDone)
+        return;
+    player->second.wellQuestDone = true;
+    // Settled before sending: a send that fails takes the player out of the instance.
+    for (const auto& [id, values] : std::vector<std::pair<uint16_t, std::vector<Value>>>{
+             {kQuestCompleted, {W(kWellQuestExperience), W(0), W(0)}},
+             {kStatChange, {W(kStatExperience), W(kWellQuestExperience)}},
+             {kQuestRemove, {W(kWellQuest)}},
+             {kProgressChange, {W(kWellBar), W(0), W(0), W(kBarFull), W(0), W(0)}}})
+        if (m_players.count(conn))
+            m_send(conn, id, values);
 }
 
 bool PlayInstance::OnQuestMessage(unsigned conn, const Message& msg, std::string* note)

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -138,8 +139,18 @@ public:
         HudProgress p = {};
         if (!HudWorldGet().progress(m_id, &p))
             return; // removed by the mission client: the entry fades with its last text
-        FrameSendMsg(FrameGetChild(m_frameId, GM_PROGRESS_ENTRY_CAPTION), CTLTEXT_MSG_SET_TEXT,
-                     (uintptr_t)(p.caption ? p.caption : u""), 0);
+        // The caption is the server's coded text; one that fails the check is logged and the
+        // entry goes without it.
+        const unsigned caption = FrameGetChild(m_frameId, GM_PROGRESS_ENTRY_CAPTION);
+        const uint16_t* coded = (const uint16_t*)p.caption;
+        if (coded && coded[0] && TextValidateCoded(coded))
+            FrameSendMsg(caption, CTLTEXT_MSG_SET_CODED, (uintptr_t)coded, 0);
+        else
+        {
+            if (coded && coded[0])
+                LogMsg(2, "Mission progress %u: a caption that is no coded text; shown without it", m_id);
+            FrameSendMsg(caption, CTLTEXT_MSG_SET_TEXT, (uintptr_t)u"", 0);
+        }
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)

@@ -240,9 +240,14 @@ public:
                 uint32_t flags = r.flag0 ? (uint32_t)GM_STATUS_ROW_TOOLTIP_SKIN : 0u;
                 if (w.mapKind() == 0 && w.missionType() != 4 && w.partyEntered() && w.partyLeader())
                     flags |= GM_STATUS_ROW_BUTTON_1;
+                // The caption is the row's description, a coded text from the server; one that
+                // fails the check is logged and the row goes without it.
+                const uint16_t* caption = (const uint16_t*)r.caption;
                 const uint16_t* text = nullptr;
-                if (r.caption && r.caption[0])
-                    text = TextEncodeStringArgs(0, 7, r.caption, 0);
+                if (caption && caption[0] && TextValidateCoded(caption))
+                    text = caption;
+                else if (caption && caption[0])
+                    LogMsg(2, "Mission status: a clock caption that is no coded text; shown without it");
                 SetRowRaw(GM_STATUS_CHILD_CLOCK,
                           {0, 0, flags, text, r.flag1 == 0 ? TIMER_TYPE_GAME_CLOCK : TIMER_TYPE_NONE, 0});
                 return false;

@@ -8,6 +8,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +130,14 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     CharCliSendActHostile(monster, 0);
     // With the death: the skill kept up on it ends (64, 68), the mission counts the kill (252)
     // and both players' morale rises (156); its skills are offered for capture (216, 215, 212).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e, 32}));
+    // Then the well's quest completes for the killer (78, 238, 82).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e, 32,
+                                              78, 238, 82, 418}));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
     EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
-    const Message& general = clientGot[clientGot.size() - 2];
-    const Message& lying = clientGot.back();
+    ASSERT_GE(clientGot.size(), 6u);
+    const Message& general = clientGot[clientGot.size() - 6];
+    const Message& lying = clientGot[clientGot.size() - 5];
     const uint32_t item = general.values[0].words[0];
     const uint32_t drop = lying.values[0].words[0];
     EXPECT_EQ(general.values[1].words[0], kFightDropModel);
@@ -262,6 +266,56 @@ TEST_F(RealmFightTest, TheMonsterReturnsWholeAfterThirtySeconds)
     EXPECT_FALSE(CharCliAgentGetStatus(Realm::kPlayMonsterAgent) & 0x10);
     EXPECT_EQ(instance.FindAgent(Realm::kPlayMonsterAgent)->health, 1.0f);
     EXPECT_EQ(instance.FindAgent(instance.AgentOf(kClient))->health, 1.0f);
+}
+
+// The well's quest ends with the wolf: its killer gets the completion notice of a simple reward
+// (78: 250 experience, nothing else), gains the 250 experience and loses the quest from its log;
+// its progress bar fills; the other player, who did not strike, gets none of it; the next kill,
+// after the wolf's return, completes nothing again.
+TEST_F(RealmFightTest, KillingTheWolfCompletesTheWellsQuestOnce)
+{
+    const uint32_t monster = Realm::kPlayMonsterAgent;
+    const uint32_t experience = CharCliGetStat(0);
+    const auto completions = [](const std::vector<Message>& got) {
+        std::vector<std::vector<uint32_t>> out;
+        for (const Message& m : got)
+            if (m.id == 78)
+                out.push_back({m.values[0].words[0], m.values[1].words[0], m.values[2].words[0]});
+        return out;
+    };
+    std::vector<Message> others;
+    const auto kill = [&] {
+        std::vector<Message> got;
+        for (unsigned blow = 0; blow < 4; ++blow)
+        {
+            CharCliSendActHostile(monster, 0);
+            Serve();
+            got.insert(got.end(), clientGot.begin(), clientGot.end());
+            others.insert(others.end(), otherGot.begin(), otherGot.end());
+        }
+        return got;
+    };
+    const std::vector<Message> first = kill();
+    ASSERT_TRUE(instance.FindAgent(monster)->dead);
+    EXPECT_EQ(completions(first), (std::vector<std::vector<uint32_t>>{{250, 0, 0}}));
+    EXPECT_FALSE(others.empty());
+    EXPECT_TRUE(completions(others).empty());
+    EXPECT_EQ(CharCliGetStat(0), experience + 250);
+    unsigned cursor = 0;
+    EXPECT_EQ(CharCliQuestEnum(&cursor), 2u); // the well's quest (1) is gone
+    EXPECT_EQ(CharCliQuestEnum(&cursor), 0xFFFFFFFFu);
+    MissionProgressBar bar = {};
+    ASSERT_EQ(MissionCliProgressGet(0, &bar), 1);
+    EXPECT_EQ(bar.value, 1.0f);
+
+    for (unsigned ms = 0; ms < 30000; ms += 250)
+        instance.Tick(250);
+    ASSERT_FALSE(instance.FindAgent(monster)->dead);
+    const std::vector<Message> second = kill();
+    ASSERT_TRUE(instance.FindAgent(monster)->dead);
+    EXPECT_TRUE(completions(second).empty());
+    EXPECT_EQ(CharCliGetStat(0), experience + 250);
+    EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
 // What the player's effect bar shows, as its character client heard it from the realm: the

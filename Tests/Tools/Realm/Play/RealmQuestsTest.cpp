@@ -4,8 +4,11 @@
 #include "Tests/Support/CodedText.h"
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
+#include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliLocal.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <cmath>
 
@@ -71,4 +74,30 @@ TEST_F(RealmQuestsTest, TheValeGivesTwoQuestsTheFirstActiveWithItsStepsOnRequest
     Serve(true);
     EXPECT_FALSE(CharCliQuestExists(2));
     EXPECT_TRUE(CharCliQuestExists(1));
+}
+
+// The mission status on entry: a running game clock from zero with its caption, and the well's quest as progress
+// bar 0, captioned with the quest's name, its tooltip the last step, empty until the wolf goes.
+TEST_F(RealmQuestsTest, TheMissionStatusShowsAClockAndTheWellsQuestAsAnEmptyBar)
+{
+    uint32_t ms = UINT32_MAX;
+    ASSERT_EQ(MissionCliClockGetTime(&ms), 1);
+    EXPECT_LT(ms, 60000u); // counting up from the entry, a moment ago
+    // Its caption is a coded text (the mission status row's description): the literal string
+    // with the words.
+    ASSERT_NE(MissionCliGetContext()->clock, nullptr);
+    const std::u16string caption = MissionCliGetContext()->clock->text;
+    ASSERT_TRUE(TextValidateCoded((const uint16_t*)caption.c_str()));
+    EXPECT_EQ(IQuestTextId((const uint16_t*)caption.c_str()), kRealmTextLiteral);
+    EXPECT_NE(caption.find(u"Time in the vale"), std::u16string::npos);
+
+    MissionProgressBar bar = {};
+    ASSERT_EQ(MissionCliProgressGet(0, &bar), 1);
+    EXPECT_EQ(IQuestTextId((const uint16_t*)bar.text), kRealmTextQuestWell);
+    ASSERT_NE(bar.text2, nullptr);
+    EXPECT_EQ(std::u16string(bar.text2), u"Drive the wolf away from the well.");
+    EXPECT_EQ(bar.orientation, 0);
+    EXPECT_EQ(bar.value, 0.0f);
+    EXPECT_EQ(bar.rate, 0.0f);
+    EXPECT_EQ(MissionCliProgressGet(1, &bar), 0); // one bar only
 }

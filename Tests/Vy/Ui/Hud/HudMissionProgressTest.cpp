@@ -8,6 +8,8 @@
 
 #include "Vy/Mission/MissionCliMatch.h"
 
+#include "Engine/Controls/CtlText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,4 +154,27 @@ TEST_F(GmMissionProgressTest, OnMission467TheBarEasesAndElsewhereItJumps)
             EXPECT_EQ(later, 2048u);
         }
     }
+}
+
+// The caption is the mission client's coded text, shown as it is coded; words that fail the
+// coded-text check (a run of plain characters) are logged and the entry shows no caption.
+TEST_F(GmMissionProgressTest, TheCaptionIsShownAsCodedAndABadOneIsLeftOut)
+{
+    const uint16_t* coded = Coded(u"The Quiet Well");
+    m_world.fake.progress[0] = {(const char16_t*)coded, nullptr, 1, 0, 0, 0, 0};
+    m_world.fake.progress[1] = {u"Plain", nullptr, 1, 0, 0, 0, 0};
+    const unsigned wide = At(GmMissionProgressProc, {700, 100, 1100, 200}, 0, 0, GM_PROGRESS_CHILD_CODE);
+    Broadcast(MISSION_MSG_PROGRESS_ADDED, 0);
+    Broadcast(MISSION_MSG_PROGRESS_ADDED, 1);
+    Steps(5);
+    const auto shown = [&](uint32_t id) {
+        TArray<char16_t> text; // the coded words the caption shows
+        FrameSendMsg(FrameGetChild(FrameGetChild(wide, id), GM_PROGRESS_ENTRY_CAPTION), CTLTEXT_MSG_GET_TEXT, 0,
+                     (uintptr_t)&text);
+        return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+    };
+    ASSERT_NE(FrameGetChild(wide, 0), 0u);
+    ASSERT_NE(FrameGetChild(wide, 1), 0u);
+    EXPECT_EQ(shown(0), std::u16string((const char16_t*)coded));
+    EXPECT_EQ(shown(1), u"");
 }

@@ -7,6 +7,8 @@
 
 #include "Vy/Ui/Hud/HudMissionStatus.h"
 
+#include "Engine/Controls/CtlText.h"
+
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCli.h"
@@ -91,6 +93,17 @@ protected:
         const MissionClockRecord r = {1, 0, caption};
         Send(MISSION_MSG_CLOCK, (uintptr_t)&r);
     }
+    void Clock(const uint16_t* coded) { Clock((const char16_t*)coded); }
+
+    static std::u16string RowText(unsigned row)
+    {
+        const unsigned text = FrameGetChild(row, GM_STATUS_ROW_CHILD_TEXT);
+        if (!text)
+            return u"";
+        TArray<char16_t> shown; // the coded words it shows
+        FrameSendMsg(text, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&shown);
+        return shown.Count() ? std::u16string(shown.Ptr()) : std::u16string();
+    }
 
     static bool Has(unsigned status, uint32_t code)
     {
@@ -109,7 +122,7 @@ TEST_F(GmMissionStatusTest, TheScoreBoxHidesWhileARedirectOrWaitRowStands)
     const unsigned score = FrameGetChild(status, GM_STATUS_CHILD_SCORE);
     ASSERT_NE(score, 0u);
     EXPECT_TRUE(FrameIsShown(score));
-    Clock(u"Match");
+    Clock(Coded(u"Match"));
     EXPECT_TRUE(Has(status, GM_STATUS_CHILD_CLOCK));
     EXPECT_TRUE(FrameIsShown(score)); // the clock row does not hide it
     PartyNotice(Coded(u"Entering"), 0, 0);
@@ -184,4 +197,22 @@ TEST_F(GmMissionStatusTest, OnlyTheEnteredPartysLeaderGetsTheClocksCancelButtonI
     Click((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
     Steps(2);
     EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"cancel entry"}));
+}
+
+// The clock's caption is the row's description as the server coded it; words that fail the
+// coded-text check (here a run of plain characters) are logged and the row stands without a
+// description instead of ending the client.
+TEST_F(GmMissionStatusTest, TheClockCaptionIsShownAsCodedAndABadOneIsLeftOut)
+{
+    const unsigned status = MakeStatus();
+    const uint16_t* caption = Coded(u"Time in the vale");
+    Clock(caption);
+    ASSERT_TRUE(Has(status, GM_STATUS_CHILD_CLOCK));
+    EXPECT_EQ(RowText(FrameGetChild(status, GM_STATUS_CHILD_CLOCK)), std::u16string((const char16_t*)caption));
+
+    Clock(u"Match");
+    ASSERT_TRUE(Has(status, GM_STATUS_CHILD_CLOCK));
+    const unsigned row = FrameGetChild(status, GM_STATUS_CHILD_CLOCK);
+    EXPECT_EQ(FrameGetChild(row, GM_STATUS_ROW_CHILD_TEXT), 0u);
+    EXPECT_NE(FrameGetChild(row, GM_STATUS_ROW_CHILD_TIMER), 0u);
 }
