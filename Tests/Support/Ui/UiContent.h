@@ -1368,7 +1368,8 @@ inline std::u16string AccountFormText()
 
 // The pregame's forms (y up from the bottom as above): the network indicator in the top-left
 // corner; on character selection the cards in a band above the bottom row of buttons, the slot
-// count above the cards, the info panel at the right under the root's window buttons, log out and
+// count above the cards with the sort order over it, the online status over the cards' right end
+// above Play, the info panel at the right under the root's window buttons, log out and
 // account editing at the left of the bottom row and rename, delete, create and play at its right;
 // the choice of the character's kind with its title at the top, the cards in the middle and Back
 // and Next at the bottom corners.
@@ -1381,6 +1382,8 @@ inline std::u16string PregameFormText()
            u"DefSize = 1024, 768\r\n"
            u"Selector = 16, 60, 992, 160, LRT\r\n"
            u"SlotCount = 16, 224, 300, 20, LT\r\n"
+           u"Sort = 16, 250, 200, 52, LT\r\n"
+           u"StatusOverride = 856, 226, 152, 26, RT\r\n"
            u"Info = 744, 260, 264, 440, RB\r\n"
            u"Logout = 16, 16, 120, 28, LT\r\n"
            u"EditAcct = 144, 16, 150, 28, LT\r\n"
