@@ -228,6 +228,8 @@ inline const std::vector<ArtSpec>& Arts()
         {256674, 128, 128, 0, 0}, {256676, 128, 128, 0, 0}, {256678, 128, 128, 0, 0},
         {283980, 128, 128, 0, 0}, {283982, 128, 128, 0, 0}, {283984, 128, 128, 0, 0},
         {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
+        // Its info panel's backing.
+        {296984, 128, 128, 0, 0},
         // The loading screen's background of the first region and its banner.
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
@@ -649,6 +651,19 @@ inline bool IsCardPlaceArt(uint32_t id)
 {
     return id == CARD_EMPTY_ART || (id >= 164400 && id <= 164422) || (id >= 256670 && id <= 256678) ||
            (id >= 283980 && id <= 283986) || id == 293931;
+}
+
+// The character info panel's backing: a dark translucent slate with a lighter 2-texel rim, so
+// that the panel's lines read over the backdrop and the backdrop still shows through.
+constexpr uint32_t CHAR_INFO_BACK_ART = 296984;
+inline void PaintCharInfoBack(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
+            (*px)[(size_t)y * width + x] = rim ? 0xD08C7A5A : 0xB0141C24;
+        }
 }
 
 // A place on a card: a sky over a ground with a horizon a little below the middle, both in the
@@ -1164,6 +1179,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintEffectStatus(&px, art.id, art.width, art.height, art.cellWidth);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
+    if (art.id == CHAR_INFO_BACK_ART)
+        PaintCharInfoBack(&px, art.width, art.height);
     if (art.id == SPEECH_BUBBLE_ART)
         PaintSpeechBubble(&px);
     if (art.id == PARTY_ICON_ART)

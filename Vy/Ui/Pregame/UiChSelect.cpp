@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
@@ -21,6 +22,7 @@
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 
 #include <algorithm>
@@ -45,6 +47,8 @@ constexpr uint32_t SORT_CAPTION_STYLES = 0x8300;
 constexpr uint32_t SORT_STYLES = 0x300;
 constexpr int32_t SORT_CAPTION_TEXT_STYLE = 8;
 constexpr uint32_t SELECT_CANCEL = 8; // a network wait's cancel
+constexpr float INFO_BACK_SIDE = 128;
+constexpr uint32_t INFO_BACK_FLAGS = 0x12;
 constexpr uint32_t SELECT_DIALOG_STYLES = 0x30;
 constexpr uint32_t SELECT_CLICKED = 7;
 constexpr float SELECT_FADE_SECONDS = 0.25f;
@@ -162,6 +166,20 @@ public:
                             FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 | FRAME_MARGIN_FILL_X, &margins, nullptr);
     }
 };
+
+// The info panel's backing: its art over the panel and 36 units below it, behind its lines.
+uintptr_t IInfoBackProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & 1)
+            UiAddArt(hdr.frameId, {0, -UI_CH_INFO_BACK_BELOW, paint.clientWidth, paint.clientHeight}, UI_CH_INFO_BACK_ART,
+                     {INFO_BACK_SIDE, INFO_BACK_SIDE}, {0, 0}, {INFO_BACK_SIDE, INFO_BACK_SIDE}, UI_ART_OP,
+                     INFO_BACK_FLAGS, 1);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 uintptr_t ISortProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
@@ -494,6 +512,7 @@ private:
         if (!info)
         {
             info = FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)m_selected, u"Info");
+            FrameAddClass(info, IInfoBackProc, 0);
             FrameSetDepth(info, 1);
             FrameApplyForm(m_frameId, u"UiCharSelect");
         }

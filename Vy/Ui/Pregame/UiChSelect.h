@@ -12,7 +12,8 @@
 // The "StatusOverride" drop list (child 17) chooses the online status the character enters the
 // world with (online, away, busy, offline; online at first); the "Sort" control (child 23) is a
 // captioned drop list of the three orders, starting from enumerated preference 0, whose choice is
-// kept there. While a play or delete request runs the screen is disabled under a network wait
+// kept there. The info panel (child 14) stands on a backing of art 296984 that reaches 36 units
+// below it. While a play or delete request runs the screen is disabled under a network wait
 // (children 25 and 24) whose cancel cancels that request; its reply removes the wait.
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
@@ -68,7 +69,9 @@ enum : uint32_t
     UI_CH_SELECT_PLAY_ERROR_RENAME = 107,
     UI_CH_SORT_CHILD_LIST = 0, // the sort control's drop list
     UI_CH_SORT_CHILD_CAPTION = 1,
+    UI_CH_INFO_BACK_ART = 296984, // the info panel's backing, 128 x 128
 };
+constexpr float UI_CH_INFO_BACK_BELOW = 36; // the backing reaches this far below the panel
 
 struct UiChSelectNet
 {

@@ -390,6 +390,20 @@ TEST_F(UiChSelectTest, ARequestWaitsUnderACancellableWaitThatItsReplyTakesAway)
     EXPECT_TRUE(FrameIsEnabled(screen));
 }
 
+// The info panel stands on its backing art, which reaches 36 units below the panel, under the
+// panel's own lines (layer 1).
+TEST_F(UiChSelectTest, TheInfoPanelStandsOnItsBackingReachingBelowIt)
+{
+    const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
+    const unsigned info = FrameGetChild(screen, UI_CH_SELECT_CHILD_INFO);
+    ASSERT_TRUE(info);
+    Do([&] { FrameSetRect(info, {300, 100}, {256, 180}); });
+    const std::vector<std::string> drawn = Redraw(info);
+    const std::string backing = "art:296984:0@1:" + IRectText({0, -36, 256, 180});
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), backing), 1) << ::testing::PrintToString(drawn);
+}
+
 // The store link asks the pregame for the store with no opener flags and no promotion.
 TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
 {
