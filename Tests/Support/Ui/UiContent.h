@@ -228,8 +228,8 @@ inline const std::vector<ArtSpec>& Arts()
         {256674, 128, 128, 0, 0}, {256676, 128, 128, 0, 0}, {256678, 128, 128, 0, 0},
         {283980, 128, 128, 0, 0}, {283982, 128, 128, 0, 0}, {283984, 128, 128, 0, 0},
         {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
-        // Its info panel's backing.
-        {296984, 128, 128, 0, 0},
+        // Its info panel's backing and the band behind its cards.
+        {296984, 128, 128, 0, 0}, {200570, 512, 256, 0, 0},
         // The loading screen's background of the first region and its banner.
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
@@ -664,6 +664,21 @@ inline void PaintCharInfoBack(std::vector<uint32_t>* px, unsigned width, unsigne
             const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
             (*px)[(size_t)y * width + x] = rim ? 0xD08C7A5A : 0xB0141C24;
         }
+}
+
+// The band behind the character cards: clear at its top row, deepening to a dark wash at its
+// bottom, with a pale line a quarter down where the cards stand; its right edge (where the two
+// mirrored halves meet) carries the same rows, so the seam does not show.
+constexpr uint32_t CHAR_CARD_BAND_ART = 200570;
+inline void PaintCharCardBand(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const uint32_t line = y >= height / 4 && y < height / 4 + 2 ? 0x60B0A080u : 0;
+        const uint32_t alpha = 0xC0 * y / (height - 1);
+        for (unsigned x = 0; x < width; ++x)
+            (*px)[(size_t)y * width + x] = line ? line : alpha << 24 | 0x0A1018;
+    }
 }
 
 // A place on a card: a sky over a ground with a horizon a little below the middle, both in the
@@ -1181,6 +1196,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintCardPlace(&px, art.id, art.width, art.height);
     if (art.id == CHAR_INFO_BACK_ART)
         PaintCharInfoBack(&px, art.width, art.height);
+    if (art.id == CHAR_CARD_BAND_ART)
+        PaintCharCardBand(&px, art.width, art.height);
     if (art.id == SPEECH_BUBBLE_ART)
         PaintSpeechBubble(&px);
     if (art.id == PARTY_ICON_ART)
