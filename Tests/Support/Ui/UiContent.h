@@ -228,6 +228,8 @@ inline const std::vector<ArtSpec>& Arts()
         {256674, 128, 128, 0, 0}, {256676, 128, 128, 0, 0}, {256678, 128, 128, 0, 0},
         {283980, 128, 128, 0, 0}, {283982, 128, 128, 0, 0}, {283984, 128, 128, 0, 0},
         {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
+        // Its info panel's backing and the band behind its cards.
+        {296984, 128, 128, 0, 0}, {200570, 512, 256, 0, 0},
         // The loading screen's background of the first region and its banner.
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
@@ -649,6 +651,34 @@ inline bool IsCardPlaceArt(uint32_t id)
 {
     return id == CARD_EMPTY_ART || (id >= 164400 && id <= 164422) || (id >= 256670 && id <= 256678) ||
            (id >= 283980 && id <= 283986) || id == 293931;
+}
+
+// The character info panel's backing: a dark translucent slate with a lighter 2-texel rim, so
+// that the panel's lines read over the backdrop and the backdrop still shows through.
+constexpr uint32_t CHAR_INFO_BACK_ART = 296984;
+inline void PaintCharInfoBack(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
+            (*px)[(size_t)y * width + x] = rim ? 0xD08C7A5A : 0xB0141C24;
+        }
+}
+
+// The band behind the character cards: clear at its top row, deepening to a dark wash at its
+// bottom, with a pale line a quarter down where the cards stand; its right edge (where the two
+// mirrored halves meet) carries the same rows, so the seam does not show.
+constexpr uint32_t CHAR_CARD_BAND_ART = 200570;
+inline void PaintCharCardBand(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const uint32_t line = y >= height / 4 && y < height / 4 + 2 ? 0x60B0A080u : 0;
+        const uint32_t alpha = 0xC0 * y / (height - 1);
+        for (unsigned x = 0; x < width; ++x)
+            (*px)[(size_t)y * width + x] = line ? line : alpha << 24 | 0x0A1018;
+    }
 }
 
 // A place on a card: a sky over a ground with a horizon a little below the middle, both in the
@@ -1164,6 +1194,10 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintEffectStatus(&px, art.id, art.width, art.height, art.cellWidth);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
+    if (art.id == CHAR_INFO_BACK_ART)
+        PaintCharInfoBack(&px, art.width, art.height);
+    if (art.id == CHAR_CARD_BAND_ART)
+        PaintCharCardBand(&px, art.width, art.height);
     if (art.id == SPEECH_BUBBLE_ART)
         PaintSpeechBubble(&px);
     if (art.id == PARTY_ICON_ART)
@@ -1368,7 +1402,8 @@ inline std::u16string AccountFormText()
 
 // The pregame's forms (y up from the bottom as above): the network indicator in the top-left
 // corner; on character selection the cards in a band above the bottom row of buttons, the slot
-// count above the cards, the info panel at the right under the root's window buttons, log out and
+// count above the cards with the sort order over it, the online status over the cards' right end
+// above Play, the info panel at the right under the root's window buttons, log out and
 // account editing at the left of the bottom row and rename, delete, create and play at its right;
 // the choice of the character's kind with its title at the top, the cards in the middle and Back
 // and Next at the bottom corners.
@@ -1381,6 +1416,8 @@ inline std::u16string PregameFormText()
            u"DefSize = 1024, 768\r\n"
            u"Selector = 16, 60, 992, 160, LRT\r\n"
            u"SlotCount = 16, 224, 300, 20, LT\r\n"
+           u"Sort = 16, 250, 200, 52, LT\r\n"
+           u"StatusOverride = 856, 226, 152, 26, RT\r\n"
            u"Info = 744, 260, 264, 440, RB\r\n"
            u"Logout = 16, 16, 120, 28, LT\r\n"
            u"EditAcct = 144, 16, 150, 28, LT\r\n"

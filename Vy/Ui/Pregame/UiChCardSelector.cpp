@@ -5,6 +5,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -19,6 +20,7 @@
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include <cstring>
 #include <memory>
@@ -81,6 +83,21 @@ public:
         const Card* card = m_cards[change.index].get();
         const UiChCardSelectNotify notify = {card ? card->name : nullptr, change.silent, change.index};
         FrameNotifyParent(m_frameId, UI_CH_CARDS_NOTIFY_SELECT, (uintptr_t)&notify, 0);
+    }
+
+    // The band behind the cards: two mirrored halves of its art meeting in the middle along the
+    // bottom, as wide as the art allows or half the selector each when it is narrower.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const UiChCardBand band = UiChCardBandFor(paint.clientWidth);
+        const Vec2 art = {UI_CH_CARDS_BAND_ART_WIDTH, UI_CH_CARDS_BAND_HEIGHT};
+        const float middle = paint.clientWidth / 2, texels = band.u * UI_CH_CARDS_BAND_ART_WIDTH;
+        UiAddArt(m_frameId, {middle - band.half, 0, middle, UI_CH_CARDS_BAND_HEIGHT}, UI_CH_CARDS_BAND_ART, art, {0, 0},
+                 {texels, UI_CH_CARDS_BAND_HEIGHT}, UI_ART_OP, UI_ART_FLAGS, 0);
+        UiAddArt(m_frameId, {middle, 0, middle + band.half, UI_CH_CARDS_BAND_HEIGHT}, UI_CH_CARDS_BAND_ART, art,
+                 {texels, 0}, {-texels, UI_CH_CARDS_BAND_HEIGHT}, UI_ART_OP, UI_ART_FLAGS, 0);
     }
 
     void OnFrameShow(bool shown) override
@@ -348,6 +365,13 @@ void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTextu
     GrDeviceFlush(device);
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
+}
+
+UiChCardBand UiChCardBandFor(float width)
+{
+    const float full = UI_CH_CARDS_BAND_HALF;
+    const float half = width - full < full ? width / 2 : full;
+    return {half, half / UI_CH_CARDS_BAND_ART_WIDTH};
 }
 
 uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

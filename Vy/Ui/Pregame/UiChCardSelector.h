@@ -9,6 +9,10 @@
 // more than eight cards share the targets. When a target passes to another card, the card that
 // held it loses its portrait and is rendered again the next time it is on the path.
 //
+// Behind the cards, along the selector's bottom, a band of art 200570 (512 x 256): two halves
+// mirrored about the middle, 502 wide each (the art's first 502 texel columns) or, on a selector
+// narrower than two of them, half its width each with as many texel columns.
+//
 // Messages (from the selection screen): 84 add {record, model} or {0, 0} for an empty slot; 85
 // clear; 86 select by name (null: none); 87 the selected index (lparam -> int32_t); 88 a deleted
 // name (its place stays, empty); 89 rename {old name, new name}. Notification 8 to the screen:
@@ -42,6 +46,18 @@ enum : uint32_t
 constexpr uint32_t UI_CH_CARDS_EMPTY_ART = 164398;
 constexpr uint32_t UI_CH_CARDS_UNKNOWN_ART = 164404;
 constexpr uint32_t UI_CH_CARDS_HEAD_POINT = 0x9A20;
+constexpr uint32_t UI_CH_CARDS_BAND_ART = 200570;
+constexpr float UI_CH_CARDS_BAND_ART_WIDTH = 512;
+constexpr float UI_CH_CARDS_BAND_HEIGHT = 256;
+constexpr float UI_CH_CARDS_BAND_HALF = 502;
+
+// A band half's width and how far across the art it reads (0 to u).
+struct UiChCardBand
+{
+    float half;
+    float u;
+};
+UiChCardBand UiChCardBandFor(float width);
 
 struct UiChCardAdd
 {

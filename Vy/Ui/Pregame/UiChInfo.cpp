@@ -33,6 +33,9 @@ constexpr uint32_t TEXT_TWO_PROFESSIONS = 767;
 constexpr uint32_t TEXT_NO_PROFESSION = 3;
 constexpr uint32_t MISSION_COUNT = 877;
 constexpr unsigned FIELD_PROFESSION = 3;
+constexpr unsigned FIELD_SEX = 6;
+constexpr uint32_t TEXT_FORM_SEX = 10;   // the form of one sex (field 6 set)
+constexpr uint32_t TEXT_FORM_OTHER = 11; // and of the other
 constexpr int32_t NAME_TEXT_STYLE = 8;
 constexpr float INFO_MARGIN = 15;
 constexpr float INFO_MIN_WIDTH = 256;
@@ -164,6 +167,10 @@ private:
         const bool valid = record.dataBytes <= sizeof(record.data) &&
                            UiChSummaryDecode(&summary, record.dataBytes, record.data, &invalid) && !invalid;
         Text(UI_CH_INFO_CHILD_NAME, TextEncodeStringArgs(TEXT_NAME, TEXT_PARAM_LITERAL_FIRST, UiChShownName(m_name), 0));
+        // The lines that speak of the character take its sex's grammatical form.
+        const uint32_t form =
+            valid && CharDataAppearanceGet(FIELD_SEX, summary.appearance) ? TEXT_FORM_SEX : TEXT_FORM_OTHER;
+        const auto formed = [form](const uint16_t* coded) { return TextConcatEncoded(coded, form); };
         if (!valid)
         {
             m_chapter = -1;
@@ -172,7 +179,7 @@ private:
             for (uint32_t code : TEXT_CHILDREN)
                 if (code != UI_CH_INFO_CHILD_NAME)
                     Text(code, nullptr);
-            Text(UI_CH_INFO_CHILD_INVALID, TextEncodeString(TEXT_INVALID));
+            Text(UI_CH_INFO_CHILD_INVALID, formed(TextEncodeString(TEXT_INVALID)));
             return;
         }
         m_chapter = (int32_t)summary.chapter;
@@ -188,9 +195,11 @@ private:
              : texts.location && mission
                  ? TextEncodeStringArgs(TEXT_LOCATION, TEXT_PARAM_CODED_FIRST, TextEncodeString(mission->name), 0)
                  : nullptr);
-        Text(UI_CH_INFO_CHILD_PVP, TextEncodeString(texts.mode));
-        Text(UI_CH_INFO_CHILD_CHAPTER, texts.chapter ? TextEncodeString(texts.chapter) : nullptr);
-        Text(UI_CH_INFO_CHILD_LEVEL, TextEncodeStringArgs(TEXT_LEVEL, TEXT_PARAM_NUMBER_FIRST, summary.level, 0));
+        Text(UI_CH_INFO_CHILD_PVP,
+             summary.isPvp ? TextEncodeString(texts.mode) : formed(TextEncodeString(texts.mode)));
+        Text(UI_CH_INFO_CHILD_CHAPTER, texts.chapter ? formed(TextEncodeString(texts.chapter)) : nullptr);
+        Text(UI_CH_INFO_CHILD_LEVEL,
+             formed(TextEncodeStringArgs(TEXT_LEVEL, TEXT_PARAM_NUMBER_FIRST, summary.level, 0)));
         const unsigned p = m_profPrimary <= 10 ? m_profPrimary : 0;
         Text(UI_CH_INFO_CHILD_PROFESSIONS,
              texts.professions == TEXT_TWO_PROFESSIONS

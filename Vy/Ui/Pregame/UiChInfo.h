@@ -7,8 +7,11 @@
 // The shown lines stand one under another from the top at a left margin of 15, half a line
 // apart; the panel measures at least 256 x 140.
 //
+// The invalid-summary text, the PvE line, the chapter and the level take the grammatical form of
+// the character's sex (string 10 when appearance field 6 is set, else 11, after the text).
+//
 // The record is read through the selection screen's authentication hook (UiChSelectNet). Not
-// built yet: the four badge controls and the grammatical form of the texts.
+// built yet: the four badge controls.
 //
 // Interface thread only.
 #pragma once

@@ -5,11 +5,15 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Pregame/UiChCardSelector.h"
 #include "Vy/Ui/Pregame/UiChDelete.h"
@@ -18,6 +22,7 @@
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 
 #include <algorithm>
@@ -35,7 +40,15 @@ constexpr unsigned FEATURE_SLOTS = 1;
 constexpr unsigned FEATURE_PAID_RENAMES = 89;
 constexpr unsigned BASE_SLOTS = 2;
 constexpr uint32_t TEXT_SLOT_COUNT = 41843;
-constexpr uint32_t STATUS_DEFAULT = 1; // the first item of "StatusOverride"
+constexpr uint32_t STATUS_COUNT = 4; // online statuses: 0-3
+constexpr uint32_t SORT_MODES = 3;
+constexpr uint32_t SORT_CAPTION_TEXT = 36213;
+constexpr uint32_t SORT_CAPTION_STYLES = 0x8300;
+constexpr uint32_t SORT_STYLES = 0x300;
+constexpr int32_t SORT_CAPTION_TEXT_STYLE = 8;
+constexpr uint32_t SELECT_CANCEL = 8; // a network wait's cancel
+constexpr float INFO_BACK_SIDE = 128;
+constexpr uint32_t INFO_BACK_FLAGS = 0x12;
 constexpr uint32_t SELECT_DIALOG_STYLES = 0x30;
 constexpr uint32_t SELECT_CLICKED = 7;
 constexpr float SELECT_FADE_SECONDS = 0.25f;
@@ -58,6 +71,17 @@ constexpr ButtonRow BUTTONS[] = {
     {UI_CH_SELECT_CHILD_RENAME, u"CharRename", 0x440002, 87533},
     {UI_CH_SELECT_CHILD_STORE, u"Store", 0x440000, 33141},
 };
+
+// "StatusOverride": the online status the character enters the world with.
+struct StatusItem
+{
+    uint32_t text;
+    uint32_t status;
+};
+constexpr StatusItem STATUS_ITEMS[] = {{71971, 1}, {71968, 3}, {71969, 2}, {71970, 0}};
+
+// The sort orders in mode order: custom, by name, PvP first.
+constexpr uint32_t SORT_TEXTS[SORT_MODES] = {33901, 33903, 34767};
 
 // What the store link opens the store with: no opener flags, no promotion.
 const uint32_t s_storeRequest[3] = {0, 0, 0};
@@ -105,6 +129,63 @@ void ISortByName(std::vector<Listed>* list)
                      [](const Listed& a, const Listed& b) { return StrCmp(a.entry.name.c_str(), b.entry.name.c_str()) < 0; });
 }
 
+// The sort control: a caption over a drop list of the orders. What its list tells it from 7 up it
+// tells the screen as its own (7: the chosen order in wparam). Only the list's: the caption tells
+// its own 7 (with 0) when its text is set, which would read as a choice of the custom order.
+class CUiChSort : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        const unsigned caption = FrameCreate(m_frameId, SORT_CAPTION_STYLES, UI_CH_SORT_CHILD_CAPTION,
+                                             UiCtlTextFrameProc, 0, nullptr);
+        FrameSetTextStyle(caption, SORT_CAPTION_TEXT_STYLE);
+        CtlTextSetCodedText(caption, TextEncodeString(SORT_CAPTION_TEXT));
+        const unsigned list = FrameCreate(m_frameId, 0, UI_CH_SORT_CHILD_LIST, UiCtlDropListFrameProc, 0, nullptr);
+        for (uint32_t mode = 0; mode < SORT_MODES; ++mode)
+            CtlDropListAddItem(list, TextEncodeString(SORT_TEXTS[mode]), mode);
+        // The kept preference may hold anything: an order it does not name shows the first.
+        FrameSendMsg(list, 95, createParam < SORT_MODES ? createParam : 0, 0);
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == UI_CH_SORT_CHILD_LIST && n.notifyId >= SELECT_CLICKED)
+            FrameNotifyParent(m_frameId, n.notifyId, n.wparam, n.lparam);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        FramePlaceInMargins(FrameGetChild(m_frameId, UI_CH_SORT_CHILD_CAPTION),
+                            FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 | FRAME_MARGIN_FILL_X | FRAME_MARGIN_CONSUME_Y, &margins,
+                            nullptr);
+        FramePlaceInMargins(FrameGetChild(m_frameId, UI_CH_SORT_CHILD_LIST),
+                            FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 | FRAME_MARGIN_FILL_X, &margins, nullptr);
+    }
+};
+
+// The info panel's backing: its art over the panel and 36 units below it, behind its lines.
+uintptr_t IInfoBackProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & 1)
+            UiAddArt(hdr.frameId, {0, -UI_CH_INFO_BACK_BELOW, paint.clientWidth, paint.clientHeight}, UI_CH_INFO_BACK_ART,
+                     {INFO_BACK_SIDE, INFO_BACK_SIDE}, {0, 0}, {INFO_BACK_SIDE, INFO_BACK_SIDE}, UI_ART_OP,
+                     INFO_BACK_FLAGS, 1);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t ISortProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CUiChSort>(hdr, wparam, lparam);
+}
+
 class CUiChSelect : public UiCtlInstance
 {
 public:
@@ -120,6 +201,14 @@ public:
             FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_SELECTOR, UiChCardSelectorProc, 0, u"Selector");
         FrameSetDepth(selector, -1);
         FrameCreate(m_frameId, 0x4000, UI_CH_SELECT_CHILD_SLOT_COUNT, UiCtlTextFrameProc, 0, u"SlotCount");
+        const unsigned status =
+            FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_STATUS, UiCtlDropListFrameProc, 0, u"StatusOverride");
+        for (const StatusItem& item : STATUS_ITEMS)
+            CtlDropListAddItem(status, TextEncodeString(item.text), item.status);
+        FrameSendMsg(status, 95, 0, 0);
+        const unsigned sort =
+            FrameCreate(m_frameId, SORT_STYLES, UI_CH_SELECT_CHILD_SORT, ISortProc, PrefGetEnum(PREF_ENUM_SORT), u"Sort");
+        FrameSetDepth(sort, 2);
         m_selected[0] = 0;
         FrameRegisterMsg(m_frameId, UI_MSG_ACCOUNT_REFRESH);
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
@@ -142,6 +231,7 @@ public:
                 if (!m_playPending)
                     return;
                 m_playPending = false;
+                DestroyChild(UI_CH_SELECT_CHILD_PLAY_WAIT);
                 FrameEnable(m_frameId, true);
                 if (result == 0 && m_selected[0])
                     Enter();
@@ -152,6 +242,7 @@ public:
                 if (!m_deletePending)
                     return;
                 m_deletePending = false;
+                DestroyChild(UI_CH_SELECT_CHILD_DELETE_WAIT);
                 FrameEnable(m_frameId, true);
                 if (result == 0 && event.bytes >= 4 + SELECT_NAME_CHARS * 2)
                 {
@@ -196,6 +287,7 @@ public:
                 else if (n.notifyId == SELECT_CLICKED && n.wparam)
                 {
                     FrameEnable(m_frameId, false);
+                    FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_DELETE_WAIT, DlgNetCancel, 0, nullptr);
                     m_deletePending = true;
                     s_net->remove((const char16_t*)n.wparam);
                 }
@@ -211,8 +303,16 @@ public:
                 else if (n.notifyId == SELECT_CLICKED && n.wparam)
                     Renamed((const char16_t*)n.wparam);
                 return;
+            case UI_CH_SELECT_CHILD_DELETE_WAIT:
+                if (n.notifyId == SELECT_CANCEL && m_deletePending)
+                    s_net->cancel(UI_CH_SELECT_TRANS_DELETE);
+                return;
+            case UI_CH_SELECT_CHILD_PLAY_WAIT:
+                if (n.notifyId == SELECT_CANCEL && m_playPending)
+                    s_net->cancel(UI_CH_SELECT_TRANS_PLAY);
+                return;
             case UI_CH_SELECT_CHILD_SORT:
-                if (n.notifyId == SELECT_CLICKED)
+                if (n.notifyId == SELECT_CLICKED && n.wparam < SORT_MODES)
                 {
                     PrefSetEnum(PREF_ENUM_SORT, (uint32_t)n.wparam);
                     Refresh((uint32_t)n.wparam);
@@ -412,6 +512,7 @@ private:
         if (!info)
         {
             info = FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)m_selected, u"Info");
+            FrameAddClass(info, IInfoBackProc, 0);
             FrameSetDepth(info, 1);
             FrameApplyForm(m_frameId, u"UiCharSelect");
         }
@@ -439,6 +540,8 @@ private:
         set(UI_CH_SELECT_CHILD_DELETE, true, enabled && m_charCount && named);
         set(UI_CH_SELECT_CHILD_EDIT_ACCOUNT, true, enabled);
         set(UI_CH_SELECT_CHILD_LOGOUT, true, enabled);
+        if (const unsigned status = Child(UI_CH_SELECT_CHILD_STATUS))
+            FrameEnable(status, enabled && named);
         if (const unsigned rename = Child(UI_CH_SELECT_CHILD_RENAME))
             FrameEnable(rename, enabled && m_charCount && named && m_renames);
     }
@@ -509,6 +612,7 @@ private:
             return;
         }
         FrameEnable(m_frameId, false);
+        FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_PLAY_WAIT, DlgNetCancel, 0, nullptr);
         const uint32_t playing[2] = {0, 0};
         FrameBroadcastMsg(0x10000050, (uintptr_t)playing, 0);
         m_playPending = true;
@@ -531,7 +635,7 @@ private:
         memcpy(play.name, record.name, sizeof(play.name));
         play.summaryBytes = record.dataBytes;
         memcpy(play.summary, record.data, sizeof(play.summary));
-        play.status = STATUS_DEFAULT;
+        play.status = Status();
         FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_PLAY, (uintptr_t)&play, 0);
     }
 
@@ -588,6 +692,26 @@ private:
         FrameSendMsg(Selector(), UI_CH_CARDS_MSG_RENAME, (uintptr_t)names, 0);
         Info();
         Buttons();
+    }
+
+    // The status item chosen, online when none is.
+    uint32_t Status()
+    {
+        uint32_t status = STATUS_ITEMS[0].status;
+        if (const unsigned list = Child(UI_CH_SELECT_CHILD_STATUS))
+        {
+            const uint32_t index = CtlDropListGetSelection(list);
+            if (index < CtlDropListGetItemCount(list))
+                status = (uint32_t)CtlDropListGetItemValue(list, index);
+        }
+        ASSERT_TEXT(status < STATUS_COUNT, "statusOverride < FRIEND_STATUSES");
+        return status;
+    }
+
+    void DestroyChild(uint32_t code)
+    {
+        if (const unsigned child = Child(code))
+            FrameDestroy(child);
     }
 
     void Error(uint32_t event, uint32_t code)

@@ -9,11 +9,15 @@
 // stands at position saved[k] - 1. A saved order with repeated or out-of-range positions is
 // repaired (the rest take the lowest free positions in list order) and saved again.
 //
+// The "StatusOverride" drop list (child 17) chooses the online status the character enters the
+// world with (online, away, busy, offline; online at first); the "Sort" control (child 23) is a
+// captioned drop list of the three orders, starting from enumerated preference 0, whose choice is
+// kept there. The info panel (child 14) stands on a backing of art 296984 that reaches 36 units
+// below it. While a play or delete request runs the screen is disabled under a network wait
+// (children 25 and 24) whose cancel cancels that request; its reply removes the wait.
+//
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
-// replace. Not built yet: the status
-// drop list (the status is always the first item's, 1), the sort control's own drop list (the sort
-// mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
-// dialogs (the screen is disabled while a request runs).
+// replace.
 //
 // Interface thread only. What the server's records and replies can bring is logged and ignored:
 // play asked for a character without a name, a successful play reply for a character the list no
@@ -40,12 +44,15 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_INFO = 14,
     UI_CH_SELECT_CHILD_DELETE_DIALOG = 15,
     UI_CH_SELECT_CHILD_RENAME = 16,
+    UI_CH_SELECT_CHILD_STATUS = 17,
     UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG = 19,
     UI_CH_SELECT_CHILD_RENAME_DIALOG = 20,
     UI_CH_SELECT_CHILD_STORE = 18, // the store link: the pregame opens the store
     UI_CH_SELECT_CHILD_SELECTOR = 21,
     UI_CH_SELECT_CHILD_SLOT_COUNT = 22,
     UI_CH_SELECT_CHILD_SORT = 23,
+    UI_CH_SELECT_CHILD_DELETE_WAIT = 24,
+    UI_CH_SELECT_CHILD_PLAY_WAIT = 25,
     UI_CH_SELECT_CHILD_ERROR = 26,
 };
 
@@ -60,7 +67,11 @@ enum : uint32_t
     UI_CH_SELECT_TRANS_DELETE = 12,
     UI_CH_SELECT_TRANS_PLAY = 17,
     UI_CH_SELECT_PLAY_ERROR_RENAME = 107,
+    UI_CH_SORT_CHILD_LIST = 0, // the sort control's drop list
+    UI_CH_SORT_CHILD_CAPTION = 1,
+    UI_CH_INFO_BACK_ART = 296984, // the info panel's backing, 128 x 128
 };
+constexpr float UI_CH_INFO_BACK_BELOW = 36; // the backing reaches this far below the panel
 
 struct UiChSelectNet
 {

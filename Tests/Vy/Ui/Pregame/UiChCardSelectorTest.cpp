@@ -113,3 +113,32 @@ TEST_F(UiChCardSelectorTest, WithoutRenderTargetsNoCardTakesAPortrait)
     for (int32_t owner : owners)
         EXPECT_EQ(owner, -1);
 }
+
+// The band behind the cards: two halves meeting in the middle along the bottom, 256 high, each
+// 502 wide, or half the selector when it is narrower than 1004.
+TEST_F(UiChCardSelectorTest, TheBandBehindTheCardsMeetsInTheMiddleAndNarrowsWithTheSelector)
+{
+    const struct
+    {
+        float width;
+        Rect left, right;
+    } cases[] = {
+        {1200, {98, 0, 600, 256}, {600, 0, 1102, 256}},
+        {1004, {0, 0, 502, 256}, {502, 0, 1004, 256}},
+        {600, {0, 0, 300, 256}, {300, 0, 600, 256}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        const unsigned selector = Selector({u"Abel"});
+        FrameSetRect(selector, {0, 0}, {c.width, 160});
+        std::vector<std::string> band;
+        for (const std::string& line : Redraw(selector))
+            if (line.rfind("art:200570:", 0) == 0)
+                band.push_back(line);
+        EXPECT_EQ(band, (std::vector<std::string>{"art:200570:0@0:" + IRectText(c.left),
+                                                  "art:200570:0@0:" + IRectText(c.right)}));
+        FrameDestroy(selector);
+        Step();
+    }
+}

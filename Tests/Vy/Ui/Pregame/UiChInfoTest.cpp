@@ -7,7 +7,9 @@
 #include "Vy/Char/CharData.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstStore.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Ui/Pregame/UiChInfo.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChSummary.h"
@@ -173,4 +175,42 @@ TEST_F(UiChInfoTest, TheShownLinesAreStackedFromTheTopWithoutOverlapping)
     const Vec2 size = FrameMeasure(panel, {300, 100000});
     EXPECT_GE(size.x, 256);
     EXPECT_GE(size.y, std::max(140.0f, box.y1 - above));
+}
+
+// The lines that speak of the character take its sex's form: string 10 after the text when
+// appearance field 6 is set, 11 when it is not; an unreadable summary takes 11.
+TEST_F(UiChInfoTest, TheLinesAboutTheCharacterTakeItsSexsGrammaticalForm)
+{
+    const auto coded = [](unsigned panel, uint32_t code) {
+        TArray<char16_t> text;
+        FrameSendMsg(FrameGetChild(panel, code), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+        return std::u16string(text.Ptr());
+    };
+    const auto words = [](const uint16_t* text) { return std::u16string((const char16_t*)text); };
+    for (uint32_t sex : {0u, 1u})
+    {
+        SCOPED_TRACE(sex);
+        const uint32_t form = sex ? 10 : 11;
+        SummaryRecordWriter w;
+        w.U16(7);
+        w.U16(0);
+        w.U32(0);
+        w.U32(CharDataAppearanceMake(3, 2) | CharDataAppearanceMake(6, sex));
+        for (unsigned i = 0; i < 4; ++i)
+            w.U32(0);
+        w.U32(2 | 20 << 4); // chapter 2, level 20, PvE
+        w.U8(0);
+        w.U32(0);
+        s_infoRecords = {IInfoRecord(u"Ilse", w.bytes), IInfoRecord(u"Broken", {7, 0, 1})};
+        const unsigned panel = At(UiChInfoProc, {0, 0, 300, 200}, 0, (uintptr_t)u"Ilse");
+        EXPECT_EQ(coded(panel, UI_CH_INFO_CHILD_LEVEL),
+                  words(TextConcatEncoded(TextEncodeStringArgs(458, TEXT_PARAM_NUMBER_FIRST, 20, 0), form)));
+        EXPECT_EQ(coded(panel, UI_CH_INFO_CHILD_PVP), words(TextConcatEncoded(TextEncodeString(456), form)));
+        EXPECT_EQ(coded(panel, UI_CH_INFO_CHILD_CHAPTER),
+                  words(TextConcatEncoded(TextEncodeString(ConstChapterGetNameTextId(2)), form)));
+        FrameSendMsg(panel, UI_CH_INFO_MSG_SHOW, (uintptr_t)u"Broken", 0);
+        EXPECT_EQ(coded(panel, UI_CH_INFO_CHILD_INVALID), words(TextConcatEncoded(TextEncodeString(460), 11)));
+        FrameDestroy(panel);
+        Step();
+    }
 }

@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlList.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/SummaryRecordWriter.h"
 #include "Vy/Pref/Pref.h"
@@ -309,6 +310,98 @@ TEST_F(UiChSelectTest, ADeletionEmptiesItsSlotAndKeepsTheOthersInPlace)
     EXPECT_EQ(s_notices[0].name, "Bren");
     // The others keep their places: Dara first, Cael second, Abel fourth.
     EXPECT_EQ(Slots(), (std::vector<std::string>{"Dara", "Cael", "-", "Abel"}));
+}
+
+// The status chosen on "StatusOverride" is the one the character enters the world with: the
+// items are online, busy, away and offline in that order, online at first.
+TEST_F(UiChSelectTest, ThePlayRecordCarriesTheStatusChosenInTheList)
+{
+    const uint32_t statuses[] = {1, 3, 2, 0};
+    const unsigned screen = Screen();
+    const unsigned list = FrameGetChild(screen, UI_CH_SELECT_CHILD_STATUS);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(CtlDropListGetItemCount(list), 4u);
+    EXPECT_EQ(CtlDropListGetSelection(list), 0u);
+    s_current = u"Bren"; // plays at once
+    for (uint32_t item = 0; item < 4; ++item)
+    {
+        Send(list, 95, item);
+        s_notices.clear();
+        Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Bren");
+        ASSERT_FALSE(s_notices.empty());
+        ASSERT_EQ(s_notices.back().id, UI_CH_SELECT_NOTIFY_PLAY);
+        EXPECT_EQ(s_notices.back().play.status, statuses[item]) << item;
+    }
+    // Without a character selected there is no status to choose.
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, 0);
+    EXPECT_FALSE(FrameIsEnabled(list));
+}
+
+// The sort control opens on the kept order; the player's choice in it orders the slots and is
+// kept. An order the preference cannot hold is not taken.
+TEST_F(UiChSelectTest, TheSortListOpensOnTheKeptOrderAndThePlayersChoiceReordersAndIsKept)
+{
+    Prefs(1, u"");
+    const unsigned screen = Screen();
+    const unsigned sort = FrameGetChild(screen, UI_CH_SELECT_CHILD_SORT);
+    ASSERT_TRUE(sort);
+    const unsigned list = FrameGetChild(sort, UI_CH_SORT_CHILD_LIST);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(CtlDropListGetItemCount(list), 3u);
+    EXPECT_EQ(CtlDropListGetSelection(list), 1u);
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Abel", "Bren", "Cael", "Dara"}));
+    s_notices.clear();
+    Do([&] { FrameNotifyParent(list, 7, 2, 0); }); // the player picks "PvP first"
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Dara", "Bren", "Cael", "Abel"}));
+    uint32_t kept = 0;
+    Do([&] { kept = PrefGetEnum(0); });
+    EXPECT_EQ(kept, 2u);
+    s_notices.clear();
+    Do([&] { FrameNotifyParent(list, 7, 5, 0); });
+    EXPECT_TRUE(Slots().empty());
+    Do([&] { kept = PrefGetEnum(0); });
+    EXPECT_EQ(kept, 2u);
+}
+
+// Play and delete wait under a network wait (25 and 24) whose cancel cancels the request (17 and
+// 12); the reply, cancelled or not, takes the wait away and gives the screen back.
+TEST_F(UiChSelectTest, ARequestWaitsUnderACancellableWaitThatItsReplyTakesAway)
+{
+    const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Bren");
+    unsigned wait = FrameGetChild(screen, UI_CH_SELECT_CHILD_PLAY_WAIT);
+    ASSERT_TRUE(wait);
+    Do([&] { FrameNotifyParent(wait, 8, 0, 0); });
+    Result(screen, UI_CH_SELECT_NET_PLAY, 1);
+    EXPECT_FALSE(FrameGetChild(screen, UI_CH_SELECT_CHILD_PLAY_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(screen));
+
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
+    Click(screen, UI_CH_SELECT_CHILD_DELETE);
+    const unsigned dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    ASSERT_TRUE(dialog);
+    Do([&] { FrameNotifyParent(dialog, 7, (uintptr_t)u"Dara", 0); });
+    wait = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_WAIT);
+    ASSERT_TRUE(wait);
+    Do([&] { FrameNotifyParent(wait, 8, 0, 0); });
+    EXPECT_EQ(s_requests, (std::vector<std::string>{"play Bren", "cancel 17", "delete Dara", "cancel 12"}));
+    Result(screen, UI_CH_SELECT_NET_DELETE, 1, u"Dara");
+    EXPECT_FALSE(FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(screen));
+}
+
+// The info panel stands on its backing art, which reaches 36 units below the panel, under the
+// panel's own lines (layer 1).
+TEST_F(UiChSelectTest, TheInfoPanelStandsOnItsBackingReachingBelowIt)
+{
+    const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
+    const unsigned info = FrameGetChild(screen, UI_CH_SELECT_CHILD_INFO);
+    ASSERT_TRUE(info);
+    Do([&] { FrameSetRect(info, {300, 100}, {256, 180}); });
+    const std::vector<std::string> drawn = Redraw(info);
+    const std::string backing = "art:296984:0@1:" + IRectText({0, -36, 256, 180});
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), backing), 1) << ::testing::PrintToString(drawn);
 }
 
 // The store link asks the pregame for the store with no opener flags and no promotion.
