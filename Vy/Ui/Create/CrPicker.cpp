@@ -153,7 +153,8 @@ unsigned ICreateCell(unsigned picker, uint32_t code, uint32_t preset, const char
     unsigned cell;
     if (s_crPickerDoll)
     {
-        cell = FrameCreate(picker, 0x18200, code, s_crPickerDoll, 0, name);
+        // The doll draws its figure in 3-D: the cell is a viewport.
+        cell = FrameCreate(picker, 0x18200 | FRAME_STYLE_VIEWPORT, code, s_crPickerDoll, 0, name);
         FrameAddClass(cell, ICellProc, 0);
     }
     else

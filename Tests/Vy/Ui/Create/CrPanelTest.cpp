@@ -395,7 +395,8 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
 }
 
-// Each portrait is the cell's class over a character doll: every cell's doll gets its picker's
+// Each portrait is the cell's class over a character doll, in a viewport so that the figure is
+// drawn: every cell's doll gets its picker's
 // framing (hair 5, face 4, skin 3), the part mask -16 and a mode that only zooms towards the
 // framing when made, a standing-still time under 2 s as its picker opens and, as the fill reaches
 // it, its choice's word: the current word with only the picker's field replaced. A click on a
@@ -423,6 +424,7 @@ TEST_F(CrPanelTest, EachPortraitIsADollInItsChoicesWord)
     for (unsigned i = 0; i < choices; ++i)
     {
         const IDollSeen& seen = s_dollSeen[FrameGetChild(colours, 3 + i)];
+        EXPECT_TRUE(FrameTestStyles(FrameGetChild(colours, 3 + i), FRAME_STYLE_VIEWPORT)) << i;
         EXPECT_EQ(seen.view[0], 5u) << i;
         EXPECT_EQ(seen.view[1], 1u) << i;
         EXPECT_EQ(seen.mask, 0xFFFFFFF0u) << i;
