@@ -46,6 +46,7 @@ const IStoreText s_storeTexts[] = {
     {73494, u"Campaigns"},
     {73495, u"Account upgrades"},
     {78936, u"%str1% now %str2%"},
+    {94066, u"New to the store? Every unlock here is free on this realm."},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Vy/Ui/AutoTourn/AutoTourn.h"
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
+#include "Vy/Ui/Create/CrPicker.h"
 #include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/Controls/UiCredits.h"
 #include "Vy/Ui/Feat/Feat.h"
@@ -195,6 +196,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"MercenaryRoster"), GmMercenaryRosterProc);
     GmViewDialogSetProc(IDialogRow(u"Dye"), GmDyeWindowProc);
     GmWindowsSetDollProc(GmDollProc);
+    CrPickerSetDollProc(GmDollProc);
     GmPosseRosterSetDollProc(GmAgentDollProc);
     GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);

@@ -328,6 +328,9 @@ constexpr uint32_t ITEM_FRAME_ART = 108152, ITEM_OVERLAY_ART = 108154;
 // its logo, its category bar and its mark beside cart lines.
 constexpr uint32_t STORE_OVERLAY_ART = 200556, STORE_TOP_BAR_ART = 200563, STORE_LOGO_ART = 134737,
                    STORE_CATEGORY_BAR_ART = 200548, STORE_MARK_ART = 200559;
+// The start page's banner picture for a store opened without an offer (number 12), and the side
+// picture that fills the width beside any banner.
+constexpr uint32_t STORE_BANNER_ART = 369093, STORE_BANNER_SIDE_ART = 296965;
 inline const std::vector<ArtSpec>& StoreArts()
 {
     static const std::vector<ArtSpec> s_arts = {{ITEM_FRAME_ART, 128, 128, 52, 64},
@@ -336,7 +339,9 @@ inline const std::vector<ArtSpec>& StoreArts()
                                                 {STORE_TOP_BAR_ART, 256, 8, 0, 0},
                                                 {STORE_LOGO_ART, 512, 128, 0, 0},
                                                 {STORE_CATEGORY_BAR_ART, 256, 64, 0, 0},
-                                                {STORE_MARK_ART, 16, 16, 0, 0}};
+                                                {STORE_MARK_ART, 16, 16, 0, 0},
+                                                {STORE_BANNER_ART, 1024, 256, 0, 0},
+                                                {STORE_BANNER_SIDE_ART, 64, 64, 0, 0}};
     return s_arts;
 }
 
@@ -1144,6 +1149,25 @@ inline void PaintStoreOverlay(std::vector<uint32_t>* px, unsigned width, unsigne
     }
 }
 
+// The banner and its sides: a dusk sky lightening towards the horizon (rows count from the top)
+// over a dark ridge, so that the white texts over its right half read; the banner has a gold rim.
+inline void PaintStoreBanner(std::vector<uint32_t>* px, unsigned width, unsigned height, bool rim)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const float t = (float)y / (float)(height - 1);
+            const float ridge = 0.72f + 0.08f * std::sin((float)x * 0.013f) + 0.04f * std::sin((float)x * 0.051f);
+            uint32_t r = (uint32_t)(24 + 120 * t), g = (uint32_t)(20 + 60 * t), b = (uint32_t)(70 + 40 * t);
+            if (t > ridge)
+                r = 18, g = 22, b = 34;
+            const unsigned edge = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            if (rim && edge < 3)
+                r = 0xD8, g = 0xB0, b = 0x48;
+            (*px)[(size_t)y * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -1173,6 +1197,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         }
     if (art.id == STORE_OVERLAY_ART)
         PaintStoreOverlay(&px, art.width, art.height);
+    if (art.id == STORE_BANNER_ART || art.id == STORE_BANNER_SIDE_ART)
+        PaintStoreBanner(&px, art.width, art.height, art.id == STORE_BANNER_ART);
     if (art.id == RULE_MARKS_ART)
         PaintRuleMarks(&px);
     if (art.id == ROOT_BUTTONS_ART)

@@ -1,6 +1,7 @@
 #include "Vy/Ui/Create/CrPicker.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Random.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -22,6 +23,13 @@ namespace
 {
 
 constexpr uint32_t TIMER_FILL = 1;
+// What a cell tells the character doll beneath it.
+constexpr uint32_t CELL_MSG_FREEZE = 84;    // wparam -> f32 seconds the figure stands still
+constexpr uint32_t CELL_MSG_PART_MASK = 87; // wparam: the composite parts left out
+constexpr uint32_t CELL_MSG_MODE = 91;      // wparam -> {rotate, rotate cursor, zoom preset}
+constexpr uint32_t CELL_MSG_VIEW = 96;      // wparam -> {view preset, immediate}
+constexpr uint32_t CELL_PART_MASK = (uint32_t)-16;
+constexpr float CELL_FREEZE_MAX = 2.0f;
 constexpr uint32_t CELL_MSG_SIZE = 100;    // answers the size in thousandths of a pixel
 constexpr uint32_t PICKER_MSG_FILLED = 100; // answers the cells filled so far
 constexpr uint32_t PICKER_MSG_OPEN = 101;   // answers 1 while open
@@ -73,8 +81,9 @@ public:
         switch (hdr.msgId)
         {
             case CR_PICKER_CELL_MSG_WORD:
+                // The doll beneath dresses its figure in the word too.
                 m_word = (uint32_t)wparam;
-                return true;
+                return false;
             case CELL_MSG_SIZE:
                 *result = (uintptr_t)(m_size * 1000.0f);
                 return true;
@@ -134,6 +143,30 @@ uintptr_t ICellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     return UiCtlInstance::FrameProc<CCrCell>(hdr, wparam, lparam);
 }
 
+FrameProc s_crPickerDoll;
+
+// A portrait cell: the cell's class over the character doll (when one is set) that draws the
+// figure, told the picker's framing, the parts it leaves out and to stand still under the mouse
+// apart from the zoom towards the framing.
+unsigned ICreateCell(unsigned picker, uint32_t code, uint32_t preset, const char16_t* name)
+{
+    unsigned cell;
+    if (s_crPickerDoll)
+    {
+        // The doll draws its figure in 3-D: the cell is a viewport.
+        cell = FrameCreate(picker, 0x18200 | FRAME_STYLE_VIEWPORT, code, s_crPickerDoll, 0, name);
+        FrameAddClass(cell, ICellProc, 0);
+    }
+    else
+        cell = FrameCreate(picker, 0x18200, code, ICellProc, 0, name);
+    const uint32_t view[2] = {preset, 1};
+    FrameSendMsg(cell, CELL_MSG_VIEW, (uintptr_t)view, 0);
+    FrameSendMsg(cell, CELL_MSG_PART_MASK, CELL_PART_MASK, 0);
+    const uint32_t mode[3] = {0, 0, preset};
+    FrameSendMsg(cell, CELL_MSG_MODE, (uintptr_t)mode, 0);
+    return cell;
+}
+
 // The picker's backing: the nine-grid art over the whole picker.
 class CCrPickerBackground : public UiCtlInstance
 {
@@ -174,7 +207,7 @@ public:
             char16_t name[8] = u"Face";
             name[4] = (char16_t)(i + 1 < 10 ? u'0' + i + 1 : u'1');
             name[5] = i + 1 < 10 ? 0 : (char16_t)(u'0' + (i + 1) % 10);
-            const unsigned cell = FrameCreate(m_frameId, 0x18200, CHILD_CELLS + i, ICellProc, 0, name);
+            const unsigned cell = ICreateCell(m_frameId, CHILD_CELLS + i, param.preset, name);
             FrameSetDepth(cell, 1);
             FrameShow(cell, false);
         }
@@ -378,7 +411,12 @@ private:
                 continue;
             }
             if (open)
+            {
                 FrameShow(cell, true);
+                // Each figure starts its idle at its own moment.
+                const float freeze = RandomFloatRange(0, CELL_FREEZE_MAX);
+                FrameSendMsg(cell, CELL_MSG_FREEZE, (uintptr_t)&freeze, 0);
+            }
             FrameFadeOpacity(cell, open ? 0.0f : 1.0f, open ? 1.0f : 0.0f, FADE_SECONDS, 0);
         }
         if (const unsigned background = FrameGetChild(m_frameId, CHILD_BACKGROUND))
@@ -520,6 +558,11 @@ uint32_t CrPickerWord(uint32_t current, unsigned field, uint32_t choice, unsigne
 {
     return (current & ~CharCliAppearanceMake(field, (uint32_t)-1)) | CharCliAppearanceMake(CR_FIELD_BODY_SCALE, (uint32_t)-1) |
            CharCliAppearanceMake(field, CrAppearanceIndexToValue(field, choice, race, sex, profession));
+}
+
+void CrPickerSetDollProc(FrameProc proc)
+{
+    s_crPickerDoll = proc;
 }
 
 unsigned CrPickerGetFillCountForTests(unsigned pickerFrame)

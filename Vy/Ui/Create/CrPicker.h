@@ -5,14 +5,17 @@
 // profession changes; the body scale does not redraw it. The arrow keys move the selection in
 // the 4-column grid, wrapping.
 //
-// Cells hold the appearance word of their choice (CR_PICKER_CELL_MSG_WORD); the portrait drawing
-// belongs to the character doll, which the cells carry once it exists.
+// Cells hold the appearance word of their choice (CR_PICKER_CELL_MSG_WORD) and are the class over
+// a character doll (CrPickerSetDollProc), which draws the figure in that word: the picker's view
+// preset frames it, the part mask -16 shows only the composite's first four parts, and its mouse
+// only zooms towards the framing. Without a doll procedure the cells show their frames only.
 //
 // Interface thread only.
 #pragma once
 
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
 
 constexpr unsigned CR_PICKER_CELLS = 16;
 constexpr unsigned CR_PICKER_COLUMNS = 4;
@@ -34,6 +37,10 @@ enum : uint32_t
     CR_KEY_RIGHT = 30,
     CR_KEY_UP = 31,
 };
+
+// The character doll's frame procedure the portrait cells are built on (the client sets it at
+// start; null: cells without figures). Set before the appearance step opens.
+void CrPickerSetDollProc(FrameProc proc);
 
 // The index a direction key moves the selection to among n choices (n > 0, selected < n).
 uint32_t CrPickerKey(uint32_t key, uint32_t selected, uint32_t n);

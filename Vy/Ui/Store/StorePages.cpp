@@ -338,6 +338,165 @@ uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 namespace
 {
 
+// ---- Promotion banner ---------------------------------------------------------------------------
+
+constexpr uint32_t STORE_BANNER_SIDE_ART = 296965; // 64 x 64, beside the picture
+constexpr Vec2 STORE_BANNER_PICTURE = {1024, 256};
+constexpr unsigned STORE_BANNER_NUMBERS = 22;
+constexpr uint32_t STORE_BANNER_GOLD = 0xFFFFBA00;
+
+struct IBannerRow
+{
+    uint32_t picture; // 0: none
+    uint32_t second;  // 0: none
+    uint32_t main;    // 0: none
+};
+const IBannerRow s_banners[STORE_BANNER_NUMBERS] = {
+    {337049, 0, 0},         {347722, 78769, 78771}, {341300, 80948, 80949}, {0, 78770, 78772},
+    {352364, 0, 88095},     {353690, 0, 88928},     {354847, 0, 89037},     {357498, 0, 90035},
+    {361133, 0, 92286},     {368340, 0, 92295},     {353690, 93367, 92304}, {365004, 0, 93056},
+    {369093, 0, 94066},     {369569, 0, 94706},     {369567, 0, 94706},     {369559, 0, 94706},
+    {369565, 94703, 94699}, {369563, 94704, 94699}, {369561, 94705, 94699}, {371688, 0, 96305},
+    {373561, 0, 97690},     {375812, 0, 97841},
+};
+
+// A picture that only shows one art stretched over its frame (create parameter -> IArtParam).
+struct IArtParam
+{
+    uint32_t art;
+    Vec2 size;
+};
+
+class CStoreArt : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t param) override
+    {
+        if (param)
+            m_art = *(const IArtParam*)param;
+        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (m_art.art)
+            IPaintArt(m_frameId, paint, m_art.art, m_art.size);
+    }
+    void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = m_art.size; }
+
+private:
+    IArtParam m_art = {0, {0, 0}};
+};
+
+uintptr_t IStoreArtProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreArt>(h, w, l);
+}
+
+class CStoreBanner : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t param) override
+    {
+        m_number = (unsigned)param;
+        const bool known = m_number < STORE_BANNER_NUMBERS;
+        const IArtParam picture = {known ? s_banners[m_number].picture : 0, STORE_BANNER_PICTURE};
+        FrameCreate(m_frameId, 0, 0, IStoreArtProc, (uintptr_t)&picture, u"Picture");
+        const IArtParam side = {STORE_BANNER_SIDE_ART, {64, 64}};
+        for (uint32_t code : {2u, 3u})
+            FrameSetDepth(FrameCreate(m_frameId, 0, code, IStoreArtProc, (uintptr_t)&side, u"Side"), -1);
+        if (known && m_number != 0)
+        {
+            const IBannerRow& row = s_banners[m_number];
+            Text(4, row.second, 9, 0xFFFFFFFF, u"Second");
+            const bool gold = m_number >= 13 && m_number <= 18;
+            Text(5, row.main, m_number == 4 || m_number == 10 ? 10 : 9, gold ? STORE_BANNER_GOLD : 0xFFFFFFFF,
+                 u"Main");
+        }
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
+    }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button != FRAME_MOUSE_BUTTON_LEFT)
+            return;
+        FrameNotifyParent(m_frameId, 7, m_number, 0);
+        StorePlayClick();
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Rect root = FrameGetClientRect(0);
+        measure->result = {root.x1 - root.x0, STORE_BANNER_PICTURE.y};
+    }
+
+    // Frame coordinates, y upward: the picture centred along the bottom, the side pictures filling
+    // the rest of its height on either side, the text column at the number's place over it.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float pw = STORE_BANNER_PICTURE.x, ph = STORE_BANNER_PICTURE.y;
+        const float left = (layout.clientWidth - pw) / 2, side = left > 0 ? left : 0;
+        FrameSetRect(FrameGetChild(m_frameId, 0), {left, 0}, {pw, ph});
+        FrameSetRect(FrameGetChild(m_frameId, 2), {0, 0}, {side, ph});
+        FrameSetRect(FrameGetChild(m_frameId, 3), {left + pw, 0}, {side, ph});
+        const StoreBannerColumn column = StoreBannerColumnOf(m_number, pw);
+        const float x = left + pw - column.width - column.inset;
+        const unsigned main = FrameGetChild(m_frameId, 5), second = FrameGetChild(m_frameId, 4);
+        const float mainHeight = IMeasured(main, column.width).y;
+        const float mainY = column.top * ph - mainHeight;
+        if (main)
+            FrameSetRect(main, {x, mainY}, {column.width, mainHeight});
+        if (second)
+        {
+            const float height = IMeasured(second, column.width).y;
+            FrameSetRect(second, {x, mainY - height - FrameGetTextHeight(m_frameId) + 10}, {column.width, height});
+        }
+    }
+
+private:
+    void Text(uint32_t code, uint32_t text, uint32_t style, uint32_t color, const char16_t* name)
+    {
+        if (!text)
+            return;
+        const unsigned frame = IText(m_frameId, 0x4300, code, text, name);
+        FrameSendMsg(frame, CTLTEXT_MSG_SET_COLOR, color, 0);
+        FrameSetTextStyle(frame, style);
+        FrameSetDepth(frame, 1);
+        FrameSetMouseFlags(frame, 0, FRAME_MOUSE_ALL);
+    }
+
+    unsigned m_number = 0;
+};
+
+} // namespace
+
+StoreBannerColumn StoreBannerColumnOf(unsigned number, float pw)
+{
+    float g = 0.35f * pw, e = 0.375f * pw - g, f = 0.5f;
+    if (number == 1)
+        g = 0.375f * pw, e = 0.95f * pw - g, f = 0.85f;
+    else if (number == 2 || number == 3)
+        e = 0.05f * pw, g = 0.33333f * pw - e, f = 0.6f;
+    else if (number == 4)
+        g = 0.6f * pw, e = 0.4f * pw, f = 0.6f;
+    else if (number == 5 || number == 6)
+        f = number == 5 ? 0.37f : 0.47f;
+    else if (number == 10)
+        g = 0.75f * pw, e = 0.59f * pw - g, f = 0.45f;
+    else if (number >= 13 && number <= 18)
+        g = 0.4f * pw, e = 0.425f * pw - g, f = 0.47f;
+    else if (number >= STORE_BANNER_NUMBERS)
+        g = 0, e = 0, f = 0;
+    return {g, e, f};
+}
+
+uintptr_t StoreBannerProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreBanner>(h, w, l);
+}
+
+namespace
+{
+
 // ---- Navigation bar -----------------------------------------------------------------------------
 
 class CStoreNavBar : public UiCtlInstance
@@ -705,8 +864,7 @@ public:
         FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
         CShopCart* cart = StoreFindCart();
         const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
-        (void)banner;
-        IButton(m_frameId, 0, 0, STORE_TEXT_SECTION_1, u"Banner");
+        FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
         IText(m_frameId, 0x300, 1, STORE_TEXT_SECTION_1, u"Section");
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
         Fill();
@@ -723,7 +881,6 @@ public:
     {
         if (notify.childCode != 0 || notify.notifyId != 7)
             return;
-        StorePlayClick();
         CShopCart* cart = StoreFindCart();
         const unsigned item = cart ? StoreBannerItem(*cart) : STORE_ITEM_NONE;
         // Without a banner item the banner leads to the section's category.
@@ -738,10 +895,8 @@ public:
         const float w = layout.clientWidth - 2 * STORE_PAD;
         float y = STORE_PAD;
         y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_PAD;
-        const unsigned banner = FrameGetChild(m_frameId, 0);
-        const float bannerWidth = IMeasured(banner, 0).x + 2 * STORE_PAD;
-        FrameSetRect(banner, {STORE_PAD, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {bannerWidth, STORE_BUTTON_HEIGHT});
-        y += STORE_BUTTON_HEIGHT + STORE_PAD;
+        // The banner spans the page, its picture centred in it.
+        y += IPlace(m_frameId, 0, 0, y, layout.clientWidth, IMeasured(FrameGetChild(m_frameId, 0), 0).y) + STORE_PAD;
         y += IPlace(m_frameId, 1, STORE_PAD, y, w, STORE_LINE) + 4;
         for (unsigned i = 0; i < m_count; ++i)
             y += IPlace(m_frameId, 100 + i, STORE_PAD, y, w, STORE_BUTTON_HEIGHT) + 4;

@@ -26,6 +26,19 @@ uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 // A product tile: the item's name, its price and a button that puts it into the cart (create
 // parameter: the store item).
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The promotion banner (create parameter: its number, 0 to 21): the number's 1024 x 256 picture
+// centred along its bottom with a side picture filling each side, and the number's texts in a
+// column over the picture; a click notifies the parent 7 with the number. It measures the root's
+// width by the picture's height.
+uintptr_t StoreBannerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+struct StoreBannerColumn
+{
+    float width; // of the text column
+    float inset; // from the column's right edge to the picture's right edge
+    float top;   // the main text's upper edge, a share of the picture's height
+};
+// The text column of a banner number over a picture pw wide.
+StoreBannerColumn StoreBannerColumnOf(unsigned number, float pw);
 // A framed badge: 128 x 128 art with one text inside 5-unit margins (create parameter 0 or 1
 // picks the text).
 uintptr_t StoreBadgeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

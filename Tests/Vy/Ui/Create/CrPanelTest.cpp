@@ -13,6 +13,7 @@
 #include "Vy/Ui/UiPregame.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,37 @@ uintptr_t IPanelOwnerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// A stand-in for the character doll beneath each portrait cell: what each cell's doll was told.
+struct IDollSeen
+{
+    uint32_t view[2] = {~0u, ~0u};
+    uint32_t mask = 0;
+    uint32_t mode[3] = {~0u, ~0u, ~0u};
+    uint32_t look = 0;
+    unsigned looks = 0;
+    float freeze = -1;
+};
+std::map<unsigned, IDollSeen> s_dollSeen;
+
+uintptr_t IFakeDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case 84: s_dollSeen[hdr.frameId].freeze = *(const float*)wparam; return 0;
+        case 85:
+            s_dollSeen[hdr.frameId].look = (uint32_t)wparam;
+            ++s_dollSeen[hdr.frameId].looks;
+            return 0;
+        case 87: s_dollSeen[hdr.frameId].mask = (uint32_t)wparam; return 0;
+        case 91: memcpy(s_dollSeen[hdr.frameId].mode, (const void*)wparam, sizeof(IDollSeen::mode)); return 0;
+        case 96: memcpy(s_dollSeen[hdr.frameId].view, (const void*)wparam, sizeof(IDollSeen::view)); return 0;
+        default: break;
+    }
+    if (hdr.msgId >= FRAME_MSG_EX)
+        return 0;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 class CrPanelTest : public UiChFixture
 {
 protected:
@@ -150,6 +182,7 @@ protected:
         Step();
         CrContextDestroy(m_context);
         CrDollSetFiles(nullptr);
+        CrPickerSetDollProc(nullptr);
         CrContextSetClients(nullptr);
         UiChFixture::TearDown();
     }
@@ -360,6 +393,63 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     const std::vector<std::string> label = Redraw(colours);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
+}
+
+// Each portrait is the cell's class over a character doll, in a viewport so that the figure is
+// drawn: every cell's doll gets its picker's
+// framing (hair 5, face 4, skin 3), the part mask -16 and a mode that only zooms towards the
+// framing when made, a standing-still time under 2 s as its picker opens and, as the fill reaches
+// it, its choice's word: the current word with only the picker's field replaced. A click on a
+// portrait still picks its choice through the doll beneath.
+TEST_F(CrPanelTest, EachPortraitIsADollInItsChoicesWord)
+{
+    s_dollSeen.clear();
+    CrPickerSetDollProc(IFakeDollProc);
+    Do([&] {
+        CrContextSetProfession(m_context, 1);
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrAppearanceProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 0);
+    });
+    const unsigned colours = FrameGetChild(m_panel, 1);
+    Do([&] {
+        FrameSendMsg(FrameGetChild(m_panel, 0), CR_PICKER_MSG_EXPAND, 0, 0);
+        FrameSendMsg(colours, CR_PICKER_MSG_EXPAND, 1, 0);
+    });
+    Steps(40, 32);
+    const uint32_t word = CrContextGetAppearance(m_context);
+    const unsigned race = CharCliAppearanceGet(CR_FIELD_RACE, word), sex = CrContextGetSex(m_context),
+                   profession = CrContextGetProfession(m_context);
+    const unsigned choices = std::min(CrAppearanceChoiceCount(race, sex, profession, CR_FIELD_HAIR_COLOR), CR_PICKER_CELLS);
+    ASSERT_GE(choices, 3u);
+    for (unsigned i = 0; i < choices; ++i)
+    {
+        const IDollSeen& seen = s_dollSeen[FrameGetChild(colours, 3 + i)];
+        EXPECT_TRUE(FrameTestStyles(FrameGetChild(colours, 3 + i), FRAME_STYLE_VIEWPORT)) << i;
+        EXPECT_EQ(seen.view[0], 5u) << i;
+        EXPECT_EQ(seen.view[1], 1u) << i;
+        EXPECT_EQ(seen.mask, 0xFFFFFFF0u) << i;
+        EXPECT_EQ(seen.mode[0], 0u) << i;
+        EXPECT_EQ(seen.mode[1], 0u) << i;
+        EXPECT_EQ(seen.mode[2], 5u) << i;
+        EXPECT_GE(seen.freeze, 0.0f) << i;
+        EXPECT_LT(seen.freeze, 2.0f) << i;
+        ASSERT_GE(seen.looks, 1u) << i;
+        EXPECT_EQ(CharCliAppearanceGet(CR_FIELD_HAIR_COLOR, seen.look),
+                  CrAppearanceIndexToValue(CR_FIELD_HAIR_COLOR, i, race, sex, profession))
+            << i;
+        for (unsigned field : {CR_FIELD_FACE, CR_FIELD_HAIR_STYLE, CR_FIELD_PROFESSION, CR_FIELD_RACE,
+                               CR_FIELD_SEX, CR_FIELD_SKIN_COLOR})
+            EXPECT_EQ(CharCliAppearanceGet(field, seen.look), CharCliAppearanceGet(field, word)) << i << " " << field;
+    }
+    const uint32_t presets[4] = {5, 5, 4, 3};
+    for (unsigned picker = 0; picker < 4; ++picker)
+        EXPECT_EQ(s_dollSeen[FrameGetChild(FrameGetChild(m_panel, picker), 3)].view[0], presets[picker]) << picker;
+
+    const Rect r = FrameGetClientRect(FrameGetChild(colours, 3 + 2));
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(CharCliAppearanceGet(CR_FIELD_HAIR_COLOR, CrContextGetAppearance(m_context)),
+              CrAppearanceIndexToValue(CR_FIELD_HAIR_COLOR, 2, race, sex, profession));
 }
 
 // The picker the mouse comes over opens and the others close (the broadcast names the frame under

@@ -716,3 +716,85 @@ TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrame
         EXPECT_NE(drawn[0].find("0,0,640,40"), std::string::npos) << drawn[0];
     }
 }
+
+// A banner shows its number's 1024 x 256 picture centred along its bottom with the side picture
+// (296965) filling each side, and its texts in the number's column: for 12 only the main text
+// (94066), 0.35 of the picture wide, its right edge 0.375 of the picture left of the picture's
+// right edge and its upper edge half way up; for 1 the second text (78769) under the main one
+// (78771) in a column 0.375 wide whose right edge stands 0.95 in, the main text's top at 0.85.
+// On the start page the banner is the opener's: flag 0x20 shows number 7, whose click opens its
+// item's category.
+TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPagesLeadsToItsItem)
+{
+    const auto coded = [](unsigned frame) {
+        TArray<char16_t> text;
+        FrameSendMsg(frame, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+        return std::u16string(text.Ptr());
+    };
+    const auto encoded = [](uint32_t id) { return std::u16string((const char16_t*)TextEncodeString(id)); };
+    const struct
+    {
+        uint32_t number, picture, second, main;
+        float left, width, top; // the column, in picture units from the picture's left and bottom
+    } rows[] = {{12, 369093, 0, 94066, 1024 - 0.375f * 1024, 0.35f * 1024, 128},
+                {1, 347722, 78769, 78771, 1024 - 0.95f * 1024, 0.375f * 1024, 0.85f * 256}};
+    for (const auto& row : rows)
+    {
+        const unsigned banner = At(StoreBannerProc, {0, 0, 1224, 256}, 0, row.number);
+        Step();
+        const Rect b = FrameGetClientRect(banner);
+        const unsigned picture = FrameGetChild(banner, 0);
+        ASSERT_TRUE(picture) << row.number;
+        const Rect p = FrameGetClientRect(picture);
+        EXPECT_EQ(p.x0 - b.x0, 100.0f) << row.number;
+        EXPECT_EQ(p.x1 - p.x0, 1024.0f) << row.number;
+        EXPECT_EQ(p.y1 - p.y0, 256.0f) << row.number;
+        std::vector<std::string> drawn = Redraw(picture);
+        ASSERT_EQ(drawn.size(), 1u) << row.number;
+        EXPECT_EQ(drawn[0].rfind("art:" + std::to_string(row.picture) + ":", 0), 0u) << drawn[0];
+        for (uint32_t code : {2u, 3u})
+        {
+            const unsigned side = FrameGetChild(banner, code);
+            ASSERT_TRUE(side) << code;
+            EXPECT_EQ(FrameGetClientRect(side).x1 - FrameGetClientRect(side).x0, 100.0f) << code;
+            drawn = Redraw(side);
+            ASSERT_EQ(drawn.size(), 1u) << code;
+            EXPECT_EQ(drawn[0].rfind("art:296965:", 0), 0u) << drawn[0];
+        }
+        const unsigned main = FrameGetChild(banner, 5);
+        ASSERT_TRUE(main) << row.number;
+        EXPECT_EQ(coded(main), encoded(row.main)) << row.number;
+        const Rect m = FrameGetClientRect(main);
+        EXPECT_NEAR(m.x0 - p.x0, row.left, 0.01f) << row.number;
+        EXPECT_NEAR(m.x1 - m.x0, row.width, 0.01f) << row.number;
+        // Frames count y upward from the bottom.
+        EXPECT_NEAR(m.y1 - b.y0, row.top, 0.01f) << row.number;
+        const unsigned second = FrameGetChild(banner, 4);
+        EXPECT_EQ(second != 0, row.second != 0) << row.number;
+        if (second)
+        {
+            EXPECT_EQ(coded(second), encoded(row.second));
+            EXPECT_LT(FrameGetClientRect(second).y1, m.y0); // below the main text
+        }
+        FrameDestroy(banner);
+    }
+
+    const unsigned store = OpenWithCatalogue(0x20);
+    const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
+    ASSERT_TRUE(start);
+    const unsigned banner = FrameGetChild(start, 0);
+    ASSERT_TRUE(banner && FrameHasClass(banner, StoreBannerProc));
+
+    // The window's layout gives the page its place; here it stands at a size of its own.
+    FrameSetRect(start, {0, 0}, {1280, 700});
+    Step();
+    {
+        const std::vector<std::string> drawn = Redraw(FrameGetChild(banner, 0));
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].rfind("art:357498:", 0), 0u) << drawn[0];
+    }
+    const Rect r = FrameGetClientRect(FrameGetChild(banner, 0));
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + ConstStoreGetItem(73)->category));
+}
