@@ -11,7 +11,10 @@
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/HudPosseRoster.h"
+#include "Vy/Ui/Templates/TemplatesStorageMenu.h"
+#include "Vy/Ui/Templates/TemplatesWindows.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -400,6 +403,23 @@ TEST(InvWindow, ASplitMoveAsksForTheCountAndMovesThatMany)
     FrameDestroy(view);
 }
 
+namespace
+{
+
+// The load requests the equipment template menu broadcasts, as {type, agent}.
+std::vector<std::string> s_loadAsks;
+uintptr_t ILoadListenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == TEMPLATES_MSG_OPEN_LOAD && wparam)
+    {
+        const uintptr_t* record = (const uintptr_t*)wparam;
+        s_loadAsks.push_back(std::to_string(record[0]) + "," + std::to_string(record[1]));
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
 TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
 {
     InvSession s;
@@ -424,6 +444,21 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
     uint32_t asked = 0;
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 50u);
+    // The doll wears the shown character; the template menu asks for its equipment templates (it
+    // stays hidden: the player has no flag 11).
+    const unsigned doll = FrameGetChild(panel, INV_EQUIP_CHILD_DOLL);
+    ASSERT_NE(doll, 0u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    const unsigned templates = FrameGetChild(panel, INV_EQUIP_CHILD_TEMPLATES);
+    ASSERT_NE(templates, 0u);
+    EXPECT_FALSE(FrameIsShown(templates));
+    s_loadAsks.clear();
+    const unsigned listener = FrameCreate(0, 0, 0x7E000002, ILoadListenerProc, 0, nullptr);
+    FrameRegisterMsg(listener, TEMPLATES_MSG_OPEN_LOAD);
+    const auto askLoad = [&] {
+        FrameNotifyParent(FrameGetChild(templates, TEMPLATES_MENU_CHILD_DROP), 8, TEMPLATES_MENU_LOAD, 0);
+    };
+    askLoad();
 
     // Dropping the chest's own armour on it asks nothing; another item is equipped on the shown
     // character.
@@ -445,6 +480,12 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100001a2 101,60"}));
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 60u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    askLoad();
+    EXPECT_EQ(s_loadAsks, (std::vector<std::string>{"1,50", "1,60"}));
+    FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 0, 0); // nobody: the doll empties
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    FrameDestroy(listener);
 
     // Back to the own character; the server takes the armour off: the chest empties.
     FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 50, 0);
