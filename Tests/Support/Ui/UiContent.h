@@ -96,6 +96,8 @@ constexpr uint32_t FACTION_ICON_ARTS[4] = {918722, 918724, 918726, 918728};
 constexpr uint32_t TEMPLATE_ICONS_ART = 918730;
 // The template storage menu's button and entry faces: icons and backgrounds.
 constexpr uint32_t TEMPLATE_MENU_ICONS_ART = 918732, TEMPLATE_MENU_BACKGROUND_ART = 918734;
+// The equipment visibility menus' icons (PaintVisibilityIcons): eight 24 x 24 cells, five to a row.
+constexpr uint32_t VISIBILITY_ICONS_ART = 919070;
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -306,6 +308,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The template storage menu's faces: ten 24 x 24 icons (five a row: the menu's, load,
         // save, manage and code, each then highlighted) and two backgrounds (resting, open).
         {TEMPLATE_MENU_ICONS_ART, 128, 64, 24, 24}, {TEMPLATE_MENU_BACKGROUND_ART, 64, 32, 24, 24},
+        // The equipment visibility menus' icons: four pairs of 24 x 24 (plain, highlighted).
+        {VISIBILITY_ICONS_ART, 128, 64, 24, 24},
     });
     return s_arts;
 }
@@ -795,6 +799,37 @@ inline void PaintTemplateIcons(std::vector<uint32_t>* px)
         }
 }
 
+// The visibility menus' icons on a transparent ground, a pair per showing (cells 2e and 2e + 1,
+// five cells to a row; the second of a pair gold, the first light grey): an eye, open (e 0), with
+// its left half filled (1: one of the two places), its right half filled (2: the other) and
+// struck through in red (3: hidden).
+inline void PaintVisibilityIcons(std::vector<uint32_t>* px)
+{
+    constexpr unsigned WIDTH = 128, CELL = 24, COLUMNS = WIDTH / CELL;
+    for (unsigned cell = 0; cell < 8; ++cell)
+    {
+        const unsigned e = cell / 2;
+        const uint32_t ink = (cell & 1) ? 0xFFF0C850u : 0xFFD0D0D0u;
+        const unsigned left = (cell % COLUMNS) * CELL, top = (cell / COLUMNS) * CELL;
+        for (unsigned y = 0; y < CELL; ++y)
+            for (unsigned x = 0; x < CELL; ++x)
+            {
+                const float dx = (float)x - 11.5f, dy = (float)y - 11.5f;
+                const float half = dx * dx < 100 ? 7 * (1 - dx * dx / 100) : -1; // the lids' height
+                const bool inside = std::fabs(dy) <= half, lid = inside && std::fabs(dy) > half - 2.5f;
+                const bool pupil = dx * dx + dy * dy <= 12;
+                uint32_t c = 0;
+                if (lid || pupil)
+                    c = ink;
+                else if (inside && ((e == 1 && dx < 0) || (e == 2 && dx > 0)))
+                    c = ink & 0x80FFFFFFu;
+                if (e == 3 && std::fabs(dx - dy) <= 2.2f && std::fabs(dx) <= 10)
+                    c = 0xFFD03020u;
+                (*px)[(size_t)(top + y) * WIDTH + left + x] = c;
+            }
+    }
+}
+
 // A faction's icon on a transparent ground: a shield (a box with a pointed foot) of the
 // faction's colour with a darker rim and a light mark of the faction's shape on it (a bar, a
 // ring, a diamond, a cross).
@@ -1168,6 +1203,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintItemSlotArt(&px, art);
     if (art.id == TEMPLATE_ICONS_ART)
         PaintTemplateIcons(&px);
+    if (art.id == VISIBILITY_ICONS_ART)
+        PaintVisibilityIcons(&px);
     if (art.id == 175123)
         PaintSwatchArt(&px);
     // The vendor's bag-button light: a faint white veil with a brighter rim.

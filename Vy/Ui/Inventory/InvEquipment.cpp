@@ -45,6 +45,40 @@ constexpr uint32_t LEFT_COLUMN[] = {4, 2, 0, 1};
 constexpr uint32_t RIGHT_COLUMN[] = {3, 5, 6, 7, 8};
 constexpr unsigned ROWS = 5;
 
+// The menus' faces: the background (resting, open), the state's icon (InvVisIcon) and the hover
+// highlight, image lists shared by every visibility menu.
+void IVisDrawFace(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
+{
+    switch (e.element)
+    {
+        case 1:
+        case 2: UiAddImage(frame, e.rect, faces.lists[0], e.element == 1 ? 1 : 0, e.layer); break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
+        case 4:
+        case 5: UiAddImage(frame, e.rect, faces.lists[1], InvVisIcon((uint32_t)e.value, e.element == 4), e.layer); break;
+        default: break;
+    }
+}
+
+UiDropMenuFaces s_visFaces = {{{INV_VIS_BACKGROUND_ART, 19, UI_ART_OP, 18, 24, 24, 64, 32, 2},
+                               {INV_VIS_ICONS_ART, 19, UI_ART_OP, 18, 24, 24, 128, 64, 2 * INV_VIS_STATES_PER_KIND},
+                               {INV_VIS_HIGHLIGHT_ART, 21, 14, 0x100000, 32, 32, 32, 32, 1}},
+                              VIS,
+                              IVisDrawFace,
+                              {}};
+
+uintptr_t IVisFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlDropMenuFaceProc(&s_visFaces, hdr, wparam, lparam);
+}
+
+// An entry's icon reads its state through a pointer that outlives it.
+const uintptr_t* IVisStateValue(uint32_t state)
+{
+    static constexpr uintptr_t s_states[INV_VIS_NO_STATE + 1] = {0, 1, 2, 3, 4, 5, 6, 7};
+    return &s_states[std::min(state, (uint32_t)INV_VIS_NO_STATE)];
+}
+
 class CInvVis : public UiCtlInstance
 {
 public:
@@ -62,7 +96,7 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_kind = (uint32_t)createParam;
-        const UiDropMenuCreate create = {UiCtlDropMenuButtonProc, 0};
+        const UiDropMenuCreate create = {IVisFaceProc, (uintptr_t)IVisStateValue(INV_VIS_NO_STATE)};
         FrameCreate(m_frameId, MENU_STYLES, 0, UiCtlDropMenuFrameProc, (uintptr_t)&create, nullptr);
         FrameRegisterMsg(m_frameId, CHAR_MSG_VIS_FLAGS);
         Select(InvVisState(m_kind, CharCliGetDisplayFlags()));
@@ -78,7 +112,7 @@ public:
             if (const uint32_t* states = InvVisStates(m_kind))
                 for (unsigned i = 0; i < INV_VIS_STATES_PER_KIND; ++i)
                 {
-                    const UiDropMenuEntry entry = {states[i], nullptr, nullptr, 0,
+                    const UiDropMenuEntry entry = {states[i], nullptr, IVisFaceProc, (uintptr_t)IVisStateValue(states[i]),
                                                    TextEncodeString(InvVisStateText(states[i]))};
                     FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD, (uintptr_t)&entry, 0);
                 }

@@ -121,3 +121,46 @@ TEST_F(InvWindowPicture, ABagWindowShowsItsSlotsInRowsOfFiveOverItsPanel)
         EXPECT_TRUE(frwin::ColorNear(got, want)) << x << "," << y << ": " << frwin::ColorHex(got);
     }
 }
+
+namespace
+{
+
+constexpr uint32_t PANEL_CLEAR = 0xFF102030;
+unsigned s_helmMenu = 0;
+
+// The equipment panel of nobody shown yet: the visibility menus of the player's character with no
+// display flags, the helm's among them (state 3, hidden).
+void IBuildEquipment()
+{
+    IMakeGround(PANEL_CLEAR);
+    s_shot->window = FrameCreate(s_shot->ground.frame, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
+    const Vec2 size = FrameMeasureUnbounded(s_shot->window);
+    FrameSetRect(s_shot->window, {0, 0}, size);
+    s_helmMenu = FrameGetChild(s_shot->window, INV_EQUIP_CHILD_VIS_FIRST + 1);
+}
+
+} // namespace
+
+// A visibility menu shows its state's icon (PaintVisibilityIcons): the helm hidden is the eye
+// struck through in red over the menu's background.
+TEST_F(InvWindowPicture, AVisibilityMenuShowsItsStatesIcon)
+{
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildEquipment);
+    PngWrite(TestOutputFile("InvVisibilityMenu.png"), m_shot.ground.picture.Rgb());
+    ASSERT_NE(s_helmMenu, 0u);
+    const Rect menu = FrameGetOuterRect(s_helmMenu);
+    ASSERT_FLOAT_EQ(menu.x1 - menu.x0, 24);
+    ASSERT_FLOAT_EQ(menu.y1 - menu.y0, 24);
+    // Inside the stroke, and on the upper and lower lids in their plain (not highlighted) grey:
+    // another state's icon has no stroke, the highlighted one gold lids.
+    const struct
+    {
+        float x, y;
+        uint32_t want;
+    } probes[] = {{12, 11, 0xD03020}, {12, 16, 0xD0D0D0}, {12, 5, 0xD0D0D0}};
+    for (const auto& p : probes)
+    {
+        const uint32_t got = m_shot.ground.picture.At(menu.x0 + p.x, menu.y0 + p.y);
+        EXPECT_TRUE(frwin::ColorNear(got, p.want)) << p.x << "," << p.y << ": " << frwin::ColorHex(got);
+    }
+}
