@@ -155,7 +155,11 @@ private:
         if (detail)
             CtlTextMlSetCodedText(Child(ENTRY_DETAIL), detail);
         FrameShow(Child(ENTRY_DETAIL), named && detail);
-        UiTipSetText(m_frameId, 0, named ? name : nullptr);
+        // Only a named item has a tooltip; the materials' text has none.
+        if (named && name)
+            UiTipSetText(m_frameId, 0, name);
+        else
+            FrameClearTip(m_frameId);
         FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
     }

@@ -825,6 +825,26 @@ TEST(InvWindow, TheSalvageWindowSalvagesTheChosenPartOrCancelsOnce)
     FrameDestroy(listener);
 }
 
+// An item that yields materials (it has a formula) offers the materials option; without an item
+// of its own name the option shows the materials' text and has no tooltip (it asserted on the
+// missing name before).
+TEST(InvWindow, TheMaterialsOptionOfAnUnnamedItemHasNoTooltip)
+{
+    InvSession s;
+    std::vector<Value> ore = IInvItem(140, 11, 5);
+    ore[5] = W(5); // a formula
+    ASSERT_TRUE(s.Send(0x161, ore));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(140), W(1), W(3)}));
+    const uint32_t words[6] = {140, 0, 0, 0, 140, 133};
+    const unsigned window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)words, nullptr);
+    ASSERT_NE(window, 0u);
+    const unsigned entry = CtlFrameListGetItemFrameId(FrameGetChild(window, INV_SALVAGE_CHILD_OPTIONS), 3);
+    ASSERT_NE(entry, 0u);
+    EXPECT_FALSE(FrameHasTip(entry));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(window, INV_SALVAGE_CHILD_ICON)));
+    FrameDestroy(window);
+}
+
 // Storage gold dragged over the inventory window is taken with code 5; carried gold, items and
 // bags are left to the slots and the bar.
 TEST(InvWindow, TheWindowTakesOnlyStorageGold)
