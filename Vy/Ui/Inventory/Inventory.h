@@ -192,6 +192,10 @@ enum : uint32_t
     INV_SALVAGE_CHILD_ICON = 6,
 };
 uintptr_t InvSalvageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Its art: the window's icons (three 64 x 64 images side by side; the first the materials icon,
+// shown 32 x 32 while the materials are chosen) and the options' icons (64 x 64 cells, four to a
+// row; the fourth the materials option's picture when it shows no item).
+constexpr uint32_t INV_SALVAGE_ICONS_ART = 919072, INV_SALVAGE_ENTRY_ICONS_ART = 919074;
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
