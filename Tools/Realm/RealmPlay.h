@@ -288,6 +288,7 @@ private:
         bool entered = false; // in the vale: it gets what happens there
         std::vector<uint32_t> carried; // the items it picked up, by backpack slot (0: empty)
         uint32_t gold = 0;
+        uint32_t storageGold = 0; // the gold its account storage holds (RealmStorage.cpp)
         // Its weapon sets (RealmKit.cpp): the two hands' items of each (0: empty), and the active
         // one, whose record is the equipment bag's weapon positions whatever was equipped since.
         uint32_t weaponSets[kPlayWeaponSets][2] = {};
@@ -405,6 +406,7 @@ private:
             uint32_t mask;  // the pages in it
         };
         std::map<uint32_t, Book> books;        // the readable books by item
+        bool storage = false;                  // the storage panes and the material storage sent
     };
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
@@ -511,6 +513,10 @@ private:
     void OpenCollector(unsigned conn);
     void SendReward(unsigned conn, uint32_t item, unsigned reward);
     bool OnCollectorMessage(unsigned conn, const Message& msg, std::string* note);
+    // The account storage (RealmStorage.cpp): two panes and the material storage the vendor opens,
+    // and gold moved between the character and the storage.
+    void OpenStorage(unsigned conn);
+    bool OnStorageMessage(unsigned conn, const Message& msg, std::string* note);
     // The unlocks (RealmUnlock.cpp): skills, components and heroes for points; the skill trainer.
     void OpenUnlocker(unsigned conn);
     void OpenAccountNamer(unsigned conn);
