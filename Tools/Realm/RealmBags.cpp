@@ -1,6 +1,7 @@
 // The player's bags beyond its kit and what it asks of them. On entering it gets two bags in bag
-// slots 1 and 2 (a satchel of 12 slots and a pouch of 5) holding the journey's drop: a journal
-// (a readable book, type 43), a stack of ore, a blade and an empty spare pouch. The realm keeps
+// slots 1 and 2 (a satchel of 12 slots and a pouch of 6) holding the journey's drop: a journal
+// (a readable book, type 43), a stack of ore, a blade (which salvages into ore, RealmSalvage.cpp),
+// an empty spare pouch and a salvage kit. The realm keeps
 // where each item of the inventory lies and answers the item requests by placing items as the
 // client's records expect:
 // - a move (0x72) into a free slot moves the item there (0x14b), onto another item swaps the two
@@ -76,18 +77,20 @@ struct IStart
     uint32_t forms;    // the bag slot it forms a bag in (0 none)
     uint32_t capacity; // of that bag
     uint32_t color = 0; // a dye's colour code
+    uint32_t formula = 0; // what salvaging it yields (0: nothing)
 };
 const IStart kStart[] = {
     {u"Satchel", kTypeBag, 0, 0, 0, 1, 1, 12},
-    {u"Pouch", kTypeBag, 1, 0, 0, 1, 2, 5},
+    {u"Pouch", kTypeBag, 1, 0, 0, 1, 2, 6},
     {u"Worn Journal", kTypeBook, 2, kSatchel, 0, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kSatchel, 1, 30, 0, 0},
-    {u"Rusty Blade", kTypeWeapon, 4, kSatchel, 2, 1, 0, 0},
+    {u"Rusty Blade", kTypeWeapon, 4, kSatchel, 2, 1, 0, 0, 0, kPlaySalvageFormula},
     {u"Spare Pouch", kTypeBag, 1, kSatchel, 3, 1, 0, 0},
     {u"Iron Ore", kTypeMaterial, 3, kPouch, 0, 5, 0, 0},
     {u"Amber Dye", kTypeDye, 3, kSatchel, 10, 1, 0, 0, 3},
     {u"Slate Dye", kTypeDye, 3, kSatchel, 11, 1, 0, 0, 9},
     {u"Tome of Skills", kTypeTome, 2, kPouch, 4, 1, 0, 0},
+    {u"Salvage Kit", kPlayTypeKit, 3, kPouch, 5, 1, 0, 0},
 };
 
 } // namespace
@@ -121,13 +124,16 @@ void PlayInstance::SendBags(unsigned conn)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
         const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
-        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color};
+        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color, s.formula};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0),
+        const bool kit = s.type == kPlayTypeKit;
+        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(s.formula), W(0),
                                        W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0)), W(0), W(0),
-                                       W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color ? 1 : 0)};
+                                       W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color || kit ? 1 : 0)};
         if (s.color)
             detailed.push_back(W(kCodeDyeColor << 20 | s.color));
+        if (kit)
+            detailed.push_back(W(kPlayCodeToolKind << 20 | kPlayKitToolKind << 8)); // the kind is the code's argument
         send(kItemDetailed, detailed);
         if (s.forms)
         {

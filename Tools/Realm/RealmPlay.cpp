@@ -656,7 +656,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnMerchantMessage(conn, msg, note) || OnTraderMessage(conn, msg, note) ||
                    OnCrafterMessage(conn, msg, note) || OnCollectorMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) || OnFeatMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
-                   OnWeaponSetMessage(conn, msg, note) || OnBookMessage(conn, msg, note) ||
+                   OnStorageMessage(conn, msg, note) || OnSalvageMessage(conn, msg, note) || OnWeaponSetMessage(conn, msg, note) || OnBookMessage(conn, msg, note) ||
                    OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) ||
                    OnBuildMessage(conn, msg, note) || OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) ||
                    OnBattleMessage(conn, msg, note) || OnObserveMessage(conn, msg, note) ||

@@ -192,6 +192,11 @@ enum : uint32_t
     kPlayBackpack = 1,      // its basic bag in bag slot 0
     kPlayEquipment = 2,     // its equipment bag
     kPlayBackpackCapacity = 20,
+    kPlayTypeKit = 29,          // a tool
+    kPlayCodeToolKind = 606,    // its code word: the tool kind
+    kPlayKitToolKind = 2,       // a salvage kit
+    kPlaySalvageFormula = 5,    // an item that salvages into iron ore
+    kPlaySalvageOre = 3,        // how much
     kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
     kPlayWeaponSets = 4,    // a player's weapon sets
     kPlayStartGold = 1000,  // the gold a player enters with
@@ -297,6 +302,7 @@ private:
         bool entered = false; // in the vale: it gets what happens there
         std::vector<uint32_t> carried; // the items it picked up, by backpack slot (0: empty)
         uint32_t gold = 0;
+        uint32_t storageGold = 0; // the gold its account storage holds (RealmStorage.cpp)
         // Its weapon sets (RealmKit.cpp): the two hands' items of each (0: empty), and the active
         // one, whose record is the equipment bag's weapon positions whatever was equipped since.
         uint32_t weaponSets[kPlayWeaponSets][2] = {};
@@ -404,6 +410,7 @@ private:
         uint32_t file = 0;
         uint32_t formsBag = 0; // a bag item in use: the bag it forms
         uint32_t color = 0;    // a dye's colour code
+        uint32_t formula = 0;  // what salvaging it yields (0: nothing)
     };
     struct Bags
     {
@@ -417,6 +424,8 @@ private:
             uint32_t mask;  // the pages in it
         };
         std::map<uint32_t, Book> books;        // the readable books by item
+        bool storage = false;                  // the storage panes and the material storage sent
+        uint32_t salvaged = 0, kit = 0;        // the item a salvage was proposed for, with its kit
     };
     void SendBags(unsigned conn);
     bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
@@ -523,6 +532,13 @@ private:
     void OpenCollector(unsigned conn);
     void SendReward(unsigned conn, uint32_t item, unsigned reward);
     bool OnCollectorMessage(unsigned conn, const Message& msg, std::string* note);
+    // The account storage (RealmStorage.cpp): two panes and the material storage the vendor opens,
+    // and gold moved between the character and the storage.
+    void OpenStorage(unsigned conn);
+    bool OnStorageMessage(unsigned conn, const Message& msg, std::string* note);
+    // Salvage (RealmSalvage.cpp): a kit used on an item with a formula proposes the salvage; going
+    // on takes the item and gives its ore.
+    bool OnSalvageMessage(unsigned conn, const Message& msg, std::string* note);
     // The unlocks (RealmUnlock.cpp): skills, components and heroes for points; the skill trainer.
     void OpenUnlocker(unsigned conn);
     void OpenAccountNamer(unsigned conn);

@@ -40,6 +40,7 @@ enum : uint32_t
     kTalkTournaments = 13,
     kTalkTrainer = 14,
     kTalkCollector = 15,
+    kTalkStorage = 16,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -82,6 +83,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"Which tournaments run in the vale?", kTalkTournaments, 0},
         {kTypeService, u"Can you teach me a skill?", kTalkTrainer, 0},
         {kTypeService, u"Have you need of iron ore?", kTalkCollector, 0},
+        {kTypeService, u"I would see my storage.", kTalkStorage, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -119,6 +121,7 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         {kTalkUnlock, &PlayInstance::OpenUnlocker},        {kTalkCustomize, &PlayInstance::OpenCustomizer},
         {kTalkAccountName, &PlayInstance::OpenAccountNamer}, {kTalkTrainer, &PlayInstance::OpenTrainer},
         {kTalkCollector, &PlayInstance::OpenCollector},    {kTalkTournaments, &PlayInstance::ShowTournaments},
+        {kTalkStorage, &PlayInstance::OpenStorage},
     };
     const auto service = std::find_if(std::begin(services), std::end(services), [&](const auto& s) { return s.first == id; });
     switch (id)

@@ -100,6 +100,11 @@ constexpr uint32_t TEMPLATE_MENU_ICONS_ART = 918732, TEMPLATE_MENU_BACKGROUND_AR
 // round a clear middle, a highlight ring just inside it (clear elsewhere) and an opaque background.
 constexpr uint32_t EMBLEM_ENTRY_ART = 919050;
 constexpr unsigned EMBLEM_ENTRY_FRAME_RING = 4, EMBLEM_ENTRY_HIGHLIGHT_RING = 4;
+// The equipment visibility menus' icons (PaintVisibilityIcons): eight 24 x 24 cells, five to a row.
+constexpr uint32_t VISIBILITY_ICONS_ART = 919070;
+// The salvage window's icons (three 64 x 64 cells side by side) and its options' icons (64 x 64
+// cells, four to a row): the materials (PaintSalvageMaterials) in the first and the fourth.
+constexpr uint32_t SALVAGE_ICONS_ART = 919072, SALVAGE_ENTRY_ICONS_ART = 919074;
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -317,6 +322,10 @@ inline const std::vector<ArtSpec>& Arts()
         {TEMPLATE_MENU_ICONS_ART, 128, 64, 24, 24}, {TEMPLATE_MENU_BACKGROUND_ART, 64, 32, 24, 24},
         // The tabard designer's emblem entries: frame, highlight and background, 64 x 64 each.
         {EMBLEM_ENTRY_ART, 256, 64, 64, 64},
+        // The equipment visibility menus' icons: four pairs of 24 x 24 (plain, highlighted).
+        {VISIBILITY_ICONS_ART, 128, 64, 24, 24},
+        // The salvage window's materials pictures.
+        {SALVAGE_ICONS_ART, 256, 64, 64, 64}, {SALVAGE_ENTRY_ICONS_ART, 256, 256, 64, 64},
     });
     return s_arts;
 }
@@ -856,6 +865,65 @@ inline void PaintTemplateIcons(std::vector<uint32_t>* px)
         }
 }
 
+// The visibility menus' icons on a transparent ground, a pair per showing (cells 2e and 2e + 1,
+// five cells to a row; the second of a pair gold, the first light grey): an eye, open (e 0), with
+// its left half filled (1: one of the two places), its right half filled (2: the other) and
+// struck through in red (3: hidden).
+inline void PaintVisibilityIcons(std::vector<uint32_t>* px)
+{
+    constexpr unsigned WIDTH = 128, CELL = 24, COLUMNS = WIDTH / CELL;
+    for (unsigned cell = 0; cell < 8; ++cell)
+    {
+        const unsigned e = cell / 2;
+        const uint32_t ink = (cell & 1) ? 0xFFF0C850u : 0xFFD0D0D0u;
+        const unsigned left = (cell % COLUMNS) * CELL, top = (cell / COLUMNS) * CELL;
+        for (unsigned y = 0; y < CELL; ++y)
+            for (unsigned x = 0; x < CELL; ++x)
+            {
+                const float dx = (float)x - 11.5f, dy = (float)y - 11.5f;
+                const float half = dx * dx < 100 ? 7 * (1 - dx * dx / 100) : -1; // the lids' height
+                const bool inside = std::fabs(dy) <= half, lid = inside && std::fabs(dy) > half - 2.5f;
+                const bool pupil = dx * dx + dy * dy <= 12;
+                uint32_t c = 0;
+                if (lid || pupil)
+                    c = ink;
+                else if (inside && ((e == 1 && dx < 0) || (e == 2 && dx > 0)))
+                    c = ink & 0x80FFFFFFu;
+                if (e == 3 && std::fabs(dx - dy) <= 2.2f && std::fabs(dx) <= 10)
+                    c = 0xFFD03020u;
+                (*px)[(size_t)(top + y) * WIDTH + left + x] = c;
+            }
+    }
+}
+
+// Salvaged materials on a transparent ground in one 64 x 64 cell (the rest of the art clear): three
+// lumps of ore, grey, rust and slate, with a gold nugget in front, each darker at its rim.
+inline void PaintSalvageMaterials(std::vector<uint32_t>* px, unsigned width, unsigned height, unsigned cell)
+{
+    std::fill(px->begin(), px->end(), 0u);
+    struct Lump
+    {
+        float x, y, rx, ry;
+        uint32_t fill, rim;
+    };
+    static const Lump s_lumps[] = {{20, 40, 15, 11, 0xFF9A9A96u, 0xFF5A5A56u},
+                                   {44, 40, 15, 11, 0xFFA0583Cu, 0xFF603020u},
+                                   {32, 24, 17, 12, 0xFF687884u, 0xFF384048u},
+                                   {32, 14, 9, 6, 0xFFE0B840u, 0xFF806010u}};
+    const unsigned columns = width / 64, left = (cell % columns) * 64, top = (cell / columns) * 64;
+    if (top + 64 > height)
+        return;
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            for (const Lump& l : s_lumps)
+            {
+                const float dx = ((float)x + 0.5f - l.x) / l.rx, dy = ((float)y + 0.5f - l.y) / l.ry;
+                const float d = dx * dx + dy * dy;
+                if (d <= 1)
+                    (*px)[(size_t)(top + y) * width + left + x] = d > 0.6f ? l.rim : l.fill;
+            }
+}
+
 // A faction's icon on a transparent ground: a shield (a box with a pointed foot) of the
 // faction's colour with a darker rim and a light mark of the faction's shape on it (a bar, a
 // ring, a diamond, a cross).
@@ -1255,6 +1323,12 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintItemSlotArt(&px, art);
     if (art.id == TEMPLATE_ICONS_ART)
         PaintTemplateIcons(&px);
+    if (art.id == VISIBILITY_ICONS_ART)
+        PaintVisibilityIcons(&px);
+    if (art.id == SALVAGE_ICONS_ART)
+        PaintSalvageMaterials(&px, art.width, art.height, 0);
+    if (art.id == SALVAGE_ENTRY_ICONS_ART)
+        PaintSalvageMaterials(&px, art.width, art.height, 3);
     if (art.id == 175123)
         PaintSwatchArt(&px);
     // The vendor's bag-button light: a faint white veil with a brighter rim.

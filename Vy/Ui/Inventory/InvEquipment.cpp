@@ -9,12 +9,15 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -33,12 +36,48 @@ constexpr uint32_t CAPE_TEXT_LOW = 805, CAPE_TEXT_HIGH = 804;
 constexpr uint32_t TEXT_EQUIP_SETS = 1160, TEXT_PVP_ITEM = 50515;
 constexpr uint32_t PANEL_OWN = 0xC0201810, PANEL_HERO = 0xC0102018, PANEL_EDGE = 0xFF6A5C40;
 constexpr uint32_t MENU_STYLES = 0x280;
+constexpr uint32_t TEXT_TEMPLATES = 54245, TEMPLATES_TYPE_EQUIP = 1;
+constexpr uint32_t TEMPLATES_TIP_ANCHOR = FRAME_TIP_TOP | FRAME_TIP_LEFT, TEMPLATES_TIP_ALIGN = FRAME_TIP_RIGHT | FRAME_TIP_BOTTOM;
 constexpr float PAD = 6, GAP = 4, MIDDLE = 120, GOLD_H = 24, BUTTON_H = 24, VIS = 24;
 
 // Equip slots down the left (hands, helm, chest...) and the right (legs, boots, gloves, costumes).
 constexpr uint32_t LEFT_COLUMN[] = {4, 2, 0, 1};
 constexpr uint32_t RIGHT_COLUMN[] = {3, 5, 6, 7, 8};
 constexpr unsigned ROWS = 5;
+
+// The menus' faces: the background (resting, open), the state's icon (InvVisIcon) and the hover
+// highlight, image lists shared by every visibility menu.
+void IVisDrawFace(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
+{
+    switch (e.element)
+    {
+        case 1:
+        case 2: UiAddImage(frame, e.rect, faces.lists[0], e.element == 1 ? 1 : 0, e.layer); break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
+        case 4:
+        case 5: UiAddImage(frame, e.rect, faces.lists[1], InvVisIcon((uint32_t)e.value, e.element == 4), e.layer); break;
+        default: break;
+    }
+}
+
+UiDropMenuFaces s_visFaces = {{{INV_VIS_BACKGROUND_ART, 19, UI_ART_OP, 18, 24, 24, 64, 32, 2},
+                               {INV_VIS_ICONS_ART, 19, UI_ART_OP, 18, 24, 24, 128, 64, 2 * INV_VIS_STATES_PER_KIND},
+                               {INV_VIS_HIGHLIGHT_ART, 21, 14, 0x100000, 32, 32, 32, 32, 1}},
+                              VIS,
+                              IVisDrawFace,
+                              {}};
+
+uintptr_t IVisFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlDropMenuFaceProc(&s_visFaces, hdr, wparam, lparam);
+}
+
+// An entry's icon reads its state through a pointer that outlives it.
+const uintptr_t* IVisStateValue(uint32_t state)
+{
+    static constexpr uintptr_t s_states[INV_VIS_NO_STATE + 1] = {0, 1, 2, 3, 4, 5, 6, 7};
+    return &s_states[std::min(state, (uint32_t)INV_VIS_NO_STATE)];
+}
 
 class CInvVis : public UiCtlInstance
 {
@@ -57,7 +96,7 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_kind = (uint32_t)createParam;
-        const UiDropMenuCreate create = {UiCtlDropMenuButtonProc, 0};
+        const UiDropMenuCreate create = {IVisFaceProc, (uintptr_t)IVisStateValue(INV_VIS_NO_STATE)};
         FrameCreate(m_frameId, MENU_STYLES, 0, UiCtlDropMenuFrameProc, (uintptr_t)&create, nullptr);
         FrameRegisterMsg(m_frameId, CHAR_MSG_VIS_FLAGS);
         Select(InvVisState(m_kind, CharCliGetDisplayFlags()));
@@ -73,7 +112,7 @@ public:
             if (const uint32_t* states = InvVisStates(m_kind))
                 for (unsigned i = 0; i < INV_VIS_STATES_PER_KIND; ++i)
                 {
-                    const UiDropMenuEntry entry = {states[i], nullptr, nullptr, 0,
+                    const UiDropMenuEntry entry = {states[i], nullptr, IVisFaceProc, (uintptr_t)IVisStateValue(states[i]),
                                                    TextEncodeString(InvVisStateText(states[i]))};
                     FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD, (uintptr_t)&entry, 0);
                 }
@@ -151,6 +190,13 @@ public:
             FrameSendMsg(slot, INV_SLOT_MSG_EQUIP_MASK, 1u << i, 0);
             Refresh(i);
         }
+        FrameCreate(m_frameId, 0, INV_EQUIP_CHILD_DOLL, GmAgentDollProc, 0, u"Doll");
+        // Equipment templates; only characters of flag 11 see the button.
+        const unsigned templates = FrameCreate(m_frameId, CharCliLocalPlayerFlag11() ? 0 : FRAME_STYLE_HIDDEN,
+                                               INV_EQUIP_CHILD_TEMPLATES, TemplatesStorageMenuProc, 0, u"SaveLoad");
+        FrameSendMsg(templates, TEMPLATES_MENU_MSG_SET_TYPE, TEMPLATES_TYPE_EQUIP, 0);
+        UiTipSetText(templates, 0, TextEncodeString(TEXT_TEMPLATES));
+        FrameSetTipPosition(templates, TEMPLATES_TIP_ANCHOR, TEMPLATES_TIP_ALIGN, nullptr);
         const CtlBtnCreateParam sets = {TextEncodeString(TEXT_EQUIP_SETS)};
         FrameCreate(m_frameId, UI_BTN_STYLE_FRAMED, INV_EQUIP_CHILD_SETS, UiCtlBtnFrameProc, (uintptr_t)&sets, u"ConfigEquipSets");
         FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_FROM_LEFT, INV_EQUIP_CHILD_GOLD, GmGoldProc, 0, u"Gold");
@@ -213,11 +259,18 @@ public:
                          {INV_SLOT_WIDTH, INV_SLOT_HEIGHT});
         const float middle = (w - INV_SLOT_WIDTH) / 2;
         FrameSetRect(Child(INV_EQUIP_CHILD_CAPE), slotAt(0, middle), {INV_SLOT_WIDTH, INV_SLOT_HEIGHT});
+        const Vec2 cape = slotAt(0, middle);
+        FrameSetRect(Child(INV_EQUIP_CHILD_TEMPLATES), {middle + INV_SLOT_WIDTH + GAP, cape.y + (INV_SLOT_HEIGHT - VIS) / 2},
+                     {VIS, VIS});
         const float visY = top - INV_SLOT_PITCH_Y - GAP - VIS;
         const float kinds = (float)INV_VIS_KINDS;
         const float visLeft = (w - (kinds * VIS + (kinds - 1) * GAP)) / 2;
         for (uint32_t kind = 0; kind < INV_VIS_KINDS; ++kind)
             FrameSetRect(Child(INV_EQUIP_CHILD_VIS_FIRST + kind), {visLeft + (float)kind * (VIS + GAP), visY}, {VIS, VIS});
+        // The doll fills the middle column between the menus and the slots' last row.
+        const float dollLeft = PAD + INV_SLOT_WIDTH + GAP, dollBottom = top - (float)ROWS * INV_SLOT_PITCH_Y;
+        FrameSetRect(Child(INV_EQUIP_CHILD_DOLL), {dollLeft, dollBottom},
+                     {std::max(0.0f, w - 2 * dollLeft), std::max(0.0f, visY - GAP - dollBottom)});
         FrameSetRect(Child(INV_EQUIP_CHILD_GOLD), {PAD, PAD}, {w / 2 - PAD, GOLD_H});
         FrameSetRect(Child(INV_EQUIP_CHILD_SETS), {w / 2, PAD}, {w / 2 - PAD, BUTTON_H});
         FrameSetRect(Child(INV_EQUIP_CHILD_PVP), {w / 2, PAD + BUTTON_H + GAP}, {w / 2 - PAD, BUTTON_H});
@@ -248,6 +301,8 @@ private:
         Cape();
         for (uint32_t i = 0; i < INV_EQUIP_SLOTS; ++i)
             Refresh(i);
+        FrameSendMsg(Child(INV_EQUIP_CHILD_DOLL), DOLL_MSG_SET_AGENT, agent, 0);
+        FrameSendMsg(Child(INV_EQUIP_CHILD_TEMPLATES), TEMPLATES_MENU_MSG_SET_AGENT, agent, 0);
         FrameClearContent(m_frameId);
     }
 

@@ -191,3 +191,6 @@ uint32_t InvVisStateText(uint32_t state); // 100298 for no state
 uint32_t InvVisTooltipText(uint32_t kind);
 // The icon cell of a state's entry (checked: the first of the pair).
 uint32_t InvVisIcon(uint32_t state, bool checked);
+// The menus' art: eight 24 x 24 icons (five to a row, each state's pair side by side), two 24 x 24
+// backgrounds (resting, open; the template menus' own) and the 32 x 32 hover highlight.
+constexpr uint32_t INV_VIS_ICONS_ART = 919070, INV_VIS_BACKGROUND_ART = 918734, INV_VIS_HIGHLIGHT_ART = 152636;

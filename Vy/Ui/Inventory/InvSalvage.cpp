@@ -12,6 +12,7 @@
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
@@ -67,6 +68,33 @@ uint32_t ITierPoints(uint32_t title)
     return tier ? tier->maxPoints : 0;
 }
 
+// The materials' pictures: the window's icon (image 0 of its icon art) and the picture of a
+// materials option that shows no item (image 3 of the entries' icon art, square in the middle of
+// the item picture's place).
+constexpr float SALVAGE_ICON_CELL = 64;
+constexpr Vec2 SALVAGE_ICONS_DIMS = {256, 64}, SALVAGE_ENTRY_ICONS_DIMS = {256, 256};
+constexpr unsigned ENTRY_MATERIALS_ICON = 3;
+constexpr unsigned PICTURE_LAYER = 4, ENTRY_PICTURE_LAYER = 6; // the entry's over its highlight (5)
+
+void IDrawSalvageIcon(unsigned frame, const Rect& rect, uint32_t art, const Vec2& dims, unsigned image, unsigned layer)
+{
+    const unsigned columns = (unsigned)(dims.x / SALVAGE_ICON_CELL);
+    const Vec2 origin = {(float)(image % columns) * SALVAGE_ICON_CELL, (float)(image / columns) * SALVAGE_ICON_CELL};
+    UiAddArt(frame, rect, art, dims, origin, {SALVAGE_ICON_CELL, SALVAGE_ICON_CELL}, UI_ART_OP, UI_ART_FLAGS, layer);
+}
+
+uintptr_t IMaterialsIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & (1u << PICTURE_LAYER))
+            IDrawSalvageIcon(hdr.frameId, paint.client, INV_SALVAGE_ICONS_ART, SALVAGE_ICONS_DIMS, 0, PICTURE_LAYER);
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 // An option: a component's picture, name and details, or the materials (the item that yields them
 // when it carries its own name, else the materials' text).
 class CInvSalvageEntry : public UiCtlInstance
@@ -108,6 +136,13 @@ public:
     {
         if (m_selected || m_hover)
             UiArtDrawHighlight(m_frameId, paint.client, 5, m_selected, m_hover, nullptr);
+        if (!m_item && (paint.layers & (1u << ENTRY_PICTURE_LAYER)))
+        {
+            const float side = std::min(ENTRY_IMAGE_W, ENTRY_IMAGE_H);
+            const float bottom = paint.clientHeight - ENTRY_IMAGE_H + (ENTRY_IMAGE_H - side) / 2;
+            IDrawSalvageIcon(m_frameId, {0, bottom, side, bottom + side}, INV_SALVAGE_ENTRY_ICONS_ART,
+                             SALVAGE_ENTRY_ICONS_DIMS, ENTRY_MATERIALS_ICON, ENTRY_PICTURE_LAYER);
+        }
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -155,7 +190,11 @@ private:
         if (detail)
             CtlTextMlSetCodedText(Child(ENTRY_DETAIL), detail);
         FrameShow(Child(ENTRY_DETAIL), named && detail);
-        UiTipSetText(m_frameId, 0, named ? name : nullptr);
+        // Only a named item has a tooltip; the materials' text has none.
+        if (named && name)
+            UiTipSetText(m_frameId, 0, name);
+        else
+            FrameClearTip(m_frameId);
         FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
     }
@@ -209,7 +248,7 @@ public:
         ITextCreate(m_frameId, INV_SALVAGE_CHILD_PROMPT,
                     name ? TextEncodeStringArgs(prompt, TEXT_PARAM_CODED_FIRST, name, 0)
                          : TextEncodeStringArgs(prompt, TEXT_PARAM_LITERAL_FIRST, u"", 0));
-        const unsigned icon = FrameCreate(m_frameId, 0x300, INV_SALVAGE_CHILD_ICON, FrameDefProc, 0, nullptr);
+        const unsigned icon = FrameCreate(m_frameId, 0x300, INV_SALVAGE_CHILD_ICON, IMaterialsIconProc, 0, nullptr);
         FrameShow(icon, false);
         FrameRegisterMsg(m_frameId, ITEM_MSG_REMOVE);
 

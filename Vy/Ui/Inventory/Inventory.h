@@ -68,18 +68,21 @@ enum : uint32_t
 };
 
 // The equipment panel (InvEquipmentProc, the inventory window's child 7): the nine equip slots of
-// one character (the player's own or a hero), the carried gold, the guild cape slot and the four
-// visibility menus (own character only; the cape's only from guild stage 20). Control message 84
-// (wparam: agent) shows a character; an item dropped on an equip slot becomes the game-wide
-// equip message for the shown character, and the panel answers the equip-target query
-// (INV_MSG_ASK_AGENT) with it.
+// one character (the player's own or a hero), the character's doll wearing them, the carried
+// gold, the guild cape slot, the four visibility menus (own character only; the cape's only from
+// guild stage 20) and the equipment template menu for the shown character (shown only to
+// characters of player flag 11). Control message 84 (wparam: agent) shows a character; an item
+// dropped on an equip slot becomes the game-wide equip message for the shown character, and the
+// panel answers the equip-target query (INV_MSG_ASK_AGENT) with it.
 enum : uint32_t
 {
     INV_EQUIP_MSG_SHOW = 84,
     INV_EQUIP_CHILD_SETS = 1,
+    INV_EQUIP_CHILD_DOLL = 2, // an agent doll (GmAgentDollProc)
     INV_EQUIP_CHILD_GOLD = 13,
     INV_EQUIP_CHILD_PVP = 14,
     INV_EQUIP_CHILD_CAPE = 15,
+    INV_EQUIP_CHILD_TEMPLATES = 16, // a template storage menu of equipment templates
     INV_EQUIP_CHILD_VIS_FIRST = 17,
     INV_EQUIP_NOTIFY_SETS = 7,
     INV_EQUIP_NOTIFY_PVP = 8,
@@ -189,6 +192,10 @@ enum : uint32_t
     INV_SALVAGE_CHILD_ICON = 6,
 };
 uintptr_t InvSalvageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Its art: the window's icons (three 64 x 64 images side by side; the first the materials icon,
+// shown 32 x 32 while the materials are chosen) and the options' icons (64 x 64 cells, four to a
+// row; the fourth the materials option's picture when it shows no item).
+constexpr uint32_t INV_SALVAGE_ICONS_ART = 919072, INV_SALVAGE_ENTRY_ICONS_ART = 919074;
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -48,8 +48,8 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     const uint32_t clasped = 0x61000 + 2 * 16 + 1, board = 0x61000 + 2 * 16 + 2, letter = 0x61000 + 2 * 16 + 3;
     const uint32_t tomePage = 0x62000 + 2 * 64 + 16 + 1, boardPage = 0x62000 + 2 * 64 + 32 + 2;
     EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, clasped, tomePage, board, boardPage, letter, 0, amber, slate}));
-    // Two journal pages, then the skill tome at the pouch's end.
-    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, tome}));
+    // Two journal pages, then the skill tome and the salvage kit at the pouch's end.
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0x60000 + 2 * 16 + 2, 0x60000 + 2 * 16 + 3, 0, tome, base + 10}));
     EXPECT_EQ(ItemCliGetType(journal), 43u);
     // Each item shows its own picture where the store has one, else the crate's.
     const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };
@@ -213,4 +213,50 @@ TEST_F(RealmBagsTest, ABookOfEachKindTakesItsOwnPages)
     ItemCliRequestBookInsert(board, boardPage3, 2);
     Serve();
     EXPECT_EQ(ItemCliGetCode648Value(board), 0x5u);
+}
+
+// The salvage kit in the pouch, used on the blade (an item with a formula), proposes a salvage the
+// client may cancel or go on with: going on takes the blade and gives three iron ore in the
+// backpack. A kit used on an item without a formula, or going on without a proposal, does nothing.
+TEST_F(RealmBagsTest, TheKitSalvagesTheBladeIntoOre)
+{
+    const uint32_t base = 0x50000 + 2 * 16;
+    const uint32_t journal = base + 2, blade = base + 4, kit = base + 10;
+    EXPECT_EQ(ItemCliGetType(kit), 29u);
+    EXPECT_EQ(ItemCliGetCode606Arg(kit), 2u); // a salvage kit
+    const uint32_t inventory = ItemCliGetPlayerInventoryId();
+    const auto backpack = []
+    {
+        uint32_t ids[32] = {};
+        unsigned count = 0;
+        EXPECT_TRUE(ItemCliGetBagItems(0, ids, 32, &count));
+        return std::vector<uint32_t>(ids, ids + count);
+    };
+    const std::vector<uint32_t> before = backpack();
+
+    ItemCliRequestEquipItem(kit, inventory, journal); // no formula
+    ItemCliSalvageProceed();
+    Serve();
+    EXPECT_TRUE(ItemCliIsInInventory(journal));
+    ItemCliRequestEquipItem(kit, inventory, blade);
+    ItemCliSalvageCancel();
+    ItemCliSalvageProceed(); // the proposal is gone
+    Serve();
+    EXPECT_TRUE(ItemCliIsInInventory(blade));
+    EXPECT_EQ(backpack(), before);
+
+    ItemCliRequestEquipItem(kit, inventory, blade);
+    ItemCliSalvageProceed();
+    Serve();
+    EXPECT_FALSE(ItemCliIsInInventory(blade));
+    EXPECT_TRUE(ItemCliIsInInventory(kit));
+    const std::vector<uint32_t> after = backpack();
+    uint32_t ore = 0;
+    for (size_t n = 0; n < after.size(); ++n)
+        if (after[n] && (n >= before.size() || !before[n]))
+            ore = after[n];
+    ASSERT_NE(ore, 0u);
+    EXPECT_EQ(ItemCliGetType(ore), 11u);
+    EXPECT_EQ(ItemCliGetQuantity(ore), 3u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
 }

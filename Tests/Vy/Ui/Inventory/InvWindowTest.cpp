@@ -11,7 +11,10 @@
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
+#include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/HudPosseRoster.h"
+#include "Vy/Ui/Templates/TemplatesStorageMenu.h"
+#include "Vy/Ui/Templates/TemplatesWindows.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -400,6 +403,23 @@ TEST(InvWindow, ASplitMoveAsksForTheCountAndMovesThatMany)
     FrameDestroy(view);
 }
 
+namespace
+{
+
+// The load requests the equipment template menu broadcasts, as {type, agent}.
+std::vector<std::string> s_loadAsks;
+uintptr_t ILoadListenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == TEMPLATES_MSG_OPEN_LOAD && wparam)
+    {
+        const uintptr_t* record = (const uintptr_t*)wparam;
+        s_loadAsks.push_back(std::to_string(record[0]) + "," + std::to_string(record[1]));
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
 TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
 {
     InvSession s;
@@ -424,6 +444,21 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
     uint32_t asked = 0;
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 50u);
+    // The doll wears the shown character; the template menu asks for its equipment templates (it
+    // stays hidden: the player has no flag 11).
+    const unsigned doll = FrameGetChild(panel, INV_EQUIP_CHILD_DOLL);
+    ASSERT_NE(doll, 0u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    const unsigned templates = FrameGetChild(panel, INV_EQUIP_CHILD_TEMPLATES);
+    ASSERT_NE(templates, 0u);
+    EXPECT_FALSE(FrameIsShown(templates));
+    s_loadAsks.clear();
+    const unsigned listener = FrameCreate(0, 0, 0x7E000002, ILoadListenerProc, 0, nullptr);
+    FrameRegisterMsg(listener, TEMPLATES_MSG_OPEN_LOAD);
+    const auto askLoad = [&] {
+        FrameNotifyParent(FrameGetChild(templates, TEMPLATES_MENU_CHILD_DROP), 8, TEMPLATES_MENU_LOAD, 0);
+    };
+    askLoad();
 
     // Dropping the chest's own armour on it asks nothing; another item is equipped on the shown
     // character.
@@ -445,6 +480,12 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100001a2 101,60"}));
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 60u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    askLoad();
+    EXPECT_EQ(s_loadAsks, (std::vector<std::string>{"1,50", "1,60"}));
+    FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 0, 0); // nobody: the doll empties
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL)));
+    FrameDestroy(listener);
 
     // Back to the own character; the server takes the armour off: the chest empties.
     FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 50, 0);
@@ -782,6 +823,26 @@ TEST(InvWindow, TheSalvageWindowSalvagesTheChosenPartOrCancelsOnce)
     FrameDestroy(window);
     EXPECT_TRUE(s_parentLog.empty());
     FrameDestroy(listener);
+}
+
+// An item that yields materials (it has a formula) offers the materials option; without an item
+// of its own name the option shows the materials' text and has no tooltip (it asserted on the
+// missing name before).
+TEST(InvWindow, TheMaterialsOptionOfAnUnnamedItemHasNoTooltip)
+{
+    InvSession s;
+    std::vector<Value> ore = IInvItem(140, 11, 5);
+    ore[5] = W(5); // a formula
+    ASSERT_TRUE(s.Send(0x161, ore));
+    ASSERT_TRUE(s.Send(0x13e, {W(7), W(140), W(1), W(3)}));
+    const uint32_t words[6] = {140, 0, 0, 0, 140, 133};
+    const unsigned window = FrameCreate(s.m_parent, 0x300, 4, InvSalvageProc, (uintptr_t)words, nullptr);
+    ASSERT_NE(window, 0u);
+    const unsigned entry = CtlFrameListGetItemFrameId(FrameGetChild(window, INV_SALVAGE_CHILD_OPTIONS), 3);
+    ASSERT_NE(entry, 0u);
+    EXPECT_FALSE(FrameHasTip(entry));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(window, INV_SALVAGE_CHILD_ICON)));
+    FrameDestroy(window);
 }
 
 // Storage gold dragged over the inventory window is taken with code 5; carried gold, items and

@@ -17,6 +17,7 @@
 #include "Vy/Ui/Inventory/Inventory.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlList.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Pref/Pref.h"
 
@@ -119,5 +120,97 @@ TEST_F(InvWindowPicture, ABagWindowShowsItsSlotsInRowsOfFiveOverItsPanel)
     {
         const uint32_t got = m_shot.ground.picture.At(x, y);
         EXPECT_TRUE(frwin::ColorNear(got, want)) << x << "," << y << ": " << frwin::ColorHex(got);
+    }
+}
+
+namespace
+{
+
+constexpr uint32_t PANEL_CLEAR = 0xFF102030;
+unsigned s_helmMenu = 0;
+
+// The equipment panel of nobody shown yet: the visibility menus of the player's character with no
+// display flags, the helm's among them (state 3, hidden).
+void IBuildEquipment()
+{
+    IMakeGround(PANEL_CLEAR);
+    s_shot->window = FrameCreate(s_shot->ground.frame, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
+    const Vec2 size = FrameMeasureUnbounded(s_shot->window);
+    FrameSetRect(s_shot->window, {0, 0}, size);
+    s_helmMenu = FrameGetChild(s_shot->window, INV_EQUIP_CHILD_VIS_FIRST + 1);
+}
+
+} // namespace
+
+// A visibility menu shows its state's icon (PaintVisibilityIcons): the helm hidden is the eye
+// struck through in red over the menu's background.
+TEST_F(InvWindowPicture, AVisibilityMenuShowsItsStatesIcon)
+{
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildEquipment);
+    PngWrite(TestOutputFile("InvVisibilityMenu.png"), m_shot.ground.picture.Rgb());
+    ASSERT_NE(s_helmMenu, 0u);
+    const Rect menu = FrameGetOuterRect(s_helmMenu);
+    ASSERT_FLOAT_EQ(menu.x1 - menu.x0, 24);
+    ASSERT_FLOAT_EQ(menu.y1 - menu.y0, 24);
+    // Inside the stroke, and on the upper and lower lids in their plain (not highlighted) grey:
+    // another state's icon has no stroke, the highlighted one gold lids.
+    const struct
+    {
+        float x, y;
+        uint32_t want;
+    } probes[] = {{12, 11, 0xD03020}, {12, 16, 0xD0D0D0}, {12, 5, 0xD0D0D0}};
+    for (const auto& p : probes)
+    {
+        const uint32_t got = m_shot.ground.picture.At(menu.x0 + p.x, menu.y0 + p.y);
+        EXPECT_TRUE(frwin::ColorNear(got, p.want)) << p.x << "," << p.y << ": " << frwin::ColorHex(got);
+    }
+}
+
+namespace
+{
+
+unsigned s_salvage = 0;
+constexpr uint32_t FORMULA = 5;
+
+// A salvage of a stack of ore (item 100, with a formula: it yields materials) without components,
+// the kit item 101: only the materials option, chosen, shown without an item.
+void IBuildSalvage()
+{
+    IMakeGround(PANEL_CLEAR);
+    GameSession& s = *s_shot->session;
+    EXPECT_TRUE(s.Send(0x144, {W(bag::INVENTORY), W(0)}));
+    EXPECT_TRUE(s.Send(0x13f, {W(bag::INVENTORY), W(1), W(bag::BAG_SLOT), W(bag::BAG_ID), W(bag::SLOTS), W(0)}));
+    for (const auto& [item, type, quantity] : {std::tuple{100u, 11u, 10u}, {101u, 4u, 1u}})
+    {
+        EXPECT_TRUE(s.Send(0x161, {W(item), W(0x1000), W(type), W(0), W(0), W(FORMULA), W(0), W(0), W(10), W(0), W(quantity),
+                                   T(std::u16string(1, (char16_t)0x1F4)), W(0)}));
+        EXPECT_TRUE(s.Send(0x13e, {W(bag::INVENTORY), W(item), W(bag::BAG_ID), W(item - 100)}));
+    }
+    EXPECT_EQ(s.ErrorLines(), 0u);
+    static const uint32_t s_words[6] = {100, 0, 0, 0, 100, 101};
+    s_salvage = FrameCreate(s_shot->ground.frame, 0x300, 4, InvSalvageProc, (uintptr_t)s_words, nullptr);
+    FrameSetRect(s_salvage, {100, 100}, {420, 360});
+}
+
+} // namespace
+
+// The materials show their picture twice: the window's icon while they are chosen and the option's
+// own picture in place of an item (PaintSalvageMaterials: the slate lump in the middle).
+TEST_F(InvWindowPicture, TheSalvageWindowPicturesTheMaterials)
+{
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildSalvage);
+    PngWrite(TestOutputFile("InvSalvage.png"), m_shot.ground.picture.Rgb());
+    ASSERT_NE(s_salvage, 0u);
+    const unsigned icon = FrameGetChild(s_salvage, INV_SALVAGE_CHILD_ICON);
+    const unsigned entry = CtlFrameListGetItemFrameId(FrameGetChild(s_salvage, INV_SALVAGE_CHILD_OPTIONS), 3);
+    ASSERT_NE(icon, 0u);
+    ASSERT_NE(entry, 0u);
+    const Rect at = FrameGetOuterRect(icon), option = FrameGetOuterRect(entry);
+    EXPECT_FLOAT_EQ(at.x1 - at.x0, 32);
+    constexpr uint32_t SLATE = 0x687884;
+    for (const auto& [x, y] : {std::pair{(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2}, {option.x0 + 26, option.y1 - 32}})
+    {
+        const uint32_t got = m_shot.ground.picture.At(x, y);
+        EXPECT_TRUE(frwin::ColorNear(got, SLATE)) << x << "," << y << ": " << frwin::ColorHex(got);
     }
 }
