@@ -235,6 +235,8 @@ void FrameSetKeyRemapTable(unsigned count, const uint32_t* table);
 // From *enumIndex on, the next physical key remapped to `key`: 1 with *osKey set.
 int FrameEnumRemappedKeys(uint32_t key, unsigned* enumIndex, uint32_t* osKey);
 bool FrameIsKeyDown(uint32_t key);
+// Whether any physical key remapped to `key` (a bindable action) is held.
+bool FrameIsRemappedKeyDown(uint32_t key);
 
 // ---- Gamepad cursor, navigation, buttons and bindings -----------------------------------------
 // Off until FrameGamepadEnable; then the left stick moves an on-screen cursor that feeds the

@@ -557,6 +557,16 @@ int FrameEnumRemappedKeys(uint32_t key, unsigned* enumIndex, uint32_t* osKey)
     return 0;
 }
 
+bool FrameIsRemappedKeyDown(uint32_t key)
+{
+    unsigned at = 0;
+    uint32_t osKey = 0;
+    while (FrameEnumRemappedKeys(key, &at, &osKey))
+        if (FrameIsKeyDown(osKey))
+            return true;
+    return false;
+}
+
 bool FrameIsKeyDown(uint32_t key)
 {
     ASSERT_TEXT(key < KEYS, "key < KEYS");

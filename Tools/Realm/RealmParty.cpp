@@ -131,14 +131,9 @@ void PlayInstance::PartySendTo(uint32_t party, uint16_t id, const std::vector<Va
             m_send(conn, id, values);
 }
 
-void PlayInstance::PartyRejoin(unsigned conn)
+// The vale's party's other members hear of the player and its heroes; the player gets the party.
+void PlayInstance::PartyJoinVale(unsigned conn, const std::vector<unsigned>& members)
 {
-    const std::vector<unsigned> before = PartyMembers();
-    m_players.at(conn).alone = false;
-    const std::vector<unsigned> members = PartyMembers();
-    // The one there longest leads: a player who was there before the leader takes the lead back.
-    if (!before.empty() && members.front() == conn && m_players.count(before.front()))
-        m_send(before.front(), kPartyLeader, {W(0)});
     for (const unsigned member : members)
         if (member != conn && m_players.count(member))
         {
@@ -148,6 +143,17 @@ void PlayInstance::PartyRejoin(unsigned conn)
                     m_send(member, kPartyHeroAdded, hero);
         }
     PartyBuild(conn, kValeParty, members);
+}
+
+void PlayInstance::PartyRejoin(unsigned conn)
+{
+    const std::vector<unsigned> before = PartyMembers();
+    m_players.at(conn).alone = false;
+    const std::vector<unsigned> members = PartyMembers();
+    // The one there longest leads: a player who was there before the leader takes the lead back.
+    if (!before.empty() && members.front() == conn && m_players.count(before.front()))
+        m_send(before.front(), kPartyLeader, {W(0)});
+    PartyJoinVale(conn, members);
 }
 
 void PlayInstance::InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone)
@@ -169,15 +175,7 @@ void PlayInstance::InvitesPrune()
 void PlayInstance::PartyEnter(unsigned conn)
 {
     const std::vector<unsigned> members = PartyMembers();
-    for (const unsigned member : members)
-        if (member != conn && m_players.count(member))
-        {
-            m_send(member, kPartyPlayerAdded, {W(kValeParty), W(m_players.at(conn).playerId), W(kPresent)});
-            for (const std::vector<Value>& hero : PartyHeroes(conn))
-                if (m_players.count(member))
-                    m_send(member, kPartyHeroAdded, hero);
-        }
-    PartyBuild(conn, kValeParty, members);
+    PartyJoinVale(conn, members);
     for (const auto& [id, listing] : m_listings)
         m_send(conn, kSearchListing, SearchListingValues(id));
 }

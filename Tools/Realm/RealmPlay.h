@@ -554,6 +554,7 @@ private:
     // Builds the party on conn's client; own: the party is made its own (434).
     void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members, bool own = true);
     void PartyEnter(unsigned conn);
+    void PartyJoinVale(unsigned conn, const std::vector<unsigned>& members);
     void PartyLeave(uint32_t playerId, bool led);
     // The party a connection belongs to (the vale's, or its own once removed), a party's members
     // and its leader's connection (0: none).

@@ -90,8 +90,6 @@ protected:
         emtest::EngineModelTest::TearDown();
     }
 
-    // Kind 3 with the model file, flags and scale; gadget agent `agent` of it at (500, 500), its
-    // model loaded.
     // The first effect with a model file, that file put in the archive (EFFECTS: none).
     static unsigned ModelledEffect()
     {
@@ -102,6 +100,8 @@ protected:
             PutStream(ConstEffectGetModelFileId(effect), 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
         return effect;
     }
+    // Kind 3 with the model file, flags and scale; gadget agent `agent` of it at (500, 500), its
+    // model loaded.
     CAvGadget* MakeGadget(const mdlfile::Model& model, uint32_t flags = 0x2, uint32_t scale = 100,
                           uint32_t agent = kGadget, uint32_t file = kModelFile)
     {

@@ -44,12 +44,7 @@ Vec3 IGmWalkView()
 
 bool IGmWalkHeld(uint32_t command)
 {
-    unsigned index = 0;
-    uint32_t key = 0;
-    while (FrameEnumRemappedKeys(command, &index, &key))
-        if (FrameIsKeyDown(key))
-            return true;
-    return false;
+    return FrameIsRemappedKeyDown(command);
 }
 
 float IGmWalkCancelAngle()

@@ -49,14 +49,7 @@ uint32_t IHudBoundKey(uint32_t keyAction)
 // observing a match (as the chat window reads it).
 bool IHudCallKeyDown()
 {
-    if (MissionCliIsObserver())
-        return false;
-    unsigned at = 0;
-    uint32_t osKey = 0;
-    while (FrameEnumRemappedKeys(HUD_KEY_CALL_ACTION, &at, &osKey))
-        if (FrameIsKeyDown(osKey))
-            return true;
-    return false;
+    return !MissionCliIsObserver() && FrameIsRemappedKeyDown(HUD_KEY_CALL_ACTION);
 }
 
 // The mission client keeps its meters as a value from 0 to 1.

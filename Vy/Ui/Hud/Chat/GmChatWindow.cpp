@@ -786,14 +786,7 @@ uintptr_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 
 bool GmChatIsCallKeyDown()
 {
-    if (GmChatGetWorld().isObserver())
-        return false;
-    unsigned index = 0;
-    uint32_t osKey = 0;
-    while (FrameEnumRemappedKeys(KEY_CALL_ACTION, &index, &osKey))
-        if (FrameIsKeyDown(osKey))
-            return true;
-    return false;
+    return !GmChatGetWorld().isObserver() && FrameIsRemappedKeyDown(KEY_CALL_ACTION);
 }
 
 // ---- The lines' class and the filter strip ----------------------------------------------------
