@@ -212,10 +212,13 @@ const GmKeyWorld s_keyWorld = {
     [](unsigned flag) { return flag == 11 && HudFake::pvpFlag; },
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
+    []() { HudFake::Call("party first"); },
+    [](bool forward) { HudFake::Call(forward ? "party next" : "party previous"); },
     []() { return HudFake::gameMaster; },
     nullptr,
     []() { return HudFake::autoTargeting; },
     []() -> const ConstMissionClientData* { return HudFake::hasMissionRow ? &HudFake::missionRow : nullptr; },
+    []() { return 0u; },
 };
 
 const GmMsgWorld s_msgWorld = {

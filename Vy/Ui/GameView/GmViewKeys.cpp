@@ -1,6 +1,7 @@
 #include "Vy/Ui/GameView/GmViewKeys.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/AgentView/AgentView.h"
@@ -169,17 +170,92 @@ void IKeyRealNameMask(uint32_t)
     // The agent view draws no name labels yet.
 }
 
+void IKeySelectMember(const PartyMember& member)
+{
+    const UiMsgGameSelect select = {UI_SELECT_FLAG_NO_INTERACT, member.id};
+    FrameBroadcastMsg(member.kind == PARTY_MEMBER_PLAYER ? UI_MSG_SELECT_PLAYER : UI_MSG_SELECT_AGENT,
+                      (uintptr_t)&select, 0);
+}
+
+bool IKeySelectableMember(const PartyMember* member)
+{
+    return member && (member->kind == PARTY_MEMBER_PLAYER || member->kind == PARTY_MEMBER_AGENT);
+}
+
+// A player's character, or the member's own agent; 0 when the player's character is unknown.
+uint32_t IKeyMemberAgent(const PartyMember& member)
+{
+    return member.kind == PARTY_MEMBER_PLAYER ? CharCliPlayerGetAgent(member.id) : member.id;
+}
+
 // The own party's member in that place of its layout, as the player clicked it in the party
 // window (without interacting): a player by its player id, a hero, henchman or minion by its
 // agent. A place beyond the party selects nobody.
 void IKeyRealPartySlot(unsigned slot)
 {
     const PartyMember* member = PartyCliGetMember(0, slot);
-    if (!member || (member->kind != PARTY_MEMBER_PLAYER && member->kind != PARTY_MEMBER_AGENT))
+    if (IKeySelectableMember(member))
+        IKeySelectMember(*member);
+}
+
+// The agent of the own party's first member, selected without interacting; nothing without a
+// party or while that player's character is unknown.
+void IKeyRealPartyFirst()
+{
+    const PartyMember* member = PartyCliGetMember(0, 0);
+    if (!IKeySelectableMember(member))
         return;
-    const UiMsgGameSelect select = {UI_SELECT_FLAG_NO_INTERACT, member->id};
-    FrameBroadcastMsg(member->kind == PARTY_MEMBER_PLAYER ? UI_MSG_SELECT_PLAYER : UI_MSG_SELECT_AGENT,
-                      (uintptr_t)&select, 0);
+    if (const uint32_t agent = IKeyMemberAgent(*member))
+    {
+        const UiMsgGameSelect select = {UI_SELECT_FLAG_NO_INTERACT, agent};
+        FrameBroadcastMsg(UI_MSG_SELECT_AGENT, (uintptr_t)&select, 0);
+    }
+}
+
+// From the target's place in the own party, the next (or previous) member whose agent is valid,
+// wrapping around; from outside the party the search starts before the first member (after the
+// last going backwards). While the controlled character is dead or missing the search starts at
+// the agent the agent view controls and takes whatever member comes next. It visits each place
+// at most once, so a party without a valid agent selects nobody.
+void IKeyRealPartyNext(bool forward)
+{
+    const GmKeyWorld& game = GmKeyWorldGet();
+    const uint32_t controlled = GmViewWorldGet().controlled();
+    const bool anyMember = !game.agentValid(controlled) || game.dead(controlled);
+    const uint32_t start = anyMember ? game.viewControlled() : game.target();
+    const unsigned total = PartyCliGetPlayerCount(0) + PartyCliGetHenchmanCount(0) + PartyCliGetHeroCount(0) +
+                           PartyCliGetMinionCount(0);
+    if (total == 0)
+        return;
+    unsigned startIndex = total;
+    for (unsigned i = 0; start && i < total; ++i)
+    {
+        const PartyMember* member = PartyCliGetMember(0, i);
+        if (IKeySelectableMember(member) && IKeyMemberAgent(*member) == start)
+        {
+            startIndex = i;
+            break;
+        }
+    }
+    unsigned index = startIndex;
+    for (unsigned visited = 0; visited < total; ++visited)
+    {
+        index = forward ? (index + 1 >= total ? 0 : index + 1) : (index == 0 ? total - 1 : index - 1);
+        if (index == startIndex)
+            return;
+        const PartyMember* member = PartyCliGetMember(0, index);
+        if (!IKeySelectableMember(member))
+        {
+            LogMsg(LOG_ERROR, "Game view: no party member in place %u of %u", index, total);
+            continue;
+        }
+        const uint32_t agent = IKeyMemberAgent(*member);
+        if (anyMember || (agent && game.agentValid(agent)))
+        {
+            IKeySelectMember(*member);
+            return;
+        }
+    }
 }
 
 bool IKeyRealGameMaster()
@@ -193,9 +269,10 @@ const GmKeyWorld s_realKeyWorld = {IKeyRealTarget,        AvSelectGetManualTarge
                                    IKeyRealPerformWorldAction, IKeyRealDead,          [] { return HudWorldGet().callKeyDown(); },
                                    CharCliSendMsg35,      IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
                                    IKeyRealUseHotKey,     IKeyRealChapter5,           IKeyRealCharacterFlag,
-                                   IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster,
+                                   IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealPartyFirst,
+                                   IKeyRealPartyNext,     IKeyRealGameMaster,
                                    MissionCliGetPlayerMission,   AvSelectIsAutoIndicatorShown,
-                                   IKeyRealMissionRow};
+                                   IKeyRealMissionRow,    AvGetControlledAgent};
 const GmKeyWorld* s_keyWorld = &s_realKeyWorld;
 
 bool IKeyOutpost()
@@ -519,6 +596,9 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
         case 158:
             IKeySelect(game.next(f, reverse));
             break;
+        case 159:
+            game.partyFirst();
+            break;
         case 160:
             if (game.agentValid(world.controlled()))
                 game.select(world.controlled());
@@ -589,6 +669,12 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
             break;
         case 198: case 199: case 200: case 201:
             game.partySlot(key - 190);
+            break;
+        case 202:
+            game.partyNext(!reverse);
+            break;
+        case 203:
+            game.partyNext(reverse);
             break;
         case 204:
             GmViewInteract(game.target(), true, 0);

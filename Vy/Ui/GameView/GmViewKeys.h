@@ -78,12 +78,17 @@ struct GmKeyWorld
     bool (*characterFlag)(unsigned flag); // the local player's character flags
     void (*nameMask)(uint32_t mask);      // the agent view's name display
     void (*partySlot)(unsigned slot);     // selects party slot n when it holds someone
+    void (*partyFirst)();                 // selects the agent of the own party's first member
+    // Selects the next (or previous) member of the own party after the target, skipping those
+    // whose agent is not valid.
+    void (*partyNext)(bool forward);
     bool (*gameMaster)();
     uint32_t (*playerMission)(); // the mission the player last entered as a player; null: none
     // Whether the agent view's automatic targeting is on (its marker shows); the current
     // mission's constant row (null: none).
     bool (*autoTargeting)();
     const ConstMissionClientData* (*missionRow)();
+    uint32_t (*viewControlled)(); // the agent the agent view controls, 0 none
 };
 const GmKeyWorld& GmKeyWorldGet();
 void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one
