@@ -1503,8 +1503,9 @@ inline std::u16string AccountFormText()
 // The pregame's forms (y up from the bottom as above): the network indicator in the top-left
 // corner; on character selection the cards in a band above the bottom row of buttons, the slot
 // count above the cards with the sort order over it, the online status over the cards' right end
-// above Play, the info panel at the right under the root's window buttons, log out and
-// account editing at the left of the bottom row and rename, delete, create and play at its right;
+// above Play, the info panel at the right under the root's window buttons, log out, account
+// editing and the store link at the left of the bottom row and rename, delete, create and play at
+// its right;
 // the choice of the character's kind with its title at the top, the cards in the middle and Back
 // and Next at the bottom corners.
 inline std::u16string PregameFormText()
@@ -1521,6 +1522,7 @@ inline std::u16string PregameFormText()
            u"Info = 744, 260, 264, 440, RB\r\n"
            u"Logout = 16, 16, 120, 28, LT\r\n"
            u"EditAcct = 144, 16, 150, 28, LT\r\n"
+           u"Store = 302, 16, 120, 28, LT\r\n"
            u"CharRename = 412, 16, 140, 28, RT\r\n"
            u"CharDelete = 560, 16, 140, 28, RT\r\n"
            u"CharCreate = 708, 16, 140, 28, RT\r\n"
