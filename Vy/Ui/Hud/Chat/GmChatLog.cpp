@@ -2,6 +2,7 @@
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 
 #include "Vy/Chat/ChatEdit.h"
+#include "Vy/Chat/ChatFilter.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Pref/Pref.h"
@@ -216,6 +217,7 @@ void ISetExpanded(IChatLog* log, bool expanded)
 void IRefilter(IChatLog* log)
 {
     const unsigned page = IPage(log->frameId);
+    const ChatFilterBatch batch; // every line is filtered again at this one moment
     for (unsigned item : IItems(page))
     {
         ISetOpacity(item, 1);
@@ -414,6 +416,7 @@ uintptr_t GmChatLogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             if (!log || !decoded || decoded->key >= ACCOUNT_TEMPLATE_TYPES)
                 return 0;
             log->disclaimers[decoded->key] = decoded->text ? decoded->text : u"";
+            const ChatFilterBatch batch; // every line is filtered again at this one moment
             for (unsigned item : IItems(IPage(hdr.frameId)))
                 FrameSendMsg(item, CHAT_LINE_MSG_REDECODE, 0, 0);
             return 0;
@@ -446,9 +449,12 @@ uintptr_t GmChatLogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                 IOnLineMsg(log, hdr.msgId, wparam, lparam);
             return 0;
         case CHAT_UI_REDECODE:
+        {
+            const ChatFilterBatch batch; // every line is filtered again at this one moment
             for (unsigned item : IItems(IPage(hdr.frameId)))
                 FrameSendMsg(item, CHAT_LINE_MSG_REDECODE, 0, 0);
             return 0;
+        }
         case CHAT_UI_PREF_FLAG:
         {
             // wparam: the flag.
