@@ -52,6 +52,8 @@ struct IChatLog
 struct IChatLine
 {
     unsigned frameId = 0;
+    // The text control, made with the line (child code 0); layout asks for it at every pass.
+    unsigned text = 0;
     uint32_t commType = 3;
     bool timedOut = false;
     bool empty = false;
@@ -72,6 +74,17 @@ struct IChatLine
     TArray<char16_t> handed{128};
     std::vector<GmChatQuote> handedQuotes;
 };
+
+// The line's text control by its kept id, without a look-up in the child table; 0 once the
+// control is gone (an id is only taken again by a later frame, which is not the line's child 0).
+unsigned ILineText(const IChatLine* line)
+{
+    const unsigned text = line->text;
+    return text && FrameIsValid(text) && FrameGetParent(text) == line->frameId &&
+                   FrameGetChildCode(text) == 0
+               ? text
+               : 0;
+}
 
 // The list page's padding: room for the scroll bar's side.
 uintptr_t IChatLogPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -514,7 +527,7 @@ void ISetContent(IChatLine* line, const GmChatLineContent* content)
     if (line->commType == 13)
         prefix = TextConcatEncoded(prefix, CHAT_TEXT_PREFIX_13);
     const uint16_t* text = TextConcatCoded(prefix, line->coded.data());
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     FrameSendMsg(control, 92, GmChatMessageColour(line->commType), 0);
@@ -551,7 +564,7 @@ unsigned IShownLength(const TArray<char16_t>& text)
 
 void IRedecode(IChatLine* line)
 {
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     if (!line->shownKnown || line->given.empty())
@@ -575,7 +588,7 @@ void IOnChecked(IChatLine* line, const FrameMsgTextDecoded& decoded)
     if (length == line->shown.size() &&
         std::char_traits<char16_t>::compare(text.Ptr(), line->shown.data(), length) == 0)
         return;
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     // The control takes this decode as its own; one of its own on its way decodes again.
@@ -672,6 +685,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             *hdr.param = (uintptr_t)line;
             const unsigned text =
                 FrameCreate(hdr.frameId, LINE_TEXT_STYLES, 0, CtlTextMlProc, 0, nullptr);
+            line->text = text;
             if (text)
             {
                 FrameSetMouseFlags(text, 0, FRAME_MOUSE_ALL);
@@ -701,7 +715,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         case FRAME_MSG_LAYOUT:
         {
             const FrameMsgLayout& layout = *(const FrameMsgLayout*)wparam;
-            if (const unsigned text = FrameGetChild(hdr.frameId, 0))
+            if (const unsigned text = line ? ILineText(line) : FrameGetChild(hdr.frameId, 0))
                 FrameSetRect(text, {0, 0}, {layout.clientWidth, layout.clientHeight});
             return 0;
         }
@@ -709,7 +723,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         {
             FrameDefProc(hdr, wparam, lparam);
             FrameMsgMeasure* m = (FrameMsgMeasure*)wparam;
-            if (const unsigned text = FrameGetChild(hdr.frameId, 0))
+            if (const unsigned text = line ? ILineText(line) : FrameGetChild(hdr.frameId, 0))
                 m->result = FrameMeasure(text, {m->availableWidth, m->availableHeight});
             return 0;
         }
