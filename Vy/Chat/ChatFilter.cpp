@@ -113,6 +113,9 @@ struct IFilterState
     bool missingKnown = false;
     uint64_t missingFolderTime = 0;
     bool serverLoaded = false;
+    // Open batch scopes, and whether a call inside the outermost one looked at the user file.
+    unsigned batchDepth = 0;
+    bool batchLooked = false;
     // Work buffers of one call.
     std::vector<uint32_t> stamp;
     uint32_t generation = 0;
@@ -289,9 +292,11 @@ void IUserStage(char16_t* text)
     IFilterState& state = IState();
     const uint32_t now = TimeGetOsMs();
     // Until a file was loaded it is looked for whenever its folder changed; afterwards once a
-    // second.
-    if (!state.userLoaded || now - state.lastCheckMs >= kUserCheckMs)
+    // second. Inside a batch only its first call looks.
+    const bool batchDone = state.batchDepth && state.batchLooked;
+    if (!batchDone && (!state.userLoaded || now - state.lastCheckMs >= kUserCheckMs))
     {
+        state.batchLooked = state.batchDepth != 0;
         state.lastCheckMs = now;
         IUserLook(state);
     }
@@ -323,6 +328,21 @@ void ChatFilterText(char16_t* text, unsigned level)
     IUserStage(text);
     if (level && text[0])
         IServerStage(text);
+}
+
+ChatFilterBatch::ChatFilterBatch()
+{
+    IFilterState& state = IState();
+    if (!state.batchDepth++)
+        state.batchLooked = false;
+}
+
+ChatFilterBatch::~ChatFilterBatch()
+{
+    IFilterState& state = IState();
+    ASSERT(state.batchDepth);
+    if (!--state.batchDepth)
+        state.batchLooked = false;
 }
 
 void ChatFilterResetForTests()

@@ -27,6 +27,18 @@
 
 void ChatFilterText(char16_t* text, unsigned level);
 
+// A run of calls made at one moment, such as the chat log filtering every line again: inside it
+// only the first call looks at the user file, so a log of many lines costs one look instead of one
+// per line. A file that appears during the run is read by the first call after it. Scopes nest.
+class ChatFilterBatch
+{
+public:
+    ChatFilterBatch();
+    ~ChatFilterBatch();
+    ChatFilterBatch(const ChatFilterBatch&) = delete;
+    ChatFilterBatch& operator=(const ChatFilterBatch&) = delete;
+};
+
 // Tests: drops every list, the loaded flags and the user file's path; makes the next call look at
 // the user file at once.
 void ChatFilterResetForTests();

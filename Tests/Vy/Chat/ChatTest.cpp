@@ -225,6 +225,30 @@ TEST_F(Chat, FilterFileIsReadAtOnceWhileNoneIsLoaded)
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
 }
 
+// Inside a batch the first call still reads a new file at once; a file made after it is left to
+// the first call after the batch, which reads it at once.
+TEST_F(Chat, FilterBatchLooksAtTheFileOnceAndLeavesANewFileToTheNextCall)
+{
+    {
+        const ChatFilterBatch batch;
+        WriteFilter(u"darn=Censor\r\n");
+        EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
+    }
+    ChatFilterResetForTests();
+    fs::remove(UserData() / "ChatFilter.ini");
+    {
+        const ChatFilterBatch outer;
+        EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+        WriteFilter(u"darn=Censor\r\n");
+        {
+            const ChatFilterBatch inner; // nested: still the outer batch's moment
+            EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+        }
+        EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    }
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
+}
+
 // A file found missing is looked for again only once its folder changed: a folder whose time
 // stands still hides a new file, and the folder's next change brings it in.
 TEST_F(Chat, FilterRemembersAMissingFileUntilItsFolderChanges)

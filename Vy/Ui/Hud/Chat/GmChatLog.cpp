@@ -2,6 +2,7 @@
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 
 #include "Vy/Chat/ChatEdit.h"
+#include "Vy/Chat/ChatFilter.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Pref/Pref.h"
@@ -51,6 +52,8 @@ struct IChatLog
 struct IChatLine
 {
     unsigned frameId = 0;
+    // The text control, made with the line (child code 0); layout asks for it at every pass.
+    unsigned text = 0;
     uint32_t commType = 3;
     bool timedOut = false;
     bool empty = false;
@@ -71,6 +74,17 @@ struct IChatLine
     TArray<char16_t> handed{128};
     std::vector<GmChatQuote> handedQuotes;
 };
+
+// The line's text control by its kept id, without a look-up in the child table; 0 once the
+// control is gone (an id is only taken again by a later frame, which is not the line's child 0).
+unsigned ILineText(const IChatLine* line)
+{
+    const unsigned text = line->text;
+    return text && FrameIsValid(text) && FrameGetParent(text) == line->frameId &&
+                   FrameGetChildCode(text) == 0
+               ? text
+               : 0;
+}
 
 // The list page's padding: room for the scroll bar's side.
 uintptr_t IChatLogPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -216,6 +230,7 @@ void ISetExpanded(IChatLog* log, bool expanded)
 void IRefilter(IChatLog* log)
 {
     const unsigned page = IPage(log->frameId);
+    const ChatFilterBatch batch; // every line is filtered again at this one moment
     for (unsigned item : IItems(page))
     {
         ISetOpacity(item, 1);
@@ -414,6 +429,7 @@ uintptr_t GmChatLogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             if (!log || !decoded || decoded->key >= ACCOUNT_TEMPLATE_TYPES)
                 return 0;
             log->disclaimers[decoded->key] = decoded->text ? decoded->text : u"";
+            const ChatFilterBatch batch; // every line is filtered again at this one moment
             for (unsigned item : IItems(IPage(hdr.frameId)))
                 FrameSendMsg(item, CHAT_LINE_MSG_REDECODE, 0, 0);
             return 0;
@@ -446,9 +462,12 @@ uintptr_t GmChatLogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                 IOnLineMsg(log, hdr.msgId, wparam, lparam);
             return 0;
         case CHAT_UI_REDECODE:
+        {
+            const ChatFilterBatch batch; // every line is filtered again at this one moment
             for (unsigned item : IItems(IPage(hdr.frameId)))
                 FrameSendMsg(item, CHAT_LINE_MSG_REDECODE, 0, 0);
             return 0;
+        }
         case CHAT_UI_PREF_FLAG:
         {
             // wparam: the flag.
@@ -508,7 +527,7 @@ void ISetContent(IChatLine* line, const GmChatLineContent* content)
     if (line->commType == 13)
         prefix = TextConcatEncoded(prefix, CHAT_TEXT_PREFIX_13);
     const uint16_t* text = TextConcatCoded(prefix, line->coded.data());
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     FrameSendMsg(control, 92, GmChatMessageColour(line->commType), 0);
@@ -545,7 +564,7 @@ unsigned IShownLength(const TArray<char16_t>& text)
 
 void IRedecode(IChatLine* line)
 {
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     if (!line->shownKnown || line->given.empty())
@@ -569,7 +588,7 @@ void IOnChecked(IChatLine* line, const FrameMsgTextDecoded& decoded)
     if (length == line->shown.size() &&
         std::char_traits<char16_t>::compare(text.Ptr(), line->shown.data(), length) == 0)
         return;
-    const unsigned control = FrameGetChild(line->frameId, 0);
+    const unsigned control = ILineText(line);
     if (!control)
         return;
     // The control takes this decode as its own; one of its own on its way decodes again.
@@ -666,6 +685,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             *hdr.param = (uintptr_t)line;
             const unsigned text =
                 FrameCreate(hdr.frameId, LINE_TEXT_STYLES, 0, CtlTextMlProc, 0, nullptr);
+            line->text = text;
             if (text)
             {
                 FrameSetMouseFlags(text, 0, FRAME_MOUSE_ALL);
@@ -695,7 +715,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         case FRAME_MSG_LAYOUT:
         {
             const FrameMsgLayout& layout = *(const FrameMsgLayout*)wparam;
-            if (const unsigned text = FrameGetChild(hdr.frameId, 0))
+            if (const unsigned text = line ? ILineText(line) : FrameGetChild(hdr.frameId, 0))
                 FrameSetRect(text, {0, 0}, {layout.clientWidth, layout.clientHeight});
             return 0;
         }
@@ -703,7 +723,7 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         {
             FrameDefProc(hdr, wparam, lparam);
             FrameMsgMeasure* m = (FrameMsgMeasure*)wparam;
-            if (const unsigned text = FrameGetChild(hdr.frameId, 0))
+            if (const unsigned text = line ? ILineText(line) : FrameGetChild(hdr.frameId, 0))
                 m->result = FrameMeasure(text, {m->availableWidth, m->availableHeight});
             return 0;
         }
