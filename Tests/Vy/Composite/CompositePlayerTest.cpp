@@ -473,3 +473,35 @@ TEST_F(CompositePlayerTest, AnEmptyFaceOrHairListLeavesThePartOut)
         HandleClose(composite);
     }
 }
+
+// A doll's part mask names the components left out: the shown ones keep their geometry, base
+// and item alike, and clearing the mask brings the rest back.
+TEST_F(CompositePlayerTest, HiddenPartsLeaveTheShownOnes)
+{
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<uint32_t> parts;
+    } cases[] = {
+        {0xFFFFFF00u, IBody(FACE_A, 0)},
+        {(uint32_t)-16, {FACE_A, HAIR, BODY3}},
+        {~1u, {FACE_A}},
+        {1u, {HAIR, BODY3, BODY4, BODY5, BODY6}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask " << c.mask);
+        HModel model;
+        HComposite composite = CompositeCreatePlayer(0, COMPOSITE_RES_FULL, Appearance(0, 0, 0), {0, 0, 0}, &model,
+                                                     nullptr);
+        ASSERT_TRUE(composite);
+        CompositeSetVisibility(composite, ~c.mask, 0xFFFFFFFFu, ~c.mask, 0xFFFFFFFFu);
+        Pump(1);
+        EXPECT_EQ(Parts(composite), c.parts);
+        CompositeSetVisibility(composite, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0);
+        Pump(1);
+        EXPECT_EQ(Parts(composite), IBody(FACE_A, 0));
+        HandleClose(model);
+        HandleClose(composite);
+    }
+}

@@ -530,10 +530,14 @@ void IControl(IDoll* d, uint32_t msgId, uintptr_t wparam)
             break;
         }
         case GM_DOLL_CTL_HIDE_PARTS:
+            // The mask alone makes no composite: one made now would wear the default look only to
+            // be rebuilt when the look arrives, and a screen of dolls (creation's pickers) would
+            // queue every such figure's texture blits ahead of the ones shown, leaving them
+            // empty for seconds. The composite made later takes the stored mask.
             if ((uint32_t)wparam != d->partMask)
             {
                 d->partMask = (uint32_t)wparam;
-                if (INeedPlayer(d))
+                if (d->player)
                     IHideParts(d);
             }
             break;

@@ -9,10 +9,10 @@
 // 110 units away, 7 degrees above it, turned by the smoothed yaw; zooming blends the eye, the
 // target and the field of view from the whole figure towards the zoom preset's point.
 //
-// There is no composite until a message needs one (the look, the part mask, the override, the
-// second source, the flags, a composite item): the doll then makes its own player composite. A
-// composite handed over (message 88 or 89) replaces it and shows only the two hand slots of the
-// doll's equipment. A preset asked for before the model is loaded waits and is applied on the
+// There is no composite until a message needs one (the look, the override, the second source, the
+// flags, a composite item): the doll then makes its own player composite, with the part mask kept
+// until then. A composite handed over (message 88 or 89) replaces it and shows only the two hand
+// slots of the doll's equipment. A preset asked for before the model is loaded waits and is applied on the
 // first render after.
 //
 // The camera rules are pure functions over GmDollCamera so that tests check them without a model.

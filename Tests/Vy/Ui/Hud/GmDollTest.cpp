@@ -290,6 +290,28 @@ TEST_F(GmDollTest, TheLookMakesTheCompositeAndAHandedOverOneKeepsTheLookAside)
     Step();
 }
 
+// A part mask alone is kept without making a composite (a screen of portraits would otherwise
+// make each figure twice, first in the default look); the composite the look makes takes it, and a
+// later mask goes to the composite there is.
+TEST_F(GmDollTest, APartMaskWaitsForTheCompositeTheLookMakes)
+{
+    const unsigned doll = Doll(GM_DOLL_STYLE_ALT_KIND);
+    Send(doll, GM_DOLL_CTL_HIDE_PARTS, (uint32_t)-16);
+    GmDollStateForTests s = State(doll);
+    EXPECT_EQ(s.partMask, (uint32_t)-16);
+    EXPECT_FALSE(s.player || s.basic || s.model);
+    Send(doll, GM_DOLL_CTL_LOOK, 0x00300001);
+    s = State(doll);
+    EXPECT_TRUE(s.player && s.basic && s.model);
+    EXPECT_EQ(s.partMask, (uint32_t)-16);
+    Send(doll, GM_DOLL_CTL_HIDE_PARTS, 0);
+    s = State(doll);
+    EXPECT_EQ(s.partMask, 0u);
+    EXPECT_TRUE(s.player);
+    evtest::IRunInContext([&] { FrameDestroy(doll); });
+    Step();
+}
+
 TEST_F(GmDollTest, TheBackdropTintShowsAtOnceWhenImmediate)
 {
     const unsigned ringed = Doll(DOLL_STYLE_BACKGROUND), plain = Doll(0);
