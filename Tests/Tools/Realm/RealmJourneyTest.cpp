@@ -935,13 +935,18 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     // place on the last step). The realm creates the character and lets it into
                     // the vale.
                     logAt = RealmLogSize(root.Path());
-                    if (loginAgain)
+                    // The screen can show before its password field takes keys (a loaded machine
+                    // draws the login screen a while before it is ready): a login that has not
+                    // reached the realm after 20 s is typed again into an emptied field.
+                    for (int attempt = 0; loginAgain && !loggedInAgain && !ended && attempt < 3; ++attempt)
                     {
                         screen.Point(window, window.width / 2, window.height / 2);
+                        for (int i = 0; i < 24; ++i)
+                            screen.Key(XK_BackSpace);
                         screen.Type(kRealmPassword);
                         screen.Key(XK_Return);
                         loggedInAgain = AwaitRealmLogLine(root.Path(), "logged in with a portal token", ended,
-                                                          std::chrono::seconds(60), logAt);
+                                                          std::chrono::seconds(20), logAt);
                     }
                     JourneyBox emptyCard;
                     const auto emptyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
