@@ -85,22 +85,19 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
 {
     unsigned fit = 0;
     float fitWidth = 0;
-    if (layoutFlags & FRAME_TEXT_SINGLE_LINE)
-    {
-        GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
-                          &fitWidth);
-        return {cursor, fit, fit, fitWidth};
-    }
+    const bool singleLine = (layoutFlags & FRAME_TEXT_SINGLE_LINE) != 0;
     // The widths of the line's prefixes kept from its measure: a line shortened to a break
     // needs no second measure.
     GrFontPrefixes prefixes;
     prefixes.count = 0;
-    if (needWidth)
+    if (needWidth && !singleLine)
         GrFontMeasureTextPrefixes(f.font, cursor, remaining, width - indent, f.height, f.flags,
                                   &fit, &fitWidth, &prefixes);
     else
         GrFontMeasureText(f.font, cursor, remaining, width - indent, f.height, f.flags, &fit,
                           &fitWidth);
+    if (singleLine)
+        return {cursor, fit, fit, fitWidth};
 
     const char16_t* split = cursor + fit;
     for (const char16_t* p = cursor; p < cursor + fit; ++p)

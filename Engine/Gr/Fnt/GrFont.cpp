@@ -411,9 +411,10 @@ uint32_t IGrFontPixelLimit(const CIGrFont* font, float maxWidth, float height)
     return (uint32_t)pixels;
 }
 
-float IGrFontUnits(const CIGrFont* font, uint32_t extent, float height)
+// Font pixels to caller units, for a font whose cells are `cellHeight` pixels high.
+float IGrFontUnits(uint32_t cellHeight, uint32_t extent, float height)
 {
-    const double cell = font->m_metrics.cellHeight;
+    const double cell = cellHeight;
     return cell ? (float)(extent * (double)height / cell) : 0.0f;
 }
 
@@ -432,7 +433,7 @@ void GrFontMeasureTextPrefixes(HGrFont fontHandle, const char16_t* text, unsigne
                                              IGrFontPixelLimit(font, maxWidth, height), flags,
                                              chars, prefixes->extents, GrFontPrefixes::CAPACITY,
                                              &refreshed);
-    *width = IGrFontUnits(font, extent, height);
+    *width = IGrFontUnits(font->m_metrics.cellHeight, extent, height);
     prefixes->count = refreshed ? 0 : std::min(*chars, GrFontPrefixes::CAPACITY);
     prefixes->cellHeight = font->m_metrics.cellHeight;
     prefixes->height = height;
@@ -441,9 +442,8 @@ void GrFontMeasureTextPrefixes(HGrFont fontHandle, const char16_t* text, unsigne
 float GrFontPrefixWidth(const GrFontPrefixes& prefixes, unsigned chars)
 {
     ASSERT_TEXT(chars >= 1 && chars <= prefixes.count, "chars >= 1 && chars <= prefixes.count");
-    // As IGrFontUnits: the same arithmetic gives the same width as a measure of the prefix.
-    const double cell = prefixes.cellHeight;
-    return cell ? (float)(prefixes.extents[chars - 1] * (double)prefixes.height / cell) : 0.0f;
+    // The same conversion as a measure's: the width a measure of the prefix gives.
+    return IGrFontUnits(prefixes.cellHeight, prefixes.extents[chars - 1], prefixes.height);
 }
 
 void GrFontMeasureText(HGrFont fontHandle, const char16_t* text, unsigned length, float maxWidth,
@@ -456,7 +456,7 @@ void GrFontMeasureText(HGrFont fontHandle, const char16_t* text, unsigned length
     const uint32_t extent = GrFontTextExtent(
         font, text, text + length, IGrFontPixelLimit(font, maxWidth, height), flags, chars);
     if (width)
-        *width = IGrFontUnits(font, extent, height);
+        *width = IGrFontUnits(font->m_metrics.cellHeight, extent, height);
 }
 
 void GrFontPurgeRanges()
