@@ -31,8 +31,8 @@ enum : uint16_t
     kQuestClearActive = 19, // {}
     kQuestSetActive = 20,   // {quest, no marker}
     // Server to client.
-    kQuestAddAt = 73,
-    kQuestCompleted = 78,   // {first, second, third}: the reward's values       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
+    kQuestAddAt = 73,       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
+    kQuestCompleted = 78,   // {first, second, third}: the reward's values
     kQuestDescription = 76, // {quest, summary, description}
     kQuestLocated = 77,     // {quest, {x, y}, plane, map}: the objective is announced
     kQuestAdd = 80,         // {quest, flags, name, category, place, mission}

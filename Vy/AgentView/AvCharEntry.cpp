@@ -229,15 +229,15 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
     case CHAR_AV_SHOT: {
         const MapPoint aim = {IAvEntryBitsFloat(a[0]), IAvEntryBitsFloat(a[1]), a[2], 0};
         const float flight = IAvEntryBitsFloat(a[3]);
-        if (IFind(agent))
-            AvCharQueueProjectile(agent, aim, flight, call.extra[0], call.extra[1]);
+        if (CAvChar* view = IFind(agent))
+            view->QueueProjectile(call.extra[1], flight, call.extra[0], aim);
         else
             AvGadgetQueueProjectile(agent, aim.x, aim.y, aim.plane, flight, call.extra[0], call.extra[1]);
         break;
     }
     case CHAR_AV_LANDING:
-        if (IFind(agent))
-            AvCharQueueCallback(agent, a[0], a[1]);
+        if (CAvChar* view = IFind(agent))
+            view->QueueCallback(a[0], a[1]);
         else
             AvGadgetQueueCallback(agent, a[0], a[1]);
         break;

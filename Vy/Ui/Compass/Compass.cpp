@@ -207,8 +207,7 @@ bool IExplored(Vec2 world)
     const Rect rect = map.mapRect();
     // The own image's texels (observing, or a static map away from outposts) or the world map's.
     int32_t area[4];
-    if (MissionCliIsObserver() || (map.ownImage() && (MissionCliGetMissionFlags() & COMPASS_STATIC_MAP_FLAG) &&
-                                   MissionCliGetMap() != MISSION_MAP_OUTPOST))
+    if (IStaticMap())
     {
         area[0] = area[1] = 0;
         area[2] = (int32_t)std::fmin(std::fmax(std::floor((rect.x1 - rect.x0) / COMPASS_KNOT_UNITS), 0.0f), 1e9f);
@@ -1485,12 +1484,15 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             return 0;
         }
         case CHAR_MSG_MAP_EXPLORED:
-            compass->markers.ForEach([&](uint32_t id) {
-                CharMarker marker;
-                if (IMarkerGet(id, &marker))
-                    compass->markers.SetVisible(id, IMarkerVisible(marker));
-            });
+        {
+            // One walk of the markers: each the compass knows is shown or hidden afresh.
+            unsigned cursor = 0;
+            CharMarker marker;
+            while (s_world->marker(&cursor, &marker))
+                if (compass->markers.Known(marker.markerId))
+                    compass->markers.SetVisible(marker.markerId, IMarkerVisible(marker));
             return 0;
+        }
         case COMPASS_UI_MSG_PARTY_CALL:
             if (wparam && ((const uint32_t*)wparam)[1])
                 compass->canvas.AddPing({0, 0}, COMPASS_PING_COLOUR, ((const uint32_t*)wparam)[1], 1);

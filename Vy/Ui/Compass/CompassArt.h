@@ -114,11 +114,6 @@ public:
     void SetVisible(uint32_t id, bool visible);
     // The slot of a marker, or -1.
     int Slot(uint32_t id) const;
-    template <typename F> void ForEach(F f) const
-    {
-        for (const auto& [id, entry] : m_entries)
-            f(id);
-    }
 
     void Clear();
     // The marker's icon, `half` units each way round a frame point, at an opacity.

@@ -34,8 +34,6 @@ constexpr uint32_t CHAR_MSG_RANK_VALUE = 0x10000065;
 constexpr float TIP_GAP = 5;
 constexpr float STAT_SLOT = 35;      // the least width of a stat's place in the row
 constexpr float STAT_OVERHANG = 4;   // how far a stat may reach below the name
-constexpr uint32_t RECHARGE_NEVER = 0x7FFFFFFF;
-constexpr uint32_t SKILL_FLAG_EXHAUSTION = 0x1;
 constexpr uint32_t PLACE_NAME = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
 constexpr uint32_t PLACE_STAT = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X1;
 constexpr uint32_t PLACE_TEXT = FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
@@ -79,8 +77,8 @@ void IMakeStats(unsigned tip, uint32_t skill, const ConstSkillData& row)
         {GM_SKSTAT_ADRENALINE, row.adrenaline != 0},
         {GM_SKSTAT_ENERGY, energy != 0},
         {GM_SKSTAT_SACRIFICE, row.healthSacrifice != 0},
-        {GM_SKSTAT_EXHAUSTION, row.exhaustion != 0 && (row.flags & SKILL_FLAG_EXHAUSTION)},
-        {GM_SKSTAT_RECHARGE, row.recharge != 0 && row.recharge != RECHARGE_NEVER},
+        {GM_SKSTAT_EXHAUSTION, row.exhaustion != 0 && (row.flags & SKILLFLAG_EXHAUSTION)},
+        {GM_SKSTAT_RECHARGE, row.recharge != 0 && row.recharge != CONST_SKILL_NO_RECHARGE},
         {GM_SKSTAT_ACTIVATION, row.activation != 0},
         {GM_SKSTAT_UPKEEP, row.duration0 == GM_SKILL_UPKEEP_MARK},
     };

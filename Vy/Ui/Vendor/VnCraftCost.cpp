@@ -27,7 +27,6 @@ constexpr uint32_t TEXT_NUMBER = 4, TEXT_NONE = 3, TEXT_AMOUNT_OF = 2506, TEXT_P
 constexpr uint32_t TEXT_TIP_ENOUGH = 973, TEXT_TIP_SHORT = 974;
 constexpr uint32_t COLOUR_SHORT = 0xFFFC423B, COLOUR_ENOUGH = 0xFFFFEAB8;
 constexpr uint32_t POINTS_SHORT = 0xFFFF0000, POINTS_ENOUGH = 0xFFFFFFFF;
-constexpr uint32_t STAT_UNSPENT = 13;
 constexpr uint32_t CHILD_COUNT = 0, CHILD_ICON = 1;
 constexpr float ICON_SIDE = 16, COUNT_WIDTH = 44, GAP = 2;
 
@@ -117,7 +116,7 @@ public:
         if (hdr.msgId != VN_COST_MSG_SHOW)
             return false;
         *result = 0;
-        const uint32_t cost = (uint32_t)wparam, held = CharCliGetStat(STAT_UNSPENT);
+        const uint32_t cost = (uint32_t)wparam, held = CharCliGetStat(VN_STAT_UNSPENT_POINTS);
         ShowIcon(s_pointImages, 0);
         ShowCount(cost, cost > held ? POINTS_SHORT : POINTS_ENOUGH);
         TArray<uint16_t> label;

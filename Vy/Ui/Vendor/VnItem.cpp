@@ -515,7 +515,6 @@ private:
 VnElementCache* s_cache = nullptr;
 
 
-constexpr uint32_t STAT_UNSPENT = 13;
 constexpr float COST_WIDTH = 62; // a cost control: its icon and count
 
 enum : uint32_t
@@ -559,7 +558,7 @@ protected:
                 return true;
             case CHAR_MSG_STAT_CHANGED:
                 *result = 0;
-                if (m_itemId && wparam == STAT_UNSPENT)
+                if (m_itemId && wparam == VN_STAT_UNSPENT_POINTS)
                     Update(false);
                 return true;
             default: return false;
@@ -634,7 +633,7 @@ private:
         if (!formula)
             LogMsg(2, "Crafter: item %u has no formula", m_itemId);
         // Nothing can be made of an item without a formula.
-        const uint32_t most = s_cache && formula ? VnCraftMaximum(m_cost, ItemCliGetGold(), CharCliGetStat(STAT_UNSPENT), *s_cache,
+        const uint32_t most = s_cache && formula ? VnCraftMaximum(m_cost, ItemCliGetGold(), CharCliGetStat(VN_STAT_UNSPENT_POINTS), *s_cache,
                                                        data ? data->flags : 0)
                                       : 0;
         uint32_t quantity = 1;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+// The character stat of the unspent skill points.
+constexpr uint32_t VN_STAT_UNSPENT_POINTS = 13;
 constexpr uint32_t VN_NOTIFY_ENTRY_CLICK = 8;   // 9 with a double click
 constexpr uint32_t VN_NOTIFY_ENTRY_AFFORD = 10; // a detail entry: wparam affordable
 constexpr uint32_t VN_NOTIFY_ENTRY_FACTOR = 11; // wparam -> float, pre-set to 1.0
