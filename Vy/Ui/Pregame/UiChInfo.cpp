@@ -12,6 +12,7 @@
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstStore.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -53,6 +54,10 @@ constexpr uint32_t TEXT_CHILDREN[] = {UI_CH_INFO_CHILD_NAME,    UI_CH_INFO_CHILD
                                       UI_CH_INFO_CHILD_CHAPTER, UI_CH_INFO_CHILD_LEVEL,       UI_CH_INFO_CHILD_LOCATION,
                                       UI_CH_INFO_CHILD_INVALID};
 
+// The badges: the mode icons of the summary's two badge bits (icon 0 for bit 0, icon 3 for bit 1).
+constexpr uint32_t BADGE_CHILDREN[UI_MODE_ICONS] = {UI_CH_INFO_CHILD_BADGE, UI_CH_INFO_CHILD_BADGE + 1,
+                                                    UI_CH_INFO_CHILD_BADGE + 2, UI_CH_INFO_CHILD_BADGE + 3};
+
 class CUiChInfo : public UiCtlInstance
 {
 public:
@@ -65,6 +70,8 @@ public:
             if (code == UI_CH_INFO_CHILD_NAME)
                 FrameSetTextStyle(child, NAME_TEXT_STYLE);
         }
+        for (uint32_t code : BADGE_CHILDREN)
+            FrameCreate(m_frameId, 0, code, UiCtlModeIconFrameProc, UI_MODE_ICONS, nullptr);
         if (createParam)
             Show((const char16_t*)createParam);
     }
@@ -111,7 +118,21 @@ public:
             return;
         Rect margins = {INFO_MARGIN, 0, layout.clientWidth, layout.clientHeight};
         Vec2 occupied = {0, 0};
-        Stack(&margins, &occupied, true);
+        const FrameMarginsParams name = Stack(&margins, &occupied, true);
+        // The shown badges in a row right of the name, squares of its line's height and a unit,
+        // centred on its line.
+        const float unit = FrameGetTextHeight(m_frameId) / 2;
+        const float side = name.resultHeight + unit;
+        float x = name.resultX + name.resultWidth + unit;
+        for (unsigned i = 0; i < UI_MODE_ICONS; ++i)
+        {
+            if (!(m_badges & (1u << i)))
+                continue;
+            FrameSetRectAnchored(FrameGetChild(m_frameId, BADGE_CHILDREN[i]),
+                                 {x, name.resultY + (name.resultHeight - side) / 2}, {side, side},
+                                 FRAME_PLACE_X0 | FRAME_PLACE_Y0);
+            x += side;
+        }
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -125,9 +146,11 @@ public:
     }
 
 private:
-    // The shown lines one under another from the top, half a line apart.
-    void Stack(Rect* margins, Vec2* occupied, bool move)
+    // The shown lines one under another from the top, half a line apart; answers where the name
+    // went.
+    FrameMarginsParams Stack(Rect* margins, Vec2* occupied, bool move)
     {
+        FrameMarginsParams name = {};
         const float unit = FrameGetTextHeight(m_frameId) / 2;
         bool first = true;
         for (uint32_t code : STACKED)
@@ -138,11 +161,15 @@ private:
             if (!first)
                 FrameShrinkMargins(unit, FRAME_MARGIN_Y1, margins, occupied);
             first = false;
+            FrameMarginsParams placed = {};
             if (move)
-                FramePlaceInMargins(child, INFO_LINE_PLACE, margins, nullptr);
+                FramePlaceInMargins(child, INFO_LINE_PLACE, margins, &placed);
             else
-                FrameMeasureInMargins(child, INFO_LINE_PLACE, margins, occupied, nullptr);
+                FrameMeasureInMargins(child, INFO_LINE_PLACE, margins, occupied, &placed);
+            if (code == UI_CH_INFO_CHILD_NAME)
+                name = placed;
         }
+        return name;
     }
 
     void Text(uint32_t code, const uint16_t* coded)
@@ -176,9 +203,12 @@ private:
             m_chapter = -1;
             m_profPrimary = m_profSecondary = UI_CH_INFO_NONE;
             m_flags = 0;
+            m_badges = 0;
             for (uint32_t code : TEXT_CHILDREN)
                 if (code != UI_CH_INFO_CHILD_NAME)
                     Text(code, nullptr);
+            for (uint32_t code : BADGE_CHILDREN)
+                FrameShow(FrameGetChild(m_frameId, code), false);
             Text(UI_CH_INFO_CHILD_INVALID, formed(TextEncodeString(TEXT_INVALID)));
             return;
         }
@@ -186,6 +216,15 @@ private:
         m_profPrimary = CharDataAppearanceGet(FIELD_PROFESSION, summary.appearance);
         m_profSecondary = summary.profSecondary;
         m_flags = 2 + (summary.isPvp ? 1 : 0) + 4 * (summary.visFlag3 ? 1 : 0);
+        m_badges = (summary.badge0 ? 1u : 0u) | (summary.badge1 ? 8u : 0u);
+        for (unsigned i = 0; i < UI_MODE_ICONS; ++i)
+        {
+            const unsigned badge = FrameGetChild(m_frameId, BADGE_CHILDREN[i]);
+            const bool set = (m_badges >> i) & 1;
+            FrameShow(badge, true);
+            FrameSendMsg(badge, 84, set ? i : UI_MODE_ICONS, 0);
+            FrameSendMsg(badge, 85, set, 0);
+        }
         const UiChInfoTexts texts = UiChInfoTextsFor(summary);
         Text(UI_CH_INFO_CHILD_INVALID, nullptr);
         const ConstMissionClientData* mission =
@@ -212,6 +251,7 @@ private:
     char16_t m_name[INFO_NAME_CHARS + 1] = {};
     int32_t m_chapter = -1;
     uint32_t m_flags = 0;
+    uint32_t m_badges = 0; // bit i: badge i shows
     uint32_t m_profPrimary = UI_CH_INFO_NONE;
     uint32_t m_profSecondary = UI_CH_INFO_NONE;
 };

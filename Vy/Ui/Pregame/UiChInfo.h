@@ -10,8 +10,11 @@
 // The invalid-summary text, the PvE line, the chapter and the level take the grammatical form of
 // the character's sex (string 10 when appearance field 6 is set, else 11, after the text).
 //
-// The record is read through the selection screen's authentication hook (UiChSelectNet). Not
-// built yet: the four badge controls.
+// Beside the name stand up to two badges: the mode icons 0 and 3 (children 7 and 10) for the
+// summary's badge bits 0 and 1, squares of the name line's height and half a line; children 8
+// and 9 show no icon. They go with the other lines when the summary does not decode.
+//
+// The record is read through the selection screen's authentication hook (UiChSelectNet).
 //
 // Interface thread only.
 #pragma once
@@ -33,6 +36,7 @@ enum : uint32_t
     UI_CH_INFO_CHILD_PROFESSIONS = 4,
     UI_CH_INFO_CHILD_INVALID = 5,
     UI_CH_INFO_CHILD_PVP = 6,
+    UI_CH_INFO_CHILD_BADGE = 7, // the badges: 7 to 10
     UI_CH_INFO_NONE = 11, // no profession
 };
 

@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
@@ -19,11 +20,13 @@
 #include "Vy/Ui/Pregame/UiChDelete.h"
 #include "Vy/Ui/Pregame/UiChInfo.h"
 #include "Vy/Ui/Pregame/UiChRename.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +55,13 @@ constexpr uint32_t INFO_BACK_FLAGS = 0x12;
 constexpr uint32_t SELECT_DIALOG_STYLES = 0x30;
 constexpr uint32_t SELECT_CLICKED = 7;
 constexpr float SELECT_FADE_SECONDS = 0.25f;
+constexpr uint32_t SELECT_CLICK_SOUND = 175328;
+constexpr uint32_t SELECT_PROMOTION_TERRITORIES = 4; // territories 0-3 ask for the promotion bits
+constexpr uint32_t OFFER_NOTIFY_COUNT = 8;
+constexpr uint32_t OFFER_NOTIFY_DONE = 9;
+constexpr float OFFER_FADE_SECONDS = 0.5f;
+constexpr uint32_t OFFER_FADE_FLAGS = FRAME_FADE_FOCUS;
+constexpr unsigned OFFER_LINK_URL = 48;
 
 struct ButtonRow
 {
@@ -96,10 +106,13 @@ unsigned INetRenamesBought()
     return NetGameClientGetAccountFeatureCount(FEATURE_PAID_RENAMES);
 }
 
-const UiChSelectNet s_netClient = {NetGameClientGetCharacter, NetGameClientGetCharacterByName, INetSlotTotal,
-                                   INetRenamesBought, NetGameClientGetPaidRenamesUsed, NetGameClientCharacterPlay,
-                                   NetGameClientCharacterDelete, NetGameClientCancel, NetGameClientCharacterRename,
-                                   NetGameClientCharacterPaidRename, NetGameClientAddPaidRenameUsed};
+const UiChSelectNet s_netClient = {NetGameClientGetCharacter,       NetGameClientGetCharacterByName,
+                                   INetSlotTotal,                   INetRenamesBought,
+                                   NetGameClientGetPaidRenamesUsed, NetGameClientCharacterPlay,
+                                   NetGameClientCharacterDelete,    NetGameClientCancel,
+                                   NetGameClientCharacterRename,    NetGameClientCharacterPaidRename,
+                                   NetGameClientAddPaidRenameUsed,  NetGameClientGetAccountTerritory,
+                                   NetGameClientShopPromotionBits};
 const UiChSelectNet* s_net = &s_netClient;
 
 std::u16string IName(const char16_t* name)
@@ -209,8 +222,12 @@ public:
         const unsigned sort =
             FrameCreate(m_frameId, SORT_STYLES, UI_CH_SELECT_CHILD_SORT, ISortProc, PrefGetEnum(PREF_ENUM_SORT), u"Sort");
         FrameSetDepth(sort, 2);
+        const uint32_t territory = s_net->accountTerritory ? s_net->accountTerritory() : 0;
+        if (territory < SELECT_PROMOTION_TERRITORIES && s_net->promotionBits)
+            s_net->promotionBits();
         m_selected[0] = 0;
         FrameRegisterMsg(m_frameId, UI_MSG_ACCOUNT_REFRESH);
+        FrameRegisterMsg(m_frameId, UI_MSG_CH_SELECT_PROMOTION);
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
         Refresh(PrefGetEnum(PREF_ENUM_SORT));
         FrameFadeOpacity(m_frameId, 0, 1, SELECT_FADE_SECONDS, 4);
@@ -218,6 +235,8 @@ public:
             Create();
         FrameApplyForm(m_frameId, u"UiCharSelect");
         RenameButton();
+        FrameGamepadSetFlags(m_frameId, FRAME_GAMEPAD_FOCUSABLE, 0);
+        FrameGamepadRegister(m_frameId);
     }
 
     void OnFrameEnable(bool) override { Buttons(); }
@@ -260,6 +279,14 @@ public:
             case 20:
                 AccountRefresh();
                 break;
+            case UI_CH_SELECT_NET_PROMOTION:
+                if (!event.data || event.bytes < 8)
+                {
+                    LogMsg(LOG_ERROR, "Character selection: a promotion reply of %u bytes is ignored", event.bytes);
+                    return;
+                }
+                m_promotion = ((const uint32_t*)event.data)[1];
+                break;
             default:
                 break;
         }
@@ -267,8 +294,41 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
+        // A click sounds; the slot-count text's 7 tells only that its text was set (at every
+        // refresh), which is no click.
+        if (n.notifyId == SELECT_CLICKED && n.childCode && n.childCode != UI_CH_SELECT_CHILD_SLOT_COUNT)
+        {
+            char16_t sound[UI_ART_NAME_CHARS];
+            UiPlaySound(UiArtName(SELECT_CLICK_SOUND, sound), false);
+        }
         switch (n.childCode)
         {
+            case UI_CH_SELECT_CHILD_OFFER_MARK:
+                if (n.notifyId == SELECT_CLICKED)
+                {
+                    Fade(UI_CH_SELECT_CHILD_OFFER_PANEL, true);
+                    Fade(UI_CH_SELECT_CHILD_OFFER_MARK, false);
+                }
+                else if (n.notifyId == OFFER_NOTIFY_COUNT)
+                {
+                    m_offers = (int32_t)n.wparam;
+                    if (m_offers)
+                        Fade(UI_CH_SELECT_CHILD_OFFER_MARK, true);
+                }
+                return;
+            case UI_CH_SELECT_CHILD_OFFER_PANEL:
+                if (n.notifyId == OFFER_NOTIFY_DONE)
+                {
+                    if (n.wparam)
+                        --m_offers;
+                    Fade(UI_CH_SELECT_CHILD_OFFER_PANEL, false);
+                    Fade(UI_CH_SELECT_CHILD_OFFER_MARK, m_offers != 0);
+                }
+                return;
+            case UI_CH_SELECT_CHILD_OFFER_LINK:
+                if (n.notifyId == SELECT_CLICKED)
+                    UiOpenUrlById(OFFER_LINK_URL);
+                return;
             case UI_CH_SELECT_CHILD_SELECTOR:
                 if (n.notifyId == UI_CH_CARDS_NOTIFY_SELECT && n.wparam)
                 {
@@ -375,6 +435,16 @@ public:
                 return true;
             case UI_MSG_ACCOUNT_REFRESH:
                 AccountRefresh();
+                *result = 0;
+                return true;
+            case UI_MSG_CH_SELECT_PROMOTION:
+                if (lparam)
+                {
+                    uint32_t* out = (uint32_t*)lparam;
+                    out[0] = 0;
+                    out[1] = m_promotion;
+                    out[2] = 0;
+                }
                 *result = 0;
                 return true;
             default:
@@ -708,6 +778,13 @@ private:
         return status;
     }
 
+    // Fades a form child in or out over half a second (when the form has it).
+    void Fade(uint32_t code, bool in)
+    {
+        if (const unsigned child = Child(code))
+            FrameFadeOpacity(child, in ? 0.0f : 1.0f, in ? 1.0f : 0.0f, OFFER_FADE_SECONDS, OFFER_FADE_FLAGS);
+    }
+
     void DestroyChild(uint32_t code)
     {
         if (const unsigned child = Child(code))
@@ -729,6 +806,8 @@ private:
     bool m_renames = false;
     bool m_playPending = false;
     bool m_deletePending = false;
+    int32_t m_offers = -1; // the count form child 3 told
+    uint32_t m_promotion = 0; // the value of the last promotion reply
 };
 
 } // namespace

@@ -16,6 +16,11 @@
 // below it. While a play or delete request runs the screen is disabled under a network wait
 // (children 25 and 24) whose cancel cancels that request; its reply removes the wait.
 //
+// Every click (notification 7) from a child with a code plays the interface sound 175328. Accounts
+// of territories 0 to 3 ask for the store's promotion bits at creation; the value of their reply
+// (event 193) is kept for whoever asks with UI message 0x10000184. The screen is a gamepad
+// navigation target (flag 8).
+//
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
 // replace.
 //
@@ -54,6 +59,13 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_DELETE_WAIT = 24,
     UI_CH_SELECT_CHILD_PLAY_WAIT = 25,
     UI_CH_SELECT_CHILD_ERROR = 26,
+    // Children the form file may add. 3 and 4 take turns: a click on 3 (7) shows 4 and hides 3;
+    // 3 tells a count (8, wparam) that shows it while not 0; 4 tells (9, wparam a flag) that it
+    // is done, taking one off the count when the flag is set, and 3 shows again while the count
+    // is not 0. A click on 9 opens web page 48.
+    UI_CH_SELECT_CHILD_OFFER_MARK = 3,
+    UI_CH_SELECT_CHILD_OFFER_PANEL = 4,
+    UI_CH_SELECT_CHILD_OFFER_LINK = 9,
 };
 
 enum : uint32_t
@@ -61,6 +73,8 @@ enum : uint32_t
     UI_CH_SELECT_MSG_PLAY_NAMED = 85, // wparam -> name
     UI_CH_SELECT_MSG_SELECT_NAMED = 86,
     UI_MSG_ACCOUNT_REFRESH = 0x10000006,
+    UI_MSG_CH_SELECT_PROMOTION = 0x10000184, // lparam -> u32[3]: {0, the last promotion value, 0}
+    UI_CH_SELECT_NET_PROMOTION = 193,         // {error, value}
     UI_CH_SELECT_NET_DELETE = 33, // {result, name[20]}
     UI_CH_SELECT_NET_PLAY = 35,   // {result}
     UI_CH_SELECT_NET_REFRESH = 36,
@@ -86,6 +100,8 @@ struct UiChSelectNet
     void (*rename)(const char16_t* oldName, const char16_t* newName);
     void (*paidRename)(const char16_t* oldName, const char16_t* newName);
     void (*addPaidRenameUsed)();
+    uint32_t (*accountTerritory)(); // null: territory 0
+    void (*promotionBits)();        // asks for the store promotion bits (their reply is event 193)
 };
 // Null: the authentication client.
 void UiChSelectSetNet(const UiChSelectNet* net);

@@ -214,3 +214,68 @@ TEST_F(UiChInfoTest, TheLinesAboutTheCharacterTakeItsSexsGrammaticalForm)
         Step();
     }
 }
+
+// The summary's two badge bits show as the badges 7 (bit 0) and 10 (bit 1) beside the name, each
+// with its tooltip: squares of the name line's height and half a line, in a row starting half a
+// line right of the name; badges 8 and 9 never show an icon, and none stays for a summary that
+// does not decode.
+TEST_F(UiChInfoTest, TheBadgeBitsShowAsIconsInARowRightOfTheName)
+{
+    const auto summary = [](uint32_t badgeBits) {
+        SummaryRecordWriter w;
+        w.U16(7);
+        w.U16(0);
+        w.U32(0);
+        w.U32(CharDataAppearanceMake(3, 2));
+        for (unsigned i = 0; i < 4; ++i)
+            w.U32(0);
+        w.U32(2 | 20 << 4 | badgeBits << 15); // chapter 2, level 20, the badge bits at 15 and 16
+        w.U8(0);
+        w.U32(0);
+        return w.bytes;
+    };
+    s_infoRecords = {IInfoRecord(u"Ilse", summary(1)), IInfoRecord(u"Oda", summary(3)),
+                     IInfoRecord(u"Nell", summary(2)), IInfoRecord(u"Broken", {7, 0, 1})};
+    const unsigned panel = At(UiChInfoProc, {0, 0, 400, 300}, 0, (uintptr_t)u"Ilse");
+    const struct
+    {
+        const char16_t* name;
+        std::vector<uint32_t> shown; // the badges drawing an icon, left to right
+    } cases[] = {
+        {u"Ilse", {7}},
+        {u"Oda", {7, 10}},
+        {u"Nell", {10}},
+        {u"Broken", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        FrameSendMsg(panel, UI_CH_INFO_MSG_SHOW, (uintptr_t)c.name, 0);
+        ASSERT_TRUE(Arrive(2));
+        for (int i = 0; i < 3; ++i)
+            Step();
+        const Rect name = FrameGetOuterRect(FrameGetChild(panel, UI_CH_INFO_CHILD_NAME));
+        const float unit = FrameGetTextHeight(panel) / 2;
+        const float side = (name.y1 - name.y0) + unit;
+        float x = name.x1 + unit;
+        std::vector<uint32_t> shown;
+        for (uint32_t code = 7; code <= 10; ++code)
+        {
+            const unsigned badge = FrameGetChild(panel, code);
+            ASSERT_TRUE(badge) << code;
+            const bool drawn = FrameIsShown(badge) && !Redraw(badge).empty();
+            EXPECT_EQ(FrameIsShown(badge) && FrameHasTip(badge), drawn) << code << ": a tooltip only with its icon";
+            if (!drawn)
+                continue;
+            shown.push_back(code);
+            const Rect r = FrameGetOuterRect(badge);
+            EXPECT_NEAR(r.x0, x, 0.01) << code;
+            EXPECT_NEAR(r.x1 - r.x0, side, 0.01) << code;
+            EXPECT_NEAR(r.y1 - r.y0, side, 0.01) << code;
+            EXPECT_LE(r.y0, name.y0) << code << ": beside the name's line";
+            EXPECT_GE(r.y1, name.y1) << code;
+            x += side;
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}

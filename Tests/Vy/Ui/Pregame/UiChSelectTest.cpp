@@ -9,7 +9,12 @@
 #include "Tests/Support/SummaryRecordWriter.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
+#include "Base/Os/Url.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <functional>
 #include <string>
@@ -22,6 +27,7 @@ using namespace uitest;
 std::vector<NetCharacter> s_characters;
 std::u16string s_current;
 std::vector<std::string> s_requests;
+uint32_t s_territory = 0;
 
 NetCharacter ICharacter(const std::u16string& name, std::vector<uint8_t> summary, uint32_t playError = 0)
 {
@@ -63,6 +69,11 @@ const UiChSelectNet s_net = {
     [](const char16_t* name) { s_requests.push_back("play " + INarrow(name)); },
     [](const char16_t* name) { s_requests.push_back("delete " + INarrow(name)); },
     [](uint32_t kind) { s_requests.push_back("cancel " + std::to_string(kind)); },
+    nullptr,
+    nullptr,
+    nullptr,
+    [] { return s_territory; },
+    [] { s_requests.push_back("promotion"); },
 };
 
 struct Notice
@@ -82,6 +93,7 @@ protected:
         s_requests.clear();
         s_notices.clear();
         s_current.clear();
+        s_territory = 5; // no promotion request among the others
         UiChSelectSetNet(&s_net);
         s_onNotify = [](const FrameNotifyMsg& n) {
             if (n.childCode != 1)
@@ -454,4 +466,113 @@ TEST_F(UiChSelectTest, RecordsAndRepliesThatNoLongerMatchTheListAreIgnored)
     Result(screen, UI_CH_SELECT_NET_DELETE, 0, u"Dara");
     for (const Notice& n : s_notices)
         EXPECT_NE(n.id, UI_CH_SELECT_NOTIFY_DELETED);
+}
+
+// Accounts of territories 0 to 3 ask for the store's promotion bits as the screen opens; the
+// value of the reply is what UI message 0x10000184 answers, between two zeros. A reply too short
+// to hold it changes nothing.
+TEST_F(UiChSelectTest, TheScreenAsksForThePromotionBitsInTheirTerritoriesAndKeepsTheReplysValue)
+{
+    for (uint32_t territory : {0u, 3u, 4u, 6u})
+    {
+        SCOPED_TRACE(territory);
+        s_territory = territory;
+        s_requests.clear();
+        const unsigned screen = Screen();
+        EXPECT_EQ(s_requests, territory <= 3 ? std::vector<std::string>{"promotion"} : std::vector<std::string>{});
+        Do([&] { FrameDestroy(screen); });
+    }
+    const unsigned screen = Screen();
+    const auto asked = [&] {
+        uint32_t words[3] = {7, 7, 7};
+        Do([&] { FrameBroadcastMsg(UI_MSG_CH_SELECT_PROMOTION, 0, (uintptr_t)words); });
+        return std::vector<uint32_t>(words, words + 3);
+    };
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 0, 0}));
+    const uint32_t reply[2] = {0, 0x15};
+    Post(UI_CH_SELECT_NET_PROMOTION, reply);
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 0x15, 0}));
+    const uint32_t shortReply = 9;
+    Post(UI_CH_SELECT_NET_PROMOTION, shortReply);
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 0x15, 0}));
+    (void)screen;
+}
+
+namespace
+{
+
+std::vector<std::string> s_selectSounds;
+std::vector<std::string> s_selectOpened;
+
+void ISelectSound(const char16_t* name, bool)
+{
+    // The cards' own sounds (appearing, lit, selected) are theirs.
+    char16_t click[UI_ART_NAME_CHARS];
+    if (std::u16string(name) == UiArtName(175328, click))
+        s_selectSounds.push_back("click");
+}
+
+uintptr_t ISelectOpenProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == UI_MSG_OPEN_URL)
+        s_selectOpened.push_back((const char*)wparam);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+// The form's children 3 and 4 take turns: 3 shows while it tells a count not 0, a click on it
+// shows 4 in its place, and 4 gives the place back to 3 while offers are left; a click on 9 opens
+// web page 48. Every click from a child plays the click sound.
+TEST_F(UiChSelectTest, TheFormsChildrenTakeTurnsAndEveryClickSounds)
+{
+    s_selectSounds.clear();
+    s_selectOpened.clear();
+    UiSetSoundHookForTests(ISelectSound);
+    const unsigned screen = Screen();
+    unsigned mark = 0, panel = 0, link = 0;
+    Do([&] {
+        UrlResetForTests();
+        UrlSetLanguage(0);
+        const unsigned listener = FrameCreate(0, 0, 0x7EEE0003, ISelectOpenProc, 0, nullptr);
+        FrameRegisterMsg(listener, UI_MSG_OPEN_URL);
+        mark = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_MARK, FrameDefProc, 0, nullptr);
+        panel = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_PANEL, FrameDefProc, 0, nullptr);
+        link = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_LINK, FrameDefProc, 0, nullptr);
+        FrameSetOpacity(mark, 0);
+        FrameSetOpacity(panel, 0);
+    });
+    const auto settle = [&] { Steps(60, 20); };
+    const auto shown = [&] {
+        return std::make_pair(FrameGetOpacity(mark) > 0.99f, FrameGetOpacity(panel) > 0.99f);
+    };
+    Do([&] { FrameNotifyParent(mark, 8, 2, 0); }); // two offers
+    settle();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    EXPECT_TRUE(s_selectSounds.empty()) << "only clicks sound";
+    Do([&] { FrameNotifyParent(mark, 7, 0, 0); });
+    settle();
+    EXPECT_EQ(shown(), std::make_pair(false, true));
+    Do([&] { FrameNotifyParent(panel, 9, 1, 0); }); // one seen: one left
+    settle();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    Do([&] { FrameNotifyParent(mark, 7, 0, 0); });
+    Do([&] { FrameNotifyParent(panel, 9, 0, 0); }); // closed without seeing it: still one
+    settle();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    Do([&] { FrameNotifyParent(mark, 7, 0, 0); });
+    Do([&] { FrameNotifyParent(panel, 9, 1, 0); }); // the last one seen
+    settle();
+    EXPECT_EQ(shown(), std::make_pair(false, false));
+    EXPECT_EQ(s_selectSounds, (std::vector<std::string>{"click", "click", "click"}));
+
+    Do([&] { FrameNotifyParent(link, 7, 0, 0); });
+    char url[256];
+    UrlBuild(48, "", sizeof(url), url);
+    EXPECT_EQ(s_selectOpened, std::vector<std::string>{url});
+    s_selectSounds.clear();
+    Click(screen, UI_CH_SELECT_CHILD_EDIT_ACCOUNT);
+    EXPECT_EQ(s_selectSounds, std::vector<std::string>{"click"});
+    UiSetSoundHookForTests(nullptr);
+    Do([&] { UrlResetForTests(); });
 }
