@@ -1,6 +1,6 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
-// on-line notices, the guild window, the observer's game selection, the stylist, the mercenary
-// roster and the dye window. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
+// on-line notices, character selection's status and sort lists, the guild window, the observer's
+// game selection, the stylist, the mercenary roster and the dye window. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -26,6 +26,8 @@ const IWindowText s_windowTexts[] = {
     {99414, u"Met players"},
     {99415, u"Add a friend"},
     {99416, u"Ignore a player"},
+    // Online statuses 0-3; character selection offers them as 71971, 71968, 71969 and 71970 and
+    // the guild window as 493, 494, 492 and 491.
     {99417, u"Off line"},
     {99418, u"On line"},
     {99419, u"Do not disturb"},
@@ -134,9 +136,19 @@ const IWindowText s_windowTexts[] = {
     {99512, u"Multi-coloured dyes cannot be mixed with single colours."},
     {99513, u"Dyes of one colour cannot be mixed with each other."},
     {99514, u"The item already has these colours."},
+    // Character selection: the status the character enters the world with, and the sort orders.
+    {71968, u"Away"},
+    {71969, u"Do not disturb"},
+    {71970, u"Off line"},
+    {71971, u"On line"},
+    {33901, u"Custom order"},
+    {33903, u"By name"},
+    {34767, u"PvP characters first"},
+    {36213, u"Sort"},
     // The guild window.
-    {491, u"Do not disturb"},
-    {492, u"Away"},
+    // Statuses 3, 2, 0, 1, as the friends window and character selection name them.
+    {491, u"Away"},
+    {492, u"Do not disturb"},
     {493, u"Off line"},
     {494, u"On line"},
     {510, u"%str1% [%str2%]"},

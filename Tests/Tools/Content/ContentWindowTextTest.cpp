@@ -1,0 +1,27 @@
+// The windows' own words: each online status has one name wherever a window shows it.
+#include "Tools/Content/Content.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Statuses 0-3: the friends window's texts, the guild roster's and character selection's status
+// list's, by the ids each window takes for them.
+TEST(ContentWindowText, EachOnlineStatusHasOneNameInEveryWindow)
+{
+    const uint32_t friends[4] = {99417, 99418, 99419, 99420};
+    const uint32_t guild[4] = {493, 494, 492, 491};
+    const uint32_t selection[4] = {71970, 71971, 71969, 71968};
+    for (unsigned status = 0; status < 4; ++status)
+    {
+        SCOPED_TRACE(status);
+        const char16_t* name = ContentWindowText(friends[status]);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(ContentWindowText(guild[status]), nullptr);
+        ASSERT_NE(ContentWindowText(selection[status]), nullptr);
+        EXPECT_EQ(std::u16string(ContentWindowText(guild[status])), name);
+        EXPECT_EQ(std::u16string(ContentWindowText(selection[status])), name);
+    }
+    for (uint32_t sort : {33901u, 33903u, 34767u, 36213u})
+        EXPECT_NE(ContentWindowText(sort), nullptr) << sort;
+}
