@@ -8,6 +8,8 @@
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -98,6 +100,22 @@ void UiAddArt(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& ar
                        : nullptr);
     ITint(model, local, tint);
     IReport(frameId, UI_DRAW_ART, artId, 0, rect, layer, tint, texOp, nullptr, 0, IKept(model), 1);
+}
+
+void UiAddAdjustedArt(unsigned frameId, const Rect& rect, uint32_t artId, float brightness, float contrast,
+                      int32_t texOp, uint32_t texFlags, unsigned layer)
+{
+    char16_t name[8];
+    FileMakeArchivePath(artId, name);
+    const HGrTexture texture = GrTextureCreateFromFile(name, GR_TEXTURE_ENABLE_MODIFICATION);
+    if (brightness != 0 || contrast != 1)
+        GrTextureAdjust(texture, brightness, contrast, 0, 1, 1);
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, UI_SOLID_MATERIAL_FLAGS, 0);
+    FrameAddTextureQuad(frameId, rect, material, {1, 1}, {0, 0}, layer, nullptr);
+    HandleClose(material);
+    HandleClose(texture);
+    IReport(frameId, UI_DRAW_ART, artId, 0, rect, layer, 0, (uint32_t)texOp);
 }
 
 void UiAddNineGrid(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& artDims,

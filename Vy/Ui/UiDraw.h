@@ -32,6 +32,11 @@ const char16_t* UiArtName(uint32_t fileId, char16_t* name);
 void UiAddArt(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& artDims,
               const Vec2& sourceOrigin, const Vec2& sourceSize, uint32_t texOp, uint32_t flags,
               unsigned layer, uint32_t tint = 0, HGrModel* model = nullptr);
+// The whole art, its colours adjusted first (brightness and contrast as GrTextureAdjust takes
+// them; 0, 1 leaves them), stretched over the rect as a material of one texture layer (texture
+// operation and texture flags). Reported as art.
+void UiAddAdjustedArt(unsigned frameId, const Rect& rect, uint32_t artId, float brightness, float contrast,
+                      int32_t texOp, uint32_t texFlags, unsigned layer);
 // Nine-grid whose corners are a third of the art's size.
 void UiAddNineGrid(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& artDims,
                    uint32_t texOp, uint32_t flags, unsigned layer, uint32_t tint = 0,

@@ -235,6 +235,8 @@ inline const std::vector<ArtSpec>& Arts()
         {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
         // Its info panel's backing and the band behind its cards.
         {296984, 128, 128, 0, 0}, {200570, 512, 256, 0, 0},
+        // The account pages' backing art, warm and cool.
+        {191398, 256, 256, 0, 0}, {191400, 256, 256, 0, 0},
         // The loading screen's background of the first region and its banner.
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
@@ -677,6 +679,24 @@ inline void PaintCharInfoBack(std::vector<uint32_t>* px, unsigned width, unsigne
         {
             const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
             (*px)[(size_t)y * width + x] = rim ? 0xD08C7A5A : 0xB0141C24;
+        }
+}
+
+// The account pages' backing art: a panel shading from a lighter top to a darker foot under a
+// rim of two texels, warm (191398) or cool (191400); the pages darken it with their colour
+// adjustment.
+constexpr uint32_t ACCOUNT_PAGE_ART = 191398;
+constexpr uint32_t ACCOUNT_PAGE_ART_COOL = 191400;
+inline void PaintAccountPage(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
+{
+    const bool cool = id == ACCOUNT_PAGE_ART_COOL;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
+            const uint32_t shade = 0x60 - 0x40 * y / (height - 1);
+            const uint32_t r = cool ? shade / 2 : shade, g = shade * 3 / 4, b = cool ? shade : shade / 2;
+            (*px)[(size_t)y * width + x] = rim ? (cool ? 0xE0708CA0u : 0xE0A08C70u) : 0xE0000000u | r << 16 | g << 8 | b;
         }
 }
 
@@ -1290,6 +1310,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintCardPlace(&px, art.id, art.width, art.height);
     if (art.id == CHAR_INFO_BACK_ART)
         PaintCharInfoBack(&px, art.width, art.height);
+    if (art.id == ACCOUNT_PAGE_ART || art.id == ACCOUNT_PAGE_ART_COOL)
+        PaintAccountPage(&px, art.id, art.width, art.height);
     if (art.id == CHAR_CARD_BAND_ART)
         PaintCharCardBand(&px, art.width, art.height);
     if (art.id == SPEECH_BUBBLE_ART)

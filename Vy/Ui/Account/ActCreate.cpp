@@ -20,6 +20,7 @@
 #include "Net/Gm/Gm.h"
 #include "Net/Gm/GmName.h"
 #include "Vy/Ui/Account/ActLocal.h"
+#include "Vy/Ui/Account/ActPageArt.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
@@ -261,6 +262,7 @@ private:
                 break;
             case CreateRowKind::Page:
                 child = FrameCreate(m_frameId, 0, code, ActCrEmailProc, 0, row.name);
+                FrameAddClass(child, ActPageArtClassProc, ACT_PAGE_ART_DARK);
                 break;
             case CreateRowKind::Button:
                 child = UiCtlBtnCreate(m_frameId, CREATE_BUTTON_STYLES, code, row.text, row.name);

@@ -13,6 +13,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Ui/Account/ActCtlLogin.h"
 #include "Vy/Ui/Account/ActLocal.h"
+#include "Vy/Ui/Account/ActPageArt.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
@@ -42,6 +43,7 @@ constexpr uint32_t EDIT_LINK_NOTIFY = 8;
 constexpr uint32_t ROW_FOCUS = 1;
 constexpr uint32_t ROW_NEEDS_BACK = 2;
 constexpr uint32_t ROW_NEEDS_NEXT = 4;
+constexpr uint32_t ROW_PAGE_ART = 8; // stands on the page art (its third pair)
 
 constexpr uint32_t States(std::initializer_list<int> states)
 {
@@ -99,7 +101,7 @@ const EditRow s_editRows[ACT_EDIT_ROWS] = {
     {u"Email", RowKind::Page, States({11}), 1, ROW_FOCUS, 0, ACT_EDIT_PAGE_NAME},
     {u"Password", RowKind::Page, States({3}), 1, ROW_FOCUS, 0, ACT_EDIT_PAGE_PASSWORD},
     {u"PasswordReset", RowKind::Page, States({13, 14}), 0, ROW_FOCUS, 0, ACT_EDIT_PAGE_RESET},
-    {u"TypeExplainText", RowKind::Text, TYPE_PAGES, -1, 0, 136, ACT_EDIT_PAGE_WEB},
+    {u"TypeExplainText", RowKind::Text, TYPE_PAGES, -1, ROW_PAGE_ART, 136, ACT_EDIT_PAGE_WEB},
     {u"TypeAccountNameBtn", RowKind::Button, States({15, 17}), 0, 0, 137, ACT_EDIT_PAGE_WEB},
     {nullptr, RowKind::None, 0, 0, 0, 0, ACT_EDIT_PAGE_WEB},
     {u"TypePasswordBtn", RowKind::Button, CHANGE_BUTTON_PAGES, 0, 0, 140, ACT_EDIT_PAGE_WEB},
@@ -318,6 +320,8 @@ private:
         {
             case RowKind::Page:
                 child = FrameCreate(m_frameId, 0, code, ActEditWebProc, row.page, row.name);
+                if (row.page == ACT_EDIT_PAGE_WEB)
+                    FrameAddClass(child, ActPageArtClassProc, 0);
                 break;
             case RowKind::Panel:
                 child = FrameCreate(m_frameId, 0, code, UiCtlPanelFrameProc, 0, row.name);
@@ -330,6 +334,8 @@ private:
                 child = FrameCreate(m_frameId, 0, code, UiCtlTextFrameProc, 0, row.name);
                 if (row.text)
                     CtlTextSetCodedText(child, TextEncodeString(row.text));
+                if (row.flags & ROW_PAGE_ART)
+                    FrameAddClass(child, ActPageArtClassProc, ACT_PAGE_ART_DEEP);
                 break;
             case RowKind::None:
                 return 0;

@@ -5,6 +5,7 @@
 #include "Tests/Vy/Ui/Account/ActTestSupport.h"
 
 #include "Vy/Ui/Account/ActCreate.h"
+#include "Vy/Ui/Account/ActPageArt.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -263,3 +264,41 @@ TEST_F(ActCreateTest, BackLeavesAndAStrayAnswerIsIgnored)
 }
 
 } // namespace
+
+// The page art: which art and which brightness and contrast pair the class flags choose, and
+// where it lies on a page.
+TEST(ActPageArt, TheClassFlagsChooseTheArtAndItsColours)
+{
+    const struct
+    {
+        uint32_t flags;
+        ActPageArtLook look;
+    } cases[] = {
+        {0, {191398, 0, 1}},      {4, {191398, -3, 1}},     {8, {191398, -1.6f, 0.46f}},
+        {1, {191400, 0, 1}},      {1 | 4, {191400, -3, 1}}, {1 | 8, {191400, -2.5f, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        const ActPageArtLook look = ActPageArtChoose(c.flags);
+        EXPECT_EQ(look.art, c.look.art) << c.flags;
+        EXPECT_FLOAT_EQ(look.brightness, c.look.brightness) << c.flags;
+        EXPECT_FLOAT_EQ(look.contrast, c.look.contrast) << c.flags;
+    }
+    const Rect r = ActPageArtRect(600, 500);
+    EXPECT_EQ(IRectText(r), IRectText({0, 120, 592, 500})) << "the top 380, 8 short of the right edge";
+}
+
+// The creation window's e-mail page stands on the page art of the second pair, laid over its top
+// 380 units as the page is drawn.
+TEST_F(ActCreateTest, TheEmailPageStandsOnThePageArt)
+{
+    const unsigned window = Window();
+    const unsigned page = Row(window, ACT_CREATE_CHILD_EMAIL);
+    ASSERT_TRUE(page);
+    const std::vector<std::string> drawn = Redraw(page);
+    const Rect client = FrameGetClientRect(page);
+    const float w = client.x1 - client.x0, h = client.y1 - client.y0;
+    ASSERT_GT(h, 380);
+    const std::string art = "art:191398:0@0:" + IRectText({0, h - 380, w - 8, h});
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), art), 1) << ::testing::PrintToString(drawn);
+}

@@ -320,3 +320,18 @@ TEST_F(ActEditTest, ASuccessfulChangeShowsItsResultAndClosesAfterIt)
 }
 
 } // namespace
+
+// A type page's explanation stands on the page art, laid over its top 380 units.
+TEST_F(ActEditTest, TheTypePagesExplanationStandsOnThePageArt)
+{
+    IEditRec::s_provider = 1;
+    IEditRec::s_type = 0;
+    const unsigned window = Window();
+    const unsigned text = Row(window, ACT_EDIT_CHILD_TYPE_EXPLAIN);
+    ASSERT_TRUE(Shown(window, ACT_EDIT_CHILD_TYPE_EXPLAIN));
+    const std::vector<std::string> drawn = Redraw(text);
+    const Rect client = FrameGetClientRect(text);
+    const float w = client.x1 - client.x0, h = client.y1 - client.y0;
+    const std::string art = "art:191398:0@0:" + IRectText({0, h - 380, w - 8, h});
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), art), 1) << ::testing::PrintToString(drawn);
+}
