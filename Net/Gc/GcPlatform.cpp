@@ -5,6 +5,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 
 #include <cstring>
@@ -116,3 +117,23 @@ unsigned GcPlatformCanStoreLogin()
 }
 
 void GcPlatformPump() {}
+
+int GcPlatformIsRunning()
+{
+    return s_started ? 1 : 0;
+}
+
+int GcPlatformOffersAccountLink()
+{
+    return 0;
+}
+
+const uint16_t* GcPlatformGetString(unsigned id)
+{
+    static const uint32_t s_texts[9] = {79626, 79624, 79627, 79628, 79629, 79630, 79631, 79632, 79625};
+    static const uint16_t s_empty[1] = {0};
+    if (id == 0)
+        return s_empty;
+    ASSERT_TEXT(id <= 9, "No valid case for switch variable 'string'");
+    return TextEncodeString(s_texts[id - 1]);
+}

@@ -216,6 +216,14 @@ void GcPlatformRequestWebTicket();
 void GcPlatformCancelWebTicket();
 const char* GcPlatformGetWebTicket();
 
+// 1 while the program runs under the platform's client (GcPlatformStart answered 1).
+int GcPlatformIsRunning();
+// Whether the platform offers to tie an existing account to the platform account: not this one.
+int GcPlatformOffersAccountLink();
+// The platform's texts for the front end, coded: 0 the icon art's (none here: empty), 1 to 9
+// fixed texts; any other id is an assertion.
+const uint16_t* GcPlatformGetString(unsigned id);
+
 // Test seam: a fake store platform (the next GcPlatformStart uses it; null removes it).
 struct GcPlatformFake
 {

@@ -22,6 +22,7 @@
 #include "Vy/Ui/Account/ActLocal.h"
 #include "Vy/Ui/Account/ActMatrixCard.h"
 #include "Vy/Ui/Account/ActMotd.h"
+#include "Vy/Ui/Account/ActPlatform.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
@@ -56,7 +57,7 @@ ActFrLoginDialogRow s_dialogs[DIALOGS] = {
     {ActDlgValidationErrorProc, u"ValidationError", 0, 333},
     {ActDlgChooseAcctProc, u"ChooseAccount", 0, 1},
     {ActDlgOneTimeCodeProc, nullptr, 0, 1},
-    {nullptr, u"PlatformAccountLink", 0, 292},
+    {ActPlatformLinkProc, u"PlatformAccountLink", 0, 292},
 };
 
 const PrefMapping s_loginMethods[3] = {{0, 0}, {1, 1}, {2, 2}};
@@ -295,7 +296,19 @@ private:
 
     void Finish()
     {
-        // Linking a platform account needs the platform, which this system runs without.
+        // A classic login under the platform's client may tie the account to the platform's.
+        const ActPlatformNet& platform = ActPlatformGetNet();
+        if (!m_platformLogin && platform.nativeLogin() && platform.offersAccountLink())
+        {
+            HideLogin();
+            ActFrLoginOpenDialog(m_frameId, DLG_PLATFORM_ACCOUNT_LINK, 0, 0);
+            return;
+        }
+        Done();
+    }
+
+    void Done()
+    {
         FrameEnable(m_frameId, false);
         FrameNotifyParent(m_frameId, ACT_FR_LOGIN_NOTIFY_DONE, (uintptr_t)&m_loginPtr, 0);
     }
@@ -383,7 +396,8 @@ private:
                 if (n.notifyId == FRAME_NOTIFY_EX)
                 {
                     m_platformLogin = (uint32_t)n.wparam;
-                    Finish();
+                    Destroy(n.childCode);
+                    Done();
                 }
                 break;
             default:
@@ -510,7 +524,10 @@ unsigned ActFrLoginOpenDialog(unsigned frame, uint32_t dialog, uint32_t styles, 
     const ActFrLoginDialogRow& row = s_dialogs[dialog];
     if (!row.proc)
         return 0;
-    const unsigned id = FrameCreate(frame, styles, DialogCode(dialog), row.proc, createParam, row.name);
+    // Under the platform's client with its native login on, the login slot logs in through it.
+    const FrameProc proc =
+        dialog == DLG_LOGIN && ActPlatformGetNet().nativeLogin() ? ActPlatformLoginProc : row.proc;
+    const unsigned id = FrameCreate(frame, styles, DialogCode(dialog), proc, createParam, row.name);
     FrameAddClass(id, UiCtlDlgFrameProc, row.classFlags);
     if (row.titleText < NO_TITLE)
         FrameSetTitle(id, TextEncodeString(row.titleText));
