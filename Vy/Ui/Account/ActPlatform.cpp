@@ -85,7 +85,8 @@ struct ICredential
 
 int IOwnNativeLogin()
 {
-    return FeatureIsEnabled(FEATURE_PLATFORM_LOGIN) && GcPlatformIsRunning();
+    // The platform first: without its client the feature switches are not asked.
+    return GcPlatformIsRunning() && FeatureIsEnabled(FEATURE_PLATFORM_LOGIN);
 }
 
 const ActPlatformNet s_platformOwnNet = {IOwnNativeLogin,           GcPlatformOffersAccountLink, GcPlatformRequestWebTicket,
