@@ -13,6 +13,7 @@
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActDlgOneTimeCode.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
+#include "Vy/Ui/Account/ActPlatform.h"
 #include "Vy/Ui/Account/ActMotd.h"
 
 #include "Base/Os/Exe/OsTime.h"
@@ -585,3 +586,50 @@ TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
 
 } // namespace
 
+
+// Under the platform's client with its native login on, the login slot holds the platform login;
+// a classic login (not through the platform) is then offered the account link where the platform
+// offers it, and the road ends once the offer answers; a platform login ends it at once.
+TEST_F(ActFrLoginTest, UnderThePlatformAClassicLoginIsOfferedTheAccountLink)
+{
+    static const uint16_t text[] = {u'P', 0};
+    static std::vector<std::string> platformCalls;
+    platformCalls.clear();
+    const ActPlatformNet platform = {
+        [] { return 1; },
+        [] { return 1; },
+        [] { platformCalls.push_back("ticket"); },
+        [] { platformCalls.push_back("release"); },
+        [](int, const char16_t*) { platformCalls.push_back("platform"); },
+        [] { platformCalls.push_back("link"); },
+        [](unsigned) { return (const uint16_t*)text; },
+    };
+    ActPlatformSetNet(&platform);
+    IFrNet::s_canStore = 0; // no saved password to wait for
+    for (uint32_t through : {0u, 1u})
+    {
+        SCOPED_TRACE(through);
+        s_parentNotes.clear();
+        const unsigned frame = Frame();
+        ASSERT_GE(ActPlatformGetStateForTests(Child(frame, DLG_LOGIN)), 0) << "the platform login holds the slot";
+        std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+        reply[ACT_REPLY_AGREEMENT_AT] = 25;
+        const ActLoginCompletion completion = {reply.data(), 0, through};
+        FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_DONE, (uintptr_t)&completion, 0);
+        Step();
+        const unsigned link = Child(frame, DLG_PLATFORM_ACCOUNT_LINK);
+        EXPECT_EQ(Open(link), through == 0);
+        if (through == 0)
+        {
+            EXPECT_TRUE(s_parentNotes.empty());
+            EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+            FrameNotifyParent(link, FRAME_NOTIFY_EX, 1, 0);
+            Step();
+            EXPECT_FALSE(Open(Child(frame, DLG_PLATFORM_ACCOUNT_LINK)));
+        }
+        EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 25"});
+        FrameDestroy(FrameGetParent(frame));
+        Step();
+    }
+    ActPlatformSetNet(nullptr);
+}
