@@ -97,6 +97,7 @@ public:
         CreateMotd();
         FrameApplyForm(m_frameId, u"ActFrLogin");
         FrameRegisterMsg(m_frameId, FRAME_MSG_SCALE_OPTION);
+        FrameGamepadRegister(m_frameId);
     }
 
     void OnDestroy() { MemZeroBytes(m_login, sizeof(m_login)); }

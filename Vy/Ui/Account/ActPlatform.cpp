@@ -134,6 +134,7 @@ public:
         const unsigned create = IButton(m_frameId, ACT_PLATFORM_BTN_CREATE, STYLES_CHOICE,
                                         s_platformNet->string(keptReply ? 9 : 2), u"BtnCreatePlatform");
         FrameSendMsg(create, CHOICE_MSG_RECOMMEND, 1, 0);
+        FrameApplyForm(m_frameId, u"ActDlgLoginPlatformNative-ChooseLoginType");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -194,6 +195,7 @@ public:
         FrameSetTextStyle(login, TEXT_STYLE_DEFAULT_BUTTON);
         IButton(m_frameId, ACT_PLATFORM_BTN_FORGOT, 0, TextEncodeString(TEXT_FORGOT), u"ButtonForgot");
         FrameCreate(m_frameId, 0, ACT_PLATFORM_URL_SUPPORT, UiCtlUrlFrameProc, URL_SUPPORT, u"UrlSupport");
+        FrameApplyForm(m_frameId, u"ActDlgLoginPlatformNative-LoginExisting");
         UpdateLogin();
     }
 
@@ -284,6 +286,7 @@ public:
         const unsigned submit = IButton(m_frameId, ACT_PLATFORM_NAME_SUBMIT, STYLES_DEFAULT_BUTTON,
                                         TextEncodeString(TEXT_SUBMIT), u"ButtonSubmit");
         FrameSetTextStyle(submit, TEXT_STYLE_DEFAULT_BUTTON);
+        FrameApplyForm(m_frameId, u"ActDlgLoginPlatformNative-DisplayName");
         FrameSetFocus(edit);
         Update();
     }
