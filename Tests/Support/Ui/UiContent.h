@@ -237,6 +237,9 @@ inline const std::vector<ArtSpec>& Arts()
         {296984, 128, 128, 0, 0}, {200570, 512, 256, 0, 0},
         // The account pages' backing art, warm and cool.
         {191398, 256, 256, 0, 0}, {191400, 256, 256, 0, 0},
+        // The login screen's rating notice: three 85 x 128 pictures (the reasons, two badges), and
+        // the border round the reasons.
+        {106033, 256, 128, 0, 0}, {296233, 128, 128, 0, 0},
         // The loading screen's background of the first region and its banner.
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a

@@ -10,6 +10,12 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Pref/PrConst.h"
@@ -46,6 +52,16 @@ constexpr uint32_t EVENT_AUTH_REGION = NET_EVENT_HELLO;
 constexpr uint32_t EVENT_CREDENTIAL_STORED = 211;
 constexpr uint32_t EVENT_CREDENTIAL_DELETED = 212;
 constexpr int32_t TERRITORY_UNKNOWN = -1;
+constexpr int32_t RATING_TERRITORY = 1;
+constexpr uint32_t RATING_ART = 106033;       // three 85 x 128 images in 256 x 128
+constexpr uint32_t RATING_BORDER_ART = 296233; // 128 x 128
+constexpr unsigned RATING_IMAGE = 2;
+constexpr float RATING_REASON_WIDTH = 167;     // of the art's 256
+constexpr uint32_t RATING_TEXT = 73187;
+constexpr uint32_t RATING_TEXT_STYLES = 0x4000;
+constexpr int32_t RATING_TEXT_STYLE = 7;
+constexpr int32_t RATING_OP = 7;
+constexpr uint32_t RATING_MATERIAL_FLAGS = 0x20003E0;
 constexpr float LOGO_WIDTH = 512;
 constexpr float LOGO_HEIGHT = 256;
 
@@ -73,6 +89,26 @@ constexpr uint32_t DialogCode(uint32_t dialog)
     return dialog + ACT_FR_LOGIN_DIALOG_CODE;
 }
 
+// The rating reasons' picture (an image control) stands in a border of its own art, 3 wider on
+// each side, 5 below and 12 above it. The image control ends its paint itself, so the border is
+// drawn in front of it, by the frame's own procedure.
+uintptr_t IRatingReasonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & 1)
+            UiAddNineGrid(hdr.frameId, {-3, -5, paint.clientWidth + 3, paint.clientHeight + 12}, RATING_BORDER_ART,
+                          {128, 128}, UI_ART_OP, UI_ART_FLAGS, 0);
+    }
+    else if (hdr.msgId == FRAME_MSG_GET_INSETS && lparam)
+    {
+        *(Rect*)lparam = {9, 10, 9, 3};
+        return 0;
+    }
+    return CtlImgProc(hdr, wparam, lparam);
+}
+
 class CActFrLogin : public CtlInstance<CActFrLogin>
 {
 public:
@@ -89,10 +125,13 @@ public:
         FrameSetDepth(bar, -1);
         FrameSetMouseFlags(bar, 0, 0);
         m_authRegion = TERRITORY_UNKNOWN;
+        const int country = OsGetCountryClass();
+        m_countryTerritory = country < 0 ? 0 : country;
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
         int region = 0;
         if (ActGetClients().getAuthRegion(&region))
             m_authRegion = region;
+        UpdateRating();
         ShowLogin();
         CreateMotd();
         FrameApplyForm(m_frameId, u"ActFrLogin");
@@ -164,6 +203,49 @@ private:
             FrameShow(motd, false);
     }
 
+    // The rating notice of territory 1: the rating's image, its reasons' picture in a border and
+    // its text; any other territory shows none.
+    void UpdateRating()
+    {
+        const int32_t territory = Territory();
+        if (const unsigned rating = Child(ACT_FR_LOGIN_RATING))
+            if ((int32_t)FrameGetUserData(rating) == territory)
+                return;
+        for (uint32_t code : {ACT_FR_LOGIN_RATING, ACT_FR_LOGIN_RATING_REASON, ACT_FR_LOGIN_RATING_TEXT})
+            Destroy(code);
+        if (territory == RATING_TERRITORY)
+        {
+            const HFrameImageList list =
+                UiImageListCreate(RATING_ART, 0, UI_ART_OP, UI_ART_FLAGS, {85, 128}, {256, 128}, 3);
+            char16_t name[8];
+            FileMakeArchivePath(RATING_ART, name);
+            const HGrTexture texture = GrTextureCreateFromFile(name, 0);
+            const int32_t op = RATING_OP;
+            const uint32_t texFlags = 0;
+            CtlImgMaterialRec reason = {};
+            reason.material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, RATING_MATERIAL_FLAGS, 0);
+            reason.uvExtent = {RATING_REASON_WIDTH / 256, 1};
+            reason.uvOrigin = {0, 0};
+            reason.size = {RATING_REASON_WIDTH, 128};
+            const unsigned picture =
+                FrameCreate(m_frameId, 0, ACT_FR_LOGIN_RATING_REASON, IRatingReasonProc, 0, u"RatingKoreaReason");
+            FrameSendMsg(picture, 88, (uintptr_t)&reason, 0);
+            HandleClose(reason.material);
+            HandleClose(texture);
+            const CtlImageListRec image = {list, RATING_IMAGE};
+            const unsigned rating =
+                FrameCreate(m_frameId, 0, ACT_FR_LOGIN_RATING, CtlImageListProc, (uintptr_t)&image, u"RatingKorea");
+            FrameSetUserData(rating, (uintptr_t)RATING_TERRITORY);
+            HandleClose(list);
+            const unsigned text =
+                FrameCreate(m_frameId, RATING_TEXT_STYLES, ACT_FR_LOGIN_RATING_TEXT, UiCtlTextFrameProc, 0, u"RatingKoreaTxt");
+            CtlTextSetCodedText(text, TextEncodeString(RATING_TEXT));
+            FrameSendMsg(text, 89, 8, 0);
+            FrameSetTextStyle(text, RATING_TEXT_STYLE);
+        }
+        FrameApplyForm(m_frameId, u"ActFrLogin");
+    }
+
     void ShowLogin()
     {
         if (const unsigned login = Dialog(DLG_LOGIN))
@@ -202,6 +284,7 @@ private:
         {
             case EVENT_AUTH_REGION:
                 m_authRegion = (int32_t)value;
+                UpdateRating();
                 break;
             case NET_EVENT_AUTH_FILE:
                 CreateMotd();

@@ -41,8 +41,11 @@ enum : uint32_t
 {
     ACT_FR_LOGIN_BOTTOM_BAR = 0,
     ACT_FR_LOGIN_HIDE_UI = 1,
+    ACT_FR_LOGIN_RATING = 2,        // the rating notice: its image list control (user value 1),
+    ACT_FR_LOGIN_RATING_REASON = 3, // its reasons' picture
     ACT_FR_LOGIN_MOTD = 4,
     ACT_FR_LOGIN_OPTIONS = 5,
+    ACT_FR_LOGIN_RATING_TEXT = 9,   // and its text
     ACT_FR_LOGIN_MSGBOX = 20,
 };
 

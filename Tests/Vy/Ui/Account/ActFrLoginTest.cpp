@@ -633,3 +633,34 @@ TEST_F(ActFrLoginTest, UnderThePlatformAClassicLoginIsOfferedTheAccountLink)
     }
     ActPlatformSetNet(nullptr);
 }
+
+// The rating notice follows the territory: the server's region 1 (known at creation or told by
+// event 10) shows the rating's image 2, the reasons' picture in its border and the text; another
+// region takes it away.
+TEST_F(ActFrLoginTest, TheRatingNoticeShowsForTerritoryOneOnly)
+{
+    const auto shown = [](unsigned frame) {
+        return Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING)) && Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING_REASON)) &&
+               Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING_TEXT));
+    };
+    IFrNet::s_region = 1;
+    unsigned frame = 0;
+    // On the live context: the notice loads its picture's texture there.
+    evtest::IRunInContext([&] { frame = Frame(); });
+    Step();
+    ASSERT_TRUE(shown(frame));
+    const unsigned rating = FrameGetChild(frame, ACT_FR_LOGIN_RATING);
+    uint32_t image = 99;
+    FrameSendMsg(rating, 85, 0, (uintptr_t)&image);
+    EXPECT_EQ(image, 2u);
+    const Rect insets = FrameQueryRect(FrameGetChild(frame, ACT_FR_LOGIN_RATING_REASON));
+    EXPECT_EQ(IRectText(insets), IRectText({9, 10, 9, 3})) << "the reasons' border keeps its margins";
+    Event(10, 1);
+    EXPECT_EQ(FrameGetChild(frame, ACT_FR_LOGIN_RATING), rating) << "the same territory keeps the notice";
+    Event(10, 0);
+    EXPECT_FALSE(Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING)));
+    EXPECT_FALSE(Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING_REASON)));
+    EXPECT_FALSE(Open(FrameGetChild(frame, ACT_FR_LOGIN_RATING_TEXT)));
+    Event(10, 1);
+    EXPECT_TRUE(shown(frame));
+}
