@@ -183,7 +183,7 @@ void BM_JourneyLoad(benchmark::State& state)
 }
 
 constexpr unsigned kCrowd = 49;              // with the realm's walker, 50 folk walk
-constexpr double kSettleSeconds = 3, kCountSeconds = 10;
+constexpr double kSettleSeconds = 20, kCountSeconds = 10; // the crowd's bodies and clothes load first
 constexpr unsigned kReplayFrames = 10;        // the traced frames in the vale whose replay is timed
 constexpr unsigned kReplayLimitMs = 900000;
 const char* const kTracer = "/usr/lib/x86_64-linux-gnu/apitrace/wrappers/egltrace.so";

@@ -230,14 +230,15 @@ void PlayInstance::Populate()
     };
     dress(kPlayVendorAgent, 5, 1, 8);
     dress(kPlayWalkerAgent, 2, 0, 3);
-    // The crowd: rows of folk ahead of the spawn point, each walking across the view and back.
+    // The crowd: rows of folk ahead of the spawn point, in the first view, each walking across
+    // it and back.
     for (unsigned i = 0; i < m_content.crowd; ++i)
     {
-        const float dx = 200.0f + 80.0f * (float)(i % 8), dy = -320.0f + 90.0f * (float)(i / 8 % 8);
+        const float dx = 250.0f + 70.0f * (float)(i % 7), dy = -240.0f + 80.0f * (float)(i / 7 % 7);
         CrowdWalker w;
         w.agent = kPlayFirstCrowdAgent + i;
         w.points[0] = place(dx, dy);
-        w.points[1] = place(dx + 40.0f, dy + 160.0f);
+        w.points[1] = place(dx + 60.0f, -dy);
         add(w.agent, kClassFigure, kPlayTeamPlayers, w.points[0]);
         m_agents[w.agent].facingX = 0;
         m_agents[w.agent].facingY = 1;
