@@ -162,9 +162,9 @@ public:
         // The drag picture, the icon's normal cell centred on the pointer (made after the start,
         // which ends any other drag and its frame).
         Vec2 size = {ICON_SIZE, ICON_SIZE};
-        HGrModel picture = GmStartMenuIconMakeModel(GmStartMenuIconFirstCell(m_item),
-                                                    {ICON_SIZE / 2, ICON_SIZE / 2}, &size);
-        FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)&picture, {ICON_SIZE, ICON_SIZE}, {0, 0});
+        const Vec2 hotSpot = {ICON_SIZE / 2, ICON_SIZE / 2};
+        HGrModel picture = GmStartMenuIconMakeModel(GmStartMenuIconFirstCell(m_item), hotSpot, &size);
+        FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)&picture, {ICON_SIZE, ICON_SIZE}, hotSpot);
         HandleCloseSafe(picture);
     }
 
@@ -258,8 +258,10 @@ HGrModel GmStartMenuIconMakeModel(unsigned cell, const Vec2& offset, Vec2* size)
     if (!model)
         return {};
     GrModelSetColor(model, DRAG_MODEL_COLOR);
+    // Centred on the offset, the drag frame's hot spot: the whole picture lies inside the frame
+    // (moved by minus the offset it would hang three quarters outside, where nothing draws).
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {-offset.x, -offset.y, 0});
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {offset.x - size->x / 2, offset.y - size->y / 2, 0});
     GrModelSetTransform(model, 0);
     return model;
 }

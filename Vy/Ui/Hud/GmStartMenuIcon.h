@@ -52,5 +52,6 @@ unsigned GmStartMenuIconCell(unsigned item, bool hot, bool pressed);
 // Whether a mouse at `at` has moved far enough from the press to start a drag.
 bool GmStartMenuIconStartsDrag(const Vec2& press, const Vec2& at);
 // The picture of a cell of the shared icon list for a drag: a quad of 0.875 of the size, in half
-// grey, moved by -offset; the size drawn is written back. Null while no icon exists.
+// grey, centred on the offset (the drag frame's hot spot); the size drawn is written back. Null
+// while no icon exists.
 HGrModel GmStartMenuIconMakeModel(unsigned cell, const Vec2& offset, Vec2* size);

@@ -177,7 +177,7 @@ public:
         const Vec2 offset = {12, 12};
         if (const unsigned icon = FrameGetChild(m_frameId, 0))
             FrameSendMsg(icon, GM_START_MENU_ICON_MSG_MAKE_MODEL, (uintptr_t)&offset, (uintptr_t)&picture);
-        FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)&picture.model, {24, 24}, {0, 0});
+        FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)&picture.model, {24, 24}, offset);
         HandleCloseSafe(picture.model);
     }
 

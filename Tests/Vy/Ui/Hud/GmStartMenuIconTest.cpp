@@ -115,6 +115,9 @@ TEST_F(GmStartMenuIconTest, ADraggedIconCarriesItsPictureUnderThePointer)
     const unsigned dragged = FrameGetChild(0, FRAME_CHILD_DRAG);
     ASSERT_NE(dragged, 0u);
     EXPECT_TRUE(FrameHasClass(dragged, CtlDragModelProc));
+    const Rect r = FrameGetOuterRect(dragged); // held at its centre
+    EXPECT_NEAR((r.x0 + r.x1) / 2, 200, 1);
+    EXPECT_NEAR((r.y0 + r.y1) / 2, 200, 1);
     Up(200, 200);
     Steps(2);
     EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
