@@ -72,11 +72,16 @@ TEST_F(GmStartMenuIconTest, TurningDraggingOffAsksEveryShortcutToGo)
     EXPECT_EQ(s_log, (std::vector<std::string>{"n10:1:0", "n10:2:0"}));
 }
 
-// A click is the button's: the parent hears 7 (a shortcut's click runs its item).
+// A click is the button's: the parent hears 7 (a shortcut's click runs its item). The item's label
+// is the icon's tooltip unless its style says none.
 TEST_F(GmStartMenuIconTest, AClickTellsTheParentAsAButtonDoes)
 {
     const unsigned icon = At(GmStartMenuIconProc, {10, 10, 34, 34}, 0, 3, 1);
     ASSERT_NE(icon, 0u);
+    const unsigned quiet = At(GmStartMenuIconProc, {40, 10, 64, 34}, GM_START_MENU_ICON_STYLE_NO_TIP, 3, 2);
+    ASSERT_NE(quiet, 0u);
+    EXPECT_TRUE(FrameHasTip(icon));
+    EXPECT_FALSE(FrameHasTip(quiet));
     Move(20, 20);
     Step();
     s_log.clear();
