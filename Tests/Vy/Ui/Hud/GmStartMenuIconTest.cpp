@@ -6,6 +6,7 @@
 
 #include "Vy/Pref/Pref.h"
 
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlModel.h"
 #include "Engine/Frame/FrameInput.h"
 
@@ -126,4 +127,5 @@ TEST_F(GmStartMenuIconTest, ADraggedIconCarriesItsPictureUnderThePointer)
     Up(200, 200);
     Steps(2);
     EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    EXPECT_EQ(CtlGetMsg87(icon), 0u) << "the icon is not left pressed";
 }
