@@ -2,7 +2,7 @@
 // event loop with one account store, serving the store that Tools/Content writes.
 //
 //   realm --state <folder> [--store <folder>] [--address <a.b.c.d>] [--account
-//   <name>:<password>]...
+//   <name>:<password>]... [--crowd <0-999>]
 //
 // It listens on four consecutive addresses from --address (default 127.0.0.2), which must lie in
 // 127.0.0.0/8: any other is refused. It never connects anywhere and writes only below --state
@@ -12,6 +12,7 @@
 // never outlives the one who started it. Everything it writes is its user's alone (the accounts
 // hold password digests). Run it under the socket and name wrappers
 // (scripts/realm-session does) to give it a private loopback network and the client's host names.
+// --crowd adds that many folk walking to and fro in the vale, a load for the client's frame rate.
 #include "Tools/Realm/RealmWorld.h"
 
 #include <arpa/inet.h>
@@ -35,7 +36,7 @@ namespace
 int IUsage()
 {
     fprintf(stderr, "usage: realm --state <folder> [--store <folder>] [--address <a.b.c.d>] "
-                    "[--account <name>:<password>]...\n");
+                    "[--account <name>:<password>]... [--crowd <0-999>]\n");
     return 2;
 }
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 {
     std::string state, store = VY_REALM_STORE_DEFAULT, addressText = "127.0.0.2";
     std::vector<std::pair<std::string, std::string>> accounts;
+    unsigned crowd = 0;
     for (int i = 1; i < argc; i += 2)
     {
         if (i + 1 >= argc)
@@ -56,6 +58,9 @@ int main(int argc, char** argv)
             store = value;
         else if (option == "--address")
             addressText = value;
+        else if (option == "--crowd" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                 value.size() <= 3)
+            crowd = (unsigned)std::stoul(value);
         else if (option == "--account" && value.find(':') != std::string::npos &&
                  value.find(':') > 0)
             accounts.push_back(
@@ -112,6 +117,7 @@ int main(int argc, char** argv)
 
     Realm::Reactor reactor;
     Realm::World world(reactor, store_);
+    world.SetCrowd(crowd);
     if (!world.Start(address, store, state, &error))
     {
         Realm::Log("%s", error.c_str());

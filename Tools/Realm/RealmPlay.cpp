@@ -230,6 +230,21 @@ void PlayInstance::Populate()
     };
     dress(kPlayVendorAgent, 5, 1, 8);
     dress(kPlayWalkerAgent, 2, 0, 3);
+    // The crowd: rows of folk ahead of the spawn point, in the first view, each walking across
+    // it and back.
+    for (unsigned i = 0; i < m_content.crowd; ++i)
+    {
+        const float dx = 250.0f + 70.0f * (float)(i % 7), dy = -240.0f + 80.0f * (float)(i / 7 % 7);
+        CrowdWalker w;
+        w.agent = kPlayFirstCrowdAgent + i;
+        w.points[0] = place(dx, dy);
+        w.points[1] = place(dx + 60.0f, -dy);
+        add(w.agent, kClassFigure, kPlayTeamPlayers, w.points[0]);
+        m_agents[w.agent].facingX = 0;
+        m_agents[w.agent].facingY = 1;
+        dress(w.agent, 1 + i % 10, i % 2, i % 9);
+        m_crowd.push_back(w);
+    }
     PlaceBundle(place(140, 80));
     const auto gadget = [&](uint32_t id, uint32_t kind, std::pair<float, float> at)
     {
@@ -403,6 +418,11 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     SendGadgets(send);
     const auto [tx, ty] = WalkerTo();
     send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
+    for (const CrowdWalker& w : m_crowd)
+    {
+        const auto [cx, cy] = CrowdTo(w);
+        send(kAgentMove, {W(w.agent), IPlayPoint(cx, cy), W(0), W(0)});
+    }
     // The newcomer to itself with its inventory and control, then to everyone already there.
     SendInventory(conn);
     SendBags(conn);
@@ -678,6 +698,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     ScoresTick();
     SceneTick();
     TournamentsTick();
+    CrowdTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();
@@ -699,6 +720,27 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     static const char16_t* const s_lines[2] = {u"What a fine day for a walk.", u"Mind the [Old Bridge;7] on your way."};
     const std::vector<uint16_t> line = PlayCodedLiteral(s_lines[m_walkLeg % 2]);
     SendToAll(kAgentSays, {W(walker.id), T(std::u16string(line.begin(), line.end()))});
+}
+
+// Each of the crowd walks its leg at the players' speed, rests a second and sets off back.
+void PlayInstance::CrowdTick()
+{
+    for (CrowdWalker& w : m_crowd)
+    {
+        const auto [fx, fy] = w.points[w.leg % 2];
+        const auto [tx, ty] = CrowdTo(w);
+        if (!w.due)
+            w.due = m_clock + (uint32_t)(std::hypot(tx - fx, ty - fy) / kMaxSpeed * 1000.0f) + 1000;
+        if ((int32_t)(m_clock - w.due) < 0)
+            continue;
+        Agent& agent = m_agents[w.agent];
+        agent.x = tx;
+        agent.y = ty;
+        ++w.leg;
+        w.due = 0;
+        const auto [nx, ny] = CrowdTo(w);
+        SendToAll(kAgentMove, {W(w.agent), IPlayPoint(nx, ny), W(0), W(0)});
+    }
 }
 
 } // namespace Realm

@@ -98,6 +98,7 @@ struct PlayContent
     WalkArea walk;
     bool observers = false; // its players enter as observers of its match (the watched match)
     bool gameMap = false;   // every player plays it as a game map (the vale's mission, entered from the outpost)
+    unsigned crowd = 0;     // folk walking to and fro ahead of the spawn point besides the walker (a load)
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error, const std::string& map = "map.vale");
@@ -181,6 +182,7 @@ enum : uint32_t
     kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayLauncherKind = 2, // the gadget kind of the launcher
     kPlayFirstPlayerAgent = 10,
+    kPlayFirstCrowdAgent = 20000,     // the crowd's folk (PlayContent::crowd)
     kPlayFirstCompanionAgent = 30000, // the players' heroes and pets (RealmHeroes.cpp)
     kPlayClassMonster = 0x20000000,
     kPlayClassPlayer = 0x30000000,
@@ -678,6 +680,17 @@ private:
     std::pair<float, float> m_walkPoints[2];
     unsigned m_walkLeg = 0;
     uint32_t m_walkDue = 0; // when the walker turns
+    struct CrowdWalker
+    {
+        uint32_t agent;
+        std::pair<float, float> points[2]; // it walks from the first to the second and back
+        unsigned leg = 0;
+        uint32_t due = 0; // when it turns (0: not timed yet)
+    };
+    std::vector<CrowdWalker> m_crowd;
+    void CrowdPopulate();
+    void CrowdTick();
+    std::pair<float, float> CrowdTo(const CrowdWalker& w) const { return w.points[(w.leg + 1) % 2]; }
     struct TournamentsDue
     {
         uint32_t at;         // on the realm's clock

@@ -2,9 +2,10 @@
 // proposal (0x163 {0, item, no components}) when the player carries both, the kit is a salvage kit
 // and the item, in a bag, has a formula (the journey's blade: iron ore). Going on (0x7a, or the
 // confirmation 0x79) takes the item (0x14d), puts the ore into the backpack's first free slot
-// (0x161, 0x13e; none when the backpack is full) and ends the salvage (0x164); a cancel (0x78)
-// ends it with nothing taken. The kit is not used up. The realm's items have no components, so a
-// component chosen (0x7b) is refused.
+// (0x161, 0x13e) and ends the salvage (0x164); with no place for the ore (the backpack full, the
+// item not in it) the item stays and the salvage ends. A cancel (0x78) ends it with nothing
+// taken. The kit is not used up. The realm's items have no components, so a component chosen
+// (0x7b) is refused.
 #include "Tools/Realm/RealmPlay.h"
 
 namespace Realm
@@ -82,11 +83,20 @@ bool PlayInstance::OnSalvageMessage(unsigned conn, const Message& msg, std::stri
         *note = "a salvage gone on without a proposal; ignored";
         return true;
     }
+    // The item's own place frees up for the ore; with no place for it the item stays.
+    const BagItem salvaged = it->second;
     bags.items.erase(it);
-    m_send(conn, kSvItemRemove, {W(kPlayInventory), W(item)});
-    const uint32_t ore = m_nextItem++;
+    const uint32_t ore = m_nextItem;
     const uint32_t slot = PlaceInBackpack(conn, ore);
-    if (slot < kPlayBackpackCapacity)
+    if (slot >= kPlayBackpackCapacity)
+    {
+        bags.items[item] = salvaged;
+        m_send(conn, kSvClose, {});
+        *note = "item " + std::to_string(item) + " is not salvaged: the backpack is full";
+        return true;
+    }
+    ++m_nextItem;
+    m_send(conn, kSvItemRemove, {W(kPlayInventory), W(item)});
     {
         BagItem& made = bags.items[ore];
         made.quantity = kPlaySalvageOre;
@@ -96,7 +106,7 @@ bool PlayInstance::OnSalvageMessage(unsigned conn, const Message& msg, std::stri
         m_send(conn, kSvItemPlace, {W(kPlayInventory), W(ore), W(kPlayBackpack), W(slot)});
     }
     m_send(conn, kSvClose, {});
-    *note = "item " + std::to_string(item) + " is salvaged" + (slot < kPlayBackpackCapacity ? " into ore" : ", the backpack full");
+    *note = "item " + std::to_string(item) + " is salvaged into ore";
     return true;
 }
 

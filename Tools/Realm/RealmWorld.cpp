@@ -224,6 +224,7 @@ bool World::LoadStore(const std::string& store, std::string* error)
     PlayContent play;
     if (!PlayContentLoad(store, rows, &play, error))
         return false;
+    play.crowd = m_crowd;
     for (unsigned district = 1; district <= kTravelDistricts; ++district)
         m_districts[district] = std::make_unique<PlayInstance>(
             play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });

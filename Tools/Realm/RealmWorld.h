@@ -49,6 +49,9 @@ public:
     bool Start(uint32_t firstAddress, const std::string& store, const std::string& state,
                std::string* error);
     void Stop();
+    // Folk walking in the vale besides its own characters (a load for the client's frame rate);
+    // set before Start.
+    void SetCrowd(unsigned crowd) { m_crowd = crowd; }
     // What the client needs on its command line to reach this realm.
     std::string ClientArguments() const;
     // Logs what the file server sent since the last report.
@@ -109,6 +112,7 @@ private:
     Portal m_portal;
     Server m_auth, m_game;
     uint32_t m_address = 0;
+    unsigned m_crowd = 0;
     std::map<std::string, std::string>
         m_sessions;                       // portal session -> account name (empty: none yet)
     std::map<Id16, std::string> m_tokens; // login token -> account name, used once

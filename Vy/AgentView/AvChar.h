@@ -270,9 +270,9 @@ enum : uint32_t
     UI_MSG_AGENT_REMOVED = 0x10000008,       // wparam agent
     UI_MSG_DAMAGE_TAKEN = 0x1000000B,        // {health lost, skill}
     UI_MSG_DAMAGE_UNSEEN = 0x1000001F,       // {colour, 1}
-    // A character's interface marker changed. No id of the game-wide list is its own (0x10000020 is
-    // the target change, whose listeners would take the agent for a new target): a private id.
-    UI_MSG_AGENT_MARKER = 0x1000FF20,        // {agent, marker}
+    // A character's interface marker, its combo stage, changed: the game-wide combo message that
+    // the status dots and the skill images follow.
+    UI_MSG_AGENT_MARKER = 0x1000000A,        // {agent, marker}
     UI_MSG_AGENT_SKILL_HIT = 0x10000024,     // {agent, skill}
     UI_MSG_AGENT_SKILL_END = 0x10000026,     // {agent, skill}
     UI_MSG_AGENT_SKILL_ACTIVATE = 0x10000027, // {agent, skill, time to effect (float), activation (float)}

@@ -301,6 +301,19 @@ uint32_t AvCharGetPlayerId(uint32_t agent)
     return view ? view->m_playerId : 0;
 }
 
+uint8_t AvGetComboStage(uint32_t agent)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        return view->m_marker;
+    return 0;
+}
+
+void AvCharSetMarker(uint32_t agent, uint32_t value)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetMarker(value);
+}
+
 bool AvCharExists(uint32_t agent)
 {
     return IFind(agent) || AvCharDataIsKnown(agent);

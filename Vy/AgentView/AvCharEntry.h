@@ -30,6 +30,11 @@ void AvGetEnergy(uint32_t agent, AvCharStatBar* bar);
 void AvGetStat(uint32_t agent, AvCharStatBar* bar);
 uint32_t AvCharGetPlayerId(uint32_t agent);
 bool AvCharExists(uint32_t agent);
+// The combo stage the interface shows for the agent (its marker, 0..255 as the server sent it); 0
+// without a character view. The agent id may not be 0.
+uint8_t AvGetComboStage(uint32_t agent);
+// A new marker (combo stage): 0 at once, others in turn with the view's effects.
+void AvCharSetMarker(uint32_t agent, uint32_t value);
 
 void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds);
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);

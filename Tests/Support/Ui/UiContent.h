@@ -331,6 +331,9 @@ inline const std::vector<ArtSpec>& Arts()
         {VISIBILITY_ICONS_ART, 128, 64, 24, 24},
         // The salvage window's materials pictures.
         {SALVAGE_ICONS_ART, 256, 64, 64, 64}, {SALVAGE_ENTRY_ICONS_ART, 256, 256, 64, 64},
+        // The start menu's item icons: 72 cells of 24 x 24, ten to a row, four states of each
+        // icon (normal, lit, pressed, pressed and lit).
+        {143781, 256, 256, 24, 24},
     });
     return s_arts;
 }

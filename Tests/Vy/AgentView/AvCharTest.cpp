@@ -1125,6 +1125,29 @@ TEST_F(AvCharTest, AMarkerChangeIsNotATargetChange)
     EXPECT_EQ(markers, (std::vector<std::vector<uint32_t>>{{kTarget, 7}, {kTarget, 0}}));
 }
 
+// The marker is the combo stage the interface shows: set through the entry point, it goes out as
+// the game-wide combo message {agent, stage} (0x1000000A) and is read back; an agent without a
+// character view has stage 0.
+TEST_F(AvCharTest, TheMarkerIsTheComboStageOfTheComboMessage)
+{
+    constexpr uint32_t COMBO_MSG = 0x1000000A;
+    CAvChar* b = Char(kTarget);
+    b->PlayFreeEffects();
+    m_msgs.clear();
+    AvCharSetMarker(kTarget, 2);
+    EXPECT_EQ(AvGetComboStage(kTarget), 0u) << "queued with the view's effects";
+    b->PlayFreeEffects();
+    EXPECT_EQ(AvGetComboStage(kTarget), 2u);
+    AvCharSetMarker(kTarget, 0);
+    EXPECT_EQ(AvGetComboStage(kTarget), 0u);
+    std::vector<std::vector<uint32_t>> combos;
+    for (const Msg& m : m_msgs)
+        if (m.id == COMBO_MSG)
+            combos.push_back(m.words);
+    EXPECT_EQ(combos, (std::vector<std::vector<uint32_t>>{{kTarget, 2}, {kTarget, 0}}));
+    EXPECT_EQ(AvGetComboStage(kTarget + 100), 0u);
+}
+
 TEST_F(AvCharTest, ACastOfATenthOfASecondWithoutAHitMomentPlaysAtItsOwnLength)
 {
     HModel model = Model(4810, {{Key(kIdle), 2.0f, {}}, {Key(kCastFast), 1.0f, {}}});

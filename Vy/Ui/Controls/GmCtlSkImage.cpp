@@ -58,9 +58,9 @@ const unsigned FRAMES_CELL[GM_SKIMG_GEOSETS] = {4, 5, 6, 7, 8, 9, 2, 3, 0, 1, 10
 
 // ---- The world's default answers --------------------------------------------------------------
 
-uint32_t INoComboStage(uint32_t)
+uint32_t IComboStage(uint32_t agent)
 {
-    return 0; // the agent view keeps no combo stage yet: no link counts as met
+    return agent ? AvGetComboStage(agent) : 0;
 }
 
 bool IIsValid(uint32_t agent)
@@ -87,7 +87,7 @@ uint32_t IWeaponTypeOf(uint32_t inventory)
 }
 
 const GmSkImageWorld GAME_WORLD = {AvSelectGetTarget, IIsValid,      AvGetAllegiance,
-                                   INoComboStage,     AvGetFlags,    CharCliAgentGetControlled,
+                                   IComboStage,       AvGetFlags,    CharCliAgentGetControlled,
                                    IIsObserver,       IInventoryOf,  IWeaponTypeOf};
 
 const GmSkImageWorld* s_world = &GAME_WORLD;

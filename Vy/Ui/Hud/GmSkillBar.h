@@ -214,5 +214,12 @@ uint32_t GmSkSlotCopiesAllowed(uint32_t agent, uint32_t skill);
 // without end) and the skill's recharge time in seconds (0x7FFFFFFF: none).
 struct GmSkImageTime;
 GmSkImageTime GmSkSlotRecharge(uint32_t remainingMs, uint32_t skillRechargeSeconds);
+// The cursor a slot shows at the source of its skill drag: an art file, and the picture laid over
+// it (0: none), by the effect the target under the pointer offers (0: it would not take the skill).
+struct GmSkSlotDragCursor
+{
+    uint32_t art, picture;
+};
+GmSkSlotDragCursor GmSkSlotDragCursorFor(int32_t effect);
 // The darkener the deck builder lays over a slot: a translucent black quad.
 uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -47,6 +47,8 @@ constexpr uint32_t PREF_DECK_SEED = 34;
 constexpr uint32_t KEY_USE_SKILL_FIRST = 164;
 constexpr uint32_t RECHARGE_ENDLESS = 0x7FFFFFFF;
 constexpr uint32_t CALL_KIND_SKILL_BAR = 9; // the kind word of the call request
+constexpr uint32_t DRAG_CURSOR_ACCEPTED = 9075, DRAG_CURSOR_REFUSED = 8957;
+constexpr uint32_t DRAG_CURSOR_REFUSED_MARK = 89820; // laid over the refused art
 constexpr uint32_t FREE_DECK_MISSION_FIRST = 721, FREE_DECK_MISSION_LAST = 725;
 constexpr uint32_t FRAME_MSG_MOUSE_OVER_CHANGED = FRAME_MSG_MOUSE_FOCUS; // 78: the frame under the mouse
 
@@ -358,6 +360,16 @@ public:
             return;
         const GmSkillDrag drag = {m_skillId, m_agentId, m_hotKey};
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, MOUSE_OP_DRAG_SKILL, &drag, sizeof(drag));
+        // The skill follows the pointer at the size of the slot's image, held at its centre (made
+        // after the start, which ends any other drag and its frame).
+        if (const unsigned image = FrameGetChild(m_frameId, SKILL_SLOT_CHILD_IMAGE))
+        {
+            const Rect r = FrameGetOuterRect(image);
+            const Vec2 size = {r.x1 - r.x0, r.y1 - r.y0};
+            if (const unsigned dragged =
+                    FrameCreateDragFrame(0, GmCtlSkImageProc, 0, size, {size.x / 2, size.y / 2}))
+                FrameSendMsg(dragged, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, m_skillId, 0);
+        }
     }
 
     void OnFrameMouseHover(bool entered) override
@@ -415,10 +427,24 @@ public:
         }
     }
 
+    // What the target under the pointer would do with the skill shows in the cursor.
+    void DragFeedback(const FrameDragMsg& msg)
+    {
+        if (msg.kind != MOUSE_OP_DRAG_SKILL)
+            return;
+        const GmSkSlotDragCursor cursor = GmSkSlotDragCursorFor((int32_t)(intptr_t)msg.acceptance);
+        char16_t name[UI_ART_NAME_CHARS];
+        FrameSetCursorArt(m_frameId, UiArtName(cursor.art, name), {0, 0});
+        if (cursor.picture)
+            FrameSetCursorFile(m_frameId, UiArtName(cursor.picture, name));
+    }
+
     void DragEnd(const FrameDragMsg& msg)
     {
         if (msg.kind != MOUSE_OP_DRAG_SKILL)
             return;
+        FrameClearCursor(m_frameId);
+        FrameDestroyDragFrame();
         // Dropped off the bar where nothing took it: the skill leaves the bar. A drop the bar
         // itself refused (its own skill onto another slot) keeps it.
         if ((intptr_t)msg.acceptance != 0 || !m_agentId)
@@ -734,6 +760,13 @@ void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN]
             memo->keys[k] = keys[k];
 }
 
+GmSkSlotDragCursor GmSkSlotDragCursorFor(int32_t effect)
+{
+    if (effect)
+        return {DRAG_CURSOR_ACCEPTED, 0};
+    return {DRAG_CURSOR_REFUSED, DRAG_CURSOR_REFUSED_MARK};
+}
+
 uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_PAINT && wparam)
@@ -912,7 +945,7 @@ bool GmSkSlotPlaceSkill(uint32_t agent, unsigned hotKey, uint32_t skill)
 uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     const bool drag = hdr.msgId == FRAME_MSG_DRAG_OVER || hdr.msgId == FRAME_MSG_DROP ||
-                      hdr.msgId == FRAME_MSG_DRAG_END;
+                      hdr.msgId == FRAME_MSG_DRAG_END || hdr.msgId == FRAME_MSG_DRAG_MOVE;
     if (drag && hdr.param && *hdr.param && wparam)
     {
         CGmSkillSlot* slot = UiCtlInstance::Ptr<CGmSkillSlot>(hdr);
@@ -921,6 +954,8 @@ uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
             slot->DragOver(*msg);
         else if (hdr.msgId == FRAME_MSG_DROP)
             slot->Drop(*msg);
+        else if (hdr.msgId == FRAME_MSG_DRAG_MOVE)
+            slot->DragFeedback(*msg);
         else
             slot->DragEnd(*msg);
     }

@@ -110,11 +110,9 @@ private:
     void SetAgent(uint32_t agent)
     {
         m_agent = agent;
-        if (agent && AvCharExists(agent))
-            ShowDots(AvGetFlags(agent));
-        else
-            ShowDots(0);
-        ShowCombo(0);
+        const bool shown = agent && AvCharExists(agent);
+        ShowDots(shown ? AvGetFlags(agent) : 0);
+        ShowCombo(shown ? AvGetComboStage(agent) : 0);
     }
 
     void ShowDots(uint32_t flags)

@@ -10,7 +10,7 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiRoot.h"
 
-#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
@@ -24,6 +24,7 @@ namespace
 {
 
 constexpr uint32_t TIP_TEXT_STYLES = 0x300;
+constexpr uint32_t TEXT_MSG_SET_COLOR = 92; // of the marked-up text control
 constexpr uint32_t TIP_CLASS_FLAGS = 0x20;
 constexpr uint32_t TEXT_JOIN = 7;
 constexpr uint32_t TEXT_KEY_HINT = 54515;
@@ -54,13 +55,16 @@ ITipSkill* ITip(const FrameMsgHdr& hdr)
     return hdr.param ? (ITipSkill*)*hdr.param : nullptr;
 }
 
+// Marked-up text: the colour tags of a description are drawn as colours.
 unsigned IText(unsigned tip, uint32_t code, const uint16_t* coded, uint32_t color)
 {
-    const unsigned text = FrameCreate(tip, TIP_TEXT_STYLES, code, CtlTextProc, (uintptr_t)coded, nullptr);
+    const CtlTextMlCreateParam create = {coded};
+    const unsigned text =
+        FrameCreate(tip, TIP_TEXT_STYLES, code, CtlTextMlProc, (uintptr_t)&create, nullptr);
     if (!text)
         return 0;
     FrameSetTextStyle(text, 0);
-    FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, color, 0);
+    FrameSendMsg(text, TEXT_MSG_SET_COLOR, color, 0);
     FrameSetMouseFlags(text, 0, 0xFFFFFFFF);
     return text;
 }
@@ -96,7 +100,7 @@ void IMakeStats(unsigned tip, uint32_t skill, const ConstSkillData& row)
 void IUpdateDescription(unsigned tip, const GmTipSkillCreate& create)
 {
     if (const unsigned text = FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION))
-        FrameSendMsg(text, CTLTEXT_MSG_SET_CODED, (uintptr_t)GmTipSkillDescription(create), 0);
+        CtlTextMlSetCodedText(text, GmTipSkillDescription(create));
 }
 
 void ICreate(unsigned tip, const FrameMsgHdr& hdr, const GmTipSkillCreate* create)

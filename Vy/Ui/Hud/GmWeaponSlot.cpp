@@ -170,6 +170,12 @@ public:
     }
 
     void OnFrameKeyRemap() override { UpdateKey(); }
+    // A gamepad taken up or put down: the key cap shows the set's key only without one.
+    void OnGamepadActive()
+    {
+        if (!m_indicator)
+            UpdateKey();
+    }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
@@ -429,7 +435,8 @@ public:
 
 template <typename T> uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-
+    if (hdr.msgId == FRAME_MSG_GAMEPAD_ACTIVE && hdr.param && *hdr.param)
+        UiCtlInstance::Ptr<T>(hdr)->OnGamepadActive();
     if (hdr.param && *hdr.param && wparam)
     {
         T* slot = UiCtlInstance::Ptr<T>(hdr);

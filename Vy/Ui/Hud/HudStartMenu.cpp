@@ -1,5 +1,6 @@
 // The start menu: item table, queries, shortcuts, and the bar, popup and row frames.
 #include "Vy/Ui/Hud/HudStartMenu.h"
+#include "Vy/Ui/Hud/GmStartMenuIcon.h"
 
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -7,10 +8,13 @@
 
 #include "Vy/Pref/Pref.h"
 
+#include "Engine/Controls/CtlModel.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +49,6 @@ constexpr uint32_t START_MENU_POPUP_BACK = 0xE0181410;
 constexpr uint32_t START_MENU_BAR_BACK = 0xFF302818;
 constexpr uint32_t START_MENU_HIGHLIGHT = 0x60FFEAB8;
 
-uintptr_t IStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 void ICheckItem(unsigned item)
 {
@@ -90,7 +93,10 @@ public:
         m_item = (unsigned)createParam;
         ASSERT_TEXT(m_item < START_MENU_ITEMS, "m_item < START_MENU_ITEMS");
         m_enabled = GmStartMenuIsItemEnabled(m_item);
-        FrameCreate(m_frameId, 0x3000300, 0, IStartMenuIconProc, m_item, nullptr);
+        // The icon takes part only in the hover tests: clicks and drags are the row's.
+        const unsigned icon = FrameCreate(m_frameId, 0x3000300, 0, GmStartMenuIconProc, m_item, nullptr);
+        if (icon)
+            FrameSetMouseFlags(icon, FRAME_MOUSE_MOVE, FRAME_MOUSE_ALL & ~FRAME_MOUSE_MOVE);
         const unsigned label = FrameCreate(m_frameId, 0x22300, 2, CtlTextProc,
                                            (uintptr_t)GmStartMenuGetItemText(m_item), nullptr);
         FrameSetTextStyle(label, 7);
@@ -166,6 +172,13 @@ public:
         m_dragging = true;
         const uint32_t item = m_item;
         FrameDragStart(m_frameId, 0, 0, START_MENU_DRAG_KIND, &item, sizeof(item));
+        // The icon's picture follows the pointer, held at its centre.
+        GmStartMenuIconModel picture = {{24, 24}, {}};
+        const Vec2 offset = {12, 12};
+        if (const unsigned icon = FrameGetChild(m_frameId, 0))
+            FrameSendMsg(icon, GM_START_MENU_ICON_MSG_MAKE_MODEL, (uintptr_t)&offset, (uintptr_t)&picture);
+        FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)&picture.model, {24, 24}, offset);
+        HandleCloseSafe(picture.model);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -182,6 +195,7 @@ public:
 
     void DragEnded(const Vec2& point, bool dropped)
     {
+        FrameDestroyDragFrame();
         m_dragging = false;
         if (!dropped)
             return;
@@ -195,6 +209,8 @@ public:
             return;
         m_highlight = on;
         FrameClearContent(m_frameId);
+        if (const unsigned icon = FrameGetChild(m_frameId, 0))
+            FrameSendMsg(icon, GM_START_MENU_ICON_MSG_SET_HIGHLIGHT, on, 0);
     }
 
     Vec2 m_press = {0, 0};
@@ -479,43 +495,6 @@ public:
     bool m_releaseArmed = false;
 };
 
-// ---- Shortcut icon (a stand-in for the start-menu icon control) ---------------------------------------------------------------------------
-
-class CStartMenuIcon : public UiCtlInstance
-{
-public:
-    void OnFrameCreate(uintptr_t createParam) override
-    {
-        m_item = (unsigned)createParam;
-        ICheckItem(m_item);
-    }
-
-    void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {24, 24}; }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight},
-                           GmStartMenuIsItemEnabled(m_item) ? START_MENU_BAR_BACK : 0xFF404040, 0,
-                           nullptr);
-    }
-
-    void OnFrameMouseHover(bool entered) override { FrameNotifyParent(m_frameId, 11, entered, 0); }
-
-    void OnFrameMouseUp(const FrameMouseMsg& m) override
-    {
-        if (m.button == 0)
-            FrameNotifyParent(m_frameId, GM_START_MENU_NOTIFY_CHOOSE, m_item, 0);
-    }
-
-    unsigned m_item = 0;
-};
-
-uintptr_t IStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return UiCtlInstance::FrameProc<CStartMenuIcon>(hdr, wparam, lparam);
-}
-
 } // namespace
 
 const GmStartMenuItemRow& GmStartMenuGetItemRow(unsigned item)
@@ -637,7 +616,7 @@ unsigned GmStartMenuCreateShortcut(unsigned item, unsigned parent, uint32_t chil
     ICheckItem(item);
     if (const unsigned old = FrameGetChild(parent, childCode))
         FrameDestroy(old);
-    const unsigned icon = FrameCreate(parent, 0, childCode, IStartMenuIconProc, item, nullptr);
+    const unsigned icon = FrameCreate(parent, 0, childCode, GmStartMenuIconProc, item, nullptr);
     PrefWindow window = {};
     HudWorldGet().windowGet(GmStartMenuGetWindowPref(item), &window);
     FramePlacement placement = {};
@@ -696,7 +675,7 @@ unsigned GmStartMenuDropShortcut(unsigned item, unsigned parent, uint32_t childC
     ICheckItem(item);
     if (const unsigned old = FrameGetChild(parent, childCode))
         FrameDestroy(old);
-    const unsigned icon = FrameCreate(parent, 0, childCode, IStartMenuIconProc, item, nullptr);
+    const unsigned icon = FrameCreate(parent, 0, childCode, GmStartMenuIconProc, item, nullptr);
     const Rect client = FrameGetClientRect(parent);
     const Vec2 parentSize = {client.x1 - client.x0, client.y1 - client.y0};
     const Vec2 iconSize = FrameMeasureUnbounded(icon);

@@ -6,6 +6,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -258,5 +259,54 @@ TEST_F(RealmBagsTest, TheKitSalvagesTheBladeIntoOre)
     ASSERT_NE(ore, 0u);
     EXPECT_EQ(ItemCliGetType(ore), 11u);
     EXPECT_EQ(ItemCliGetQuantity(ore), 3u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// With the backpack full and the blade in the satchel the ore has no place: the blade stays and
+// nothing is given.
+TEST_F(RealmBagsTest, AFullBackpackKeepsTheBladeFromTheSalvage)
+{
+    const uint32_t base = 0x50000 + 2 * 16;
+    const uint32_t blade = base + 4, kit = base + 10;
+    const auto items = [](unsigned bagSlot)
+    {
+        uint32_t ids[32] = {};
+        unsigned count = 0;
+        EXPECT_TRUE(ItemCliGetBagItems(bagSlot, ids, 32, &count)) << bagSlot;
+        return std::vector<uint32_t>(ids, ids + count);
+    };
+    const auto taken = [&](unsigned bagSlot)
+    {
+        unsigned n = 0;
+        for (const uint32_t id : items(bagSlot))
+            n += id != 0;
+        return n;
+    };
+    // Everything else in the satchel and the pouch goes to the backpack until it is full.
+    for (const unsigned bag : {1u, 2u})
+        for (const uint32_t id : items(bag))
+            if (id && id != blade && id != kit && taken(0) < 20)
+            {
+                ItemCliRequestMoveToBag(id, 0, 255);
+                Serve();
+            }
+    // The rest of the backpack with ore split off its stack, one to a slot.
+    const uint32_t ore = base + 3;
+    for (unsigned tries = 0; tries < 20 && taken(0) < 20; ++tries)
+    {
+        const std::vector<uint32_t> now = items(0);
+        const unsigned free = (unsigned)(std::find(now.begin(), now.end(), 0u) - now.begin());
+        ASSERT_EQ(ItemCliRequestSplitStack(ore, 1, 0, free), 1);
+        Serve();
+    }
+    ASSERT_EQ(taken(0), 20u);
+    const std::vector<uint32_t> backpack = items(0);
+
+    ItemCliRequestEquipItem(kit, ItemCliGetPlayerInventoryId(), blade);
+    ItemCliSalvageProceed();
+    Serve();
+    EXPECT_TRUE(ItemCliIsInInventory(blade));
+    EXPECT_EQ(ItemCliGetBagSlot(blade), 1u);
+    EXPECT_EQ(items(0), backpack);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }

@@ -478,6 +478,52 @@ TEST_F(GmSkillBarTest, DraggingOntoAnotherSlotSwapsAndOffTheBarClears)
     EXPECT_EQ(w.calls, (std::vector<std::string>{}));
 }
 
+// While a skill is dragged from a slot, a skill image of the slot image's size follows the
+// pointer, held at its centre; the drag's end closes it.
+TEST_F(GmSkillBarTest, ADraggedSkillFollowsThePointerUntilItIsDropped)
+{
+    const unsigned bar = MakeBar(0);
+    ASSERT_NE(bar, 0u);
+    const unsigned slot = FrameGetChild(bar, 1);
+    const Rect image = FrameGetOuterRect(FrameGetChild(slot, SKILL_SLOT_CHILD_IMAGE));
+    const Vec2 from = Centre(slot), to = {700, 400};
+    Move(from.x, from.y);
+    Step();
+    Down(from.x, from.y);
+    Step();
+    Move(to.x, to.y);
+    Steps(2);
+    const unsigned dragged = FrameGetChild(0, FRAME_CHILD_DRAG);
+    ASSERT_NE(dragged, 0u);
+    EXPECT_TRUE(FrameHasClass(dragged, GmCtlSkImageProc));
+    const Rect r = FrameGetOuterRect(dragged);
+    EXPECT_FLOAT_EQ(r.x1 - r.x0, image.x1 - image.x0);
+    EXPECT_FLOAT_EQ(r.y1 - r.y0, image.y1 - image.y0);
+    EXPECT_NEAR((r.x0 + r.x1) / 2, to.x, 1);
+    EXPECT_NEAR((r.y0 + r.y1) / 2, to.y, 1);
+    Up(to.x, to.y);
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    EXPECT_FALSE(FrameIsValid(dragged));
+}
+
+// The source's cursor: the accepting art over a place that takes the skill; over one that does
+// not, the arrow's art with the refusal mark laid over it. Archive ids 0x0100xxxx and 0x0101xxxx
+// are the files xxxx + b * 65280 - 0xFF00FF, b the id's upper half.
+TEST(GmSkSlotDragCursor, TheArtOfAcceptedAndRefusedDrops)
+{
+    const auto file = [](uint32_t id) { return (id & 0xFFFF) + (id >> 16) * 65280u - 0xFF00FFu; };
+    for (const int32_t effect : {1, 3, 5, -1})
+    {
+        const GmSkSlotDragCursor c = GmSkSlotDragCursorFor(effect);
+        EXPECT_EQ(c.art, file(0x01002472)) << effect;
+        EXPECT_EQ(c.picture, 0u) << effect;
+    }
+    const GmSkSlotDragCursor refused = GmSkSlotDragCursorFor(0);
+    EXPECT_EQ(refused.art, file(0x010023FC));
+    EXPECT_EQ(refused.picture, file(0x010160DB));
+}
+
 TEST_F(GmSkillBarTest, DropsOfAnotherKindAreIgnored)
 {
     const unsigned bar = MakeBar(0xE000);

@@ -161,16 +161,18 @@ TEST_F(GmTipsTest, TheSkillTooltipNamesTheSkillAndAddsAHerosHint)
     const unsigned tip = MakeTip(GmTipSkillProc, &plain, 1);
     ASSERT_NE(tip, 0u);
     std::string name, text;
-    uint32_t nameColor = 0;
+    bool markedUp = false;
     evtest::IRunInContext([&] {
-        name = PlainText(tip, GM_TIP_SKILL_CHILD_NAME);
-        text = PlainText(tip, GM_TIP_SKILL_CHILD_DESCRIPTION);
-        FrameSendMsg(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME), 85, 0, (uintptr_t)&nameColor);
+        name = MlText(tip, GM_TIP_SKILL_CHILD_NAME);
+        text = MlText(tip, GM_TIP_SKILL_CHILD_DESCRIPTION);
+        // Marked-up text controls: the colour tags of a description are drawn, not shown.
+        markedUp = FrameHasClass(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME), CtlTextMlProc) &&
+                   FrameHasClass(FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION), CtlTextMlProc);
     });
     Step();
     EXPECT_EQ(name, "T" + std::to_string(row->name));
     EXPECT_EQ(text, "T" + std::to_string(row->description));
-    EXPECT_EQ(nameColor, GM_TIP_SKILL_NAME_COLOR);
+    EXPECT_TRUE(markedUp);
 
     // A hero's enabled skill names the key of action 208; a disabled one the other hint. No key
     // is bound in the test, so the hint names the action's own key name.

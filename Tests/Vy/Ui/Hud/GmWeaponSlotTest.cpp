@@ -9,6 +9,9 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameInput.h"
+
 #include "Base/Rtl/Prop.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +176,37 @@ TEST_F(GmWeaponSlotTest, TheWeaponBarsSlotsShowTheirSetsWeapons)
     evtest::IRunInContext([&] { FrameBroadcastMsg(ITEM_MSG_EQUIP_SET, (uintptr_t)changed, 0); });
     Steps(2);
     EXPECT_TRUE(FrameHasTip(FrameGetChild(bar, GmWeaponBarSlotCode(3))));
+}
+
+// The key cap shows the set's key only while no gamepad is in use: taking a gamepad up or putting
+// it down draws the slot again with its key cap read anew.
+TEST_F(GmWeaponSlotTest, AGamepadTakenUpOrPutDownRedrawsTheKeyCap)
+{
+    constexpr uint32_t KEY_ONE = 49, SET_ACTION = 129;
+    std::vector<uint32_t> table(KEYS);
+    for (unsigned i = 0; i < KEYS; ++i)
+        table[i] = i;
+    table[KEY_ONE] = SET_ACTION;
+    evtest::IRunInContext([&] {
+        FrameSetKeyRemapTable(KEYS, table.data());
+        FrameGamepadEnable();
+    });
+    Step();
+    s_sets.weapons[0][0] = 55;
+    const unsigned slot = At(GmWeaponSlotProc, {10, 10, 62, 62}, 0, 0, 1);
+    ASSERT_NE(slot, 0u);
+    Steps(2);
+    ASSERT_EQ(ModelsAdded(slot, 4).size(), 1u);
+    Steps(2);
+    EXPECT_TRUE(ModelsAdded(slot, 4).empty()) << "nothing changed";
+    for (const bool active : {true, false})
+    {
+        evtest::IRunInContext([active] { FrameGamepadSetActive(active, 0); });
+        Steps(2);
+        EXPECT_EQ(ModelsAdded(slot, 4).size(), 1u) << active;
+    }
+    for (unsigned i = 0; i < KEYS; ++i)
+        table[i] = i;
+    evtest::IRunInContext([&] { FrameSetKeyRemapTable(KEYS, table.data()); });
+    Step();
 }

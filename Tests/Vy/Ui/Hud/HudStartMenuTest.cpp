@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
+#include "Vy/Ui/Hud/GmStartMenuIcon.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,42 @@ TEST_F(GmStartMenuTest, ADroppedShortcutIsStoredAndRemovingItClosesIt)
     EXPECT_EQ(FrameGetChild(m_parent, 133), 0u);
     EXPECT_EQ(w.fake.windows[45].flags, 0x3u);
     EXPECT_FALSE(GmStartMenuIsShortcutShown(7));
+}
+
+// Each row shows its item through the start-menu icon, which leaves clicks to the row: a click
+// on a row's icon chooses the row. A shortcut is the same icon, and a click on it is a button's
+// click for the game view.
+TEST_F(GmStartMenuTest, TheRowsAndShortcutsShowTheStartMenuIcon)
+{
+    const unsigned bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
+    ASSERT_NE(bar, 0u);
+    Steps(2);
+    Click(140, 110);
+    Steps(2);
+    const unsigned popup = FrameGetChild(bar, GM_START_MENU_CHILD_POPUP);
+    ASSERT_NE(popup, 0u);
+    const unsigned icon = FrameGetChild(FrameGetChild(popup, 9), 0);
+    ASSERT_NE(icon, 0u);
+    EXPECT_TRUE(FrameHasClass(icon, GmStartMenuIconProc));
+    const Rect r = FrameGetOuterRect(icon);
+    const Vec2 at = {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+    Move(at.x, at.y);
+    Step();
+    Take({"n"});
+    Click(at.x, at.y);
+    Steps(2);
+    EXPECT_EQ(Take({"n"}), (uitest::Log{"n11:121:9"}));
+
+    unsigned shortcut = 0;
+    evtest::IRunInContext([&] { shortcut = GmStartMenuDropShortcut(7, m_parent, 133, {600, 300}); });
+    Steps(2);
+    ASSERT_NE(shortcut, 0u);
+    EXPECT_TRUE(FrameHasClass(shortcut, GmStartMenuIconProc));
+    const Rect s = FrameGetOuterRect(shortcut);
+    Move((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
+    Step();
+    Take({"n"});
+    Click((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(Take({"n"}), (uitest::Log{"n7:133:0"}));
 }
