@@ -24,6 +24,7 @@
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiGame.h"
 
 #include <cstring>
 
@@ -68,8 +69,6 @@ constexpr uint32_t EMAIL_RULES = 6;
 constexpr unsigned URL_FORGOT = 11;
 constexpr unsigned URL_SUPPORT = 13;
 constexpr uint32_t CHOICE_MSG_RECOMMEND = 95;
-constexpr uint32_t QUESTION_YES = 12;
-constexpr uint32_t QUESTION_NO = 10;
 constexpr uint32_t WAIT_CANCEL = 8;
 constexpr uint32_t MSG_STATE_FOR_TESTS = 0x7F00;
 constexpr unsigned DISPLAY_NAME_MIN = 3;
@@ -115,7 +114,8 @@ unsigned IButton(unsigned parent, uint32_t code, uint32_t styles, const uint16_t
     return FrameCreate(parent, styles, code, UiCtlBtnFrameProc, (uintptr_t)&param, name);
 }
 
-// A yes/no question over the page; its yes is the acceptance.
+// A yes/no question over the page; its yes is the acceptance. (The confirmation box with its own
+// captions and a check box is not in the kit; the question stands in, as in the store.)
 void IAsk(unsigned parent, uint32_t code, const uint16_t* text)
 {
     UiQuestionCreate(parent, code, text);
@@ -168,11 +168,11 @@ private:
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_ON, 0, 0);
                 return;
             case ACT_PLATFORM_CONFIRM_CREATE:
-                if (n.notifyId == QUESTION_YES)
+                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_ON, 0, 0);
                 return;
             case ACT_PLATFORM_CONFIRM_EXISTING:
-                if (n.notifyId == QUESTION_YES)
+                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_BACK, 0, 0);
                 return;
             default:
@@ -743,7 +743,7 @@ private:
                     IAsk(m_frameId, ACT_PLATFORM_LINK_CONFIRM, s_platformNet->string(7));
                 return;
             case ACT_PLATFORM_LINK_CONFIRM:
-                if (n.notifyId == QUESTION_YES)
+                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
                     FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 0, 0);
                 return;
             case ACT_PLATFORM_LINK_ERROR:

@@ -7,6 +7,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActPlatform.h"
+#include "Vy/Ui/UiGame.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -309,4 +310,34 @@ TEST_F(ActPlatformTest, TheLinkOfferTellsTheHostWhetherTheAccountWasLinked)
         FrameDestroy(FrameGetParent(dialog));
         Step();
     }
+}
+
+// Choosing an existing account asks first unless the player said not to; with the platform
+// offering the link, the platform account asks first instead.
+TEST_F(ActPlatformTest, TheChoicesAskFirstWhereThePlatformWantsItKnown)
+{
+    const unsigned dialog = Dialog();
+    Word(213, 0);
+    Reply(11);
+    ASSERT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+    unsigned page = Page(dialog);
+    Click(page, ACT_PLATFORM_BTN_EXISTING);
+    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+    const unsigned question = FrameGetChild(page, ACT_PLATFORM_CONFIRM_EXISTING);
+    ASSERT_TRUE(acttest::Open(question));
+    FrameNotifyParent(question, UI_QUESTION_NOTIFY_YES, 0, 0);
+    Step();
+    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_LOGIN_EXISTING);
+
+    s_offersLink = 1;
+    Click(Page(dialog), ACT_PLATFORM_BTN_CANCEL); // back to the platform
+    Word(213, 0);
+    Reply(11);
+    page = Page(dialog);
+    Click(page, ACT_PLATFORM_BTN_CREATE);
+    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+    ASSERT_TRUE(acttest::Open(FrameGetChild(page, ACT_PLATFORM_CONFIRM_CREATE)));
+    FrameNotifyParent(FrameGetChild(page, ACT_PLATFORM_CONFIRM_CREATE), UI_QUESTION_NOTIFY_YES, 0, 0);
+    Step();
+    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_DISPLAY_NAME);
 }
