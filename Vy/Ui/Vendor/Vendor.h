@@ -239,6 +239,19 @@ struct VnElementCostShow
 constexpr uint32_t VN_COST_MSG_SHOW = 84;
 uintptr_t VnElementCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSkillPointCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A material's cost control counts with the detail style (child 0, the count) and takes the mouse
+// and carries its tooltip with the own-form style.
+constexpr uint32_t VN_COST_STYLE_DETAIL = 0x1000, VN_COST_STYLE_OWN_FORM = 0x2000;
+// The formula control: one material cost control per material of a formula (children 0 to 3, in
+// the formula's order; styles 0x301 and its own detail and own-form styles), the needs for a
+// quantity against the element totals of the open crafter page; the ones after the last material
+// are hidden. It places its shown controls from the right and measures their widths together.
+struct VnFormulaShow
+{
+    uint32_t formula, multiplier, quantity;
+};
+constexpr uint32_t VN_FORMULA_MSG_SHOW = 84; // wparam -> VnFormulaShow
+uintptr_t VnFormulaProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // A trader of components (kind 257) sorts its goods by profession: a row of radio buttons, one
 // per profession, above the list. VnProfessionButtonProc is the class added over a game button

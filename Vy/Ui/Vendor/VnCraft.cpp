@@ -112,7 +112,7 @@ protected:
         VnCraftSetCache(m_cache.get());
         VnButton(m_frameId, CHILD_CRAFT, TEXT_CRAFT, true);
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
-        const unsigned list = FrameCreate(m_frameId, 0x18000, CHILD_LIST, CtlFrameListSelectProc, 0, u"ListItems");
+        const unsigned list = VnGoodsList(m_frameId, CHILD_LIST);
         FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
         const unsigned detail = FrameCreate(m_frameId, VN_STYLE_DETAIL | 0x1, CHILD_DETAIL, VnCraftItemProc, 0, u"Detail");
         FrameShow(detail, false);
@@ -149,7 +149,7 @@ private:
     void ElementChanged(uint32_t element)
     {
         FrameSendMsg(Child(CHILD_DETAIL), VN_CRAFT_MSG_ELEMENT, element, 0);
-        const unsigned list = Child(CHILD_LIST);
+        const unsigned list = VnGoodsListOf(Child(CHILD_LIST));
         for (unsigned row = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); row;
              row = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, row))
             FrameSendMsg(row, VN_CRAFT_MSG_ELEMENT, element, 0);

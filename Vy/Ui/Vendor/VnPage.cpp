@@ -5,11 +5,13 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Text/Text.h"
 
@@ -198,4 +200,33 @@ uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         case FRAME_MSG_MEASURE: ((FrameMsgMeasure*)wparam)->result = {SIZE, SIZE}; return 0;
         default: return FrameDefProc(hdr, wparam, lparam);
     }
+}
+
+void VnClassImageList(const FrameMsgHdr& hdr, HFrameImageList* list, uint32_t art, const Coord2u& imageDims,
+                      const Coord2u& artDims, unsigned images)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_INIT)
+    {
+        ASSERT_TEXT(!*list, "!imageList");
+        *list = UiImageListCreate(art, 0, UI_ART_OP, 18, imageDims, artDims, images);
+    }
+    else if (hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN && *list)
+    {
+        HandleClose(*list);
+        *list = HFrameImageList();
+    }
+}
+
+unsigned VnGoodsList(unsigned page, uint32_t code)
+{
+    const CtlViewCreate list = {CTL_FRAMELIST_STYLE_RESELECT | CTL_FRAMELIST_STYLE_SELECT_FIRST, CtlFrameListSelectProc, 0};
+    const unsigned view = FrameCreate(page, 0x20000, code, UiCtlViewFrameProc, (uintptr_t)&list, u"ListItems");
+    ASSERT_TEXT(view, "listView");
+    FrameAddClass(view, UiCtlPanelFrameProc, 0);
+    return VnGoodsListOf(view);
+}
+
+unsigned VnGoodsListOf(unsigned view)
+{
+    return view ? CtlViewGetPageFrame(view) : 0;
 }

@@ -9,6 +9,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 
 #include "Base/Rtl/Prop.h"
@@ -241,7 +242,7 @@ TEST_F(VendorWindowTest, TheTradersQuoteFlowOnTheBuyPage)
         FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
         const unsigned page = Page(window, 0);
         ASSERT_NE(page, 0u);
-        const unsigned list = FrameGetChild(page, 18), request = FrameGetChild(page, 14), buy = FrameGetChild(page, 1),
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 18)), request = FrameGetChild(page, 14), buy = FrameGetChild(page, 1),
                        detail = FrameGetChild(page, 17);
         const uint32_t goods[2] = {501, 502}, prices[2] = {0, 80};
         const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 2, (uintptr_t)goods, (uintptr_t)prices};
@@ -337,7 +338,7 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
         FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
         const unsigned page = Page(window, 0);
         ASSERT_NE(page, 0u);
-        const unsigned list = FrameGetChild(page, 2), craft = FrameGetChild(page, 0), detail = FrameGetChild(page, 4);
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 2)), craft = FrameGetChild(page, 0), detail = FrameGetChild(page, 4);
         ASSERT_NE(FrameGetChild(list, 701), 0u);
         FrameSendMsg(list, 102, 701, 0);
         EXPECT_TRUE(FrameIsShown(detail));
@@ -350,7 +351,7 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
 TEST_F(VendorWindowTest, CraftCostsShowTheirIconsAndTurnRedWhenShort)
 {
     evtest::IRunInContext([&] {
-        const unsigned cost = FrameCreate(0, 0, 0x5701, VnElementCostProc, 0, nullptr);
+        const unsigned cost = FrameCreate(0, 0x3301, 0x5701, VnElementCostProc, 0, nullptr);
         ASSERT_NE(cost, 0u);
         const unsigned icon = FrameGetChild(cost, 1), count = FrameGetChild(cost, 0);
         struct Row

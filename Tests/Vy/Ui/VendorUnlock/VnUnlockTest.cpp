@@ -9,11 +9,13 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
+#include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Const/ConstStore.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
@@ -25,7 +27,9 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlTextMlLocal.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Net/Msg/Msg.h"
@@ -476,6 +480,13 @@ std::u16string ITextOf(unsigned text)
     return ICodedOf(coded);
 }
 
+CtlTextMlState ITextMlBase(unsigned text)
+{
+    CtlTextMlState base;
+    FrameSendMsg(text, CTLTEXTML_MSG_GET_BASE, 0, (uintptr_t)&base);
+    return base;
+}
+
 uint32_t IColourOf(unsigned text)
 {
     uint32_t colour = 0;
@@ -693,7 +704,7 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
     FrameSendMsg(pane, VN_INV_MSG_ROW, 100, (uintptr_t)&row);
     ASSERT_NE(row, 0u);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(row, 5)));
-    EXPECT_EQ(IColourOf(FrameGetChild(row, 3)), 0xFFA0A0A0u);
+    EXPECT_EQ(ITextMlBase(FrameGetChild(row, 3)).textColor, 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(button));
     FrameDestroy(page);
     VnSetBagFlagStore(nullptr);
@@ -862,6 +873,99 @@ TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTo
     EXPECT_EQ(descriptionOf(detail), expected);
     FrameDestroy(row);
     FrameDestroy(detail);
+}
+
+TEST_F(VendorPageTest, TheNameLineIsMarkedUpTextAndAnUnlockedComponentsNameLosesItsColourButNotItsDescription)
+{
+    VendorPageTest& s = *this;
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    s.Item(100, u"Blade");
+    const auto coded = [](unsigned text) {
+        TArray<char16_t> out;
+        CtlTextMlGetCodedText(text, &out);
+        return ICodedOf(out);
+    };
+    const auto fetched = [](uint32_t flags, bool description) {
+        const uint16_t* name = nullptr;
+        const uint16_t* info = nullptr;
+        ItemCliGetNameAndInfoSimple(100, flags, 0, &name, &info);
+        const uint16_t* text = description ? (info && *info ? info : TextEncodeString(1)) : name;
+        return text ? ICoded(text) : std::u16string();
+    };
+    const uint32_t item = 100;
+    // A plain entry shows the name of flags 77, in marked-up text with effect 16; the detail's
+    // name takes text style 7.
+    const unsigned row = FrameCreate(0, 0, 0x5608, VnItemProc, (uintptr_t)&item, nullptr);
+    const unsigned detail = FrameCreate(0, 0x1000, 0x5609, VnItemProc, (uintptr_t)&item, nullptr);
+    for (const unsigned entry : {row, detail})
+    {
+        const unsigned name = FrameGetChild(entry, 3);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(coded(name), fetched(77, false)) << entry;
+        EXPECT_EQ(ITextMlBase(name).textEffects, 16u) << entry;
+    }
+    EXPECT_EQ(FrameGetTextHeight(FrameGetChild(detail, 3)), FrameTextStyleGetHeight(7));
+
+    // The component is unlocked (no unlock cost): its name is fetched without colouring, while
+    // the detail's description is still the one of the plain flags.
+    ASSERT_NE(fetched(76, false), fetched(77, false));
+    const unsigned unlocked = FrameCreate(0, 0x1000, 0x560a, VnUnlockItemEntryProc, (uintptr_t)&item, nullptr);
+    EXPECT_EQ(coded(FrameGetChild(unlocked, 3)), fetched(76, false));
+    EXPECT_EQ(coded(CtlViewGetPageFrame(FrameGetChild(unlocked, 2))), fetched(77, true));
+    EXPECT_EQ(ITextMlBase(FrameGetChild(unlocked, 3)).textColor, 0xFFF0F0F0u);
+    FrameDestroy(row);
+    FrameDestroy(detail);
+    FrameDestroy(unlocked);
+}
+
+TEST_F(VendorPageTest, AFormulaShowsOneCostPerMaterialForTheQuantity)
+{
+    // A formula of two or three materials from the tables.
+    uint32_t formula = ITEM_FORMULAS;
+    const ConstItemFormula* row = nullptr;
+    for (uint32_t f = 0; f < ITEM_FORMULAS && !row; ++f)
+    {
+        const ConstItemFormula* r = ConstItemGetFormula(f);
+        if (r && r->components >= 2 && r->components <= 3)
+            formula = f, row = r;
+    }
+    ASSERT_NE(row, nullptr);
+    // As on the crafter's page (counts and tooltips), and without the detail and own-form styles.
+    const unsigned counted = FrameCreate(0, 0x3300, 0x5703, VnFormulaProc, 0, nullptr);
+    const unsigned plain = FrameCreate(0, 0x300, 0x5704, VnFormulaProc, 0, nullptr);
+    ASSERT_NE(counted, 0u);
+    ASSERT_NE(plain, 0u);
+    const VnFormulaShow show = {formula, 2, 3};
+    for (const unsigned control : {counted, plain})
+        FrameSendMsg(control, 84, (uintptr_t)&show, 0);
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        const unsigned cost = FrameGetChild(counted, n), bare = FrameGetChild(plain, n);
+        ASSERT_NE(cost, 0u) << n;
+        ASSERT_NE(bare, 0u) << n;
+        EXPECT_EQ(FrameIsShown(cost), n < row->components) << n;
+        EXPECT_EQ(FrameIsShown(bare), n < row->components) << n;
+        EXPECT_EQ(FrameGetChild(bare, 0), 0u) << n;
+        if (n >= row->components)
+            continue;
+        // Count x multiplier x quantity; with no crafter page open nothing is held: red.
+        const unsigned count = FrameGetChild(cost, 0);
+        EXPECT_EQ(ITextOf(count), ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, row->componentList[n].quantity * 6, 0u)))
+            << n;
+        EXPECT_EQ(IColourOf(count), 0xFFFC423Bu) << n;
+        uint32_t image = 99;
+        FrameSendMsg(FrameGetChild(cost, 1), 85, 0, (uintptr_t)&image);
+        EXPECT_EQ((int)image, VnElementImageCell(row->componentList[n].element)) << n;
+        EXPECT_TRUE(FrameHasTip(cost)) << n;
+        EXPECT_FALSE(FrameHasTip(bare)) << n;
+    }
+    // No formula: nothing shown.
+    const VnFormulaShow none = {ITEM_FORMULAS, 1, 1};
+    FrameSendMsg(counted, 84, (uintptr_t)&none, 0);
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(counted, n))) << n;
+    FrameDestroy(counted);
+    FrameDestroy(plain);
 }
 
 TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
@@ -1159,7 +1263,7 @@ TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
     EXPECT_TRUE(FrameTestStyles(FrameGetChild(page, 13), CTLBTN_STYLE_GROUP));
     EXPECT_FALSE(FrameTestStyles(FrameGetChild(page, 3), CTLBTN_STYLE_GROUP));
 
-    const unsigned list = FrameGetChild(page, 18);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 18));
     const uint32_t goods[4] = {100, 101, 102, 103}, prices[4] = {5, 6, 7, 8};
     const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 4, (uintptr_t)goods, (uintptr_t)prices};
     FrameBroadcastMsg(CHAR_MSG_LIST_PAIRS, (uintptr_t)pairs, 0);
