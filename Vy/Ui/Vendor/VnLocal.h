@@ -110,9 +110,12 @@ constexpr uint32_t VN_TRADE_MSG_PRICE = 91;
 constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
 
 // The unlock pages' filter buttons (a profession, an item type): radio buttons of 32 by 32 that
-// keep their value (96 sets it, 95 answers it); the page gives the caption and tooltip.
+// keep their value (96 sets it, 95 answers it); the page gives the tooltip. Each kind draws the
+// background of its value (the next image while pushed), the check mark over it while checked and
+// the light over both while under the mouse; the image lists are the class's.
 constexpr uint32_t VN_FILTER_MSG_GET = 95, VN_FILTER_MSG_SET = 96;
-uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnProfessionFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnItemTypeFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Appends a coded text, between a colour's mark-up and "</c>" when `markup` is given.
 constexpr const char16_t* VN_MARKUP_WARNING = u"<c=@Warning>";

@@ -3,6 +3,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
+#include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
@@ -417,6 +418,54 @@ TEST(VnBagButtonFace, FourFacesPerKindOfButton)
     for (const Row& r : rows)
         EXPECT_EQ(VnBagButtonFace(r.section, r.on, r.held, r.enabled), r.face)
             << r.section << " " << r.on << r.held << r.enabled;
+}
+
+TEST(VnFilterFace, EachProfessionAndItemTypeHasItsBackground)
+{
+    const uint32_t professions[][2] = {{1, 0}, {2, 2}, {3, 10}, {4, 8}, {5, 4}, {6, 6}, {7, 12}, {8, 14}, {9, 18}, {10, 16}, {0, 20}, {11, 20}};
+    for (const auto& p : professions)
+        EXPECT_EQ(VnProfessionFace(p[0]), p[1]) << p[0];
+    const int types[][2] = {{0, 0},   {2, 4},   {5, 8},   {12, 20}, {15, 6},  {22, 22}, {26, 10},
+                            {27, 2},  {32, 12}, {35, 14}, {36, 16}, {40, 18}, {1, -1},  {46, -1}};
+    for (const auto& t : types)
+        EXPECT_EQ(VnItemTypeFace((uint32_t)t[0]), t[1]) << t[0];
+}
+
+TEST_F(VendorWindowTest, AFilterButtonDrawsItsBackgroundTheCheckMarkAndTheLight)
+{
+    const struct
+    {
+        FrameProc proc;
+        uint32_t value;
+        std::string face, pushed;
+    } kinds[] = {{VnProfessionFilterProc, 3, "image:919260:10", "image:919260:11"},
+                 {VnItemTypeFilterProc, 22, "image:919262:22", "image:919262:23"}};
+    for (const auto& kind : kinds)
+    {
+        const unsigned button = At(kind.proc, {100, 100, 132, 132}, 0x80000, 0, 2);
+        ASSERT_NE(button, 0u);
+        FrameSendMsg(button, 96, kind.value, 0);
+        const auto drawn = [&] {
+            std::vector<std::string> out;
+            for (const std::string& line : Redraw(button))
+                if (line.rfind("image:", 0) == 0 || line.rfind("text:", 0) == 0)
+                    out.push_back(line.substr(0, line.find(':', line.find('@'))));
+            return out;
+        };
+        Move(10, 10);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0"}));
+        EXPECT_EQ(FrameSendMsg(button, 95, 0, 0), kind.value);
+        FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, 1, 0);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1"}));
+        Move(116, 116);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1", "image:919266:0@2"}));
+        // Held down: the pushed face.
+        Down(116, 116);
+        EXPECT_EQ(drawn().front(), kind.pushed + "@0");
+        Up(116, 116);
+        Step();
+        FrameDestroy(button);
+    }
 }
 
 TEST_F(VendorWindowTest, ABagButtonDrawsTheFaceOfItsKindAndStateAndTheLightUnderTheMouse)
