@@ -18,6 +18,7 @@
 #include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Const/ConstStore.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include "Engine/Controls/Ctl.h"
@@ -469,7 +470,11 @@ struct Page
         page = FrameCreate(0, 0, 0x5602, proc, (uintptr_t)record.data(), nullptr);
         FrameSetRect(page, {0, 0}, {560, 620});
     }
-    ~Page() { FrameDestroy(page); }
+    ~Page()
+    {
+        if (page)
+            FrameDestroy(page);
+    }
     unsigned Child(uint32_t code) const { return FrameGetChild(page, code); }
 };
 
@@ -512,10 +517,12 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     ASSERT_NE(hero, 0u);
     Page p(14, VnUnlockHeroProc);
     ASSERT_NE(p.page, 0u);
-    // Two offers, the second already unlocked; a hero past the table is logged and left out.
-    ASSERT_TRUE(s.Send(120, {W(14), W(3), W(hero), W(3), W(0), W(0), W(0), W(other), W(5), W(0), W(0), W(1), W(38), W(1),
+    // Two offers, the second already unlocked and with a model file (its record's word 6); a hero
+    // past the table is logged and left out.
+    ASSERT_TRUE(s.Send(120, {W(14), W(3), W(hero), W(3), W(0), W(0), W(0), W(other), W(5), W(0), W(916700), W(1), W(38), W(1),
                              W(0), W(0), W(0)}));
-    const unsigned list = FrameGetChild(p.Child(3), 1);
+    // The heroes scroll in a view over the list.
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(p.Child(3), 1));
     ASSERT_NE(list, 0u);
     const unsigned entry = CtlFrameListGetItemFrameId(list, hero), owned = CtlFrameListGetItemFrameId(list, other);
     ASSERT_NE(entry, 0u);
@@ -525,17 +532,32 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     EXPECT_EQ(IColourOf(FrameGetChild(owned, 2)), 0xFFA0A0A0u);
     EXPECT_EQ(ITextOf(FrameGetChild(entry, 2)), ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
 
-    // The unlocked hero: named as owned in grey, nothing to do.
-    FrameSendMsg(list, 102, other, 0);
+    // The unlocked hero: named as owned in grey, nothing to do. (The doll takes its model on the
+    // interface's clock.)
+    evtest::IRunInContext([&] { FrameSendMsg(list, 102, other, 0); });
+    Step();
     TArray<uint16_t> otherName;
     TextAppendCodedInto(&otherName, TextEncodeString(ConstHeroGetClientData(other)->name));
     EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54559, TEXT_PARAM_CODED_FIRST, otherName.Ptr(), 0u)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+    // The detail shows the hero's figure on the doll, and its description in a scrolling view.
+    const unsigned detail = FrameGetChild(p.Child(3), 0);
+    GmDollStateForTests doll = {};
+    ASSERT_TRUE(GmDollGetStateForTests(FrameGetChild(detail, 0), &doll));
+    EXPECT_TRUE(doll.model);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 0)));
+    EXPECT_EQ(ITextOf(CtlViewGetPageFrame(FrameGetChild(detail, 3))),
+              ICoded(TextEncodeString(ConstHeroGetClientData(other)->description)));
+    EXPECT_EQ(FrameGetTextHeight(FrameGetChild(detail, 2)), FrameTextStyleGetHeight(7));
 
     // 2999 points against 3000: red and disabled; one more point enables it without reselecting.
+    // This hero's record names no model: no doll.
     s.Points(2999);
-    FrameSendMsg(list, 102, hero, 0);
+    evtest::IRunInContext([&] { FrameSendMsg(list, 102, hero, 0); });
+    Step();
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(detail, 0)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 3)));
     EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54516, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFFC423Bu);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
@@ -560,6 +582,10 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     EXPECT_EQ(selected, hero);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
+    // The hero's figure goes with the page, on the interface's clock.
+    evtest::IRunInContext([&] { FrameDestroy(p.page); });
+    Step();
+    p.page = 0;
 }
 
 namespace
