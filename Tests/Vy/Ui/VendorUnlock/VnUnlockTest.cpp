@@ -614,6 +614,9 @@ TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
     FrameSendMsg(p.Child(9), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
     EXPECT_TRUE(checked);
     EXPECT_EQ(FrameSendMsg(p.Child(20), 95, 0, 0), 40u);
+    // Every type's button names the kinds of upgrade that fit it.
+    for (uint32_t code = 9; code <= 20; ++code)
+        EXPECT_TRUE(FrameHasTip(p.Child(code))) << code;
 
     IComponent(s, 0x401, 750, 0);
     IComponent(s, 0x402, 0, 0);
