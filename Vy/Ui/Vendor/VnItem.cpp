@@ -331,24 +331,39 @@ private:
 class CVnSellItem : public CVnItem
 {
 protected:
+    static constexpr uint32_t CHILD_QUANTITY_TEXT = 5, CHILD_QUANTITY = 6; // a row's text, the detail's edit
+    static constexpr uint32_t QUANTITY_TEXT_EFFECTS = 16;
+
     void OnEntryCreate() override
     {
         FrameCreate(m_frameId, 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
         if (Detail())
-            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+            FrameCreate(m_frameId, 0, CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
         else
-            FrameCreate(m_frameId, 0x20000 | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0, u"TxtQuantity");
+            FrameSendMsg(FrameCreate(m_frameId, 0x20000 | CTLTEXT_STYLE_RIGHT, CHILD_QUANTITY_TEXT, CtlTextProc, 0, u"TxtQuantity"),
+                         CTLTEXT_MSG_SET_EFFECTS, QUANTITY_TEXT_EFFECTS, 0);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
-        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+        if (msg.childCode == CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
             ShowPrice((uint32_t)msg.wparam);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnItem::OnFrameLayout(layout);
+        // The edit where the base puts a quantity: left on the price line.
+        if (const unsigned edit = Child(CHILD_QUANTITY))
+        {
+            const float h = layout.clientHeight, icon = std::min(h, 48.0f);
+            FrameSetRect(edit, {icon + 8, 0}, {120, std::min(std::max(16.0f, h / 2), 24.0f)});
+        }
     }
 
     uint32_t Quantity() override
     {
-        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        const unsigned edit = Child(CHILD_QUANTITY);
         ASSERT_TEXT(edit, "quantFrame");
         uint32_t value = 1;
         FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
@@ -361,7 +376,7 @@ protected:
         const uint32_t stack = ItemCliGetQuantity(m_itemId);
         if (Detail())
         {
-            const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+            const unsigned edit = Child(CHILD_QUANTITY);
             FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, stack, 0);
             if (reset)
                 FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, stack, 0);
@@ -369,7 +384,7 @@ protected:
             ShowPrice(Quantity());
             return;
         }
-        const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
+        const unsigned text = Child(CHILD_QUANTITY_TEXT);
         FrameShow(text, stack > 1);
         if (stack > 1)
             CtlTextSetCodedText(text, TextEncodeStringArgs(TEXT_QUANTITY, 1u, stack, 0u));

@@ -739,6 +739,92 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
     VnSetBagFlagStore(nullptr);
 }
 
+TEST_F(VendorPageTest, SellPageOffersTheWholeStackSellsTheChosenQuantityAndAsksFirstForAMarkedItem)
+{
+    VendorPageTest& s = *this;
+    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Hide", 0u));
+    s.Control(1);
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    // A stack of 20 worth 8 each, a worthless single item, and an item whose data flags ask first.
+    const struct
+    {
+        uint32_t item, flags, value, count;
+    } items[] = {{100, 0, 8, 20}, {101, 0, 0, 1}, {102, 0x10, 10, 1}};
+    for (const auto& i : items)
+        ASSERT_TRUE(s.Send(0x161, {W(i.item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(i.flags), W(i.value), W(0),
+                                   W(i.count), T(name), W(0)}));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(s.Send(0x13e, {W(7), W(items[slot].item), W(1), W(slot)}));
+
+    const VnBagFlagStore flags = {[](uint32_t) { return 1u; }, [](uint32_t, uint32_t) {}};
+    VnSetBagFlagStore(&flags);
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_SELL, 2, 0, 0, 0, 0};
+    const unsigned page = FrameCreate(0, 0, 0x5604, VnSellProc, (uintptr_t)record.data(), nullptr);
+    ASSERT_NE(page, 0u);
+    FrameSetRect(page, {0, 0}, {480, 440});
+    const unsigned pane = FrameGetChild(page, 3), sell = FrameGetChild(page, 1), detail = FrameGetChild(page, 2);
+    const auto select = [&](uint32_t item) {
+        unsigned row = 0;
+        FrameSendMsg(pane, VN_INV_MSG_ROW, item, (uintptr_t)&row);
+        ASSERT_NE(row, 0u) << item;
+        FrameNotifyParent(row, 8, item, 0);
+    };
+    const auto goldShown = [](unsigned entry) { return ITextOf(FrameGetChild(FrameGetChild(entry, 4), 2)); };
+    const auto number = [](uint32_t n) { return ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, n, 0u)); };
+
+    // The stack's row shows its count and the price of all of it; the detail offers the whole
+    // stack for 160.
+    unsigned row = 0;
+    FrameSendMsg(pane, VN_INV_MSG_ROW, 100, (uintptr_t)&row);
+    ASSERT_NE(row, 0u);
+    EXPECT_EQ(ITextOf(FrameGetChild(row, 5)), ICoded(TextEncodeStringArgs(1044, TEXT_PARAM_NUMBER_FIRST, 20u, 0u)));
+    EXPECT_EQ(goldShown(row), number(160));
+    select(100);
+    EXPECT_TRUE(FrameIsShown(detail));
+    EXPECT_TRUE(FrameIsEnabled(sell));
+    const unsigned edit = FrameGetChild(detail, 6);
+    ASSERT_NE(edit, 0u);
+    uint32_t quantity = 0;
+    FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&quantity);
+    EXPECT_EQ(quantity, 20u);
+    EXPECT_EQ(goldShown(detail), number(160));
+    // Five of them: 40, and that is what Sell asks for, at once (nothing marks the item).
+    FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, 5, 0);
+    FrameNotifyParent(edit, VN_NOTIFY_QUANTITY, 5, 0);
+    EXPECT_EQ(goldShown(detail), number(40));
+    s.Sent();
+    FrameSendMsg(sell, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(FrameGetChild(page, 6), 0u);
+    bool sent = false;
+    for (const Message& m : s.Sent())
+        if (m.id == 77 && m.values.size() >= 7 && m.values[0].words == std::vector<uint32_t>{CHAR_TRANSACTION_SELL})
+        {
+            sent = true;
+            std::vector<uint32_t> given(m.values[2].bytes.size() / 4);
+            memcpy(given.data(), m.values[2].bytes.data(), given.size() * 4);
+            EXPECT_EQ(given, std::vector<uint32_t>{100});
+            EXPECT_EQ(m.values[3].bytes, std::vector<uint8_t>{5});
+            EXPECT_EQ(m.values[1].words, std::vector<uint32_t>{0});
+            EXPECT_EQ(m.values[4].words, std::vector<uint32_t>{40});
+        }
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(s.Send(204, {W(CHAR_TRANSACTION_SELL)}));
+
+    // The marked item is asked about first; choosing the worthless one closes the question and
+    // leaves Sell disabled.
+    select(102);
+    FrameSendMsg(sell, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_NE(FrameGetChild(page, 6), 0u);
+    for (const Message& m : s.Sent())
+        EXPECT_NE(m.id, 77u);
+    select(101);
+    EXPECT_EQ(FrameGetChild(page, 6), 0u);
+    EXPECT_FALSE(FrameIsEnabled(sell));
+    FrameDestroy(page);
+    VnSetBagFlagStore(nullptr);
+}
+
 namespace
 {
 
