@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -307,7 +308,10 @@ TEST_F(VendorWindowTest, ACollectorWhoWantsNothingHandsTheRewardOver)
         EXPECT_EQ(FrameGetChild(page, 0), 0u);
         EXPECT_EQ(FrameGetChild(page, 1), 0u);
         EXPECT_EQ(FrameGetChild(page, 3), 0u);
-        const unsigned list = FrameGetChild(page, 4), exchange = FrameGetChild(page, 6);
+        // The rewards scroll in a view over the list; the description is marked-up text.
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 4)), exchange = FrameGetChild(page, 6);
+        ASSERT_NE(list, 0u);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(page, 2), CtlTextMlProc));
         ASSERT_NE(FrameGetChild(list, 602), 0u);
         FrameSendMsg(list, 100, 0, 0);
         EXPECT_FALSE(FrameIsEnabled(exchange)); // no reward chosen
