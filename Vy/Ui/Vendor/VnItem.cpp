@@ -809,6 +809,7 @@ namespace IVnItemFile
 constexpr uint32_t CUSTOMIZE_CHILD_ROW_TAG = 5;
 constexpr uint32_t TEXT_CUSTOMIZED = 979;
 constexpr uint32_t CUSTOMIZED_COLOUR = 0xFFA0A0A0, PLAIN_NAME_COLOUR = 0xFFF0F0F0;
+constexpr int32_t CUSTOMIZED_TEXT_STYLE = 2;
 
 // An item at the customiser: greyed and labelled once it carries a custom text; the detail entry
 // shows the price and tells the page whether the player can have the item customised.
@@ -818,12 +819,13 @@ protected:
     void OnEntryCreate() override
     {
         if (Detail())
-            FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+            FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
         else
         {
             const unsigned tag = FrameCreate(m_frameId, 0x28000, CUSTOMIZE_CHILD_ROW_TAG, CtlTextProc,
                                              (uintptr_t)TextEncodeString(TEXT_CUSTOMIZED), u"TxtCustomized");
             FrameSetMouseFlags(tag, 0, 0xFFFFFFFF);
+            FrameSetTextStyle(tag, CUSTOMIZED_TEXT_STYLE);
             FrameShow(tag, false);
         }
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
