@@ -485,8 +485,9 @@ protected:
         Label(CHILD_GOLD_LABEL, TEXT_SELL_LABEL, u"TxtGoldLabel");
         FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
                     (uintptr_t)TextEncodeString(TEXT_SELL_UNKNOWN), u"TxtGoldUnknown");
-        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0,
-                    u"TxtQuantity");
+        FrameSendMsg(FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT,
+                                 CtlTextProc, 0, u"TxtQuantity"),
+                     CTLTEXT_MSG_SET_EFFECTS, 16, 0);
     }
 
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) override
