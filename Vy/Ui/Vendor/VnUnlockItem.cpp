@@ -14,6 +14,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -370,8 +371,10 @@ protected:
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
         const unsigned detail = FrameCreate(m_frameId, VN_STYLE_DETAIL | 0x100, CHILD_DETAIL, VnUnlockItemEntryProc, 0, u"Detail");
         FrameShow(detail, false);
-        const unsigned groups = FrameCreate(m_frameId, 0x18000, CHILD_GROUPS, CtlFrameListSelectProc, 0, u"Groups");
-        FrameAddClass(groups, UiCtlPanelFrameProc, 0);
+        // The groups scroll in a view on a panel.
+        const CtlViewCreate groups = {0x18000, CtlFrameListSelectProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20100, CHILD_GROUPS, UiCtlViewFrameProc, (uintptr_t)&groups, u"Groups");
+        FrameAddClass(view, UiCtlPanelFrameProc, 0);
         FrameCreate(m_frameId, VN_REWARD_STYLE_POINTS | 0x100, CHILD_POINTS, VnRewardPointsProc, 0, u"Points");
         const unsigned cost = FrameCreate(m_frameId, VN_REWARD_STYLE_COLOUR | 0x100, CHILD_COST, VnRewardPointsProc, 0, u"Cost");
         FrameShow(cost, false);
@@ -399,9 +402,11 @@ protected:
     }
 
 private:
+    unsigned Groups() const { return CtlViewGetPageFrame(Child(CHILD_GROUPS)); }
+
     void ChangeType(uint32_t type)
     {
-        FrameSendMsg(Child(CHILD_GROUPS), LIST_MSG_CLEAR, 0, 0);
+        FrameSendMsg(Groups(), LIST_MSG_CLEAR, 0, 0);
         Reset();
         CharCliSendMsg59((type & 0xFFFFFF) | 0x0F000000);
     }
@@ -422,7 +427,7 @@ private:
     {
         if (list[0] != CHAR_TRANSACTION_UNLOCK_ITEM)
             return;
-        const unsigned groups = Child(CHILD_GROUPS);
+        const unsigned groups = Groups();
         FrameSendMsg(groups, LIST_MSG_CLEAR, 0, 0);
         const uint32_t* items = (const uint32_t*)list[2];
         for (uintptr_t at = 0; items && at < list[1]; ++at)
@@ -453,7 +458,7 @@ private:
     uint32_t SelectedItem() const
     {
         uint32_t group = 0, item = 0;
-        const unsigned groups = Child(CHILD_GROUPS);
+        const unsigned groups = Groups();
         if (CtlFrameListGetSelection(groups, &group))
             FrameSendMsg(CtlFrameListGetItemFrameId(groups, group), GROUP_MSG_SELECTED, 0, (uintptr_t)&item);
         return item;

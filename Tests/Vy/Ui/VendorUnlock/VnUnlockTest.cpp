@@ -624,7 +624,7 @@ TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
     IComponent(s, 0x404, 500, 0, 2); // not a component
     ASSERT_TRUE(s.Send(132, {BW({0x401, 0x402, 0x403, 0x404})}));
     ASSERT_TRUE(s.Send(133, {W(15)}));
-    const unsigned groups = p.Child(5);
+    const unsigned groups = CtlViewGetPageFrame(p.Child(5)); // the groups scroll in a view
     const unsigned group = CtlFrameListGetItemFrameId(groups, 0);
     ASSERT_NE(group, 0u);
     EXPECT_NE(FrameGetChild(group, 0), 0u); // the header of profession 0
