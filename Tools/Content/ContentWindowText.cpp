@@ -205,6 +205,7 @@ const IWindowText s_windowTexts[] = {
     // The vendor window: its tabs, buttons and help, the merchant's and the trader's prices, the
     // crafter's costs and their tooltips (a cost's label, then what is missing), the collector,
     // the customiser, the skill trainer's cost line (points, then gold) and the unlock pages.
+    {9, u", "}, // the separator of lists and of the trainer's points and gold
     {964, u"Buy"},
     {965, u"Choose a good and how many; Buy pays the merchant."},
     {967, u"Exit"},

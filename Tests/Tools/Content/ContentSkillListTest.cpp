@@ -174,6 +174,7 @@ TEST(ContentText, TheVendorsTextsShowTheValuesTheyAreGiven)
         {1047, {"%str1%"}},         {2507, {"%num1%"}},           {969, {"%num1%", "%str1%"}},
         {1065, {"%num1%", "%str1%"}}, {1066, {"%str1%"}},         {58900, {"%str1%", "%str2%"}},
         {56262, {"%str1%", "%str2%"}}, {1044, {"%num1%"}},        {36303, {"%str1%"}},
+        {9, {", "}}, // the separator between the trainer's points and gold
     };
     const std::vector<ContentRow> rows;
     const ContentSources sources{VY_CONTENT_DIR, &rows};

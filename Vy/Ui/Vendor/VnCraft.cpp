@@ -96,12 +96,15 @@ public:
         FrameSetRect(Child(CHILD_CRAFT), {std::max(0.0f, w - 234), 6}, {110, 30});
         FrameSetRect(Child(CHILD_GOLD_TEXT), {8, 40}, {80, 24});
         FrameSetRect(Child(CHILD_GOLD), {90, 40}, {std::max(0.0f, w - 100), 24});
-        FrameSetRect(Child(CHILD_DETAIL), {4, 70}, {std::max(0.0f, w - 8), 72});
+        // The detail as tall as it measures, the list above it.
+        const float detailH = FrameMeasure(Child(CHILD_DETAIL), {std::max(0.0f, w - 8), h}).y;
+        FrameSetRect(Child(CHILD_DETAIL), {4, 70}, {std::max(0.0f, w - 8), detailH});
         FrameSetRect(Child(CHILD_HELP), {8, std::max(0.0f, h - 24)}, {std::max(0.0f, w - 16), 20});
-        FrameSetRect(Child(CHILD_LIST), {4, 148}, {std::max(0.0f, w - 8), std::max(0.0f, h - 176)});
+        const float listY = 76 + detailH;
+        FrameSetRect(Child(CHILD_LIST), {4, listY}, {std::max(0.0f, w - 8), std::max(0.0f, h - listY - 28)});
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {520, 460}; }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {520, 540}; }
 
 protected:
     void OnPageCreate(uintptr_t record) override

@@ -550,6 +550,7 @@ VnElementCache* s_cache = nullptr;
 
 
 constexpr float COST_WIDTH = 62; // the skill points' control: its icon and count
+constexpr float DETAIL_HEIGHT = 155, ROW_ICON_W = 20, ROW_ICON_H = 24, ROW_GOLD_W = 80, ROW_GOLD_H = 14;
 
 enum : uint32_t
 {
@@ -610,6 +611,8 @@ protected:
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         CVnItem::OnFrameLayout(layout);
+        if (!Detail())
+            return LayoutRow(layout);
         // Right of the name: the gold, then the materials and the points, from right to left; the
         // detail puts the costs on its last line and the quantity at the left of the first.
         const float w = layout.clientWidth, h = layout.clientHeight;
@@ -637,7 +640,31 @@ protected:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        msg->result = {std::min(msg->availableWidth, 520.0f), Detail() ? 72.0f : 44.0f};
+        msg->result = {std::min(msg->availableWidth, 520.0f), Detail() ? DETAIL_HEIGHT : 44.0f};
+    }
+
+    // A row: a small icon at the left and the name after it; at the right the gold, then the
+    // materials and the points, from right to left, on the row's middle.
+    void LayoutRow(const FrameMsgLayout& layout)
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float middle = h / 2, line = std::min(h, 24.0f);
+        FrameSetRect(Child(VN_ITEM_CHILD_ICON), {2, std::max(0.0f, middle - ROW_ICON_H / 2)}, {ROW_ICON_W, ROW_ICON_H});
+        const float nameX = 2 + ROW_ICON_W + 4;
+        float right = std::max(nameX, w - 4);
+        const auto place = [&](uint32_t code, float width, float height) {
+            const unsigned child = Child(code);
+            if (!child || !FrameIsShown(child))
+                return;
+            const float x = std::max(nameX, right - width);
+            FrameSetRect(child, {x, std::max(0.0f, middle - height / 2)}, {right - x, height});
+            right = x - 4;
+        };
+        place(CRAFT_CHILD_GOLD, ROW_GOLD_W, ROW_GOLD_H);
+        const Vec2 formula = FrameMeasure(Child(CRAFT_CHILD_FORMULA), {std::max(0.0f, right - nameX), line});
+        place(CRAFT_CHILD_FORMULA, formula.x, line);
+        place(CRAFT_CHILD_POINTS, COST_WIDTH, line);
+        FrameSetRect(Child(VN_ITEM_CHILD_NAME), {nameX, std::max(0.0f, middle - line / 2)}, {std::max(0.0f, right - nameX), line});
     }
 
     uint32_t Quantity() override

@@ -351,6 +351,17 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
     });
     Steps(2);
     EXPECT_TRUE(FrameIsValid(window));
+    // The detail stands 155 high; a row's icon is 20 by 24.
+    evtest::IRunInContext([&] {
+        const unsigned page = Page(window, 0);
+        const Rect detail = FrameGetOuterRect(FrameGetChild(page, 4));
+        EXPECT_NEAR(detail.y1 - detail.y0, 155, 0.5f);
+        const unsigned row = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(page, 2)), 701);
+        const Rect icon = FrameGetOuterRect(FrameGetChild(row, 0));
+        EXPECT_NEAR(icon.x1 - icon.x0, 20, 0.5f);
+        EXPECT_NEAR(icon.y1 - icon.y0, 24, 0.5f);
+    });
+    Step();
 }
 
 TEST_F(VendorWindowTest, CraftCostsShowTheirIconsAndTurnRedWhenShort)
