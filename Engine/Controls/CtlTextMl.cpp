@@ -553,6 +553,10 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case 93:
             props->filter = wparam ? 1 : 0;
             return 0;
+        case CTLTEXTML_MSG_GET_BASE:
+            ASSERT_TEXT(lparam, "base");
+            *(CtlTextMlState*)lparam = props->base;
+            return 0;
         case 96:
             ISetCoded(id, props, (const uint16_t*)wparam);
             return 0;

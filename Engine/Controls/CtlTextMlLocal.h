@@ -86,6 +86,10 @@ enum : int32_t
 
 constexpr unsigned CTLTEXTML_MAX_OPEN_TAGS = 64;
 
+// (-, CtlTextMlState*): the base values set by messages 89 to 92 and 94, for the control's own
+// tests and those of the controls built on it.
+constexpr uint32_t CTLTEXTML_MSG_GET_BASE = 95;
+
 // ---- Parsing (CtlTextMlParse.cpp) --------------------------------------------------------------
 
 // The keyword tables (start-up and shutdown).

@@ -6,6 +6,8 @@
 //   to unlock: paid with the skill unlock while one remains (15 {44, total, used}), else with 1000
 //   points (238 {11, -1000}); the account learns it (28 {skill, 0}) and the page its result (204).
 // - Heroes: message 59 with 0x0E in the top byte (the hero): offered with 120, paid with points.
+//   Every hero shows the store's one figure of its own, the vale's wolf (the record's second
+//   appearance word, the model file; the first, its geometry, is none).
 // - Components: message 59 with 0x0F (the item type) lists them (detailed items with their cost,
 //   code 614, and the type they fit, code 603; then 132 and 133 {15}); a trade (77, kind 15,
 //   asking one component) pays its cost and replaces it by its unlocked form (206 {old, new}).
@@ -114,7 +116,7 @@ void PlayInstance::OpenUnlocker(unsigned conn)
     for (const UlHero& h : kUlHeroes)
     {
         const bool unlocked = h.unlocked || p.unlocks.heroes.count(h.hero);
-        offers.insert(offers.end(), {W(h.hero), W(h.profession), W(0), W(0), W(unlocked ? 1 : 0)});
+        offers.insert(offers.end(), {W(h.hero), W(h.profession), W(0), W(m_content.monsterModel), W(unlocked ? 1 : 0)});
     }
     m_send(conn, kUlHeroOffers, offers);
 }

@@ -315,6 +315,9 @@ inline const std::vector<ArtSpec>& Arts()
         // The vendor's bag buttons: 32 x 32 faces, eight to a row, four states for each of the
         // five kinds of button; and the 32 x 32 light over the button under the mouse.
         {919094, 256, 128, 32, 32}, {919096, 32, 32, 0, 0},
+        // The unlock pages' filter buttons: the professions' and the item types' 32 x 32
+        // backgrounds (each face and its pushed face), the check mark and the light.
+        {919260, 256, 128, 32, 32}, {919262, 256, 128, 32, 32}, {919264, 32, 32, 0, 0}, {919266, 32, 32, 0, 0},
         // The attribute list's rank buttons (PaintRankButtons): eight 32 x 32 cells.
         {RANK_BUTTONS_ART, 128, 64, 32, 32},
         // The faction page's four icons (PaintFactionIcon), 32 x 32 each.
@@ -1359,8 +1362,19 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintSalvageMaterials(&px, art.width, art.height, 3);
     if (art.id == 175123)
         PaintSwatchArt(&px);
-    // The vendor's bag-button light: a faint white veil with a brighter rim.
-    if (art.id == 919096)
+    // The filter buttons' check mark: a green tick on nothing.
+    if (art.id == 919264)
+        for (unsigned y = 0; y < art.height; ++y)
+            for (unsigned x = 0; x < art.width; ++x)
+            {
+                const int fx = (int)x, fy = (int)y;
+                const bool shortStroke = fx >= 6 && fx <= 13 && std::abs((fy - 16) - (fx - 6)) <= 1;
+                const bool longStroke = fx >= 13 && fx <= 27 && std::abs((fy - 23) + (fx - 13)) <= 1;
+                px[(size_t)y * art.width + x] = shortStroke || longStroke ? 0xFF40E040u : 0u;
+            }
+    // The vendor's bag-button light and the filter buttons' light: a faint white veil with a
+    // brighter rim.
+    if (art.id == 919096 || art.id == 919266)
         for (unsigned y = 0; y < art.height; ++y)
             for (unsigned x = 0; x < art.width; ++x)
             {

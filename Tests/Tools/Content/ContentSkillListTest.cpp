@@ -1,7 +1,8 @@
 // The skill list's content: the group header's text takes the two values a group fills in (its
 // title as a nested coded string, then its count as a number), and the menu buttons' icon art
 // holds a picture for every value of every menu, each distinct within its menu, with a lit form
-// after each plain one and the greyed icons of disabled buttons.
+// after each plain one and the greyed icons of disabled buttons. The vendor window's texts take
+// the values its controls fill in.
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tools/Content/Content.h"
 #include "Vy/Const/ConstText.h"
@@ -156,6 +157,39 @@ TEST(ContentSkillList, EachMenuValueHasAnIconOfItsOwn)
     // The disabled buttons' greyed icons.
     for (unsigned image : {6u, 11u})
         EXPECT_GE(opaque(cell(image)), 20u) << image;
+}
+
+// The vendor's texts that carry values show each value they are given: a crafter's cost tooltip
+// its label and, when short, the number missing; the label the amount and the material; the
+// trainer's cost line the points and gold; the collector what is lacking; the unlock summary and
+// the trainer's title their parts.
+TEST(ContentText, TheVendorsTextsShowTheValuesTheyAreGiven)
+{
+    const struct
+    {
+        uint32_t id;
+        std::vector<const char*> arguments;
+    } cases[] = {
+        {973, {"%str1%"}},          {974, {"%str1%", "%num1%"}},  {2506, {"%num1%", "%str1%"}},
+        {1047, {"%str1%"}},         {2507, {"%num1%"}},           {969, {"%num1%", "%str1%"}},
+        {1065, {"%num1%", "%str1%"}}, {1066, {"%str1%"}},         {58900, {"%str1%", "%str2%"}},
+        {56262, {"%str1%", "%str2%"}}, {1044, {"%num1%"}},        {36303, {"%str1%"}},
+        {9, {", "}}, // the separator between the trainer's points and gold
+    };
+    const std::vector<ContentRow> rows;
+    const ContentSources sources{VY_CONTENT_DIR, &rows};
+    for (const auto& c : cases)
+    {
+        const unsigned file = c.id / CONST_TEXT_STRINGS_PER_FILE;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ContentWriteStringFile(sources, {"text.0." + std::to_string(file), 1, 2, "strings", "strings"},
+                                           &bytes, &error))
+            << error;
+        const std::string text = INarrow(IRecordText(bytes, c.id % CONST_TEXT_STRINGS_PER_FILE));
+        for (const char* argument : c.arguments)
+            EXPECT_NE(text.find(argument), std::string::npos) << c.id << ": " << text;
+    }
 }
 
 } // namespace

@@ -216,6 +216,16 @@ struct VnTradeItemFacts
     uint32_t type, flags, components, code603;
 };
 bool VnTradeSellHides(const VnTradeItemFacts& item, uint32_t traderKind);
+// The unlock pages' filter buttons: 32 x 32 backgrounds, eight to a row of 256 x 128 art (22 for
+// the professions, 24 for the item types: each face and its pushed face), the check mark and the
+// light. The background of a profession (any but 1 to 10: 20) and of an item type (-1: a type
+// without a button).
+constexpr uint32_t VN_PROFESSION_FACES_ART = 919260, VN_ITEM_TYPE_FACES_ART = 919262;
+constexpr uint32_t VN_FILTER_CHECK_ART = 919264, VN_FILTER_LIGHT_ART = 919266;
+constexpr uint32_t VN_PROFESSION_FACES = 22, VN_ITEM_TYPE_FACES = 24;
+uint32_t VnProfessionFace(uint32_t profession);
+int VnItemTypeFace(uint32_t type);
+
 // The crafter's material icons: one 16 x 16 image per element, eight to a row of 128 x 128 art;
 // the skill-point icon is one more image of its own art. Elements 38 and 40 show each other's
 // image; an element past 40 has none (-1).
@@ -239,6 +249,19 @@ struct VnElementCostShow
 constexpr uint32_t VN_COST_MSG_SHOW = 84;
 uintptr_t VnElementCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSkillPointCostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A material's cost control counts with the detail style (child 0, the count) and takes the mouse
+// and carries its tooltip with the own-form style.
+constexpr uint32_t VN_COST_STYLE_DETAIL = 0x1000, VN_COST_STYLE_OWN_FORM = 0x2000;
+// The formula control: one material cost control per material of a formula (children 0 to 3, in
+// the formula's order; styles 0x301 and its own detail and own-form styles), the needs for a
+// quantity against the element totals of the open crafter page; the ones after the last material
+// are hidden. It places its shown controls from the right and measures their widths together.
+struct VnFormulaShow
+{
+    uint32_t formula, multiplier, quantity;
+};
+constexpr uint32_t VN_FORMULA_MSG_SHOW = 84; // wparam -> VnFormulaShow
+uintptr_t VnFormulaProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // A trader of components (kind 257) sorts its goods by profession: a row of radio buttons, one
 // per profession, above the list. VnProfessionButtonProc is the class added over a game button

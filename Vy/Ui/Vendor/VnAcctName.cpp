@@ -15,6 +15,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
@@ -263,8 +264,10 @@ protected:
     {
         FrameCreate(m_frameId, 0x100, CHILD_HELP, CtlTextMlProc, 0, u"TxtHelp");
         CtlTextMlSetCodedText(Child(CHILD_HELP), TextEncodeString(TEXT_HELP));
-        const unsigned list = FrameCreate(m_frameId, 0x18000, CHILD_LIST, CtlFrameListSelectProc, 0, u"Names");
-        FrameAddClass(list, UiCtlPanelFrameProc, 0);
+        // The names scroll in a view on a panel.
+        const CtlViewCreate names = {0x18000, CtlFrameListSelectProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20000, CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&names, u"Names");
+        FrameAddClass(view, UiCtlPanelFrameProc, 0);
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
         VnButton(m_frameId, CHILD_SET, TEXT_SET, true);
         Fill();
@@ -285,6 +288,8 @@ protected:
     }
 
 private:
+    unsigned List() const { return CtlViewGetPageFrame(Child(CHILD_LIST)); }
+
     const char16_t* AccountName() const
     {
         const CharAcctNameData* data = CharCliGetAcctNameData();
@@ -294,7 +299,7 @@ private:
     void Add(uint32_t code, const char16_t* name)
     {
         const EntryCreate create = {AccountName()[0] && StrCmp(name, AccountName(), NAME_CHARS) == 0, name};
-        CtlFrameListCreateItem(Child(CHILD_LIST), 0, code, IEntryProc, (uintptr_t)&create);
+        CtlFrameListCreateItem(List(), 0, code, IEntryProc, (uintptr_t)&create);
     }
 
     // The login's characters, and the current one when it was not among them; sorted by name.
@@ -320,7 +325,7 @@ private:
         }
         if (current[0] && !currentListed)
             Add(index, current);
-        const unsigned list = Child(CHILD_LIST);
+        const unsigned list = List();
         FrameSendMsg(list, LIST_MSG_SORT_HANDLER, (uintptr_t)IAfter, 0);
         FrameSendMsg(list, LIST_MSG_SORT_ALL, 0, 0);
         if (const unsigned first = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0))
@@ -330,7 +335,7 @@ private:
     const char16_t* Selected() const
     {
         uint32_t code = 0;
-        const unsigned list = Child(CHILD_LIST);
+        const unsigned list = List();
         return CtlFrameListGetSelection(list, &code) ? IEntryName(CtlFrameListGetItemFrameId(list, code)) : nullptr;
     }
 

@@ -31,7 +31,7 @@ enum : uint32_t
     CHILD_MESSAGE_BOX = 7,
 };
 constexpr uint32_t TEXT_BUY = 964, TEXT_EXIT = 967, TEXT_HELP = 965, TEXT_GOLD = 1043;
-constexpr uint32_t LIST_STYLES = 0x18000, DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
+constexpr uint32_t DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr unsigned GOODS_MAX = 256;
@@ -92,7 +92,7 @@ protected:
         m_factor = IFloatOf(VnServiceWord(record, VN_SERVICE_WORD_FACTOR));
         VnButton(m_frameId, CHILD_BUY, TEXT_BUY, true);
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
-        const unsigned list = FrameCreate(m_frameId, LIST_STYLES, CHILD_LIST, CtlFrameListSelectProc, 0, u"ListItems");
+        const unsigned list = VnGoodsList(m_frameId, CHILD_LIST);
         FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
         const unsigned detail = FrameCreate(m_frameId, DETAIL_STYLES, CHILD_DETAIL, VnBuyItemProc, 0, u"Detail");
         FrameShow(detail, false);
@@ -117,7 +117,7 @@ protected:
 private:
     void ListNotify(const FrameNotifyMsg& msg)
     {
-        const unsigned list = Child(CHILD_LIST);
+        const unsigned list = VnGoodsListOf(Child(CHILD_LIST));
         const unsigned detail = Child(CHILD_DETAIL);
         if (msg.notifyId == LIST_NOTIFY_SELECTED)
         {

@@ -7,10 +7,14 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
@@ -22,6 +26,7 @@ namespace IVnCollectFile
 {
 
 constexpr uint32_t TEXT_NUMBER = 4, TEXT_LACKING = 969, TEXT_EXCHANGE = 970, TEXT_TAKE = 971, TEXT_EXIT = 967;
+constexpr int32_t WANTED_TEXT_STYLE = 9, LACKING_TEXT_STYLE = 2;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr uint32_t ITEM_FLAG_LOOT_DEF = 0x40, ITEM_MSG_ICON_READY = 0x10000177;
@@ -157,17 +162,21 @@ protected:
                 LogMsg(2, "Collector: trophy %u has no definition", m_sample);
             const unsigned wanted = FrameCreate(m_frameId, 0x28100, CHILD_WANTED, CtlTextProc,
                                                 (uintptr_t)TextEncodeStringArgs(TEXT_NUMBER, 1u, m_wanted, 0u), u"TxtWanted");
-            (void)wanted;
-            FrameCreate(m_frameId, 0x18100, CHILD_LACKING, CtlTextProc, 0, u"TxtLacking");
+            FrameSetTextStyle(wanted, WANTED_TEXT_STYLE);
+            FrameSetTextStyle(FrameCreate(m_frameId, 0x18100, CHILD_LACKING, CtlTextProc, 0, u"TxtLacking"), LACKING_TEXT_STYLE);
             const GmItemImageCreate icon = {2, 0, m_sample, 0};
             FrameCreate(m_frameId, 0x100, CHILD_TROPHY, GmCtlItemImageProc, (uintptr_t)&icon, u"ImgTrophy");
             for (uint32_t msg : {(uint32_t)ITEM_MSG_ADD, (uint32_t)ITEM_MSG_REMOVE, (uint32_t)ITEM_MSG_CHANGED, ITEM_MSG_ICON_READY})
                 FrameRegisterMsg(m_frameId, msg);
         }
         const uint16_t* description = (const uint16_t*)VnServiceWord(record, 7);
-        FrameCreate(m_frameId, 0x100, CHILD_DESCRIPTION, CtlTextProc,
-                    description && TextValidateCoded(description) ? (uintptr_t)description : 0, u"TxtDescription");
-        const unsigned list = FrameCreate(m_frameId, 0x18100, CHILD_REWARDS, CtlFrameListSelectProc, 0, u"ListRewards");
+        const CtlTextMlCreateParam text = {description && TextValidateCoded(description) ? description : nullptr};
+        FrameCreate(m_frameId, 0x100, CHILD_DESCRIPTION, CtlTextMlProc, (uintptr_t)&text, u"TxtDescription");
+        // The rewards scroll in a view on a panel.
+        const CtlViewCreate rewards = {0x18100, CtlFrameListSelectProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20100, CHILD_REWARDS, UiCtlViewFrameProc, (uintptr_t)&rewards, u"ListRewards");
+        FrameAddClass(view, UiCtlPanelFrameProc, 0);
+        const unsigned list = CtlViewGetPageFrame(view);
         const unsigned detail = FrameCreate(m_frameId, 0x3100, CHILD_DETAIL, VnItemProc, 0, u"Detail");
         FrameShow(detail, false);
         VnButton(m_frameId, CHILD_EXCHANGE, m_sample ? TEXT_EXCHANGE : TEXT_TAKE, true);

@@ -96,12 +96,15 @@ public:
         FrameSetRect(Child(CHILD_CRAFT), {std::max(0.0f, w - 234), 6}, {110, 30});
         FrameSetRect(Child(CHILD_GOLD_TEXT), {8, 40}, {80, 24});
         FrameSetRect(Child(CHILD_GOLD), {90, 40}, {std::max(0.0f, w - 100), 24});
-        FrameSetRect(Child(CHILD_DETAIL), {4, 70}, {std::max(0.0f, w - 8), 72});
+        // The detail as tall as it measures, the list above it.
+        const float detailH = FrameMeasure(Child(CHILD_DETAIL), {std::max(0.0f, w - 8), h}).y;
+        FrameSetRect(Child(CHILD_DETAIL), {4, 70}, {std::max(0.0f, w - 8), detailH});
         FrameSetRect(Child(CHILD_HELP), {8, std::max(0.0f, h - 24)}, {std::max(0.0f, w - 16), 20});
-        FrameSetRect(Child(CHILD_LIST), {4, 148}, {std::max(0.0f, w - 8), std::max(0.0f, h - 176)});
+        const float listY = 76 + detailH;
+        FrameSetRect(Child(CHILD_LIST), {4, listY}, {std::max(0.0f, w - 8), std::max(0.0f, h - listY - 28)});
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {520, 460}; }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {520, 540}; }
 
 protected:
     void OnPageCreate(uintptr_t record) override
@@ -112,7 +115,7 @@ protected:
         VnCraftSetCache(m_cache.get());
         VnButton(m_frameId, CHILD_CRAFT, TEXT_CRAFT, true);
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
-        const unsigned list = FrameCreate(m_frameId, 0x18000, CHILD_LIST, CtlFrameListSelectProc, 0, u"ListItems");
+        const unsigned list = VnGoodsList(m_frameId, CHILD_LIST);
         FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
         const unsigned detail = FrameCreate(m_frameId, VN_STYLE_DETAIL | 0x1, CHILD_DETAIL, VnCraftItemProc, 0, u"Detail");
         FrameShow(detail, false);
@@ -149,7 +152,7 @@ private:
     void ElementChanged(uint32_t element)
     {
         FrameSendMsg(Child(CHILD_DETAIL), VN_CRAFT_MSG_ELEMENT, element, 0);
-        const unsigned list = Child(CHILD_LIST);
+        const unsigned list = VnGoodsListOf(Child(CHILD_LIST));
         for (unsigned row = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); row;
              row = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, row))
             FrameSendMsg(row, VN_CRAFT_MSG_ELEMENT, element, 0);

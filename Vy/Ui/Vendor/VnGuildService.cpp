@@ -398,18 +398,7 @@ using namespace IVnGuildServiceFile;
 
 uintptr_t VnGuildServiceEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_CLASS_INIT)
-    {
-        ASSERT_TEXT(!s_iconImageList, "!s_iconImageList");
-        s_iconImageList =
-            UiImageListCreate(VN_GUILD_SERVICE_ICON_ART, 0, UI_ART_OP, 18, {ICON_SIDE, ICON_SIDE}, {256, 256}, ICON_IMAGES);
-    }
-    else if (hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN)
-    {
-        ASSERT_TEXT(s_iconImageList, "s_iconImageList");
-        HandleClose(s_iconImageList);
-        s_iconImageList = HFrameImageList();
-    }
+    VnClassImageList(hdr, &s_iconImageList, VN_GUILD_SERVICE_ICON_ART, {ICON_SIDE, ICON_SIDE}, {256, 256}, ICON_IMAGES);
     return UiCtlInstance::FrameProc<CVnGuildServiceEntry>(hdr, wparam, lparam);
 }
 

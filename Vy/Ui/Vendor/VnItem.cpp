@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -33,6 +34,8 @@ namespace IVnItemFile
 constexpr uint32_t ICON_STATE_PLAIN = 2, ICON_STATE_EQUIPPED = 66;
 constexpr uint32_t NAME_FLAGS = 77, NAME_FLAGS_QUANTITY = 79;
 constexpr uint32_t TEXT_NO_DESCRIPTION = 1, TIP_FLAGS = 255;
+constexpr uint32_t NAME_MSG_EFFECTS = 94, NAME_EFFECTS = 16, NAME_MSG_COLOUR = 92;
+constexpr int32_t DETAIL_NAME_STYLE = 7;
 constexpr uint32_t DESCRIPTION_STYLES = 0x20000, DESCRIPTION_PAGE_STYLES = 0x40000;
 constexpr uint32_t TEXT_QUANTITY = 1044;
 constexpr uint32_t ITEM_MSG_ICON_READY = 0x10000177;
@@ -107,8 +110,13 @@ public:
         const GmItemImageCreate icon = {GM_ITEM_IMAGE_NO_BACKGROUND_B, 0, 0, 0};
         if (const unsigned image = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_ICON, GmCtlItemImageProc, (uintptr_t)&icon, u"ImgItem"))
             FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
-        if (const unsigned name = FrameCreate(m_frameId, 0x300 | CTLTEXT_STYLE_VCENTER, VN_ITEM_CHILD_NAME, CtlTextProc, 0, u"TxtName"))
+        if (const unsigned name = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_NAME, CtlTextMlProc, 0, u"TxtName"))
+        {
             FrameSetMouseFlags(name, 0, 0xFFFFFFFF);
+            FrameSendMsg(name, NAME_MSG_EFFECTS, NAME_EFFECTS, 0);
+            if (Detail())
+                FrameSetTextStyle(name, DETAIL_NAME_STYLE);
+        }
         if (Detail())
         {
             const CtlViewCreate page = {DESCRIPTION_PAGE_STYLES, CtlTextMlProc, 0};
@@ -178,7 +186,10 @@ protected:
         FrameSetTip(m_frameId, 0, GmTipItemProc, (uintptr_t)&tip, sizeof(tip));
     }
 
-    // The icon's state and the name.
+    // The name flags an entry shows its item with.
+    virtual void AdjustShowFlags(uint32_t* flags) { ASSERT_TEXT(flags, "itemShowFlags"); }
+
+    // The icon's state, the name and, in the detail, the description.
     virtual void Refresh(bool reset)
     {
         (void)reset;
@@ -189,13 +200,20 @@ protected:
         FrameSendMsg(Child(VN_ITEM_CHILD_ICON), GM_ITEM_IMAGE_MSG_SET_FLAGS, state, 0);
         const uint16_t* name = nullptr;
         const uint16_t* description = nullptr;
-        ItemCliGetNameAndInfoSimple(m_itemId, m_nameQuantity ? NAME_FLAGS_QUANTITY : NAME_FLAGS, m_nameQuantity, &name,
-                                    &description);
+        const uint32_t plain = m_nameQuantity ? NAME_FLAGS_QUANTITY : NAME_FLAGS;
+        uint32_t flags = plain;
+        AdjustShowFlags(&flags);
+        ItemCliGetNameAndInfoSimple(m_itemId, flags, m_nameQuantity, &name, &description);
         if (name)
-            CtlTextSetCodedText(Child(VN_ITEM_CHILD_NAME), name);
-        if (const unsigned view = Detail() ? Child(VN_ITEM_CHILD_DESCRIPTION) : 0)
-            CtlTextMlSetCodedText(CtlViewGetPageFrame(view), description && *description ? description
-                                                                                        : TextEncodeString(TEXT_NO_DESCRIPTION));
+            CtlTextMlSetCodedText(Child(VN_ITEM_CHILD_NAME), name);
+        const unsigned view = Detail() ? Child(VN_ITEM_CHILD_DESCRIPTION) : 0;
+        if (!view)
+            return;
+        // The description is always the one of the plain flags, whatever the name shows.
+        if (flags != plain)
+            ItemCliGetNameAndInfoSimple(m_itemId, plain, m_nameQuantity, nullptr, &description);
+        CtlTextMlSetCodedText(CtlViewGetPageFrame(view), description && *description ? description
+                                                                                    : TextEncodeString(TEXT_NO_DESCRIPTION));
     }
 
     bool Detail() const { return FrameTestStyles(m_frameId, VN_STYLE_DETAIL) != 0; }
@@ -313,24 +331,39 @@ private:
 class CVnSellItem : public CVnItem
 {
 protected:
+    static constexpr uint32_t CHILD_QUANTITY_TEXT = 5, CHILD_QUANTITY = 6; // a row's text, the detail's edit
+    static constexpr uint32_t QUANTITY_TEXT_EFFECTS = 16;
+
     void OnEntryCreate() override
     {
         FrameCreate(m_frameId, 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
         if (Detail())
-            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+            FrameCreate(m_frameId, 0, CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
         else
-            FrameCreate(m_frameId, 0x20000 | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0, u"TxtQuantity");
+            FrameSendMsg(FrameCreate(m_frameId, 0x20000 | CTLTEXT_STYLE_RIGHT, CHILD_QUANTITY_TEXT, CtlTextProc, 0, u"TxtQuantity"),
+                         CTLTEXT_MSG_SET_EFFECTS, QUANTITY_TEXT_EFFECTS, 0);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
-        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+        if (msg.childCode == CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
             ShowPrice((uint32_t)msg.wparam);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnItem::OnFrameLayout(layout);
+        // The edit where the base puts a quantity: left on the price line.
+        if (const unsigned edit = Child(CHILD_QUANTITY))
+        {
+            const float h = layout.clientHeight, icon = std::min(h, 48.0f);
+            FrameSetRect(edit, {icon + 8, 0}, {120, std::min(std::max(16.0f, h / 2), 24.0f)});
+        }
     }
 
     uint32_t Quantity() override
     {
-        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        const unsigned edit = Child(CHILD_QUANTITY);
         ASSERT_TEXT(edit, "quantFrame");
         uint32_t value = 1;
         FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
@@ -343,7 +376,7 @@ protected:
         const uint32_t stack = ItemCliGetQuantity(m_itemId);
         if (Detail())
         {
-            const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+            const unsigned edit = Child(CHILD_QUANTITY);
             FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, stack, 0);
             if (reset)
                 FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, stack, 0);
@@ -351,7 +384,7 @@ protected:
             ShowPrice(Quantity());
             return;
         }
-        const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
+        const unsigned text = Child(CHILD_QUANTITY_TEXT);
         FrameShow(text, stack > 1);
         if (stack > 1)
             CtlTextSetCodedText(text, TextEncodeStringArgs(TEXT_QUANTITY, 1u, stack, 0u));
@@ -452,8 +485,9 @@ protected:
         Label(CHILD_GOLD_LABEL, TEXT_SELL_LABEL, u"TxtGoldLabel");
         FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
                     (uintptr_t)TextEncodeString(TEXT_SELL_UNKNOWN), u"TxtGoldUnknown");
-        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0,
-                    u"TxtQuantity");
+        FrameSendMsg(FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT,
+                                 CtlTextProc, 0, u"TxtQuantity"),
+                     CTLTEXT_MSG_SET_EFFECTS, 16, 0);
     }
 
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) override
@@ -515,13 +549,17 @@ private:
 VnElementCache* s_cache = nullptr;
 
 
-constexpr float COST_WIDTH = 62; // a cost control: its icon and count
+constexpr float COST_WIDTH = 62; // the skill points' control: its icon and count
+constexpr float DETAIL_HEIGHT = 155, ROW_ICON_W = 20, ROW_ICON_H = 24, ROW_GOLD_W = 80, ROW_GOLD_H = 14;
 
 enum : uint32_t
 {
-    ENTRY_CHILD_MATERIAL_FIRST = 8, // 8 to 11: one text per material
-    ENTRY_CHILD_POINTS = 12,
+    CRAFT_CHILD_FORMULA = 4,
+    CRAFT_CHILD_GOLD = 5,
+    CRAFT_CHILD_QUANTITY = 6, // the detail only
+    CRAFT_CHILD_POINTS = 7,
 };
+constexpr uint32_t CRAFT_FORMULA_STYLES = 0x300 | VN_COST_STYLE_DETAIL | VN_COST_STYLE_OWN_FORM;
 
 // One craftable item: its costs for one (a row) or for the chosen quantity (the detail).
 class CVnCraftItem : public CVnItem
@@ -529,14 +567,13 @@ class CVnCraftItem : public CVnItem
 protected:
     void OnEntryCreate() override
     {
-        FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
-        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
-            FrameShow(FrameCreate(m_frameId, 0, ENTRY_CHILD_MATERIAL_FIRST + n, VnElementCostProc, 0, u"Formula"), false);
-        FrameShow(FrameCreate(m_frameId, 0, ENTRY_CHILD_POINTS, VnSkillPointCostProc, 0, u"SkillPoint"), false);
+        FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED | 0x300, CRAFT_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        FrameCreate(m_frameId, CRAFT_FORMULA_STYLES, CRAFT_CHILD_FORMULA, VnFormulaProc, 0, u"Formula");
+        FrameShow(FrameCreate(m_frameId, 0x301, CRAFT_CHILD_POINTS, VnSkillPointCostProc, 0, u"SkillPoint"), false);
         if (Detail())
         {
-            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
-            FrameShow(Child(VN_ITEM_CHILD_QUANTITY), false);
+            FrameCreate(m_frameId, 0x301, CRAFT_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+            FrameShow(Child(CRAFT_CHILD_QUANTITY), false);
         }
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
         FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);
@@ -567,14 +604,17 @@ protected:
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
-        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+        if (msg.childCode == CRAFT_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
             ShowCosts(std::max<uint32_t>(1, (uint32_t)msg.wparam));
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         CVnItem::OnFrameLayout(layout);
-        // Right of the name: the gold, then the materials and the points, from right to left.
+        if (!Detail())
+            return LayoutRow(layout);
+        // Right of the name: the gold, then the materials and the points, from right to left; the
+        // detail puts the costs on its last line and the quantity at the left of the first.
         const float w = layout.clientWidth, h = layout.clientHeight;
         const float icon = std::min(h, 48.0f), textX = icon + 8;
         const float line = std::min(std::max(16.0f, h / 2), 24.0f);
@@ -587,24 +627,50 @@ protected:
             FrameSetRect(child, {x, y}, {right - x, line});
             right = x - 4;
         };
-        place(VN_ITEM_CHILD_GOLD, 96, 0);
+        place(CRAFT_CHILD_GOLD, 96, 0);
         const float y = Detail() ? h - line : 0;
         if (Detail())
             right = std::max(textX, w - 4);
-        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
-            place(ENTRY_CHILD_MATERIAL_FIRST + n, COST_WIDTH, y);
-        place(ENTRY_CHILD_POINTS, COST_WIDTH, y);
+        const Vec2 formula = FrameMeasure(Child(CRAFT_CHILD_FORMULA), {std::max(0.0f, right - textX), line});
+        place(CRAFT_CHILD_FORMULA, formula.x, y);
+        place(CRAFT_CHILD_POINTS, COST_WIDTH, y);
+        if (const unsigned edit = Child(CRAFT_CHILD_QUANTITY))
+            FrameSetRect(edit, {textX, 0}, {120, line});
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        msg->result = {std::min(msg->availableWidth, 520.0f), Detail() ? 72.0f : 44.0f};
+        msg->result = {std::min(msg->availableWidth, 520.0f), Detail() ? DETAIL_HEIGHT : 44.0f};
+    }
+
+    // A row: a small icon at the left and the name after it; at the right the gold, then the
+    // materials and the points, from right to left, on the row's middle.
+    void LayoutRow(const FrameMsgLayout& layout)
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float middle = h / 2, line = std::min(h, 24.0f);
+        FrameSetRect(Child(VN_ITEM_CHILD_ICON), {2, std::max(0.0f, middle - ROW_ICON_H / 2)}, {ROW_ICON_W, ROW_ICON_H});
+        const float nameX = 2 + ROW_ICON_W + 4;
+        float right = std::max(nameX, w - 4);
+        const auto place = [&](uint32_t code, float width, float height) {
+            const unsigned child = Child(code);
+            if (!child || !FrameIsShown(child))
+                return;
+            const float x = std::max(nameX, right - width);
+            FrameSetRect(child, {x, std::max(0.0f, middle - height / 2)}, {right - x, height});
+            right = x - 4;
+        };
+        place(CRAFT_CHILD_GOLD, ROW_GOLD_W, ROW_GOLD_H);
+        const Vec2 formula = FrameMeasure(Child(CRAFT_CHILD_FORMULA), {std::max(0.0f, right - nameX), line});
+        place(CRAFT_CHILD_FORMULA, formula.x, line);
+        place(CRAFT_CHILD_POINTS, COST_WIDTH, line);
+        FrameSetRect(Child(VN_ITEM_CHILD_NAME), {nameX, std::max(0.0f, middle - line / 2)}, {std::max(0.0f, right - nameX), line});
     }
 
     uint32_t Quantity() override
     {
         ASSERT_TEXT(m_itemId, "m_itemId");
-        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        const unsigned edit = Child(CRAFT_CHILD_QUANTITY);
         ASSERT_TEXT(edit, "quantityFrame");
         uint32_t value = 1;
         FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
@@ -629,7 +695,9 @@ private:
     void Update(bool reset)
     {
         const ItemCliData* data = ItemCliGetData(m_itemId);
-        const bool formula = VnCraftCostOf(ItemCliGetFormula(m_itemId), ItemCliGetFormulaArg(m_itemId), &m_cost);
+        m_formula = ItemCliGetFormula(m_itemId);
+        m_multiplier = ItemCliGetFormulaArg(m_itemId);
+        const bool formula = VnCraftCostOf(m_formula, m_multiplier, &m_cost);
         if (!formula)
             LogMsg(2, "Crafter: item %u has no formula", m_itemId);
         // Nothing can be made of an item without a formula.
@@ -639,7 +707,7 @@ private:
         uint32_t quantity = 1;
         if (Detail())
         {
-            const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+            const unsigned edit = Child(CRAFT_CHILD_QUANTITY);
             FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, std::max<uint32_t>(1, most), 0);
             FrameShow(edit, most > 1);
             if (reset)
@@ -659,24 +727,11 @@ private:
 
     void ShowCosts(uint32_t quantity)
     {
-        FrameSendMsg(Child(VN_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT,
+        FrameSendMsg(Child(CRAFT_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT,
                      (uint32_t)std::min<uint64_t>((uint64_t)quantity * m_cost.gold, 0xFFFFFFFF), 0);
-        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
-        {
-            const unsigned text = Child(ENTRY_CHILD_MATERIAL_FIRST + n);
-            if (n >= m_cost.materials)
-            {
-                FrameShow(text, false);
-                continue;
-            }
-            const uint32_t element = m_cost.material[n].element;
-            const uint64_t needed = (uint64_t)quantity * m_cost.multiplier * m_cost.material[n].count;
-            const uint32_t held = s_cache && element < VnElementCache::ELEMENTS ? s_cache->Total(element) : 0;
-            const VnElementCostShow show = {element, (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF), held};
-            FrameSendMsg(text, VN_COST_MSG_SHOW, (uintptr_t)&show, 0);
-            FrameShow(text, true);
-        }
-        const unsigned points = Child(ENTRY_CHILD_POINTS);
+        const VnFormulaShow formula = {m_formula, m_multiplier, quantity};
+        FrameSendMsg(Child(CRAFT_CHILD_FORMULA), VN_FORMULA_MSG_SHOW, (uintptr_t)&formula, 0);
+        const unsigned points = Child(CRAFT_CHILD_POINTS);
         FrameShow(points, m_cost.points != 0);
         if (m_cost.points)
             FrameSendMsg(points, VN_COST_MSG_SHOW, (uint32_t)std::min<uint64_t>((uint64_t)quantity * m_cost.points, 0xFFFFFFFF), 0);
@@ -684,6 +739,7 @@ private:
     }
 
     VnCraftCost m_cost;
+    uint32_t m_formula = 0, m_multiplier = 1;
     bool m_craftable = false;
 };
 
@@ -737,6 +793,7 @@ namespace IVnItemFile
 constexpr uint32_t UNLOCK_CHILD_TAG = 4;
 constexpr uint32_t TEXT_UNLOCKED = 1076;
 constexpr uint32_t UNLOCK_NAME_COLOUR = 0xFFF0F0F0;
+constexpr uint32_t NAME_FLAG_COLOURED = 1;
 
 // A component to unlock: the item entry with an "unlocked" tag once its unlock cost is 0.
 class CVnUnlockItem : public CVnItem
@@ -755,7 +812,15 @@ protected:
         if (reset)
             FrameShow(Child(UNLOCK_CHILD_TAG), m_itemId && ItemCliGetCode614Value(m_itemId) == 0);
         CVnItem::Refresh(reset);
-        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), CTLTEXT_MSG_SET_COLOR, UNLOCK_NAME_COLOUR, 0);
+        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), NAME_MSG_COLOUR, UNLOCK_NAME_COLOUR, 0);
+    }
+
+    // An unlocked component's name is not coloured.
+    void AdjustShowFlags(uint32_t* flags) override
+    {
+        CVnItem::AdjustShowFlags(flags);
+        if (m_itemId && ItemCliGetCode614Value(m_itemId) == 0)
+            *flags &= ~NAME_FLAG_COLOURED;
     }
 };
 
@@ -772,6 +837,7 @@ namespace IVnItemFile
 constexpr uint32_t CUSTOMIZE_CHILD_ROW_TAG = 5;
 constexpr uint32_t TEXT_CUSTOMIZED = 979;
 constexpr uint32_t CUSTOMIZED_COLOUR = 0xFFA0A0A0, PLAIN_NAME_COLOUR = 0xFFF0F0F0;
+constexpr int32_t CUSTOMIZED_TEXT_STYLE = 2;
 
 // An item at the customiser: greyed and labelled once it carries a custom text; the detail entry
 // shows the price and tells the page whether the player can have the item customised.
@@ -781,12 +847,13 @@ protected:
     void OnEntryCreate() override
     {
         if (Detail())
-            FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+            FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
         else
         {
             const unsigned tag = FrameCreate(m_frameId, 0x28000, CUSTOMIZE_CHILD_ROW_TAG, CtlTextProc,
                                              (uintptr_t)TextEncodeString(TEXT_CUSTOMIZED), u"TxtCustomized");
             FrameSetMouseFlags(tag, 0, 0xFFFFFFFF);
+            FrameSetTextStyle(tag, CUSTOMIZED_TEXT_STYLE);
             FrameShow(tag, false);
         }
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
@@ -820,7 +887,7 @@ protected:
         CVnItem::Refresh(reset);
         m_shown = m_itemId != 0;
         const bool customized = m_itemId && ItemCliHasCustomText(m_itemId);
-        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), CTLTEXT_MSG_SET_COLOR, customized ? CUSTOMIZED_COLOUR : PLAIN_NAME_COLOUR, 0);
+        FrameSendMsg(Child(VN_ITEM_CHILD_NAME), NAME_MSG_COLOUR, customized ? CUSTOMIZED_COLOUR : PLAIN_NAME_COLOUR, 0);
         if (const unsigned tag = Child(CUSTOMIZE_CHILD_ROW_TAG))
             FrameShow(tag, customized);
         CheckAffordable();

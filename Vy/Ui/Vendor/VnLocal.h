@@ -5,6 +5,8 @@
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
+#include "Engine/Gr/Img/ImgFmt.h"
+
 #include "Base/Rtl/Array.h"
 
 #include <cstdint>
@@ -108,14 +110,30 @@ constexpr uint32_t VN_TRADE_MSG_PRICE = 91;
 constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
 
 // The unlock pages' filter buttons (a profession, an item type): radio buttons of 32 by 32 that
-// keep their value (96 sets it, 95 answers it); the page gives the caption and tooltip.
+// keep their value (96 sets it, 95 answers it); the page gives the tooltip. Each kind draws the
+// background of its value (the next image while pushed), the check mark over it while checked and
+// the light over both while under the mouse; the image lists are the class's.
 constexpr uint32_t VN_FILTER_MSG_GET = 95, VN_FILTER_MSG_SET = 96;
-uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnProfessionFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnItemTypeFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Appends a coded text, between a colour's mark-up and "</c>" when `markup` is given.
 constexpr const char16_t* VN_MARKUP_WARNING = u"<c=@Warning>";
 constexpr const char16_t* VN_MARKUP_QUEST = u"<c=@Quest>";
 void VnAppendColoured(TArray<uint16_t>* out, const uint16_t* coded, const char16_t* markup);
+
+// A class's image list over one art: made when the class is registered (FRAME_MSG_CLASS_INIT),
+// closed when it is removed (FRAME_MSG_CLASS_SHUTDOWN); every other message leaves it. A class
+// procedure calls it first with each message it gets.
+void VnClassImageList(const FrameMsgHdr& hdr, HFrameImageList* list, uint32_t art, const Coord2u& imageDims,
+                      const Coord2u& artDims, unsigned images);
+
+// A page's goods: a scrolling view on a panel (child `code`, "ListItems") whose page is a frame
+// list that keeps one selection, passes it on when the selected good goes and selects the first
+// good as it comes. Returns the list.
+unsigned VnGoodsList(unsigned page, uint32_t code);
+// The list of a page's goods view.
+unsigned VnGoodsListOf(unsigned view);
 
 // A button of a page.
 unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);

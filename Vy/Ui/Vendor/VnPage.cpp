@@ -5,11 +5,13 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Text/Text.h"
 
@@ -18,6 +20,7 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace IVnPageFile
@@ -180,9 +183,22 @@ void VnAppendColoured(TArray<uint16_t>* out, const uint16_t* coded, const char16
         TextAppendEncoded(out, TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"</c>", 0u);
 }
 
-uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+namespace IVnPageFile
+{
+
+// The faces of one kind of filter button: its backgrounds, the check mark and the light under the
+// mouse, each an image list of the class.
+struct IFilterArt
+{
+    HFrameImageList faces, check, light;
+};
+IFilterArt s_professionArt, s_itemTypeArt;
+
+uintptr_t IFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, IFilterArt* art, uint32_t facesArt,
+                            unsigned faces, int (*faceOf)(uint32_t))
 {
     constexpr float SIZE = 32;
+    constexpr Coord2u CELL = {(uint32_t)SIZE, (uint32_t)SIZE};
     switch (hdr.msgId)
     {
         case VN_FILTER_MSG_SET:
@@ -194,8 +210,94 @@ uintptr_t VnFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlBtnFrameProc;
             return 0;
         case FRAME_MSG_CLASS_INIT:
-        case FRAME_MSG_CLASS_SHUTDOWN: return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            VnClassImageList(hdr, &art->faces, facesArt, CELL, {256, 128}, faces);
+            VnClassImageList(hdr, &art->check, VN_FILTER_CHECK_ART, CELL, CELL, 1);
+            VnClassImageList(hdr, &art->light, VN_FILTER_LIGHT_ART, CELL, CELL, 1);
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                return 0;
+            const unsigned id = hdr.frameId;
+            const int face = faceOf((uint32_t)FrameGetUserData(id));
+            if (art->faces && face >= 0)
+                UiAddImage(id, e.rect, art->faces, (unsigned)face + (CtlGetMsg87(id) ? 1 : 0), e.layer);
+            if (art->check && CtlGetMsg86(id))
+                UiAddImage(id, e.rect, art->check, 0, e.layer + 1);
+            if (art->light && FrameIsUnderMouse(id) && FrameIsEnabled(id))
+                UiAddImage(id, e.rect, art->light, 0, e.layer + 2);
+            return 0;
+        }
+        case CTLBTN_MSG_DRAW_CAPTION: return 0;
+        case FRAME_MSG_GET_INSETS: *(Rect*)lparam = {0, 0, 0, 0}; return 0;
         case FRAME_MSG_MEASURE: ((FrameMsgMeasure*)wparam)->result = {SIZE, SIZE}; return 0;
         default: return FrameDefProc(hdr, wparam, lparam);
     }
+}
+
+int IProfessionFace(uint32_t profession)
+{
+    return (int)VnProfessionFace(profession);
+}
+
+} // namespace IVnPageFile
+
+uint32_t VnProfessionFace(uint32_t profession)
+{
+    static constexpr uint32_t FACES[] = {20, 0, 2, 10, 8, 4, 6, 12, 14, 18, 16};
+    return profession < std::size(FACES) && profession ? FACES[profession] : 20;
+}
+
+int VnItemTypeFace(uint32_t type)
+{
+    static constexpr struct
+    {
+        uint32_t type, face;
+    } FACES[] = {{0, 0}, {2, 4}, {5, 8}, {12, 20}, {15, 6}, {22, 22}, {26, 10}, {27, 2}, {32, 12}, {35, 14}, {36, 16}, {40, 18}};
+    for (const auto& row : FACES)
+        if (row.type == type)
+            return (int)row.face;
+    return -1;
+}
+
+uintptr_t VnProfessionFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IFilterButtonProc(hdr, wparam, lparam, &s_professionArt, VN_PROFESSION_FACES_ART, VN_PROFESSION_FACES,
+                             IProfessionFace);
+}
+
+uintptr_t VnItemTypeFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IFilterButtonProc(hdr, wparam, lparam, &s_itemTypeArt, VN_ITEM_TYPE_FACES_ART, VN_ITEM_TYPE_FACES, VnItemTypeFace);
+}
+
+void VnClassImageList(const FrameMsgHdr& hdr, HFrameImageList* list, uint32_t art, const Coord2u& imageDims,
+                      const Coord2u& artDims, unsigned images)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_INIT)
+    {
+        ASSERT_TEXT(!*list, "!imageList");
+        *list = UiImageListCreate(art, 0, UI_ART_OP, 18, imageDims, artDims, images);
+    }
+    else if (hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN && *list)
+    {
+        HandleClose(*list);
+        *list = HFrameImageList();
+    }
+}
+
+unsigned VnGoodsList(unsigned page, uint32_t code)
+{
+    const CtlViewCreate list = {CTL_FRAMELIST_STYLE_RESELECT | CTL_FRAMELIST_STYLE_SELECT_FIRST, CtlFrameListSelectProc, 0};
+    const unsigned view = FrameCreate(page, 0x20000, code, UiCtlViewFrameProc, (uintptr_t)&list, u"ListItems");
+    ASSERT_TEXT(view, "listView");
+    FrameAddClass(view, UiCtlPanelFrameProc, 0);
+    return VnGoodsListOf(view);
+}
+
+unsigned VnGoodsListOf(unsigned view)
+{
+    return view ? CtlViewGetPageFrame(view) : 0;
 }

@@ -506,14 +506,9 @@ uintptr_t VnBagButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlBtnFrameProc;
             return 0;
         case FRAME_MSG_CLASS_INIT:
-            ASSERT_TEXT(!s_bagFaces, "!s_bagFaces");
-            s_bagFaces = UiImageListCreate(VN_BAG_BUTTON_ART, 0, UI_ART_OP, 18, {(uint32_t)BUTTON_SIDE, (uint32_t)BUTTON_SIDE},
-                                           {256, 128}, VN_BAG_BUTTON_FACES);
-            return 0;
         case FRAME_MSG_CLASS_SHUTDOWN:
-            if (s_bagFaces)
-                HandleClose(s_bagFaces);
-            s_bagFaces = HFrameImageList();
+            VnClassImageList(hdr, &s_bagFaces, VN_BAG_BUTTON_ART, {(uint32_t)BUTTON_SIDE, (uint32_t)BUTTON_SIDE}, {256, 128},
+                             VN_BAG_BUTTON_FACES);
             return 0;
         case FRAME_MSG_ELEMENT:
         {

@@ -32,7 +32,7 @@ constexpr uint32_t TEXT_EXIT = 967, TEXT_GOLD = 1043, TEXT_NONE = 3;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_REMOVE = 86, LIST_MSG_CLEAR_SELECTION = 100, LIST_MSG_SELECT = 102;
-constexpr uint32_t LIST_STYLES = 0x18000, DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
+constexpr uint32_t DETAIL_STYLES = VN_STYLE_DETAIL | 0x1;
 constexpr const char16_t* SOUND_DEAL = u"\x3876\x0102";
 constexpr unsigned PRICES_MAX = 4096; // more than any trader lists
 
@@ -105,6 +105,8 @@ public:
 
 protected:
     virtual unsigned List() const = 0;
+    // The frame the list is placed by: the list or the view around it.
+    virtual unsigned ListBox() const { return List(); }
     // The row of a good or of the player's item, 0 when there is none.
     virtual unsigned Row(uint32_t item) const = 0;
     virtual void OnPrices(unsigned count, const uint32_t* items, const uint32_t* prices) = 0;
@@ -192,7 +194,7 @@ protected:
         FrameSetRect(Child(m_requestCode), {8, 80}, {160, 30});
         FrameSetRect(Child(m_helpQuoteCode), {176, 76}, {std::max(0.0f, w - 184), 40});
         FrameSetRect(Child(m_helpCode), {8, std::max(0.0f, h - 24)}, {std::max(0.0f, w - 16), 20});
-        FrameSetRect(List(), {4, 140}, {std::max(0.0f, w - 8), std::max(0.0f, h - 168)});
+        FrameSetRect(ListBox(), {4, 140}, {std::max(0.0f, w - 8), std::max(0.0f, h - 168)});
     }
 
     static constexpr uint32_t CHILD_QUOTE_BACKGROUND = 0;
@@ -285,7 +287,7 @@ public:
         const float side = std::min(30.0f, std::max(0.0f, w - 8) / VN_PROFESSION_BUTTONS);
         for (uint32_t i = 0; i < VN_PROFESSION_BUTTONS; ++i)
             FrameSetRect(Child(VN_PROFESSION_BUTTON_FIRST_CODE + i), {4 + side * i, 140}, {side, side});
-        FrameSetRect(List(), {4, 144 + side}, {std::max(0.0f, w - 8), std::max(0.0f, h - 172 - side)});
+        FrameSetRect(ListBox(), {4, 144 + side}, {std::max(0.0f, w - 8), std::max(0.0f, h - 172 - side)});
     }
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {420, 440}; }
 
@@ -294,7 +296,7 @@ protected:
     {
         m_traderKind = (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_FACTOR);
         m_unitQuantity = std::max<uint32_t>(1, (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_COUNT));
-        FrameCreate(m_frameId, LIST_STYLES, CHILD_LIST, CtlFrameListSelectProc, 0, u"ListItems");
+        VnGoodsList(m_frameId, CHILD_LIST);
         CreateCommon(CHILD_BUY, TEXT_BUY, TEXT_REQUEST, m_traderKind == 14 ? TEXT_HELP_RUNES : TEXT_HELP,
                      TEXT_HELP_QUOTE, VnTradeBuyItemProc);
         FrameCreate(m_frameId, GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
@@ -308,7 +310,8 @@ protected:
         Reset();
     }
 
-    unsigned List() const override { return Child(CHILD_LIST); }
+    unsigned List() const override { return VnGoodsListOf(Child(CHILD_LIST)); }
+    unsigned ListBox() const override { return Child(CHILD_LIST); }
     unsigned Row(uint32_t item) const override { return item ? FrameGetChild(List(), item) : 0; }
     bool CanRequest() const override
     {

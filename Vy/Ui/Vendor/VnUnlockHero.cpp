@@ -4,12 +4,16 @@
 #include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
@@ -17,6 +21,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -39,6 +44,7 @@ enum : uint32_t
     ENTRY_CHILD_NAME = 0,
     ENTRY_CHILD_COST = 2,
     ENTRY_CHILD_SELECTION = 3,
+    DETAIL_CHILD_DOLL = 0,
     DETAIL_CHILD_NAME = 1,
     DETAIL_CHILD_PROFESSION = 2,
     DETAIL_CHILD_DESCRIPTION = 3,
@@ -68,6 +74,13 @@ constexpr uint32_t TEXT_HELP = 54517, TEXT_POINTS = 1070, TEXT_UNLOCK = 35046, T
                    TEXT_OWNED = 54559, TEXT_UNLOCKED = 1076, TEXT_ENTRY_NAME = 56262, TEXT_NUMBER = 4;
 constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8, COLOUR_GREY = 0xFFA0A0A0;
 constexpr float BUTTON_WIDTH_MAX = 100, DETAIL_HEIGHT_MAX = 150;
+constexpr float DOLL_WIDTH = 96, DOLL_OVERHANG = 64;
+constexpr uint32_t PLACE_DOLL = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
+constexpr uint32_t PLACE_LINE = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_FILL_X | FRAME_MARGIN_Y1;
+constexpr uint32_t PLACE_FILL = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
+constexpr uint32_t NAME_STYLES = 0x20100 | UI_GROUP_HEADER_STYLE_STATIC | UI_GROUP_HEADER_STYLE_NO_MOUSE;
+constexpr uint32_t HEADER_MSG_SET_NAME = 87;
+constexpr int32_t NAME_TEXT_STYLE = 8, PROFESSION_TEXT_STYLE = 7;
 
 // What an entry knows of its hero.
 struct HeroDef
@@ -201,28 +214,54 @@ public:
             return false;
         ASSERT_TEXT(wparam, "heroDef");
         const HeroDef& def = *(const HeroDef*)wparam;
-        FrameSendMsg(Child(DETAIL_CHILD_NAME), CTLTEXT_MSG_SET_CODED, (uintptr_t)IHeroName(def.hero), 0);
+        // The hero's figure: the doll keeps its own reference to the model. A record without a
+        // model file shows no doll.
+        HComposite model;
+        if (def.appearance1)
+            model = CompositeCreateMonster(def.appearance1, def.appearance2, {0, 0, 0}, nullptr, nullptr);
+        else
+            LogMsg(2, "Hero unlock: hero %u has no model", def.hero);
+        FrameSendMsg(Child(DETAIL_CHILD_DOLL), GM_DOLL_CTL_COMPOSITE, model ? (uintptr_t)&model : 0, 0);
+        if (model)
+            HandleClose(model);
+        FrameSendMsg(Child(DETAIL_CHILD_NAME), HEADER_MSG_SET_NAME, (uintptr_t)IHeroName(def.hero), 0);
         CtlTextSetCodedText(Child(DETAIL_CHILD_PROFESSION), TextEncodeString(ConstCharGetProfessionName(def.profession)));
-        CtlTextMlSetCodedText(Child(DETAIL_CHILD_DESCRIPTION),
-                              TextEncodeString(ConstHeroGetClientData(def.hero)->description));
+        CtlTextSetCodedText(CtlViewGetPageFrame(Child(DETAIL_CHILD_DESCRIPTION)),
+                            TextEncodeString(ConstHeroGetClientData(def.hero)->description));
         ShowChildren(true);
+        FrameShow(Child(DETAIL_CHILD_DOLL), def.appearance1 != 0);
         return true;
     }
 
     void OnFrameCreate(uintptr_t) override
     {
-        FrameCreate(m_frameId, 0x24100, DETAIL_CHILD_NAME, CtlTextProc, 0, u"TxtName");
-        FrameCreate(m_frameId, 0x24100, DETAIL_CHILD_PROFESSION, CtlTextProc, 0, u"TxtProfession");
-        FrameCreate(m_frameId, 0x100, DETAIL_CHILD_DESCRIPTION, CtlTextMlProc, 0, u"TxtDescription");
+        const unsigned doll = FrameCreate(m_frameId, GM_DOLL_STYLE_FIT_HEIGHT, DETAIL_CHILD_DOLL, GmDollProc, 0, u"Doll");
+        const uint32_t input[3] = {1, 1, 4};
+        FrameSendMsg(doll, GM_DOLL_CTL_INPUT, (uintptr_t)input, 0);
+        const unsigned name = FrameCreate(m_frameId, NAME_STYLES, DETAIL_CHILD_NAME, UiCtlGroupHeaderFrameProc, 0, u"TxtName");
+        FrameSetTextStyle(name, NAME_TEXT_STYLE);
+        const unsigned profession = FrameCreate(m_frameId, 0x24100, DETAIL_CHILD_PROFESSION, CtlTextProc, 0, u"TxtProfession");
+        FrameSetTextStyle(profession, PROFESSION_TEXT_STYLE);
+        const CtlViewCreate description = {0, CtlTextProc, 0};
+        FrameCreate(m_frameId, 0x20000, DETAIL_CHILD_DESCRIPTION, UiCtlViewFrameProc, (uintptr_t)&description, u"TxtDescription");
         ShowChildren(false);
     }
 
+    // The figure at the left, a little taller than the panel; beside it the name and the
+    // profession, a line of room, and the description.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth, h = layout.clientHeight, line = FrameGetTextHeight(m_frameId);
-        FrameSetRect(Child(DETAIL_CHILD_NAME), {4, 0}, {std::max(0.0f, w - 8), line});
-        FrameSetRect(Child(DETAIL_CHILD_PROFESSION), {4, line}, {std::max(0.0f, w - 8), line});
-        FrameSetRect(Child(DETAIL_CHILD_DESCRIPTION), {4, 3 * line}, {std::max(0.0f, w - 8), std::max(0.0f, h - 3 * line)});
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        if (w <= 0 || h <= 0)
+            return;
+        Rect m = {0, 0, w, h};
+        FrameMarginsParams doll = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                   DOLL_WIDTH, h + DOLL_OVERHANG, 0, 0, 0, 0};
+        FramePlaceInMargins(Child(DETAIL_CHILD_DOLL), PLACE_DOLL, &m, &doll);
+        FramePlaceInMargins(Child(DETAIL_CHILD_NAME), PLACE_LINE, &m, nullptr);
+        FramePlaceInMargins(Child(DETAIL_CHILD_PROFESSION), PLACE_LINE, &m, nullptr);
+        FrameMarginsConsume(FrameGetTextHeight(m_frameId), FRAME_MARGIN_Y1, &m);
+        FramePlaceInMargins(Child(DETAIL_CHILD_DESCRIPTION), PLACE_FILL, &m, nullptr);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -235,7 +274,7 @@ private:
 
     void ShowChildren(bool show)
     {
-        for (uint32_t code = DETAIL_CHILD_NAME; code <= DETAIL_CHILD_DESCRIPTION; ++code)
+        for (uint32_t code = DETAIL_CHILD_DOLL; code <= DETAIL_CHILD_DESCRIPTION; ++code)
             FrameShow(Child(code), show);
     }
 };
@@ -279,8 +318,9 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         FrameCreate(m_frameId, 0x100, LIST_CHILD_DETAIL, IHeroDetailProc, 0, u"Detail");
-        const unsigned heroes = FrameCreate(m_frameId, 0x18000, LIST_CHILD_HEROES, CtlFrameListSelectProc, 0, u"Heroes");
-        FrameAddClass(heroes, UiCtlPanelFrameProc, 0);
+        const CtlViewCreate heroes = {0x18000, CtlFrameListSelectProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20100, LIST_CHILD_HEROES, UiCtlViewFrameProc, (uintptr_t)&heroes, u"Heroes");
+        FrameAddClass(view, UiCtlPanelFrameProc, 0);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override
@@ -317,11 +357,11 @@ public:
         const float top = show ? detailH : 0;
         if (show)
             FrameSetRect(detail, {0, 0}, {w, detailH});
-        FrameSetRect(Heroes(), {0, top}, {w, std::max(0.0f, h - top)});
+        FrameSetRect(FrameGetChild(m_frameId, LIST_CHILD_HEROES), {0, top}, {w, std::max(0.0f, h - top)});
     }
 
 private:
-    unsigned Heroes() const { return FrameGetChild(m_frameId, LIST_CHILD_HEROES); }
+    unsigned Heroes() const { return CtlViewGetPageFrame(FrameGetChild(m_frameId, LIST_CHILD_HEROES)); }
 
     unsigned Entry(uint32_t hero) const
     {

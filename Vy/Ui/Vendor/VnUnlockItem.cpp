@@ -8,11 +8,13 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -21,6 +23,7 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace IVnUnlockItemFile
 {
@@ -64,27 +67,34 @@ constexpr uint32_t s_types[] = {0, 27, 2, 15, 5, 26, 32, 35, 36, 12, 22, 40};
 constexpr uint32_t ITEM_TYPES = 46, ITEM_TYPE_COMPONENT = 8, PROFESSIONS = 11, GROUP_PLAIN = 11;
 constexpr uint32_t TEXT_UNLOCK = 1072, TEXT_EXIT = 967, TEXT_HELP = 1073, TEXT_PROFESSION_NONE = 61766;
 constexpr uint32_t TEXT_TIP = 54505, TEXT_TIP_JOIN = 54506;
+constexpr uint32_t UPGRADE_FIRST = 0x10000, UPGRADE_SECOND = 0x100000;
 constexpr uint32_t PANEL_INSET = 8;
 constexpr float BUTTON_WIDTH_MAX = 100, LIST_MIN_HEIGHT = 60;
 constexpr uint32_t GROUP_PLACE_HEADER = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
 constexpr uint32_t GROUP_PLACE_LIST = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
 
-// The tooltip of an item-type button: the kinds of upgrade that fit the type, where the texts are
-// known (types 12 and 40).
+// The tooltip of an item-type button: the kinds of upgrade that fit the type, each as text 54505
+// with its name, two joined by text 54506.
 void ITypeTip(unsigned button, uint32_t type)
 {
     ASSERT_TEXT(type < ITEM_TYPES, "itemType < ITEM_TYPES");
-    if (type == 40)
-        UiTipSetText(button, 0, TextEncodeStringArgs(TEXT_TIP, TEXT_PARAM_CODED_FIRST, TextEncodeString(39906), 0u));
+    uint32_t names[2] = {GmApiItemCategoryText(type, UPGRADE_FIRST), GmApiItemCategoryText(type, UPGRADE_SECOND)};
+    if (type == 0)
+        std::swap(names[0], names[1]);
     else if (type == 12)
-    {
-        TArray<uint16_t> first, second;
-        TextEncodeInto(&first, TEXT_TIP, TEXT_PARAM_CODED_FIRST, TextEncodeString(39659), 0u);
-        TextEncodeInto(&second, TEXT_TIP, TEXT_PARAM_CODED_FIRST, TextEncodeString(39661), 0u);
-        UiTipSetText(button, 0,
-                     TextEncodeStringArgs(TEXT_TIP_JOIN, TEXT_PARAM_CODED_FIRST, first.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
-                                          second.Ptr(), 0u));
-    }
+        names[0] = 39659, names[1] = 39661;
+    else if (type == 40)
+        names[0] = 39906, names[1] = GM_TEXT_NONE;
+    TArray<uint16_t> parts[2];
+    unsigned count = 0;
+    for (const uint32_t name : names)
+        if (name != GM_TEXT_NONE)
+            TextEncodeInto(&parts[count++], TEXT_TIP, TEXT_PARAM_CODED_FIRST, TextEncodeString(name), 0u);
+    ASSERT_TEXT(count, "upgradeName");
+    UiTipSetText(button, 0,
+                 count == 1 ? parts[0].Ptr()
+                            : TextEncodeStringArgs(TEXT_TIP_JOIN, TEXT_PARAM_CODED_FIRST, parts[0].Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+                                                   parts[1].Ptr(), 0u));
 }
 
 // A group of components: a collapsible header (not for the plain group) over a selectable list.
@@ -361,8 +371,10 @@ protected:
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
         const unsigned detail = FrameCreate(m_frameId, VN_STYLE_DETAIL | 0x100, CHILD_DETAIL, VnUnlockItemEntryProc, 0, u"Detail");
         FrameShow(detail, false);
-        const unsigned groups = FrameCreate(m_frameId, 0x18000, CHILD_GROUPS, CtlFrameListSelectProc, 0, u"Groups");
-        FrameAddClass(groups, UiCtlPanelFrameProc, 0);
+        // The groups scroll in a view on a panel.
+        const CtlViewCreate groups = {0x18000, CtlFrameListSelectProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20100, CHILD_GROUPS, UiCtlViewFrameProc, (uintptr_t)&groups, u"Groups");
+        FrameAddClass(view, UiCtlPanelFrameProc, 0);
         FrameCreate(m_frameId, VN_REWARD_STYLE_POINTS | 0x100, CHILD_POINTS, VnRewardPointsProc, 0, u"Points");
         const unsigned cost = FrameCreate(m_frameId, VN_REWARD_STYLE_COLOUR | 0x100, CHILD_COST, VnRewardPointsProc, 0, u"Cost");
         FrameShow(cost, false);
@@ -372,7 +384,7 @@ protected:
         {
             const uint32_t type = s_types[code - CHILD_TYPE_FIRST];
             const unsigned button =
-                FrameCreate(m_frameId, code == CHILD_TYPE_LAST ? 0x180000 : 0x80000, code, VnFilterButtonProc, 0, nullptr);
+                FrameCreate(m_frameId, code == CHILD_TYPE_LAST ? 0x180000 : 0x80000, code, VnItemTypeFilterProc, 0, nullptr);
             FrameSendMsg(button, VN_FILTER_MSG_SET, type, 0);
             ITypeTip(button, type);
         }
@@ -390,9 +402,11 @@ protected:
     }
 
 private:
+    unsigned Groups() const { return CtlViewGetPageFrame(Child(CHILD_GROUPS)); }
+
     void ChangeType(uint32_t type)
     {
-        FrameSendMsg(Child(CHILD_GROUPS), LIST_MSG_CLEAR, 0, 0);
+        FrameSendMsg(Groups(), LIST_MSG_CLEAR, 0, 0);
         Reset();
         CharCliSendMsg59((type & 0xFFFFFF) | 0x0F000000);
     }
@@ -413,7 +427,7 @@ private:
     {
         if (list[0] != CHAR_TRANSACTION_UNLOCK_ITEM)
             return;
-        const unsigned groups = Child(CHILD_GROUPS);
+        const unsigned groups = Groups();
         FrameSendMsg(groups, LIST_MSG_CLEAR, 0, 0);
         const uint32_t* items = (const uint32_t*)list[2];
         for (uintptr_t at = 0; items && at < list[1]; ++at)
@@ -444,7 +458,7 @@ private:
     uint32_t SelectedItem() const
     {
         uint32_t group = 0, item = 0;
-        const unsigned groups = Child(CHILD_GROUPS);
+        const unsigned groups = Groups();
         if (CtlFrameListGetSelection(groups, &group))
             FrameSendMsg(CtlFrameListGetItemFrameId(groups, group), GROUP_MSG_SELECTED, 0, (uintptr_t)&item);
         return item;

@@ -49,14 +49,13 @@ constexpr float BUTTON_WIDTH_MAX = 100, LIST_MIN_HEIGHT = 250;
 constexpr uint32_t PLACE_TOP = 0x114, PLACE_POINTS = 0x118, PLACE_PROFESSION = 0x94, PLACE_BUTTON = 0x89,
                    PLACE_COST = 0x109, PLACE_SUMMARY = 0x121, PLACE_FILL = 0x60;
 
-// A profession button: its profession names its tooltip and caption.
+// A profession button: its profession names its tooltip; its face is the profession's.
 unsigned IProfessionButton(unsigned page, uint32_t code, uint32_t styles, uint32_t profession)
 {
     ASSERT_TEXT(profession < PROFESSIONS, "profession < CHAR_PROFESSIONS");
-    const unsigned button = FrameCreate(page, styles, code, VnFilterButtonProc, 0, nullptr);
+    const unsigned button = FrameCreate(page, styles, code, VnProfessionFilterProc, 0, nullptr);
     FrameSendMsg(button, VN_FILTER_MSG_SET, profession, 0);
     UiTipSetText(button, 0, TextEncodeString(ConstCharGetProfessionName(profession)));
-    CtlBtnSetCodedText(button, TextEncodeString(ConstCharGetProfessionAbbrev(profession)));
     return button;
 }
 

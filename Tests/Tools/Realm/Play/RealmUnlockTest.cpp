@@ -26,9 +26,16 @@ std::string IIds(const uintptr_t* count, const uintptr_t* ids)
 class RealmUnlockTest : public RealmValeFixture
 {
 protected:
+    // The vale's monster figure, which the heroes show.
+    static Realm::PlayContent WithMonster(Realm::PlayContent content)
+    {
+        content.monsterModel = 916700;
+        return content;
+    }
+
     explicit RealmUnlockTest(Joined joined = Joined::ClientOnly)
         : RealmValeFixture(
-              ValeContent(730010),
+              WithMonster(ValeContent(730010)),
               {{CHAR_MSG_DIALOG,
                 [](uintptr_t w)
                 {
@@ -51,7 +58,8 @@ protected:
                     for (uintptr_t n = 0; n < p[1]; ++n)
                     {
                         const CharHeroData& h = ((const CharHeroData*)p[2])[n];
-                        line += " " + std::to_string(h.hero) + (h.flags & 2 ? "+" : "");
+                        // A hero without a model file to show is marked "?".
+                        line += " " + std::to_string(h.hero) + (h.flags & 2 ? "+" : "") + (h.value2 ? "" : "?");
                     }
                     return line;
                 }},

@@ -3,13 +3,16 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
+#include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -241,7 +244,7 @@ TEST_F(VendorWindowTest, TheTradersQuoteFlowOnTheBuyPage)
         FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
         const unsigned page = Page(window, 0);
         ASSERT_NE(page, 0u);
-        const unsigned list = FrameGetChild(page, 18), request = FrameGetChild(page, 14), buy = FrameGetChild(page, 1),
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 18)), request = FrameGetChild(page, 14), buy = FrameGetChild(page, 1),
                        detail = FrameGetChild(page, 17);
         const uint32_t goods[2] = {501, 502}, prices[2] = {0, 80};
         const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 2, (uintptr_t)goods, (uintptr_t)prices};
@@ -305,7 +308,10 @@ TEST_F(VendorWindowTest, ACollectorWhoWantsNothingHandsTheRewardOver)
         EXPECT_EQ(FrameGetChild(page, 0), 0u);
         EXPECT_EQ(FrameGetChild(page, 1), 0u);
         EXPECT_EQ(FrameGetChild(page, 3), 0u);
-        const unsigned list = FrameGetChild(page, 4), exchange = FrameGetChild(page, 6);
+        // The rewards scroll in a view over the list; the description is marked-up text.
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 4)), exchange = FrameGetChild(page, 6);
+        ASSERT_NE(list, 0u);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(page, 2), CtlTextMlProc));
         ASSERT_NE(FrameGetChild(list, 602), 0u);
         FrameSendMsg(list, 100, 0, 0);
         EXPECT_FALSE(FrameIsEnabled(exchange)); // no reward chosen
@@ -337,7 +343,7 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
         FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
         const unsigned page = Page(window, 0);
         ASSERT_NE(page, 0u);
-        const unsigned list = FrameGetChild(page, 2), craft = FrameGetChild(page, 0), detail = FrameGetChild(page, 4);
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 2)), craft = FrameGetChild(page, 0), detail = FrameGetChild(page, 4);
         ASSERT_NE(FrameGetChild(list, 701), 0u);
         FrameSendMsg(list, 102, 701, 0);
         EXPECT_TRUE(FrameIsShown(detail));
@@ -345,12 +351,23 @@ TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
     });
     Steps(2);
     EXPECT_TRUE(FrameIsValid(window));
+    // The detail stands 155 high; a row's icon is 20 by 24.
+    evtest::IRunInContext([&] {
+        const unsigned page = Page(window, 0);
+        const Rect detail = FrameGetOuterRect(FrameGetChild(page, 4));
+        EXPECT_NEAR(detail.y1 - detail.y0, 155, 0.5f);
+        const unsigned row = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(page, 2)), 701);
+        const Rect icon = FrameGetOuterRect(FrameGetChild(row, 0));
+        EXPECT_NEAR(icon.x1 - icon.x0, 20, 0.5f);
+        EXPECT_NEAR(icon.y1 - icon.y0, 24, 0.5f);
+    });
+    Step();
 }
 
 TEST_F(VendorWindowTest, CraftCostsShowTheirIconsAndTurnRedWhenShort)
 {
     evtest::IRunInContext([&] {
-        const unsigned cost = FrameCreate(0, 0, 0x5701, VnElementCostProc, 0, nullptr);
+        const unsigned cost = FrameCreate(0, 0x3301, 0x5701, VnElementCostProc, 0, nullptr);
         ASSERT_NE(cost, 0u);
         const unsigned icon = FrameGetChild(cost, 1), count = FrameGetChild(cost, 0);
         struct Row
@@ -416,6 +433,54 @@ TEST(VnBagButtonFace, FourFacesPerKindOfButton)
     for (const Row& r : rows)
         EXPECT_EQ(VnBagButtonFace(r.section, r.on, r.held, r.enabled), r.face)
             << r.section << " " << r.on << r.held << r.enabled;
+}
+
+TEST(VnFilterFace, EachProfessionAndItemTypeHasItsBackground)
+{
+    const uint32_t professions[][2] = {{1, 0}, {2, 2}, {3, 10}, {4, 8}, {5, 4}, {6, 6}, {7, 12}, {8, 14}, {9, 18}, {10, 16}, {0, 20}, {11, 20}};
+    for (const auto& p : professions)
+        EXPECT_EQ(VnProfessionFace(p[0]), p[1]) << p[0];
+    const int types[][2] = {{0, 0},   {2, 4},   {5, 8},   {12, 20}, {15, 6},  {22, 22}, {26, 10},
+                            {27, 2},  {32, 12}, {35, 14}, {36, 16}, {40, 18}, {1, -1},  {46, -1}};
+    for (const auto& t : types)
+        EXPECT_EQ(VnItemTypeFace((uint32_t)t[0]), t[1]) << t[0];
+}
+
+TEST_F(VendorWindowTest, AFilterButtonDrawsItsBackgroundTheCheckMarkAndTheLight)
+{
+    const struct
+    {
+        FrameProc proc;
+        uint32_t value;
+        std::string face, pushed;
+    } kinds[] = {{VnProfessionFilterProc, 3, "image:919260:10", "image:919260:11"},
+                 {VnItemTypeFilterProc, 22, "image:919262:22", "image:919262:23"}};
+    for (const auto& kind : kinds)
+    {
+        const unsigned button = At(kind.proc, {100, 100, 132, 132}, 0x80000, 0, 2);
+        ASSERT_NE(button, 0u);
+        FrameSendMsg(button, 96, kind.value, 0);
+        const auto drawn = [&] {
+            std::vector<std::string> out;
+            for (const std::string& line : Redraw(button))
+                if (line.rfind("image:", 0) == 0 || line.rfind("text:", 0) == 0)
+                    out.push_back(line.substr(0, line.find(':', line.find('@'))));
+            return out;
+        };
+        Move(10, 10);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0"}));
+        EXPECT_EQ(FrameSendMsg(button, 95, 0, 0), kind.value);
+        FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, 1, 0);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1"}));
+        Move(116, 116);
+        EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1", "image:919266:0@2"}));
+        // Held down: the pushed face.
+        Down(116, 116);
+        EXPECT_EQ(drawn().front(), kind.pushed + "@0");
+        Up(116, 116);
+        Step();
+        FrameDestroy(button);
+    }
 }
 
 TEST_F(VendorWindowTest, ABagButtonDrawsTheFaceOfItsKindAndStateAndTheLightUnderTheMouse)

@@ -9,13 +9,16 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
+#include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Const/ConstStore.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include "Engine/Controls/Ctl.h"
@@ -25,7 +28,9 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlTextMlLocal.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Net/Msg/Msg.h"
@@ -465,7 +470,11 @@ struct Page
         page = FrameCreate(0, 0, 0x5602, proc, (uintptr_t)record.data(), nullptr);
         FrameSetRect(page, {0, 0}, {560, 620});
     }
-    ~Page() { FrameDestroy(page); }
+    ~Page()
+    {
+        if (page)
+            FrameDestroy(page);
+    }
     unsigned Child(uint32_t code) const { return FrameGetChild(page, code); }
 };
 
@@ -474,6 +483,13 @@ std::u16string ITextOf(unsigned text)
     TArray<char16_t> coded;
     FrameSendMsg(text, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&coded);
     return ICodedOf(coded);
+}
+
+CtlTextMlState ITextMlBase(unsigned text)
+{
+    CtlTextMlState base;
+    FrameSendMsg(text, CTLTEXTML_MSG_GET_BASE, 0, (uintptr_t)&base);
+    return base;
 }
 
 uint32_t IColourOf(unsigned text)
@@ -501,10 +517,12 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     ASSERT_NE(hero, 0u);
     Page p(14, VnUnlockHeroProc);
     ASSERT_NE(p.page, 0u);
-    // Two offers, the second already unlocked; a hero past the table is logged and left out.
-    ASSERT_TRUE(s.Send(120, {W(14), W(3), W(hero), W(3), W(0), W(0), W(0), W(other), W(5), W(0), W(0), W(1), W(38), W(1),
+    // Two offers, the second already unlocked and with a model file (its record's word 6); a hero
+    // past the table is logged and left out.
+    ASSERT_TRUE(s.Send(120, {W(14), W(3), W(hero), W(3), W(0), W(0), W(0), W(other), W(5), W(0), W(916700), W(1), W(38), W(1),
                              W(0), W(0), W(0)}));
-    const unsigned list = FrameGetChild(p.Child(3), 1);
+    // The heroes scroll in a view over the list.
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(p.Child(3), 1));
     ASSERT_NE(list, 0u);
     const unsigned entry = CtlFrameListGetItemFrameId(list, hero), owned = CtlFrameListGetItemFrameId(list, other);
     ASSERT_NE(entry, 0u);
@@ -514,17 +532,32 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     EXPECT_EQ(IColourOf(FrameGetChild(owned, 2)), 0xFFA0A0A0u);
     EXPECT_EQ(ITextOf(FrameGetChild(entry, 2)), ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
 
-    // The unlocked hero: named as owned in grey, nothing to do.
-    FrameSendMsg(list, 102, other, 0);
+    // The unlocked hero: named as owned in grey, nothing to do. (The doll takes its model on the
+    // interface's clock.)
+    evtest::IRunInContext([&] { FrameSendMsg(list, 102, other, 0); });
+    Step();
     TArray<uint16_t> otherName;
     TextAppendCodedInto(&otherName, TextEncodeString(ConstHeroGetClientData(other)->name));
     EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54559, TEXT_PARAM_CODED_FIRST, otherName.Ptr(), 0u)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
+    // The detail shows the hero's figure on the doll, and its description in a scrolling view.
+    const unsigned detail = FrameGetChild(p.Child(3), 0);
+    GmDollStateForTests doll = {};
+    ASSERT_TRUE(GmDollGetStateForTests(FrameGetChild(detail, 0), &doll));
+    EXPECT_TRUE(doll.model);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 0)));
+    EXPECT_EQ(ITextOf(CtlViewGetPageFrame(FrameGetChild(detail, 3))),
+              ICoded(TextEncodeString(ConstHeroGetClientData(other)->description)));
+    EXPECT_EQ(FrameGetTextHeight(FrameGetChild(detail, 2)), FrameTextStyleGetHeight(7));
 
     // 2999 points against 3000: red and disabled; one more point enables it without reselecting.
+    // This hero's record names no model: no doll.
     s.Points(2999);
-    FrameSendMsg(list, 102, hero, 0);
+    evtest::IRunInContext([&] { FrameSendMsg(list, 102, hero, 0); });
+    Step();
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(detail, 0)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 3)));
     EXPECT_EQ(ITextOf(p.Child(2)), ICoded(TextEncodeStringArgs(54516, TEXT_PARAM_NUMBER_FIRST, 3000u, 0u)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFFC423Bu);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
@@ -549,6 +582,10 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     EXPECT_EQ(selected, hero);
     EXPECT_FALSE(FrameIsEnabled(p.Child(4)));
     EXPECT_EQ(IColourOf(p.Child(2)), 0xFFA0A0A0u);
+    // The hero's figure goes with the page, on the interface's clock.
+    evtest::IRunInContext([&] { FrameDestroy(p.page); });
+    Step();
+    p.page = 0;
 }
 
 namespace
@@ -577,6 +614,9 @@ TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
     FrameSendMsg(p.Child(9), CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
     EXPECT_TRUE(checked);
     EXPECT_EQ(FrameSendMsg(p.Child(20), 95, 0, 0), 40u);
+    // Every type's button names the kinds of upgrade that fit it.
+    for (uint32_t code = 9; code <= 20; ++code)
+        EXPECT_TRUE(FrameHasTip(p.Child(code))) << code;
 
     IComponent(s, 0x401, 750, 0);
     IComponent(s, 0x402, 0, 0);
@@ -584,7 +624,7 @@ TEST_F(VendorPageTest, ItemPageGroupsSelectsAndReplacesAnUnlockedComponent)
     IComponent(s, 0x404, 500, 0, 2); // not a component
     ASSERT_TRUE(s.Send(132, {BW({0x401, 0x402, 0x403, 0x404})}));
     ASSERT_TRUE(s.Send(133, {W(15)}));
-    const unsigned groups = p.Child(5);
+    const unsigned groups = CtlViewGetPageFrame(p.Child(5)); // the groups scroll in a view
     const unsigned group = CtlFrameListGetItemFrameId(groups, 0);
     ASSERT_NE(group, 0u);
     EXPECT_NE(FrameGetChild(group, 0), 0u); // the header of profession 0
@@ -693,8 +733,94 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
     FrameSendMsg(pane, VN_INV_MSG_ROW, 100, (uintptr_t)&row);
     ASSERT_NE(row, 0u);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(row, 5)));
-    EXPECT_EQ(IColourOf(FrameGetChild(row, 3)), 0xFFA0A0A0u);
+    EXPECT_EQ(ITextMlBase(FrameGetChild(row, 3)).textColor, 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(button));
+    FrameDestroy(page);
+    VnSetBagFlagStore(nullptr);
+}
+
+TEST_F(VendorPageTest, SellPageOffersTheWholeStackSellsTheChosenQuantityAndAsksFirstForAMarkedItem)
+{
+    VendorPageTest& s = *this;
+    const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"Hide", 0u));
+    s.Control(1);
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    // A stack of 20 worth 8 each, a worthless single item, and an item whose data flags ask first.
+    const struct
+    {
+        uint32_t item, flags, value, count;
+    } items[] = {{100, 0, 8, 20}, {101, 0, 0, 1}, {102, 0x10, 10, 1}};
+    for (const auto& i : items)
+        ASSERT_TRUE(s.Send(0x161, {W(i.item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(i.flags), W(i.value), W(0),
+                                   W(i.count), T(name), W(0)}));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(s.Send(0x13e, {W(7), W(items[slot].item), W(1), W(slot)}));
+
+    const VnBagFlagStore flags = {[](uint32_t) { return 1u; }, [](uint32_t, uint32_t) {}};
+    VnSetBagFlagStore(&flags);
+    std::vector<uintptr_t> record = {CHAR_TRANSACTION_SELL, 2, 0, 0, 0, 0};
+    const unsigned page = FrameCreate(0, 0, 0x5604, VnSellProc, (uintptr_t)record.data(), nullptr);
+    ASSERT_NE(page, 0u);
+    FrameSetRect(page, {0, 0}, {480, 440});
+    const unsigned pane = FrameGetChild(page, 3), sell = FrameGetChild(page, 1), detail = FrameGetChild(page, 2);
+    const auto select = [&](uint32_t item) {
+        unsigned row = 0;
+        FrameSendMsg(pane, VN_INV_MSG_ROW, item, (uintptr_t)&row);
+        ASSERT_NE(row, 0u) << item;
+        FrameNotifyParent(row, 8, item, 0);
+    };
+    const auto goldShown = [](unsigned entry) { return ITextOf(FrameGetChild(FrameGetChild(entry, 4), 2)); };
+    const auto number = [](uint32_t n) { return ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, n, 0u)); };
+
+    // The stack's row shows its count and the price of all of it; the detail offers the whole
+    // stack for 160.
+    unsigned row = 0;
+    FrameSendMsg(pane, VN_INV_MSG_ROW, 100, (uintptr_t)&row);
+    ASSERT_NE(row, 0u);
+    EXPECT_EQ(ITextOf(FrameGetChild(row, 5)), ICoded(TextEncodeStringArgs(1044, TEXT_PARAM_NUMBER_FIRST, 20u, 0u)));
+    EXPECT_EQ(goldShown(row), number(160));
+    select(100);
+    EXPECT_TRUE(FrameIsShown(detail));
+    EXPECT_TRUE(FrameIsEnabled(sell));
+    const unsigned edit = FrameGetChild(detail, 6);
+    ASSERT_NE(edit, 0u);
+    uint32_t quantity = 0;
+    FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&quantity);
+    EXPECT_EQ(quantity, 20u);
+    EXPECT_EQ(goldShown(detail), number(160));
+    // Five of them: 40, and that is what Sell asks for, at once (nothing marks the item).
+    FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, 5, 0);
+    FrameNotifyParent(edit, VN_NOTIFY_QUANTITY, 5, 0);
+    EXPECT_EQ(goldShown(detail), number(40));
+    s.Sent();
+    FrameSendMsg(sell, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(FrameGetChild(page, 6), 0u);
+    bool sent = false;
+    for (const Message& m : s.Sent())
+        if (m.id == 77 && m.values.size() >= 7 && m.values[0].words == std::vector<uint32_t>{CHAR_TRANSACTION_SELL})
+        {
+            sent = true;
+            std::vector<uint32_t> given(m.values[2].bytes.size() / 4);
+            memcpy(given.data(), m.values[2].bytes.data(), given.size() * 4);
+            EXPECT_EQ(given, std::vector<uint32_t>{100});
+            EXPECT_EQ(m.values[3].bytes, std::vector<uint8_t>{5});
+            EXPECT_EQ(m.values[1].words, std::vector<uint32_t>{0});
+            EXPECT_EQ(m.values[4].words, std::vector<uint32_t>{40});
+        }
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(s.Send(204, {W(CHAR_TRANSACTION_SELL)}));
+
+    // The marked item is asked about first; choosing the worthless one closes the question and
+    // leaves Sell disabled.
+    select(102);
+    FrameSendMsg(sell, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_NE(FrameGetChild(page, 6), 0u);
+    for (const Message& m : s.Sent())
+        EXPECT_NE(m.id, 77u);
+    select(101);
+    EXPECT_EQ(FrameGetChild(page, 6), 0u);
+    EXPECT_FALSE(FrameIsEnabled(sell));
     FrameDestroy(page);
     VnSetBagFlagStore(nullptr);
 }
@@ -862,6 +988,99 @@ TEST_F(VendorPageTest, ItemEntryDescribesItsItemInTheDetailAndGivesRowsTheItemTo
     EXPECT_EQ(descriptionOf(detail), expected);
     FrameDestroy(row);
     FrameDestroy(detail);
+}
+
+TEST_F(VendorPageTest, TheNameLineIsMarkedUpTextAndAnUnlockedComponentsNameLosesItsColourButNotItsDescription)
+{
+    VendorPageTest& s = *this;
+    ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
+    s.Item(100, u"Blade");
+    const auto coded = [](unsigned text) {
+        TArray<char16_t> out;
+        CtlTextMlGetCodedText(text, &out);
+        return ICodedOf(out);
+    };
+    const auto fetched = [](uint32_t flags, bool description) {
+        const uint16_t* name = nullptr;
+        const uint16_t* info = nullptr;
+        ItemCliGetNameAndInfoSimple(100, flags, 0, &name, &info);
+        const uint16_t* text = description ? (info && *info ? info : TextEncodeString(1)) : name;
+        return text ? ICoded(text) : std::u16string();
+    };
+    const uint32_t item = 100;
+    // A plain entry shows the name of flags 77, in marked-up text with effect 16; the detail's
+    // name takes text style 7.
+    const unsigned row = FrameCreate(0, 0, 0x5608, VnItemProc, (uintptr_t)&item, nullptr);
+    const unsigned detail = FrameCreate(0, 0x1000, 0x5609, VnItemProc, (uintptr_t)&item, nullptr);
+    for (const unsigned entry : {row, detail})
+    {
+        const unsigned name = FrameGetChild(entry, 3);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(coded(name), fetched(77, false)) << entry;
+        EXPECT_EQ(ITextMlBase(name).textEffects, 16u) << entry;
+    }
+    EXPECT_EQ(FrameGetTextHeight(FrameGetChild(detail, 3)), FrameTextStyleGetHeight(7));
+
+    // The component is unlocked (no unlock cost): its name is fetched without colouring, while
+    // the detail's description is still the one of the plain flags.
+    ASSERT_NE(fetched(76, false), fetched(77, false));
+    const unsigned unlocked = FrameCreate(0, 0x1000, 0x560a, VnUnlockItemEntryProc, (uintptr_t)&item, nullptr);
+    EXPECT_EQ(coded(FrameGetChild(unlocked, 3)), fetched(76, false));
+    EXPECT_EQ(coded(CtlViewGetPageFrame(FrameGetChild(unlocked, 2))), fetched(77, true));
+    EXPECT_EQ(ITextMlBase(FrameGetChild(unlocked, 3)).textColor, 0xFFF0F0F0u);
+    FrameDestroy(row);
+    FrameDestroy(detail);
+    FrameDestroy(unlocked);
+}
+
+TEST_F(VendorPageTest, AFormulaShowsOneCostPerMaterialForTheQuantity)
+{
+    // A formula of two or three materials from the tables.
+    uint32_t formula = ITEM_FORMULAS;
+    const ConstItemFormula* row = nullptr;
+    for (uint32_t f = 0; f < ITEM_FORMULAS && !row; ++f)
+    {
+        const ConstItemFormula* r = ConstItemGetFormula(f);
+        if (r && r->components >= 2 && r->components <= 3)
+            formula = f, row = r;
+    }
+    ASSERT_NE(row, nullptr);
+    // As on the crafter's page (counts and tooltips), and without the detail and own-form styles.
+    const unsigned counted = FrameCreate(0, 0x3300, 0x5703, VnFormulaProc, 0, nullptr);
+    const unsigned plain = FrameCreate(0, 0x300, 0x5704, VnFormulaProc, 0, nullptr);
+    ASSERT_NE(counted, 0u);
+    ASSERT_NE(plain, 0u);
+    const VnFormulaShow show = {formula, 2, 3};
+    for (const unsigned control : {counted, plain})
+        FrameSendMsg(control, 84, (uintptr_t)&show, 0);
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        const unsigned cost = FrameGetChild(counted, n), bare = FrameGetChild(plain, n);
+        ASSERT_NE(cost, 0u) << n;
+        ASSERT_NE(bare, 0u) << n;
+        EXPECT_EQ(FrameIsShown(cost), n < row->components) << n;
+        EXPECT_EQ(FrameIsShown(bare), n < row->components) << n;
+        EXPECT_EQ(FrameGetChild(bare, 0), 0u) << n;
+        if (n >= row->components)
+            continue;
+        // Count x multiplier x quantity; with no crafter page open nothing is held: red.
+        const unsigned count = FrameGetChild(cost, 0);
+        EXPECT_EQ(ITextOf(count), ICoded(TextEncodeStringArgs(4, TEXT_PARAM_NUMBER_FIRST, row->componentList[n].quantity * 6, 0u)))
+            << n;
+        EXPECT_EQ(IColourOf(count), 0xFFFC423Bu) << n;
+        uint32_t image = 99;
+        FrameSendMsg(FrameGetChild(cost, 1), 85, 0, (uintptr_t)&image);
+        EXPECT_EQ((int)image, VnElementImageCell(row->componentList[n].element)) << n;
+        EXPECT_TRUE(FrameHasTip(cost)) << n;
+        EXPECT_FALSE(FrameHasTip(bare)) << n;
+    }
+    // No formula: nothing shown.
+    const VnFormulaShow none = {ITEM_FORMULAS, 1, 1};
+    FrameSendMsg(counted, 84, (uintptr_t)&none, 0);
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(counted, n))) << n;
+    FrameDestroy(counted);
+    FrameDestroy(plain);
 }
 
 TEST_F(VendorPageTest, ARowsTooltipOpensTowardsTheMiddleOfTheScreen)
@@ -1159,7 +1378,7 @@ TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
     EXPECT_TRUE(FrameTestStyles(FrameGetChild(page, 13), CTLBTN_STYLE_GROUP));
     EXPECT_FALSE(FrameTestStyles(FrameGetChild(page, 3), CTLBTN_STYLE_GROUP));
 
-    const unsigned list = FrameGetChild(page, 18);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 18));
     const uint32_t goods[4] = {100, 101, 102, 103}, prices[4] = {5, 6, 7, 8};
     const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 4, (uintptr_t)goods, (uintptr_t)prices};
     FrameBroadcastMsg(CHAR_MSG_LIST_PAIRS, (uintptr_t)pairs, 0);

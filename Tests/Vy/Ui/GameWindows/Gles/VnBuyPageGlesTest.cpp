@@ -33,6 +33,7 @@
 
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Prop.h"
@@ -209,8 +210,8 @@ TEST_F(VnBuyPageGles, ThePageShowsItsButtonsTheGoldAndEveryGoodsIconAndPrice)
         detail = FrameGetOuterRect(d);
         detailShown = FrameIsShown(d);
         entries.push_back({detail, FrameGetOuterRect(FrameGetChild(d, ivnbuywin::ENTRY_CHILD_PRICE))});
-        const unsigned l = FrameGetChild(p, ivnbuywin::PAGE_CHILD_LIST);
-        list = FrameGetOuterRect(l);
+        const unsigned view = FrameGetChild(p, ivnbuywin::PAGE_CHILD_LIST), l = CtlViewGetPageFrame(view);
+        list = FrameGetOuterRect(view);
         for (uint32_t good : scene::GOODS)
         {
             const unsigned row = CtlFrameListGetItemFrameId(l, good);
