@@ -1,6 +1,7 @@
 #include "Vy/Ui/Store/StorePages.h"
 
 #include "Vy/Ui/Store/StoreDetails.h"
+#include "Vy/Ui/Store/StoreFiles.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
@@ -10,11 +11,15 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
@@ -147,7 +152,7 @@ unsigned StoreBannerItem(const CShopCart& cart)
     return STORE_ITEM_NONE;
 }
 
-unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[6])
+unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[STORE_START_TILES])
 {
     static const uint32_t s_candidates[][7] = {
         {0x800, 87, 49, 50, 51, 52, 53},     {0x1000, 70, 79, 98, 100, 100, 100}, {0x2000, 19, 61, 87, 89, 58, 49},
@@ -504,9 +509,10 @@ class CStoreNavBar : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        IButton(m_frameId, 0, 0, STORE_TEXT_CART, u"Cart");
-        const unsigned checkout = IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
-        IButton(m_frameId, 0, 2, STORE_TEXT_LEAVE, u"Leave");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_2, 0, StoreImageButtonProc, STORE_TEXT_CART, u"Cart");
+        const unsigned checkout = FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_3, 1, StoreImageButtonProc,
+                                              STORE_TEXT_CHECKOUT, u"Checkout");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_1, 2, StoreImageButtonProc, STORE_TEXT_LEAVE, u"Leave");
         const unsigned list = FrameCreate(m_frameId, 0, 3, StoreCartListProc, 0, u"DropDown");
         FrameShow(list, false);
         CShopCart* cart = StoreFindCart();
@@ -536,6 +542,7 @@ public:
                     ShowList(false);
                 else if (notify.notifyId == 84)
                 {
+                    FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, notify.wparam != 0, 0);
                     IEnable(FrameGetChild(m_frameId, 1), notify.wparam != 0);
                     ShowList(notify.wparam != 0);
                 }
@@ -554,31 +561,43 @@ public:
                     *(Rect*)lparam = FrameGetRect(FrameGetChild(m_frameId, 0));
                 return true;
             case STORE_NAV_MSG_LEAVE:
-                FrameNotifyParent(m_frameId, 85, 0, 0);
+                // The leave button reports the click itself.
+                FrameSendMsg(FrameGetChild(m_frameId, 2), STORE_IMAGE_BUTTON_MSG_CLICK, 0, 0);
                 return true;
             case STORE_NAV_MSG_HAS_GOODS:
                 IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
                 return true;
             case STORE_MSG_PAGE_RESET:
                 ShowList(false);
+                FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, 0, 0);
                 return false;
             default:
                 return false;
         }
     }
 
+    // Each button is as wide as it measures at the bar's height, so its whole text stands beside
+    // its picture.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        float width = FrameGetTextHeight(m_frameId);
+        for (uint32_t code : {2u, 0u, 1u})
+            width += IMeasured(FrameGetChild(m_frameId, code), 0).x;
+        measure->result = {width, STORE_BUTTON_HEIGHT};
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        // From the right: checkout, cart, leave.
-        float right = layout.clientWidth - STORE_PAD;
-        for (uint32_t code : {1u, 0u, 2u})
+        // From the right: leave, cart, checkout, half a text line apart.
+        float right = layout.clientWidth;
+        for (uint32_t code : {2u, 0u, 1u})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
-            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            const float width = FrameMeasure(button, {0, STORE_BUTTON_HEIGHT}).x;
             right -= width;
             FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
                          {width, STORE_BUTTON_HEIGHT});
-            right -= STORE_PAD;
+            right -= FrameGetTextHeight(m_frameId) / 2;
         }
         // The drop-down grows upwards out of the bar.
         const float listHeight = 300;
@@ -605,8 +624,10 @@ class CStoreCategoryBar : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        IButton(m_frameId, 0, 0, STORE_TEXT_CATEGORY_1, u"Category1");
-        IButton(m_frameId, 0, 1, STORE_TEXT_CATEGORY_0, u"Category0");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_LEFT_ALT, 0, StoreImageButtonProc, STORE_TEXT_CATEGORY_1,
+                    u"Category1");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_LEFT, 1, StoreImageButtonProc, STORE_TEXT_CATEGORY_0,
+                    u"Category0");
     }
 
     // The background: the art's 256 x 66 region (two rows past its 64) over the bar.
@@ -621,8 +642,8 @@ public:
         if (notify.notifyId != 7 || notify.childCode > 1)
             return;
         StorePlayClick();
-        FrameSendMsg(FrameGetChild(m_frameId, notify.childCode), 85, 1, 0);
-        FrameSendMsg(FrameGetChild(m_frameId, 1 - notify.childCode), 85, 0, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, notify.childCode), STORE_IMAGE_BUTTON_MSG_SELECT, 1, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, 1 - notify.childCode), STORE_IMAGE_BUTTON_MSG_SELECT, 0, 0);
         FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, notify.childCode == 0 ? 1 : 0, 0);
     }
 
@@ -632,7 +653,7 @@ public:
         for (uint32_t code : {0u, 1u})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
-            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            const float width = FrameMeasure(button, {0, STORE_BUTTON_HEIGHT}).x;
             right -= width;
             FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
                          {width, STORE_BUTTON_HEIGHT});
@@ -651,6 +672,11 @@ public:
     {
         m_item = (uint32_t)(item < CONST_STORE_ITEMS ? item : 0);
         const ConstStoreItem* row = ConstStoreGetItem(m_item);
+        if (FrameTestStyles(m_frameId, STORE_TILE_PICTURED))
+        {
+            CreatePictured(row);
+            return;
+        }
         IText(m_frameId, 0x300, 1, row->name, u"Name");
         IText(m_frameId, 0x8300, 3, 0, u"Price");
         IButton(m_frameId, 0, 0, 32948, u"Add");
@@ -670,6 +696,9 @@ public:
             case STORE_MSG_REMOVE_FROM_CART:
             case STORE_MSG_UPDATE_IN_CART:
                 Refresh();
+                return false;
+            case STORE_MSG_FILE_READY:
+                SetPicture((uint32_t)wparam);
                 return false;
             case 84:
                 if (lparam)
@@ -710,6 +739,18 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        if (m_pictured)
+        {
+            // Half a text line round the edges: the picture at the top, centred, then the name.
+            const float t = FrameGetTextHeight(m_frameId) / 2;
+            const Vec2 picture = PictureSize();
+            IPlace(m_frameId, 0, (layout.clientWidth - picture.x) / 2, t, picture.x, picture.y);
+            const unsigned name = FrameGetChild(m_frameId, 1);
+            const Vec2 n = IMeasured(name, 0);
+            IPlace(m_frameId, 1, std::max(0.0f, (layout.clientWidth - n.x) / 2), 2 * t + picture.y,
+                   std::min(n.x, layout.clientWidth), n.y);
+            return;
+        }
         const float w = layout.clientWidth;
         const unsigned add = FrameGetChild(m_frameId, 0);
         const float addWidth = IMeasured(add, 0).x + 2 * STORE_PAD;
@@ -723,10 +764,73 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override
     {
+        if (m_pictured)
+        {
+            const float t = FrameGetTextHeight(m_frameId) / 2;
+            const Vec2 picture = PictureSize();
+            const Vec2 name = IMeasured(FrameGetChild(m_frameId, 1), 0);
+            measure->result = {2 * t + std::max(picture.x, name.x), picture.y + name.y + 3 * t};
+            return;
+        }
         measure->result = {measure->availableWidth, STORE_BUTTON_HEIGHT};
     }
 
 private:
+    // The picture over the name, with the hover skin; the picture comes with the item's first
+    // file, now or once it is ready.
+    void CreatePictured(const ConstStoreItem* row)
+    {
+        m_pictured = true;
+        const unsigned picture = FrameCreate(m_frameId, 0x300, 0, CtlImgProc, 0, u"ImgItem");
+        FrameAddClass(picture, StoreHoverSkinProc, 0);
+        FrameSetMouseFlags(picture, 16, 0);
+        const unsigned name = IText(m_frameId, 0x4300, 1, row->name, u"Name");
+        FrameSetTextStyle(name, 1);
+        FrameSetMouseFlags(name, 0, FRAME_MOUSE_ALL);
+        uint32_t files[STORE_ITEM_FILES];
+        StoreItemFiles(row, files);
+        m_pictureFile = files[0];
+        FrameRegisterMsg(m_frameId, STORE_MSG_FILE_READY);
+        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
+        FrameSetMouseFlags(m_frameId, 1, 0);
+        if (m_pictureFile && StoreFileRequest(m_pictureFile, false))
+            SetPicture(m_pictureFile);
+    }
+
+    // The picture's extent within its 256 x 256 texture.
+    Vec2 PictureExtent() const
+    {
+        if (m_item == 54)
+            return {230, 230};
+        if (m_item == 56)
+            return {256, 256};
+        const uint32_t kind = ConstStoreGetItem(m_item)->kind;
+        if ((m_item >= 37 && m_item <= 42) || kind == 1 || kind == 3)
+            return {185, 256};
+        return {256, 256};
+    }
+
+    // The picture's place: 128 high (200 for a tall tile), as wide as its extent allows.
+    Vec2 PictureSize() const
+    {
+        const float height = FrameTestStyles(m_frameId, STORE_TILE_TALL) ? 200.0f : 128.0f;
+        const Vec2 extent = PictureExtent();
+        return {height * extent.x / extent.y, height};
+    }
+
+    void SetPicture(uint32_t fileId)
+    {
+        if (!m_pictured || !fileId || fileId != m_pictureFile)
+            return;
+        char16_t path[16];
+        FileMakeArchivePath(fileId, path);
+        const HGrTexture texture = GrTextureCreateFromFile(path, 48);
+        const Vec2 extent = PictureExtent();
+        const CtlImgRec image = {texture, {extent.x / 256, extent.y / 256}, {0, 0}, extent};
+        FrameSendMsg(FrameGetChild(m_frameId, 0), 86, (uintptr_t)&image, 0);
+        HandleCloseSafe(texture);
+    }
+
     void Show(uint32_t item)
     {
         if (item == m_item)
@@ -739,7 +843,7 @@ private:
     void Refresh()
     {
         CShopCart* cart = StoreFindCart();
-        if (!cart)
+        if (!cart || m_pictured)
             return;
         StorePriceRecord record;
         IItemPrice(*cart, m_item, &record);
@@ -752,6 +856,8 @@ private:
     }
 
     uint32_t m_item = 0;
+    uint32_t m_pictureFile = 0;
+    bool m_pictured = false;
 };
 
 // ---- Product pages ------------------------------------------------------------------------------
@@ -855,17 +961,151 @@ private:
 
 // ---- Start page ---------------------------------------------------------------------------------
 
-class CStoreStartPage : public UiCtlInstance
+constexpr uint32_t STORE_START_STRIP_ART = 296979; // 32 x 32, its 32 x 24 region stretched
+constexpr uint32_t STORE_TEXT_STRIP = 73493;
+constexpr uint32_t STORE_TEXT_SECTION_LINK = 73492;
+
+void IPaintStripArt(unsigned frameId, const FrameMsgContent& paint)
+{
+    const Vec2 source = {32, 24};
+    IPaintArt(frameId, paint, STORE_START_STRIP_ART, {32, 32}, &source);
+}
+
+// The header strip: its art, sized by a hidden text and a text line above it.
+class CStoreStartStrip : public UiCtlInstance
 {
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
+        const unsigned text = IText(m_frameId, 0x300, 0, STORE_TEXT_STRIP, u"Text");
         FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
-        CShopCart* cart = StoreFindCart();
-        const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
-        FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
-        IText(m_frameId, 0x300, 1, STORE_TEXT_SECTION_1, u"Section");
+        FrameSetTextStyle(text, 9);
+        FrameShow(text, false);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        const Vec2 text = IMeasured(FrameGetChild(m_frameId, 0), measure->availableWidth);
+        measure->result = {std::max(text.x, measure->availableWidth < 1e5f ? measure->availableWidth : 0.0f),
+                           line + text.y};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        IPlace(m_frameId, 0, 0, line, layout.clientWidth);
+    }
+};
+
+uintptr_t IStoreStartStripProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartStrip>(h, w, l);
+}
+
+// The section header (create parameter: the section's category): the strip's art, the title and
+// a link; a click anywhere on it, or on the link, opens the category.
+class CStoreStartHeader : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t category) override
+    {
+        m_category = (uint32_t)category;
+        IText(m_frameId, 0x40300, 0, STORE_TEXT_SECTION_LINK, u"Link");
+        FrameSetTextStyle(FrameGetChild(m_frameId, 0), 1);
+        const unsigned title =
+            IText(m_frameId, 0x300, 1, m_category == 1 ? STORE_TEXT_SECTION_1 : STORE_TEXT_SECTION_0, u"Title");
+        FrameSendMsg(title, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        FrameSetTextStyle(title, 8);
+        FrameSetMouseFlags(title, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button == 0)
+            Open();
+    }
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.childCode == 0 && notify.notifyId == 8)
+            Open();
+    }
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 title = IMeasured(FrameGetChild(m_frameId, 1), 0);
+        const Vec2 link = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        measure->result = {title.x + link.x + 3 * STORE_PAD, std::max(title.y, link.y) + STORE_PAD};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        // The title at the left, the link at the right, both centred on the header's height.
+        const unsigned link = FrameGetChild(m_frameId, 0);
+        const Vec2 l = IMeasured(link, 0);
+        const unsigned title = FrameGetChild(m_frameId, 1);
+        const Vec2 t = IMeasured(title, 0);
+        FrameSetRect(title, {STORE_PAD, (layout.clientHeight - t.y) / 2}, t);
+        FrameSetRect(link, {std::max(0.0f, layout.clientWidth - l.x - STORE_PAD), (layout.clientHeight - l.y) / 2}, l);
+    }
+
+private:
+    void Open()
+    {
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, m_category, 0);
+        StorePlayClick();
+    }
+
+    uint32_t m_category = 1;
+};
+
+uintptr_t IStoreStartHeaderProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartHeader>(h, w, l);
+}
+
+// A row of item tiles: each stands at the sum of the widths before it; the row measures the sum
+// of the widths by the largest height.
+class CStoreTileRow : public UiCtlInstance
+{
+public:
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        Vec2 size = {0, 0};
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, i))
+            {
+                const Vec2 t = IMeasured(tile, 0);
+                size.x += t.x;
+                size.y = std::max(size.y, t.y);
+            }
+        measure->result = size;
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float x = 0;
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, i))
+            {
+                const Vec2 t = IMeasured(tile, 0);
+                FrameSetRect(tile, {x, layout.clientHeight - t.y}, t);
+                x += t.x;
+            }
+    }
+};
+
+uintptr_t IStoreTileRowProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreTileRow>(h, w, l);
+}
+
+// A section of the start page (create parameter: the category it leads to): its header over a
+// row of the tiles the opener's flags choose.
+class CStoreStartSection : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t category) override
+    {
+        FrameCreate(m_frameId, 0x300, 0, IStoreStartHeaderProc, category, u"Header");
+        FrameCreate(m_frameId, 0x300, 1, IStoreTileRowProc, 0, u"Items");
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
         Fill();
     }
@@ -877,49 +1117,83 @@ public:
         return false;
     }
 
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 header = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        const Vec2 items = IMeasured(FrameGetChild(m_frameId, 1), 0);
+        measure->result = {std::max(header.x, items.x), header.y + items.y};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float header = IPlace(m_frameId, 0, 0, 0, layout.clientWidth);
+        const unsigned items = FrameGetChild(m_frameId, 1);
+        const Vec2 size = IMeasured(items, 0);
+        // The row centred under the header.
+        FrameSetRect(items, {std::max(0.0f, (layout.clientWidth - size.x) / 2), IFromTop(m_frameId, header, size.y)},
+                     size);
+    }
+
+private:
+    void Fill()
+    {
+        const unsigned row = FrameGetChild(m_frameId, 1);
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(row, i))
+                FrameDestroy(tile);
+        CShopCart* cart = StoreFindCart();
+        if (!cart)
+            return;
+        uint32_t items[STORE_START_TILES];
+        const unsigned count = StoreStartItems(*cart, StorePlayerRegion(), items);
+        for (unsigned i = 0; i < count; ++i)
+            FrameCreate(row, 0x2300, i, StoreItemTileProc, items[i], u"Tile");
+        FrameRequestLayout(m_frameId);
+    }
+};
+
+uintptr_t IStoreStartSectionProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartSection>(h, w, l);
+}
+
+class CStoreStartPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        FrameSetTextStyle(text, 9);
+        FrameCreate(m_frameId, 0x300, 1, IStoreStartStripProc, 0, u"Strip");
+        CShopCart* cart = StoreFindCart();
+        const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
+        FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
+        FrameCreate(m_frameId, 0x300, 2, IStoreStartSectionProc, 1, u"Section");
+    }
+
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
         if (notify.childCode != 0 || notify.notifyId != 7)
             return;
         CShopCart* cart = StoreFindCart();
         const unsigned item = cart ? StoreBannerItem(*cart) : STORE_ITEM_NONE;
-        // Without a banner item the banner leads to the section's category.
-        const uint32_t category = item < CONST_STORE_ITEMS ? ConstStoreGetItem(item)->category : 1;
-        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, category, 0);
-        if (item < CONST_STORE_ITEMS)
-            FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
+        if (item >= CONST_STORE_ITEMS)
+            return; // without an opener's item the banner leads nowhere
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(item)->category, 0);
+        FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
     }
 
+    // Top to bottom: half a text line, the text, the strip, the banner and the section in the rest.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth - 2 * STORE_PAD;
-        float y = STORE_PAD;
-        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_PAD;
-        // The banner spans the page, its picture centred in it.
-        y += IPlace(m_frameId, 0, 0, y, layout.clientWidth, IMeasured(FrameGetChild(m_frameId, 0), 0).y) + STORE_PAD;
-        y += IPlace(m_frameId, 1, STORE_PAD, y, w, STORE_LINE) + 4;
-        for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, w, STORE_BUTTON_HEIGHT) + 4;
+        const float w = layout.clientWidth;
+        float y = FrameGetTextHeight(m_frameId) / 2;
+        y += IPlace(m_frameId, 4, STORE_PAD, y, w - 2 * STORE_PAD);
+        y += IPlace(m_frameId, 1, 0, y, w, IMeasured(FrameGetChild(m_frameId, 1), w).y);
+        y += IPlace(m_frameId, 0, 0, y, w, IMeasured(FrameGetChild(m_frameId, 0), 0).y);
+        IPlace(m_frameId, 2, 0, y, w, std::max(0.0f, layout.clientHeight - y));
     }
-
-private:
-    void Fill()
-    {
-        for (unsigned i = 0; i < m_count; ++i)
-            if (const unsigned tile = FrameGetChild(m_frameId, 100 + i))
-                FrameDestroy(tile);
-        m_count = 0;
-        CShopCart* cart = StoreFindCart();
-        if (!cart)
-            return;
-        uint32_t items[6];
-        m_count = StoreStartItems(*cart, StorePlayerRegion(), items);
-        for (unsigned i = 0; i < m_count; ++i)
-            FrameCreate(m_frameId, 0x2300, 100 + i, StoreItemTileProc, items[i], u"Tile");
-        FrameRequestLayout(m_frameId);
-    }
-
-    unsigned m_count = 0;
 };
 
 // ---- Promotion page -----------------------------------------------------------------------------

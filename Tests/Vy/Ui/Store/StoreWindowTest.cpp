@@ -150,16 +150,63 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
                           STORE_CHILD_LOGO})
         EXPECT_FALSE(Shown(store, code)) << code;
     EXPECT_EQ(StoreGetNextForTests(store), -1);
-    // The start page reads from the top (frames count y upward): its introduction, the section's
-    // banner, the section's title, then the offers.
+    // The start page reads from the top (frames count y upward): its introduction, the header
+    // strip, the banner, then the section: its header over its row of offers.
     const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
-    FrameSetRect(start, {0, 0}, {800, 600});
+    FrameSetRect(start, {0, 0}, {1280, 700});
     Step();
-    const auto top = [&](uint32_t code) { return FrameGetClientRect(FrameGetChild(start, code)).y1; };
-    ASSERT_TRUE(FrameGetChild(start, 100));
-    EXPECT_GT(top(4), top(0));
-    EXPECT_GT(top(0), top(1));
-    EXPECT_GT(top(1), top(100));
+    const auto top = [](unsigned frame) { return FrameGetClientRect(frame).y1; };
+    const unsigned section = FrameGetChild(start, 2);
+    ASSERT_TRUE(section);
+    const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
+    ASSERT_TRUE(header && row);
+    EXPECT_GT(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
+    EXPECT_GT(top(FrameGetChild(start, 1)), top(FrameGetChild(start, 0)));
+    EXPECT_GT(top(FrameGetChild(start, 0)), top(header));
+    EXPECT_GT(top(header), top(row));
+    // The strip and the header draw the 32 x 24 region of the strip art over themselves.
+    for (unsigned frame : {FrameGetChild(start, 1), header})
+    {
+        const std::vector<std::string> drawn = Redraw(frame);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].rfind("art:296979:", 0), 0u) << drawn[0];
+    }
+
+    // Without opener flags the candidates are 61, 58, 49, 87, 89 and 19, of which the catalogue
+    // prices 61, 49 and 19, and only 61 applies to the player's region: one pictured tile, its
+    // picture over its name.
+    const uint32_t expected[] = {61};
+    float x = FrameGetClientRect(row).x0;
+    for (unsigned i = 0; i < 1; ++i)
+    {
+        const unsigned tile = FrameGetChild(row, i);
+        ASSERT_TRUE(tile) << i;
+        uint32_t item = 0;
+        FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+        EXPECT_EQ(item, expected[i]);
+        EXPECT_TRUE(FrameTestStyles(tile, STORE_TILE_PICTURED));
+        const Rect r = FrameGetClientRect(tile);
+        EXPECT_FLOAT_EQ(r.x0, x) << i;
+        x = r.x1;
+        const unsigned picture = FrameGetChild(tile, 0), name = FrameGetChild(tile, 1);
+        ASSERT_TRUE(picture && name);
+        EXPECT_TRUE(FrameHasClass(picture, StoreHoverSkinProc));
+        EXPECT_GT(FrameGetClientRect(picture).y0, FrameGetClientRect(name).y1);
+        EXPECT_EQ(FrameGetClientRect(picture).y1 - FrameGetClientRect(picture).y0, 128.0f);
+        EXPECT_FALSE(FrameGetChild(tile, 3)); // no store mark on a pictured tile
+    }
+    EXPECT_FALSE(FrameGetChild(row, 1));
+
+    // A click on the header opens the section's category; without an opener's item a click on
+    // the banner does nothing.
+    const Rect b = FrameGetClientRect(FrameGetChild(start, 0));
+    Click((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    const Rect h = FrameGetClientRect(header);
+    Click(h.x0 + 2, (h.y0 + h.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + 1));
 }
 
 TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
@@ -798,3 +845,4 @@ TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPag
     Steps(3);
     EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + ConstStoreGetItem(73)->category));
 }
+
