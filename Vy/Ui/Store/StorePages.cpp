@@ -1456,6 +1456,103 @@ private:
     bool m_writing = false;
 };
 
+// ---- Cost summary -------------------------------------------------------------------------------
+
+// The receipt's five amounts, each a label and a price beside it: rows 1 and 5 always, 2 to 4
+// only above 0 (label child, value child, label text by row).
+constexpr uint32_t s_costLabels[5] = {7, 6, 5, 8, 9};
+constexpr uint32_t s_costValues[5] = {2, 1, 0, 3, 4};
+constexpr uint32_t s_costTexts[5] = {34880, 34885, 34893, 34883, 34881};
+
+class CStoreCostSummary : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            IText(m_frameId, 0x8300, s_costLabels[i], s_costTexts[i], u"Label");
+            IText(m_frameId, 0x300, s_costValues[i], 0, u"Value");
+            const bool always = i == 0 || i == 4;
+            IShow(FrameGetChild(m_frameId, s_costLabels[i]), always);
+            IShow(FrameGetChild(m_frameId, s_costValues[i]), always);
+        }
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId != STORE_PAGE_MSG_REPLY || !wparam)
+            return false;
+        const StoreCheckoutReply& reply = *(const StoreCheckoutReply*)wparam;
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const bool shown = i == 0 || i == 4 || reply.amounts[i] > 0.0f;
+            StorePriceRecord record = {{0, 0, 0, 0}, reply.currency, 0};
+            record.prices[reply.currency < NET_SHOP_CURRENCIES ? reply.currency : 0] = reply.amounts[i];
+            StoreSetPriceText(FrameGetChild(m_frameId, s_costValues[i]), record);
+            IShow(FrameGetChild(m_frameId, s_costLabels[i]), shown);
+            IShow(FrameGetChild(m_frameId, s_costValues[i]), shown);
+        }
+        FrameRequestParentLayout(m_frameId);
+        FrameRequestLayout(m_frameId);
+        return true;
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        float labels = 0, values = 0, height = 0;
+        Columns(&labels, &values, &height);
+        measure->result = {labels + STORE_PAD + values, height};
+    }
+
+    // Each shown row: its label right-aligned at the column's edge, its price beside it; rows one
+    // text line apart, the label column as wide as the widest label.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float labels = 0, values = 0, height = 0;
+        Columns(&labels, &values, &height);
+        const float line = std::max(FrameGetTextHeight(m_frameId), 1.0f);
+        float y = 0;
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const unsigned label = FrameGetChild(m_frameId, s_costLabels[i]);
+            if (!label || !FrameIsShown(label))
+                continue;
+            IPlace(m_frameId, s_costLabels[i], 0, y, labels, line);
+            IPlace(m_frameId, s_costValues[i], labels + STORE_PAD, y,
+                   std::max(values, layout.clientWidth - labels - STORE_PAD), line);
+            y += line;
+        }
+    }
+
+private:
+    void Columns(float* labels, float* values, float* height) const
+    {
+        const float line = std::max(FrameGetTextHeight(m_frameId), 1.0f);
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const unsigned label = FrameGetChild(m_frameId, s_costLabels[i]);
+            if (!label || !FrameIsShown(label))
+                continue;
+            *labels = std::max(*labels, IMeasured(label, 0).x);
+            *values = std::max(*values, IMeasured(FrameGetChild(m_frameId, s_costValues[i]), 0).x);
+            *height += line;
+        }
+    }
+};
+
+uintptr_t IStoreCostSummaryProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreCostSummary>(h, w, l);
+}
+
+unsigned ICreateCostSummary(unsigned parent)
+{
+    const unsigned summary = FrameCreate(parent, 0x300, 3, IStoreCostSummaryProc, 0, u"CostSummary");
+    FrameAddClass(summary, StorePanelSkinProc, 0);
+    return summary;
+}
+
 // ---- Checkout page ------------------------------------------------------------------------------
 
 class CStoreCheckoutPage : public UiCtlInstance
@@ -1464,6 +1561,7 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         FrameCreate(m_frameId, 0x1300, 0, StoreCartListProc, 0, u"CartList");
+        ICreateCostSummary(m_frameId);
         IText(m_frameId, 0x300, 4, STORE_TEXT_CHECKOUT_INTRO, u"Text");
         FrameRegisterMsg(m_frameId, STORE_MSG_CHECKOUT_COMPLETE);
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
@@ -1506,7 +1604,10 @@ public:
             return;
         const bool was = m_succeeded;
         if (reply.error == 0)
+        {
             m_succeeded = true;
+            FrameSendMsg(FrameGetChild(m_frameId, 3), STORE_PAGE_MSG_REPLY, (uintptr_t)&reply, 0);
+        }
         else if (reply.error == 34)
             m_succeeded = false;
         if (was != m_succeeded)
@@ -1519,12 +1620,20 @@ public:
         FrameNotifyParent(m_frameId, 8, 0, 0);
     }
 
+    // From the bottom: a text line, the text, another line, the cost summary at the right; the
+    // cart list fills the rest left of the summary, a text line from it.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth - 2 * STORE_PAD;
-        float y = STORE_LINE;
-        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_LINE;
-        IPlace(m_frameId, 0, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        const float line = FrameGetTextHeight(m_frameId);
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(line, FRAME_MARGIN_Y0, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 4), 0x105, &m, nullptr);
+        FrameMarginsConsume(line, FRAME_MARGIN_Y0, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 3), 0x89, &m, nullptr);
+        FrameMarginsConsume(line, FRAME_MARGIN_X1, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 0), 0x60, &m, nullptr);
     }
 
 private:
@@ -1541,7 +1650,7 @@ public:
         IText(m_frameId, 0x300, 2, 0, u"Text");
         IButton(m_frameId, 0, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
         IButton(m_frameId, 0, 1, STORE_TEXT_DONE, u"Done");
-        FrameCreate(m_frameId, 0x1300, 3, StoreCartListProc, 0, u"Lines");
+        ICreateCostSummary(m_frameId);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -1551,20 +1660,7 @@ public:
         const StoreCheckoutReply& reply = *(const StoreCheckoutReply*)wparam;
         CtlTextSetCodedText(FrameGetChild(m_frameId, 2),
                             TextEncodeStringArgs(STORE_TEXT_ORDER, TEXT_PARAM_NUMBER_FIRST, reply.order, 0u));
-        // The cost summary: amount 1 and 5 always, 2 to 4 when above 0.
-        static const uint32_t s_labels[5] = {34880, 34885, 34893, 34883, 34881};
-        for (unsigned i = 0; i < 5; ++i)
-        {
-            for (uint32_t code : {10 + i, 20 + i})
-                if (const unsigned child = FrameGetChild(m_frameId, code))
-                    FrameDestroy(child);
-            if ((i >= 1 && i <= 3) && !(reply.amounts[i] > 0.0f))
-                continue;
-            IText(m_frameId, 0x8300, 10 + i, s_labels[i], u"Label");
-            StorePriceRecord record = {{0, 0, 0, 0}, reply.currency, 0};
-            record.prices[reply.currency < NET_SHOP_CURRENCIES ? reply.currency : 0] = reply.amounts[i];
-            StoreSetPriceText(IText(m_frameId, 0x300, 20 + i, 0, u"Value"), record);
-        }
+        FrameSendMsg(FrameGetChild(m_frameId, 3), STORE_PAGE_MSG_REPLY, wparam, 0);
         FrameRequestLayout(m_frameId);
         return true;
     }
@@ -1582,13 +1678,11 @@ public:
         const float w = layout.clientWidth - 2 * STORE_PAD;
         float y = STORE_LINE;
         y += IPlace(m_frameId, 2, STORE_PAD, y, w) + STORE_PAD;
-        for (unsigned i = 0; i < 5; ++i)
-            if (FrameGetChild(m_frameId, 10 + i))
-            {
-                IPlace(m_frameId, 10 + i, STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
-                y += IPlace(m_frameId, 20 + i, w / 2 + STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
-            }
-        y += STORE_PAD;
+        // The cost summary as wide as it measures, room left for its panel's art (26 above the
+        // frame, 16 below, 13 to the left).
+        const Vec2 size = IMeasured(FrameGetChild(m_frameId, 3), 0);
+        y += IPlace(m_frameId, 3, STORE_PAD + 13, y + 26, std::min(size.x, std::max(0.0f, w - 26)), size.y) + 26 + 16 +
+             STORE_PAD;
         float x = STORE_PAD;
         for (uint32_t code : {0u, 1u})
         {
@@ -1597,8 +1691,6 @@ public:
             FrameSetRect(button, {x, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {width, STORE_BUTTON_HEIGHT});
             x += width + STORE_PAD;
         }
-        y += STORE_BUTTON_HEIGHT + STORE_PAD;
-        IPlace(m_frameId, 3, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
     }
 };
 

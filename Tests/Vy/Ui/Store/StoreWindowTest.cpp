@@ -302,13 +302,26 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_CHECKOUT_WAIT));
     EXPECT_EQ(cart->Receipt(), 1u);
     EXPECT_EQ(cart->LineCount(), 2u); // the confirmation shows them
-    // Cost rows: amounts 1 and 5 always, 2 to 4 only above 0.
+    // The cost summaries of both pages (child 3, on the panel skin): amounts 1 and 5 always, 2 to
+    // 4 only above 0; the labels are children 7, 6, 5, 8 and 9, the prices 2, 1, 0, 3 and 4.
     const unsigned confirm = FrameGetChild(store, STORE_CHILD_CONFIRM);
     ASSERT_TRUE(confirm);
-    std::vector<bool> rows;
-    for (uint32_t i = 0; i < 5; ++i)
-        rows.push_back(FrameGetChild(confirm, 10 + i) != 0);
-    EXPECT_EQ(rows, (std::vector<bool>{true, false, true, false, true}));
+    for (unsigned page : {confirm, FrameGetChild(store, STORE_CHILD_CHECKOUT)})
+    {
+        const unsigned summary = FrameGetChild(page, 3);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(FrameHasClass(summary, StorePanelSkinProc));
+        std::vector<bool> rows;
+        for (uint32_t code : {7u, 6u, 5u, 8u, 9u})
+            rows.push_back(FrameIsShown(FrameGetChild(summary, code)));
+        EXPECT_EQ(rows, (std::vector<bool>{true, false, true, false, true}));
+        for (const auto& [code, price] : {std::pair<uint32_t, const char16_t*>{2, u"9.98"}, {0, u"1.50"}, {4, u"11.48"}})
+        {
+            TArray<char16_t> text;
+            FrameSendMsg(FrameGetChild(summary, code), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+            EXPECT_NE(std::u16string(text.Ptr()).find(price), std::u16string::npos) << code;
+        }
+    }
 
     // Keep shopping: the cart empties and the start page returns.
     FrameNotifyParent(confirm, 8, 0, 0);
