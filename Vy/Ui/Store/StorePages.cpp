@@ -679,7 +679,7 @@ public:
         }
         IText(m_frameId, 0x300, 1, row->name, u"Name");
         IText(m_frameId, 0x8300, 3, 0, u"Price");
-        IButton(m_frameId, 0, 0, 32948, u"Add");
+        IButton(m_frameId, 0x300, 0, 32948, u"Add");
         IText(m_frameId, 0x300, 2, 54242, u"Reason");
         FrameSetMouseFlags(m_frameId, 1, 0);
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
@@ -1274,8 +1274,8 @@ public:
         m_dropDown = !FrameTestStyles(m_frameId, 0x1000);
         if (m_dropDown)
         {
-            IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
-            IButton(m_frameId, 0, 2, STORE_TEXT_CART_EMPTY, u"Close");
+            IButton(m_frameId, 0x300, 1, STORE_TEXT_CHECKOUT, u"Checkout");
+            IButton(m_frameId, 0x300, 2, STORE_TEXT_CART_EMPTY, u"Close");
         }
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
                              STORE_MSG_CART_ITEM_REPLACED})
@@ -1387,7 +1387,7 @@ private:
         {
             const uint32_t item = cart->Line(i).row->id;
             m_items.Add(item);
-            IButton(m_frameId, 0, LINE_REMOVE + i, STORE_TEXT_REMOVE, u"Remove");
+            IButton(m_frameId, 0x300, LINE_REMOVE + i, STORE_TEXT_REMOVE, u"Remove");
             FrameCreate(m_frameId, 0x300, LINE_TEXT + i, UiCtlTextFrameProc, 0, u"Line");
             IText(m_frameId, 0x8300, LINE_PRICE + i, 0, u"Price");
             const unsigned edit = FrameCreate(m_frameId, 0x300, LINE_QUANTITY + i, UiCtlEditFrameProc, 0, u"Quantity");
@@ -1648,8 +1648,8 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         IText(m_frameId, 0x300, 2, 0, u"Text");
-        IButton(m_frameId, 0, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
-        IButton(m_frameId, 0, 1, STORE_TEXT_DONE, u"Done");
+        IButton(m_frameId, 0x300, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
+        IButton(m_frameId, 0x300, 1, STORE_TEXT_DONE, u"Done");
         ICreateCostSummary(m_frameId);
     }
 

@@ -859,3 +859,27 @@ TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPag
     EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + ConstStoreGetItem(73)->category));
 }
 
+
+// A caption that arrives after its bar was laid out (its string decoded late, or a new text size)
+// asks for a new layout, and the bar places its buttons again by their new sizes: a button moved
+// away returns to its place once its text asks.
+TEST_F(StoreWindowFixture, ACaptionsSizeRequestLaysItsBarOutAgain)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(2);
+    for (const auto& [bar, code] : {std::pair<uint32_t, uint32_t>{STORE_CHILD_NAV_BAR, 2}, {STORE_CHILD_NAV_BAR, 0},
+                                    {STORE_CHILD_CATEGORIES, 0}, {STORE_CHILD_CATEGORIES, 1}})
+    {
+        const unsigned button = FrameGetChild(FrameGetChild(store, bar), code);
+        ASSERT_TRUE(button) << bar << ":" << code;
+        const Rect placed = FrameGetClientRect(button);
+        FrameSetRect(button, {1, 1}, {5, 5});
+        Step();
+        ASSERT_NE(FrameGetClientRect(button).x0, placed.x0);
+        FrameRequestParentLayout(FrameGetChild(button, 0));
+        Step();
+        EXPECT_EQ(FrameGetClientRect(button).x0, placed.x0) << bar << ":" << code;
+        EXPECT_EQ(FrameGetClientRect(button).x1, placed.x1) << bar << ":" << code;
+    }
+}
