@@ -346,6 +346,9 @@ constexpr uint32_t STORE_BANNER_ART = 369093, STORE_BANNER_SIDE_ART = 296965;
 constexpr uint32_t STORE_BUTTON_ARTS[5] = {200541, 200542, 200543, 200544, 200547};
 constexpr uint32_t STORE_STRIP_ART = 296979, STORE_PANEL_ART = 200552, STORE_PANEL_ALT_ART = 200554,
                    STORE_HOVER_ART = 296963;
+// The picture of the store item the start page offers a store opened without an offer (item 61,
+// PaintStoreItemPicture: a gold medallion with a plus on a dark plate, 256 x 256).
+constexpr uint32_t STORE_ITEM_PICTURE_ART = 120404;
 inline const std::vector<ArtSpec>& StoreArts()
 {
     static const std::vector<ArtSpec> s_arts = {{STORE_BUTTON_ARTS[0], 128, 128, 0, 0},
@@ -357,6 +360,7 @@ inline const std::vector<ArtSpec>& StoreArts()
                                                 {STORE_PANEL_ART, 128, 128, 0, 0},
                                                 {STORE_PANEL_ALT_ART, 128, 128, 0, 0},
                                                 {STORE_HOVER_ART, 32, 32, 0, 0},
+                                                {STORE_ITEM_PICTURE_ART, 256, 256, 0, 0},
                                                 {ITEM_FRAME_ART, 128, 128, 52, 64},
                                                 {ITEM_OVERLAY_ART, 128, 128, 52, 64},
                                                 {STORE_OVERLAY_ART, 64, 64, 0, 0},
@@ -1311,6 +1315,28 @@ inline void PaintStoreSkin(std::vector<uint32_t>* px, uint32_t id, unsigned widt
         }
 }
 
+inline void PaintStoreItemPicture(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+        {
+            const float dx = (float)x - 127.5f, dy = (float)y - 127.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            uint32_t argb = 0xFF1C2230;
+            if (r < 96)
+            {
+                const float shade = 1.0f - 0.4f * r / 96;
+                argb = 0xFF000000u | (uint32_t)(0xE0 * shade) << 16 | (uint32_t)(0xB0 * shade) << 8 |
+                       (uint32_t)(0x40 * shade);
+                if ((std::fabs(dx) < 12 && std::fabs(dy) < 56) || (std::fabs(dy) < 12 && std::fabs(dx) < 56))
+                    argb = 0xFFFFF4D0;
+            }
+            else if (r < 104)
+                argb = 0xFF806020;
+            (*px)[(size_t)y * 256 + x] = argb;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -1340,6 +1366,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         }
     if (art.id == STORE_OVERLAY_ART)
         PaintStoreOverlay(&px, art.width, art.height);
+    if (art.id == STORE_ITEM_PICTURE_ART)
+        PaintStoreItemPicture(&px);
     for (uint32_t id : STORE_BUTTON_ARTS)
         if (art.id == id)
             PaintStoreButtonCells(&px, art.id);

@@ -5,6 +5,7 @@
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -513,10 +514,12 @@ public:
         const unsigned checkout = FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_3, 1, StoreImageButtonProc,
                                               STORE_TEXT_CHECKOUT, u"Checkout");
         FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_1, 2, StoreImageButtonProc, STORE_TEXT_LEAVE, u"Leave");
-        const unsigned list = FrameCreate(m_frameId, 0, 3, StoreCartListProc, 0, u"DropDown");
+        const unsigned list = FrameCreate(m_frameId, 0x300, 3, StoreCartListProc, 0, u"DropDown");
+        FrameSetOpacity(list, 0);
         FrameShow(list, false);
         CShopCart* cart = StoreFindCart();
         FrameEnable(checkout, cart && cart->LineCount());
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override
@@ -599,21 +602,48 @@ public:
                          {width, STORE_BUTTON_HEIGHT});
             right -= FrameGetTextHeight(m_frameId) / 2;
         }
-        // The drop-down grows upwards out of the bar.
-        const float listHeight = 300;
-        FrameSetRect(FrameGetChild(m_frameId, 3), {layout.clientWidth - 385, -listHeight - 4}, {375, listHeight});
+        PlaceList(layout.clientWidth);
+    }
+
+    // The drop-down follows its spring: it hangs from 61 units under the bar, 370 units tall when
+    // open, and fades out once nearly closed (in once a little open).
+    void OnFramePrepare(float dt) override
+    {
+        const float before = m_drop.current;
+        UiSmoothDampStep(&m_drop, dt);
+        const unsigned list = FrameGetChild(m_frameId, 3);
+        if (!list)
+            return;
+        if (m_drop.target == 0 && before >= DROP_FADE && m_drop.current < DROP_FADE)
+            FrameFadeOpacity(list, 1, 0, 0.125f, 0);
+        else if (m_drop.target == 1 && before <= DROP_FADE && m_drop.current > DROP_FADE)
+        {
+            FrameShow(list, true);
+            FrameFadeOpacity(list, 0, 1, 0.125f, FRAME_FADE_FROM_SOURCE);
+        }
+        if (m_drop.target == 0 && m_drop.current < 0.01f && FrameIsShown(list))
+            FrameShow(list, false);
+        if (before != m_drop.current)
+            PlaceList(FrameGetClientRect(m_frameId).x1 - FrameGetClientRect(m_frameId).x0);
     }
 
 private:
+    static constexpr float DROP_FADE = 0.15f;
+    static constexpr float DROP_HEIGHT = 370.0f;
+
+    void PlaceList(float width)
+    {
+        const float height = DROP_HEIGHT * m_drop.current;
+        FrameSetRect(FrameGetChild(m_frameId, 3), {width - 10 - 375, -61 - height}, {375, height});
+    }
+
     void ShowList(bool open)
     {
         m_open = open;
-        const unsigned list = FrameGetChild(m_frameId, 3);
-        FrameShow(list, open);
-        if (open)
-            FrameFadeOpacity(list, 0, 1, 0.125f, 4);
+        m_drop.target = open ? 1.0f : 0.0f;
     }
 
+    UiSpring m_drop = {0.25f, 0, 0, 0};
     bool m_open = false;
 };
 

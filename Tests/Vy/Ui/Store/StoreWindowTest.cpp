@@ -883,3 +883,44 @@ TEST_F(StoreWindowFixture, ACaptionsSizeRequestLaysItsBarOutAgain)
         EXPECT_EQ(FrameGetClientRect(button).x1, placed.x1) << bar << ":" << code;
     }
 }
+
+// The first line in an empty cart opens the navigation bar's drop-down by itself: it grows on its
+// spring to 370 units under the bar, 375 wide, 10 inside the bar's right edge, fading in; the
+// cart button glows. Emptying the cart closes it again and stops the glow.
+TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmpties)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned nav = FrameGetChild(store, STORE_CHILD_NAV_BAR);
+    ASSERT_TRUE(nav);
+    const unsigned list = FrameGetChild(nav, 3);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(FrameIsShown(list));
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart);
+    const auto glow = [&] {
+        float value = -2;
+        FrameSendMsg(FrameGetChild(nav, 0), STORE_IMAGE_BUTTON_MSG_GET_GLOW, 0, (uintptr_t)&value);
+        return value;
+    };
+
+    cart->Add(61);
+    Step();
+    const float early = FrameGetClientRect(list).y1 - FrameGetClientRect(list).y0;
+    Steps(120);
+    EXPECT_TRUE(FrameIsShown(list));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    EXPECT_GE(glow(), 0.0f);
+    const Rect bar = FrameGetClientRect(nav), r = FrameGetClientRect(list);
+    EXPECT_LT(early, 370.0f);
+    EXPECT_NEAR(r.y1 - r.y0, 370.0f, 1.0f);
+    EXPECT_NEAR(r.x1 - r.x0, 375.0f, 0.01f);
+    EXPECT_NEAR(bar.x1 - r.x1, 10.0f, 0.01f);
+    EXPECT_NEAR(bar.y0 - r.y1, 61.0f, 0.01f); // hanging from under the bar
+    EXPECT_NEAR(FrameGetOpacity(list), 1.0f, 0.01f);
+
+    cart->Remove(61);
+    Steps(120);
+    EXPECT_FALSE(FrameIsShown(list));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    EXPECT_EQ(glow(), -1.0f);
+}
