@@ -1293,8 +1293,9 @@ inline void PaintStoreButtonCells(std::vector<uint32_t>* px, uint32_t id)
 }
 
 // The strip: a band of warm dusk over its upper 24 rows, a gold line at its foot, clear below.
-// The panel: a dark blue plate with a soft rim (the other art a warmer plate). The hover frame: a
-// light rim two texels wide, clear inside.
+// The panel: a dark blue plate with a soft rim (the other art a warmer plate). The hover frame,
+// which multiplies what lies under it by twice its colour: a light rim two texels wide that
+// brightens the picture's edge, mid grey inside, which leaves the picture as it is.
 inline void PaintStoreSkin(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
 {
     for (unsigned y = 0; y < height; ++y)
@@ -1305,7 +1306,7 @@ inline void PaintStoreSkin(std::vector<uint32_t>* px, uint32_t id, unsigned widt
             if (id == STORE_STRIP_ART)
                 argb = y < 22 ? 0xE0000000u | (0x30 + 2 * y) << 16 | (0x20 + y) << 8 | 0x38 : y < 24 ? 0xFFD8B048 : 0;
             else if (id == STORE_HOVER_ART)
-                argb = edge < 2 ? 0xFFF0E8C0 : 0;
+                argb = edge < 2 ? 0xFFFFF0C0 : 0xFF808080; // drawn doubled over what is under it: grey leaves it
             else
             {
                 const bool warm = id == STORE_PANEL_ALT_ART;

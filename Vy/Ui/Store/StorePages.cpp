@@ -398,6 +398,50 @@ uintptr_t IStoreArtProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
     return UiCtlInstance::FrameProc<CStoreArt>(h, w, l);
 }
 
+// The ribbon over some banners' text column: one text on nine-grid art (the lit art while the
+// mouse is over it) that reaches 9 left, 22 up, 25 right and 12 down beyond the ribbon.
+constexpr uint32_t STORE_RIBBON_ART = 341298, STORE_RIBBON_LIT_ART = 341296;
+constexpr uint32_t STORE_TEXT_RIBBON = 80950;
+
+class CStoreBannerRibbon : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = IText(m_frameId, 0x300, 0, STORE_TEXT_RIBBON, u"Text");
+        FrameSetMouseFlags(text, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const Rect& r = paint.outer;
+        UiAddNineGridRect(m_frameId, {r.x0 - 9, r.y0 - 12, r.x1 + 25, r.y1 + 22}, {16.6667f, 12, 34.3333f, 12},
+                          FrameIsUnderMouse(m_frameId) ? STORE_RIBBON_LIT_ART : STORE_RIBBON_ART, {64, 64}, UI_ART_OP,
+                          18, 0);
+    }
+    void OnFrameMouseHover(bool) override { FrameClearContent(m_frameId); }
+    // The text's size (at least 120 wide) and a text line more on each axis.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        const Vec2 text = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        measure->result = {std::max(text.x, 120.0f) + line, text.y + line};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned text = FrameGetChild(m_frameId, 0);
+        const Vec2 size = IMeasured(text, 0);
+        FrameSetRect(text, {(layout.clientWidth - size.x) / 2, (layout.clientHeight - size.y) / 2}, size);
+    }
+};
+
+uintptr_t IStoreBannerRibbonProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreBannerRibbon>(h, w, l);
+}
+
 class CStoreBanner : public UiCtlInstance
 {
 public:
@@ -418,6 +462,14 @@ public:
             Text(5, row.main, m_number == 4 || m_number == 10 ? 10 : 9, gold ? STORE_BANNER_GOLD : 0xFFFFFFFF,
                  u"Main");
         }
+        else if (!known)
+        {
+            // Past the table: empty texts, and the ribbon.
+            IText(m_frameId, 0x4300, 4, 0, u"Second");
+            IText(m_frameId, 0x4300, 5, 0, u"Main");
+        }
+        if (m_number == 2 || m_number == 3 || !known)
+            FrameSetDepth(FrameCreate(m_frameId, 0x300, 1, IStoreBannerRibbonProc, 0, u"Ribbon"), 1);
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
     }
 
@@ -451,10 +503,20 @@ public:
         const float mainY = column.top * ph - mainHeight;
         if (main)
             FrameSetRect(main, {x, mainY}, {column.width, mainHeight});
+        float secondY = mainY;
         if (second)
         {
             const float height = IMeasured(second, column.width).y;
-            FrameSetRect(second, {x, mainY - height - FrameGetTextHeight(m_frameId) + 10}, {column.width, height});
+            secondY = mainY - height - FrameGetTextHeight(m_frameId) + 10;
+            FrameSetRect(second, {x, secondY}, {column.width, height});
+        }
+        // The ribbon centred over the column, two text lines under the second text.
+        if (const unsigned ribbon = FrameGetChild(m_frameId, 1))
+        {
+            const Vec2 size = IMeasured(ribbon, column.width);
+            FrameSetRect(ribbon, {left + pw - column.inset - (column.width + size.x) / 2,
+                                  secondY - 2 * FrameGetTextHeight(m_frameId)},
+                         size);
         }
     }
 

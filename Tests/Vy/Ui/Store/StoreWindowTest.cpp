@@ -924,3 +924,34 @@ TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartE
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(nav, 1)));
     EXPECT_EQ(glow(), -1.0f);
 }
+
+// Banners 2 and 3 and numbers past the table carry the ribbon (its text 80950 on art 341298, the
+// lit art 341296 under the mouse); the start page's numbers carry none.
+TEST_F(StoreWindowFixture, TheRibbonStandsOnlyOnItsBannersAndLightsUnderTheMouse)
+{
+    for (const auto& [number, ribbon] : {std::pair<unsigned, bool>{2, true}, {3, true}, {30, true}, {12, false},
+                                         {1, false}})
+    {
+        const unsigned banner = At(StoreBannerProc, {0, 0, 1224, 256}, 0, number);
+        Step();
+        EXPECT_EQ(FrameGetChild(banner, 1) != 0, ribbon) << number;
+        FrameDestroy(banner);
+        Step();
+    }
+    const unsigned banner = At(StoreBannerProc, {0, 0, 1224, 256}, 0, 2);
+    Step();
+    const unsigned ribbon = FrameGetChild(banner, 1);
+    ASSERT_TRUE(ribbon);
+    TArray<char16_t> text;
+    FrameSendMsg(FrameGetChild(ribbon, 0), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+    EXPECT_EQ(std::u16string(text.Ptr()), std::u16string((const char16_t*)TextEncodeString(80950)));
+    std::vector<std::string> drawn = Redraw(ribbon);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("nine:341298:", 0), 0u) << drawn[0];
+    const Rect r = FrameGetClientRect(ribbon);
+    Move((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Step();
+    drawn = Redraw(ribbon);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("nine:341296:", 0), 0u) << drawn[0];
+}
