@@ -1301,6 +1301,7 @@ public:
             {63729, 63729, 63729, 63729}, {63438, 63438, 63438, 63438}, {63731, 63731, 63732, 63733},
             {63730, 63730, 63730, 63730}, {63736, 63736, 63736, 63736}, {63735, 63735, 63735, 63735},
         };
+        FrameAddClass(m_frameId, StorePanelSkinProc, 0);
         CShopCart* cart = StoreFindCart();
         const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
         for (unsigned i = 0; i < 12; ++i)

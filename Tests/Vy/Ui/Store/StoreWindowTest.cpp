@@ -308,6 +308,7 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     ASSERT_TRUE(confirm);
     for (unsigned page : {confirm, FrameGetChild(store, STORE_CHILD_CHECKOUT)})
     {
+        EXPECT_TRUE(FrameHasClass(page, StorePanelSkinProc)); // both pages stand on the panel
         const unsigned summary = FrameGetChild(page, 3);
         ASSERT_TRUE(summary);
         EXPECT_TRUE(FrameHasClass(summary, StorePanelSkinProc));
