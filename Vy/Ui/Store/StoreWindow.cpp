@@ -12,6 +12,8 @@
 #include "Vy/Ui/UiInterfaceState.h"
 #include "Vy/Ui/UiLanguage.h"
 
+#include "Vy/Lang/LangApi.h"
+
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
@@ -86,7 +88,12 @@ void ICheckLanguage()
         return;
     UiLanguageApply(UiLanguageGetAlternate(), UI_LANGUAGE_USE_TEXT);
     if (reason == 3)
-        UiMessageBoxCreate(0, 0, TextEncodeString(40930), 0, false);
+    {
+        // The message names the language it refused.
+        TArray<uint16_t> name;
+        TextEncodeInto(&name, LangGetNameTextId(language), 0);
+        UiMessageBoxCreate(0, 0, TextEncodeStringArgs(40930, TEXT_PARAM_CODED_FIRST, name.Ptr(), 0u), 0, false);
+    }
 }
 
 const StoreNet s_clientNet = {NetGameClientShopInit, NetGameClientShopCatalog, NetGameClientShopCheckout,
