@@ -13,6 +13,8 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -1261,7 +1263,10 @@ public:
         CShopCart* cart = StoreFindCart();
         const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
         FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
-        FrameCreate(m_frameId, 0x300, 2, IStoreStartSectionProc, 1, u"Section");
+        // The section scrolls in a view of its own when the page is too short for it.
+        const CtlViewCreate page = {0, CtlFrameListProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20300, 2, UiCtlViewFrameProc, (uintptr_t)&page, u"Sections");
+        CtlFrameListCreateItem(CtlViewGetPageFrame(view), 0x300, 1, IStoreStartSectionProc, 1);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/Ctl.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -156,7 +157,9 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
     FrameSetRect(start, {0, 0}, {1280, 700});
     Step();
     const auto top = [](unsigned frame) { return FrameGetClientRect(frame).y1; };
-    const unsigned section = FrameGetChild(start, 2);
+    // The section stands in a scrolling view (child 2), as item 1 of its frame list.
+    ASSERT_TRUE(FrameGetChild(start, 2));
+    const unsigned section = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(start, 2)), 1);
     ASSERT_TRUE(section);
     const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
     ASSERT_TRUE(header && row);
