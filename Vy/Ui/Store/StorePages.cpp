@@ -1309,19 +1309,32 @@ public:
         FrameAddClass(m_frameId, StorePanelSkinProc, 0);
         CShopCart* cart = StoreFindCart();
         const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
+        // Line by line: its styles and text style.
+        static const uint32_t s_styles[12][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0}, {0, 0}, {0, 0},
+                                                 {0, 0},       {0, 7},      {0, 0},      {0, 7}, {0, 0}, {0, 7}};
         for (unsigned i = 0; i < 12; ++i)
         {
-            const unsigned text = IText(m_frameId, 0x300, 5 + i, s_lines[i][currency], u"Line");
+            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, 5 + i, s_lines[i][currency], u"Line");
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+            FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 16, 0);
+            FrameSetTextStyle(text, s_styles[i][1]);
+            // Clicks go to the page, which tells whether they hit the first line.
+            FrameSetMouseFlags(text, 0, FRAME_MOUSE_LEFT);
         }
+        FrameAddClass(FrameGetChild(m_frameId, 5), StoreHoverSkinProc, 0);
     }
 
+    // Every click clicks; one on the first line (child 5) leaves the promotion.
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
         if (mouse.button != 0)
             return;
         StorePlayClick();
-        FrameNotifyParent(m_frameId, 7, 0, 0);
+        const Rect page = FrameGetClientRect(m_frameId);
+        const Rect link = FrameGetOuterRect(FrameGetChild(m_frameId, 5));
+        const float x = page.x0 + mouse.x, y = page.y0 + mouse.y;
+        if (x >= link.x0 && x < link.x1 && y >= link.y0 && y < link.y1)
+            FrameNotifyParent(m_frameId, 7, 0, 0);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override

@@ -217,6 +217,25 @@ TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoL
     const unsigned store = OpenWithCatalogue(0, 1);
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
     EXPECT_TRUE(Shown(store, STORE_CHILD_PROMO));
+    // On the promotion page only a click on its first line (child 5) leads back.
+    const unsigned promo = FrameGetChild(store, STORE_CHILD_PROMO);
+    FrameSetRect(promo, {0, 0}, {1000, 700});
+    Step();
+    const unsigned link = FrameGetChild(promo, 5);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(FrameHasClass(link, StoreHoverSkinProc));
+    FrameSetRect(link, {100, 100}, {200, 30});
+    Step();
+    const Rect l = FrameGetOuterRect(link);
+    Click(l.x1 + 50, (l.y0 + l.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
+    Click((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    FrameBroadcastMsg(STORE_MSG_SHOW_PROMOTION, 0, 0);
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
     FrameNotifyParent(FrameGetChild(store, STORE_CHILD_LOGO), 7, 0, 0);
     Step();
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
