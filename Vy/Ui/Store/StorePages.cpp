@@ -967,7 +967,25 @@ public:
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
         FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
         FrameShow(FrameCreate(m_frameId, 0x300, STORE_PRODUCT_DETAILS, StoreDetailsProc, 0, u"Details"), false);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
         Fill(category);
+        m_slide.target = m_count ? 1.0f : 0.0f;
+    }
+
+    // The list slides out to the left, takes the new category's items once it is out of view
+    // and slides back in when it has any.
+    void OnFramePrepare(float dt) override
+    {
+        const float before = m_slide.current;
+        UiSmoothDampStep(&m_slide, dt);
+        if (m_slide.target == 0 && m_slide.current < 0.01f && m_pending != NO_CATEGORY)
+        {
+            Fill(m_pending);
+            m_pending = NO_CATEGORY;
+            m_slide.target = m_count ? 1.0f : 0.0f;
+        }
+        if (before != m_slide.current)
+            FrameRequestLayout(m_frameId);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -976,15 +994,18 @@ public:
         {
             case STORE_PAGE_MSG_RESET:
                 m_category = 2;
+                m_pending = NO_CATEGORY;
+                m_slide.target = 0;
                 DestroyTiles();
                 IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
                 FrameBroadcastMsg(STORE_MSG_PAGE_RESET, 0, 0);
                 return true;
             case STORE_MSG_CATEGORY_CHANGED:
-                if (wparam != m_category)
+                if (wparam != m_category && wparam != m_pending)
                 {
                     IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
-                    Fill((uint32_t)wparam);
+                    m_pending = (uint32_t)wparam;
+                    m_slide.target = 0;
                 }
                 return false;
             case STORE_MSG_CART_REGION_DONE:
@@ -1016,9 +1037,11 @@ public:
         const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS);
         const bool withDetails = details && FrameIsShown(details);
         const float listWidth = withDetails ? layout.clientWidth * 0.45f : layout.clientWidth;
+        // Out of view the list stands a list's width left of its place.
+        const float x = STORE_PAD - (1 - m_slide.current) * listWidth;
         float y = 66;
         for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
+            y += IPlace(m_frameId, 100 + i, x, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
         if (withDetails)
         {
             const float x = listWidth + STORE_PAD, top = 66;
@@ -1049,7 +1072,11 @@ private:
         FrameRequestLayout(m_frameId);
     }
 
+    static constexpr uint32_t NO_CATEGORY = 0xFFFFFFFF;
+
+    UiSpring m_slide = {0.125f, 0, 0, 0};
     uint32_t m_category = 2;
+    uint32_t m_pending = NO_CATEGORY;
     unsigned m_count = 0;
 };
 

@@ -978,3 +978,46 @@ TEST_F(StoreWindowFixture, TheRibbonStandsOnlyOnItsBannersAndLightsUnderTheMouse
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].rfind("nine:341296:", 0), 0u) << drawn[0];
 }
+
+// A category change slides the product list out to the left, fills it with the new category's
+// items once it is out of view and slides it back in; the same category changes nothing.
+TEST_F(StoreWindowFixture, ACategoryChangeSlidesTheListOutAndBackWithTheNewItems)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
+    Steps(60);
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    ASSERT_TRUE(page);
+    // The window's form gives the page its place; here it stands at a size of its own.
+    FrameSetRect(page, {0, 0}, {800, 600});
+    Steps(2);
+    const auto first = [&](float* x) {
+        const unsigned tile = FrameGetChild(page, 100);
+        uint32_t item = 1000;
+        if (tile)
+            FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+        *x = tile ? FrameGetClientRect(tile).x0 - FrameGetClientRect(page).x0 : -1e9f;
+        return item;
+    };
+    float x = 0;
+    ASSERT_LT(first(&x), CONST_STORE_ITEMS);
+    EXPECT_EQ(ConstStoreGetItem(first(&x))->category, 1u);
+    const float home = x;
+    EXPECT_NEAR(home, 10.0f, 0.1f);
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0); // the same category: nothing moves
+    Steps(3);
+    first(&x);
+    EXPECT_EQ(x, home);
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(3);
+    const uint32_t during = first(&x);
+    EXPECT_EQ(ConstStoreGetItem(during)->category, 1u); // still the old items, on their way out
+    EXPECT_LT(x, home);
+    Steps(90);
+    const uint32_t after = first(&x);
+    ASSERT_LT(after, CONST_STORE_ITEMS);
+    EXPECT_EQ(ConstStoreGetItem(after)->category, 0u);
+    EXPECT_NEAR(x, 10.0f, 0.1f);
+}
