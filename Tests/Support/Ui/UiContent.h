@@ -351,9 +351,28 @@ constexpr uint32_t STORE_OVERLAY_ART = 200556, STORE_TOP_BAR_ART = 200563, STORE
 // The start page's banner picture for a store opened without an offer (number 12), and the side
 // picture that fills the width beside any banner.
 constexpr uint32_t STORE_BANNER_ART = 369093, STORE_BANNER_SIDE_ART = 296965;
+// The image buttons' lists (PaintStoreButtonCells: four 64 x 64 cells, a round plate at rest, lit,
+// selected and its glow), by style; the start page's header strip (its upper 24 rows a band); the
+// panel skin's two arts (a dark plate with a rim) and the hover frame (a rim, clear inside).
+constexpr uint32_t STORE_BUTTON_ARTS[5] = {200541, 200542, 200543, 200544, 200547};
+constexpr uint32_t STORE_STRIP_ART = 296979, STORE_PANEL_ART = 200552, STORE_PANEL_ALT_ART = 200554,
+                   STORE_HOVER_ART = 296963;
+// The picture of the store item the start page offers a store opened without an offer (item 61,
+// PaintStoreItemPicture: a gold medallion with a plus on a dark plate, 256 x 256).
+constexpr uint32_t STORE_ITEM_PICTURE_ART = 120404;
 inline const std::vector<ArtSpec>& StoreArts()
 {
-    static const std::vector<ArtSpec> s_arts = {{ITEM_FRAME_ART, 128, 128, 52, 64},
+    static const std::vector<ArtSpec> s_arts = {{STORE_BUTTON_ARTS[0], 128, 128, 0, 0},
+                                                {STORE_BUTTON_ARTS[1], 128, 128, 0, 0},
+                                                {STORE_BUTTON_ARTS[2], 128, 128, 0, 0},
+                                                {STORE_BUTTON_ARTS[3], 128, 128, 0, 0},
+                                                {STORE_BUTTON_ARTS[4], 128, 128, 0, 0},
+                                                {STORE_STRIP_ART, 32, 32, 0, 0},
+                                                {STORE_PANEL_ART, 128, 128, 0, 0},
+                                                {STORE_PANEL_ALT_ART, 128, 128, 0, 0},
+                                                {STORE_HOVER_ART, 32, 32, 0, 0},
+                                                {STORE_ITEM_PICTURE_ART, 256, 256, 0, 0},
+                                                {ITEM_FRAME_ART, 128, 128, 52, 64},
                                                 {ITEM_OVERLAY_ART, 128, 128, 52, 64},
                                                 {STORE_OVERLAY_ART, 64, 64, 0, 0},
                                                 {STORE_TOP_BAR_ART, 256, 8, 0, 0},
@@ -1265,6 +1284,89 @@ inline void PaintStoreBanner(std::vector<uint32_t>* px, unsigned width, unsigned
         }
 }
 
+// The image buttons' cells, rows from the top: a plate at rest (dim), lit (bright), selected
+// (gold) and the glow (a soft warm disc whose alpha falls off to its rim). Each list has its own
+// hue so that the buttons tell apart.
+inline void PaintStoreButtonCells(std::vector<uint32_t>* px, uint32_t id)
+{
+    unsigned list = 0;
+    for (unsigned i = 0; i < 5; ++i)
+        if (STORE_BUTTON_ARTS[i] == id)
+            list = i;
+    const uint32_t hues[5][3] = {{70, 110, 170}, {150, 70, 60}, {60, 140, 90}, {170, 140, 50}, {110, 80, 160}};
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const unsigned cell = (y / 64) * 2 + x / 64;
+            const float dx = (float)(x % 64) - 31.5f, dy = (float)(y % 64) - 31.5f;
+            const float r = std::sqrt(dx * dx + dy * dy) / 28.0f;
+            uint32_t argb = 0;
+            if (cell == 3)
+            {
+                const float a = r < 1.1f ? (1.1f - r) / 1.1f : 0.0f;
+                argb = (uint32_t)(a * 255) << 24 | 0xFFE890;
+            }
+            else if (r <= 1.0f)
+            {
+                const float light = cell == 0 ? 0.55f : cell == 1 ? 1.0f : 0.8f;
+                uint32_t c[3] = {hues[list][0], hues[list][1], hues[list][2]};
+                if (cell == 2)
+                    c[0] = 0xD8, c[1] = 0xB0, c[2] = 0x48;
+                const float shade = light * (1.0f - 0.35f * r);
+                argb = 0xFF000000u | (uint32_t)(c[0] * shade) << 16 | (uint32_t)(c[1] * shade) << 8 | (uint32_t)(c[2] * shade);
+                if (r > 0.88f)
+                    argb = 0xFFD8C8A0;
+            }
+            (*px)[(size_t)y * 128 + x] = argb;
+        }
+}
+
+// The strip: a band of warm dusk over its upper 24 rows, a gold line at its foot, clear below.
+// The panel: a dark blue plate with a soft rim (the other art a warmer plate). The hover frame,
+// which multiplies what lies under it by twice its colour: a light rim two texels wide that
+// brightens the picture's edge, mid grey inside, which leaves the picture as it is.
+inline void PaintStoreSkin(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned edge = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            uint32_t argb = 0;
+            if (id == STORE_STRIP_ART)
+                argb = y < 22 ? 0xE0000000u | (0x30 + 2 * y) << 16 | (0x20 + y) << 8 | 0x38 : y < 24 ? 0xFFD8B048 : 0;
+            else if (id == STORE_HOVER_ART)
+                argb = edge < 2 ? 0xFFFFF0C0 : 0xFF808080; // drawn doubled over what is under it: grey leaves it
+            else
+            {
+                const bool warm = id == STORE_PANEL_ALT_ART;
+                argb = edge < 3 ? 0xFFB09058 : warm ? 0xD8302418 : 0xD0101828;
+            }
+            (*px)[(size_t)y * width + x] = argb;
+        }
+}
+
+inline void PaintStoreItemPicture(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+        {
+            const float dx = (float)x - 127.5f, dy = (float)y - 127.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            uint32_t argb = 0xFF1C2230;
+            if (r < 96)
+            {
+                const float shade = 1.0f - 0.4f * r / 96;
+                argb = 0xFF000000u | (uint32_t)(0xE0 * shade) << 16 | (uint32_t)(0xB0 * shade) << 8 |
+                       (uint32_t)(0x40 * shade);
+                if ((std::fabs(dx) < 12 && std::fabs(dy) < 56) || (std::fabs(dy) < 12 && std::fabs(dx) < 56))
+                    argb = 0xFFFFF4D0;
+            }
+            else if (r < 104)
+                argb = 0xFF806020;
+            (*px)[(size_t)y * 256 + x] = argb;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -1294,6 +1396,14 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         }
     if (art.id == STORE_OVERLAY_ART)
         PaintStoreOverlay(&px, art.width, art.height);
+    if (art.id == STORE_ITEM_PICTURE_ART)
+        PaintStoreItemPicture(&px);
+    for (uint32_t id : STORE_BUTTON_ARTS)
+        if (art.id == id)
+            PaintStoreButtonCells(&px, art.id);
+    if (art.id == STORE_STRIP_ART || art.id == STORE_PANEL_ART || art.id == STORE_PANEL_ALT_ART ||
+        art.id == STORE_HOVER_ART)
+        PaintStoreSkin(&px, art.id, art.width, art.height);
     if (art.id == STORE_BANNER_ART || art.id == STORE_BANNER_SIDE_ART)
         PaintStoreBanner(&px, art.width, art.height, art.id == STORE_BANNER_ART);
     if (art.id == RULE_MARKS_ART)

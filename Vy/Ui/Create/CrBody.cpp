@@ -13,6 +13,9 @@
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/UiStart.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Base/Rtl/Handle.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
@@ -24,6 +27,19 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+
+constexpr uint32_t CR_SLIDER_SOUND = 175332, CR_COLOR_SOUND = 175330;
+
+void ICrPlaySound(uint32_t file)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
+}
+
+} // namespace
 
 namespace
 {
@@ -77,7 +93,10 @@ public:
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
         if (n.childCode == 1 && (n.notifyId == FRAME_NOTIFY_EX + 1 || n.notifyId == FRAME_NOTIFY_EX + 2))
+        {
             CrContextSetAppearanceField(m_context, CR_FIELD_BODY_SCALE, (int32_t)n.wparam);
+            ICrPlaySound(CR_SLIDER_SOUND);
+        }
     }
 
     void OnFrameShow(bool shown) override
@@ -435,6 +454,8 @@ public:
     {
         if (n.childCode >= COLOR_SLOTS)
             return;
+        if (CrContextGetState(m_context) == CR_STATE_BODY)
+            ICrPlaySound(CR_COLOR_SOUND);
         if (n.notifyId == FRAME_NOTIFY_EX)
         {
             if (n.wparam)

@@ -5,6 +5,9 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/UiStart.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Base/Rtl/Handle.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Controls/UiNameCreator.h"
@@ -14,6 +17,13 @@
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t CR_NAME_SOUND = 175334;
+
+} // namespace
 
 namespace
 {
@@ -59,6 +69,9 @@ public:
     {
         if (n.childCode != 1 || n.notifyId != FRAME_NOTIFY_EX)
             return;
+        // Each change of the name clicks.
+        char16_t sound[UI_ART_NAME_CHARS];
+        HandleCloseSafe(UiPlaySound(UiArtName(CR_NAME_SOUND, sound), false));
         uint32_t valid = 0;
         FrameSendMsg(FrameGetChild(m_frameId, 1), UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid);
         CrContextSetNameValid(m_context, valid != 0);

@@ -1,20 +1,28 @@
 #include "Vy/Ui/Store/StorePages.h"
 
 #include "Vy/Ui/Store/StoreDetails.h"
+#include "Vy/Ui/Store/StoreFiles.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
@@ -147,7 +155,7 @@ unsigned StoreBannerItem(const CShopCart& cart)
     return STORE_ITEM_NONE;
 }
 
-unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[6])
+unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[STORE_START_TILES])
 {
     static const uint32_t s_candidates[][7] = {
         {0x800, 87, 49, 50, 51, 52, 53},     {0x1000, 70, 79, 98, 100, 100, 100}, {0x2000, 19, 61, 87, 89, 58, 49},
@@ -392,6 +400,50 @@ uintptr_t IStoreArtProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
     return UiCtlInstance::FrameProc<CStoreArt>(h, w, l);
 }
 
+// The ribbon over some banners' text column: one text on nine-grid art (the lit art while the
+// mouse is over it) that reaches 9 left, 22 up, 25 right and 12 down beyond the ribbon.
+constexpr uint32_t STORE_RIBBON_ART = 341298, STORE_RIBBON_LIT_ART = 341296;
+constexpr uint32_t STORE_TEXT_RIBBON = 80950;
+
+class CStoreBannerRibbon : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = IText(m_frameId, 0x300, 0, STORE_TEXT_RIBBON, u"Text");
+        FrameSetMouseFlags(text, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const Rect& r = paint.outer;
+        UiAddNineGridRect(m_frameId, {r.x0 - 9, r.y0 - 12, r.x1 + 25, r.y1 + 22}, {16.6667f, 12, 34.3333f, 12},
+                          FrameIsUnderMouse(m_frameId) ? STORE_RIBBON_LIT_ART : STORE_RIBBON_ART, {64, 64}, UI_ART_OP,
+                          18, 0);
+    }
+    void OnFrameMouseHover(bool) override { FrameClearContent(m_frameId); }
+    // The text's size (at least 120 wide) and a text line more on each axis.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        const Vec2 text = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        measure->result = {std::max(text.x, 120.0f) + line, text.y + line};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned text = FrameGetChild(m_frameId, 0);
+        const Vec2 size = IMeasured(text, 0);
+        FrameSetRect(text, {(layout.clientWidth - size.x) / 2, (layout.clientHeight - size.y) / 2}, size);
+    }
+};
+
+uintptr_t IStoreBannerRibbonProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreBannerRibbon>(h, w, l);
+}
+
 class CStoreBanner : public UiCtlInstance
 {
 public:
@@ -412,6 +464,14 @@ public:
             Text(5, row.main, m_number == 4 || m_number == 10 ? 10 : 9, gold ? STORE_BANNER_GOLD : 0xFFFFFFFF,
                  u"Main");
         }
+        else if (!known)
+        {
+            // Past the table: empty texts, and the ribbon.
+            IText(m_frameId, 0x4300, 4, 0, u"Second");
+            IText(m_frameId, 0x4300, 5, 0, u"Main");
+        }
+        if (m_number == 2 || m_number == 3 || !known)
+            FrameSetDepth(FrameCreate(m_frameId, 0x300, 1, IStoreBannerRibbonProc, 0, u"Ribbon"), 1);
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
     }
 
@@ -445,10 +505,20 @@ public:
         const float mainY = column.top * ph - mainHeight;
         if (main)
             FrameSetRect(main, {x, mainY}, {column.width, mainHeight});
+        float secondY = mainY;
         if (second)
         {
             const float height = IMeasured(second, column.width).y;
-            FrameSetRect(second, {x, mainY - height - FrameGetTextHeight(m_frameId) + 10}, {column.width, height});
+            secondY = mainY - height - FrameGetTextHeight(m_frameId) + 10;
+            FrameSetRect(second, {x, secondY}, {column.width, height});
+        }
+        // The ribbon centred over the column, two text lines under the second text.
+        if (const unsigned ribbon = FrameGetChild(m_frameId, 1))
+        {
+            const Vec2 size = IMeasured(ribbon, column.width);
+            FrameSetRect(ribbon, {left + pw - column.inset - (column.width + size.x) / 2,
+                                  secondY - 2 * FrameGetTextHeight(m_frameId)},
+                         size);
         }
     }
 
@@ -504,13 +574,16 @@ class CStoreNavBar : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        IButton(m_frameId, 0, 0, STORE_TEXT_CART, u"Cart");
-        const unsigned checkout = IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
-        IButton(m_frameId, 0, 2, STORE_TEXT_LEAVE, u"Leave");
-        const unsigned list = FrameCreate(m_frameId, 0, 3, StoreCartListProc, 0, u"DropDown");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_2, 0, StoreImageButtonProc, STORE_TEXT_CART, u"Cart");
+        const unsigned checkout = FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_3, 1, StoreImageButtonProc,
+                                              STORE_TEXT_CHECKOUT, u"Checkout");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_RIGHT_1, 2, StoreImageButtonProc, STORE_TEXT_LEAVE, u"Leave");
+        const unsigned list = FrameCreate(m_frameId, 0x300, 3, StoreCartListProc, 0, u"DropDown");
+        FrameSetOpacity(list, 0);
         FrameShow(list, false);
         CShopCart* cart = StoreFindCart();
         FrameEnable(checkout, cart && cart->LineCount());
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
     }
 
     void OnFrameNotify(const FrameNotifyMsg& notify) override
@@ -536,6 +609,7 @@ public:
                     ShowList(false);
                 else if (notify.notifyId == 84)
                 {
+                    FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, notify.wparam != 0, 0);
                     IEnable(FrameGetChild(m_frameId, 1), notify.wparam != 0);
                     ShowList(notify.wparam != 0);
                 }
@@ -554,47 +628,86 @@ public:
                     *(Rect*)lparam = FrameGetRect(FrameGetChild(m_frameId, 0));
                 return true;
             case STORE_NAV_MSG_LEAVE:
-                FrameNotifyParent(m_frameId, 85, 0, 0);
+                // The leave button reports the click itself.
+                FrameSendMsg(FrameGetChild(m_frameId, 2), STORE_IMAGE_BUTTON_MSG_CLICK, 0, 0);
                 return true;
             case STORE_NAV_MSG_HAS_GOODS:
                 IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
                 return true;
             case STORE_MSG_PAGE_RESET:
                 ShowList(false);
+                FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, 0, 0);
                 return false;
             default:
                 return false;
         }
     }
 
+    // Each button is as wide as it measures at the bar's height, so its whole text stands beside
+    // its picture.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        float width = FrameGetTextHeight(m_frameId);
+        for (uint32_t code : {2u, 0u, 1u})
+            width += IMeasured(FrameGetChild(m_frameId, code), 0).x;
+        measure->result = {width, STORE_BUTTON_HEIGHT};
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        // From the right: checkout, cart, leave.
-        float right = layout.clientWidth - STORE_PAD;
-        for (uint32_t code : {1u, 0u, 2u})
+        // From the right: leave, cart, checkout, half a text line apart.
+        float right = layout.clientWidth;
+        for (uint32_t code : {2u, 0u, 1u})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
-            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            const float width = FrameMeasure(button, {0, STORE_BUTTON_HEIGHT}).x;
             right -= width;
             FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
                          {width, STORE_BUTTON_HEIGHT});
-            right -= STORE_PAD;
+            right -= FrameGetTextHeight(m_frameId) / 2;
         }
-        // The drop-down grows upwards out of the bar.
-        const float listHeight = 300;
-        FrameSetRect(FrameGetChild(m_frameId, 3), {layout.clientWidth - 385, -listHeight - 4}, {375, listHeight});
+        PlaceList(layout.clientWidth);
+    }
+
+    // The drop-down follows its spring: it hangs from 61 units under the bar, 370 units tall when
+    // open, and fades out once nearly closed (in once a little open).
+    void OnFramePrepare(float dt) override
+    {
+        const float before = m_drop.current;
+        UiSmoothDampStep(&m_drop, dt);
+        const unsigned list = FrameGetChild(m_frameId, 3);
+        if (!list)
+            return;
+        if (m_drop.target == 0 && before >= DROP_FADE && m_drop.current < DROP_FADE)
+            FrameFadeOpacity(list, 1, 0, 0.125f, 0);
+        else if (m_drop.target == 1 && before <= DROP_FADE && m_drop.current > DROP_FADE)
+        {
+            FrameShow(list, true);
+            FrameFadeOpacity(list, 0, 1, 0.125f, FRAME_FADE_FROM_SOURCE);
+        }
+        if (m_drop.target == 0 && m_drop.current < 0.01f && FrameIsShown(list))
+            FrameShow(list, false);
+        if (before != m_drop.current)
+            PlaceList(FrameGetClientRect(m_frameId).x1 - FrameGetClientRect(m_frameId).x0);
     }
 
 private:
+    static constexpr float DROP_FADE = 0.15f;
+    static constexpr float DROP_HEIGHT = 370.0f;
+
+    void PlaceList(float width)
+    {
+        const float height = DROP_HEIGHT * m_drop.current;
+        FrameSetRect(FrameGetChild(m_frameId, 3), {width - 10 - 375, -61 - height}, {375, height});
+    }
+
     void ShowList(bool open)
     {
         m_open = open;
-        const unsigned list = FrameGetChild(m_frameId, 3);
-        FrameShow(list, open);
-        if (open)
-            FrameFadeOpacity(list, 0, 1, 0.125f, 4);
+        m_drop.target = open ? 1.0f : 0.0f;
     }
 
+    UiSpring m_drop = {0.25f, 0, 0, 0};
     bool m_open = false;
 };
 
@@ -605,8 +718,10 @@ class CStoreCategoryBar : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        IButton(m_frameId, 0, 0, STORE_TEXT_CATEGORY_1, u"Category1");
-        IButton(m_frameId, 0, 1, STORE_TEXT_CATEGORY_0, u"Category0");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_LEFT_ALT, 0, StoreImageButtonProc, STORE_TEXT_CATEGORY_1,
+                    u"Category1");
+        FrameCreate(m_frameId, 0x300 | STORE_IMAGE_BUTTON_LEFT, 1, StoreImageButtonProc, STORE_TEXT_CATEGORY_0,
+                    u"Category0");
     }
 
     // The background: the art's 256 x 66 region (two rows past its 64) over the bar.
@@ -621,8 +736,8 @@ public:
         if (notify.notifyId != 7 || notify.childCode > 1)
             return;
         StorePlayClick();
-        FrameSendMsg(FrameGetChild(m_frameId, notify.childCode), 85, 1, 0);
-        FrameSendMsg(FrameGetChild(m_frameId, 1 - notify.childCode), 85, 0, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, notify.childCode), STORE_IMAGE_BUTTON_MSG_SELECT, 1, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, 1 - notify.childCode), STORE_IMAGE_BUTTON_MSG_SELECT, 0, 0);
         FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, notify.childCode == 0 ? 1 : 0, 0);
     }
 
@@ -632,7 +747,7 @@ public:
         for (uint32_t code : {0u, 1u})
         {
             const unsigned button = FrameGetChild(m_frameId, code);
-            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            const float width = FrameMeasure(button, {0, STORE_BUTTON_HEIGHT}).x;
             right -= width;
             FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
                          {width, STORE_BUTTON_HEIGHT});
@@ -651,9 +766,14 @@ public:
     {
         m_item = (uint32_t)(item < CONST_STORE_ITEMS ? item : 0);
         const ConstStoreItem* row = ConstStoreGetItem(m_item);
+        if (FrameTestStyles(m_frameId, STORE_TILE_PICTURED))
+        {
+            CreatePictured(row);
+            return;
+        }
         IText(m_frameId, 0x300, 1, row->name, u"Name");
         IText(m_frameId, 0x8300, 3, 0, u"Price");
-        IButton(m_frameId, 0, 0, 32948, u"Add");
+        IButton(m_frameId, 0x300, 0, 32948, u"Add");
         IText(m_frameId, 0x300, 2, 54242, u"Reason");
         FrameSetMouseFlags(m_frameId, 1, 0);
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
@@ -670,6 +790,9 @@ public:
             case STORE_MSG_REMOVE_FROM_CART:
             case STORE_MSG_UPDATE_IN_CART:
                 Refresh();
+                return false;
+            case STORE_MSG_FILE_READY:
+                SetPicture((uint32_t)wparam);
                 return false;
             case 84:
                 if (lparam)
@@ -710,6 +833,18 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        if (m_pictured)
+        {
+            // Half a text line round the edges: the picture at the top, centred, then the name.
+            const float t = FrameGetTextHeight(m_frameId) / 2;
+            const Vec2 picture = PictureSize();
+            IPlace(m_frameId, 0, (layout.clientWidth - picture.x) / 2, t, picture.x, picture.y);
+            const unsigned name = FrameGetChild(m_frameId, 1);
+            const Vec2 n = IMeasured(name, 0);
+            IPlace(m_frameId, 1, std::max(0.0f, (layout.clientWidth - n.x) / 2), 2 * t + picture.y,
+                   std::min(n.x, layout.clientWidth), n.y);
+            return;
+        }
         const float w = layout.clientWidth;
         const unsigned add = FrameGetChild(m_frameId, 0);
         const float addWidth = IMeasured(add, 0).x + 2 * STORE_PAD;
@@ -723,10 +858,73 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override
     {
+        if (m_pictured)
+        {
+            const float t = FrameGetTextHeight(m_frameId) / 2;
+            const Vec2 picture = PictureSize();
+            const Vec2 name = IMeasured(FrameGetChild(m_frameId, 1), 0);
+            measure->result = {2 * t + std::max(picture.x, name.x), picture.y + name.y + 3 * t};
+            return;
+        }
         measure->result = {measure->availableWidth, STORE_BUTTON_HEIGHT};
     }
 
 private:
+    // The picture over the name, with the hover skin; the picture comes with the item's first
+    // file, now or once it is ready.
+    void CreatePictured(const ConstStoreItem* row)
+    {
+        m_pictured = true;
+        const unsigned picture = FrameCreate(m_frameId, 0x300, 0, CtlImgProc, 0, u"ImgItem");
+        FrameAddClass(picture, StoreHoverSkinProc, 0);
+        FrameSetMouseFlags(picture, 16, 0);
+        const unsigned name = IText(m_frameId, 0x4300, 1, row->name, u"Name");
+        FrameSetTextStyle(name, 1);
+        FrameSetMouseFlags(name, 0, FRAME_MOUSE_ALL);
+        uint32_t files[STORE_ITEM_FILES];
+        StoreItemFiles(row, files);
+        m_pictureFile = files[0];
+        FrameRegisterMsg(m_frameId, STORE_MSG_FILE_READY);
+        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
+        FrameSetMouseFlags(m_frameId, 1, 0);
+        if (m_pictureFile && StoreFileRequest(m_pictureFile, false))
+            SetPicture(m_pictureFile);
+    }
+
+    // The picture's extent within its 256 x 256 texture.
+    Vec2 PictureExtent() const
+    {
+        if (m_item == 54)
+            return {230, 230};
+        if (m_item == 56)
+            return {256, 256};
+        const uint32_t kind = ConstStoreGetItem(m_item)->kind;
+        if ((m_item >= 37 && m_item <= 42) || kind == 1 || kind == 3)
+            return {185, 256};
+        return {256, 256};
+    }
+
+    // The picture's place: 128 high (200 for a tall tile), as wide as its extent allows.
+    Vec2 PictureSize() const
+    {
+        const float height = FrameTestStyles(m_frameId, STORE_TILE_TALL) ? 200.0f : 128.0f;
+        const Vec2 extent = PictureExtent();
+        return {height * extent.x / extent.y, height};
+    }
+
+    void SetPicture(uint32_t fileId)
+    {
+        if (!m_pictured || !fileId || fileId != m_pictureFile)
+            return;
+        char16_t path[16];
+        FileMakeArchivePath(fileId, path);
+        const HGrTexture texture = GrTextureCreateFromFile(path, 48);
+        const Vec2 extent = PictureExtent();
+        const CtlImgRec image = {texture, {extent.x / 256, extent.y / 256}, {0, 0}, extent};
+        FrameSendMsg(FrameGetChild(m_frameId, 0), 86, (uintptr_t)&image, 0);
+        HandleCloseSafe(texture);
+    }
+
     void Show(uint32_t item)
     {
         if (item == m_item)
@@ -739,7 +937,7 @@ private:
     void Refresh()
     {
         CShopCart* cart = StoreFindCart();
-        if (!cart)
+        if (!cart || m_pictured)
             return;
         StorePriceRecord record;
         IItemPrice(*cart, m_item, &record);
@@ -752,6 +950,8 @@ private:
     }
 
     uint32_t m_item = 0;
+    uint32_t m_pictureFile = 0;
+    bool m_pictured = false;
 };
 
 // ---- Product pages ------------------------------------------------------------------------------
@@ -767,7 +967,25 @@ public:
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
         FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
         FrameShow(FrameCreate(m_frameId, 0x300, STORE_PRODUCT_DETAILS, StoreDetailsProc, 0, u"Details"), false);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
         Fill(category);
+        m_slide.target = m_count ? 1.0f : 0.0f;
+    }
+
+    // The list slides out to the left, takes the new category's items once it is out of view
+    // and slides back in when it has any.
+    void OnFramePrepare(float dt) override
+    {
+        const float before = m_slide.current;
+        UiSmoothDampStep(&m_slide, dt);
+        if (m_slide.target == 0 && m_slide.current < 0.01f && m_pending != NO_CATEGORY)
+        {
+            Fill(m_pending);
+            m_pending = NO_CATEGORY;
+            m_slide.target = m_count ? 1.0f : 0.0f;
+        }
+        if (before != m_slide.current)
+            FrameRequestLayout(m_frameId);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -776,15 +994,18 @@ public:
         {
             case STORE_PAGE_MSG_RESET:
                 m_category = 2;
+                m_pending = NO_CATEGORY;
+                m_slide.target = 0;
                 DestroyTiles();
                 IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
                 FrameBroadcastMsg(STORE_MSG_PAGE_RESET, 0, 0);
                 return true;
             case STORE_MSG_CATEGORY_CHANGED:
-                if (wparam != m_category)
+                if (wparam != m_category && wparam != m_pending)
                 {
                     IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
-                    Fill((uint32_t)wparam);
+                    m_pending = (uint32_t)wparam;
+                    m_slide.target = 0;
                 }
                 return false;
             case STORE_MSG_CART_REGION_DONE:
@@ -816,9 +1037,11 @@ public:
         const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS);
         const bool withDetails = details && FrameIsShown(details);
         const float listWidth = withDetails ? layout.clientWidth * 0.45f : layout.clientWidth;
+        // Out of view the list stands a list's width left of its place.
+        const float x = STORE_PAD - (1 - m_slide.current) * listWidth;
         float y = 66;
         for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
+            y += IPlace(m_frameId, 100 + i, x, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
         if (withDetails)
         {
             const float x = listWidth + STORE_PAD, top = 66;
@@ -849,23 +1072,161 @@ private:
         FrameRequestLayout(m_frameId);
     }
 
+    static constexpr uint32_t NO_CATEGORY = 0xFFFFFFFF;
+
+    UiSpring m_slide = {0.125f, 0, 0, 0};
     uint32_t m_category = 2;
+    uint32_t m_pending = NO_CATEGORY;
     unsigned m_count = 0;
 };
 
 // ---- Start page ---------------------------------------------------------------------------------
 
-class CStoreStartPage : public UiCtlInstance
+constexpr uint32_t STORE_START_STRIP_ART = 296979; // 32 x 32, its 32 x 24 region stretched
+constexpr uint32_t STORE_TEXT_STRIP = 73493;
+constexpr uint32_t STORE_TEXT_SECTION_LINK = 73492;
+
+void IPaintStripArt(unsigned frameId, const FrameMsgContent& paint)
+{
+    const Vec2 source = {32, 24};
+    IPaintArt(frameId, paint, STORE_START_STRIP_ART, {32, 32}, &source);
+}
+
+// The header strip: its art, sized by a hidden text and a text line above it.
+class CStoreStartStrip : public UiCtlInstance
 {
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
+        const unsigned text = IText(m_frameId, 0x300, 0, STORE_TEXT_STRIP, u"Text");
         FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
-        CShopCart* cart = StoreFindCart();
-        const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
-        FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
-        IText(m_frameId, 0x300, 1, STORE_TEXT_SECTION_1, u"Section");
+        FrameSetTextStyle(text, 9);
+        FrameShow(text, false);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        const Vec2 text = IMeasured(FrameGetChild(m_frameId, 0), measure->availableWidth);
+        measure->result = {std::max(text.x, measure->availableWidth < 1e5f ? measure->availableWidth : 0.0f),
+                           line + text.y};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        IPlace(m_frameId, 0, 0, line, layout.clientWidth);
+    }
+};
+
+uintptr_t IStoreStartStripProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartStrip>(h, w, l);
+}
+
+// The section header (create parameter: the section's category): the strip's art, the title and
+// a link; a click anywhere on it, or on the link, opens the category.
+class CStoreStartHeader : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t category) override
+    {
+        m_category = (uint32_t)category;
+        IText(m_frameId, 0x40300, 0, STORE_TEXT_SECTION_LINK, u"Link");
+        FrameSetTextStyle(FrameGetChild(m_frameId, 0), 1);
+        const unsigned title =
+            IText(m_frameId, 0x300, 1, m_category == 1 ? STORE_TEXT_SECTION_1 : STORE_TEXT_SECTION_0, u"Title");
+        FrameSendMsg(title, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        FrameSetTextStyle(title, 8);
+        FrameSetMouseFlags(title, 0, FRAME_MOUSE_ALL);
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
+    }
+    void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button == 0)
+            Open();
+    }
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.childCode == 0 && notify.notifyId == 8)
+            Open();
+    }
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 title = IMeasured(FrameGetChild(m_frameId, 1), 0);
+        const Vec2 link = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        measure->result = {title.x + link.x + 3 * STORE_PAD, std::max(title.y, link.y) + STORE_PAD};
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        // The title at the left, the link at the right, both centred on the header's height.
+        const unsigned link = FrameGetChild(m_frameId, 0);
+        const Vec2 l = IMeasured(link, 0);
+        const unsigned title = FrameGetChild(m_frameId, 1);
+        const Vec2 t = IMeasured(title, 0);
+        FrameSetRect(title, {STORE_PAD, (layout.clientHeight - t.y) / 2}, t);
+        FrameSetRect(link, {std::max(0.0f, layout.clientWidth - l.x - STORE_PAD), (layout.clientHeight - l.y) / 2}, l);
+    }
+
+private:
+    void Open()
+    {
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, m_category, 0);
+        StorePlayClick();
+    }
+
+    uint32_t m_category = 1;
+};
+
+uintptr_t IStoreStartHeaderProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartHeader>(h, w, l);
+}
+
+// A row of item tiles: each stands at the sum of the widths before it; the row measures the sum
+// of the widths by the largest height.
+class CStoreTileRow : public UiCtlInstance
+{
+public:
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        Vec2 size = {0, 0};
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, i))
+            {
+                const Vec2 t = IMeasured(tile, 0);
+                size.x += t.x;
+                size.y = std::max(size.y, t.y);
+            }
+        measure->result = size;
+    }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float x = 0;
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, i))
+            {
+                const Vec2 t = IMeasured(tile, 0);
+                FrameSetRect(tile, {x, layout.clientHeight - t.y}, t);
+                x += t.x;
+            }
+    }
+};
+
+uintptr_t IStoreTileRowProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreTileRow>(h, w, l);
+}
+
+// A section of the start page (create parameter: the category it leads to): its header over a
+// row of the tiles the opener's flags choose.
+class CStoreStartSection : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t category) override
+    {
+        FrameCreate(m_frameId, 0x300, 0, IStoreStartHeaderProc, category, u"Header");
+        FrameCreate(m_frameId, 0x300, 1, IStoreTileRowProc, 0, u"Items");
         FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
         Fill();
     }
@@ -877,49 +1238,86 @@ public:
         return false;
     }
 
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 header = IMeasured(FrameGetChild(m_frameId, 0), 0);
+        const Vec2 items = IMeasured(FrameGetChild(m_frameId, 1), 0);
+        measure->result = {std::max(header.x, items.x), header.y + items.y};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float header = IPlace(m_frameId, 0, 0, 0, layout.clientWidth);
+        const unsigned items = FrameGetChild(m_frameId, 1);
+        const Vec2 size = IMeasured(items, 0);
+        // The row centred under the header.
+        FrameSetRect(items, {std::max(0.0f, (layout.clientWidth - size.x) / 2), IFromTop(m_frameId, header, size.y)},
+                     size);
+    }
+
+private:
+    void Fill()
+    {
+        const unsigned row = FrameGetChild(m_frameId, 1);
+        for (unsigned i = 0; i < STORE_START_TILES; ++i)
+            if (const unsigned tile = FrameGetChild(row, i))
+                FrameDestroy(tile);
+        CShopCart* cart = StoreFindCart();
+        if (!cart)
+            return;
+        uint32_t items[STORE_START_TILES];
+        const unsigned count = StoreStartItems(*cart, StorePlayerRegion(), items);
+        for (unsigned i = 0; i < count; ++i)
+            FrameCreate(row, 0x2300, i, StoreItemTileProc, items[i], u"Tile");
+        FrameRequestLayout(m_frameId);
+    }
+};
+
+uintptr_t IStoreStartSectionProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartSection>(h, w, l);
+}
+
+class CStoreStartPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        FrameSetTextStyle(text, 9);
+        FrameCreate(m_frameId, 0x300, 1, IStoreStartStripProc, 0, u"Strip");
+        CShopCart* cart = StoreFindCart();
+        const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
+        FrameCreate(m_frameId, 0, 0, StoreBannerProc, banner, u"Banner");
+        // The section scrolls in a view of its own when the page is too short for it.
+        const CtlViewCreate page = {0, CtlFrameListProc, 0};
+        const unsigned view = FrameCreate(m_frameId, 0x20300, 2, UiCtlViewFrameProc, (uintptr_t)&page, u"Sections");
+        CtlFrameListCreateItem(CtlViewGetPageFrame(view), 0x300, 1, IStoreStartSectionProc, 1);
+    }
+
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
         if (notify.childCode != 0 || notify.notifyId != 7)
             return;
         CShopCart* cart = StoreFindCart();
         const unsigned item = cart ? StoreBannerItem(*cart) : STORE_ITEM_NONE;
-        // Without a banner item the banner leads to the section's category.
-        const uint32_t category = item < CONST_STORE_ITEMS ? ConstStoreGetItem(item)->category : 1;
-        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, category, 0);
-        if (item < CONST_STORE_ITEMS)
-            FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
+        if (item >= CONST_STORE_ITEMS)
+            return; // without an opener's item the banner leads nowhere
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(item)->category, 0);
+        FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
     }
 
+    // Top to bottom: half a text line, the text, the strip, the banner and the section in the rest.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth - 2 * STORE_PAD;
-        float y = STORE_PAD;
-        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_PAD;
-        // The banner spans the page, its picture centred in it.
-        y += IPlace(m_frameId, 0, 0, y, layout.clientWidth, IMeasured(FrameGetChild(m_frameId, 0), 0).y) + STORE_PAD;
-        y += IPlace(m_frameId, 1, STORE_PAD, y, w, STORE_LINE) + 4;
-        for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, w, STORE_BUTTON_HEIGHT) + 4;
+        const float w = layout.clientWidth;
+        float y = FrameGetTextHeight(m_frameId) / 2;
+        y += IPlace(m_frameId, 4, STORE_PAD, y, w - 2 * STORE_PAD);
+        y += IPlace(m_frameId, 1, 0, y, w, IMeasured(FrameGetChild(m_frameId, 1), w).y);
+        y += IPlace(m_frameId, 0, 0, y, w, IMeasured(FrameGetChild(m_frameId, 0), 0).y);
+        IPlace(m_frameId, 2, 0, y, w, std::max(0.0f, layout.clientHeight - y));
     }
-
-private:
-    void Fill()
-    {
-        for (unsigned i = 0; i < m_count; ++i)
-            if (const unsigned tile = FrameGetChild(m_frameId, 100 + i))
-                FrameDestroy(tile);
-        m_count = 0;
-        CShopCart* cart = StoreFindCart();
-        if (!cart)
-            return;
-        uint32_t items[6];
-        m_count = StoreStartItems(*cart, StorePlayerRegion(), items);
-        for (unsigned i = 0; i < m_count; ++i)
-            FrameCreate(m_frameId, 0x2300, 100 + i, StoreItemTileProc, items[i], u"Tile");
-        FrameRequestLayout(m_frameId);
-    }
-
-    unsigned m_count = 0;
 };
 
 // ---- Promotion page -----------------------------------------------------------------------------
@@ -935,21 +1333,35 @@ public:
             {63729, 63729, 63729, 63729}, {63438, 63438, 63438, 63438}, {63731, 63731, 63732, 63733},
             {63730, 63730, 63730, 63730}, {63736, 63736, 63736, 63736}, {63735, 63735, 63735, 63735},
         };
+        FrameAddClass(m_frameId, StorePanelSkinProc, 0);
         CShopCart* cart = StoreFindCart();
         const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
+        // Line by line: its styles and text style.
+        static const uint32_t s_styles[12][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0}, {0, 0}, {0, 0},
+                                                 {0, 0},       {0, 7},      {0, 0},      {0, 7}, {0, 0}, {0, 7}};
         for (unsigned i = 0; i < 12; ++i)
         {
-            const unsigned text = IText(m_frameId, 0x300, 5 + i, s_lines[i][currency], u"Line");
+            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, 5 + i, s_lines[i][currency], u"Line");
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+            FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 16, 0);
+            FrameSetTextStyle(text, s_styles[i][1]);
+            // Clicks go to the page, which tells whether they hit the first line.
+            FrameSetMouseFlags(text, 0, FRAME_MOUSE_LEFT);
         }
+        FrameAddClass(FrameGetChild(m_frameId, 5), StoreHoverSkinProc, 0);
     }
 
+    // Every click clicks; one on the first line (child 5) leaves the promotion.
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
         if (mouse.button != 0)
             return;
         StorePlayClick();
-        FrameNotifyParent(m_frameId, 7, 0, 0);
+        const Rect page = FrameGetClientRect(m_frameId);
+        const Rect link = FrameGetOuterRect(FrameGetChild(m_frameId, 5));
+        const float x = page.x0 + mouse.x, y = page.y0 + mouse.y;
+        if (x >= link.x0 && x < link.x1 && y >= link.y0 && y < link.y1)
+            FrameNotifyParent(m_frameId, 7, 0, 0);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
@@ -1000,8 +1412,8 @@ public:
         m_dropDown = !FrameTestStyles(m_frameId, 0x1000);
         if (m_dropDown)
         {
-            IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
-            IButton(m_frameId, 0, 2, STORE_TEXT_CART_EMPTY, u"Close");
+            IButton(m_frameId, 0x300, 1, STORE_TEXT_CHECKOUT, u"Checkout");
+            IButton(m_frameId, 0x300, 2, STORE_TEXT_CART_EMPTY, u"Close");
         }
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
                              STORE_MSG_CART_ITEM_REPLACED})
@@ -1113,7 +1525,7 @@ private:
         {
             const uint32_t item = cart->Line(i).row->id;
             m_items.Add(item);
-            IButton(m_frameId, 0, LINE_REMOVE + i, STORE_TEXT_REMOVE, u"Remove");
+            IButton(m_frameId, 0x300, LINE_REMOVE + i, STORE_TEXT_REMOVE, u"Remove");
             FrameCreate(m_frameId, 0x300, LINE_TEXT + i, UiCtlTextFrameProc, 0, u"Line");
             IText(m_frameId, 0x8300, LINE_PRICE + i, 0, u"Price");
             const unsigned edit = FrameCreate(m_frameId, 0x300, LINE_QUANTITY + i, UiCtlEditFrameProc, 0, u"Quantity");
@@ -1182,6 +1594,103 @@ private:
     bool m_writing = false;
 };
 
+// ---- Cost summary -------------------------------------------------------------------------------
+
+// The receipt's five amounts, each a label and a price beside it: rows 1 and 5 always, 2 to 4
+// only above 0 (label child, value child, label text by row).
+constexpr uint32_t s_costLabels[5] = {7, 6, 5, 8, 9};
+constexpr uint32_t s_costValues[5] = {2, 1, 0, 3, 4};
+constexpr uint32_t s_costTexts[5] = {34880, 34885, 34893, 34883, 34881};
+
+class CStoreCostSummary : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            IText(m_frameId, 0x8300, s_costLabels[i], s_costTexts[i], u"Label");
+            IText(m_frameId, 0x300, s_costValues[i], 0, u"Value");
+            const bool always = i == 0 || i == 4;
+            IShow(FrameGetChild(m_frameId, s_costLabels[i]), always);
+            IShow(FrameGetChild(m_frameId, s_costValues[i]), always);
+        }
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId != STORE_PAGE_MSG_REPLY || !wparam)
+            return false;
+        const StoreCheckoutReply& reply = *(const StoreCheckoutReply*)wparam;
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const bool shown = i == 0 || i == 4 || reply.amounts[i] > 0.0f;
+            StorePriceRecord record = {{0, 0, 0, 0}, reply.currency, 0};
+            record.prices[reply.currency < NET_SHOP_CURRENCIES ? reply.currency : 0] = reply.amounts[i];
+            StoreSetPriceText(FrameGetChild(m_frameId, s_costValues[i]), record);
+            IShow(FrameGetChild(m_frameId, s_costLabels[i]), shown);
+            IShow(FrameGetChild(m_frameId, s_costValues[i]), shown);
+        }
+        FrameRequestParentLayout(m_frameId);
+        FrameRequestLayout(m_frameId);
+        return true;
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        float labels = 0, values = 0, height = 0;
+        Columns(&labels, &values, &height);
+        measure->result = {labels + STORE_PAD + values, height};
+    }
+
+    // Each shown row: its label right-aligned at the column's edge, its price beside it; rows one
+    // text line apart, the label column as wide as the widest label.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float labels = 0, values = 0, height = 0;
+        Columns(&labels, &values, &height);
+        const float line = std::max(FrameGetTextHeight(m_frameId), 1.0f);
+        float y = 0;
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const unsigned label = FrameGetChild(m_frameId, s_costLabels[i]);
+            if (!label || !FrameIsShown(label))
+                continue;
+            IPlace(m_frameId, s_costLabels[i], 0, y, labels, line);
+            IPlace(m_frameId, s_costValues[i], labels + STORE_PAD, y,
+                   std::max(values, layout.clientWidth - labels - STORE_PAD), line);
+            y += line;
+        }
+    }
+
+private:
+    void Columns(float* labels, float* values, float* height) const
+    {
+        const float line = std::max(FrameGetTextHeight(m_frameId), 1.0f);
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const unsigned label = FrameGetChild(m_frameId, s_costLabels[i]);
+            if (!label || !FrameIsShown(label))
+                continue;
+            *labels = std::max(*labels, IMeasured(label, 0).x);
+            *values = std::max(*values, IMeasured(FrameGetChild(m_frameId, s_costValues[i]), 0).x);
+            *height += line;
+        }
+    }
+};
+
+uintptr_t IStoreCostSummaryProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreCostSummary>(h, w, l);
+}
+
+unsigned ICreateCostSummary(unsigned parent)
+{
+    const unsigned summary = FrameCreate(parent, 0x300, 3, IStoreCostSummaryProc, 0, u"CostSummary");
+    FrameAddClass(summary, StorePanelSkinProc, 0);
+    return summary;
+}
+
 // ---- Checkout page ------------------------------------------------------------------------------
 
 class CStoreCheckoutPage : public UiCtlInstance
@@ -1190,6 +1699,7 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         FrameCreate(m_frameId, 0x1300, 0, StoreCartListProc, 0, u"CartList");
+        ICreateCostSummary(m_frameId);
         IText(m_frameId, 0x300, 4, STORE_TEXT_CHECKOUT_INTRO, u"Text");
         FrameRegisterMsg(m_frameId, STORE_MSG_CHECKOUT_COMPLETE);
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
@@ -1232,7 +1742,10 @@ public:
             return;
         const bool was = m_succeeded;
         if (reply.error == 0)
+        {
             m_succeeded = true;
+            FrameSendMsg(FrameGetChild(m_frameId, 3), STORE_PAGE_MSG_REPLY, (uintptr_t)&reply, 0);
+        }
         else if (reply.error == 34)
             m_succeeded = false;
         if (was != m_succeeded)
@@ -1245,12 +1758,20 @@ public:
         FrameNotifyParent(m_frameId, 8, 0, 0);
     }
 
+    // From the bottom: a text line, the text, another line, the cost summary at the right; the
+    // cart list fills the rest left of the summary, a text line from it.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth - 2 * STORE_PAD;
-        float y = STORE_LINE;
-        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_LINE;
-        IPlace(m_frameId, 0, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        const float line = FrameGetTextHeight(m_frameId);
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(line, FRAME_MARGIN_Y0, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 4), 0x105, &m, nullptr);
+        FrameMarginsConsume(line, FRAME_MARGIN_Y0, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 3), 0x89, &m, nullptr);
+        FrameMarginsConsume(line, FRAME_MARGIN_X1, &m);
+        FramePlaceInMargins(FrameGetChild(m_frameId, 0), 0x60, &m, nullptr);
     }
 
 private:
@@ -1265,9 +1786,9 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         IText(m_frameId, 0x300, 2, 0, u"Text");
-        IButton(m_frameId, 0, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
-        IButton(m_frameId, 0, 1, STORE_TEXT_DONE, u"Done");
-        FrameCreate(m_frameId, 0x1300, 3, StoreCartListProc, 0, u"Lines");
+        IButton(m_frameId, 0x300, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
+        IButton(m_frameId, 0x300, 1, STORE_TEXT_DONE, u"Done");
+        ICreateCostSummary(m_frameId);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -1277,20 +1798,7 @@ public:
         const StoreCheckoutReply& reply = *(const StoreCheckoutReply*)wparam;
         CtlTextSetCodedText(FrameGetChild(m_frameId, 2),
                             TextEncodeStringArgs(STORE_TEXT_ORDER, TEXT_PARAM_NUMBER_FIRST, reply.order, 0u));
-        // The cost summary: amount 1 and 5 always, 2 to 4 when above 0.
-        static const uint32_t s_labels[5] = {34880, 34885, 34893, 34883, 34881};
-        for (unsigned i = 0; i < 5; ++i)
-        {
-            for (uint32_t code : {10 + i, 20 + i})
-                if (const unsigned child = FrameGetChild(m_frameId, code))
-                    FrameDestroy(child);
-            if ((i >= 1 && i <= 3) && !(reply.amounts[i] > 0.0f))
-                continue;
-            IText(m_frameId, 0x8300, 10 + i, s_labels[i], u"Label");
-            StorePriceRecord record = {{0, 0, 0, 0}, reply.currency, 0};
-            record.prices[reply.currency < NET_SHOP_CURRENCIES ? reply.currency : 0] = reply.amounts[i];
-            StoreSetPriceText(IText(m_frameId, 0x300, 20 + i, 0, u"Value"), record);
-        }
+        FrameSendMsg(FrameGetChild(m_frameId, 3), STORE_PAGE_MSG_REPLY, wparam, 0);
         FrameRequestLayout(m_frameId);
         return true;
     }
@@ -1308,13 +1816,11 @@ public:
         const float w = layout.clientWidth - 2 * STORE_PAD;
         float y = STORE_LINE;
         y += IPlace(m_frameId, 2, STORE_PAD, y, w) + STORE_PAD;
-        for (unsigned i = 0; i < 5; ++i)
-            if (FrameGetChild(m_frameId, 10 + i))
-            {
-                IPlace(m_frameId, 10 + i, STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
-                y += IPlace(m_frameId, 20 + i, w / 2 + STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
-            }
-        y += STORE_PAD;
+        // The cost summary as wide as it measures, room left for its panel's art (26 above the
+        // frame, 16 below, 13 to the left).
+        const Vec2 size = IMeasured(FrameGetChild(m_frameId, 3), 0);
+        y += IPlace(m_frameId, 3, STORE_PAD + 13, y + 26, std::min(size.x, std::max(0.0f, w - 26)), size.y) + 26 + 16 +
+             STORE_PAD;
         float x = STORE_PAD;
         for (uint32_t code : {0u, 1u})
         {
@@ -1323,8 +1829,6 @@ public:
             FrameSetRect(button, {x, IFromTop(m_frameId, y, STORE_BUTTON_HEIGHT)}, {width, STORE_BUTTON_HEIGHT});
             x += width + STORE_PAD;
         }
-        y += STORE_BUTTON_HEIGHT + STORE_PAD;
-        IPlace(m_frameId, 3, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
     }
 };
 

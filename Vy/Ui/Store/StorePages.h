@@ -23,8 +23,11 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The store's 16 x 16 mark (its art stretched over the frame), beside each cart line.
 uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// A product tile: the item's name, its price and a button that puts it into the cart (create
-// parameter: the store item).
+// A product tile (create parameter: the store item): the item's name, its price and a button that
+// puts it into the cart; with style STORE_TILE_PICTURED the item's picture over its name instead
+// (the start page's tiles). A click on it opens the item's category and details.
+constexpr uint32_t STORE_TILE_PICTURED = 0x2000;
+constexpr uint32_t STORE_TILE_TALL = 0x4000; // a picture 200 high rather than 128
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The promotion banner (create parameter: its number, 0 to 21): the number's 1024 x 256 picture
 // centred along its bottom with a side picture filling each side, and the number's texts in a
@@ -42,6 +45,32 @@ StoreBannerColumn StoreBannerColumnOf(unsigned number, float pw);
 // A framed badge: 128 x 128 art with one text inside 5-unit margins (create parameter 0 or 1
 // picks the text).
 uintptr_t StoreBadgeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The store's image button (create parameter: the string id of its text): a 64 x 64 cell of one
+// of five image lists, picked by exactly one of the styles below, in a square at the frame's left
+// (LEFT, LEFT_ALT) or right edge, its text in the rest. A click (or STORE_IMAGE_BUTTON_MSG_CLICK)
+// selects it and notifies the parent 7. While it glows, the list's glow cell pulses over the
+// picture between 0.1 and 0.9 of full alpha.
+uintptr_t StoreImageButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+enum : uint32_t
+{
+    STORE_IMAGE_BUTTON_LEFT = 0x1000,
+    STORE_IMAGE_BUTTON_RIGHT_1 = 0x2000,
+    STORE_IMAGE_BUTTON_RIGHT_2 = 0x4000,
+    STORE_IMAGE_BUTTON_RIGHT_3 = 0x8000,
+    STORE_IMAGE_BUTTON_LEFT_ALT = 0x10000,
+};
+enum : uint32_t
+{
+    STORE_IMAGE_BUTTON_MSG_CLICK = 84,    // -
+    STORE_IMAGE_BUTTON_MSG_GLOW = 85,     // wparam 0/1
+    STORE_IMAGE_BUTTON_MSG_SELECT = 86,   // wparam 0/1
+    STORE_IMAGE_BUTTON_MSG_GET_GLOW = 87, // lparam float*: the glow's alpha share, -1 when not glowing
+};
+// Classes stacked on store frames: the panel skin (nine-grid art around the frame, 5-unit
+// margins; class flag 1 picks the other art) and the hover skin (a frame drawn around while the
+// mouse is over it).
+uintptr_t StorePanelSkinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreHoverSkinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A class stacked on an edit that swallows the characters "<" and ">" (the cart lines' quantity
 // edits carry it).
 uintptr_t StoreEditFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -59,7 +88,8 @@ unsigned StoreBannerNumber(const CShopCart& cart);
 unsigned StoreBannerItem(const CShopCart& cart); // STORE_ITEM_NONE: no action
 // The items the start page's section offers: candidates by the opener's flags that apply to the
 // region key and that the catalogue prices. Returns their count.
-unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[6]);
+constexpr unsigned STORE_START_TILES = 6;
+unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[STORE_START_TILES]);
 // The items a product page lists for a category: its featured list's items that apply to the
 // region key and that the catalogue prices, in the list's order.
 unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned regionKey, uint32_t* out,

@@ -12,6 +12,8 @@
 #include "Vy/Ui/UiInterfaceState.h"
 #include "Vy/Ui/UiLanguage.h"
 
+#include "Vy/Lang/LangApi.h"
+
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
@@ -53,27 +55,28 @@ struct LayoutRow
     uint32_t focus;
     uint32_t needsNext;
     uint32_t text; // the caption of a button, the text of a text control
+    uint32_t panel; // 1: the page stands on the store's panel skin
 };
 
 const LayoutRow s_storeChildren[STORE_LAYOUT_ROWS] = {
-    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24},
-    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28},
-    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27},
-    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27},
-    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0},
-    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0},
-    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736},
-    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0},
-    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0},
-    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0},
-    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0},
-    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0},
-    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0},
-    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0},
-    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0},
-    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0},
-    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0},
-    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542},
+    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24, 0},
+    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28, 0},
+    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27, 0},
+    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27, 0},
+    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0, 0},
+    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0, 1},
+    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736, 0},
+    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0, 1},
+    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0, 1},
+    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0, 1},
+    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0, 0},
+    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0, 0},
+    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0, 0},
+    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0, 0},
+    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0, 0},
+    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0, 0},
+    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0, 0},
+    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542, 0},
 };
 
 // A text language the store may not show moves to one it may.
@@ -85,7 +88,12 @@ void ICheckLanguage()
         return;
     UiLanguageApply(UiLanguageGetAlternate(), UI_LANGUAGE_USE_TEXT);
     if (reason == 3)
-        UiMessageBoxCreate(0, 0, TextEncodeString(40930), 0, false);
+    {
+        // The message names the language it refused.
+        TArray<uint16_t> name;
+        TextEncodeInto(&name, LangGetNameTextId(language), 0);
+        UiMessageBoxCreate(0, 0, TextEncodeStringArgs(40930, TEXT_PARAM_CODED_FIRST, name.Ptr(), 0u), 0, false);
+    }
 }
 
 const StoreNet s_clientNet = {NetGameClientShopInit, NetGameClientShopCatalog, NetGameClientShopCheckout,
@@ -417,6 +425,8 @@ public:
                     const uint32_t styles = row.proc == UiCtlBtnFrameProc ? UI_BTN_STYLE_FRAMED : 0;
                     child = FrameCreate(m_frameId, styles, code, row.proc, param, row.name);
                     FrameSetDepth(child, row.depth);
+                    if (row.panel)
+                        FrameAddClass(child, StorePanelSkinProc, 0);
                     FrameFadeOpacity(child, 0, 1, STORE_FADE_SECONDS, STORE_FADE_FROM_SOURCE);
                 }
                 if (!child)

@@ -10,7 +10,9 @@
 #include "Vy/Ui/Create/CrDoll.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/Create/CrPicker.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cstring>
 #include <map>
@@ -574,4 +576,44 @@ TEST(CrSwatchColor, ValuesOutsideTheirKindShowTheBaseColour)
     for (const auto& row : rows)
         EXPECT_EQ(GmColorPickSwatchArgb(row.kind, row.color) == GM_COLOR_PICK_BASE_COLOR, row.base)
             << row.kind << " " << row.color;
+}
+
+// The body step and the name entry sound: the slider while it moves (175332), a colour or the
+// show-head box in the body step (175330), every change of the name (175334).
+TEST_F(CrPanelTest, TheSliderTheSwatchesAndTheNameEachPlayTheirSound)
+{
+    static std::vector<std::u16string> s_played;
+    s_played.clear();
+    UiSetSoundHookForTests([](const char16_t* name, bool) { s_played.push_back(name); });
+    const auto sound = [](uint32_t file) {
+        char16_t name[UI_ART_NAME_CHARS];
+        return std::u16string(UiArtName(file, name));
+    };
+    const uint32_t pick[2] = {1, 2};
+    const struct
+    {
+        FrameProc proc;
+        uint32_t child, notify;
+        uintptr_t wparam;
+        uint32_t sound;
+    } rows[] = {{CrBodyScaleProc, 1, FRAME_NOTIFY_EX + 1, 3, 175332},
+                {CrBodyScaleProc, 1, FRAME_NOTIFY_EX + 2, 5, 175332},
+                {CrItemColorProc, 1, FRAME_NOTIFY_EX + 1, (uintptr_t)pick, 175330},
+                {CrItemColorProc, 0, FRAME_NOTIFY_EX, 1, 175330},
+                {CrNameProc, 1, FRAME_NOTIFY_EX, 0, 175334}};
+    Do([&] { CrContextSetState(m_context, CR_STATE_BODY); });
+    for (const auto& row : rows)
+    {
+        Do([&] { m_panel = At(row.proc, {100, 100, 400, 300}, 0, (uintptr_t)m_context, 6); });
+        s_played.clear();
+        Do([&] {
+            const unsigned child = FrameGetChild(m_panel, row.child);
+            ASSERT_TRUE(child);
+            FrameNotifyParent(child, row.notify, row.wparam, 0);
+        });
+        EXPECT_EQ(s_played, std::vector<std::u16string>{sound(row.sound)}) << row.sound;
+        Do([&] { FrameDestroy(m_panel); });
+        m_panel = 0;
+    }
+    UiSetSoundHookForTests(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/Ctl.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -150,16 +151,65 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
                           STORE_CHILD_LOGO})
         EXPECT_FALSE(Shown(store, code)) << code;
     EXPECT_EQ(StoreGetNextForTests(store), -1);
-    // The start page reads from the top (frames count y upward): its introduction, the section's
-    // banner, the section's title, then the offers.
+    // The start page reads from the top (frames count y upward): its introduction, the header
+    // strip, the banner, then the section: its header over its row of offers.
     const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
-    FrameSetRect(start, {0, 0}, {800, 600});
+    FrameSetRect(start, {0, 0}, {1280, 700});
     Step();
-    const auto top = [&](uint32_t code) { return FrameGetClientRect(FrameGetChild(start, code)).y1; };
-    ASSERT_TRUE(FrameGetChild(start, 100));
-    EXPECT_GT(top(4), top(0));
-    EXPECT_GT(top(0), top(1));
-    EXPECT_GT(top(1), top(100));
+    const auto top = [](unsigned frame) { return FrameGetClientRect(frame).y1; };
+    // The section stands in a scrolling view (child 2), as item 1 of its frame list.
+    ASSERT_TRUE(FrameGetChild(start, 2));
+    const unsigned section = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(start, 2)), 1);
+    ASSERT_TRUE(section);
+    const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
+    ASSERT_TRUE(header && row);
+    EXPECT_GT(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
+    EXPECT_GT(top(FrameGetChild(start, 1)), top(FrameGetChild(start, 0)));
+    EXPECT_GT(top(FrameGetChild(start, 0)), top(header));
+    EXPECT_GT(top(header), top(row));
+    // The strip and the header draw the 32 x 24 region of the strip art over themselves.
+    for (unsigned frame : {FrameGetChild(start, 1), header})
+    {
+        const std::vector<std::string> drawn = Redraw(frame);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].rfind("art:296979:", 0), 0u) << drawn[0];
+    }
+
+    // Without opener flags the candidates are 61, 58, 49, 87, 89 and 19, of which the catalogue
+    // prices 61, 49 and 19, and only 61 applies to the player's region: one pictured tile, its
+    // picture over its name.
+    const uint32_t expected[] = {61};
+    float x = FrameGetClientRect(row).x0;
+    for (unsigned i = 0; i < 1; ++i)
+    {
+        const unsigned tile = FrameGetChild(row, i);
+        ASSERT_TRUE(tile) << i;
+        uint32_t item = 0;
+        FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+        EXPECT_EQ(item, expected[i]);
+        EXPECT_TRUE(FrameTestStyles(tile, STORE_TILE_PICTURED));
+        const Rect r = FrameGetClientRect(tile);
+        EXPECT_FLOAT_EQ(r.x0, x) << i;
+        x = r.x1;
+        const unsigned picture = FrameGetChild(tile, 0), name = FrameGetChild(tile, 1);
+        ASSERT_TRUE(picture && name);
+        EXPECT_TRUE(FrameHasClass(picture, StoreHoverSkinProc));
+        EXPECT_GT(FrameGetClientRect(picture).y0, FrameGetClientRect(name).y1);
+        EXPECT_EQ(FrameGetClientRect(picture).y1 - FrameGetClientRect(picture).y0, 128.0f);
+        EXPECT_FALSE(FrameGetChild(tile, 3)); // no store mark on a pictured tile
+    }
+    EXPECT_FALSE(FrameGetChild(row, 1));
+
+    // A click on the header opens the section's category; without an opener's item a click on
+    // the banner does nothing.
+    const Rect b = FrameGetClientRect(FrameGetChild(start, 0));
+    Click((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    const Rect h = FrameGetClientRect(header);
+    Click(h.x0 + 2, (h.y0 + h.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + 1));
 }
 
 TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
@@ -167,6 +217,25 @@ TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoL
     const unsigned store = OpenWithCatalogue(0, 1);
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
     EXPECT_TRUE(Shown(store, STORE_CHILD_PROMO));
+    // On the promotion page only a click on its first line (child 5) leads back.
+    const unsigned promo = FrameGetChild(store, STORE_CHILD_PROMO);
+    FrameSetRect(promo, {0, 0}, {1000, 700});
+    Step();
+    const unsigned link = FrameGetChild(promo, 5);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(FrameHasClass(link, StoreHoverSkinProc));
+    FrameSetRect(link, {100, 100}, {200, 30});
+    Step();
+    const Rect l = FrameGetOuterRect(link);
+    Click(l.x1 + 50, (l.y0 + l.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
+    Click((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    FrameBroadcastMsg(STORE_MSG_SHOW_PROMOTION, 0, 0);
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
     FrameNotifyParent(FrameGetChild(store, STORE_CHILD_LOGO), 7, 0, 0);
     Step();
     EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
@@ -255,13 +324,27 @@ TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheRe
     EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_CHECKOUT_WAIT));
     EXPECT_EQ(cart->Receipt(), 1u);
     EXPECT_EQ(cart->LineCount(), 2u); // the confirmation shows them
-    // Cost rows: amounts 1 and 5 always, 2 to 4 only above 0.
+    // The cost summaries of both pages (child 3, on the panel skin): amounts 1 and 5 always, 2 to
+    // 4 only above 0; the labels are children 7, 6, 5, 8 and 9, the prices 2, 1, 0, 3 and 4.
     const unsigned confirm = FrameGetChild(store, STORE_CHILD_CONFIRM);
     ASSERT_TRUE(confirm);
-    std::vector<bool> rows;
-    for (uint32_t i = 0; i < 5; ++i)
-        rows.push_back(FrameGetChild(confirm, 10 + i) != 0);
-    EXPECT_EQ(rows, (std::vector<bool>{true, false, true, false, true}));
+    for (unsigned page : {confirm, FrameGetChild(store, STORE_CHILD_CHECKOUT)})
+    {
+        EXPECT_TRUE(FrameHasClass(page, StorePanelSkinProc)); // both pages stand on the panel
+        const unsigned summary = FrameGetChild(page, 3);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(FrameHasClass(summary, StorePanelSkinProc));
+        std::vector<bool> rows;
+        for (uint32_t code : {7u, 6u, 5u, 8u, 9u})
+            rows.push_back(FrameIsShown(FrameGetChild(summary, code)));
+        EXPECT_EQ(rows, (std::vector<bool>{true, false, true, false, true}));
+        for (const auto& [code, price] : {std::pair<uint32_t, const char16_t*>{2, u"9.98"}, {0, u"1.50"}, {4, u"11.48"}})
+        {
+            TArray<char16_t> text;
+            FrameSendMsg(FrameGetChild(summary, code), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+            EXPECT_NE(std::u16string(text.Ptr()).find(price), std::u16string::npos) << code;
+        }
+    }
 
     // Keep shopping: the cart empties and the start page returns.
     FrameNotifyParent(confirm, 8, 0, 0);
@@ -797,4 +880,144 @@ TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPag
     Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     Steps(3);
     EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + ConstStoreGetItem(73)->category));
+}
+
+
+// A caption that arrives after its bar was laid out (its string decoded late, or a new text size)
+// asks for a new layout, and the bar places its buttons again by their new sizes: a button moved
+// away returns to its place once its text asks.
+TEST_F(StoreWindowFixture, ACaptionsSizeRequestLaysItsBarOutAgain)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(2);
+    for (const auto& [bar, code] : {std::pair<uint32_t, uint32_t>{STORE_CHILD_NAV_BAR, 2}, {STORE_CHILD_NAV_BAR, 0},
+                                    {STORE_CHILD_CATEGORIES, 0}, {STORE_CHILD_CATEGORIES, 1}})
+    {
+        const unsigned button = FrameGetChild(FrameGetChild(store, bar), code);
+        ASSERT_TRUE(button) << bar << ":" << code;
+        const Rect placed = FrameGetClientRect(button);
+        FrameSetRect(button, {1, 1}, {5, 5});
+        Step();
+        ASSERT_NE(FrameGetClientRect(button).x0, placed.x0);
+        FrameRequestParentLayout(FrameGetChild(button, 0));
+        Step();
+        EXPECT_EQ(FrameGetClientRect(button).x0, placed.x0) << bar << ":" << code;
+        EXPECT_EQ(FrameGetClientRect(button).x1, placed.x1) << bar << ":" << code;
+    }
+}
+
+// The first line in an empty cart opens the navigation bar's drop-down by itself: it grows on its
+// spring to 370 units under the bar, 375 wide, 10 inside the bar's right edge, fading in; the
+// cart button glows. Emptying the cart closes it again and stops the glow.
+TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmpties)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned nav = FrameGetChild(store, STORE_CHILD_NAV_BAR);
+    ASSERT_TRUE(nav);
+    const unsigned list = FrameGetChild(nav, 3);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(FrameIsShown(list));
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart);
+    const auto glow = [&] {
+        float value = -2;
+        FrameSendMsg(FrameGetChild(nav, 0), STORE_IMAGE_BUTTON_MSG_GET_GLOW, 0, (uintptr_t)&value);
+        return value;
+    };
+
+    cart->Add(61);
+    Step();
+    const float early = FrameGetClientRect(list).y1 - FrameGetClientRect(list).y0;
+    Steps(120);
+    EXPECT_TRUE(FrameIsShown(list));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    EXPECT_GE(glow(), 0.0f);
+    const Rect bar = FrameGetClientRect(nav), r = FrameGetClientRect(list);
+    EXPECT_LT(early, 370.0f);
+    EXPECT_NEAR(r.y1 - r.y0, 370.0f, 1.0f);
+    EXPECT_NEAR(r.x1 - r.x0, 375.0f, 0.01f);
+    EXPECT_NEAR(bar.x1 - r.x1, 10.0f, 0.01f);
+    EXPECT_NEAR(bar.y0 - r.y1, 61.0f, 0.01f); // hanging from under the bar
+    EXPECT_NEAR(FrameGetOpacity(list), 1.0f, 0.01f);
+
+    cart->Remove(61);
+    Steps(120);
+    EXPECT_FALSE(FrameIsShown(list));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    EXPECT_EQ(glow(), -1.0f);
+}
+
+// Banners 2 and 3 and numbers past the table carry the ribbon (its text 80950 on art 341298, the
+// lit art 341296 under the mouse); the start page's numbers carry none.
+TEST_F(StoreWindowFixture, TheRibbonStandsOnlyOnItsBannersAndLightsUnderTheMouse)
+{
+    for (const auto& [number, ribbon] : {std::pair<unsigned, bool>{2, true}, {3, true}, {30, true}, {12, false},
+                                         {1, false}})
+    {
+        const unsigned banner = At(StoreBannerProc, {0, 0, 1224, 256}, 0, number);
+        Step();
+        EXPECT_EQ(FrameGetChild(banner, 1) != 0, ribbon) << number;
+        FrameDestroy(banner);
+        Step();
+    }
+    const unsigned banner = At(StoreBannerProc, {0, 0, 1224, 256}, 0, 2);
+    Step();
+    const unsigned ribbon = FrameGetChild(banner, 1);
+    ASSERT_TRUE(ribbon);
+    TArray<char16_t> text;
+    FrameSendMsg(FrameGetChild(ribbon, 0), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+    EXPECT_EQ(std::u16string(text.Ptr()), std::u16string((const char16_t*)TextEncodeString(80950)));
+    std::vector<std::string> drawn = Redraw(ribbon);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("nine:341298:", 0), 0u) << drawn[0];
+    const Rect r = FrameGetClientRect(ribbon);
+    Move((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Step();
+    drawn = Redraw(ribbon);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("nine:341296:", 0), 0u) << drawn[0];
+}
+
+// A category change slides the product list out to the left, fills it with the new category's
+// items once it is out of view and slides it back in; the same category changes nothing.
+TEST_F(StoreWindowFixture, ACategoryChangeSlidesTheListOutAndBackWithTheNewItems)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
+    Steps(60);
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    ASSERT_TRUE(page);
+    // The window's form gives the page its place; here it stands at a size of its own.
+    FrameSetRect(page, {0, 0}, {800, 600});
+    Steps(2);
+    const auto first = [&](float* x) {
+        const unsigned tile = FrameGetChild(page, 100);
+        uint32_t item = 1000;
+        if (tile)
+            FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+        *x = tile ? FrameGetClientRect(tile).x0 - FrameGetClientRect(page).x0 : -1e9f;
+        return item;
+    };
+    float x = 0;
+    ASSERT_LT(first(&x), CONST_STORE_ITEMS);
+    EXPECT_EQ(ConstStoreGetItem(first(&x))->category, 1u);
+    const float home = x;
+    EXPECT_NEAR(home, 10.0f, 0.1f);
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0); // the same category: nothing moves
+    Steps(3);
+    first(&x);
+    EXPECT_EQ(x, home);
+
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(3);
+    const uint32_t during = first(&x);
+    EXPECT_EQ(ConstStoreGetItem(during)->category, 1u); // still the old items, on their way out
+    EXPECT_LT(x, home);
+    Steps(90);
+    const uint32_t after = first(&x);
+    ASSERT_LT(after, CONST_STORE_ITEMS);
+    EXPECT_EQ(ConstStoreGetItem(after)->category, 0u);
+    EXPECT_NEAR(x, 10.0f, 0.1f);
 }
