@@ -1,6 +1,7 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
 // on-line notices, the guild window, the observer's game selection, the stylist, the mercenary
-// roster and the dye window. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
+// roster, the dye window and the compass's command buttons. Names arrive as literal text
+// arguments (%str1%, %str2%, %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -199,8 +200,12 @@ const IWindowText s_windowTexts[] = {
     {2669, u"Other games"},
     {2670, u"Event %num1%"},
     {2686, u"The Harvest Cup"},
+    {50495, u"Party flag: drag it onto the compass or the ground to send the party there"},
+    {50496, u"%str1%'s flag: drag it onto the compass or the ground to send the hero there"},
     {50511, u"Observing in"},
     {50512, u"Choose a game by itself"},
+    {51741, u"Flag placed: drag it again to move it, or press its key twice to take it away"},
+    {51766, u"Party flag: drag it to send your henchmen and heroes there"},
 };
 
 } // namespace

@@ -50,6 +50,8 @@ constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
 // The compass's command buttons: 27 cells of 64 x 64, four to a row (PaintCompassButtons).
 constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
+// Under the command buttons: a 128 x 128 square over the buttons' square (PaintCompassButtonBacking).
+constexpr uint32_t COMPASS_BUTTON_BACKING_ART = 256680;
 // What the compass's map shows where no map has data: a 64 x 64 tile (PaintCompassMapFallback).
 constexpr uint32_t COMPASS_MAP_FALLBACK_ART = 9153;
 // The compass's face, three 128 x 128 layers over its square (PaintCompassRose): the rose that
@@ -267,7 +269,7 @@ inline const std::vector<ArtSpec>& Arts()
         // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
         {QUEST_RING_ART, 64, 64, 0, 0},
         // The compass's command buttons (PaintCompassButtons).
-        {COMPASS_BUTTONS_ART, 256, 512, 64, 64},
+        {COMPASS_BUTTONS_ART, 256, 512, 64, 64}, {COMPASS_BUTTON_BACKING_ART, 128, 128, 0, 0},
         // The compass map's fallback (PaintCompassMapFallback).
         {COMPASS_MAP_FALLBACK_ART, 64, 64, 0, 0},
         // The compass's face (PaintCompassRose).
@@ -1020,6 +1022,20 @@ inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
         }
 }
 
+// Under the compass's command buttons: a dark bronze band along the upper half of the ring they
+// sit on (from 0.359 to 0.484 of the side out from the middle, texture y down), transparent
+// elsewhere.
+inline void PaintCompassButtonBacking(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const float fx = ((float)x + 0.5f) / 128 - 0.5f, fy = ((float)y + 0.5f) / 128 - 0.5f;
+            const float r2 = fx * fx + fy * fy;
+            (*px)[(size_t)y * 128 + x] = fy < 0 && r2 > 0.129f && r2 < 0.2346f ? 0xB0302418u : 0;
+        }
+}
+
 // The compass's command buttons: in each 64 x 64 cell (four to a row) a round button of radius 15
 // in the middle, a lighter rim round a face, transparent outside. Cells 0-23 are the flag buttons,
 // button i = cell % 4 (the party flag blue, the heroes' green, yellow and red) in the look
@@ -1300,6 +1316,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintQuestRing(&px);
     if (art.id == COMPASS_BUTTONS_ART)
         PaintCompassButtons(&px);
+    if (art.id == COMPASS_BUTTON_BACKING_ART)
+        PaintCompassButtonBacking(&px);
     if (art.id == COMPASS_MAP_FALLBACK_ART)
         PaintCompassMapFallback(&px);
     if (art.id == COMPASS_ROSE_ART || art.id == COMPASS_GLASS_ART || art.id == COMPASS_SHADE_ART)

@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvFlag.h"
@@ -59,6 +60,12 @@ constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
+// Behind the buttons, under the disc: a square over the buttons' square (content layer 4).
+constexpr uint32_t COMPASS_BUTTON_OVERLAY_ART = 256680;
+// The buttons' tooltips by kind: clear every flag, a placed flag, the party flag (for the
+// party's leader), a hero's flag (the hero's name its text parameter); 7 none.
+constexpr uint32_t COMPASS_TIP_TEXTS[7] = {24, 0xCA1D, 0xC53F, 0xCA36, 0xC540, 0xC540, 0xC540};
+constexpr unsigned COMPASS_NO_TIP = 7;
 constexpr unsigned ROSE_LAYER = 5;
 constexpr unsigned QUEST_LAYER = 8;  // the quest star and the player's arrow, over the rose
 constexpr unsigned MARKER_LAYER = 9; // the markers' icons, over everything
@@ -222,6 +229,43 @@ bool IExplored(Vec2 world)
     return CompassMarkerExplored(world, rect, area, dims->x, dims->y, bits.words, bits.count);
 }
 
+// Flags the character client already holds: the party flag, or hero k's (its point's x and y
+// +infinity: none).
+bool IPlacedFlag(unsigned flag, Vec2* at)
+{
+    Vec2 p = {INFINITY, INFINITY};
+    if (flag == 0)
+    {
+        CharLocation target;
+        CharCliGetMapTargetLocation(&target);
+        p = {target.x, target.y};
+    }
+    else
+    {
+        unsigned cursor = 0, index = 0;
+        while (const CharHero* hero = CharCliHeroEnum(&cursor))
+            if (++index == flag)
+            {
+                memcpy(&p.x, &hero->point[0], sizeof(float));
+                memcpy(&p.y, &hero->point[1], sizeof(float));
+                break;
+            }
+    }
+    *at = p;
+    return std::isfinite(p.x) || std::isfinite(p.y);
+}
+
+bool ILeader()
+{
+    return PartyCliIsLeader() != 0;
+}
+
+const uint16_t* IHeroName(unsigned k)
+{
+    const uint32_t agent = IHeroAgent(k);
+    return agent ? CharCliAgentGetName(agent) : nullptr;
+}
+
 bool ILeadsFollowers()
 {
     const uint32_t party = PartyCliGetPartyId();
@@ -232,7 +276,8 @@ const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, I
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
-                                      ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored};
+                                      ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored,
+                                      IPlacedFlag, AvGetObservedMarker, ILeader, IHeroName};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -489,6 +534,53 @@ private:
     HGrModel m_model;
 };
 
+// The backing of the command buttons: one square over the buttons' square, its art the right
+// way up (texture y down), drawn under the disc.
+class CButtonOverlay
+{
+public:
+    CButtonOverlay()
+    {
+        char16_t name[8];
+        FileMakeArchivePath(COMPASS_BUTTON_OVERLAY_ART, name);
+        HGrTexture texture = GrTextureCreateFromFile(name, GR_TEXTURE_FULL_DETAIL);
+        const int32_t op = GR_TEXOP_BLEND;
+        const uint32_t flags = 0x980; // clamped, transformed coordinates
+        const int32_t transform = 0;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transform, INTERFACE_MATERIAL_FLAGS, 15);
+        HandleCloseSafe(texture);
+        const Rect unit = {0, 0, 1, 1};
+        m_model = GrBuildRectModel(&unit, 0, 0, material);
+        HandleCloseSafe(material);
+        if (!m_model)
+            return;
+        GrModelSetLayer(m_model, 6);
+        const float x[4] = {1, 0, 0, 0.5f}, y[4] = {0, -1, 0, 0.5f}, z[4] = {0, 0, 1, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, x, y, z);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    ~CButtonOverlay() { HandleCloseSafe(m_model); }
+    CButtonOverlay(const CButtonOverlay&) = delete;
+    CButtonOverlay& operator=(const CButtonOverlay&) = delete;
+
+    // Over the square of side `side` at the top of a frame `top` high.
+    HGrModel Placed(float side, float top) const
+    {
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {0, top - side, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    HGrModel m_model;
+};
+
 uint32_t IWithAlpha(uint32_t argb, float alpha)
 {
     const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
@@ -507,6 +599,8 @@ bool IMarkerVisible(const CharMarker& marker)
 }
 
 // ---- The compass ----------------------------------------------------------------------------
+
+bool IMarkerGet(uint32_t id, CharMarker* out);
 
 struct Compass
 {
@@ -557,6 +651,8 @@ struct Compass
     bool buttons = false;
     unsigned hoveredButton = COMPASS_NO_BUTTON;
     bool clearHovered = false;
+    unsigned tipKind = COMPASS_NO_TIP; // the buttons' tooltip shown
+    std::unique_ptr<CButtonOverlay> overlay; // made with the buttons
     HFrameImageList buttonArt;
     UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
 
@@ -571,12 +667,18 @@ struct Compass
 
 void Compass::Update(float seconds)
 {
+    // Round the controlled agent; without one, round the marker the agent view follows; else
+    // where it was.
+    CharMarker focus;
     if (const uint32_t agent = s_world->controlled(); agent && s_world->validate(agent))
     {
         const Vec2 p = s_world->position(agent);
         if (std::isfinite(p.x) && std::isfinite(p.y))
             smoothing.target = p;
     }
+    else if (const uint32_t id = s_world->focusMarker(); id && IMarkerGet(id, &focus) &&
+                                                         std::isfinite(focus.location.x) && std::isfinite(focus.location.y))
+        smoothing.target = {focus.location.x, focus.location.y};
     // An observer's compass glides after the watched agent; a player's stays on its own.
     if (s_world->observing())
         UiSmoothDampStep2(&smoothing, seconds);
@@ -1020,11 +1122,18 @@ void IButtonsHover(Compass& compass, Vec2 point)
     FrameClearContent(compass.frameId);
 }
 
-void IButtonsDraw(const Compass& compass, uint32_t layers)
+void IButtonsDraw(Compass& compass, uint32_t layers)
 {
     const Rect sq = compass.Square();
     const float side = sq.x1 - sq.x0, top = compass.size.y;
     const unsigned commandFlag = compass.command.commandFlag;
+    if (layers & (1u << MESH_LAYER))
+    {
+        if (!compass.overlay)
+            compass.overlay = std::make_unique<CButtonOverlay>();
+        if (const HGrModel overlay = compass.overlay->Placed(side, top))
+            UiAddModels(compass.frameId, 1, &overlay, MESH_LAYER);
+    }
     if (layers & (1u << BUTTON_LAYER))
         for (unsigned i = 0; i < 4; ++i)
         {
@@ -1035,6 +1144,40 @@ void IButtonsDraw(const Compass& compass, uint32_t layers)
     if (layers & (1u << CLEAR_BUTTON_LAYER))
         UiAddImage(compass.frameId, CompassButtonRect(side, top, 4), compass.buttonArt,
                    CompassClearButtonImage(IAnyFlagPlaced(compass), compass.clearHovered), CLEAR_BUTTON_LAYER);
+}
+
+// The tooltip of the button under the mouse: what the clear button does, or the flag's (its hero
+// named). It hangs below the buttons' square toward the middle of the screen. Only the buttons'
+// own tip is taken away when the mouse leaves them.
+void IButtonsTip(Compass& compass)
+{
+    const unsigned button = compass.hoveredButton;
+    unsigned kind = COMPASS_NO_TIP;
+    if (compass.clearHovered)
+        kind = 0;
+    else if (button < 4)
+        kind = IFlagPlaced(compass, button) ? 1 : button == 0 ? (s_world->leader() ? 3 : 2) : 3 + button;
+    if (kind == COMPASS_NO_TIP)
+    {
+        if (compass.tipKind != COMPASS_NO_TIP)
+            FrameClearTip(compass.frameId);
+        compass.tipKind = COMPASS_NO_TIP;
+        return;
+    }
+    if (kind == compass.tipKind && FrameHasTip(compass.frameId))
+        return;
+    compass.tipKind = kind;
+    const uint16_t* name = kind >= 4 ? s_world->heroName(button) : nullptr;
+    UiTipSetText(compass.frameId, 0,
+                 name ? TextEncodeStringArgs(COMPASS_TIP_TEXTS[kind], TEXT_PARAM_CODED_FIRST, name, 0)
+                      : TextEncodeString(COMPASS_TIP_TEXTS[kind]));
+    const Rect sq = compass.Square();
+    const float side = sq.x1 - sq.x0;
+    const Rect client = FrameGetClientRect(compass.frameId);
+    const bool right = FrameToScreenFraction({client.x0, client.y0}).x > 0.25f;
+    const Vec2 offset = {(right ? 0.25f : -0.25f) * side, 0.1f * side};
+    FrameSetTipPosition(compass.frameId, FRAME_TIP_BOTTOM | (right ? FRAME_TIP_LEFT : FRAME_TIP_RIGHT),
+                        FRAME_TIP_TOP | (right ? FRAME_TIP_RIGHT : FRAME_TIP_LEFT), &offset);
 }
 
 // A click released on the buttons (or beside them): what the compass must then do.
@@ -1109,6 +1252,14 @@ void CompassSetWorld(const CompassWorld* world)
         w.staticMap = [] { return false; };
     if (!w.explored)
         w.explored = [](Vec2) { return true; };
+    if (!w.placedFlag)
+        w.placedFlag = [](unsigned, Vec2*) { return false; };
+    if (!w.focusMarker)
+        w.focusMarker = [] { return 0u; };
+    if (!w.leader)
+        w.leader = [] { return false; };
+    if (!w.heroName)
+        w.heroName = [](unsigned) { return (const uint16_t*)nullptr; };
     s_world = &s_customWorld;
 }
 
@@ -1118,6 +1269,7 @@ bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out)
         if (c->frameId == frameId)
         {
             *out = c->snapshot;
+            out->tipKind = c->tipKind;
             return true;
         }
     return false;
@@ -1132,6 +1284,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             compass = new Compass(hdr.frameId);
             *hdr.param = (uintptr_t)compass;
+            // Flags placed before the compass was made stand on it at once, none lit.
+            for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+                if (Vec2 at; s_world->placedFlag(k, &at))
+                    compass->canvas.FlagMoved(k, at, false);
             s_compasses.push_back(compass);
             for (uint32_t msg : {(uint32_t)FRAME_MSG_PREPARE, (uint32_t)COMPASS_UI_MSG_DRAW, (uint32_t)COMPASS_UI_MSG_PING,
                                  (uint32_t)COMPASS_UI_MSG_HERO_FLAG, (uint32_t)COMPASS_UI_MSG_PARTY_FLAG,
@@ -1163,7 +1319,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             compass->size = {paint.clientWidth, paint.clientHeight};
             compass->buttons = compass->buttons || ICommandButtons();
             if (compass->buttons)
+            {
                 IButtonsDraw(*compass, paint.layers);
+                IButtonsTip(*compass);
+            }
             if (compass->rose && (paint.layers & (1u << ROSE_LAYER)))
                 if (const HGrModel face = compass->rose->Placed(compass->Square()))
                     UiAddModels(hdr.frameId, 1, &face, ROSE_LAYER);

@@ -74,6 +74,12 @@ struct CompassWorld
     // The markers' explored test (a replacement's null: no static map, everything explored):
     bool (*staticMap)();          // the map is a static image: every marker shown on the compass shows
     bool (*explored)(Vec2 world); // the explored grid holds the point (true without a grid)
+    // What the compass finds when it is made and what its buttons' tips name (a replacement's
+    // null: no flag placed, no marker followed, not the leader, no name):
+    bool (*placedFlag)(unsigned flag, Vec2* at); // the party flag (0) or hero k's, already placed
+    uint32_t (*focusMarker)();               // the marker the agent view follows, 0 for none
+    bool (*leader)();                        // the player leads its party
+    const uint16_t* (*heroName)(unsigned k); // coded name of hero k (1-7), null for none
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);
@@ -100,6 +106,7 @@ struct CompassSnapshot
     Vec2 questAt;
     bool arrowShown; // the player's arrow (under the lock)
     Vec2 arrowAt;
+    unsigned tipKind; // the command buttons' tooltip: 0 clear, 1 placed, 2-3 party, 4-6 heroes, 7 none
     unsigned pings, strokes, waitingKnots;
 };
 bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out);
