@@ -50,6 +50,11 @@ constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
 // The compass's command buttons: 27 cells of 64 x 64, four to a row (PaintCompassButtons).
 constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
+// The floating numbers' glyphs: five 128 x 128 sheets of sixteen 32 x 32 cells, four to a row,
+// the digits 0-9, then minus and plus, in one colour each (PaintFloaterGlyphs): healing green,
+// the second kind yellow, other kinds blue, damage red, and orange for damage a friend dealt.
+constexpr uint32_t FLOATER_GLYPH_ARTS[5] = {265565, 265566, 265569, 265567, 265568};
+constexpr uint32_t FLOATER_GLYPH_COLOURS[5] = {0xFF60F060u, 0xFFFFE040u, 0xFF80C0FFu, 0xFFFF4040u, 0xFFFFA030u};
 // Under the command buttons: a 128 x 128 square over the buttons' square (PaintCompassButtonBacking).
 constexpr uint32_t COMPASS_BUTTON_BACKING_ART = 256680;
 // What the compass's map shows where no map has data: a 64 x 64 tile (PaintCompassMapFallback).
@@ -270,6 +275,10 @@ inline const std::vector<ArtSpec>& Arts()
         {QUEST_RING_ART, 64, 64, 0, 0},
         // The compass's command buttons (PaintCompassButtons).
         {COMPASS_BUTTONS_ART, 256, 512, 64, 64}, {COMPASS_BUTTON_BACKING_ART, 128, 128, 0, 0},
+        // The floating numbers' glyph sheets (PaintFloaterGlyphs).
+        {FLOATER_GLYPH_ARTS[0], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[1], 128, 128, 0, 0},
+        {FLOATER_GLYPH_ARTS[2], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[3], 128, 128, 0, 0},
+        {FLOATER_GLYPH_ARTS[4], 128, 128, 0, 0},
         // The compass map's fallback (PaintCompassMapFallback).
         {COMPASS_MAP_FALLBACK_ART, 64, 64, 0, 0},
         // The compass's face (PaintCompassRose).
@@ -1022,6 +1031,44 @@ inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
         }
 }
 
+// A sheet of floating-number glyphs: cell g (four to a row, texture y down) holds digit g as seven
+// segments 3 texels thick in a 16 x 26 box, 10 a minus and 11 a plus, in the colour with a black
+// edge one texel wide; transparent elsewhere.
+inline void PaintFloaterGlyphs(std::vector<uint32_t>* px, uint32_t colour)
+{
+    // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left, bottom to top), g.
+    static const uint8_t kDigits[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const auto lit = [](unsigned glyph, int x, int y) {
+        const uint8_t segments = glyph < 10 ? kDigits[glyph] : 0x40;
+        const bool a = y >= 3 && y < 6 && x >= 8 && x < 24, d = y >= 26 && y < 29 && x >= 8 && x < 24;
+        const bool g = y >= 15 && y < 18 && x >= 8 && x < 24;
+        const bool right = x >= 21 && x < 24, left = x >= 8 && x < 11;
+        const bool upper = y >= 3 && y < 17, lower = y >= 16 && y < 29;
+        const bool on[7] = {a, right && upper, right && lower, d, left && lower, left && upper, g};
+        for (unsigned k = 0; k < 7; ++k)
+            if ((segments >> k & 1) && on[k])
+                return true;
+        return glyph == 11 && x >= 15 && x < 18 && y >= 9 && y < 24;
+    };
+    for (unsigned glyph = 0; glyph < 12; ++glyph)
+    {
+        const unsigned cx = (glyph % 4) * 32, cy = (glyph / 4) * 32;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                uint32_t c = 0;
+                if (lit(glyph, x, y))
+                    c = colour;
+                else
+                    for (int dy = -1; dy <= 1 && !c; ++dy)
+                        for (int dx = -1; dx <= 1 && !c; ++dx)
+                            if (lit(glyph, x + dx, y + dy))
+                                c = 0xFF000000u;
+                (*px)[(size_t)(cy + y) * 128 + cx + x] = c;
+            }
+    }
+}
+
 // Under the compass's command buttons: a dark bronze band along the upper half of the ring they
 // sit on (from 0.359 to 0.484 of the side out from the middle, texture y down), transparent
 // elsewhere.
@@ -1318,6 +1365,9 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintCompassButtons(&px);
     if (art.id == COMPASS_BUTTON_BACKING_ART)
         PaintCompassButtonBacking(&px);
+    for (unsigned i = 0; i < 5; ++i)
+        if (art.id == FLOATER_GLYPH_ARTS[i])
+            PaintFloaterGlyphs(&px, FLOATER_GLYPH_COLOURS[i]);
     if (art.id == COMPASS_MAP_FALLBACK_ART)
         PaintCompassMapFallback(&px);
     if (art.id == COMPASS_ROSE_ART || art.id == COMPASS_GLASS_ART || art.id == COMPASS_SHADE_ART)

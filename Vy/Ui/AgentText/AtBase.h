@@ -51,8 +51,11 @@ struct AtAgentQueries
     uint32_t (*badgeOf)(uint32_t player);  // the player's badge mask
     Vec3 (*eye)();                         // the camera's position
     bool (*prefFlag)(unsigned pref);
+    uint32_t (*allegiance)(uint32_t agent); // 7 without a view
+    uint32_t (*prefValue)(unsigned pref);
 };
-// Null restores the agent view's.
+// Null restores the agent view's. The members a replacement leaves null answer as for no agent:
+// invalid, at the origin, 0 high, unmarked, no player, the camera at the origin, preferences 0.
 void AtSetAgentQueries(const AtAgentQueries* queries);
 const AtAgentQueries& AtGetAgentQueries();
 
