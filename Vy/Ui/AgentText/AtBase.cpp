@@ -15,6 +15,7 @@
 #include "Vy/Ui/AgentText/AtAvoid.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtModelFloat.h"
+#include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/UiDraw.h"
 
 namespace
@@ -52,10 +53,16 @@ bool IPrefFlag(unsigned pref)
     return PrefGetFlag(pref) != 0;
 }
 
+uint32_t IPlayerAgent(uint32_t player)
+{
+    return player && !(player & CHAR_CLASS_BASE_MASK) ? CharCliPlayerGetAgent(player) : 0;
+}
+
 constexpr AtAgentQueries s_agentViewQueries = {AvValidate,       IAvPosition,           AvGetHeight,
                                                INoRaisedLabel,   AvGetFlags,            AvCharGetPlayerId,
                                                CharCliPlayerGetBadge, ICameraEye,       IPrefFlag,
-                                               AvGetAllegiance,  PrefGetValue};
+                                               AvGetAllegiance,  PrefGetValue,          IPlayerAgent,
+                                               CharCliPlayerGetCharName};
 AtAgentQueries s_customQueries;
 const AtAgentQueries* s_queries = &s_agentViewQueries;
 
@@ -100,6 +107,10 @@ void AtSetAgentQueries(const AtAgentQueries* queries)
         q.allegiance = [](uint32_t) { return 7u; };
     if (!q.prefValue)
         q.prefValue = [](unsigned) { return 0u; };
+    if (!q.agentOf)
+        q.agentOf = [](uint32_t) { return 0u; };
+    if (!q.playerName)
+        q.playerName = [](uint32_t) { return (const char16_t*)nullptr; };
     s_queries = &s_customQueries;
 }
 
@@ -260,6 +271,7 @@ void AtInit()
     AtBaseEdgeInit();
     AtFloatReset();
     AtModelNumberInit();
+    AtPartyInit();
 }
 
 void AtUpdate()
@@ -280,6 +292,7 @@ void AtDestroy()
     AtAvoidDestroy();
     AtBaseEdgeDestroy();
     AtModelNumberRelease();
+    AtPartyRelease();
 }
 
 bool AtIsInitialised()
