@@ -1492,6 +1492,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             IApply(*compass, compass->command.Key(k, ICommandButtons(), ICommandable(k), placed), k);
             return 0;
         }
+        case COMPASS_MSG_GUIDE_PATH:
+            if (const CompassGuidePath* path = (const CompassGuidePath*)wparam)
+                compass->canvas.SetGuidePath(path->count, path->points, s_world->nowMs());
+            return 0;
         case COMPASS_MSG_CLEAR_FLAGS:
             IClearFlags(*compass);
             IApply(*compass, compass->command.Stop(), COMPASS_NO_FLAG);

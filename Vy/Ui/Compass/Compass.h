@@ -34,17 +34,26 @@ enum : uint32_t
 // Messages other frames send: the flag being placed goes where a click on the view hits the
 // ground (wparam points to the view point's x and y, lparam to the answer whether a flag was being
 // placed) or to a world point (wparam a CharMapPoint, from the map window); a command key (wparam
-// the flag, 8 cancel), clear every flag, and the queries of the flag being placed (86, 90) and of
-// a placed flag (91).
+// the flag, 8 cancel), clear every flag, the queries of the flag being placed (86, 90) and of a
+// placed flag (91), and a guide path to show (87).
 enum : uint32_t
 {
     COMPASS_MSG_GROUND_CLICK = 84,
     COMPASS_MSG_WORLD_POINT = 85,
     COMPASS_MSG_PLACING = 86,
+    COMPASS_MSG_GUIDE_PATH = 87, // wparam a CompassGuidePath: shown as a faint yellow stroke
     COMPASS_MSG_COMMAND = 88,
     COMPASS_MSG_CLEAR_FLAGS = 89,
     COMPASS_MSG_COMMAND_FLAG = 90,
     COMPASS_MSG_FLAG_PLACED = 91,
+};
+
+// A path of world points another frame shows on the compass (a new one replaces it; no points
+// takes it away).
+struct CompassGuidePath
+{
+    uint32_t count;
+    const Vec2* points;
 };
 
 struct CompassWorld

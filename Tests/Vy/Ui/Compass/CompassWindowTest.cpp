@@ -786,3 +786,21 @@ TEST_F(CompassWindowTest, MarkerIdsPastTheCharacterClientsTableTakeNoIconSlot)
     EXPECT_EQ(snap.markers[0].agent, 1023u);
     EXPECT_EQ(ModelsRedrawn(9), 1u);
 }
+
+TEST_F(CompassWindowTest, AGuidePathFromAnotherFrameShowsAsAStrokeUntilReplacedByNone)
+{
+    const Vec2 points[3] = {{kHome.x - 2000, kHome.y}, {kHome.x, kHome.y - 1000}, {kHome.x + 2000, kHome.y}};
+    const CompassGuidePath path = {3, points};
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&path);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 1u);
+    // A second path replaces the first; none takes it away.
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&path);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 1u);
+    const CompassGuidePath none = {0, nullptr};
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&none);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 0u);
+    EXPECT_TRUE(s_fake.sent.empty()); // nothing goes to the party
+}
