@@ -55,6 +55,11 @@ constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 26
                                                       265538, 265538, 265538, 265536};
 constexpr uint32_t NO_DROP_CURSOR = 89820;
 constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
+constexpr uint32_t COMPASS_PING_SOUND = 63533;  // a ping came, heard while the compass shows
+constexpr uint32_t COMPASS_QUEST_SOUND = 122702; // a new quest objective announced
+// The party's make-up changed (henchmen or heroes came or went, a new leader): the buttons redraw.
+constexpr uint32_t COMPASS_PARTY_MSGS[] = {PARTY_MSG_HENCHMAN_ADDED, PARTY_MSG_HENCHMAN_REMOVED, PARTY_MSG_HERO_ADDED,
+                                           PARTY_MSG_HERO_REMOVED, PARTY_MSG_LEADER};
 // The command buttons' art: 27 images of 64 x 64 (CompassButtonImage); flag buttons drawn in
 // content layer 5, the clear button in layer 2.
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
@@ -185,6 +190,12 @@ void IGroundFlag(unsigned flag, const CharMapPoint* point)
         AvFlagClear(flag);
 }
 
+void IUiSound(uint32_t file)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
+}
+
 void IFlagSound()
 {
     char16_t name[UI_ART_NAME_CHARS];
@@ -277,7 +288,7 @@ const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, I
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
                                       ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored,
-                                      IPlacedFlag, AvGetObservedMarker, ILeader, IHeroName};
+                                      IPlacedFlag, AvGetObservedMarker, ILeader, IHeroName, IUiSound};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -652,6 +663,7 @@ struct Compass
     unsigned hoveredButton = COMPASS_NO_BUTTON;
     bool clearHovered = false;
     unsigned tipKind = COMPASS_NO_TIP; // the buttons' tooltip shown
+    unsigned pingsHeard = 0;           // the canvas's pings already sounded
     std::unique_ptr<CButtonOverlay> overlay; // made with the buttons
     HFrameImageList buttonArt;
     UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
@@ -702,6 +714,13 @@ void Compass::Update(float seconds)
         rose->Turn(view.rotation);
     if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
         FrameClearContent(frameId);
+    // New pings sound once a frame, and only on a compass the player sees.
+    if (canvas.PingsAdded() != pingsHeard)
+    {
+        pingsHeard = canvas.PingsAdded();
+        if (FrameIsVisible(frameId))
+            s_world->sound(COMPASS_PING_SOUND);
+    }
     Build(view, seconds);
 }
 
@@ -1260,6 +1279,8 @@ void CompassSetWorld(const CompassWorld* world)
         w.leader = [] { return false; };
     if (!w.heroName)
         w.heroName = [](unsigned) { return (const uint16_t*)nullptr; };
+    if (!w.sound)
+        w.sound = [](uint32_t) {};
     s_world = &s_customWorld;
 }
 
@@ -1295,6 +1316,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                                  (uint32_t)CHAR_MSG_MAP_EXPLORED})
                 FrameRegisterMsg(hdr.frameId, msg);
             for (const uint32_t msg : COMPASS_QUEST_TARGET_MSGS)
+                FrameRegisterMsg(hdr.frameId, msg);
+            for (const uint32_t msg : COMPASS_PARTY_MSGS)
                 FrameRegisterMsg(hdr.frameId, msg);
             FrameSetMouseFlags(hdr.frameId, FRAME_MOUSE_DROP, 0);
             return 0;
@@ -1635,6 +1658,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     FrameSetDepth(effect, 1);
                     IPlaceQuestEffect(*compass);
                 }
+                s_world->sound(COMPASS_QUEST_SOUND);
             }
             return 0;
         }
@@ -1656,6 +1680,13 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     compass->markers.SetVisible(marker.markerId, IMarkerVisible(marker));
             return 0;
         }
+        case PARTY_MSG_HENCHMAN_ADDED:
+        case PARTY_MSG_HENCHMAN_REMOVED:
+        case PARTY_MSG_HERO_ADDED:
+        case PARTY_MSG_HERO_REMOVED:
+        case PARTY_MSG_LEADER:
+            FrameClearContent(hdr.frameId);
+            return 0;
         case COMPASS_UI_MSG_PARTY_CALL:
             if (wparam && ((const uint32_t*)wparam)[1])
                 compass->canvas.AddPing({0, 0}, COMPASS_PING_COLOUR, ((const uint32_t*)wparam)[1], 1);

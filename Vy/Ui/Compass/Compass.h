@@ -89,6 +89,7 @@ struct CompassWorld
     uint32_t (*focusMarker)();               // the marker the agent view follows, 0 for none
     bool (*leader)();                        // the player leads its party
     const uint16_t* (*heroName)(unsigned k); // coded name of hero k (1-7), null for none
+    void (*sound)(uint32_t file);            // an interface sound (a replacement's null: silence)
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);

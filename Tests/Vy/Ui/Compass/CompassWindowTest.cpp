@@ -49,6 +49,7 @@ struct IFake
     std::map<unsigned, Vec2> placed; // flags the character client holds when the compass is made
     uint32_t focusMarker = 0;
     bool leader = false;
+    std::vector<uint32_t> heard; // interface sounds by file
 };
 IFake s_fake;
 
@@ -115,6 +116,7 @@ const CompassWorld s_fakeWorld = {
     [] { return s_fake.focusMarker; },
     [] { return s_fake.leader; },
     [](unsigned k) { return k == 1 ? TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"Ada", 0) : nullptr; },
+    [](uint32_t file) { s_fake.heard.push_back(file); },
 };
 
 class CompassWindowTest : public UiFixture
@@ -803,4 +805,37 @@ TEST_F(CompassWindowTest, AGuidePathFromAnotherFrameShowsAsAStrokeUntilReplacedB
     Step();
     EXPECT_EQ(Snapshot().strokes, 0u);
     EXPECT_TRUE(s_fake.sent.empty()); // nothing goes to the party
+}
+
+TEST_F(CompassWindowTest, APingSoundsWhileTheCompassShowsAndANewObjectiveIsAnnounced)
+{
+    // A click's ping, then one from the party: each sounds once.
+    ClickAt({200, 200});
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{63533}));
+    evtest::IRunInContext([] {
+        const uint32_t ping[3] = {10, 10, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+    });
+    Step();
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{63533, 63533}));
+    // Hidden, the compass takes pings in silence.
+    evtest::IRunInContext([&] {
+        FrameShow(m_compass, false);
+        const uint32_t ping[3] = {12, 10, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+    });
+    Step();
+    Step();
+    EXPECT_EQ(s_fake.heard.size(), 2u);
+    EXPECT_EQ(Snapshot().pings, 3u);
+    // An objective set with a place is announced; one without a place is not.
+    s_fake.heard.clear();
+    evtest::IRunInContext([] {
+        CharChallengeMsg msg = {5, {kHome.x + 800, kHome.y, 0, 0}, 0, 0};
+        FrameBroadcastMsg(CHAR_MSG_QUEST_ADDED, (uintptr_t)&msg, 0);
+        msg.location = {INFINITY, INFINITY, 0, 0};
+        FrameBroadcastMsg(CHAR_MSG_QUEST_ADDED, (uintptr_t)&msg, 0);
+    });
+    Step();
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{122702}));
 }
