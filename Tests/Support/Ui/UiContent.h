@@ -56,6 +56,8 @@ constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
 constexpr uint32_t FLOATER_GLYPH_ARTS[5] = {265565, 265566, 265569, 265567, 265568};
 constexpr uint32_t FLOATER_GLYPH_COLOURS[5] = {0xFF60F060u, 0xFFFFE040u, 0xFF80C0FFu, 0xFFFF4040u, 0xFFFFA030u};
 // Under the command buttons: a 128 x 128 square over the buttons' square (PaintCompassButtonBacking).
+// The compass's flags: eight 32 x 32 cells, four to a row (PaintCompassFlags).
+constexpr uint32_t COMPASS_FLAGS_ART = 256682;
 constexpr uint32_t COMPASS_BUTTON_BACKING_ART = 256680;
 // What the compass's map shows where no map has data: a 64 x 64 tile (PaintCompassMapFallback).
 constexpr uint32_t COMPASS_MAP_FALLBACK_ART = 9153;
@@ -275,6 +277,7 @@ inline const std::vector<ArtSpec>& Arts()
         {QUEST_RING_ART, 64, 64, 0, 0},
         // The compass's command buttons (PaintCompassButtons).
         {COMPASS_BUTTONS_ART, 256, 512, 64, 64}, {COMPASS_BUTTON_BACKING_ART, 128, 128, 0, 0},
+        {COMPASS_FLAGS_ART, 128, 64, 32, 32},
         // The floating numbers' glyph sheets (PaintFloaterGlyphs).
         {FLOATER_GLYPH_ARTS[0], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[1], 128, 128, 0, 0},
         {FLOATER_GLYPH_ARTS[2], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[3], 128, 128, 0, 0},
@@ -1069,6 +1072,32 @@ inline void PaintFloaterGlyphs(std::vector<uint32_t>* px, uint32_t colour)
     }
 }
 
+// The compass's flags: in each 32 x 32 cell a dark pole from the cell's middle (the flag's foot)
+// up to 3 texels from the top (texture y down) and a pennant beside its top, from x 18 to 29 and
+// y 3 to 11: the party flag blue, heroes 1-3 green, yellow and red (cells 0-3); cells 4-7 the same
+// lit, the pennant ringed in white.
+inline void PaintCompassFlags(std::vector<uint32_t>* px)
+{
+    const uint32_t colours[4] = {0xFF40A0FFu, 0xFF60E060u, 0xFFE0E040u, 0xFFE06060u};
+    for (unsigned cell = 0; cell < 8; ++cell)
+    {
+        const unsigned cx = (cell % 4) * 32, cy = (cell / 4) * 32;
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 32; ++x)
+            {
+                uint32_t c = 0;
+                const bool pennant = x >= 18 && x < 30 && y >= 3 && y < 12;
+                if (x >= 15 && x < 18 && y >= 3 && y <= 16)
+                    c = 0xFF303030u;
+                else if (pennant)
+                    c = colours[cell % 4];
+                else if (cell >= 4 && x >= 16 && x < 32 && y >= 1 && y < 14)
+                    c = 0xFFFFFFFFu;
+                (*px)[(size_t)(cy + y) * 128 + cx + x] = c;
+            }
+    }
+}
+
 // Under the compass's command buttons: a dark bronze band along the upper half of the ring they
 // sit on (from 0.359 to 0.484 of the side out from the middle, texture y down), transparent
 // elsewhere.
@@ -1365,6 +1394,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintCompassButtons(&px);
     if (art.id == COMPASS_BUTTON_BACKING_ART)
         PaintCompassButtonBacking(&px);
+    if (art.id == COMPASS_FLAGS_ART)
+        PaintCompassFlags(&px);
     for (unsigned i = 0; i < 5; ++i)
         if (art.id == FLOATER_GLYPH_ARTS[i])
             PaintFloaterGlyphs(&px, FLOATER_GLYPH_COLOURS[i]);

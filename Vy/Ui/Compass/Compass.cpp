@@ -7,9 +7,11 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDynaset.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMaterialVocab.h"
 #include "Engine/Gr/GrModel.h"
@@ -65,6 +67,12 @@ constexpr uint32_t COMPASS_PARTY_MSGS[] = {PARTY_MSG_HENCHMAN_ADDED, PARTY_MSG_H
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
+// The flags' art: eight 32 x 32 images, the party flag's and heroes 1-3's, then the same lit (over
+// a marker); the other heroes take hero 1's. A flag is a square of 32 units on a 256-unit compass
+// round its point, drawn in content layer 8.
+constexpr uint32_t COMPASS_FLAG_ART = 256682;
+constexpr unsigned COMPASS_FLAG_IMAGES = 8;
+constexpr unsigned FLAG_LAYER = 8;
 // Behind the buttons, under the disc: a square over the buttons' square (content layer 4).
 constexpr uint32_t COMPASS_BUTTON_OVERLAY_ART = 256680;
 // The buttons' tooltips by kind: clear every flag, a placed flag, the party flag (for the
@@ -545,6 +553,31 @@ private:
     HGrModel m_model;
 };
 
+// A flag's model: a square of side 1 round (0, 0) over its image of the flag art.
+HGrModel IFlagModel(HFrameImageList art, unsigned flag, bool lit)
+{
+    const unsigned image = (flag < 4 ? flag : 1) + (lit ? 4 : 0);
+    Vec2 dims = {0, 0}, pos = {0, 0};
+    HGrMaterial material = FrameImageListGetImage(art, image, &dims, &pos);
+    if (!material)
+        return HGrModel();
+    const struct
+    {
+        float x, y, z, u, v;
+    } vertices[4] = {{-0.5f, 0.5f, 0, pos.x, pos.y},
+                     {0.5f, 0.5f, 0, pos.x + dims.x, pos.y},
+                     {-0.5f, -0.5f, 0, pos.x, pos.y + dims.y},
+                     {0.5f, -0.5f, 0, pos.x + dims.x, pos.y + dims.y}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    HGrGeoset geoset = GrGeosetCreate(4, (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0), vertices, 6, indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : HGrModel();
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(material);
+    if (model)
+        GrModelSetLayer(model, 6);
+    return model;
+}
+
 // The backing of the command buttons: one square over the buttons' square, its art the right
 // way up (texture y down), drawn under the disc.
 class CButtonOverlay
@@ -618,6 +651,7 @@ struct Compass
     explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
     {
         buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+        flagArt = UiImageListCreate(COMPASS_FLAG_ART, 17, GR_TEXOP_BLEND, 18, {32, 32}, {128, 64}, COMPASS_FLAG_IMAGES);
         if (s_world->map)
         {
             map = std::make_unique<CMapDisc>(*s_world->map);
@@ -635,7 +669,13 @@ struct Compass
         arrow = std::make_unique<CCompassArrow>(s_world->observing());
         arrow->Show(false);
     }
-    ~Compass() { HandleCloseSafe(buttonArt); }
+    ~Compass()
+    {
+        for (HGrModel& model : flagModels)
+            HandleCloseSafe(model);
+        HandleCloseSafe(flagArt);
+        HandleCloseSafe(buttonArt);
+    }
     Compass(const Compass&) = delete;
     Compass& operator=(const Compass&) = delete;
 
@@ -666,6 +706,8 @@ struct Compass
     unsigned pingsHeard = 0;           // the canvas's pings already sounded
     std::unique_ptr<CButtonOverlay> overlay; // made with the buttons
     HFrameImageList buttonArt;
+    HFrameImageList flagArt;
+    HGrModel flagModels[COMPASS_FLAGS]; // of the placed flags, each keeping the look it was made with
     UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
 
     Rect Square() const { return CompassSquare(size); }
@@ -861,7 +903,23 @@ void Compass::Build(const CompassView& view, float seconds)
         }
     }
 
-    // Command flags, on the rim when far.
+    // Command flags, on the rim when far: a model each, made when the flag comes (lit over a
+    // marker) and closed when it goes.
+    bool flagsChanged = false;
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+    {
+        const CompassFlag& flag = canvas.Flag(k);
+        if (flag.placed && !flagModels[k])
+            flagModels[k] = IFlagModel(flagArt, k, flag.highlighted), flagsChanged = true;
+        else if (!flag.placed && flagModels[k])
+        {
+            HandleClose(flagModels[k]);
+            flagModels[k] = HGrModel();
+            flagsChanged = true;
+        }
+    }
+    if (flagsChanged)
+        FrameClearContentLayers(frameId, 1u << FLAG_LAYER);
     for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
     {
         const CompassFlag& flag = canvas.Flag(k);
@@ -869,13 +927,15 @@ void Compass::Build(const CompassView& view, float seconds)
             continue;
         Vec2 at;
         CompassWorldToFrame(sq, view, flag.world, COMPASS_DISC_RADIUS, true, &at);
-        const float h = side * 16.0f / 256.0f;
-        mesh.Quad({at.x, at.y}, {at.x + side * 0.01f, at.y}, {at.x, at.y + h}, {at.x + side * 0.01f, at.y + h}, 0xFF303030,
-                  0xFF303030, 0xFF303030, 0xFF303030);
         const uint32_t colour = flag.highlighted ? 0xFFFFFFFF : FLAG_COLOURS[k];
         snap.flags.push_back({k, at, colour});
-        mesh.Quad({at.x, at.y + h * 0.5f}, {at.x + h * 0.7f, at.y + h * 0.5f}, {at.x, at.y + h}, {at.x + h * 0.7f, at.y + h},
-                  colour, colour, colour, colour);
+        if (const HGrModel model = flagModels[k])
+        {
+            GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+            GrTransformTranslate(GR_TRANSFORM_WORLD, {at.x, at.y, 0});
+            GrTransformScale(GR_TRANSFORM_WORLD, side * 32.0f / 256.0f);
+            GrModelSetTransform(model, 0);
+        }
     }
 
     // Map markers shown on the compass (flag bit 1) in explored parts: their icons, faded near
@@ -1365,6 +1425,11 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 for (const HGrModel& model : {compass->star->Model(), compass->arrow->Model()})
                     if (model)
                         UiAddModels(hdr.frameId, 1, &model, QUEST_LAYER);
+            static_assert(FLAG_LAYER == QUEST_LAYER); // the flags over the quest's star and the arrow
+            if (paint.layers & (1u << FLAG_LAYER))
+                for (const HGrModel& model : compass->flagModels)
+                    if (model)
+                        UiAddModels(hdr.frameId, 1, &model, FLAG_LAYER);
             if (paint.layers & (1u << MARKER_LAYER))
                 for (unsigned i = 0; i < compass->markers.Atlases(); ++i)
                     if (const HGrModel model = compass->markers.Model(i))

@@ -263,9 +263,9 @@ TEST_F(CompassMapWindow, ANearAgentsDotShowsInItsNameColourThroughTheRosesHub)
         ADD_FAILURE() << "see " << file;
 }
 
-// The party's marks over the map, north up: the party flag placed before the compass was made (a
-// blue pennant on its pole, 0.7 x 0.5 of 16 pixels on a 256-pixel compass, its middle 5.6 right of
-// and 12 above its foot), a ping a party member made (a magenta diamond at its point) and a guide
+// The party's marks over the map, north up: the party flag placed before the compass was made (the
+// kit's flag art: a blue pennant on a pole whose foot is the flag's point), a ping a party member
+// made (a magenta diamond at its point) and a guide
 // path (a pale yellow ribbon) each where their world points lie. Probes, not a golden: the map's
 // DXT1 texels and the face's art make the picture, which no small reference program redraws
 // exactly; each probe sits inside a mark wider than the probe's error.
@@ -288,7 +288,9 @@ TEST_F(CompassMapWindow, TheFlagAPingAndAGuidePathLieWhereTheirWorldPointsAre)
     // The frame system draws this compass about 80 pixels across: a pixel is some 135 world
     // units, the pennant about 4 x 3 pixels, so each mark is looked for within 3 pixels.
     const float side = m_side;
-    EXPECT_TRUE(NearWorld(kFlag, 0xFF40A0FF, side * 0.35f * 16 / 256, side * 0.75f * 16 / 256)) << "the flag";
+    const float cell = side * 32 / 256; // the flag's square; the kit's pennant 0.25 right of and
+                                        // 0.27 above its foot, the square's middle
+    EXPECT_TRUE(NearWorld(kFlag, 0xFF40A0FF, cell * 0.25f, cell * 0.27f)) << "the flag";
     EXPECT_TRUE(NearWorld({1536, 1536}, 0xFFFF00FF)) << "the ping";
     EXPECT_TRUE(NearWorld({-2000, -1000}, 0xFFFFFF20)) << "the guide path";
     // None of them where the others are, nor beside them: there the map's quarters show.
