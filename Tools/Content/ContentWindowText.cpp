@@ -1,7 +1,8 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
 // on-line notices, character selection's status and sort lists, the guild window, the observer's
-// game selection, the stylist, the mercenary roster, the dye window and the vendor window. Names
-// arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as %num1%.
+// game selection, the stylist, the mercenary roster, the dye window, the vendor window and the
+// compass's command buttons. Names arrive as literal or coded text arguments (%str1%, %str2%,
+// %str3%), numbers as %num1%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -212,6 +213,8 @@ const IWindowText s_windowTexts[] = {
     {2669, u"Other games"},
     {2670, u"Event %num1%"},
     {2686, u"The Harvest Cup"},
+    {50495, u"Party flag: drag it onto the compass or the ground to send the party there"},
+    {50496, u"%str1%'s flag: drag it onto the compass or the ground to send the hero there"},
     {50511, u"Observing in"},
     {50512, u"Choose a game by itself"},
     // The vendor window: its tabs, buttons and help, the merchant's and the trader's prices, the
@@ -285,6 +288,8 @@ const IWindowText s_windowTexts[] = {
     {58901, u"Skills of the %str1%"},
     {58902, u"Skills of the %str1%"},
     {69952, u"skill points"},
+    {51741, u"Flag placed: drag it again to move it, or press its key twice to take it away"},
+    {51766, u"Party flag: drag it to send your henchmen and heroes there"},
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/AgentText/AtModelFloat.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
+#include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/AutoTourn/AutoTourn.h"
 #include "Vy/Ui/Book/Book.h"
@@ -144,6 +146,8 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_OBSERVED_PARTIES, PtObservedPartiesProc);
     GmHudPartSetProc(GM_HUD_PART_OBSERVE_AUTO, ObserveAutoProc);
     GmHudPartSetProc(GM_HUD_PART_MONOLOGUE, AtMonologProc);
+    GmHudPartSetProc(GM_HUD_PART_FLOAT_NUMBER, AtModelNumberProc);
+    GmHudPartSetProc(GM_HUD_PART_PARTY_TAG, AtPartyProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);

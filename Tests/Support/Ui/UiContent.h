@@ -50,6 +50,15 @@ constexpr uint32_t PARTY_ICON_ART = 9125;
 constexpr uint32_t QUEST_RING_ART = 111831;
 // The compass's command buttons: 27 cells of 64 x 64, four to a row (PaintCompassButtons).
 constexpr uint32_t COMPASS_BUTTONS_ART = 256681;
+// The floating numbers' glyphs: five 128 x 128 sheets of sixteen 32 x 32 cells, four to a row,
+// the digits 0-9, then minus and plus, in one colour each (PaintFloaterGlyphs): healing green,
+// the second kind yellow, other kinds blue, damage red, and orange for damage a friend dealt.
+constexpr uint32_t FLOATER_GLYPH_ARTS[5] = {265565, 265566, 265569, 265567, 265568};
+constexpr uint32_t FLOATER_GLYPH_COLOURS[5] = {0xFF60F060u, 0xFFFFE040u, 0xFF80C0FFu, 0xFFFF4040u, 0xFFFFA030u};
+// Under the command buttons: a 128 x 128 square over the buttons' square (PaintCompassButtonBacking).
+// The compass's flags: eight 32 x 32 cells, four to a row (PaintCompassFlags).
+constexpr uint32_t COMPASS_FLAGS_ART = 256682;
+constexpr uint32_t COMPASS_BUTTON_BACKING_ART = 256680;
 // What the compass's map shows where no map has data: a 64 x 64 tile (PaintCompassMapFallback).
 constexpr uint32_t COMPASS_MAP_FALLBACK_ART = 9153;
 // The compass's face, three 128 x 128 layers over its square (PaintCompassRose): the rose that
@@ -272,7 +281,12 @@ inline const std::vector<ArtSpec>& Arts()
         // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
         {QUEST_RING_ART, 64, 64, 0, 0},
         // The compass's command buttons (PaintCompassButtons).
-        {COMPASS_BUTTONS_ART, 256, 512, 64, 64},
+        {COMPASS_BUTTONS_ART, 256, 512, 64, 64}, {COMPASS_BUTTON_BACKING_ART, 128, 128, 0, 0},
+        {COMPASS_FLAGS_ART, 128, 64, 32, 32},
+        // The floating numbers' glyph sheets (PaintFloaterGlyphs).
+        {FLOATER_GLYPH_ARTS[0], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[1], 128, 128, 0, 0},
+        {FLOATER_GLYPH_ARTS[2], 128, 128, 0, 0}, {FLOATER_GLYPH_ARTS[3], 128, 128, 0, 0},
+        {FLOATER_GLYPH_ARTS[4], 128, 128, 0, 0},
         // The compass map's fallback (PaintCompassMapFallback).
         {COMPASS_MAP_FALLBACK_ART, 64, 64, 0, 0},
         // The compass's face (PaintCompassRose).
@@ -1068,6 +1082,84 @@ inline void PaintCompassRose(std::vector<uint32_t>* px, uint32_t id)
         }
 }
 
+// A sheet of floating-number glyphs: cell g (four to a row, texture y down) holds digit g as seven
+// segments 3 texels thick in a 16 x 26 box, 10 a minus and 11 a plus, in the colour with a black
+// edge one texel wide; transparent elsewhere.
+inline void PaintFloaterGlyphs(std::vector<uint32_t>* px, uint32_t colour)
+{
+    // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left, bottom to top), g.
+    static const uint8_t kDigits[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const auto lit = [](unsigned glyph, int x, int y) {
+        const uint8_t segments = glyph < 10 ? kDigits[glyph] : 0x40;
+        const bool a = y >= 3 && y < 6 && x >= 8 && x < 24, d = y >= 26 && y < 29 && x >= 8 && x < 24;
+        const bool g = y >= 15 && y < 18 && x >= 8 && x < 24;
+        const bool right = x >= 21 && x < 24, left = x >= 8 && x < 11;
+        const bool upper = y >= 3 && y < 17, lower = y >= 16 && y < 29;
+        const bool on[7] = {a, right && upper, right && lower, d, left && lower, left && upper, g};
+        for (unsigned k = 0; k < 7; ++k)
+            if ((segments >> k & 1) && on[k])
+                return true;
+        return glyph == 11 && x >= 15 && x < 18 && y >= 9 && y < 24;
+    };
+    for (unsigned glyph = 0; glyph < 12; ++glyph)
+    {
+        const unsigned cx = (glyph % 4) * 32, cy = (glyph / 4) * 32;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                uint32_t c = 0;
+                if (lit(glyph, x, y))
+                    c = colour;
+                else
+                    for (int dy = -1; dy <= 1 && !c; ++dy)
+                        for (int dx = -1; dx <= 1 && !c; ++dx)
+                            if (lit(glyph, x + dx, y + dy))
+                                c = 0xFF000000u;
+                (*px)[(size_t)(cy + y) * 128 + cx + x] = c;
+            }
+    }
+}
+
+// The compass's flags: in each 32 x 32 cell a dark pole from the cell's middle (the flag's foot)
+// up to 3 texels from the top (texture y down) and a pennant beside its top, from x 18 to 29 and
+// y 3 to 11: the party flag blue, heroes 1-3 green, yellow and red (cells 0-3); cells 4-7 the same
+// lit, the pennant ringed in white.
+inline void PaintCompassFlags(std::vector<uint32_t>* px)
+{
+    const uint32_t colours[4] = {0xFF40A0FFu, 0xFF60E060u, 0xFFE0E040u, 0xFFE06060u};
+    for (unsigned cell = 0; cell < 8; ++cell)
+    {
+        const unsigned cx = (cell % 4) * 32, cy = (cell / 4) * 32;
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 32; ++x)
+            {
+                uint32_t c = 0;
+                const bool pennant = x >= 18 && x < 30 && y >= 3 && y < 12;
+                if (x >= 15 && x < 18 && y >= 3 && y <= 16)
+                    c = 0xFF303030u;
+                else if (pennant)
+                    c = colours[cell % 4];
+                else if (cell >= 4 && x >= 16 && x < 32 && y >= 1 && y < 14)
+                    c = 0xFFFFFFFFu;
+                (*px)[(size_t)(cy + y) * 128 + cx + x] = c;
+            }
+    }
+}
+
+// Under the compass's command buttons: a dark bronze band along the upper half of the ring they
+// sit on (from 0.359 to 0.484 of the side out from the middle, texture y down), transparent
+// elsewhere.
+inline void PaintCompassButtonBacking(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const float fx = ((float)x + 0.5f) / 128 - 0.5f, fy = ((float)y + 0.5f) / 128 - 0.5f;
+            const float r2 = fx * fx + fy * fy;
+            (*px)[(size_t)y * 128 + x] = fy < 0 && r2 > 0.129f && r2 < 0.2346f ? 0xB0302418u : 0;
+        }
+}
+
 // The compass's command buttons: in each 64 x 64 cell (four to a row) a round button of radius 15
 // in the middle, a lighter rim round a face, transparent outside. Cells 0-23 are the flag buttons,
 // button i = cell % 4 (the party flag blue, the heroes' green, yellow and red) in the look
@@ -1441,6 +1533,13 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintQuestRing(&px);
     if (art.id == COMPASS_BUTTONS_ART)
         PaintCompassButtons(&px);
+    if (art.id == COMPASS_BUTTON_BACKING_ART)
+        PaintCompassButtonBacking(&px);
+    if (art.id == COMPASS_FLAGS_ART)
+        PaintCompassFlags(&px);
+    for (unsigned i = 0; i < 5; ++i)
+        if (art.id == FLOATER_GLYPH_ARTS[i])
+            PaintFloaterGlyphs(&px, FLOATER_GLYPH_COLOURS[i]);
     if (art.id == COMPASS_MAP_FALLBACK_ART)
         PaintCompassMapFallback(&px);
     if (art.id == COMPASS_ROSE_ART || art.id == COMPASS_GLASS_ART || art.id == COMPASS_SHADE_ART)

@@ -1,8 +1,11 @@
 // The HUD parts a player sees in the vale are the built controls Main registers, not labelled
 // stand-ins: the health and energy bars are agent status frames (one bar each, the controlled
-// agent given by the HUD), and the damage monitor lists the skills that hurt the player; both
-// vendor rows open the vendor window, and the inventory's rows their windows.
+// agent given by the HUD), the damage monitor lists the skills that hurt the player, and the
+// numbers and party signs over agents are their labels; both vendor rows open the vendor window,
+// and the inventory's rows their windows.
 #include "Vy/Main/MainLocal.h"
+#include "Vy/Ui/AgentText/AtModelFloat.h"
+#include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmTarget.h"
@@ -26,6 +29,8 @@ TEST(MainHud, TheValesBarsAndDamageMonitorAreBuiltControls)
         {GM_HUD_PART_STAT_ENERGY, GmAgentStatusProc},
         {GM_HUD_PART_DAMAGE_MONITOR, GmDmgMonitorProc},
         {GM_HUD_PART_GOLD_PROMPT, GmGoldSplitProc},
+        {GM_HUD_PART_FLOAT_NUMBER, AtModelNumberProc},
+        {GM_HUD_PART_PARTY_TAG, AtPartyProc},
     };
     for (const auto& p : parts)
     {

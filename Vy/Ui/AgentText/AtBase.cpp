@@ -14,6 +14,8 @@
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtAvoid.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
+#include "Vy/Ui/AgentText/AtModelFloat.h"
+#include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/UiDraw.h"
 
 namespace
@@ -51,9 +53,17 @@ bool IPrefFlag(unsigned pref)
     return PrefGetFlag(pref) != 0;
 }
 
+uint32_t IPlayerAgent(uint32_t player)
+{
+    return player && !(player & CHAR_CLASS_BASE_MASK) ? CharCliPlayerGetAgent(player) : 0;
+}
+
 constexpr AtAgentQueries s_agentViewQueries = {AvValidate,       IAvPosition,           AvGetHeight,
                                                INoRaisedLabel,   AvGetFlags,            AvCharGetPlayerId,
-                                               CharCliPlayerGetBadge, ICameraEye,       IPrefFlag};
+                                               CharCliPlayerGetBadge, ICameraEye,       IPrefFlag,
+                                               AvGetAllegiance,  PrefGetValue,          IPlayerAgent,
+                                               CharCliPlayerGetCharName};
+AtAgentQueries s_customQueries;
 const AtAgentQueries* s_queries = &s_agentViewQueries;
 
 // The game view's size in pixels.
@@ -69,7 +79,39 @@ Vec2 AtParentSize(unsigned frameId)
 
 void AtSetAgentQueries(const AtAgentQueries* queries)
 {
-    s_queries = queries ? queries : &s_agentViewQueries;
+    if (!queries)
+    {
+        s_queries = &s_agentViewQueries;
+        return;
+    }
+    AtAgentQueries& q = s_customQueries = *queries;
+    if (!q.validate)
+        q.validate = [](uint32_t) { return false; };
+    if (!q.position)
+        q.position = [](uint32_t) { return Vec3{0, 0, 0}; };
+    if (!q.height)
+        q.height = [](uint32_t) { return 0.0f; };
+    if (!q.raisedLabel)
+        q.raisedLabel = [](uint32_t) { return false; };
+    if (!q.viewFlags)
+        q.viewFlags = [](uint32_t) { return 0u; };
+    if (!q.playerOf)
+        q.playerOf = [](uint32_t) { return 0u; };
+    if (!q.badgeOf)
+        q.badgeOf = [](uint32_t) { return 0u; };
+    if (!q.eye)
+        q.eye = [] { return Vec3{0, 0, 0}; };
+    if (!q.prefFlag)
+        q.prefFlag = [](unsigned) { return false; };
+    if (!q.allegiance)
+        q.allegiance = [](uint32_t) { return 7u; };
+    if (!q.prefValue)
+        q.prefValue = [](unsigned) { return 0u; };
+    if (!q.agentOf)
+        q.agentOf = [](uint32_t) { return 0u; };
+    if (!q.playerName)
+        q.playerName = [](uint32_t) { return (const char16_t*)nullptr; };
+    s_queries = &s_customQueries;
 }
 
 const AtAgentQueries& AtGetAgentQueries()
@@ -228,6 +270,8 @@ void AtInit()
     AtAvoidInit();
     AtBaseEdgeInit();
     AtFloatReset();
+    AtModelNumberInit();
+    AtPartyInit();
 }
 
 void AtUpdate()
@@ -247,6 +291,8 @@ void AtDestroy()
     }
     AtAvoidDestroy();
     AtBaseEdgeDestroy();
+    AtModelNumberRelease();
+    AtPartyRelease();
 }
 
 bool AtIsInitialised()

@@ -7,14 +7,17 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDynaset.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMaterialVocab.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvFlag.h"
@@ -54,11 +57,28 @@ constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 26
                                                       265538, 265538, 265538, 265536};
 constexpr uint32_t NO_DROP_CURSOR = 89820;
 constexpr uint32_t COMPASS_FLAG_SOUND = 50466; // a flag was placed
+constexpr uint32_t COMPASS_PING_SOUND = 63533;  // a ping came, heard while the compass shows
+constexpr uint32_t COMPASS_QUEST_SOUND = 122702; // a new quest objective announced
+// The party's make-up changed (henchmen or heroes came or went, a new leader): the buttons redraw.
+constexpr uint32_t COMPASS_PARTY_MSGS[] = {PARTY_MSG_HENCHMAN_ADDED, PARTY_MSG_HENCHMAN_REMOVED, PARTY_MSG_HERO_ADDED,
+                                           PARTY_MSG_HERO_REMOVED, PARTY_MSG_LEADER};
 // The command buttons' art: 27 images of 64 x 64 (CompassButtonImage); flag buttons drawn in
 // content layer 5, the clear button in layer 2.
 constexpr uint32_t COMPASS_BUTTON_ART = 256681;
 constexpr unsigned COMPASS_BUTTON_IMAGES = 27;
 constexpr unsigned BUTTON_LAYER = 5, CLEAR_BUTTON_LAYER = 2;
+// The flags' art: eight 32 x 32 images, the party flag's and heroes 1-3's, then the same lit (over
+// a marker); the other heroes take hero 1's. A flag is a square of 32 units on a 256-unit compass
+// round its point, drawn in content layer 8.
+constexpr uint32_t COMPASS_FLAG_ART = 256682;
+constexpr unsigned COMPASS_FLAG_IMAGES = 8;
+constexpr unsigned FLAG_LAYER = 8;
+// Behind the buttons, under the disc: a square over the buttons' square (content layer 4).
+constexpr uint32_t COMPASS_BUTTON_OVERLAY_ART = 256680;
+// The buttons' tooltips by kind: clear every flag, a placed flag, the party flag (for the
+// party's leader), a hero's flag (the hero's name its text parameter); 7 none.
+constexpr uint32_t COMPASS_TIP_TEXTS[7] = {24, 0xCA1D, 0xC53F, 0xCA36, 0xC540, 0xC540, 0xC540};
+constexpr unsigned COMPASS_NO_TIP = 7;
 constexpr unsigned ROSE_LAYER = 5;
 constexpr unsigned QUEST_LAYER = 8;  // the quest star and the player's arrow, over the rose
 constexpr unsigned MARKER_LAYER = 9; // the markers' icons, over everything
@@ -178,6 +198,12 @@ void IGroundFlag(unsigned flag, const CharMapPoint* point)
         AvFlagClear(flag);
 }
 
+void IUiSound(uint32_t file)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
+}
+
 void IFlagSound()
 {
     char16_t name[UI_ART_NAME_CHARS];
@@ -222,6 +248,43 @@ bool IExplored(Vec2 world)
     return CompassMarkerExplored(world, rect, area, dims->x, dims->y, bits.words, bits.count);
 }
 
+// Flags the character client already holds: the party flag, or hero k's (its point's x and y
+// +infinity: none).
+bool IPlacedFlag(unsigned flag, Vec2* at)
+{
+    Vec2 p = {INFINITY, INFINITY};
+    if (flag == 0)
+    {
+        CharLocation target;
+        CharCliGetMapTargetLocation(&target);
+        p = {target.x, target.y};
+    }
+    else
+    {
+        unsigned cursor = 0, index = 0;
+        while (const CharHero* hero = CharCliHeroEnum(&cursor))
+            if (++index == flag)
+            {
+                memcpy(&p.x, &hero->point[0], sizeof(float));
+                memcpy(&p.y, &hero->point[1], sizeof(float));
+                break;
+            }
+    }
+    *at = p;
+    return std::isfinite(p.x) || std::isfinite(p.y);
+}
+
+bool ILeader()
+{
+    return PartyCliIsLeader() != 0;
+}
+
+const uint16_t* IHeroName(unsigned k)
+{
+    const uint32_t agent = IHeroAgent(k);
+    return agent ? CharCliAgentGetName(agent) : nullptr;
+}
+
 bool ILeadsFollowers()
 {
     const uint32_t party = PartyCliGetPartyId();
@@ -232,7 +295,8 @@ const CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, I
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
                                       TimeGetMs, CharCliMarkerEnum, MissionCliGetMap, IGroundHit,
                                       IHeroAgent, IGameSendFlag, IGroundFlag, IFlagSound, IObserving,
-                                      ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored};
+                                      ILeadsFollowers, &CompassMapGameSource(), IStaticMap, IExplored,
+                                      IPlacedFlag, AvGetObservedMarker, ILeader, IHeroName, IUiSound};
 CompassWorld s_customWorld;
 const CompassWorld* s_world = &s_gameWorld;
 
@@ -489,6 +553,78 @@ private:
     HGrModel m_model;
 };
 
+// A flag's model: a square of side 1 round (0, 0) over its image of the flag art.
+HGrModel IFlagModel(HFrameImageList art, unsigned flag, bool lit)
+{
+    const unsigned image = (flag < 4 ? flag : 1) + (lit ? 4 : 0);
+    Vec2 dims = {0, 0}, pos = {0, 0};
+    HGrMaterial material = FrameImageListGetImage(art, image, &dims, &pos);
+    if (!material)
+        return HGrModel();
+    const struct
+    {
+        float x, y, z, u, v;
+    } vertices[4] = {{-0.5f, 0.5f, 0, pos.x, pos.y},
+                     {0.5f, 0.5f, 0, pos.x + dims.x, pos.y},
+                     {-0.5f, -0.5f, 0, pos.x, pos.y + dims.y},
+                     {0.5f, -0.5f, 0, pos.x + dims.x, pos.y + dims.y}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    HGrGeoset geoset = GrGeosetCreate(4, (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0), vertices, 6, indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : HGrModel();
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(material);
+    if (model)
+        GrModelSetLayer(model, 6);
+    return model;
+}
+
+// The backing of the command buttons: one square over the buttons' square, its art the right
+// way up (texture y down), drawn under the disc.
+class CButtonOverlay
+{
+public:
+    CButtonOverlay()
+    {
+        char16_t name[8];
+        FileMakeArchivePath(COMPASS_BUTTON_OVERLAY_ART, name);
+        HGrTexture texture = GrTextureCreateFromFile(name, GR_TEXTURE_FULL_DETAIL);
+        const int32_t op = GR_TEXOP_BLEND;
+        const uint32_t flags = 0x980; // clamped, transformed coordinates
+        const int32_t transform = 0;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transform, INTERFACE_MATERIAL_FLAGS, 15);
+        HandleCloseSafe(texture);
+        const Rect unit = {0, 0, 1, 1};
+        m_model = GrBuildRectModel(&unit, 0, 0, material);
+        HandleCloseSafe(material);
+        if (!m_model)
+            return;
+        GrModelSetLayer(m_model, 6);
+        const float x[4] = {1, 0, 0, 0.5f}, y[4] = {0, -1, 0, 0.5f}, z[4] = {0, 0, 1, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE, x, y, z);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+        GrModelSetTextureTransform(m_model, 0);
+    }
+    ~CButtonOverlay() { HandleCloseSafe(m_model); }
+    CButtonOverlay(const CButtonOverlay&) = delete;
+    CButtonOverlay& operator=(const CButtonOverlay&) = delete;
+
+    // Over the square of side `side` at the top of a frame `top` high.
+    HGrModel Placed(float side, float top) const
+    {
+        if (!m_model || !(side > 0))
+            return HGrModel();
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {0, top - side, 0});
+        GrTransformScale(GR_TRANSFORM_WORLD, side);
+        GrModelSetTransform(m_model, 0);
+        return m_model;
+    }
+
+private:
+    HGrModel m_model;
+};
+
 uint32_t IWithAlpha(uint32_t argb, float alpha)
 {
     const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
@@ -508,11 +644,14 @@ bool IMarkerVisible(const CharMarker& marker)
 
 // ---- The compass ----------------------------------------------------------------------------
 
+bool IMarkerGet(uint32_t id, CharMarker* out);
+
 struct Compass
 {
     explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs())
     {
         buttonArt = UiImageListCreate(COMPASS_BUTTON_ART, 2, GR_TEXOP_BLEND, 18, {64, 64}, {256, 512}, COMPASS_BUTTON_IMAGES);
+        flagArt = UiImageListCreate(COMPASS_FLAG_ART, 17, GR_TEXOP_BLEND, 18, {32, 32}, {128, 64}, COMPASS_FLAG_IMAGES);
         if (s_world->map)
         {
             map = std::make_unique<CMapDisc>(*s_world->map);
@@ -530,7 +669,13 @@ struct Compass
         arrow = std::make_unique<CCompassArrow>(s_world->observing());
         arrow->Show(false);
     }
-    ~Compass() { HandleCloseSafe(buttonArt); }
+    ~Compass()
+    {
+        for (HGrModel& model : flagModels)
+            HandleCloseSafe(model);
+        HandleCloseSafe(flagArt);
+        HandleCloseSafe(buttonArt);
+    }
     Compass(const Compass&) = delete;
     Compass& operator=(const Compass&) = delete;
 
@@ -557,7 +702,12 @@ struct Compass
     bool buttons = false;
     unsigned hoveredButton = COMPASS_NO_BUTTON;
     bool clearHovered = false;
+    unsigned tipKind = COMPASS_NO_TIP; // the buttons' tooltip shown
+    unsigned pingsHeard = 0;           // the canvas's pings already sounded
+    std::unique_ptr<CButtonOverlay> overlay; // made with the buttons
     HFrameImageList buttonArt;
+    HFrameImageList flagArt;
+    HGrModel flagModels[COMPASS_FLAGS]; // of the placed flags, each keeping the look it was made with
     UiSpring2 smoothing = {0.5f, {0, 0}, {0, 0}, {0, 0}}; // the shown centre while observing
 
     Rect Square() const { return CompassSquare(size); }
@@ -571,12 +721,18 @@ struct Compass
 
 void Compass::Update(float seconds)
 {
+    // Round the controlled agent; without one, round the marker the agent view follows; else
+    // where it was.
+    CharMarker focus;
     if (const uint32_t agent = s_world->controlled(); agent && s_world->validate(agent))
     {
         const Vec2 p = s_world->position(agent);
         if (std::isfinite(p.x) && std::isfinite(p.y))
             smoothing.target = p;
     }
+    else if (const uint32_t id = s_world->focusMarker(); id && IMarkerGet(id, &focus) &&
+                                                         std::isfinite(focus.location.x) && std::isfinite(focus.location.y))
+        smoothing.target = {focus.location.x, focus.location.y};
     // An observer's compass glides after the watched agent; a player's stays on its own.
     if (s_world->observing())
         UiSmoothDampStep2(&smoothing, seconds);
@@ -600,6 +756,13 @@ void Compass::Update(float seconds)
         rose->Turn(view.rotation);
     if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
         FrameClearContent(frameId);
+    // New pings sound once a frame, and only on a compass the player sees.
+    if (canvas.PingsAdded() != pingsHeard)
+    {
+        pingsHeard = canvas.PingsAdded();
+        if (FrameIsVisible(frameId))
+            s_world->sound(COMPASS_PING_SOUND);
+    }
     Build(view, seconds);
 }
 
@@ -740,7 +903,23 @@ void Compass::Build(const CompassView& view, float seconds)
         }
     }
 
-    // Command flags, on the rim when far.
+    // Command flags, on the rim when far: a model each, made when the flag comes (lit over a
+    // marker) and closed when it goes.
+    bool flagsChanged = false;
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+    {
+        const CompassFlag& flag = canvas.Flag(k);
+        if (flag.placed && !flagModels[k])
+            flagModels[k] = IFlagModel(flagArt, k, flag.highlighted), flagsChanged = true;
+        else if (!flag.placed && flagModels[k])
+        {
+            HandleClose(flagModels[k]);
+            flagModels[k] = HGrModel();
+            flagsChanged = true;
+        }
+    }
+    if (flagsChanged)
+        FrameClearContentLayers(frameId, 1u << FLAG_LAYER);
     for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
     {
         const CompassFlag& flag = canvas.Flag(k);
@@ -748,13 +927,15 @@ void Compass::Build(const CompassView& view, float seconds)
             continue;
         Vec2 at;
         CompassWorldToFrame(sq, view, flag.world, COMPASS_DISC_RADIUS, true, &at);
-        const float h = side * 16.0f / 256.0f;
-        mesh.Quad({at.x, at.y}, {at.x + side * 0.01f, at.y}, {at.x, at.y + h}, {at.x + side * 0.01f, at.y + h}, 0xFF303030,
-                  0xFF303030, 0xFF303030, 0xFF303030);
         const uint32_t colour = flag.highlighted ? 0xFFFFFFFF : FLAG_COLOURS[k];
         snap.flags.push_back({k, at, colour});
-        mesh.Quad({at.x, at.y + h * 0.5f}, {at.x + h * 0.7f, at.y + h * 0.5f}, {at.x, at.y + h}, {at.x + h * 0.7f, at.y + h},
-                  colour, colour, colour, colour);
+        if (const HGrModel model = flagModels[k])
+        {
+            GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+            GrTransformTranslate(GR_TRANSFORM_WORLD, {at.x, at.y, 0});
+            GrTransformScale(GR_TRANSFORM_WORLD, side * 32.0f / 256.0f);
+            GrModelSetTransform(model, 0);
+        }
     }
 
     // Map markers shown on the compass (flag bit 1) in explored parts: their icons, faded near
@@ -1020,11 +1201,18 @@ void IButtonsHover(Compass& compass, Vec2 point)
     FrameClearContent(compass.frameId);
 }
 
-void IButtonsDraw(const Compass& compass, uint32_t layers)
+void IButtonsDraw(Compass& compass, uint32_t layers)
 {
     const Rect sq = compass.Square();
     const float side = sq.x1 - sq.x0, top = compass.size.y;
     const unsigned commandFlag = compass.command.commandFlag;
+    if (layers & (1u << MESH_LAYER))
+    {
+        if (!compass.overlay)
+            compass.overlay = std::make_unique<CButtonOverlay>();
+        if (const HGrModel overlay = compass.overlay->Placed(side, top))
+            UiAddModels(compass.frameId, 1, &overlay, MESH_LAYER);
+    }
     if (layers & (1u << BUTTON_LAYER))
         for (unsigned i = 0; i < 4; ++i)
         {
@@ -1035,6 +1223,40 @@ void IButtonsDraw(const Compass& compass, uint32_t layers)
     if (layers & (1u << CLEAR_BUTTON_LAYER))
         UiAddImage(compass.frameId, CompassButtonRect(side, top, 4), compass.buttonArt,
                    CompassClearButtonImage(IAnyFlagPlaced(compass), compass.clearHovered), CLEAR_BUTTON_LAYER);
+}
+
+// The tooltip of the button under the mouse: what the clear button does, or the flag's (its hero
+// named). It hangs below the buttons' square toward the middle of the screen. Only the buttons'
+// own tip is taken away when the mouse leaves them.
+void IButtonsTip(Compass& compass)
+{
+    const unsigned button = compass.hoveredButton;
+    unsigned kind = COMPASS_NO_TIP;
+    if (compass.clearHovered)
+        kind = 0;
+    else if (button < 4)
+        kind = IFlagPlaced(compass, button) ? 1 : button == 0 ? (s_world->leader() ? 3 : 2) : 3 + button;
+    if (kind == COMPASS_NO_TIP)
+    {
+        if (compass.tipKind != COMPASS_NO_TIP)
+            FrameClearTip(compass.frameId);
+        compass.tipKind = COMPASS_NO_TIP;
+        return;
+    }
+    if (kind == compass.tipKind && FrameHasTip(compass.frameId))
+        return;
+    compass.tipKind = kind;
+    const uint16_t* name = kind >= 4 ? s_world->heroName(button) : nullptr;
+    UiTipSetText(compass.frameId, 0,
+                 name ? TextEncodeStringArgs(COMPASS_TIP_TEXTS[kind], TEXT_PARAM_CODED_FIRST, name, 0)
+                      : TextEncodeString(COMPASS_TIP_TEXTS[kind]));
+    const Rect sq = compass.Square();
+    const float side = sq.x1 - sq.x0;
+    const Rect client = FrameGetClientRect(compass.frameId);
+    const bool right = FrameToScreenFraction({client.x0, client.y0}).x > 0.25f;
+    const Vec2 offset = {(right ? 0.25f : -0.25f) * side, 0.1f * side};
+    FrameSetTipPosition(compass.frameId, FRAME_TIP_BOTTOM | (right ? FRAME_TIP_LEFT : FRAME_TIP_RIGHT),
+                        FRAME_TIP_TOP | (right ? FRAME_TIP_RIGHT : FRAME_TIP_LEFT), &offset);
 }
 
 // A click released on the buttons (or beside them): what the compass must then do.
@@ -1109,6 +1331,16 @@ void CompassSetWorld(const CompassWorld* world)
         w.staticMap = [] { return false; };
     if (!w.explored)
         w.explored = [](Vec2) { return true; };
+    if (!w.placedFlag)
+        w.placedFlag = [](unsigned, Vec2*) { return false; };
+    if (!w.focusMarker)
+        w.focusMarker = [] { return 0u; };
+    if (!w.leader)
+        w.leader = [] { return false; };
+    if (!w.heroName)
+        w.heroName = [](unsigned) { return (const uint16_t*)nullptr; };
+    if (!w.sound)
+        w.sound = [](uint32_t) {};
     s_world = &s_customWorld;
 }
 
@@ -1118,6 +1350,7 @@ bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out)
         if (c->frameId == frameId)
         {
             *out = c->snapshot;
+            out->tipKind = c->tipKind;
             return true;
         }
     return false;
@@ -1132,6 +1365,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             compass = new Compass(hdr.frameId);
             *hdr.param = (uintptr_t)compass;
+            // Flags placed before the compass was made stand on it at once, none lit.
+            for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+                if (Vec2 at; s_world->placedFlag(k, &at))
+                    compass->canvas.FlagMoved(k, at, false);
             s_compasses.push_back(compass);
             for (uint32_t msg : {(uint32_t)FRAME_MSG_PREPARE, (uint32_t)COMPASS_UI_MSG_DRAW, (uint32_t)COMPASS_UI_MSG_PING,
                                  (uint32_t)COMPASS_UI_MSG_HERO_FLAG, (uint32_t)COMPASS_UI_MSG_PARTY_FLAG,
@@ -1139,6 +1376,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                                  (uint32_t)CHAR_MSG_MAP_EXPLORED})
                 FrameRegisterMsg(hdr.frameId, msg);
             for (const uint32_t msg : COMPASS_QUEST_TARGET_MSGS)
+                FrameRegisterMsg(hdr.frameId, msg);
+            for (const uint32_t msg : COMPASS_PARTY_MSGS)
                 FrameRegisterMsg(hdr.frameId, msg);
             FrameSetMouseFlags(hdr.frameId, FRAME_MOUSE_DROP, 0);
             return 0;
@@ -1163,7 +1402,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             compass->size = {paint.clientWidth, paint.clientHeight};
             compass->buttons = compass->buttons || ICommandButtons();
             if (compass->buttons)
+            {
                 IButtonsDraw(*compass, paint.layers);
+                IButtonsTip(*compass);
+            }
             if (compass->rose && (paint.layers & (1u << ROSE_LAYER)))
                 if (const HGrModel face = compass->rose->Placed(compass->Square()))
                     UiAddModels(hdr.frameId, 1, &face, ROSE_LAYER);
@@ -1183,6 +1425,11 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                 for (const HGrModel& model : {compass->star->Model(), compass->arrow->Model()})
                     if (model)
                         UiAddModels(hdr.frameId, 1, &model, QUEST_LAYER);
+            static_assert(FLAG_LAYER == QUEST_LAYER); // the flags over the quest's star and the arrow
+            if (paint.layers & (1u << FLAG_LAYER))
+                for (const HGrModel& model : compass->flagModels)
+                    if (model)
+                        UiAddModels(hdr.frameId, 1, &model, FLAG_LAYER);
             if (paint.layers & (1u << MARKER_LAYER))
                 for (unsigned i = 0; i < compass->markers.Atlases(); ++i)
                     if (const HGrModel model = compass->markers.Model(i))
@@ -1333,6 +1580,10 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             IApply(*compass, compass->command.Key(k, ICommandButtons(), ICommandable(k), placed), k);
             return 0;
         }
+        case COMPASS_MSG_GUIDE_PATH:
+            if (const CompassGuidePath* path = (const CompassGuidePath*)wparam)
+                compass->canvas.SetGuidePath(path->count, path->points, s_world->nowMs());
+            return 0;
         case COMPASS_MSG_CLEAR_FLAGS:
             IClearFlags(*compass);
             IApply(*compass, compass->command.Stop(), COMPASS_NO_FLAG);
@@ -1472,6 +1723,7 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     FrameSetDepth(effect, 1);
                     IPlaceQuestEffect(*compass);
                 }
+                s_world->sound(COMPASS_QUEST_SOUND);
             }
             return 0;
         }
@@ -1493,6 +1745,13 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     compass->markers.SetVisible(marker.markerId, IMarkerVisible(marker));
             return 0;
         }
+        case PARTY_MSG_HENCHMAN_ADDED:
+        case PARTY_MSG_HENCHMAN_REMOVED:
+        case PARTY_MSG_HERO_ADDED:
+        case PARTY_MSG_HERO_REMOVED:
+        case PARTY_MSG_LEADER:
+            FrameClearContent(hdr.frameId);
+            return 0;
         case COMPASS_UI_MSG_PARTY_CALL:
             if (wparam && ((const uint32_t*)wparam)[1])
                 compass->canvas.AddPing({0, 0}, COMPASS_PING_COLOUR, ((const uint32_t*)wparam)[1], 1);

@@ -34,17 +34,26 @@ enum : uint32_t
 // Messages other frames send: the flag being placed goes where a click on the view hits the
 // ground (wparam points to the view point's x and y, lparam to the answer whether a flag was being
 // placed) or to a world point (wparam a CharMapPoint, from the map window); a command key (wparam
-// the flag, 8 cancel), clear every flag, and the queries of the flag being placed (86, 90) and of
-// a placed flag (91).
+// the flag, 8 cancel), clear every flag, the queries of the flag being placed (86, 90) and of a
+// placed flag (91), and a guide path to show (87).
 enum : uint32_t
 {
     COMPASS_MSG_GROUND_CLICK = 84,
     COMPASS_MSG_WORLD_POINT = 85,
     COMPASS_MSG_PLACING = 86,
+    COMPASS_MSG_GUIDE_PATH = 87, // wparam a CompassGuidePath: shown as a faint yellow stroke
     COMPASS_MSG_COMMAND = 88,
     COMPASS_MSG_CLEAR_FLAGS = 89,
     COMPASS_MSG_COMMAND_FLAG = 90,
     COMPASS_MSG_FLAG_PLACED = 91,
+};
+
+// A path of world points another frame shows on the compass (a new one replaces it; no points
+// takes it away).
+struct CompassGuidePath
+{
+    uint32_t count;
+    const Vec2* points;
 };
 
 struct CompassWorld
@@ -74,6 +83,13 @@ struct CompassWorld
     // The markers' explored test (a replacement's null: no static map, everything explored):
     bool (*staticMap)();          // the map is a static image: every marker shown on the compass shows
     bool (*explored)(Vec2 world); // the explored grid holds the point (true without a grid)
+    // What the compass finds when it is made and what its buttons' tips name (a replacement's
+    // null: no flag placed, no marker followed, not the leader, no name):
+    bool (*placedFlag)(unsigned flag, Vec2* at); // the party flag (0) or hero k's, already placed
+    uint32_t (*focusMarker)();               // the marker the agent view follows, 0 for none
+    bool (*leader)();                        // the player leads its party
+    const uint16_t* (*heroName)(unsigned k); // coded name of hero k (1-7), null for none
+    void (*sound)(uint32_t file);            // an interface sound (a replacement's null: silence)
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);
@@ -100,6 +116,7 @@ struct CompassSnapshot
     Vec2 questAt;
     bool arrowShown; // the player's arrow (under the lock)
     Vec2 arrowAt;
+    unsigned tipKind; // the command buttons' tooltip: 0 clear, 1 placed, 2-3 party, 4-6 heroes, 7 none
     unsigned pings, strokes, waitingKnots;
 };
 bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out);

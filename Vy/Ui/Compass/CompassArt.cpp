@@ -237,7 +237,9 @@ int CCompassMarkers::Slot(uint32_t id) const
 
 void CCompassMarkers::Add(const CharMarker& marker, bool visible)
 {
-    if (!marker.markerId)
+    // The character client keeps markers below its table's limit (and logs the others), so the
+    // slots, and with them the atlases, stay bounded: at most one per id below the limit.
+    if (!marker.markerId || marker.markerId >= CHAR_MARKER_LIMIT)
         return;
     Entry& entry = m_entries.try_emplace(marker.markerId, Entry{false, -1}).first->second;
     entry.visible = visible;

@@ -96,7 +96,8 @@ private:
 
 // The markers' icons. Each marker takes an icon slot the first time it is added and keeps it (a
 // marker taken away keeps its slot, undrawn); slot s lives in atlas s / 16 at
-// ((s mod 4) x 32, ((s / 4) mod 4) x 32). Markers are kept by id, so a far id costs one entry.
+// ((s mod 4) x 32, ((s / 4) mod 4) x 32). Markers are kept by id, so a far id costs one entry;
+// ids at or past the character client's limit take none, so there are at most 64 atlases.
 class CCompassMarkers
 {
 public:

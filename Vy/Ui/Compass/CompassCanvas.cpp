@@ -144,6 +144,7 @@ void CCompassCanvas::AddPing(Vec2 world, uint32_t colour, uint32_t agent, unsign
     if (m_pings.size() >= COMPASS_MAX_PINGS || (!agent && !IFinite(world)))
         return;
     m_pings.push_back({0.0f, agent, colour, world, kind});
+    ++m_pingsAdded;
 }
 
 void CCompassCanvas::SetGuidePath(unsigned count, const Vec2* points, uint32_t nowMs)

@@ -97,6 +97,8 @@ public:
     const std::vector<CompassStrokeDraw>& Strokes() const { return m_strokeDraws; }
     std::vector<CompassPingDraw> Pings(const Rect& square, const CompassView& view) const;
     const std::vector<CompassPing>& PingList() const { return m_pings; }
+    // How many pings were taken in so far (those dropped beyond eight not counted).
+    unsigned PingsAdded() const { return m_pingsAdded; }
     unsigned WaitingKnots() const { return (unsigned)m_outgoing.size(); }
     unsigned StrokeCount() const { return (unsigned)m_strokes.size(); }
 
@@ -129,6 +131,7 @@ private:
     std::vector<CompassKnot> m_outgoing;
     uint32_t m_sendCountdown = 250;
     std::vector<CompassPing> m_pings;
+    unsigned m_pingsAdded = 0;
     CompassFlag m_flags[COMPASS_FLAGS] = {};
     std::vector<CompassStrokeDraw> m_strokeDraws;
 };

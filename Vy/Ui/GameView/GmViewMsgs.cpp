@@ -31,6 +31,7 @@
 #include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
 #include "Vy/Ui/AgentText/AtName.h"
+#include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
@@ -608,8 +609,8 @@ void IMsgCreatePartyNameTag(unsigned view, uint32_t player)
     uint32_t kind = 0;
     if (!GmKeyWorldGet().agentValid(agent) || !s_msgWorld->partyTag(player, &kind) || player == world.player())
         return;
-    const uintptr_t tag[3] = {player, kind, kind == 1 ? MSG_TAG_COLOR_KIND1 : MSG_TAG_COLOR};
-    IMsgPart(view, 0x100, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent), GM_HUD_PART_PARTY_TAG, (uintptr_t)tag, -8);
+    const AtPartyCreate tag = {player, kind, kind == 1 ? MSG_TAG_COLOR_KIND1 : MSG_TAG_COLOR};
+    IMsgPart(view, 0x100, GmViewCodeInRange(GM_VIEW_RANGE_PARTY_TAG, agent), GM_HUD_PART_PARTY_TAG, (uintptr_t)&tag, -8);
 }
 
 void OnAgentAdded(unsigned view, uint32_t, uintptr_t w, uintptr_t)

@@ -5,6 +5,7 @@
 // from the game-wide messages.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Compass/Compass.h"
 
@@ -45,6 +46,10 @@ struct IFake
     bool locked = true;
     float exploredWestOf = INFINITY; // world x beyond which nothing is explored
     bool staticMap = false;
+    std::map<unsigned, Vec2> placed; // flags the character client holds when the compass is made
+    uint32_t focusMarker = 0;
+    bool leader = false;
+    std::vector<uint32_t> heard; // interface sounds by file
 };
 IFake s_fake;
 
@@ -100,6 +105,18 @@ const CompassWorld s_fakeWorld = {
     nullptr,
     [] { return s_fake.staticMap; },
     [](Vec2 world) { return world.x < s_fake.exploredWestOf; },
+    [](unsigned flag, Vec2* at)
+    {
+        const auto it = s_fake.placed.find(flag);
+        if (it == s_fake.placed.end())
+            return false;
+        *at = it->second;
+        return true;
+    },
+    [] { return s_fake.focusMarker; },
+    [] { return s_fake.leader; },
+    [](unsigned k) { return k == 1 ? TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"Ada", 0) : nullptr; },
+    [](uint32_t file) { s_fake.heard.push_back(file); },
 };
 
 class CompassWindowTest : public UiFixture
@@ -652,4 +669,173 @@ TEST_F(CompassWindowTest, TheCommandButtonsShowTheirStateChooseAFlagAndClearTheP
     s_fake.now += 300;
     Step();
     EXPECT_TRUE(s_fake.sent.empty());
+}
+
+TEST_F(CompassWindowTest, FlagsPlacedBeforeTheCompassWasMadeStandOnItUnlit)
+{
+    // The party flag beside a marker and hero 2's flag, already placed when the compass is made:
+    // both stand on it at once, neither lit, with no sound and no word to the world's flags.
+    s_fake.heroes = {11, 22};
+    s_fake.markers.push_back({7, {kHome.x + 2300, kHome.y, 0, 0}, 3, 0, 0, nullptr});
+    s_fake.placed = {{0, {kHome.x + 2000, kHome.y}}, {2, {kHome.x - 6000, kHome.y}}};
+    evtest::IRunInContext([&] {
+        FrameDestroy(m_compass);
+        m_compass = 0;
+    });
+    Step();
+    m_compass = At(CompassFrameProc, {100, 100, 300, 320});
+    Step();
+    const CompassSnapshot snap = Snapshot();
+    ASSERT_EQ(snap.flags.size(), 2u);
+    EXPECT_EQ(snap.flags[0].agent, 0u);
+    EXPECT_EQ(snap.flags[1].agent, 2u);
+    for (const CompassDot& flag : snap.flags)
+        EXPECT_NE(flag.colour, 0xFFFFFFFFu) << flag.agent;
+    // Hero 2's flag, 6000 units west, stands on the rim: 0.40625 of the 200-unit square from its
+    // middle.
+    const Vec2 mid = {(snap.square.x0 + snap.square.x1) / 2, (snap.square.y0 + snap.square.y1) / 2};
+    EXPECT_NEAR(std::hypot(snap.flags[1].at.x - mid.x, snap.flags[1].at.y - mid.y), 0.40625f * 200, 0.01f);
+    EXPECT_EQ(s_fake.sounds, 0u);
+    EXPECT_TRUE(s_fake.groundFlags.empty());
+    // The clear button takes them away as any placed flag.
+    evtest::IRunInContext([&] { FrameSendMsg(m_compass, COMPASS_MSG_CLEAR_FLAGS, 0, 0); });
+    Step();
+    EXPECT_EQ(s_fake.flagsSent.size(), 2u);
+}
+
+TEST_F(CompassWindowTest, WithoutAControlledAgentTheDiscCentresOnTheFollowedMarker)
+{
+    s_fake.markers.push_back({9, {-3000, 7000, 0, 0}, 2, 0, 0, nullptr});
+    Step();
+    EXPECT_EQ(Snapshot().view.centre.x, kHome.x);
+    // The player's agent gone: the marker the agent view follows is the middle.
+    s_fake.agents.erase(kPlayer);
+    s_fake.focusMarker = 9;
+    Step();
+    EXPECT_EQ(Snapshot().view.centre.x, -3000.0f);
+    EXPECT_EQ(Snapshot().view.centre.y, 7000.0f);
+    // Neither: the disc stays where it was.
+    s_fake.focusMarker = 4321; // no such marker
+    Step();
+    EXPECT_EQ(Snapshot().view.centre.x, -3000.0f);
+    s_fake.focusMarker = 0;
+    Step();
+    EXPECT_EQ(Snapshot().view.centre.y, 7000.0f);
+}
+
+TEST_F(CompassWindowTest, TheButtonsTipsNameTheFlagUnderTheMouseAndAnOverlayLiesUnderThem)
+{
+    const float r = std::sqrt(0.2f);
+    const auto ring = [&](float q) { return Vec2{200 + 200 * q * r, 320 - 200 * (0.5f - std::sqrt(1 - q * q) * r)}; };
+    const auto tip = [&](Vec2 p) {
+        Move(p.x, p.y);
+        Step();
+        Step();
+        bool shown = false;
+        evtest::IRunInContext([&] { shown = FrameHasTip(m_compass); });
+        Step();
+        const unsigned kind = Snapshot().tipKind;
+        return shown ? kind : 100 + kind;
+    };
+    const size_t without = ModelsRedrawn(4);
+    s_fake.heroes = {11, 22};
+    // The backing of the buttons comes with them, in the disc's layer.
+    EXPECT_EQ(ModelsRedrawn(4), without + 1);
+    // q picks the button: -0.4 the party flag, 0 hero 1, 0.2 hero 2, 0.75 the clear button.
+    const Vec2 party = ring(-0.4f), hero1 = ring(0), hero2 = ring(0.2f), clear = ring(0.75f);
+    const Vec2 middle = {200, 200};
+    struct Case
+    {
+        const char* what;
+        Vec2 at;
+        bool leader, partyPlaced;
+        unsigned kind; // 100 + 7: no tip
+    };
+    const Case cases[] = {
+        {"hero 1", hero1, false, false, 4},
+        {"hero 2", hero2, false, false, 5},
+        {"party flag", party, false, false, 2},
+        {"off the buttons", middle, false, false, 107},
+        {"party flag, the leader", party, true, false, 3},
+        {"clear, nothing placed: no button", clear, true, false, 107},
+        {"party flag placed", party, true, true, 1},
+        {"clear, a flag placed", clear, true, true, 0},
+        {"off again", middle, true, true, 107},
+    };
+    for (const Case& c : cases)
+    {
+        s_fake.leader = c.leader;
+        if (c.partyPlaced && !Snapshot().flags.size())
+        {
+            evtest::IRunInContext([&] {
+                const float at[3] = {kHome.x + 500, kHome.y, 0};
+                FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)at, 0);
+            });
+            Step();
+        }
+        tip(middle);
+        EXPECT_EQ(tip(c.at), c.kind) << c.what;
+    }
+}
+
+TEST_F(CompassWindowTest, MarkerIdsPastTheCharacterClientsTableTakeNoIconSlot)
+{
+    for (const uint32_t id : {1023u, 1024u, 0xFFFFFFFFu})
+        s_fake.markers.push_back({id, {kHome.x + 500, kHome.y, 0, 0}, 3, 0, 0, nullptr});
+    Step();
+    const CompassSnapshot snap = Snapshot();
+    ASSERT_EQ(snap.markers.size(), 1u);
+    EXPECT_EQ(snap.markers[0].agent, 1023u);
+    EXPECT_EQ(ModelsRedrawn(9), 1u);
+}
+
+TEST_F(CompassWindowTest, AGuidePathFromAnotherFrameShowsAsAStrokeUntilReplacedByNone)
+{
+    const Vec2 points[3] = {{kHome.x - 2000, kHome.y}, {kHome.x, kHome.y - 1000}, {kHome.x + 2000, kHome.y}};
+    const CompassGuidePath path = {3, points};
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&path);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 1u);
+    // A second path replaces the first; none takes it away.
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&path);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 1u);
+    const CompassGuidePath none = {0, nullptr};
+    Send(COMPASS_MSG_GUIDE_PATH, (uintptr_t)&none);
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 0u);
+    EXPECT_TRUE(s_fake.sent.empty()); // nothing goes to the party
+}
+
+TEST_F(CompassWindowTest, APingSoundsWhileTheCompassShowsAndANewObjectiveIsAnnounced)
+{
+    // A click's ping, then one from the party: each sounds once.
+    ClickAt({200, 200});
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{63533}));
+    evtest::IRunInContext([] {
+        const uint32_t ping[3] = {10, 10, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+    });
+    Step();
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{63533, 63533}));
+    // Hidden, the compass takes pings in silence.
+    evtest::IRunInContext([&] {
+        FrameShow(m_compass, false);
+        const uint32_t ping[3] = {12, 10, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+    });
+    Step();
+    Step();
+    EXPECT_EQ(s_fake.heard.size(), 2u);
+    EXPECT_EQ(Snapshot().pings, 3u);
+    // An objective set with a place is announced; one without a place is not.
+    s_fake.heard.clear();
+    evtest::IRunInContext([] {
+        CharChallengeMsg msg = {5, {kHome.x + 800, kHome.y, 0, 0}, 0, 0};
+        FrameBroadcastMsg(CHAR_MSG_QUEST_ADDED, (uintptr_t)&msg, 0);
+        msg.location = {INFINITY, INFINITY, 0, 0};
+        FrameBroadcastMsg(CHAR_MSG_QUEST_ADDED, (uintptr_t)&msg, 0);
+    });
+    Step();
+    EXPECT_EQ(s_fake.heard, (std::vector<uint32_t>{122702}));
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -91,6 +92,20 @@ const CompassWorld s_world = {
     &s_source,
 };
 
+// The picture of the party's marks: the world above, with the party flag already placed 2250
+// units south-east of the player.
+constexpr Vec2 kFlag = {1591, -1591};
+CompassWorld IMarksWorld()
+{
+    CompassWorld w = s_world;
+    w.placedFlag = [](unsigned flag, Vec2* at) {
+        *at = kFlag;
+        return flag == 0;
+    };
+    return w;
+}
+const CompassWorld s_marksWorld = IMarksWorld();
+
 constexpr unsigned kWidth = 256, kHeight = 282; // the compass's height is 1.1 x its width
 
 class CompassMapWindow : public uiwin::UiWindowFixture
@@ -128,14 +143,50 @@ protected:
                 << where << std::hex << ": " << got << " against " << want;
     }
 
-    void ShowCompass()
+    void ShowCompass(const CompassWorld& world = s_world, std::function<void()> then = nullptr)
     {
-        CompassSetWorld(&s_world);
-        Show(m_ground, kWidth, kHeight, [this] {
+        CompassSetWorld(&world);
+        Show(m_ground, kWidth, kHeight, [this, then] {
             m_ground.Create(kWidth, kHeight);
             m_compass = FrameCreate(m_ground.frame, 0, 1, CompassFrameProc, 0, nullptr);
             FrameSetRect(m_compass, {0, 0}, {(float)kWidth, (float)kHeight});
+            if (then)
+                then();
         });
+    }
+
+    // The colour at a world offset from the player, drawn `up` and `right` picture pixels from
+    // that point (under the lock north is up). The disc is found as in At; its drawn radius is
+    // the map's 0.40625 of the square's side and the rim's 0.03.
+    // Whether a pixel of about that colour (within 40 a channel: small marks blend with the map at
+    // their edges) lies within `reach` pixels of a world point's place, `right` and `up` from it.
+    bool NearWorld(Vec2 world, uint32_t want, float right = 0, float up = 0, int reach = 3)
+    {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+            {
+                const uint32_t got = AtWorld(world, right + (float)dx, up + (float)dy);
+                bool close = true;
+                for (unsigned shift : {0u, 8u, 16u})
+                    close = close && std::abs((int)(got >> shift & 0xFF) - (int)(want >> shift & 0xFF)) <= 40;
+                if (close)
+                    return true;
+            }
+        return false;
+    }
+
+    uint32_t AtWorld(Vec2 world, float right = 0, float up = 0)
+    {
+        const frwin::WindowPicture& p = m_ground.picture;
+        float x0 = 1e9f, x1 = -1, y0 = 1e9f, y1 = -1;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x)
+                if (p.At((float)x, (float)y) & 0xE0E0E0)
+                    x0 = std::fmin(x0, (float)x), x1 = std::fmax(x1, (float)x), y0 = std::fmin(y0, (float)y),
+                    y1 = std::fmax(y1, (float)y);
+        const float side = m_side = (x1 - x0 + 1) / (2 * (0.40625f + 0.03f));
+        const float scale = side * 0.40625f / 4500;
+        return p.At((x0 + x1) / 2 + world.x * scale + right, (y0 + y1) / 2 + world.y * scale + up);
     }
 
     // Probes on the diagonals, 70 % of the way to the rim (clear of the rose's star and the glass's
@@ -168,6 +219,7 @@ protected:
 
     frwin::GroundFrame m_ground;
     unsigned m_compass = 0;
+    float m_side = 0; // of the compass's square, as last found in the picture
 };
 
 } // namespace
@@ -207,6 +259,46 @@ TEST_F(CompassMapWindow, ANearAgentsDotShowsInItsNameColourThroughTheRosesHub)
     const std::string file = TestOutputFile("CompassMap-agent.png");
     PngWrite(file, m_ground.picture.Rgb());
     ExpectColour(At({1, 0}, kAgent.x / 4500), kAgentColour, "the dot");
+    if (HasFailure())
+        ADD_FAILURE() << "see " << file;
+}
+
+// The party's marks over the map, north up: the party flag placed before the compass was made (the
+// kit's flag art: a blue pennant on a pole whose foot is the flag's point), a ping a party member
+// made (a magenta diamond at its point) and a guide
+// path (a pale yellow ribbon) each where their world points lie. Probes, not a golden: the map's
+// DXT1 texels and the face's art make the picture, which no small reference program redraws
+// exactly; each probe sits inside a mark wider than the probe's error.
+TEST_F(CompassMapWindow, TheFlagAPingAndAGuidePathLieWhereTheirWorldPointsAre)
+{
+    if (!m_started)
+        GTEST_SKIP() << "no X server";
+    s_locked = true;
+    s_view = {0, 1};
+    const Vec2 guide[2] = {{-3500, -1000}, {-500, -1000}};
+    ShowCompass(s_marksWorld, [this, &guide] {
+        const CompassGuidePath path = {2, guide};
+        FrameSendMsg(m_compass, COMPASS_MSG_GUIDE_PATH, (uintptr_t)&path, 0);
+        const uint32_t ping[3] = {16, 16, 0xFFFF00FF}; // knots: world (1536, 1536)
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+    });
+    const std::string file = TestOutputFile("CompassMap-marks.png");
+    PngWrite(file, m_ground.picture.Rgb());
+    AtWorld({0, 0}); // finds the disc
+    // The frame system draws this compass about 80 pixels across: a pixel is some 135 world
+    // units, the pennant about 4 x 3 pixels, so each mark is looked for within 3 pixels.
+    const float side = m_side;
+    const float cell = side * 32 / 256; // the flag's square; the kit's pennant 0.25 right of and
+                                        // 0.27 above its foot, the square's middle
+    EXPECT_TRUE(NearWorld(kFlag, 0xFF40A0FF, cell * 0.25f, cell * 0.27f)) << "the flag";
+    EXPECT_TRUE(NearWorld({1536, 1536}, 0xFFFF00FF)) << "the ping";
+    EXPECT_TRUE(NearWorld({-2000, -1000}, 0xFFFFFF20)) << "the guide path";
+    // None of them where the others are, nor beside them: there the map's quarters show.
+    EXPECT_FALSE(NearWorld({1536, 1536}, 0xFF40A0FF)) << "no flag at the ping";
+    EXPECT_FALSE(NearWorld({kFlag.x - 1400, kFlag.y - 1400}, 0xFF40A0FF)) << "no flag south-east of it";
+    EXPECT_FALSE(NearWorld({-2000, -2200}, 0xFFFFFF20)) << "no path south of it";
+    ExpectColour(AtWorld({kFlag.x + 900, kFlag.y - 900}), kColours[3], "beside the flag");
+    ExpectColour(AtWorld({-2000, -2200}), kColours[2], "beside the path");
     if (HasFailure())
         ADD_FAILURE() << "see " << file;
 }
