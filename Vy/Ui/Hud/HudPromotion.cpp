@@ -9,7 +9,7 @@
 #include "Vy/Const/ConstStore.h"
 #include "Vy/Const/ConstTime.h"
 
-#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
@@ -21,6 +21,8 @@ namespace
 {
 
 constexpr uint32_t GM_PROMOTION_BACK = 0xE0141008;
+constexpr uint32_t GM_PROMOTION_TEXT_STYLES = 0x280;
+constexpr uint32_t GM_PROMOTION_LINK_NOTIFY = FRAME_NOTIFY_EX + 1; // the marked-up text's anchor
 
 class CPromotion : public UiCtlInstance
 {
@@ -28,14 +30,15 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_channel = GmPromotionChannel();
-        m_state = createParam ? GmPromotionParse(*(const GmPromotionMsg*)createParam) : GmPromotionState{};
+        m_state = createParam ? GmPromotionParse(GmPromotionRead(*(const GmPromotionCreate*)createParam))
+                              : GmPromotionState{};
         if (!m_state.valid)
         {
             LogMsg(2, "Promotion: a message the box cannot show");
             FrameSetTimer(m_frameId, 1, 0);
             return;
         }
-        FrameCreate(m_frameId, 0x280, 0, CtlTextProc, 0, nullptr);
+        FrameCreate(m_frameId, GM_PROMOTION_TEXT_STYLES, 0, CtlTextMlProc, 0, nullptr);
         Update(0);
     }
 
@@ -79,7 +82,7 @@ public:
             else if (tail)
                 text = HudCopyCoded(TextConcatCoded(text.data(), TextEncodeString(82765)));
         }
-        FrameSendMsg(FrameGetChild(m_frameId, 0), CTLTEXT_MSG_SET_CODED, (uintptr_t)text.data(), 0);
+        CtlTextMlSetCodedText(FrameGetChild(m_frameId, 0), text.data());
         if (running)
             FrameSetTimer(m_frameId, 0, 1);
     }
@@ -94,7 +97,7 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode != 0 || n.notifyId != 8)
+        if (n.childCode != 0 || n.notifyId != GM_PROMOTION_LINK_NOTIFY)
             return;
         if (m_channel == 79 || m_channel == 81)
             return; // the retailer's store page: no web address is part of this build
@@ -125,6 +128,17 @@ public:
 };
 
 } // namespace
+
+GmPromotionMsg GmPromotionRead(const GmPromotionCreate& create)
+{
+    GmPromotionMsg msg = {3, {}};
+    static constexpr unsigned words[3] = {1, 4, 3};
+    if (create.kind >= 3 || !create.record)
+        return msg;
+    msg.type = (uint32_t)create.kind;
+    std::copy(create.record, create.record + words[create.kind], msg.data);
+    return msg;
+}
 
 uint32_t GmPromotionChannel()
 {

@@ -1,10 +1,12 @@
-// The store promotion (sales channel, message types, texts, the countdown stopping at 0, a link
-// that opens the in-game store) and the character action menu (mask, labels, click then click).
+// The store promotion (the record by kind, sales channel, message types, texts, the countdown
+// stopping at 0, a link that asks for the in-game store) and the character action menu (mask, labels, click then click).
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/HudCharAction.h"
 #include "Vy/Ui/Hud/HudPromotion.h"
+
+#include "Engine/Controls/CtlTextMl.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,38 @@ TEST(GmPromotion, ChannelTypesTextsAndCountdown)
     EXPECT_FALSE(GmPromotionTick(&countdown, 1));
 }
 
+// The view hands the box the message's kind and the account client's record; the box reads the
+// words the kind carries: kind 1's end time is its fourth word, not its third.
+TEST(GmPromotion, ReadsTheWordsOfItsKindFromTheRecord)
+{
+    const uint32_t record[4] = {4, 90, 259200, 1000};
+    struct Row
+    {
+        uintptr_t kind;
+        const uint32_t* record;
+        GmPromotionMsg expect;
+    };
+    const Row rows[] = {
+        {0, record, {0, {4, 0, 0, 0}}},
+        {1, record, {1, {4, 90, 259200, 1000}}},
+        {2, record, {2, {4, 90, 259200, 0}}},
+        {3, record, {3, {}}},  // no such kind: refused
+        {1, nullptr, {3, {}}}, // no record: refused
+    };
+    for (const Row& r : rows)
+    {
+        const GmPromotionMsg m = GmPromotionRead({r.kind, r.record});
+        EXPECT_EQ(m.type, r.expect.type) << r.kind;
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(m.data[i], r.expect.data[i]) << r.kind << " word " << i;
+    }
+    HudWorldScope world;
+    const GmPromotionState s = GmPromotionParse(GmPromotionRead({1, record}));
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.endTime, 1000u);
+    EXPECT_EQ(s.secondsLeft, 90.0f);
+}
+
 TEST(GmCharAction, LabelsByAction)
 {
     const uint32_t expect[CHAR_ACTIONS] = {443, 439, 440, 441, 442, 445};
@@ -67,7 +101,44 @@ class GmCharActionTest : public uitest::UiFixture
 {
 };
 
+std::vector<uintptr_t> s_storeAsked;
+
+uintptr_t IStoreListener(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == UI_MSG_STORE_OPEN)
+        s_storeAsked.push_back(wparam);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class GmPromotionBoxTest : public uitest::UiFixture
+{
+protected:
+    HudWorldScope m_world;
+};
+
 } // namespace
+
+// The box's text is marked up, and the link it reports asks for the in-game store and closes it.
+TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkAsksForTheStoreAndClosesTheBox)
+{
+    s_storeAsked.clear();
+    const unsigned listener = FrameCreate(0, 0, 0x7EEE0002, IStoreListener, 0, nullptr);
+    FrameRegisterMsg(listener, UI_MSG_STORE_OPEN);
+    const uint32_t record[4] = {8, 90, 259200, 1000};
+    const GmPromotionCreate create = {1, record};
+    const unsigned box = At(GmPromotionProc, {25, 500, 375, 628}, 0x320, (uintptr_t)&create, 294);
+    Steps(2);
+    ASSERT_TRUE(FrameIsValid(box));
+    const unsigned text = FrameGetChild(box, 0);
+    ASSERT_NE(text, 0u);
+    EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
+    // The marked-up text reports an anchor's click as its notification 8 with the anchor's id.
+    evtest::IRunInContext([text] { FrameNotifyParent(text, FRAME_NOTIFY_EX + 1, 1, 0); });
+    Steps(2);
+    EXPECT_EQ(s_storeAsked, std::vector<uintptr_t>{1});
+    EXPECT_FALSE(FrameIsValid(box));
+    FrameDestroy(listener);
+}
 
 TEST_F(GmCharActionTest, AMaskOpensItsItemsAndAClickedItemIsReported)
 {
