@@ -3,13 +3,14 @@
 
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
 
-#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Text/Text.h"
 
@@ -57,7 +58,6 @@ public:
         const uint32_t kind = w.statusKind();
         GmCompletionChoice choice = {};
         const uint16_t* notes = nullptr;
-        std::vector<uint16_t> notesWords;
         const CharNoticeEntry* entries = nullptr;
         uint32_t count = 0;
         uint32_t gained = 0;
@@ -67,11 +67,13 @@ public:
             choice = GmQuestCompleteChoose(hdr.msgId, w.partyOption(), kind, m.kind, 0, 0);
             entries = m.entries;
             count = m.count;
-            if (m.text && m.text[0])
-            {
-                notesWords = HudCopyCoded(TextEncodeStringArgs(0, 7, m.text, 0));
-                notes = notesWords.data();
-            }
+            // The notes are the server's coded text, shown as they are; one that is no coded
+            // text is logged and left out.
+            const uint16_t* text = (const uint16_t*)m.text;
+            if (text && text[0] && TextValidateCoded(text))
+                notes = text;
+            else if (text && text[0])
+                LogMsg(2, "Completion: notes that are no coded text; shown without them");
         }
         else if (hdr.msgId == UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL)
         {
@@ -120,7 +122,9 @@ public:
 
     unsigned MakeText(uint32_t code, uint32_t styles, const uint16_t* text)
     {
-        const unsigned child = FrameCreate(m_frameId, styles, code, CtlTextProc, (uintptr_t)text, nullptr);
+        const CtlTextMlCreateParam param = {text};
+        const unsigned child = FrameCreate(m_frameId, styles, code, CtlTextMlProc, (uintptr_t)&param, nullptr);
+        FrameAddClass(child, UiCtlTipFrameProc, 0);
         FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
         FrameSetOpacity(child, 0);
         FrameFadeOpacity(child, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
