@@ -130,8 +130,9 @@ TEST_F(GmQuestCompleteTest, AMissionMedalShowsItsNotesAndPostsEachReward)
     ASSERT_NE(notes, 0u);
     EXPECT_TRUE(FrameHasClass(notes, CtlTextMlProc));
     TArray<char16_t> shown;
-    CtlTextMlGetDecodedText(notes, &shown);
-    EXPECT_EQ(std::u16string(shown.Ptr(), shown.Count()).substr(0, 20), u"Mission accomplished");
+    evtest::IRunInContext([&] { CtlTextMlGetCodedText(notes, &shown); });
+    Step();
+    EXPECT_EQ(std::u16string(shown.Ptr()), std::u16string((const char16_t*)coded));
     EXPECT_NE(FrameGetChild(window, GM_COMPLETE_CHILD_REWARDS), 0u);
     // The notes, then one line per reward.
     EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"chat 10", "chat 10", "chat 10"}));
@@ -147,4 +148,6 @@ TEST_F(GmQuestCompleteTest, AMissionMedalShowsItsNotesAndPostsEachReward)
     EXPECT_EQ(FrameGetChild(window, GM_COMPLETE_CHILD_NOTES), 0u);
     EXPECT_NE(FrameGetChild(window, GM_COMPLETE_CHILD_REWARDS), 0u);
     EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"chat 10", "chat 10"}));
+    evtest::IRunInContext([window] { FrameDestroy(window); }); // its trophy is released in the context
+    Step();
 }
