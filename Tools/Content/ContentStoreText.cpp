@@ -54,6 +54,7 @@ const IStoreText s_storeTexts[] = {
     {82406, u"<br>%str1%"},
     {82765, u"<br><a=1>Visit the store</a>"},
     {82798, u"The Winter Sale"},
+    {87737, u"Leave the game for the store?"},
     {94066, u"New to the store? Every unlock here is free on this realm."},
 };
 

@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,7 +64,7 @@ public:
         std::vector<uint16_t> text;
         if (m_state.type == 1)
         {
-            const std::vector<uint16_t> end = HudCopyCoded(ConstTimeFormatDate((uint64_t)m_state.endTime, 1));
+            const std::vector<uint16_t> end = HudCopyCoded(ConstTimeFormatDate(TimeUnixToFileTime(m_state.endTime), 1));
             text = HudCopyCoded(TextEncodeStringArgs(id, 1, p, 10, name.data(), 11, end.data(), 12, left.data(), 0));
         }
         else if (m_state.type == 2 && !m_state.flag)

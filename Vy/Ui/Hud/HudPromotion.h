@@ -41,7 +41,7 @@ struct GmPromotionState
 {
     bool valid;
     uint32_t type, promotion, flag;
-    uint32_t endTime;
+    uint32_t endTime; // seconds since 1970
     float secondsLeft;
 };
 

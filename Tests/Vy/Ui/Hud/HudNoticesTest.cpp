@@ -118,7 +118,7 @@ protected:
 
 } // namespace
 
-// The box's text is marked up, and the link it reports asks for the in-game store and closes it.
+// The box's text is marked up: a click on its link asks for the in-game store and closes the box.
 TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkAsksForTheStoreAndClosesTheBox)
 {
     s_storeAsked.clear();
@@ -132,8 +132,14 @@ TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkAsksForTheStoreAndClosesTheBox)
     const unsigned text = FrameGetChild(box, 0);
     ASSERT_NE(text, 0u);
     EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
-    // The marked-up text reports an anchor's click as its notification 8 with the anchor's id.
-    evtest::IRunInContext([text] { FrameNotifyParent(text, FRAME_NOTIFY_EX + 1, 1, 0); });
+    // A link in its text stands as an anchor of its own.
+    const uint16_t* marked = Coded(u"The Sale runs until x (y left).<br>Welcome.<br><a=1>Visit the store</a>");
+    evtest::IRunInContext([text, marked] { CtlTextMlSetCodedText(text, marked); });
+    Steps(3);
+    const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
+    ASSERT_NE(link, 0u);
+    const Rect r = FrameGetOuterRect(link);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     Steps(2);
     EXPECT_EQ(s_storeAsked, std::vector<uintptr_t>{1});
     EXPECT_FALSE(FrameIsValid(box));
