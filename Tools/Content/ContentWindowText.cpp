@@ -1,6 +1,7 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
-// on-line notices, the guild window, the observer's game selection, the stylist, the mercenary
-// roster and the dye window. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
+// on-line notices, the experience bar's text and hint, the guild window, the observer's game
+// selection, the stylist, the mercenary roster and the dye window. Names arrive as literal text
+// arguments (%str1%, %str2%, %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -168,6 +169,8 @@ const IWindowText s_windowTexts[] = {
     // The observer's game selection: the window, its automatic choice, the card and the list's
     // captions of the kinds of games the vale offers.
     {40, u"Close"},
+    {821, u"Level %num1%"},
+    {822, u"Experience towards your next level"},
     {827, u"Observe"},
     {828, u"Follow the action"},
     {829, u"Running for %str1%"},
