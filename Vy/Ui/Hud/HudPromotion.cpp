@@ -4,6 +4,7 @@
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include "Vy/Const/ConstStore.h"
@@ -23,6 +24,10 @@ namespace
 
 constexpr uint32_t GM_PROMOTION_BACK = 0xE0141008;
 constexpr uint32_t GM_PROMOTION_TEXT_STYLES = 0x280;
+// The retailers' store pages of sales channels 79 (two) and 81 (one).
+constexpr const char* GM_PROMOTION_PAGES_79[2] = {"https://retailer-one.orrendel.example/store",
+                                                  "https://retailer-one.orrendel.example/store/orrendel"};
+constexpr const char* GM_PROMOTION_PAGES_81[2] = {"https://retailer-two.orrendel.example/store", nullptr};
 constexpr uint32_t GM_PROMOTION_LINK_NOTIFY = FRAME_NOTIFY_EX + 1; // the marked-up text's anchor
 
 class CPromotion : public UiCtlInstance
@@ -100,8 +105,14 @@ public:
     {
         if (n.childCode != 0 || n.notifyId != GM_PROMOTION_LINK_NOTIFY)
             return;
+        // Accounts bought through a retailer go to that retailer's store pages; the box stays.
         if (m_channel == 79 || m_channel == 81)
-            return; // the retailer's store page: no web address is part of this build
+        {
+            for (const char* page : m_channel == 79 ? GM_PROMOTION_PAGES_79 : GM_PROMOTION_PAGES_81)
+                if (page)
+                    UiOpenUrl(page);
+            return;
+        }
         FrameBroadcastMsg(UI_MSG_STORE_OPEN, 1, 0);
         FrameDestroy(m_frameId);
     }

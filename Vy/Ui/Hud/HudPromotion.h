@@ -2,8 +2,8 @@
 // server announces a store promotion, with its end time or a live countdown. The box's text is
 // marked up (child 0); a click on its link asks for the in-game store (UI_MSG_STORE_OPEN with 1,
 // which the root answers by offering to leave the game for the store) and closes the box, or,
-// for accounts bought through the retailers of sales channels 79 and 81, would open that
-// retailer's store page.
+// for accounts bought through the retailers of sales channels 79 and 81, opens that retailer's
+// store pages (two for 79, one for 81) and leaves the box open.
 //
 // A message of an unknown type or a promotion outside the table shows nothing (logged) and the
 // box closes. Interface thread only.

@@ -1,14 +1,18 @@
 // The store promotion (the record by kind, sales channel, message types, texts, the countdown
-// stopping at 0, a link that asks for the in-game store) and the character action menu (mask, labels, click then click).
+// stopping at 0, a link that leads to the store of the account's channel) and the character
+// action menu (mask, labels, click then click).
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/HudCharAction.h"
 #include "Vy/Ui/Hud/HudPromotion.h"
+#include "Vy/Ui/Ui.h"
 
 #include "Engine/Controls/CtlTextMl.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using hudtest::HudWorldScope;
 
@@ -102,11 +106,14 @@ class GmCharActionTest : public uitest::UiFixture
 };
 
 std::vector<uintptr_t> s_storeAsked;
+std::vector<std::string> s_pagesOpened;
 
 uintptr_t IStoreListener(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == UI_MSG_STORE_OPEN)
         s_storeAsked.push_back(wparam);
+    else if (hdr.msgId == UI_MSG_OPEN_URL && wparam)
+        s_pagesOpened.push_back((const char*)wparam);
     return FrameDefProc(hdr, wparam, lparam);
 }
 
@@ -118,31 +125,54 @@ protected:
 
 } // namespace
 
-// The box's text is marked up: a click on its link asks for the in-game store and closes the box.
-TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkAsksForTheStoreAndClosesTheBox)
+// The box's text is marked up: a click on its link asks for the in-game store and closes the box;
+// on the sales channels of the retailers it opens their store pages and the box stays.
+TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkLeadsToTheStoreOfTheAccountsChannel)
 {
-    s_storeAsked.clear();
     const unsigned listener = FrameCreate(0, 0, 0x7EEE0002, IStoreListener, 0, nullptr);
     FrameRegisterMsg(listener, UI_MSG_STORE_OPEN);
+    FrameRegisterMsg(listener, UI_MSG_OPEN_URL);
+    struct Row
+    {
+        unsigned feature; // the account feature of the channel (channel - 11), 0 for none
+        size_t storeAsks, pages;
+        bool closes;
+    };
+    const Row rows[] = {{0, 1, 0, true}, {67, 1, 0, true}, {68, 0, 2, false}, {70, 0, 1, false}};
     const uint32_t record[4] = {8, 90, 259200, 1000};
     const GmPromotionCreate create = {1, record};
-    const unsigned box = At(GmPromotionProc, {25, 500, 375, 628}, 0x320, (uintptr_t)&create, 294);
-    Steps(2);
-    ASSERT_TRUE(FrameIsValid(box));
-    const unsigned text = FrameGetChild(box, 0);
-    ASSERT_NE(text, 0u);
-    EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
-    // A link in its text stands as an anchor of its own.
-    const uint16_t* marked = Coded(u"The Sale runs until x (y left).<br>Welcome.<br><a=1>Visit the store</a>");
-    evtest::IRunInContext([text, marked] { CtlTextMlSetCodedText(text, marked); });
-    Steps(3);
-    const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
-    ASSERT_NE(link, 0u);
-    const Rect r = FrameGetOuterRect(link);
-    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    Steps(2);
-    EXPECT_EQ(s_storeAsked, std::vector<uintptr_t>{1});
-    EXPECT_FALSE(FrameIsValid(box));
+    uint32_t code = 294;
+    for (const Row& r : rows)
+    {
+        m_world.fake.features.clear();
+        if (r.feature)
+            m_world.fake.features[r.feature] = 1;
+        s_storeAsked.clear();
+        s_pagesOpened.clear();
+        const unsigned box = At(GmPromotionProc, {25, 500, 375, 628}, 0x320, (uintptr_t)&create, code++);
+        Steps(2);
+        ASSERT_TRUE(FrameIsValid(box));
+        const unsigned text = FrameGetChild(box, 0);
+        ASSERT_NE(text, 0u);
+        EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
+        // A link in its text stands as an anchor of its own.
+        const uint16_t* marked = Coded(u"The Sale runs until x (y left).<br>Welcome.<br><a=1>Visit the store</a>");
+        evtest::IRunInContext([text, marked] { CtlTextMlSetCodedText(text, marked); });
+        Steps(3);
+        const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
+        ASSERT_NE(link, 0u);
+        const Rect rect = FrameGetOuterRect(link);
+        Click((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2);
+        Steps(2);
+        EXPECT_EQ(s_storeAsked, std::vector<uintptr_t>(r.storeAsks, 1)) << "feature " << r.feature;
+        EXPECT_EQ(s_pagesOpened.size(), r.pages) << "feature " << r.feature;
+        EXPECT_EQ(FrameIsValid(box), !r.closes) << "feature " << r.feature;
+        if (FrameIsValid(box))
+        {
+            evtest::IRunInContext([box] { FrameDestroy(box); });
+            Step();
+        }
+    }
     FrameDestroy(listener);
 }
 
