@@ -41,6 +41,8 @@
 //   and its launch sequence, whose execute key half a second in is where its shots leave;
 // - "model.book.opening" (base 329762): the opening book's cover, a board 14 by 18 facing the book
 //   window's eye on +y, with the opening sequence 0x30502BC2 the window plays on a change of pages;
+// - "model.trophy" (base 919242): the completion window's trophy, a golden cup, with every
+//   sequence the window plays for a quest or mission completed;
 // - "model.shot": what the vale's monster shoots, a glowing bolt 24 long along +y (a model's
 //   forward, which a projectile turns along its flight): a flat strip seen from above and a card
 //   standing along it, seen from both sides; its base id is the model of the effect row the realm
@@ -1024,6 +1026,31 @@ Model IBookOpening()
                           ArchiveName(kContentTextureCrate));
 }
 
+// The completion window's trophy (base 919242): a golden cup on a stem and a foot, round the
+// origin the window's camera looks at from 250 away, with every sequence the window plays (each
+// four seconds; ascending by id, as sequences are kept).
+constexpr uint32_t kSeqTrophy[] = {0x35E6AE29, 0xD08981E2, 0x31E4DA33, 0x36375250, 0x3000A470,
+                                   0xEED59343, 0xEFFC3528, 0xCB8A2E7F, 0xB23844D1};
+constexpr uint32_t kTrophySequenceTicks = 400000; // a hundred thousand to the second
+
+Model ITrophy()
+{
+    std::vector<Geoset> parts = IUprightRing(16, 50, -10, 12, false); // the foot
+    for (Geoset& side : IUprightRing(5, 40, -30, 8, false))         // the stem
+        parts.push_back(side);
+    for (Geoset& side : IUprightRing(32, 10, -56, 16, false))       // the cup
+        parts.push_back(side);
+    std::vector<uint32_t> ids(std::begin(kSeqTrophy), std::end(kSeqTrophy));
+    std::sort(ids.begin(), ids.end());
+    Skeleton k = IStillSkeleton({{0, 0, 0}}, ids);
+    for (size_t i = 0; i < k.sequences.size(); ++i)
+    {
+        k.sequences[i].start = (uint32_t)i * kTrophySequenceTicks;
+        k.sequences[i].end = (uint32_t)(i + 1) * kTrophySequenceTicks;
+    }
+    return IBackdropMultiple(parts, k, ArchiveName(kContentTextureHalo));
+}
+
 // ---- The wolf -----------------------------------------------------------------------------------
 
 constexpr uint32_t kWolfSig = 0x4E5A0700;
@@ -1281,6 +1308,7 @@ const IModelRow s_models[] = {
     {"model.gadget.chest", IChest},
     {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
+    {"model.trophy", ITrophy},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
     {"model.step.48", IStepPuff}, {"model.wolf", IWolf}, {"model.shot", IShot},
 };

@@ -1,6 +1,8 @@
 // The English texts of the store's strings: what its buttons, pages and price lines say. Price
 // templates carry the amount as their first text argument (%str1%), the regular-price line the
-// regular price and the price as its first and second.
+// regular price and the price as its first and second. The promotion message's texts take the
+// promotion's name, then its end or time left, as their text arguments; its closing line holds
+// the link to the store.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -46,6 +48,13 @@ const IStoreText s_storeTexts[] = {
     {73494, u"Campaigns"},
     {73495, u"Account upgrades"},
     {78936, u"%str1% now %str2%"},
+    {81953, u"<c=@Quest>%str1%</c> runs until %str2% (%str3% left)."},
+    {81954, u"<c=@Quest>%str1%</c> ends in %str2%."},
+    {81955, u"<c=@Quest>%str1%</c> has ended."},
+    {82406, u"<br>%str1%"},
+    {82765, u"<br><a=1>Visit the store</a>"},
+    {82798, u"The Winter Sale"},
+    {87737, u"Leave the game for the store?"},
     {94066, u"New to the store? Every unlock here is free on this realm."},
 };
 

@@ -38,6 +38,8 @@ const char16_t* IFormatText(uint32_t id)
         case 10:
         case 11: return u"";
         case 2729: return u"%str1%";
+        case 31895: return u"%str1%:%str2%:%str3%";
+        case 31896: return u"%str2%:%str3%";
         case 2027: return u"%str1% (dead)";
         case 2067:
         case 2068: return u"%str1% [%str2%]";

@@ -1,8 +1,8 @@
 // The English texts of the game windows' own words: the friends window, its rename dialog, the
-// on-line notices, character selection's status and sort lists, the guild window, the observer's
-// game selection, the stylist, the mercenary roster, the dye window, the vendor window and the
-// compass's command buttons. Names arrive as literal or coded text arguments (%str1%, %str2%,
-// %str3%), numbers as %num1%.
+// on-line notices, the experience bar's text and hint, character selection's status and sort
+// lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
+// dye window, the vendor window and the compass's command buttons. Names arrive as literal or
+// coded text arguments (%str1%, %str2%, %str3%), numbers as %num1%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -182,6 +182,8 @@ const IWindowText s_windowTexts[] = {
     // The observer's game selection: the window, its automatic choice, the card and the list's
     // captions of the kinds of games the vale offers.
     {40, u"Close"},
+    {821, u"Level %num1%"},
+    {822, u"Experience towards your next level"},
     {827, u"Observe"},
     {828, u"Follow the action"},
     {829, u"Running for %str1%"},

@@ -625,6 +625,8 @@ private:
     // PvP item creation (RealmPvp.cpp): a PvP character's account unlocks, its equipment
     // equipment record and the items it makes.
     void SendPvpUnlocks(unsigned conn);
+    // The store's running promotion (RealmPromotion.cpp).
+    void SendPromotion(unsigned conn);
     bool OnPvpMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);

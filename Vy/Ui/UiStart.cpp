@@ -10,6 +10,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/Event.h"
@@ -377,6 +378,10 @@ int UiInitialize(const UiStartRecord* record)
     if (ParamGetFlag(PARAM_NOSHADERS))
         GrDeviceDisableCaps(device, UI_NOSHADERS_CAPS);
     FrameInitialize(device);
+    // The controls' process-wide parts: the marked-up text's tag tables (without them every tag
+    // of a marked-up text is skipped: no line breaks, colours or links) and the gamepad cursor's
+    // image control.
+    CtlStartup();
     // An idle interface draws nothing and waits for input.
     FrameSetDrawOnChange(true);
     if (profile)
@@ -438,6 +443,7 @@ void UiShutdown()
     s_impostors = false;
     UiIconShutdown();
     FrameShutdown();
+    CtlShutdown();
     if (s_device)
         HandleClose(s_device);
     s_device = HGrDevice();

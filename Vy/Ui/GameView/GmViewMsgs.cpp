@@ -49,6 +49,7 @@
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/Hud/HudHint.h"
+#include "Vy/Ui/Hud/HudPromotion.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
@@ -1127,12 +1128,8 @@ void OnPromotion(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 {
     const uint32_t kind = id - UI_MSG_PROMOTION_0;
     const bool existed = GmViewRemoveChild(view, GM_VIEW_CHILD_PROMOTION) != 0;
-    static struct
-    {
-        uintptr_t kind;
-        uintptr_t record;
-    } s_param;
-    s_param = {kind, w};
+    static GmPromotionCreate s_param;
+    s_param = {kind, (const uint32_t*)w};
     const unsigned box =
         IMsgPart(view, kind == 0 ? 0x330 : 0x320, GM_VIEW_CHILD_PROMOTION, GM_HUD_PART_PROMOTION, (uintptr_t)&s_param, 0);
     if (!box)

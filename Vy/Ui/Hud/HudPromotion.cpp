@@ -4,15 +4,17 @@
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include "Vy/Const/ConstStore.h"
 #include "Vy/Const/ConstTime.h"
 
-#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +23,12 @@ namespace
 {
 
 constexpr uint32_t GM_PROMOTION_BACK = 0xE0141008;
+constexpr uint32_t GM_PROMOTION_TEXT_STYLES = 0x280;
+// The retailers' store pages of sales channels 79 (two) and 81 (one).
+constexpr const char* GM_PROMOTION_PAGES_79[2] = {"https://retailer-one.orrendel.example/store",
+                                                  "https://retailer-one.orrendel.example/store/orrendel"};
+constexpr const char* GM_PROMOTION_PAGES_81[2] = {"https://retailer-two.orrendel.example/store", nullptr};
+constexpr uint32_t GM_PROMOTION_LINK_NOTIFY = FRAME_NOTIFY_EX + 1; // the marked-up text's anchor
 
 class CPromotion : public UiCtlInstance
 {
@@ -28,14 +36,15 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_channel = GmPromotionChannel();
-        m_state = createParam ? GmPromotionParse(*(const GmPromotionMsg*)createParam) : GmPromotionState{};
+        m_state = createParam ? GmPromotionParse(GmPromotionRead(*(const GmPromotionCreate*)createParam))
+                              : GmPromotionState{};
         if (!m_state.valid)
         {
             LogMsg(2, "Promotion: a message the box cannot show");
             FrameSetTimer(m_frameId, 1, 0);
             return;
         }
-        FrameCreate(m_frameId, 0x280, 0, CtlTextProc, 0, nullptr);
+        FrameCreate(m_frameId, GM_PROMOTION_TEXT_STYLES, 0, CtlTextMlProc, 0, nullptr);
         Update(0);
     }
 
@@ -60,7 +69,7 @@ public:
         std::vector<uint16_t> text;
         if (m_state.type == 1)
         {
-            const std::vector<uint16_t> end = HudCopyCoded(ConstTimeFormatDate((uint64_t)m_state.endTime, 1));
+            const std::vector<uint16_t> end = HudCopyCoded(ConstTimeFormatDate(TimeUnixToFileTime(m_state.endTime), 1));
             text = HudCopyCoded(TextEncodeStringArgs(id, 1, p, 10, name.data(), 11, end.data(), 12, left.data(), 0));
         }
         else if (m_state.type == 2 && !m_state.flag)
@@ -79,7 +88,7 @@ public:
             else if (tail)
                 text = HudCopyCoded(TextConcatCoded(text.data(), TextEncodeString(82765)));
         }
-        FrameSendMsg(FrameGetChild(m_frameId, 0), CTLTEXT_MSG_SET_CODED, (uintptr_t)text.data(), 0);
+        CtlTextMlSetCodedText(FrameGetChild(m_frameId, 0), text.data());
         if (running)
             FrameSetTimer(m_frameId, 0, 1);
     }
@@ -94,10 +103,16 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode != 0 || n.notifyId != 8)
+        if (n.childCode != 0 || n.notifyId != GM_PROMOTION_LINK_NOTIFY)
             return;
+        // Accounts bought through a retailer go to that retailer's store pages; the box stays.
         if (m_channel == 79 || m_channel == 81)
-            return; // the retailer's store page: no web address is part of this build
+        {
+            for (const char* page : m_channel == 79 ? GM_PROMOTION_PAGES_79 : GM_PROMOTION_PAGES_81)
+                if (page)
+                    UiOpenUrl(page);
+            return;
+        }
         FrameBroadcastMsg(UI_MSG_STORE_OPEN, 1, 0);
         FrameDestroy(m_frameId);
     }
@@ -125,6 +140,17 @@ public:
 };
 
 } // namespace
+
+GmPromotionMsg GmPromotionRead(const GmPromotionCreate& create)
+{
+    GmPromotionMsg msg = {3, {}};
+    static constexpr unsigned words[3] = {1, 4, 3};
+    if (create.kind >= 3 || !create.record)
+        return msg;
+    msg.type = (uint32_t)create.kind;
+    std::copy(create.record, create.record + words[create.kind], msg.data);
+    return msg;
+}
 
 uint32_t GmPromotionChannel()
 {

@@ -1,7 +1,9 @@
 // The store promotion message (GmPromotionProc): a small text box the game view opens when the
-// server announces a store promotion, with its end time or a live countdown. Its link opens the
-// in-game store (UI_MSG_STORE_OPEN) and closes the box, or, for accounts bought through the
-// retailers of sales channels 79 and 81, that retailer's store page.
+// server announces a store promotion, with its end time or a live countdown. The box's text is
+// marked up (child 0); a click on its link asks for the in-game store (UI_MSG_STORE_OPEN with 1,
+// which the root answers by offering to leave the game for the store) and closes the box, or,
+// for accounts bought through the retailers of sales channels 79 and 81, opens that retailer's
+// store pages (two for 79, one for 81) and leaves the box open.
 //
 // A message of an unknown type or a promotion outside the table shows nothing (logged) and the
 // box closes. Interface thread only.
@@ -19,8 +21,16 @@ enum : uint32_t
     UI_MSG_STORE_OPEN = 0x10000183,
 };
 
-// The create parameter: {type, data words} (type 0 {promotion}; 1 {promotion, seconds left, -,
-// end time}; 2 {promotion, seconds left, flag}).
+// The game view's create parameter: the message's kind (0, 1, 2 for 0x10000149..0x1000014b) and
+// its record, the account client's words (kind 0 {promotion}; 1 {promotion, seconds left, -,
+// end time}; 2 {promotion, seconds left, flag}); the box reads only the words its kind carries.
+struct GmPromotionCreate
+{
+    uintptr_t kind;
+    const uint32_t* record;
+};
+
+// A message as the box reads it: {type, data words}.
 struct GmPromotionMsg
 {
     uint32_t type;
@@ -31,10 +41,12 @@ struct GmPromotionState
 {
     bool valid;
     uint32_t type, promotion, flag;
-    uint32_t endTime;
+    uint32_t endTime; // seconds since 1970
     float secondsLeft;
 };
 
+// The message a create parameter carries (type 3, which the box refuses, without a record).
+GmPromotionMsg GmPromotionRead(const GmPromotionCreate& create);
 // The sales channel: the first of 78..97 whose account feature (channel - 11) the account holds;
 // GM_PROMOTION_CHANNEL_NONE without one.
 uint32_t GmPromotionChannel();

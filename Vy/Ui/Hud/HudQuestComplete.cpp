@@ -3,16 +3,26 @@
 
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
 
-#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Model/MdlSeq.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -22,7 +32,13 @@ namespace
 {
 
 constexpr float GM_COMPLETE_TEXT_SECONDS = 7;
-constexpr float GM_COMPLETE_SEQUENCE_SECONDS = 4; // the trophy's sequence until its model exists
+constexpr float GM_COMPLETE_SEQUENCE_SECONDS = 4; // the trophy's wait while its model loads
+constexpr uint32_t GM_COMPLETE_MODEL_FLAGS = 0x12;
+constexpr uint32_t GM_COMPLETE_PLAY_FLAGS = 4;
+constexpr float GM_COMPLETE_FOV = 1.3089969f; // 75 degrees
+constexpr float GM_COMPLETE_FAR = 1000;
+constexpr Vec3 GM_COMPLETE_EYE = {0, 250, -35};
+constexpr Vec3 GM_COMPLETE_LIGHT_DIRECTION = {1, -1, 1};
 constexpr float GM_COMPLETE_NOTES_BELOW = 70;
 constexpr float GM_COMPLETE_REWARDS_ABOVE = 60;
 constexpr uint32_t GM_COMPLETE_TEXT_STYLES = 0x80100;
@@ -57,7 +73,6 @@ public:
         const uint32_t kind = w.statusKind();
         GmCompletionChoice choice = {};
         const uint16_t* notes = nullptr;
-        std::vector<uint16_t> notesWords;
         const CharNoticeEntry* entries = nullptr;
         uint32_t count = 0;
         uint32_t gained = 0;
@@ -67,11 +82,13 @@ public:
             choice = GmQuestCompleteChoose(hdr.msgId, w.partyOption(), kind, m.kind, 0, 0);
             entries = m.entries;
             count = m.count;
-            if (m.text && m.text[0])
-            {
-                notesWords = HudCopyCoded(TextEncodeStringArgs(0, 7, m.text, 0));
-                notes = notesWords.data();
-            }
+            // The notes are the server's coded text, shown as they are; one that is no coded
+            // text is logged and left out.
+            const uint16_t* text = (const uint16_t*)m.text;
+            if (text && text[0] && TextValidateCoded(text))
+                notes = text;
+            else if (text && text[0])
+                LogMsg(2, "Completion: notes that are no coded text; shown without them");
         }
         else if (hdr.msgId == UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL)
         {
@@ -109,18 +126,95 @@ public:
         return false;
     }
 
+    // The trophy plays its sequence under a light of its own; the sequence's length is timed once
+    // the model has loaded (until then a wait of a few seconds stands for it).
     void SetModel(const GmCompletionChoice& choice)
     {
-        FrameKillTimer(m_frameId, GM_COMPLETE_TIMER_MODEL);
+        ReleaseModel();
         m_trophy = choice.trophy;
         m_sequence = choice.sequence;
-        m_playing = true;
+        char16_t path[16];
+        FileMakeArchivePath(GmTrophyFile(choice.trophy), path);
+        m_model = ModelCreateFromFile(path, {0, 0, 0}, GM_COMPLETE_MODEL_FLAGS, nullptr);
+        if (!m_model)
+            return;
+        ModelPlaySequenceById(m_model, MdlSeqId{m_sequence}, GM_COMPLETE_PLAY_FLAGS);
+        const uint8_t white[3] = {255, 255, 255};
+        m_light = GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1.0f);
+        GrLightSetDirection(m_light, &GM_COMPLETE_LIGHT_DIRECTION, 0);
+        GrLightSetSecondaryColor(m_light, white, 0.5f);
+        GrLightDisable(m_light);
+        m_timed = false;
         FrameSetTimer(m_frameId, GM_COMPLETE_TIMER_MODEL, GM_COMPLETE_SEQUENCE_SECONDS);
+        TimeSequence();
+    }
+
+    // Once the model has loaded: timer 0 for the sequence's length; a model without the sequence
+    // is logged and closed.
+    void TimeSequence()
+    {
+        if (m_timed || !m_model || !ModelIsLoaded(m_model))
+            return;
+        m_timed = true;
+        uint32_t count = 0, first = 0;
+        ModelGetSequenceRange(m_model, m_sequence, &count, &first);
+        if (count < 1)
+        {
+            LogMsg(2, "Completion: trophy %u lacks sequence %#x; shown without it", m_trophy, m_sequence);
+            ReleaseModel();
+            return;
+        }
+        MdlSeqInfo info = {};
+        ModelGetSequenceInfo(m_model, first, &info);
+        FrameSetTimer(m_frameId, GM_COMPLETE_TIMER_MODEL, std::max(info.duration, 0.0f));
+    }
+
+    void ReleaseModel()
+    {
+        FrameKillTimer(m_frameId, GM_COMPLETE_TIMER_MODEL);
+        HandleCloseSafe(m_model);
+        m_model = HModel();
+        HandleCloseSafe(m_light);
+        m_light = HGrLight();
+    }
+
+    void OnFrameDestroy() override { ReleaseModel(); }
+
+    void OnFrameRender3d(uintptr_t wparam) override
+    {
+        if (!m_model || !wparam)
+            return;
+        TimeSequence();
+        if (!m_model)
+            return;
+        const FrameMsgRender3d& msg = *(const FrameMsgRender3d*)wparam;
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        FrameSetPerspective(m_frameId, GM_COMPLETE_FOV, GM_COMPLETE_FAR, 0);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, GM_COMPLETE_EYE, {0, 0, 0}, {0, 0, -1});
+        const HGrDevice device;
+        const uint32_t depth = 0;
+        GrDeviceClear(device, GR_CLEAR_DEPTH, &depth);
+        GrLightEnable(m_light);
+        m_parts.SetCount(0);
+        ModelUpdate(m_model, msg.elapsed, &m_parts, 0);
+        if (m_parts.Count())
+        {
+            GrModelUpdateFrustums(m_parts.Count(), m_parts.Ptr());
+            GrDeviceDrawModels(device, m_parts.Count(), m_parts.Ptr(), 0);
+        }
+        m_parts.SetCount(0);
+        GrLightDisable(m_light);
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     }
 
     unsigned MakeText(uint32_t code, uint32_t styles, const uint16_t* text)
     {
-        const unsigned child = FrameCreate(m_frameId, styles, code, CtlTextProc, (uintptr_t)text, nullptr);
+        const CtlTextMlCreateParam param = {text};
+        const unsigned child = FrameCreate(m_frameId, styles, code, CtlTextMlProc, (uintptr_t)&param, nullptr);
+        FrameAddClass(child, UiCtlTipFrameProc, 0);
         FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
         FrameSetOpacity(child, 0);
         FrameFadeOpacity(child, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
@@ -199,7 +293,7 @@ public:
     {
         switch (t.timerId)
         {
-            case GM_COMPLETE_TIMER_MODEL: m_playing = false; break;
+            case GM_COMPLETE_TIMER_MODEL: ReleaseModel(); break;
             case GM_COMPLETE_TIMER_NOTES:
             case GM_COMPLETE_TIMER_REWARDS:
                 if (const unsigned child = FrameGetChild(m_frameId, t.timerId == GM_COMPLETE_TIMER_NOTES
@@ -208,7 +302,7 @@ public:
                     FrameFadeOpacity(child, 1, 0, 1, FRAME_FADE_DESTROY);
                 break;
             case GM_COMPLETE_TIMER_CLOSE:
-                if (!m_playing && !FrameGetChild(m_frameId, GM_COMPLETE_CHILD_NOTES) &&
+                if (!m_model && !FrameGetChild(m_frameId, GM_COMPLETE_CHILD_NOTES) &&
                     !FrameGetChild(m_frameId, GM_COMPLETE_CHILD_REWARDS))
                     FrameDestroy(m_frameId);
                 else
@@ -235,7 +329,10 @@ public:
 
     uint32_t m_trophy = GM_TROPHIES;
     uint32_t m_sequence = 0;
-    bool m_playing = false;
+    HModel m_model;
+    HGrLight m_light;
+    bool m_timed = false;
+    TArray<HGrModel> m_parts;
 };
 
 } // namespace
@@ -282,6 +379,12 @@ GmCompletionChoice GmQuestCompleteChoose(uint32_t msg, bool partyOption, uint32_
     return {false, GM_TROPHIES, 0};
 }
 
+uint32_t GmTrophyFile(uint32_t trophy)
+{
+    (void)trophy;
+    return GM_TROPHY_FILE;
+}
+
 uint32_t GmQuestCompleteSimpleText(const GmReward& r)
 {
     if (!r.a)
@@ -297,5 +400,8 @@ uint32_t GmQuestCompleteSimpleText(const GmReward& r)
 
 uintptr_t GmQuestCompleteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The trophy is drawn in the window's own viewport.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+        *((FrameClassCreateMsg*)wparam)->styles |= FRAME_STYLE_VIEWPORT;
     return UiCtlInstance::FrameProc<CQuestComplete>(hdr, wparam, lparam);
 }

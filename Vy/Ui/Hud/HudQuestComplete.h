@@ -8,8 +8,8 @@
 // The trophy and its sequence follow the message, the party's option flag, the mission's kind
 // and the medal or completion flags (GmQuestCompleteChoose). Server data that fits no case (a
 // medal above 3, a mission kind other than 2, 4 and 5, a non-medal completion that gained
-// nothing) shows nothing and is logged. Until the trophy models are content, the sequence is
-// timed but no model is drawn. Interface thread only.
+// nothing) shows nothing and is logged; a trophy without its sequence is logged and left out.
+// The trophy is drawn in the window's own viewport. Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -25,6 +25,10 @@ enum GmTrophy : uint32_t
     GM_TROPHY_NON_MEDAL = 5,  // V
     GM_TROPHIES = 6,
 };
+
+// The trophies' model file: one model carries the sequences of every trophy.
+constexpr uint32_t GM_TROPHY_FILE = 919242;
+uint32_t GmTrophyFile(uint32_t trophy);
 
 // The sequences, as the trophy models name them.
 enum : uint32_t

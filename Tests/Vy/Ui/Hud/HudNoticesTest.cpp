@@ -1,12 +1,18 @@
-// The store promotion (sales channel, message types, texts, the countdown stopping at 0, a link
-// that opens the in-game store) and the character action menu (mask, labels, click then click).
+// The store promotion (the record by kind, sales channel, message types, texts, the countdown
+// stopping at 0, a link that leads to the store of the account's channel) and the character
+// action menu (mask, labels, click then click).
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/HudCharAction.h"
 #include "Vy/Ui/Hud/HudPromotion.h"
+#include "Vy/Ui/Ui.h"
+
+#include "Engine/Controls/CtlTextMl.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using hudtest::HudWorldScope;
 
@@ -53,6 +59,38 @@ TEST(GmPromotion, ChannelTypesTextsAndCountdown)
     EXPECT_FALSE(GmPromotionTick(&countdown, 1));
 }
 
+// The view hands the box the message's kind and the account client's record; the box reads the
+// words the kind carries: kind 1's end time is its fourth word, not its third.
+TEST(GmPromotion, ReadsTheWordsOfItsKindFromTheRecord)
+{
+    const uint32_t record[4] = {4, 90, 259200, 1000};
+    struct Row
+    {
+        uintptr_t kind;
+        const uint32_t* record;
+        GmPromotionMsg expect;
+    };
+    const Row rows[] = {
+        {0, record, {0, {4, 0, 0, 0}}},
+        {1, record, {1, {4, 90, 259200, 1000}}},
+        {2, record, {2, {4, 90, 259200, 0}}},
+        {3, record, {3, {}}},  // no such kind: refused
+        {1, nullptr, {3, {}}}, // no record: refused
+    };
+    for (const Row& r : rows)
+    {
+        const GmPromotionMsg m = GmPromotionRead({r.kind, r.record});
+        EXPECT_EQ(m.type, r.expect.type) << r.kind;
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(m.data[i], r.expect.data[i]) << r.kind << " word " << i;
+    }
+    HudWorldScope world;
+    const GmPromotionState s = GmPromotionParse(GmPromotionRead({1, record}));
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.endTime, 1000u);
+    EXPECT_EQ(s.secondsLeft, 90.0f);
+}
+
 TEST(GmCharAction, LabelsByAction)
 {
     const uint32_t expect[CHAR_ACTIONS] = {443, 439, 440, 441, 442, 445};
@@ -67,7 +105,76 @@ class GmCharActionTest : public uitest::UiFixture
 {
 };
 
+std::vector<uintptr_t> s_storeAsked;
+std::vector<std::string> s_pagesOpened;
+
+uintptr_t IStoreListener(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == UI_MSG_STORE_OPEN)
+        s_storeAsked.push_back(wparam);
+    else if (hdr.msgId == UI_MSG_OPEN_URL && wparam)
+        s_pagesOpened.push_back((const char*)wparam);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class GmPromotionBoxTest : public uitest::UiFixture
+{
+protected:
+    HudWorldScope m_world;
+};
+
 } // namespace
+
+// The box's text is marked up: a click on its link asks for the in-game store and closes the box;
+// on the sales channels of the retailers it opens their store pages and the box stays.
+TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkLeadsToTheStoreOfTheAccountsChannel)
+{
+    const unsigned listener = FrameCreate(0, 0, 0x7EEE0002, IStoreListener, 0, nullptr);
+    FrameRegisterMsg(listener, UI_MSG_STORE_OPEN);
+    FrameRegisterMsg(listener, UI_MSG_OPEN_URL);
+    struct Row
+    {
+        unsigned feature; // the account feature of the channel (channel - 11), 0 for none
+        size_t storeAsks, pages;
+        bool closes;
+    };
+    const Row rows[] = {{0, 1, 0, true}, {67, 1, 0, true}, {68, 0, 2, false}, {70, 0, 1, false}};
+    const uint32_t record[4] = {8, 90, 259200, 1000};
+    const GmPromotionCreate create = {1, record};
+    uint32_t code = 294;
+    for (const Row& r : rows)
+    {
+        m_world.fake.features.clear();
+        if (r.feature)
+            m_world.fake.features[r.feature] = 1;
+        s_storeAsked.clear();
+        s_pagesOpened.clear();
+        const unsigned box = At(GmPromotionProc, {25, 500, 375, 628}, 0x320, (uintptr_t)&create, code++);
+        Steps(2);
+        ASSERT_TRUE(FrameIsValid(box));
+        const unsigned text = FrameGetChild(box, 0);
+        ASSERT_NE(text, 0u);
+        EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
+        // A link in its text stands as an anchor of its own.
+        const uint16_t* marked = Coded(u"The Sale runs until x (y left).<br>Welcome.<br><a=1>Visit the store</a>");
+        evtest::IRunInContext([text, marked] { CtlTextMlSetCodedText(text, marked); });
+        Steps(3);
+        const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
+        ASSERT_NE(link, 0u);
+        const Rect rect = FrameGetOuterRect(link);
+        Click((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2);
+        Steps(2);
+        EXPECT_EQ(s_storeAsked, std::vector<uintptr_t>(r.storeAsks, 1)) << "feature " << r.feature;
+        EXPECT_EQ(s_pagesOpened.size(), r.pages) << "feature " << r.feature;
+        EXPECT_EQ(FrameIsValid(box), !r.closes) << "feature " << r.feature;
+        if (FrameIsValid(box))
+        {
+            evtest::IRunInContext([box] { FrameDestroy(box); });
+            Step();
+        }
+    }
+    FrameDestroy(listener);
+}
 
 TEST_F(GmCharActionTest, AMaskOpensItsItemsAndAClickedItemIsReported)
 {

@@ -8,6 +8,8 @@
 
 #include "Vy/Char/CharCli.h"
 
+#include "Engine/Controls/CtlTextMl.h"
+
 #include <gtest/gtest.h>
 
 using hudtest::HudWorldScope;
@@ -119,15 +121,33 @@ TEST_F(GmQuestCompleteTest, AMissionMedalShowsItsNotesAndPostsEachReward)
     const unsigned window = At(GmQuestCompleteProc, {0, 0, 1280, 960});
     Step();
     const CharNoticeEntry rewards[2] = {{1, 10, 20, 30}, {2, 11, 21, 31}};
-    const CharNoticeListMsg medal = {3, 2, rewards, u"Mission accomplished"};
+    // The notes come coded from the server and show as they are.
+    const uint16_t* coded = Coded(u"Mission accomplished");
+    const CharNoticeListMsg medal = {3, 2, rewards, (const char16_t*)coded};
     evtest::IRunInContext([&] { FrameBroadcastMsg(UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, (uintptr_t)&medal, 0); });
     Steps(2);
     const unsigned notes = FrameGetChild(window, GM_COMPLETE_CHILD_NOTES);
     ASSERT_NE(notes, 0u);
+    EXPECT_TRUE(FrameHasClass(notes, CtlTextMlProc));
+    TArray<char16_t> shown;
+    evtest::IRunInContext([&] { CtlTextMlGetCodedText(notes, &shown); });
+    Step();
+    EXPECT_EQ(std::u16string(shown.Ptr()), std::u16string((const char16_t*)coded));
     EXPECT_NE(FrameGetChild(window, GM_COMPLETE_CHILD_REWARDS), 0u);
     // The notes, then one line per reward.
     EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"chat 10", "chat 10", "chat 10"}));
     // The notes sit 70 units below the upper letterbox band: 960 - (960 - 1280 / 1.85) / 2 - 70.
     const float band = (960 - 1280 / 1.85f) / 2;
     EXPECT_NEAR(FrameGetOuterRect(notes).y1, 960 - band - 70, 0.5f);
+
+    // Notes that are no coded text are left out; the rewards still show.
+    m_world.fake.calls.clear();
+    const CharNoticeListMsg plain = {3, 2, rewards, u"Mission accomplished"};
+    evtest::IRunInContext([&] { FrameBroadcastMsg(UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, (uintptr_t)&plain, 0); });
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(window, GM_COMPLETE_CHILD_NOTES), 0u);
+    EXPECT_NE(FrameGetChild(window, GM_COMPLETE_CHILD_REWARDS), 0u);
+    EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"chat 10", "chat 10"}));
+    evtest::IRunInContext([window] { FrameDestroy(window); }); // its trophy is released in the context
+    Step();
 }

@@ -1,0 +1,26 @@
+// The store's promotion: every player entering the vale is told of the running sale (20
+// {promotion, phase seconds, total seconds}), three days long in one phase, which the client
+// shows as the promotion box with its end and a countdown and a link to the store.
+#include "Tools/Realm/RealmPlay.h"
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    kPromotionStart = 20, // {promotion, phase seconds, total seconds}
+};
+
+constexpr uint32_t kPromotionSale = 8; // the promotions' row named "The Winter Sale"
+constexpr uint32_t kPromotionSeconds = 3 * 24 * 60 * 60;
+
+} // namespace
+
+void PlayInstance::SendPromotion(unsigned conn)
+{
+    m_send(conn, kPromotionStart, {W(kPromotionSale), W(kPromotionSeconds), W(kPromotionSeconds)});
+}
+
+} // namespace Realm
