@@ -30,7 +30,8 @@ protected:
         m_archive = std::make_unique<CTestArchive>();
         ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
         // Left half mid grey, right half pure red.
-        m_archive->Put(PICTURE, ddsfile::Argb(64, 64, [](unsigned x, unsigned)
+        m_archive->Put(PICTURE, ddsfile::Argb(64, 64,
+                                              [](unsigned x, unsigned)
                                               { return x < 32 ? 0xFF808080u : 0xFFFF0000u; }));
     }
     void TearDown() override
