@@ -62,6 +62,9 @@ constexpr uint32_t kTypeBag = 3, kTypeWeapon = kItemTypeWeapon, kTypeOffHand = k
                    kTypeBook = 43, kTypeDye = 10, kTypeTome = 9;
 constexpr uint32_t kCodeDyeColor = 590, kFlagDyed = 0x20000000;
 constexpr uint32_t kFlagUsable = 0x1000000; // a double click in the inventory uses the item
+// An item that salvages into materials: a kit dropped on it opens the salvage window, where the
+// player chooses the materials (without it the client goes on at once).
+constexpr uint32_t kFlagSalvageable = 0x10000;
 constexpr uint32_t kFirstFree = 255;
 constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
@@ -128,7 +131,9 @@ void PlayInstance::SendBags(unsigned conn)
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
         const bool kit = s.type == kPlayTypeKit;
         std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(s.formula), W(0),
-                                       W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0)), W(0), W(0),
+                                       W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0) |
+                                         (s.formula ? kFlagSalvageable : 0)),
+                                       W(0), W(0),
                                        W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color || kit ? 1 : 0)};
         if (s.color)
             detailed.push_back(W(kCodeDyeColor << 20 | s.color));

@@ -114,6 +114,11 @@ constexpr uint32_t VISIBILITY_ICONS_ART = 919070;
 // The salvage window's icons (three 64 x 64 cells side by side) and its options' icons (64 x 64
 // cells, four to a row): the materials (PaintSalvageMaterials) in the first and the fourth.
 constexpr uint32_t SALVAGE_ICONS_ART = 919072, SALVAGE_ENTRY_ICONS_ART = 919074;
+// The equipment panel's art (PaintEquipmentPanel), stretched over the panel: the player's own
+// character's and a hero's.
+constexpr uint32_t EQUIPMENT_PANEL_OWN_ART = 919280, EQUIPMENT_PANEL_HERO_ART = 919282;
+constexpr uint32_t EQUIPMENT_PANEL_OWN_FILL = 0xFF302418, EQUIPMENT_PANEL_HERO_FILL = 0xFF182430;
+constexpr uint32_t EQUIPMENT_PANEL_RIM = 0xFF6A5C40;
 
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
@@ -348,6 +353,8 @@ inline const std::vector<ArtSpec>& Arts()
         {VISIBILITY_ICONS_ART, 128, 64, 24, 24},
         // The salvage window's materials pictures.
         {SALVAGE_ICONS_ART, 256, 64, 64, 64}, {SALVAGE_ENTRY_ICONS_ART, 256, 256, 64, 64},
+        // The equipment panel's two arts.
+        {EQUIPMENT_PANEL_OWN_ART, 64, 64, 0, 0}, {EQUIPMENT_PANEL_HERO_ART, 64, 64, 0, 0},
         // The start menu's item icons: 72 cells of 24 x 24, ten to a row, four states of each
         // icon (normal, lit, pressed, pressed and lit).
         {143781, 256, 256, 24, 24},
@@ -931,6 +938,18 @@ inline void PaintTemplateIcons(std::vector<uint32_t>* px)
 // five cells to a row; the second of a pair gold, the first light grey): an eye, open (e 0), with
 // its left half filled (1: one of the two places), its right half filled (2: the other) and
 // struck through in red (3: hidden).
+// The equipment panel: one fill (warm for the own character, cool for a hero) inside a 2-texel
+// rim.
+inline void PaintEquipmentPanel(std::vector<uint32_t>* px, unsigned width, unsigned height, uint32_t fill)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x + 2 >= width || y + 2 >= height;
+            (*px)[(size_t)y * width + x] = rim ? EQUIPMENT_PANEL_RIM : fill;
+        }
+}
+
 inline void PaintVisibilityIcons(std::vector<uint32_t>* px)
 {
     constexpr unsigned WIDTH = 128, CELL = 24, COLUMNS = WIDTH / CELL;
@@ -1565,6 +1584,9 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintTemplateIcons(&px);
     if (art.id == VISIBILITY_ICONS_ART)
         PaintVisibilityIcons(&px);
+    if (art.id == EQUIPMENT_PANEL_OWN_ART || art.id == EQUIPMENT_PANEL_HERO_ART)
+        PaintEquipmentPanel(&px, art.width, art.height,
+                            art.id == EQUIPMENT_PANEL_OWN_ART ? EQUIPMENT_PANEL_OWN_FILL : EQUIPMENT_PANEL_HERO_FILL);
     if (art.id == SALVAGE_ICONS_ART)
         PaintSalvageMaterials(&px, art.width, art.height, 0);
     if (art.id == SALVAGE_ENTRY_ICONS_ART)

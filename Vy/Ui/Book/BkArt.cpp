@@ -7,12 +7,61 @@
 #include "Base/Rtl/Handle.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
+
+#include <map>
 
 namespace IBkArtFile
 {
 
 uint32_t s_loaded = 0; // bit f: art file f is loaded
 uint32_t s_kind = BK_KINDS;
+
+// Greyed page pictures: a modifiable copy of the picture's texture with its colours mostly taken
+// out and dimmed, made the first time a greyed slot shows the picture and kept, by file id, until
+// the book window goes.
+constexpr uint32_t GREYED_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_FULL_DETAIL;
+constexpr float GREYED_SATURATION = 0.3f, GREYED_LIGHTNESS = 0.8f;
+constexpr uint32_t GREYED_LAYER_FLAGS = 0x12;         // as the frame system's own art
+constexpr uint32_t GREYED_MATERIAL_FLAGS = 0x20003E0; // drawn as every frame's art
+std::map<uint32_t, HGrMaterial> s_greyed;
+
+HGrMaterial IGreyedMaterial(uint32_t fileId)
+{
+    const auto found = s_greyed.find(fileId);
+    if (found != s_greyed.end())
+        return found->second;
+    const HGrTexture texture = BkArtGreyedTexture(fileId);
+    const int32_t op = (int32_t)UI_ART_OP;
+    const uint32_t layerFlags = GREYED_LAYER_FLAGS;
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, GREYED_MATERIAL_FLAGS, 0);
+    HandleClose(texture);
+    s_greyed[fileId] = material;
+    return material;
+}
+
+} // namespace IBkArtFile
+
+HGrTexture BkArtGreyedTexture(uint32_t fileId)
+{
+    using namespace IBkArtFile;
+    char16_t name[UI_ART_NAME_CHARS];
+    const HGrTexture texture = GrTextureCreateFromFile(UiArtName(fileId, name), GREYED_TEXTURE_FLAGS);
+    GrTextureAdjust(texture, 0, 1, 0, GREYED_SATURATION, GREYED_LIGHTNESS);
+    return texture;
+}
+
+namespace IBkArtFile
+{
+
+void IFreeGreyed()
+{
+    for (const auto& [file, material] : s_greyed)
+        HandleClose(material);
+    s_greyed.clear();
+}
 
 } // namespace IBkArtFile
 
@@ -36,6 +85,7 @@ void BkArtLoad(uint32_t kind)
 
 void BkArtFree()
 {
+    IFreeGreyed();
     s_loaded = 0;
     s_kind = BK_KINDS;
 }
@@ -96,4 +146,19 @@ void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, 
         BkArtDrawFile(frameId, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, layer);
     else
         BkArtDrawFile(frameId, def.fileId, {256, 512}, {0, 0}, {240, 330}, rect, layer);
+}
+
+void BkArtDrawSlotPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer, bool greyed)
+{
+    if (!def.fileId)
+        return;
+    if (!greyed)
+    {
+        BkArtDrawFile(frameId, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, layer);
+        return;
+    }
+    const Rect uv = {0, 0, 1, 1};
+    HGrModel model = UiModelQuads(1, &rect, &uv, IGreyedMaterial(def.fileId));
+    UiAddModels(frameId, 1, &model, layer);
+    HandleClose(model);
 }

@@ -42,7 +42,7 @@ public:
     {
         BkArtDrawFile(m_frameId, SLOT_TEXTURE, {BK_SLOT_SIZE, BK_SLOT_SIZE}, {0, 0},
                       {BK_SLOT_SIZE, BK_SLOT_SIZE}, paint.client, 0);
-        BkArtDrawPicture(m_frameId, m_info.def, paint.client, 1);
+        BkArtDrawSlotPicture(m_frameId, m_info.def, paint.client, 1, !m_info.owned);
     }
 
 private:

@@ -105,6 +105,11 @@ bool BkRowsNotify(const FrameNotifyMsg& n, uint32_t code, uint32_t* notifyId, ui
 // A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64); a page
 // without a picture draws nothing.
 void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer);
+// The greyed form of a picture file: a new modifiable texture (the caller closes it).
+HGrTexture BkArtGreyedTexture(uint32_t fileId);
+// A slot's picture: the whole texture 64 by 64, whatever the page's own size; greyed, its colours
+// are mostly taken out and dimmed.
+void BkArtDrawSlotPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer, bool greyed);
 
 // What every half shares: message 86 names what it shows, and the mouse is its own.
 class CBkHalf : public UiCtlInstance

@@ -149,7 +149,7 @@ public:
     void OnFramePaint(const FrameMsgContent& paint) override
     {
         BkArtDraw(m_frameId, ART_SLOT, paint.client, {BK_SLOT_SIZE, BK_SLOT_SIZE}, 0);
-        BkArtDrawPicture(m_frameId, m_def, paint.client, 1);
+        BkArtDrawSlotPicture(m_frameId, m_def, paint.client, 1, m_greyed);
     }
 
     void DragEnd(const FrameDragMsg& msg)
@@ -173,8 +173,8 @@ private:
         m_def = {};
         if (page != BK_PAGE_TOC && BkUtilGetPageInfo(page, &info))
             m_def = info.def;
-        const bool greyed = !info.owned && Dropped() == BK_NO_ITEM;
-        FrameSetOpacity(m_frameId, greyed ? 0.5f : 1.0f);
+        m_greyed = !info.owned && Dropped() == BK_NO_ITEM;
+        FrameSetOpacity(m_frameId, m_greyed ? 0.5f : 1.0f);
         FrameClearContent(m_frameId);
     }
 
@@ -188,6 +188,7 @@ private:
     }
 
     BkPageDef m_def = {};
+    bool m_greyed = false;
 };
 
 uintptr_t IPageSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -334,9 +334,10 @@ private:
 
 constexpr float EMBLEM_SIDE = 64;
 
-// An emblem entry: its own image in the class's emblem list, composed when drawn from the layout
-// art's background, the emblem's picture tinted in the lightest guild colour, and on the extra
-// layer the frame (with the highlight under it while selected).
+// An emblem entry: its own image in the class's emblem list, composed from the layout art's
+// background, the emblem's picture tinted in the lightest guild colour, and on the extra layer the
+// frame (with the highlight under it while selected). It is composed at the first paint and again
+// at the first paint after the selection changed, not on every paint.
 class CTabardEmblemEntry : public CtlInstance<CTabardEmblemEntry>
 {
 public:
@@ -394,6 +395,7 @@ public:
                 if (m_selected != (wparam != 0))
                 {
                     m_selected = wparam != 0;
+                    m_composed = false;
                     FrameClearContent(m_frameId);
                 }
                 break;
@@ -406,7 +408,9 @@ public:
                 const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
                 if ((paint.layers & 0x1) && sm_emblemImgList && m_image != NO_IMAGE)
                 {
-                    Compose();
+                    if (!m_composed)
+                        Compose();
+                    m_composed = true;
                     UiAddImage(m_frameId, paint.outer, sm_emblemImgList, m_image, 0);
                 }
                 break;
@@ -442,6 +446,7 @@ private:
     unsigned m_image = NO_IMAGE;
     HGrTexture m_texture;
     bool m_selected = false;
+    bool m_composed = false;
 };
 
 class CTabardEmblem : public CtlInstance<CTabardEmblem>

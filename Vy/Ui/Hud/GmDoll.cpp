@@ -666,6 +666,9 @@ bool GmDollGetStateForTests(unsigned frame, GmDollStateForTests* out)
             out->basic = (bool)d->basic;
             out->model = (bool)d->model;
             out->backdrop = d->backdrop != nullptr;
+            out->tabard = d->override != nullptr;
+            if (d->override)
+                std::memcpy(out->tabardWords, d->override, sizeof(out->tabardWords));
             if (d->backdrop)
             {
                 std::copy_n(d->backdrop->channels, 4, out->tint);

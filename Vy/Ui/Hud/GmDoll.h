@@ -154,5 +154,7 @@ struct GmDollStateForTests
     uint32_t look, partMask, flags;
     bool player, basic, model, backdrop;
     float tint[4], backdropAlpha; // the backdrop's channels as now shown (0..255) and its alpha
+    bool tabard;                  // a tabard is worn in place of the guild's
+    uint32_t tabardWords[7];      // that tabard's seven words
 };
 bool GmDollGetStateForTests(unsigned frame, GmDollStateForTests* out);

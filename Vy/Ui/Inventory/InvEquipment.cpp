@@ -34,7 +34,7 @@ constexpr uint32_t GUILD_STAGE_CAPE = 20;
 constexpr uint32_t CAPE_BACKGROUND_LOW = 17, CAPE_BACKGROUND_HIGH = 18;
 constexpr uint32_t CAPE_TEXT_LOW = 805, CAPE_TEXT_HIGH = 804;
 constexpr uint32_t TEXT_EQUIP_SETS = 1160, TEXT_PVP_ITEM = 50515;
-constexpr uint32_t PANEL_OWN = 0xC0201810, PANEL_HERO = 0xC0102018, PANEL_EDGE = 0xFF6A5C40;
+constexpr Vec2 PANEL_ART_SIZE = {64, 64};
 constexpr uint32_t MENU_STYLES = 0x280;
 constexpr uint32_t TEXT_TEMPLATES = 54245, TEMPLATES_TYPE_EQUIP = 1;
 constexpr uint32_t TEMPLATES_TIP_ANCHOR = FRAME_TIP_TOP | FRAME_TIP_LEFT, TEMPLATES_TIP_ALIGN = FRAME_TIP_RIGHT | FRAME_TIP_BOTTOM;
@@ -239,8 +239,8 @@ public:
     {
         if (!(paint.layers & 0x10))
             return;
-        UiAddSolidQuad(m_frameId, paint.client, m_own ? PANEL_OWN : PANEL_HERO, 4);
-        UiAddPixelRect(m_frameId, paint.client, PANEL_EDGE, 0xFFFFFFFF, 4);
+        UiAddArt(m_frameId, paint.client, m_own ? INV_PANEL_OWN_ART : INV_PANEL_HERO_ART, PANEL_ART_SIZE, {0, 0},
+                 PANEL_ART_SIZE, UI_ART_OP, UI_ART_FLAGS, 4);
     }
 
     // Frame coordinates run up from the bottom: the gold and the buttons along the bottom, the

@@ -193,4 +193,6 @@ uint32_t InvVisTooltipText(uint32_t kind);
 uint32_t InvVisIcon(uint32_t state, bool checked);
 // The menus' art: eight 24 x 24 icons (five to a row, each state's pair side by side), two 24 x 24
 // backgrounds (resting, open; the template menus' own) and the 32 x 32 hover highlight.
+// The equipment panel's art: the player's own character's and a hero's.
+constexpr uint32_t INV_PANEL_OWN_ART = 919280, INV_PANEL_HERO_ART = 919282;
 constexpr uint32_t INV_VIS_ICONS_ART = 919070, INV_VIS_BACKGROUND_ART = 918734, INV_VIS_HIGHLIGHT_ART = 152636;

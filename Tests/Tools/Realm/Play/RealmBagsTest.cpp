@@ -225,6 +225,11 @@ TEST_F(RealmBagsTest, TheKitSalvagesTheBladeIntoOre)
     const uint32_t journal = base + 2, blade = base + 4, kit = base + 10;
     EXPECT_EQ(ItemCliGetType(kit), 29u);
     EXPECT_EQ(ItemCliGetCode606Arg(kit), 2u); // a salvage kit
+    // The blade is marked salvageable, so the client opens the salvage window for its proposal
+    // rather than going on by itself; the journal is not.
+    ASSERT_TRUE(ItemCliGetData(blade) && ItemCliGetData(journal));
+    EXPECT_NE(ItemCliGetData(blade)->flags & 0x4110000u, 0u);
+    EXPECT_EQ(ItemCliGetData(journal)->flags & 0x4110000u, 0u);
     const uint32_t inventory = ItemCliGetPlayerInventoryId();
     const auto backpack = []
     {

@@ -6,6 +6,8 @@
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Engine/Agent/Agent.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Guild/VnGuildTabard.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/GmDoll.h"
@@ -18,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace Realm;
@@ -91,6 +95,57 @@ TEST(VnGuildPages, TabardZoomSwitchesTheDollsViewBackAndForth)
         FrameSendMsg(zoom, 84, 0, 0);
         EXPECT_EQ(view(), expected);
     }
+    FrameDestroy(page);
+}
+
+// The doll wears the design: at first (the guild's tabard, or a random design), after a random
+// design and after a picker changed its part, the doll's tabard is what the three pickers write.
+TEST(VnGuildPages, TheDollWearsTheDesignAsThePickersWriteIt)
+{
+    PagesSession s;
+    // The player (5) controls agent 40, the character the doll shows.
+    const auto bits = [](float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    const uint32_t inf = bits(INFINITY), team = 0x7EA3;
+    AgentSetWorldRect({0, 0, 10000, 10000});
+    ASSERT_TRUE(s.Send(31, {W(1000)}));
+    ASSERT_TRUE(s.Send(242, {W(team)}));
+    ASSERT_TRUE(s.Send(89, {W(5), W(40), W(0), W(1), W(0), W(0), T(u"Ayla Vern")}));
+    ASSERT_TRUE(s.Send(32, {W(40), W(CHAR_CLASS_PLAYER_BASE + 5), W(VY_AGENTDEF_CHAR), W(0), WS({bits(1000), bits(1000)}),
+                            W(0), WS({bits(1), bits(0)}), W(0), W(bits(200)), W(bits(1)), W(bits(20)), W(team), W(bits(0)),
+                            W(0), W(0), W(0), W(0), WS({0, 0}), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)}));
+    ASSERT_TRUE(s.Send(34, {W(40), W(1)}));
+    ASSERT_TRUE(s.Send(420, {W(5), W(12), W(MISSION_MAP_OUTPOST), W(3), W(5), W(0), W(0x1234), WS({0, 0}), W(0),
+                             W(0), W(4), T(u"Ayla Vern"), B({0, 0, 0, 0, 0, 0, 0, 0})}));
+    ASSERT_EQ(CharCliAgentGetControlled(), 40u);
+    const unsigned page = ILeadersTabardPage(s);
+    ASSERT_NE(page, 0u);
+    const unsigned doll = FrameGetChild(page, 1);
+    ASSERT_NE(doll, 0u);
+    const auto check = [&](const char* when)
+    {
+        uint32_t design[7] = {};
+        for (uint32_t picker : {2u, 3u, 4u})
+            FrameSendMsg(FrameGetChild(page, picker), VN_TABARD_MSG_WRITE, 0, (uintptr_t)design);
+        GmDollStateForTests state = {};
+        ASSERT_TRUE(GmDollGetStateForTests(FrameGetChild(doll, GM_AGENT_DOLL_CHILD_DOLL), &state)) << when;
+        ASSERT_TRUE(state.tabard) << when;
+        for (unsigned w = 0; w < 7; ++w)
+            EXPECT_EQ(state.tabardWords[w], design[w]) << when << ", word " << w;
+    };
+    check("at first");
+    for (unsigned n = 0; n < 3; ++n)
+    {
+        FrameSendMsg(FrameGetChild(page, 7), 84, 0, 0); // the random button
+        check("after a random design");
+    }
+    // The pattern picker's right button: the next variant.
+    FrameSendMsg(FrameGetChild(FrameGetChild(page, 4), VN_TABARD_PATTERN_RIGHT), 84, 0, 0);
+    check("after the pattern changed");
     FrameDestroy(page);
 }
 

@@ -166,6 +166,33 @@ TEST_F(InvWindowPicture, AVisibilityMenuShowsItsStatesIcon)
     }
 }
 
+// The panel is its art stretched over the whole panel, under the slots: the rim along every side
+// and the fill inside. A panel that shows nobody yet is not the player's own character's: it
+// takes the other art, the hero's (the own character's has a warm fill).
+TEST_F(InvWindowPicture, TheEquipmentPanelIsItsArtStretchedOverThePanel)
+{
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildEquipment);
+    PngWrite(TestOutputFile("InvEquipmentPanel.png"), m_shot.ground.picture.Rgb());
+    ASSERT_NE(m_shot.window, 0u);
+    const Rect r = FrameGetOuterRect(m_shot.window);
+    const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+    ASSERT_GT(w, 64.0f);
+    ASSERT_GT(h, 64.0f);
+    // The art's 2-texel rim is at least 2 units wide once stretched: probed one unit in.
+    const uint32_t rim = uicontent::EQUIPMENT_PANEL_RIM & 0xFFFFFF, fill = uicontent::EQUIPMENT_PANEL_HERO_FILL & 0xFFFFFF;
+    const struct
+    {
+        float x, y;
+        uint32_t want;
+    } probes[] = {{1, h / 2, rim}, {w - 2, h / 2, rim}, {w / 2, 1, rim}, {w / 2, h - 2, rim},
+                  {w * 0.28f, h * 0.25f, fill}};
+    for (const auto& p : probes)
+    {
+        const uint32_t got = m_shot.ground.picture.At(r.x0 + p.x, r.y0 + p.y);
+        EXPECT_TRUE(frwin::ColorNear(got, p.want)) << p.x << "," << p.y << ": " << frwin::ColorHex(got);
+    }
+}
+
 namespace
 {
 
