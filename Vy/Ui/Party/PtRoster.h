@@ -55,6 +55,9 @@ enum : uint32_t
     PT_ENTRY_NOTIFY_SELECT = 8,
     PT_PLAYER_MAX_HEROES = 7,
     PT_PLAYER_CHILD_BAR = 0,
+    PT_PLAYER_CHILD_READY = 1,  // the local player's own entry in an outpost: a drop menu of the ready state
+    PT_READY_ENTRY_READY = 1,
+    PT_READY_ENTRY_NOT_READY = 2,
     PT_PLAYER_CHILD_ASSIST = 2, // beside the entry while the player has called a target
     PT_PLAYER_CHILD_PICKER = 3, // the local player's own entry in an outpost, while the pool has heroes
     PT_HERO_CHILD_COMMANDER = 1, // hero and team-agent entries of the local player's heroes and pets

@@ -13,10 +13,17 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrameText.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstColor.h"
+#include "Vy/Const/ConstKey.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtJoin.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtObserve.h"
@@ -38,6 +45,12 @@ constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
 constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810;
 constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
+// The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
+constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
+constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
+constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
+constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
+constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
 
 // ---- Invite control ----
@@ -190,8 +203,9 @@ public:
         {
             UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
             RefreshEnter();
-            FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
-            FrameRegisterMsg(m_frameId, PARTY_MSG_JOIN_ANSWER);
+            for (const uint32_t msg : std::initializer_list<uint32_t>{PARTY_MSG_LOCKED, PARTY_MSG_NOTICE, PARTY_MSG_MEMBERSHIP_LOCK,
+                                                                      PARTY_MSG_JOIN_ANSWER, PARTY_MSG_LIST_INFO, PT_MSG_ENTER_EVENT})
+                FrameRegisterMsg(m_frameId, msg);
         }
         if (PtWorldGet().searchUsable())
         {
@@ -214,9 +228,12 @@ public:
             PtWorldGet().invites(true, &inviting);
             FrameShow(join, inviting.Count() != 0);
         }
+        RefreshMode();
         PtSubscribeComposition(m_frameId);
         FrameRegisterMsg(m_frameId, PARTY_MSG_LEADER);
         FrameRegisterMsg(m_frameId, PARTY_MSG_OWN_PARTY);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_PARTY_WINDOW);
+        FrameRegisterMsg(m_frameId, PARTY_MSG_OPTION);
         FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
         SetInviteTarget(PtWorldGet().target());
         RefreshButtons();
@@ -251,9 +268,11 @@ public:
                     EnterAt((const uint32_t*)wparam);
                 return false;
             case PT_FORMATION_MSG_BLOCK_ENTER:
-                m_blocked = wparam != 0;
+                SetState(STATE_BLOCKED, wparam != 0);
                 RefreshEnter();
                 return false;
+            case CHAR_MSG_PARTY_WINDOW:
+            case PARTY_MSG_OPTION: RefreshMode(); return false;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
@@ -263,10 +282,29 @@ public:
             case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
             case PT_MSG_TARGET_CHANGED: SetInviteTarget((uint32_t)wparam); return false;
             case PARTY_MSG_MEMBERSHIP_LOCK:
-            case PARTY_MSG_JOIN_ANSWER:
-                m_pending = false;
+                SetState(STATE_PENDING, false);
                 RefreshEnter();
                 RefreshSearch();
+                RefreshButtons();
+                return false;
+            case PARTY_MSG_LOCKED: OnLocked(wparam && ((const uintptr_t*)wparam)[0]); return false;
+            case PARTY_MSG_NOTICE:
+                // The party client refused the request.
+                SetState(STATE_PENDING, false);
+                m_pendingEvent = 0;
+                RefreshEnter();
+                return false;
+            case PARTY_MSG_LIST_INFO:
+                // The start's answer: the enter button stays held until the game view releases it.
+                SetState(STATE_PENDING, false);
+                SetState(STATE_BLOCKED, true);
+                RefreshEnter();
+                FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_STARTED, wparam, 0);
+                return false;
+            case PARTY_MSG_JOIN_ANSWER: OnJoinAnswer((const uintptr_t*)wparam); return false;
+            case PT_MSG_ENTER_EVENT:
+                if (wparam)
+                    OnEnterEvent(*(const uint32_t*)wparam);
                 return false;
             default: break;
         }
@@ -274,6 +312,8 @@ public:
         {
             RefreshButtons();
             RefreshEnter();
+            if (hdr.msgId == PARTY_MSG_LEADER)
+                RefreshMode();
         }
         return false;
     }
@@ -300,7 +340,141 @@ private:
             FrameShow(enter, shown);
             PtRelayoutUp(m_frameId);
         }
-        FrameEnable(enter, !m_pending && !m_blocked);
+        FrameEnable(enter, !(m_state & (STATE_BLOCKED | STATE_PENDING)));
+    }
+
+    void SetState(uint32_t bit, bool on) { m_state = on ? m_state | bit : m_state & ~bit; }
+
+    // The party-mode panel exists while the character may choose the mode; only a leader of an
+    // unlocked party may press it.
+    void RefreshMode()
+    {
+        const PtWorld& w = PtWorldGet();
+        unsigned mode = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MODE);
+        if (!w.modeChoice())
+        {
+            if (mode)
+            {
+                FrameDestroy(mode);
+                PtRelayoutUp(m_frameId);
+            }
+            return;
+        }
+        if (!mode)
+        {
+            const uint32_t styles = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? 0x1300u : 0x300u;
+            mode = FrameCreate(m_frameId, styles, PT_FORMATION_CHILD_MODE, PtModePanelProc, 0, nullptr);
+        }
+        FrameEnable(mode, w.leader() && !PartyCliContextGetOrNull());
+        FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
+        PtRelayoutUp(m_frameId);
+    }
+
+    // The party was locked or unlocked: an event kept while it was unlocked is entered now; a lock
+    // without one shows the leader the party battle window.
+    void OnLocked(bool locked)
+    {
+        const uint32_t event = m_pendingEvent;
+        m_pendingEvent = 0;
+        if (event)
+            PtWorldGet().enterEvent(event);
+        else if (locked)
+            FrameBroadcastMsg(PT_MSG_BATTLE_WINDOW, 1, 0);
+    }
+
+    // An event of the mission status is entered at once while the party is locked; otherwise it
+    // waits for the lock.
+    void OnEnterEvent(uint32_t event)
+    {
+        const PtWorld& w = PtWorldGet();
+        if (w.locked())
+        {
+            w.enterEvent(event);
+            FrameBroadcastMsg(PT_MSG_BATTLE_WINDOW, 0, 0);
+            return;
+        }
+        m_pendingEvent = event;
+        RefreshEnter();
+    }
+
+    // The server answered an entry request ({code, kind, coded text}); a leader reads why, except
+    // for answers of kind 8, which others show.
+    void OnJoinAnswer(const uintptr_t* answer)
+    {
+        SetState(STATE_PENDING, false);
+        RefreshEnter();
+        if (!answer || answer[1] == PARTY_REASON_NONE || !PtWorldGet().leader())
+            return;
+        const uint16_t* text = (const uint16_t*)answer[2];
+        if (!text || !text[0])
+        {
+            LogMsg(LOG_ERROR, "Party formation: an entry answer (code %u) without a text", (unsigned)answer[0]);
+            return;
+        }
+        ShowDialog(PT_FORMATION_CHILD_ANSWER, text);
+    }
+
+    // A message box with the game dialog skin: its confirmation (notification 12) sends the entry
+    // request, with argument 0 for an answer's dialog and 1 for the small party's question.
+    void ShowDialog(uint32_t code, const uint16_t* text)
+    {
+        if (const unsigned old = FrameGetChild(m_frameId, code))
+            FrameDestroy(old);
+        const DlgMsgCreateParam message = {text};
+        const unsigned box = FrameCreate(m_frameId, DIALOG_STYLES, code, UiCtlDlgMsgProc, (uintptr_t)&message, nullptr);
+        if (!box)
+            return;
+        FrameAddClass(box, UiCtlDlgFrameProc, UI_DLG_TITLE);
+        FrameSendMsg(box, DIALOG_MSG_YES_TEXT, (uintptr_t)TextEncodeString(TEXT_YES), 0);
+        FrameSendMsg(box, DIALOG_MSG_NO_TEXT, (uintptr_t)TextEncodeString(TEXT_NO), 0);
+        const Rect r = FrameGetOuterRect(m_frameId);
+        FrameSetRect(box, {(r.x1 - r.x0) / 2 - DIALOG_WIDTH / 2, (r.y1 - r.y0) / 2 - DIALOG_HEIGHT / 2},
+                     {DIALOG_WIDTH, DIALOG_HEIGHT});
+    }
+
+    // The enter button: a mission that asks before a small party enters shows its question
+    // first.
+    void OnEnterClicked()
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t flags = w.missionFlags();
+        const unsigned members = PtPartyMemberCount(0);
+        if ((flags & PT_MISSION_FLAG_CONFIRM_SMALL) && !(flags & PT_MISSION_FLAG_NO_PARTY_WINDOW) &&
+            members < w.confirmSize())
+        {
+            TArray<uint16_t> name;
+            TextEncodeIntoNoArgs(&name, w.missionName());
+            ShowDialog(PT_FORMATION_CHILD_CONFIRM,
+                       TextEncodeStringArgs(TEXT_ASK_SMALL_PARTY, TEXT_PARAM_CODED_FIRST, name.Ptr(), TEXT_PARAM_NUMBER_FIRST,
+                                            PtMissionPartySize(), TEXT_PARAM_NUMBER_FIRST + 1, members, 0));
+            return;
+        }
+        EntryRequest(1);
+    }
+
+    // The entry request: in a match-type outpost the party's lock (or unlock); where the mission
+    // is entered, the mission (or, while the party waits, the second entry); where it is started,
+    // the start (or the second entry). A sent request keeps the button disabled until answered;
+    // the start holds it.
+    void EntryRequest(uint32_t argument)
+    {
+        const PtWorld& w = PtWorldGet();
+        bool sent = false;
+        uint32_t bit = STATE_PENDING;
+        if (PtIsMatchTypeOutpost())
+            sent = (PtEnterRequestFor(true, w.locked()) == PT_ENTER_UNLOCK ? w.requestUnlock() : w.requestLock()) != 0;
+        else if (w.entryMode())
+            sent = w.altEnter() != 0;
+        else if (!(w.missionFlags() & PT_MISSION_FLAG_START))
+            sent = w.enter(argument) != 0;
+        else
+        {
+            bit = STATE_BLOCKED;
+            sent = w.requestStart() != 0;
+        }
+        if (sent)
+            SetState(bit, true);
+        RefreshEnter();
     }
 
     // The party search's button shows while the party is not locked for a match.
@@ -315,19 +489,6 @@ private:
         }
     }
 
-    // The enter button's request: in a match-type outpost the party's lock, elsewhere the current
-    // mission.
-    static bool Enter()
-    {
-        const PtWorld& w = PtWorldGet();
-        switch (PtEnterRequestFor(PtIsMatchTypeOutpost(), w.locked()))
-        {
-            case PT_ENTER_LOCK: return w.requestLock() != 0;
-            case PT_ENTER_UNLOCK: return w.requestUnlock() != 0;
-            default: return w.enter() != 0;
-        }
-    }
-
     // A mission chosen elsewhere (the mission selection window) is entered with its argument.
     void EnterAt(const uint32_t* request)
     {
@@ -336,8 +497,8 @@ private:
             LogMsg(LOG_ERROR, "Party formation: no mission %u to enter", request[0]);
             return;
         }
-        m_pending = true;
-        m_blocked = false;
+        SetState(STATE_PENDING, true);
+        SetState(STATE_BLOCKED, false);
         PtWorldGet().enterAt(request[0], request[1]);
         RefreshEnter();
     }
@@ -374,7 +535,8 @@ private:
             FrameShow(leave, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
         if (invite)
         {
-            const bool room = PtPartyMemberCount(0) < PtMissionPartySize() || w.missionType() == 4;
+            const bool room = w.missionType() == 4 ||
+                              (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
             const bool shown = w.leader() && !locked && room;
             if (shown && !FrameIsShown(invite))
                 FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
@@ -433,11 +595,13 @@ private:
                     FrameNotifyParent(m_frameId, 9, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && Enter())
-                {
-                    m_pending = true;
-                    RefreshEnter();
-                }
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                    OnEnterClicked();
+                break;
+            case PT_FORMATION_CHILD_ANSWER:
+            case PT_FORMATION_CHILD_CONFIRM:
+                if (n.notifyId == DIALOG_NOTIFY_YES)
+                    EntryRequest(n.childCode == PT_FORMATION_CHILD_CONFIRM ? 1 : 0);
                 break;
             case PT_FORMATION_CHILD_REMOVE:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtSelectionActionable(m_selection))
@@ -464,7 +628,16 @@ private:
     // measures.
     float Arrange(float width, float height)
     {
-        float bottom = 0;
+        float bottom = 0, top = 0;
+        const float s = HalfLine();
+        if (const unsigned mode = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MODE))
+        {
+            const Vec2 size = FrameMeasureUnbounded(mode);
+            const float x = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? (width - size.x) / 2 : 0;
+            if (height >= 0)
+                FrameSetRect(mode, {x, height - s - size.y}, size);
+            top = s + size.y;
+        }
         if (JoinShown())
         {
             const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
@@ -495,13 +668,20 @@ private:
         const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER);
         const float rosterHeight = roster ? FrameMeasure(roster, {width, 0}).y : 0;
         if (roster && height >= 0)
-            FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom, 0.0f)});
-        return bottom + rosterHeight;
+            FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom - top, 0.0f)});
+        return bottom + rosterHeight + top;
+    }
+
+    // Half the line height of the panel's text style.
+    float HalfLine() const
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        return line > 0 ? line / 2 : GAP;
     }
 
     PartySelection m_selection = {};
-    bool m_pending = false; // an entry request waits for the server
-    bool m_blocked = false; // an outside window holds the enter button
+    uint32_t m_state = 0;        // STATE_BLOCKED, STATE_PENDING
+    uint32_t m_pendingEvent = 0; // an event to enter once the party is locked
     uint32_t m_caption = TEXT_ENTER;
 };
 
@@ -529,7 +709,9 @@ public:
         }
         else
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_FORMATION, PtFormationProc, 0, nullptr);
+        Tint();
         Title();
+        FrameRegisterMsg(m_frameId, PT_MSG_TINT);
         PtSubscribeComposition(m_frameId);
         Resize();
     }
@@ -584,6 +766,15 @@ public:
                 FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_CLOSE, wparam, 0);
                 return true;
             case PT_WINDOW_MSG_TARGET: AskAboutTarget(); return false;
+            case PT_MSG_TINT:
+                // A random team colour, 1 to 8.
+                if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+                    return false;
+                if (FrameHasClass(m_frameId, UiCtlDlgFrameProc))
+                    SetTint((PtWorldGet().random() & 7) + 1);
+                else
+                    LogMsg(LOG_ERROR, "Party window: no dialog skin to tint");
+                return false;
             case PT_WINDOW_MSG_CONFIRMED:
                 if (wparam)
                     Confirmed((const uint32_t*)wparam);
@@ -610,12 +801,15 @@ public:
                     if (dirty)
                         Resize();
                 }
+                else if (n.childCode == PT_WINDOW_CHILD_FORMATION && n.notifyId == PT_FORMATION_NOTIFY_STARTED)
+                    FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_STARTED, n.wparam, 0);
                 else if ((n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
                     (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_CHANGED))
                     Resize();
                 else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_TEAM)
                 {
                     FrameSetUserData(FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE), n.wparam);
+                    Tint();
                     Title();
                     Resize();
                 }
@@ -643,10 +837,53 @@ private:
         return 0;
     }
 
+    // The observed team's colour while observing, the own party's team colour in a game map;
+    // compact windows and those without the dialog skin have none.
+    void Tint()
+    {
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) || !FrameHasClass(m_frameId, UiCtlDlgFrameProc))
+            return;
+        const PtWorld& w = PtWorldGet();
+        uint32_t party = 0;
+        if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE))
+            party = (uint32_t)FrameGetUserData(observe);
+        else if (w.map() == MISSION_MAP_GAME)
+        {
+            party = w.ownParty();
+            if (!party)
+            {
+                LogMsg(LOG_ERROR, "Party window: a game map without the own party");
+                return;
+            }
+        }
+        else
+            return;
+        SetTint(w.teamColor(party));
+    }
+
+    void SetTint(uint32_t colour)
+    {
+        uint32_t argb = 0;
+        if (colour)
+        {
+            ConstColorGetArgb(&argb, colour);
+            argb = (argb & 0xFFFFFF) | TINT_ALPHA;
+        }
+        FrameSendMsg(m_frameId, UI_CTL_MSG_SET_COLOR, (uintptr_t)&argb, 0);
+    }
+
     void Title()
     {
         if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
             return;
+        if (PtWorldGet().map() == MISSION_MAP_GAME)
+        {
+            // The hot key of the party window's key action.
+            unsigned index = 0;
+            uint32_t key = 0;
+            if (FrameEnumRemappedKeys(PT_WINDOW_KEY_ACTION, &index, &key))
+                FrameSetHotkeyText(m_frameId, ConstKeyGetName(key));
+        }
         if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE))
             FrameSetTitle(m_frameId, PtTeamDisplayName((uint32_t)FrameGetUserData(observe)));
         else

@@ -12,8 +12,11 @@
 // close request, 10 {PtConfirm*} a question to confirm.
 //
 // The formation panel's enter button is disabled while an entry request waits for the server's
-// answer or while something outside holds it (PT_FORMATION_MSG_BLOCK_ENTER); entering a chosen
-// mission releases the hold.
+// answer or while something outside holds it (PT_FORMATION_MSG_BLOCK_ENTER, or the answer to a
+// start); entering a chosen mission releases the hold. A mission that asks before a small party
+// enters shows its question first; the server's reasons for refusing an entry are shown to the
+// leader, and confirming that box asks again. An event chosen in the mission status is entered
+// once the party is locked.
 //
 // The invite control: a name box and an invite button. A typed name is invited by name; without
 // one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by player id, a
@@ -36,6 +39,7 @@ enum : uint32_t
     PT_WINDOW_MSG_BLOCK_ENTER = 91,    // {flag}: the enter button is held while set
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
+    PT_WINDOW_NOTIFY_STARTED = 9, // {the start's record} from the formation panel
     PT_WINDOW_STYLE_COMPACT = 0x1000,
     PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster
     PT_WINDOW_CHILD_FORMATION = 1,
@@ -74,8 +78,12 @@ enum : uint32_t
     PT_FORMATION_CHILD_LEAVE = 2,
     PT_FORMATION_CHILD_SEARCH = 4, // opens and closes the party search window; while the party is unlocked
     PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
+    PT_FORMATION_CHILD_MODE = 7, // the party-mode panel, while the character may choose the mode
     PT_FORMATION_CHILD_ROSTER = 8,
     PT_FORMATION_CHILD_INVITE = 9,
+    PT_FORMATION_CHILD_ANSWER = 10,  // a message box with the server's answer to an entry request
+    PT_FORMATION_CHILD_CONFIRM = 11, // a message box asking before a small party enters
+    PT_FORMATION_NOTIFY_STARTED = 7, // {the start's record}: the mission's start was answered
     PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION, _JOIN or _UNAVAILABLE
     PT_FORMATION_NOTIFY_JOIN = 8,      // {height}: the join panel was shown (its height) or hidden (0)
     PT_FORMATION_MSG_TO_ROSTER = 85,   // {message, wparam}, lparam: sent on to the roster
