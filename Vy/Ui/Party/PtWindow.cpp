@@ -713,7 +713,14 @@ public:
         Title();
         FrameRegisterMsg(m_frameId, PT_MSG_TINT);
         PtSubscribeComposition(m_frameId);
-        Resize();
+        if (compact || m_dlgFlags == DLG_FLAGS_UNAVAILABLE)
+        {
+            // A small box, as high as it measures at its width.
+            FrameSetDefaultSize(m_frameId, {(uint16_t)SMALL_WIDTH, (uint16_t)SMALL_HEIGHT});
+            FrameSetDims(m_frameId, {SMALL_WIDTH, FrameMeasure(m_frameId, {SMALL_WIDTH, 0}).y});
+        }
+        else
+            Resize();
     }
 
     void OnMeasure(FrameMsgMeasure* m)
@@ -903,6 +910,12 @@ private:
     // place stays its placement's: a form anchored at its top edge grows it downward.
     void Resize()
     {
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+        {
+            // The compact wrapper sizes it.
+            FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_COMPACT_SIZE, 0, 0);
+            return;
+        }
         const Vec2 size = Preferred();
         FrameSetDefaultSize(m_frameId, {(uint16_t)MathRoundF(size.x), (uint16_t)MathRoundF(size.y)});
         Vec2 now = {};
@@ -980,7 +993,194 @@ private:
     uint32_t m_dlgFlags = 0;
 };
 
+// ---- Compact wrapper and its side panel ----
+
+// Over the compact party window: the party-mode buttons while the character may choose the mode
+// and the join panel is hidden, and the join panel while parties invite ours. Tells its parent
+// whether it has anything to show (notification 7).
+class CPtSide : public CtlInstance<CPtSide>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        if (!PtPartyWindowAvailable())
+        {
+            FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, 0, 0);
+            return;
+        }
+        const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_SIDE_CHILD_JOIN, PtJoinProc, 0, nullptr);
+        TArray<uint32_t> inviting;
+        PtWorldGet().invites(true, &inviting);
+        FrameShow(join, inviting.Count() != 0);
+        for (const uint32_t msg : std::initializer_list<uint32_t>{CHAR_MSG_PARTY_WINDOW, PARTY_MSG_OPTION, PARTY_MSG_LEADER})
+            FrameRegisterMsg(m_frameId, msg);
+        RefreshMode();
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        float height = 0;
+        for (const uint32_t code : {PT_SIDE_CHILD_MODE, PT_SIDE_CHILD_JOIN})
+            if (const unsigned child = FrameGetChild(m_frameId, code); child && FrameIsShown(child))
+                height = std::max(height, FrameMeasure(child, {m->availableWidth, 0}).y);
+        m->result = {m->availableWidth, height};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case CHAR_MSG_PARTY_WINDOW:
+            case PARTY_MSG_OPTION:
+            case PARTY_MSG_LEADER: RefreshMode(); return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                for (const uint32_t code : {PT_SIDE_CHILD_MODE, PT_SIDE_CHILD_JOIN})
+                    if (const unsigned child = FrameGetChild(m_frameId, code))
+                        FrameSetRect(child, {0, 0}, {l.clientWidth, l.clientHeight});
+                return false;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_SIDE_CHILD_JOIN && n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
+                {
+                    FrameShow(FrameGetChild(m_frameId, PT_SIDE_CHILD_JOIN), n.wparam != 0);
+                    RefreshMode();
+                }
+                return false;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    void RefreshMode()
+    {
+        const PtWorld& w = PtWorldGet();
+        const unsigned join = FrameGetChild(m_frameId, PT_SIDE_CHILD_JOIN);
+        const bool joinShown = join && FrameIsShown(join);
+        unsigned mode = FrameGetChild(m_frameId, PT_SIDE_CHILD_MODE);
+        if (w.modeChoice() && !joinShown)
+        {
+            if (!mode)
+                mode = FrameCreate(m_frameId, 0x1300, PT_SIDE_CHILD_MODE, PtModePanelProc, 0, nullptr);
+            FrameEnable(mode, w.leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked()));
+            FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
+        }
+        else if (mode)
+        {
+            FrameDestroy(mode);
+            mode = 0;
+        }
+        PtRelayoutUp(m_frameId);
+        FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, mode || joinShown, 0);
+    }
+};
+
+// The mobile HUD's party window: the compact party window along the bottom at the height the game
+// view gives (PtCompactSetWidth; 0: its own), the side panel above it while it has something.
+class CPtCompact : public CtlInstance<CPtCompact>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        FrameCreate(m_frameId, ITEM_STYLES | PT_WINDOW_STYLE_COMPACT, PT_COMPACT_CHILD_PARTY, PtFrameProc, 0, nullptr);
+        const unsigned side = FrameCreate(m_frameId, ITEM_STYLES, PT_COMPACT_CHILD_SIDE, PtSideProc, 0, nullptr);
+        FrameShow(side, m_sideContent);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        const Vec2 preferred = FrameMeasureUnbounded(party);
+        const float width = std::min(m->availableWidth, preferred.x);
+        m->result = {width, PartyHeight(width) + SideHeight(width)};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        if (hdr.msgId >= PT_WINDOW_MSG_TARGET && hdr.msgId <= PT_WINDOW_MSG_BLOCK_ENTER)
+        {
+            if (party)
+                FrameSendMsg(party, hdr.msgId, wparam, lparam);
+            return false;
+        }
+        switch (hdr.msgId)
+        {
+            case PT_COMPACT_MSG_HEIGHT:
+                if (wparam && *(const float*)wparam != m_height)
+                {
+                    m_height = std::max(*(const float*)wparam, 0.0f);
+                    PtRelayoutUp(m_frameId);
+                }
+                return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                const float h = PartyHeight(l.clientWidth);
+                FrameSetRect(party, {0, 0}, {l.clientWidth, h});
+                if (const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE); side && FrameIsShown(side))
+                    FrameSetRect(side, {0, h}, {l.clientWidth, SideHeight(l.clientWidth)});
+                return false;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_COMPACT_CHILD_SIDE && n.notifyId == PT_SIDE_NOTIFY_CONTENT)
+                {
+                    m_sideContent = n.wparam != 0;
+                    if (const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE))
+                        FrameShow(side, m_sideContent);
+                    PtRelayoutUp(m_frameId);
+                }
+                else if (n.childCode == PT_COMPACT_CHILD_PARTY && n.notifyId == PT_WINDOW_NOTIFY_COMPACT_SIZE)
+                    PtRelayoutUp(m_frameId);
+                else if (n.childCode == PT_COMPACT_CHILD_PARTY && n.notifyId >= FRAME_NOTIFY_EX)
+                    FrameNotifyParent(m_frameId, n.notifyId, n.wparam, n.lparam); // the game view's
+                return false;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    float PartyHeight(float width) const
+    {
+        if (m_height > 0)
+            return m_height;
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        return party ? FrameMeasure(party, {width, 0}).y : 0;
+    }
+
+    float SideHeight(float width) const
+    {
+        const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE);
+        return side && FrameIsShown(side) ? FrameMeasure(side, {width, 0}).y : 0;
+    }
+
+    float m_height = 0;
+    bool m_sideContent = false; // the side panel's last word, which may come before it is stored
+};
+
 } // namespace
+
+uintptr_t PtSideProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtSide::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtCompactProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtCompact::FrameProc(hdr, wparam, lparam);
+}
+
+void PtCompactSetWidth(unsigned frame, float height)
+{
+    FrameSendMsg(frame, PT_COMPACT_MSG_HEIGHT, (uintptr_t)&height, 0);
+}
 
 uintptr_t PtInviteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -40,6 +40,7 @@ enum : uint32_t
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
     PT_WINDOW_NOTIFY_STARTED = 9, // {the start's record} from the formation panel
+    PT_WINDOW_NOTIFY_COMPACT_SIZE = 11, // a compact window's size changed
     PT_WINDOW_STYLE_COMPACT = 0x1000,
     PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster
     PT_WINDOW_CHILD_FORMATION = 1,
@@ -66,6 +67,24 @@ struct PtConfirm
 };
 
 uintptr_t PtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The mobile HUD's party window: a compact party window (child 1) along the bottom and above it,
+// while it has something to show, the side panel (child 0) with the party-mode buttons or the
+// join panel. It passes the party window's messages (84-91) on and the party window's
+// notifications up. PtCompactSetWidth gives the height of its party window (0: what that
+// measures).
+enum : uint32_t
+{
+    PT_COMPACT_CHILD_SIDE = 0,
+    PT_COMPACT_CHILD_PARTY = 1,
+    PT_COMPACT_MSG_HEIGHT = 92, // wparam -> float
+    PT_SIDE_CHILD_MODE = 0,
+    PT_SIDE_CHILD_JOIN = 1,
+    PT_SIDE_NOTIFY_CONTENT = 7, // {flag}: the side panel has something to show
+};
+uintptr_t PtCompactProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtSideProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+void PtCompactSetWidth(unsigned frame, float height);
 // The window's title: with the formation panel where the party window is available, the own
 // party's member count and the mission's party size (text 52068); else text 1207.
 const uint16_t* PtFrameTitle(bool formation);

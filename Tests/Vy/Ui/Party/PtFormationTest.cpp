@@ -10,6 +10,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Ui.h"
@@ -370,4 +371,46 @@ TEST_F(PtFormationTest, TheTintMessagePicksARandomTeamColour)
     Step();
     ASSERT_FALSE(s_tints.empty());
     EXPECT_EQ(s_tints.back(), (argb & 0xFFFFFF) | 0xBE000000);
+}
+
+// The mobile HUD's wrapper: a compact party window without skin or tint along the bottom at the
+// height it is given, the party window's messages passed on, and the side panel above it only
+// while the party mode may be chosen.
+TEST_F(PtFormationTest, TheCompactWrapperStacksTheSidePanelOverThePartyWindow)
+{
+    Members(2);
+    const unsigned wrapper = At(PtCompactProc, {100, 100, 400, 700}, 0, 0, 97);
+    Steps(2);
+    const unsigned party = FrameGetChild(wrapper, PT_COMPACT_CHILD_PARTY);
+    const unsigned side = FrameGetChild(wrapper, PT_COMPACT_CHILD_SIDE);
+    ASSERT_TRUE(party && side);
+    EXPECT_FALSE(FrameHasClass(party, UiCtlDlgFrameProc));
+    EXPECT_TRUE(FrameTestStyles(Formation(party), PT_WINDOW_STYLE_COMPACT));
+    EXPECT_FALSE(FrameGetChild(Formation(party), PT_FORMATION_CHILD_JOIN)); // the side panel has it
+    EXPECT_FALSE(FrameIsShown(side));
+    FrameBroadcastMsg(PT_MSG_TINT, 0, 0);
+    Step();
+    EXPECT_EQ(ErrorLines(), 0u);
+
+    uint32_t placement = 0;
+    FrameSendMsg(wrapper, PT_WINDOW_MSG_PLACEMENT, (uintptr_t)&placement, 0);
+    EXPECT_EQ(placement, (uint32_t)PT_PLACEMENT_FORMATION);
+
+    PtCompactSetWidth(wrapper, 120);
+    Steps(2);
+    const Rect w = FrameGetOuterRect(wrapper), p = FrameGetOuterRect(party);
+    EXPECT_EQ(p.y1 - p.y0, 120.0f);
+    EXPECT_EQ(p.y0, w.y0); // y counts up: the bottom edge
+
+    s_modeChoice = true;
+    Broadcast(CHAR_MSG_PARTY_WINDOW, 1);
+    Steps(2);
+    ASSERT_TRUE(FrameIsShown(side));
+    EXPECT_TRUE(FrameGetChild(side, PT_SIDE_CHILD_MODE));
+    const Rect sr = FrameGetOuterRect(side);
+    EXPECT_EQ(sr.y0, p.y1);
+    EXPECT_GT(sr.y1, sr.y0);
+    s_modeChoice = false;
+    Broadcast(CHAR_MSG_PARTY_WINDOW, 0);
+    EXPECT_FALSE(FrameIsShown(side));
 }
