@@ -8,7 +8,7 @@
 // are forgotten (62) as their owners go. When the player moves, they move with it (41), each to
 // its place beside the player (RealmPlay.cpp).
 //
-// The owner sends a hero back (31 {hero}) and brings it out again (30 {hero}).
+// The owner sends a hero back (31 {hero}, 38 for all of them) and brings it out again (30 {hero}).
 //
 // Commands: a behaviour (21 {agent, mode}) and a locked target (22 {agent, target}) for one of the
 // player's own heroes or its pet are kept and answered to the owner (98, 99); a drop order (23)
@@ -45,6 +45,7 @@ enum : uint16_t
 
 constexpr uint32_t kAiModes = 3;
 constexpr uint32_t kHeroLevel = 20;
+constexpr uint32_t kEveryHero = 38; // 31 {38}: every hero of the player goes back
 constexpr uint32_t kHeroesParty = 1; // the vale's party (RealmParty.cpp)
 
 } // namespace
@@ -140,6 +141,20 @@ void PlayInstance::HeroAdd(unsigned conn, uint32_t hero, std::string* note)
 
 void PlayInstance::HeroRemove(unsigned conn, uint32_t hero, std::string* note)
 {
+    if (hero == kEveryHero)
+    {
+        unsigned gone = 0;
+        for (const PlayHero& h : kPlayHeroes)
+            for (const uint32_t id : CompanionsOf(conn))
+                if (m_agents.at(id).hero == h.hero)
+                {
+                    HeroRemove(conn, h.hero, note);
+                    ++gone;
+                    break;
+                }
+        *note = "every hero of the player goes back (" + std::to_string(gone) + ")";
+        return;
+    }
     for (const uint32_t id : CompanionsOf(conn))
         if (m_agents.at(id).hero == hero)
         {

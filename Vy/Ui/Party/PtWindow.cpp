@@ -51,6 +51,7 @@ constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
 constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
 constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
 constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
+constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
 
 // ---- Invite control ----
@@ -613,7 +614,11 @@ private:
                 break;
             case PT_FORMATION_CHILD_LEAVE:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                {
+                    // The player's heroes go back with it.
                     PtWorldGet().leave();
+                    PtWorldGet().removeHero(PT_EVERY_HERO);
+                }
                 break;
             case PT_FORMATION_CHILD_SEARCH:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)

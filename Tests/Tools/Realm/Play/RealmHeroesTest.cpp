@@ -282,6 +282,11 @@ TEST_F(RealmHeroesTest, HeroesGoBackAndComeOutOnTheOwnersRequest)
     EXPECT_TRUE(request(30, hero).empty());
     EXPECT_TRUE(request(30, 37).empty());
     EXPECT_TRUE(otherGot.empty());
+
+    // Hero id 38 sends every hero back.
+    EXPECT_EQ(request(31, 38), (std::vector<uint16_t>{117, 451, 33, 117, 451, 33}));
+    EXPECT_TRUE(PartyHeroesOf(myId).empty());
+    EXPECT_EQ(CharCliHeroFindByAgent(back), nullptr);
 }
 
 // The ready flag and the party's mode reach every member; only the leader sets the mode.

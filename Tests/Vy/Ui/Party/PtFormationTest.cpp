@@ -414,3 +414,48 @@ TEST_F(PtFormationTest, TheCompactWrapperStacksTheSidePanelOverThePartyWindow)
     Broadcast(CHAR_MSG_PARTY_WINDOW, 0);
     EXPECT_FALSE(FrameIsShown(side));
 }
+
+// Leaving the party sends the player's heroes back with it (hero id 38: all of them).
+TEST_F(PtFormationTest, LeavingSendsEveryHeroBack)
+{
+    Members(2);
+    const unsigned window = Open(98);
+    ClickOn(Child(window, PT_FORMATION_CHILD_LEAVE));
+    EXPECT_EQ(ITakeRequests(), (std::vector<std::string>{"leave 0", "remove-hero 38"}));
+}
+
+// Picture probes of the formation panel of a leader in an outpost that offers the party search
+// and the mode: the mode panel half a line below the top edge at the left; the search, enter,
+// leave and remove buttons stacked up from the bottom edge, each centred; the invite control above
+// them and the roster filling the rest up to the mode panel, 2 units above the invite control.
+TEST_F(PtFormationTest, FormationPanelPictureProbes)
+{
+    Members(2);
+    s_searchUsable = true, s_modeChoice = true;
+    s_agentNames = {{40, {0x0108, 0x0101, 0}}};
+    const unsigned window = Open(99);
+    Steps(3);
+    const unsigned formation = Formation(window);
+    const Rect f = FrameGetOuterRect(formation);
+    const float half = FrameGetTextHeight(formation) / 2;
+    const Rect mode = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_MODE));
+    EXPECT_NEAR(f.y1 - mode.y1, half > 0 ? half : 2.0f, 0.5f);
+    EXPECT_NEAR(mode.x0, f.x0, 0.5f);
+    float below = f.y0;
+    for (const uint32_t code : {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE,
+                                PT_FORMATION_CHILD_REMOVE, PT_FORMATION_CHILD_INVITE})
+    {
+        const unsigned child = Child(window, code);
+        ASSERT_TRUE(child && FrameIsShown(child)) << code;
+        const Rect r = FrameGetOuterRect(child);
+        EXPECT_GE(r.y0 + 0.5f, below) << code;
+        EXPECT_NEAR((r.x0 + r.x1) / 2, (f.x0 + f.x1) / 2, 0.5f) << code;
+        below = r.y1;
+    }
+    const Rect invite = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_INVITE));
+    const Rect roster = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_ROSTER));
+    EXPECT_NEAR(roster.y0 - invite.y1, 2.0f, 0.5f);
+    EXPECT_NEAR(roster.y1, mode.y0, 0.5f);
+    EXPECT_NEAR(roster.x0, f.x0, 0.5f);
+    EXPECT_NEAR(roster.x1, f.x1, 0.5f);
+}
