@@ -294,6 +294,19 @@ unsigned PtPartyMemberCountNoHenchmen(uint32_t party)
     return w.playerCount(party) + w.heroCount(party) + w.extraCount(party);
 }
 
+uint32_t PtRemoveTooltip(bool enabled, const PartySelection& selection, bool leader)
+{
+    constexpr uint32_t TEXT_WITHDRAW = 1211, TEXT_NOT_HERO = 51805, TEXT_NOT_MEMBER = 51806, TEXT_REMOVE = 1209;
+    const bool stored = selection.selected != 0;
+    if (enabled && stored && selection.memberType == MEMBER_TYPE_INVITE_OUT)
+        return TEXT_WITHDRAW;
+    if (!enabled && stored && selection.memberType == MEMBER_TYPE_HERO)
+        return TEXT_NOT_HERO;
+    if (!enabled && stored && (selection.memberType != MEMBER_TYPE_PLAYER || !leader))
+        return TEXT_NOT_MEMBER;
+    return TEXT_REMOVE;
+}
+
 unsigned PtPartyMemberCount(uint32_t party)
 {
     return PtPartyMemberCountNoHenchmen(party) + s_world->henchmanCount(party);

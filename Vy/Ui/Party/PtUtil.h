@@ -192,6 +192,9 @@ enum PtEnterRequest : uint32_t
     PT_ENTER_UNLOCK = 2,
 };
 PtEnterRequest PtEnterRequestFor(bool matchOutpost, bool locked);
+// The remove button's tooltip text: by whether it is enabled, the selection it holds (a cleared
+// one is none) and whether the local player leads.
+uint32_t PtRemoveTooltip(bool enabled, const PartySelection& selection, bool leader);
 unsigned PtPartyMemberCount(uint32_t party);
 unsigned PtPartyMemberCountNoHenchmen(uint32_t party);
 unsigned PtMissionPartySize();

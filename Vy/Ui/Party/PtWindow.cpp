@@ -22,6 +22,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtJoin.h"
@@ -43,7 +44,7 @@ constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
-constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810;
+constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810, TEXT_LEAVE_TIP = 39942, TEXT_SEARCH_TIP = 52266;
 constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
 // The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
 constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
@@ -210,7 +211,9 @@ public:
         }
         if (PtWorldGet().searchUsable())
         {
-            UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
+            const unsigned search = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
+            if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+                UiTipSetText(search, 0, TextEncodeString(TEXT_SEARCH_TIP));
             FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
             RefreshSearch();
         }
@@ -219,7 +222,9 @@ public:
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ROSTER, PtRosterProc, 0, nullptr);
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
-        UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        const unsigned leave = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            UiTipSetText(leave, 0, TextEncodeString(TEXT_LEAVE_TIP));
         if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
         {
             // Hidden until a party invites ours (its notification 7); shown at once when some
@@ -530,7 +535,14 @@ private:
         if (remove)
         {
             FrameShow(remove, !locked);
-            FrameEnable(remove, PtSelectionActionable(m_selection));
+            const bool enabled = PtSelectionActionable(m_selection);
+            FrameEnable(remove, enabled);
+            const uint32_t tip = PtRemoveTooltip(enabled, m_selection, w.leader());
+            if (tip != m_removeTip && !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            {
+                m_removeTip = tip;
+                UiTipSetText(remove, 0, TextEncodeString(tip));
+            }
         }
         if (leave)
             FrameShow(leave, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
@@ -687,6 +699,7 @@ private:
     PartySelection m_selection = {};
     uint32_t m_state = 0;        // STATE_BLOCKED, STATE_PENDING
     uint32_t m_pendingEvent = 0; // an event to enter once the party is locked
+    uint32_t m_removeTip = PT_TEXT_NONE;
     uint32_t m_caption = TEXT_ENTER;
 };
 
