@@ -222,6 +222,80 @@ private:
     }
 };
 
+// ---- Small invite button ----
+
+constexpr uint32_t TEXT_INVITE_TIP = 68602;
+constexpr unsigned INVITE_IMAGE_ENABLED = 6, INVITE_IMAGE_PRESSED = 7, INVITE_IMAGE_DISABLED = 8;
+constexpr float INVITE_SIDE = 22;
+
+HFrameImageList s_inviteImages;
+HFrameImageList s_inviteHighlight;
+
+class CPtInviteButton : public CtlInstance<CPtInviteButton>
+{
+public:
+    static void OnClassInit()
+    {
+        ASSERT_TEXT(!s_inviteImages, "!sm_buttonImageList");
+        s_inviteImages = UiImageListCreate(PT_ART_READY, 0, UI_ART_OP, 18, {22, 22}, {256, 64}, 21);
+        ASSERT_TEXT(!s_inviteHighlight, "!sm_highlightImageList");
+        s_inviteHighlight = UiImageListCreate(PT_ART_COMMANDER_HIGHLIGHT, 0, UI_ART_OP, 18, {32, 32}, {32, 32}, 1);
+    }
+
+    static void OnClassShutdown()
+    {
+        ASSERT_TEXT(s_inviteImages, "sm_buttonImageList");
+        ICloseList(&s_inviteImages);
+        ASSERT_TEXT(s_inviteHighlight, "sm_highlightImageList");
+        ICloseList(&s_inviteHighlight);
+    }
+
+    void OnCreate(uintptr_t) { UiTipSetText(m_frameId, 0, TextEncodeString(TEXT_INVITE_TIP)); }
+
+    void OnMeasure(FrameMsgMeasure* m) { m->result = {INVITE_SIDE, INVITE_SIDE}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_PAINT:
+            {
+                const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+                const bool enabled = FrameIsEnabled(m_frameId);
+                if (paint.layers & 0x1)
+                    UiAddImage(m_frameId, paint.client, s_inviteImages,
+                               !enabled ? INVITE_IMAGE_DISABLED : m_pressed ? INVITE_IMAGE_PRESSED : INVITE_IMAGE_ENABLED,
+                               MODE_LAYER_FACE);
+                if ((paint.layers & 0x20) && enabled && FrameIsUnderMouse(m_frameId))
+                    UiAddImage(m_frameId, paint.client, s_inviteHighlight, 0, MODE_LAYER_HIGHLIGHT);
+                return false;
+            }
+            case FRAME_MSG_MOUSE_DOWN:
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                {
+                    m_pressed = true;
+                    FrameClearContent(m_frameId);
+                }
+                return false;
+            case FRAME_MSG_MOUSE_UP:
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT && m_pressed)
+                {
+                    m_pressed = false;
+                    FrameClearContent(m_frameId);
+                    FrameNotifyParent(m_frameId, PT_INVITE_BUTTON_NOTIFY_CLICK, 0, 0);
+                }
+                return false;
+            case PT_INVITE_BUTTON_MSG_CLICK: FrameNotifyParent(m_frameId, PT_INVITE_BUTTON_NOTIFY_CLICK, 0, 0); return false;
+            case FRAME_MSG_MOUSE_HOVER:
+            case FRAME_MSG_ENABLE: FrameClearContent(m_frameId); return false;
+            default: return false;
+        }
+    }
+
+private:
+    bool m_pressed = false;
+};
+
 // ---- Ready menu faces ----
 
 
@@ -272,6 +346,11 @@ unsigned PtModeButtonImage(uint32_t value, bool current, bool mayChange)
 uintptr_t PtModePanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CPtModePanel::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtInviteButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtInviteButton::FrameProc(hdr, wparam, lparam);
 }
 
 uintptr_t PtModeButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -49,6 +49,8 @@ enum : uint32_t
     PT_MODE_STYLE_COMPACT = 0x1000,
     PT_READY_IMAGE_READY = 19,
     PT_READY_IMAGE_NOT_READY = 20,
+    PT_INVITE_BUTTON_MSG_CLICK = 96,
+    PT_INVITE_BUTTON_NOTIFY_CLICK = 10,
 };
 
 // A mode button's face: by its value, whether it is the party's current mode and whether the
@@ -58,6 +60,9 @@ unsigned PtModeButtonImage(uint32_t value, bool current, bool mayChange);
 uintptr_t PtModePanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtModeButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtReadyFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The invite control's small image button: notifies PT_INVITE_BUTTON_NOTIFY_CLICK when released
+// after a press or told PT_INVITE_BUTTON_MSG_CLICK; 22 x 22.
+uintptr_t PtInviteButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 uintptr_t PtAgentCommanderBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtAssistButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -45,7 +45,7 @@ constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
 constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810, TEXT_LEAVE_TIP = 39942, TEXT_SEARCH_TIP = 52266;
-constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
+constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90, INVITE_BUTTON_STYLES = 0x40100;
 // The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
 constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
 constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
@@ -62,7 +62,7 @@ class CPtInvite : public CtlInstance<CPtInvite>
 public:
     void OnCreate(uintptr_t)
     {
-        UiCtlBtnCreate(m_frameId, 0, PT_INVITE_CHILD_BUTTON, TEXT_INVITE, nullptr);
+        FrameCreate(m_frameId, INVITE_BUTTON_STYLES, PT_INVITE_CHILD_BUTTON, PtInviteButtonProc, 0, nullptr);
         const unsigned edit = FrameCreate(m_frameId, CTL_EDIT_STYLE_ALPHA | CTL_EDIT_STYLE_MULTIWORD, PT_INVITE_CHILD_EDIT, UiCtlEditFrameProc,
                                           0, u"InviteName");
         FrameSendMsg(edit, EDIT_MSG_MAX_COUNT, PT_INVITE_NAME_CHARS, 0);
@@ -118,13 +118,13 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == PT_INVITE_CHILD_BUTTON && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                if (n.childCode == PT_INVITE_CHILD_BUTTON && n.notifyId == PT_INVITE_BUTTON_NOTIFY_CLICK)
                     Invite();
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED)
                     Refresh();
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_ENTER)
                 {
-                    Invite();
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_INVITE_CHILD_BUTTON), PT_INVITE_BUTTON_MSG_CLICK, 0, 0);
                     FrameSetFocus(0);
                 }
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_ESCAPE)

@@ -459,3 +459,25 @@ TEST_F(PtFormationTest, FormationPanelPictureProbes)
     EXPECT_NEAR(roster.x0, f.x0, 0.5f);
     EXPECT_NEAR(roster.x1, f.x1, 0.5f);
 }
+
+// The invite control's button draws face 8 while disabled and 6 once it may invite.
+TEST_F(PtFormationTest, TheInviteButtonsFaceFollowsItsState)
+{
+    const unsigned invite = At(PtInviteProc, {100, 100, 400, 130}, 0, 0);
+    Steps(2);
+    const unsigned button = FrameGetChild(invite, PT_INVITE_CHILD_BUTTON);
+    const auto face = [&]
+    {
+        for (const std::string& line : Redraw(button))
+            if (line.rfind("image:919272:", 0) == 0)
+                return line.substr(13, line.find('@', 13) - 13);
+        return std::string("none");
+    };
+    EXPECT_EQ(face(), "8");
+    const uint32_t target[2] = {PT_INVITE_KIND_PLAYER, 3};
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+    Step();
+    EXPECT_EQ(face(), "6");
+    const Rect r = FrameGetOuterRect(button);
+    EXPECT_EQ(r.x1 - r.x0, 22.0f);
+}
