@@ -31,6 +31,7 @@
 #include "Vy/Ui/Party/PtRoster.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -53,7 +54,7 @@ constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
 constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
 constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
 constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
-constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
+constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2, COMPACT_BUTTON = 48;
 
 // ---- Invite control ----
 
@@ -316,6 +317,9 @@ public:
         }
         if (PtIsCompositionMsg(hdr.msgId) || hdr.msgId == PARTY_MSG_LEADER || hdr.msgId == PARTY_MSG_OWN_PARTY)
         {
+            // A target that just joined or left is proposed again (or no longer).
+            if (ConcernsTarget(hdr.msgId, (const uintptr_t*)wparam))
+                SetInviteTarget(PtWorldGet().target());
             RefreshButtons();
             RefreshEnter();
             if (hdr.msgId == PARTY_MSG_LEADER)
@@ -550,7 +554,7 @@ private:
         {
             const bool room = w.missionType() == 4 ||
                               (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
-            const bool shown = w.leader() && !locked && room;
+            const bool shown = !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !locked && room;
             if (shown && !FrameIsShown(invite))
                 FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
             FrameShow(invite, shown);
@@ -663,18 +667,21 @@ private:
                 FrameSetRect(join, {0, GAP}, {width, h});
             bottom += h + 2 * GAP;
         }
-        for (const uint32_t code :
-             {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
-        {
-            const unsigned button = FrameGetChild(m_frameId, code);
-            if (!button || !FrameIsShown(button))
-                continue;
-            const Vec2 size = FrameMeasureUnbounded(button);
-            const float w = std::min(std::max(size.x, 100.0f), width);
-            if (height >= 0)
-                FrameSetRect(button, {(width - w) / 2, bottom}, {w, size.y});
-            bottom += size.y + GAP;
-        }
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            bottom += ArrangeCompactButtons(width, height, bottom, s);
+        else
+            for (const uint32_t code :
+                 {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
+            {
+                const unsigned button = FrameGetChild(m_frameId, code);
+                if (!button || !FrameIsShown(button))
+                    continue;
+                const Vec2 size = FrameMeasureUnbounded(button);
+                const float w = std::min(std::max(size.x, 100.0f), width);
+                if (height >= 0)
+                    FrameSetRect(button, {(width - w) / 2, bottom}, {w, size.y});
+                bottom += size.y + GAP;
+            }
         if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
         {
             const float h = FrameMeasure(invite, {width, 0}).y;
@@ -687,6 +694,49 @@ private:
         if (roster && height >= 0)
             FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom - top, 0.0f)});
         return bottom + rosterHeight + top;
+    }
+
+    // Whether an own party's composition message names the current target's agent or player.
+    static bool ConcernsTarget(uint32_t msg, const uintptr_t* payload)
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t target = w.target();
+        if (!target || !payload || payload[0] != 0)
+            return false;
+        switch (msg)
+        {
+            case PT_MSG_HENCHMAN_ADDED:
+            case PT_MSG_HERO_ADDED: return payload[1] && *(const uint32_t*)payload[1] == target; // the entry's agent id
+            case PT_MSG_HENCHMAN_REMOVED:
+            case PT_MSG_HERO_REMOVED: return payload[1] == target;
+            case PT_MSG_PLAYER_ADDED:
+                return payload[1] && w.agentPlayer(target) && ((const PartyPlayer*)payload[1])->playerId == w.agentPlayer(target);
+            case PT_MSG_PLAYER_REMOVED: return w.agentPlayer(target) && payload[1] == w.agentPlayer(target);
+            default: return false;
+        }
+    }
+
+    // A compact panel's buttons: one row of 48 x 48 squares in a strip 48 + 2s high along the
+    // bottom, centred as a group in the order search, leave, remove, enter, s / 2 apart; the
+    // enter button keeps its place while hidden. The strip's height.
+    float ArrangeCompactButtons(float width, float height, float bottom, float s)
+    {
+        std::vector<unsigned> row;
+        for (const uint32_t code :
+             {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE, PT_FORMATION_CHILD_ENTER})
+            if (const unsigned button = FrameGetChild(m_frameId, code); button && (FrameIsShown(button) || code == PT_FORMATION_CHILD_ENTER))
+                row.push_back(button);
+        if (height >= 0 && !row.empty())
+        {
+            const float total = row.size() * COMPACT_BUTTON + (row.size() - 1) * s / 2;
+            float x = (width - total) / 2;
+            for (const unsigned button : row)
+            {
+                FrameSetRect(button, {x, bottom + s}, {COMPACT_BUTTON, COMPACT_BUTTON});
+                x += COMPACT_BUTTON + s / 2;
+            }
+        }
+        return COMPACT_BUTTON + 2 * s;
     }
 
     // Half the line height of the panel's text style.

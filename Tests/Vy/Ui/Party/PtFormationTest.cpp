@@ -481,3 +481,38 @@ TEST_F(PtFormationTest, TheInviteButtonsFaceFollowsItsState)
     const Rect r = FrameGetOuterRect(button);
     EXPECT_EQ(r.x1 - r.x0, 22.0f);
 }
+
+// A targeted character that joins as henchman is no longer proposed to the invite control.
+TEST_F(PtFormationTest, AJoinedTargetIsNoLongerProposed)
+{
+    Members(1);
+    s_invitable = {40};
+    s_target = 40;
+    const unsigned window = Open(100);
+    const unsigned button = FrameGetChild(Child(window, PT_FORMATION_CHILD_INVITE), PT_INVITE_CHILD_BUTTON);
+    EXPECT_TRUE(FrameIsEnabled(button));
+    s_own.henchmen = {{40, {}, 0, 0}};
+    Broadcast(PT_MSG_HENCHMAN_ADDED, 0, (uintptr_t)&s_own.henchmen[0]);
+    EXPECT_FALSE(FrameIsEnabled(button));
+}
+
+// A compact panel lays its buttons in one row of 48 x 48 squares along the bottom and has no
+// invite control.
+TEST_F(PtFormationTest, ACompactPanelRowsItsButtons)
+{
+    Members(2);
+    s_searchUsable = true;
+    const unsigned formation = At(PtFormationProc, {100, 100, 400, 500}, PT_WINDOW_STYLE_COMPACT | 0x300, 0, 101);
+    Steps(3);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(formation, PT_FORMATION_CHILD_INVITE)));
+    float right = 0;
+    for (const uint32_t code : {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE,
+                                PT_FORMATION_CHILD_ENTER})
+    {
+        const Rect r = FrameGetOuterRect(FrameGetChild(formation, code));
+        EXPECT_EQ(r.x1 - r.x0, 48.0f) << code;
+        EXPECT_EQ(r.y1 - r.y0, 48.0f) << code;
+        EXPECT_GT(r.x0, right) << code; // left to right in this order
+        right = r.x1;
+    }
+}
