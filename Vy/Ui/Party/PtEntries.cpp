@@ -19,6 +19,7 @@
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtSearchRules.h"
 
@@ -852,6 +853,31 @@ enum : uint32_t
     PARTY_ENTRY_CHILD_COUNT = 2,
 };
 
+constexpr uint32_t TEXT_EMPTY = 1, TEXT_SEPARATOR = 2, TEXT_HERO_LINE = 50540;
+
+// The invitation entry's tooltip, rebuilt while open when its party's composition changes.
+class CPartyTip : public CUiTipSource
+{
+public:
+    explicit CPartyTip(uint32_t party) : m_party(party) {}
+    static CUiTipSource* Make(const UiTipSourceCreate* record) { return new CPartyTip(record->value); }
+    const uint16_t* GetText() override { return PtPartyTipText(&m_text, m_party); }
+    bool OnFrameMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t) override
+    {
+        return PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == m_party;
+    }
+    void GetMsgIds(TArray<uint32_t>* ids) override
+    {
+        for (const uint32_t msg : {PT_MSG_HENCHMAN_ADDED, PT_MSG_HENCHMAN_REMOVED, PT_MSG_HENCHMEN_CLEARED, PT_MSG_HERO_ADDED,
+                                   PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_ADDED, PT_MSG_PLAYER_REMOVED})
+            ids->Add(msg);
+    }
+
+private:
+    uint32_t m_party;
+    TArray<uint16_t> m_text;
+};
+
 class CPtPartyEntry : public CtlInstance<CPtPartyEntry>
 {
 public:
@@ -946,6 +972,14 @@ private:
         FrameShow(count, n >= 2);
         if (n >= 2)
             CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
+        // A party of two or more lists its members in the entry's tooltip.
+        if (n < 2 && FrameHasTip(m_frameId))
+            FrameClearTip(m_frameId);
+        else if (n >= 2 && !FrameHasTip(m_frameId))
+        {
+            const UiTipSourceCreate tip = {CPartyTip::Make, m_party};
+            FrameSetTip(m_frameId, 0, UiTipSourceFrameProc, (uintptr_t)&tip, sizeof tip);
+        }
         FrameRequestLayout(m_frameId);
     }
 
@@ -966,6 +1000,51 @@ private:
 };
 
 } // namespace
+
+const uint16_t* PtPartyTipText(TArray<uint16_t>* out, uint32_t party)
+{
+    const PtWorld& w = PtWorldGet();
+    TextEncodeIntoNoArgs(out, TEXT_EMPTY);
+    bool first = true;
+    const auto add = [&](uint32_t text, uint32_t agent, const uint16_t* name)
+    {
+        if (!first)
+            TextAppendEncodedNoArgs(out, TEXT_SEPARATOR);
+        first = false;
+        const uint16_t* professions = agent ? w.agentProfessions(agent) : nullptr;
+        TArray<uint16_t> none, line;
+        if (!professions || !professions[0])
+            professions = TextEncodeIntoNoArgs(&none, TEXT_EMPTY);
+        TArray<uint16_t> shownName;
+        TextAppendCodedInto(&shownName, PtNameOr(name));
+        TextEncodeInto(&line, text, TEXT_PARAM_CODED_FIRST, professions, TEXT_PARAM_CODED_FIRST + 1, shownName.Ptr(), 0u);
+        TextAppendCodedInto(out, line.Ptr());
+    };
+    for (unsigned i = 0; i < w.playerCount(party); ++i)
+    {
+        const PartyPlayer* player = w.player(party, i);
+        if (!player)
+        {
+            LogMsg(LOG_ERROR, "Party tooltip: party %u has no player %u", party, i);
+            continue;
+        }
+        add(PT_TEXT_NAME_LINE, w.playerAgent(player->playerId), w.playerName(player->playerId));
+        for (unsigned h = 0; h < w.heroCount(party); ++h)
+            if (const PartyHero* hero = w.hero(party, h); hero && hero->ownerPlayerId == player->playerId)
+                add(TEXT_HERO_LINE, hero->agentId, w.agentName(hero->agentId));
+    }
+    for (unsigned i = 0; i < w.henchmanCount(party); ++i)
+    {
+        const PartyHenchman* henchman = w.henchman(party, i);
+        if (!henchman)
+        {
+            LogMsg(LOG_ERROR, "Party tooltip: party %u has no henchman %u", party, i);
+            continue;
+        }
+        add(PT_TEXT_NAME_LINE, henchman->agentId, w.agentName(henchman->agentId));
+    }
+    return out->Ptr();
+}
 
 uintptr_t PtAgentBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -10,6 +10,9 @@
 // Interface thread only. Counter underflow and a selection naming a missing entry assert.
 #pragma once
 
+template <class T>
+class TArray;
+
 #include "Engine/Frame/Frame.h"
 #include "Vy/Ui/Party/PtUtil.h"
 
@@ -73,6 +76,9 @@ uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Create parameter: the party id; style 0x8000 marks an invitation to ours.
 uintptr_t PtPartyEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// An invitation entry's tooltip: each player of the party (professions with level, name), right
+// after each player its heroes, then the henchmen, separated; into *out, which it returns.
+const uint16_t* PtPartyTipText(TArray<uint16_t>* out, uint32_t party);
 
 // The agent bar of every entry: a toggle showing the member's name, selected while its entry is,
 // over the member's health bar (an agent status frame; a click on it selects the agent in the

@@ -14,6 +14,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 
 namespace
@@ -168,6 +169,8 @@ constexpr PtWorld s_realWorld = {
     PartyCliSetOptionFlag,
     RandomUnsigned,
     PartyCliGetPartyId,
+    [](uint32_t agent) { return GmFormatAgentProfessions(agent, true); },
+    CharCliPlayerGetAgent,
 };
 
 const PtWorld* s_world = &s_realWorld;

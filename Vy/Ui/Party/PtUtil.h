@@ -164,6 +164,8 @@ struct PtWorld
     int (*setPartyMode)(uint32_t value);
     uint32_t (*random)(); // a 32-bit random value
     uint32_t (*ownParty)(); // the own party's id, 0 none
+    const uint16_t* (*agentProfessions)(uint32_t agent); // coded professions with the level; may be null
+    uint32_t (*playerAgent)(uint32_t player);            // 0: none
 };
 
 const PtWorld& PtWorldGet();

@@ -46,6 +46,7 @@ inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
 
 // Coded names of players and agents (none: null).
 inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_playerNames, s_agentNames;
+inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_professions; // coded, by agent
 
 inline const uint16_t* IName(const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& names, uint32_t id)
 {
@@ -241,6 +242,14 @@ inline const PtWorld kWorld = {
     [](uint32_t value) { return IRecord("mode", value); },
     [] { return s_random; },
     [] { return s_ownParty; },
+    [](uint32_t agent) { return IName(s_professions, agent); },
+    [](uint32_t player)
+    {
+        for (auto [a, p] : s_agentPlayers)
+            if (p == player)
+                return a;
+        return 0u;
+    },
 };
 
 // What the entries' health bars read: the health of the agents listed here (others have no
@@ -296,6 +305,7 @@ inline void IReset()
     s_goneAgents.clear();
     s_playerNames.clear();
     s_agentNames.clear();
+    s_professions.clear();
     s_otherParties.clear();
     PtWorldSetForTests(&kWorld);
 }

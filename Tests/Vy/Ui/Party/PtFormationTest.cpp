@@ -1,9 +1,10 @@
 // The formation panel's entry flow over the fake party world: the small-party question, the
 // request by kind of mission and entry mode, the server's answers in the panel's message box, the
 // event that waits for the party's lock and the start's answer; the party-mode panel; the ready
-// menu of the local player's own entry; the party window's tint.
+// menu of the local player's own entry; the party window's tint; the invitation entry's tooltip.
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
+#include "Base/Rtl/Str.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
@@ -12,6 +13,7 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
+#include "Vy/Ui/Party/PtRoster.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Ui.h"
 
@@ -515,4 +517,56 @@ TEST_F(PtFormationTest, ACompactPanelRowsItsButtons)
         EXPECT_GT(r.x0, right) << code; // left to right in this order
         right = r.x1;
     }
+}
+
+// An invitation entry of a party of two or more carries a tooltip listing its members: each
+// player (professions with level, name or "no name"), right after it its heroes (text 50540),
+// then the henchmen, separated by text 2; a party of one has none.
+TEST_F(PtFormationTest, AnInvitationEntryListsItsMembersInItsTooltip)
+{
+    FakeParty other;
+    other.players = {{7, 0, 1}, {8, 0, 1}};
+    other.heroes = {{70, 7, 3, {}, 0}};
+    other.henchmen = {{90, {}, 0, 0}};
+    s_otherParties = {{5, other}};
+    // Coded texts of their own (string ids 5001-5003), with their terminator.
+    const auto coded = [](unsigned id)
+    {
+        TArray<uint16_t> words;
+        TextEncodeIntoNoArgs(&words, id);
+        return std::vector<uint16_t>(words.Ptr(), words.Ptr() + StrLen((const char16_t*)words.Ptr()) + 1);
+    };
+    const std::vector<uint16_t> name7 = coded(5001), name70 = coded(5002), prof = coded(5003);
+    s_playerNames = {{7, name7}};
+    s_agentNames = {{70, name70}};
+    s_agentPlayers = {{700, 7}};
+    s_professions = {{700, prof}};
+
+    TArray<uint16_t> expected, line, empty, none, text;
+    TextEncodeIntoNoArgs(&empty, 1);
+    TextEncodeIntoNoArgs(&none, 704);
+    TextEncodeIntoNoArgs(&expected, 1);
+    const auto add = [&](uint32_t id, const uint16_t* professions, const uint16_t* name, bool last)
+    {
+        TextEncodeInto(&line, id, TEXT_PARAM_CODED_FIRST, professions, TEXT_PARAM_CODED_FIRST + 1, name, 0u);
+        TextAppendCodedInto(&expected, line.Ptr());
+        if (!last)
+            TextAppendEncodedNoArgs(&expected, 2);
+    };
+    add(1222, prof.data(), name7.data(), false);
+    add(50540, empty.Ptr(), name70.data(), false);
+    add(1222, empty.Ptr(), none.Ptr(), false);
+    add(1222, empty.Ptr(), none.Ptr(), true);
+    PtPartyTipText(&text, 5);
+    EXPECT_EQ(std::vector<uint16_t>(text.Ptr(), text.Ptr() + text.Count()),
+              std::vector<uint16_t>(expected.Ptr(), expected.Ptr() + expected.Count()));
+
+    const unsigned entry = At(PtPartyEntryProc, {100, 100, 300, 120}, 0, 5);
+    Step();
+    EXPECT_TRUE(FrameHasTip(entry));
+    s_otherParties[0].second.players.resize(1);
+    s_otherParties[0].second.heroes.clear();
+    s_otherParties[0].second.henchmen.clear();
+    Broadcast(PT_MSG_PLAYER_REMOVED, 5, 8);
+    EXPECT_FALSE(FrameHasTip(entry));
 }
