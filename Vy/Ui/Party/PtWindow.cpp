@@ -536,6 +536,12 @@ private:
         const unsigned remove = FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE);
         const unsigned leave = FrameGetChild(m_frameId, PT_FORMATION_CHILD_LEAVE);
         const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE);
+        const auto shownNow = [&]
+        {
+            return (remove && FrameIsShown(remove) ? 1u : 0u) | (leave && FrameIsShown(leave) ? 2u : 0u) |
+                   (invite && FrameIsShown(invite) ? 4u : 0u);
+        };
+        const uint32_t before = shownNow();
         if (remove)
         {
             FrameShow(remove, !locked);
@@ -560,6 +566,9 @@ private:
             FrameShow(invite, shown);
         }
         PtRelayoutUp(m_frameId);
+        // The window sizes itself again when a button or the invite control came or went.
+        if (shownNow() != before)
+            FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
     }
 
     // The invite control proposes the current target when it may be invited: a player by player
@@ -609,7 +618,7 @@ private:
                     RefreshButtons();
                 }
                 else if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
-                    FrameNotifyParent(m_frameId, 9, 0, 0);
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)

@@ -103,6 +103,7 @@ enum : uint32_t
     PT_FORMATION_CHILD_ANSWER = 10,  // a message box with the server's answer to an entry request
     PT_FORMATION_CHILD_CONFIRM = 11, // a message box asking before a small party enters
     PT_FORMATION_NOTIFY_STARTED = 7, // {the start's record}: the mission's start was answered
+    PT_FORMATION_NOTIFY_SIZE = 9,    // the panel's size changed
     PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION, _JOIN or _UNAVAILABLE
     PT_FORMATION_NOTIFY_JOIN = 8,      // {height}: the join panel was shown (its height) or hidden (0)
     PT_FORMATION_MSG_TO_ROSTER = 85,   // {message, wparam}, lparam: sent on to the roster
