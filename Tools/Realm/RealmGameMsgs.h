@@ -20,6 +20,7 @@ enum GameMsg : uint32_t
     kDialogAgent = 196,       // server to client: {agent}: the vendor the services come from
     kTransactionFailed = 198, // server to client: {kind, error}
     kTransactionDone = 204,   // server to client: {kind}
+    kPartyHeroAdded = 450,    // server to client: {party, owner player id, agent, value A, value B}
     kPartyHeroRemoved = 451,  // server to client: {party, value, agent}
     kItemToBag = 0x13e,       // server to client: {inventory, item, bag, slot}
     kGoldTake = 0x14f,        // server to client: {inventory, gold}

@@ -8,6 +8,8 @@
 // are forgotten (62) as their owners go. When the player moves, they move with it (41), each to
 // its place beside the player (RealmPlay.cpp).
 //
+// The owner sends a hero back (31 {hero}, 38 for all of them) and brings it out again (30 {hero}).
+//
 // Commands: a behaviour (21 {agent, mode}) and a locked target (22 {agent, target}) for one of the
 // player's own heroes or its pet are kept and answered to the owner (98, 99); a drop order (23)
 // is noted, as no hero carries anything. A command for another's hero or pet, an agent that is
@@ -27,9 +29,11 @@ enum : uint16_t
     kHeroMode = 21,   // {agent, mode}
     kHeroTarget = 22, // {agent, target (0: release)}
     kHeroDrop = 23,   // {agent}
+    kHeroAdd = 30,    // {hero}
     // Server to client.
     kHeroActivate = 114,     // {hero, agent, inventory, mode}
     kHeroData = 115,         // {hero, level, primary, secondary, value 1, value 2, value 3, disabled}
+    kHeroDeactivate = 117,   // {agent}
     kCompanionMode = 98,     // {agent, mode}
     kCompanionTarget = 99,   // {agent, target}
     kPetAdd = 178,           // {agent, owner agent, name, value 1, value 2, mode}
@@ -41,6 +45,7 @@ enum : uint16_t
 
 constexpr uint32_t kAiModes = 3;
 constexpr uint32_t kHeroLevel = 20;
+constexpr uint32_t kEveryHero = 38; // 31 {38}: every hero of the player goes back
 constexpr uint32_t kHeroesParty = 1; // the vale's party (RealmParty.cpp)
 
 } // namespace
@@ -61,41 +66,107 @@ void PlayInstance::AddCompanions(unsigned conn)
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return;
-    const std::pair<float, float> at = {m_agents[it->second.agent].x, m_agents[it->second.agent].y};
-    const auto place = [&](float dx, float dy) -> std::pair<float, float>
-    {
-        if (m_content.walk.Contains(at.first + dx, at.second + dy))
-            return {at.first + dx, at.second + dy};
-        return at;
-    };
-    const auto add = [&](uint32_t classIndex, uint32_t hero, std::pair<float, float> where)
-    {
-        Agent a;
-        a.id = m_nextCompanion++;
-        a.classId = kPlayClassMonster + classIndex;
-        a.team = kPlayTeamPlayers;
-        a.x = where.first;
-        a.y = where.second;
-        a.owner = conn;
-        a.followX = where.first - at.first;
-        a.followY = where.second - at.second;
-        a.hero = hero;
-        m_agents[a.id] = a;
-        return a.id;
-    };
     for (unsigned n = 0; n < kPlayHeroCount; ++n)
+        AddHeroAgent(conn, n);
+    AddCompanionAgent(conn, kPlayClassPet, 0, 30.0f, 120.0f); // to the side, not between the camera and its owner
+}
+
+uint32_t PlayInstance::AddCompanionAgent(unsigned conn, uint32_t classIndex, uint32_t hero, float dx, float dy)
+{
+    const Agent& owner = m_agents[m_players.at(conn).agent];
+    const float ox = owner.x, oy = owner.y;
+    const bool fits = m_content.walk.Contains(ox + dx, oy + dy);
+    Agent a;
+    a.id = m_nextCompanion++;
+    a.classId = kPlayClassMonster + classIndex;
+    a.team = kPlayTeamPlayers;
+    a.x = fits ? ox + dx : ox;
+    a.y = fits ? oy + dy : oy;
+    a.owner = conn;
+    a.followX = a.x - ox;
+    a.followY = a.y - oy;
+    a.hero = hero;
+    m_agents[a.id] = a;
+    return a.id;
+}
+
+uint32_t PlayInstance::AddHeroAgent(unsigned conn, unsigned n)
+{
+    const PlayHero& h = kPlayHeroes[n];
+    const uint32_t id = AddCompanionAgent(conn, kPlayClassHero, h.hero, -70.0f, n ? -70.0f : 70.0f);
+    Appearance look;
+    look.profession = h.primary;
+    look.sex = n % 2;
+    look.hairColor = 2 + 3 * n;
+    m_agents[id].appearance = AppearanceWord(look);
+    for (const SummaryItem& item : StarterOutfit(h.primary))
+        m_agents[id].outfit.push_back({item.compositeId, item.color});
+    return id;
+}
+
+void PlayInstance::HeroAdd(unsigned conn, uint32_t hero, std::string* note)
+{
+    unsigned n = 0;
+    while (n < kPlayHeroCount && kPlayHeroes[n].hero != hero)
+        ++n;
+    if (n == kPlayHeroCount)
     {
-        const PlayHero& h = kPlayHeroes[n];
-        const uint32_t id = add(kPlayClassHero, h.hero, place(-70.0f, n ? -70.0f : 70.0f));
-        Appearance look;
-        look.profession = h.primary;
-        look.sex = n % 2;
-        look.hairColor = 2 + 3 * n;
-        m_agents[id].appearance = AppearanceWord(look);
-        for (const SummaryItem& item : StarterOutfit(h.primary))
-            m_agents[id].outfit.push_back({item.compositeId, item.color});
+        *note = "hero " + std::to_string(hero) + " refused: not one of the player's heroes";
+        return;
     }
-    add(kPlayClassPet, 0, place(30.0f, 120.0f)); // to the side, not between the camera and its owner
+    for (const uint32_t id : CompanionsOf(conn))
+        if (m_agents.at(id).hero == hero)
+        {
+            *note = "hero " + std::to_string(hero) + " refused: already out";
+            return;
+        }
+    const uint32_t id = AddHeroAgent(conn, n);
+    const Agent a = m_agents.at(id);
+    for (const auto& [other, player] : std::map<unsigned, Player>(m_players))
+    {
+        if (!player.entered || !m_players.count(other))
+            continue;
+        m_send(other, kAgentCreate, Create(a));
+        for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
+            if (m_players.count(other))
+                m_send(other, msg, values);
+    }
+    if (m_players.count(conn))
+        m_send(conn, kHeroActivate, {W(hero), W(id), W(0), W(a.aiMode)});
+    const uint32_t party = PartyOf(conn);
+    if (m_players.count(conn))
+        PartySendTo(party, kPartyHeroAdded, {W(party), W(m_players.at(conn).playerId), W(id), W(hero), W(0)});
+    *note = "hero " + std::to_string(hero) + " joins as agent " + std::to_string(id);
+}
+
+void PlayInstance::HeroRemove(unsigned conn, uint32_t hero, std::string* note)
+{
+    if (hero == kEveryHero)
+    {
+        unsigned gone = 0;
+        for (const PlayHero& h : kPlayHeroes)
+            for (const uint32_t id : CompanionsOf(conn))
+                if (m_agents.at(id).hero == h.hero)
+                {
+                    HeroRemove(conn, h.hero, note);
+                    ++gone;
+                    break;
+                }
+        *note = "every hero of the player goes back (" + std::to_string(gone) + ")";
+        return;
+    }
+    for (const uint32_t id : CompanionsOf(conn))
+        if (m_agents.at(id).hero == hero)
+        {
+            const uint32_t party = PartyOf(conn);
+            m_agentsGone.push_back(m_agents.extract(id));
+            m_send(conn, kHeroDeactivate, {W(id)});
+            PartySendTo(party, kPartyHeroRemoved, {W(party), W(0), W(id)});
+            SendToAll(kAgentRemove, {W(id)});
+            *note = "hero " + std::to_string(hero) + " (agent " + std::to_string(id) + ") leaves";
+            return;
+        }
+    *note = "hero " + std::to_string(hero) + " leaves the party: none of the player's is out";
 }
 
 void PlayInstance::RemoveCompanions(unsigned conn, bool entered, bool member)
@@ -196,6 +267,11 @@ void PlayInstance::PartyPets(unsigned conn)
 
 bool PlayInstance::OnHeroMessage(unsigned conn, const Message& msg, std::string* note)
 {
+    if (msg.id == kHeroAdd) // sending one back (31) comes through the style messages
+    {
+        HeroAdd(conn, msg.values[0].words[0], note);
+        return true;
+    }
     if (msg.id != kHeroMode && msg.id != kHeroTarget && msg.id != kHeroDrop)
         return false;
     const uint32_t agent = msg.values[0].words[0];

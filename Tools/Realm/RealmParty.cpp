@@ -14,6 +14,9 @@
 // back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
 // built and made its own); between two parties of one player it is refused.
 //
+// The leader sets the party's mode (155 {value}: 446 to every member); a player says it is ready
+// or not (175 {flag}: 461 or 460 {party, player} to every member).
+//
 // Entering: the leader's enter (165) in the outpost takes the whole party to the vale's mission,
 // which the game server carries out as a travel of every member (RealmWorld.cpp).
 //
@@ -35,13 +38,14 @@ namespace
 {
 
 constexpr uint16_t kPartyOwn = 434, kPartyLeader = 458, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
-                   kPartyHeroAdded = 450, kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
+                   kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
 constexpr uint16_t kAddHenchman = 159, kRemoveHenchman = 168, kKickPlayer = 169, kLeaveParty = 162;
 constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 158, kInvitePlayer = 160,
                    kInviteByName = 161;
 constexpr uint16_t kPartyOutgoingAdded = 452, kPartyIncomingAdded = 453, kPartyOutgoingGone = 454,
                    kPartyIncomingGone = 455, kPartyIncomingDeclined = 456, kPartyOutgoingDeclined = 457;
 constexpr uint16_t kPartyJoinCode = 483;
+constexpr uint16_t kSetOption = 155, kSetReady = 175, kPartyOption = 446, kPartyReadyCleared = 460, kPartyReadySet = 461;
 constexpr uint32_t kJoinRefused = 43;
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
@@ -354,6 +358,26 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
                     InviteEnd(invite.first, invite.second, kPartyOutgoingGone, kPartyIncomingGone);
             PartyRejoin(joiner);
             *note = "player " + std::to_string(m_players.at(joiner).playerId) + " joins the party";
+            return true;
+        }
+        case kSetOption:
+        {
+            const uint32_t party = PartyOf(conn), value = msg.values[0].words[0] ? 1 : 0;
+            if (PartyLeaderOf(party) != conn)
+            {
+                *note = "party mode: refused, not the leader";
+                return true;
+            }
+            PartySendTo(party, kPartyOption, {W(value)});
+            *note = "the party's mode is now " + std::to_string(value);
+            return true;
+        }
+        case kSetReady:
+        {
+            const uint32_t party = PartyOf(conn);
+            const bool ready = msg.values[0].words[0] != 0;
+            PartySendTo(party, ready ? kPartyReadySet : kPartyReadyCleared, {W(party), W(player.playerId)});
+            *note = std::string("player ") + std::to_string(player.playerId) + (ready ? " is ready" : " is not ready");
             return true;
         }
         case kKickPlayer:

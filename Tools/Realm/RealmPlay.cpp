@@ -37,6 +37,7 @@ enum : uint16_t
     kControlReset = 171, // {}
     kTeamToken = 242,    // {team}
     kEntered = 393,
+    kPartyModeChoice = 112, // {flag}: the character may choose the party's mode
     kMapReady = 398,
     kMapEnter = 420,
 };
@@ -441,6 +442,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendStyleServices(conn);
     if (m_players.count(conn))
         SendOwnCompanions(conn);
+    send(kPartyModeChoice, {W(1)}); // the party window offers the party's mode
     if (m_players.count(conn))
         SendTitles(conn);
     if (m_players.count(conn))

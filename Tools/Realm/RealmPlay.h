@@ -602,7 +602,16 @@ private:
     // party's hero entries; the owner's commands.
     std::vector<uint32_t> CompanionsOf(unsigned conn) const;
     void AddCompanions(unsigned conn);
+    // One hero of the hero table (its place n) made as an agent beside its owner; its agent id.
+    uint32_t AddHeroAgent(unsigned conn, unsigned n);
+    // A hero or pet agent of the class, at (dx, dy) from its owner where the vale allows it.
+    uint32_t AddCompanionAgent(unsigned conn, uint32_t classIndex, uint32_t hero, float dx, float dy);
     void RemoveCompanions(unsigned conn, bool entered, bool member);
+    // The owner adds a hero of its table that is not out (30 {hero}) or sends one back (31 {hero}):
+    // everyone in the instance sees the agent come or go, the owner the activation (114) or the
+    // deactivation (117), the owner's party the hero entry (450, 451).
+    void HeroAdd(unsigned conn, uint32_t hero, std::string* note);
+    void HeroRemove(unsigned conn, uint32_t hero, std::string* note);
     // The player's heroes and pet follow its move to the point, each to its place beside it.
     void FollowOwner(unsigned conn, float x, float y);
     void SendCompanionAgents(unsigned conn, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;

@@ -93,8 +93,9 @@ bool PlayInstance::OnStyleMessage(unsigned conn, const Message& msg, std::string
             return true;
         }
         case kHeroLeave:
-            // The hero leaves the party first; the mercenary's fate comes with 86.
-            *note = "hero " + std::to_string(v[0].words[0]) + " leaves the party";
+            // A hero of the player's that is out goes back (RealmHeroes.cpp); a mercenary's hero
+            // leaves the party first, its fate coming with 86.
+            HeroRemove(conn, v[0].words[0], note);
             return true;
         case kMercenarySet:
         {

@@ -521,7 +521,7 @@ void CharCliHeroSetAiMode(uint32_t agent, uint32_t mode);
 void CharCliHeroSetTarget(uint32_t agent, uint32_t target);
 void CharCliSendMsg23(uint32_t agent);
 void CharCliHeroAdd(uint32_t hero);
-void CharCliHeroRemove(uint32_t hero);
+void CharCliHeroRemove(uint32_t hero); // CHAR_HEROES: every hero of the player
 void CharCliHeroMercenarySet(uint32_t hero, uint32_t chatter);
 void CharCliHeroMercenaryClear(uint32_t hero);
 void CharCliSendMsg83(uint32_t value);

@@ -544,7 +544,8 @@ void CharCliHeroAdd(uint32_t hero)
 
 void CharCliHeroRemove(uint32_t hero)
 {
-    if (IHeroRequestValid(hero, "HeroRemove") && MissionCliGetMap() == MISSION_MAP_OUTPOST)
+    // CHAR_HEROES asks for every hero of the player.
+    if ((hero == CHAR_HEROES || IHeroRequestValid(hero, "HeroRemove")) && MissionCliGetMap() == MISSION_MAP_OUTPOST)
         IHeroSend({31, hero});
 }
 

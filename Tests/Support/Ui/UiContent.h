@@ -271,6 +271,9 @@ inline const std::vector<ArtSpec>& Arts()
         // The party entries' commander button (off, on; 20 x 20) and its highlight, and the assist
         // button's four 32 x 16 icons.
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
+        // The party window's mode buttons (six 22 x 22 faces), the ready menu's icons (21 of 22 x
+        // 22) and its three 24 x 24 backgrounds.
+        {919270, 128, 64, 22, 22}, {919272, 256, 64, 22, 22}, {919274, 64, 64, 24, 24},
         // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
         {888000, 512, 128, 52, 52},
         // The observer's game entries' icons: 31 cells of 24 x 24, ten to a row.

@@ -449,7 +449,8 @@ TEST(CharHeroes, BehaviourModesPastTheLastAreDropped)
     EXPECT_EQ(CharCliHeroFindByAgent(60)->aiMode, 2u);
 }
 
-// Hero requests: add and remove both refuse the "no hero" id 38; outside an outpost nothing goes.
+// Hero requests: adding refuses the "no hero" id 38, removing takes it (every hero of the player,
+// as the party window's leave button asks); outside an outpost nothing goes.
 TEST(CharHeroes, RequestsRefuseNoHero)
 {
     CharSkillSession s;
@@ -458,15 +459,17 @@ TEST(CharHeroes, RequestsRefuseNoHero)
     ASSERT_TRUE(s.Send(420, ICharSkillEnter(MISSION_MAP_OUTPOST)));
     s.Sent();
     CharCliHeroAdd(CHAR_HEROES);
+    EXPECT_EQ(s.ErrorLines(), 1u);
     CharCliHeroRemove(CHAR_HEROES);
-    EXPECT_EQ(s.ErrorLines(), 2u);
     CharCliHeroAdd(0);
     CharCliHeroRemove(37);
     std::vector<Message> sent = s.Sent();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].id, 30);
-    EXPECT_EQ(sent[1].id, 31);
-    EXPECT_EQ(sent[1].values[0].words[0], 37u);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].id, 31);
+    EXPECT_EQ(sent[0].values[0].words[0], (uint32_t)CHAR_HEROES);
+    EXPECT_EQ(sent[1].id, 30);
+    EXPECT_EQ(sent[2].id, 31);
+    EXPECT_EQ(sent[2].values[0].words[0], 37u);
 }
 
 // A mercenary takes the look of the player's equipped items from the item client.

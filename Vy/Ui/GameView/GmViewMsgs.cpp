@@ -95,7 +95,7 @@ constexpr int32_t MSG_ATTRIBUTE_NOTICE_MIN = 9;
 constexpr uint32_t MSG_REBUILD_KIND = 3;
 constexpr uint32_t MSG_PARTY_STYLES = 0x20, MSG_PARTY_GAMEPAD_FLAGS = 64;
 constexpr float MSG_PARTY_MOBILE_WIDTH = 192;
-constexpr uint32_t MSG_PARTY_MOBILE_MSG = 88, MSG_PARTY_SELECT_MISSION_MSG = 91;
+constexpr uint32_t MSG_PARTY_MOBILE_MSG = 88, MSG_PARTY_SELECT_MISSION_MSG = 91, MSG_PARTY_MOBILE_HEIGHT_MSG = 92;
 constexpr unsigned MSG_PREF_FLAG_PARTY_SHOWN = 36;
 constexpr uint32_t MSG_VIEW_CHILD_REDIRECT = 100;
 constexpr uint32_t MSG_MISSION_FLAG_PARTY_WAIT = 0x80000;
@@ -2052,6 +2052,9 @@ void GmViewPartyWindowShow(unsigned view, bool show)
     if (mobile)
     {
         FrameSetWidth(window, MSG_PARTY_MOBILE_WIDTH);
+        // The wrapper's party window is as high as the HUD's party strip.
+        const float height = MSG_PARTY_MOBILE_WIDTH;
+        FrameSendMsg(window, MSG_PARTY_MOBILE_HEIGHT_MSG, (uintptr_t)&height, 0);
         FrameSendMsg(window, MSG_PARTY_MOBILE_MSG, 1, 0);
     }
     if (GmViewGetShowMask(GM_VIEW_CHILD_PARTY))

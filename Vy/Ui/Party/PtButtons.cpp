@@ -1,15 +1,26 @@
-// The commander and assist buttons of the party entries.
+// The commander and assist buttons of the party entries, the party-mode panel and the ready
+// menu's faces.
 #include "Vy/Ui/Party/PtButtons.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Const/ConstKey.h"
+#include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Party/PtLocal.h"
+#include "Engine/Text/Text.h"
+
+#include <algorithm>
 #include "Vy/Ui/UiDraw.h"
 
 namespace
@@ -70,7 +81,318 @@ void IAssistCaption(unsigned frameId)
     FrameSendMsg(frameId, CTLBTN_MSG_SET_CODED, (uintptr_t)(name ? name : s_none), 0);
 }
 
+// ---- Party mode ----
+
+constexpr uint32_t TEXT_MODE_ON = 61769, TEXT_MODE_OFF = 64897;
+constexpr unsigned MODE_LAYER_FACE = 0, MODE_LAYER_HIGHLIGHT = 5;
+constexpr float MODE_SIDE = 24, MODE_SIDE_COMPACT = 36, MODE_GAP = 4;
+
+HFrameImageList s_modeImages;
+HFrameImageList s_modeHighlight;
+
+bool IMayChangeMode()
+{
+    return PtWorldGet().leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked());
+}
+
+class CPtModeButton : public CtlInstance<CPtModeButton>
+{
+public:
+    static void OnClassInit()
+    {
+        ASSERT_TEXT(!s_modeImages, "!sm_buttonImageList");
+        s_modeImages = UiImageListCreate(PT_ART_MODE, 0, UI_ART_OP, 18, {22, 22}, {128, 64}, 6);
+        ASSERT_TEXT(!s_modeHighlight, "!sm_highlightImageList");
+        s_modeHighlight = UiImageListCreate(PT_ART_COMMANDER_HIGHLIGHT, 0, UI_ART_OP, 18, {32, 32}, {32, 32}, 1);
+    }
+
+    static void OnClassShutdown()
+    {
+        ASSERT_TEXT(s_modeImages, "sm_buttonImageList");
+        ICloseList(&s_modeImages);
+        ASSERT_TEXT(s_modeHighlight, "sm_highlightImageList");
+        ICloseList(&s_modeHighlight);
+    }
+
+    void OnCreate(uintptr_t createParam)
+    {
+        m_value = createParam ? 1 : 0;
+        if (!FrameTestStyles(m_frameId, PT_MODE_STYLE_COMPACT))
+            UiTipSetText(m_frameId, 0, TextEncodeString(m_value ? TEXT_MODE_ON : TEXT_MODE_OFF));
+        FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const float side = FrameTestStyles(m_frameId, PT_MODE_STYLE_COMPACT) ? MODE_SIDE_COMPACT : MODE_SIDE;
+        m->result = {side, side};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_PAINT:
+            {
+                const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+                if (paint.layers & 0x1)
+                    UiAddImage(m_frameId, paint.client, s_modeImages,
+                               PtModeButtonImage(m_value, PtWorldGet().partyMode() == (m_value != 0), IMayChangeMode()),
+                               MODE_LAYER_FACE);
+                if ((paint.layers & 0x20) && FrameIsUnderMouse(m_frameId))
+                    UiAddImage(m_frameId, paint.client, s_modeHighlight, 0, MODE_LAYER_HIGHLIGHT);
+                return false;
+            }
+            case FRAME_MSG_MOUSE_DOWN:
+                // The server decides, even when the value is the current one.
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                    PtWorldGet().setPartyMode(m_value);
+                return false;
+            case FRAME_MSG_MOUSE_HOVER:
+            case PARTY_MSG_MEMBERSHIP_LOCK: FrameClearContent(m_frameId); return false;
+            default: return false;
+        }
+    }
+
+private:
+    uint32_t m_value = 0;
+};
+
+class CPtModePanel : public CtlInstance<CPtModePanel>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const uint32_t styles = FrameTestStyles(m_frameId, PT_MODE_STYLE_COMPACT) ? 0x1300u : 0x300u;
+        FrameCreate(m_frameId, styles, PT_MODE_CHILD_ON, PtModeButtonProc, 1, nullptr);
+        FrameCreate(m_frameId, styles, PT_MODE_CHILD_OFF, PtModeButtonProc, 0, nullptr);
+        if (!FrameTestStyles(m_frameId, PT_MODE_STYLE_COMPACT))
+            FrameCreate(m_frameId, 0x300, PT_MODE_CHILD_TEXT, CtlTextProc, 0, nullptr);
+        FrameRegisterMsg(m_frameId, PARTY_MSG_OPTION);
+        Refresh();
+    }
+
+    void OnMeasure(FrameMsgMeasure* m) { m->result = Arrange(-1); }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case PT_MODE_MSG_REFRESH:
+            case PARTY_MSG_OPTION: Refresh(); return false;
+            case FRAME_MSG_LAYOUT: Arrange(((const FrameMsgLayout*)wparam)->clientHeight); return false;
+            default: return false;
+        }
+    }
+
+private:
+    void Refresh()
+    {
+        if (const unsigned text = FrameGetChild(m_frameId, PT_MODE_CHILD_TEXT))
+            CtlTextSetCodedText(text, TextEncodeString(PtWorldGet().partyMode() ? TEXT_MODE_ON : TEXT_MODE_OFF));
+        for (const uint32_t code : {PT_MODE_CHILD_ON, PT_MODE_CHILD_OFF})
+            FrameClearContent(FrameGetChild(m_frameId, code));
+        for (unsigned frame = m_frameId; frame; frame = FrameGetParent(frame))
+            FrameRequestLayout(frame);
+    }
+
+    // The value-0 button, the value-1 button and the text side by side, each at its measured
+    // size, centred on the row; height < 0 only measures.
+    Vec2 Arrange(float height)
+    {
+        float x = 0, rowHeight = 0;
+        Vec2 sizes[3] = {};
+        const uint32_t order[3] = {PT_MODE_CHILD_OFF, PT_MODE_CHILD_ON, PT_MODE_CHILD_TEXT};
+        for (unsigned i = 0; i < 3; ++i)
+            if (const unsigned child = FrameGetChild(m_frameId, order[i]))
+            {
+                sizes[i] = FrameMeasureUnbounded(child);
+                rowHeight = std::max(rowHeight, sizes[i].y);
+            }
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            const unsigned child = FrameGetChild(m_frameId, order[i]);
+            if (!child)
+                continue;
+            if (height >= 0)
+                FrameSetRect(child, {x, (height - sizes[i].y) / 2}, sizes[i]);
+            x += sizes[i].x + MODE_GAP;
+        }
+        return {std::max(x - MODE_GAP, 0.0f), rowHeight};
+    }
+};
+
+// ---- Small invite button ----
+
+constexpr uint32_t TEXT_INVITE_TIP = 68602;
+constexpr unsigned INVITE_IMAGE_ENABLED = 6, INVITE_IMAGE_PRESSED = 7, INVITE_IMAGE_DISABLED = 8;
+constexpr float INVITE_SIDE = 22;
+
+HFrameImageList s_inviteImages;
+HFrameImageList s_inviteHighlight;
+
+class CPtInviteButton : public CtlInstance<CPtInviteButton>
+{
+public:
+    static void OnClassInit()
+    {
+        ASSERT_TEXT(!s_inviteImages, "!sm_buttonImageList");
+        s_inviteImages = UiImageListCreate(PT_ART_READY, 0, UI_ART_OP, 18, {22, 22}, {256, 64}, 21);
+        ASSERT_TEXT(!s_inviteHighlight, "!sm_highlightImageList");
+        s_inviteHighlight = UiImageListCreate(PT_ART_COMMANDER_HIGHLIGHT, 0, UI_ART_OP, 18, {32, 32}, {32, 32}, 1);
+    }
+
+    static void OnClassShutdown()
+    {
+        ASSERT_TEXT(s_inviteImages, "sm_buttonImageList");
+        ICloseList(&s_inviteImages);
+        ASSERT_TEXT(s_inviteHighlight, "sm_highlightImageList");
+        ICloseList(&s_inviteHighlight);
+    }
+
+    void OnCreate(uintptr_t) { UiTipSetText(m_frameId, 0, TextEncodeString(TEXT_INVITE_TIP)); }
+
+    void OnMeasure(FrameMsgMeasure* m) { m->result = {INVITE_SIDE, INVITE_SIDE}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_PAINT:
+            {
+                const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+                const bool enabled = FrameIsEnabled(m_frameId);
+                if (paint.layers & 0x1)
+                    UiAddImage(m_frameId, paint.client, s_inviteImages,
+                               !enabled ? INVITE_IMAGE_DISABLED : m_pressed ? INVITE_IMAGE_PRESSED : INVITE_IMAGE_ENABLED,
+                               MODE_LAYER_FACE);
+                if ((paint.layers & 0x20) && enabled && FrameIsUnderMouse(m_frameId))
+                    UiAddImage(m_frameId, paint.client, s_inviteHighlight, 0, MODE_LAYER_HIGHLIGHT);
+                return false;
+            }
+            case FRAME_MSG_MOUSE_DOWN:
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                {
+                    m_pressed = true;
+                    FrameClearContent(m_frameId);
+                }
+                return false;
+            case FRAME_MSG_MOUSE_UP:
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT && m_pressed)
+                {
+                    m_pressed = false;
+                    FrameClearContent(m_frameId);
+                    FrameNotifyParent(m_frameId, PT_INVITE_BUTTON_NOTIFY_CLICK, 0, 0);
+                }
+                return false;
+            case PT_INVITE_BUTTON_MSG_CLICK: FrameNotifyParent(m_frameId, PT_INVITE_BUTTON_NOTIFY_CLICK, 0, 0); return false;
+            case FRAME_MSG_MOUSE_HOVER:
+            case FRAME_MSG_ENABLE: FrameClearContent(m_frameId); return false;
+            default: return false;
+        }
+    }
+
+private:
+    bool m_pressed = false;
+};
+
+// ---- Ready menu faces ----
+
+
+void IDrawReady(unsigned frame, const FrameElementMsg& e, const UiDropMenuFaces& faces)
+{
+    switch (e.element)
+    {
+        case 1:
+        case 2:
+            if (e.value == 0)
+                UiAddImage(frame, e.rect, faces.lists[0], !FrameIsEnabled(frame) ? 0 : e.element == 1 ? 2 : 1, e.layer);
+            break;
+        case 3: UiAddImage(frame, e.rect, faces.lists[2], 0, e.layer); break;
+        case 4:
+        case 5:
+        {
+            unsigned image = PT_READY_IMAGE_READY;
+            if (e.value == 0) // the menu's own face shows the local player's state
+                image = PtWorldGet().ready() ? PT_READY_IMAGE_READY : PT_READY_IMAGE_NOT_READY;
+            else if (e.value == 2)
+                image = PT_READY_IMAGE_NOT_READY;
+            else if (e.value != 1)
+            {
+                LogMsg(LOG_ERROR, "Party ready menu: no face for entry %u", e.value);
+                break;
+            }
+            UiAddImage(frame, e.rect, faces.lists[1], image, e.layer);
+            break;
+        }
+        default: break;
+    }
+}
+
+UiDropMenuFaces s_readyFaces = {{{PT_ART_READY_BACK, 0, UI_ART_OP, 18, 24, 24, 64, 64, 3},
+                                 {PT_ART_READY, 0, UI_ART_OP, 18, 22, 22, 256, 64, 21},
+                                 {PT_ART_COMMANDER_HIGHLIGHT, 0, UI_ART_OP, 18, 32, 32, 32, 32, 1}},
+                                23,
+                                IDrawReady,
+                                {}};
+
 } // namespace
+
+unsigned PtModeButtonImage(uint32_t value, bool current, bool mayChange)
+{
+    return (value ? 3u : 0u) + (current ? 1u : !mayChange ? 2u : 0u);
+}
+
+uintptr_t PtModePanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtModePanel::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtInviteButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtInviteButton::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtModeButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtModeButton::FrameProc(hdr, wparam, lparam);
+}
+
+// The menu's own face (value 0) follows the local player's ready flag: it redraws and retitles
+// its tooltip when a party player's flags change for the local player.
+uintptr_t PtReadyFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+        {
+            const uintptr_t result = UiCtlDropMenuFaceProc(&s_readyFaces, hdr, wparam, lparam);
+            const uintptr_t* value = wparam ? *(const uintptr_t* const*)wparam : nullptr;
+            if (!value || *value == 0)
+            {
+                for (const uint32_t msg : {PARTY_MSG_PLAYER_FLAG1, PARTY_MSG_PLAYER_FLAG2_SET, PARTY_MSG_PLAYER_FLAG2_CLEARED})
+                    FrameRegisterMsg(hdr.frameId, msg);
+                UiTipSetText(hdr.frameId, 0, TextEncodeString(PtWorldGet().ready() ? PT_TEXT_READY : PT_TEXT_NOT_READY));
+            }
+            return result;
+        }
+        case PARTY_MSG_PLAYER_FLAG1:
+        case PARTY_MSG_PLAYER_FLAG2_SET:
+        case PARTY_MSG_PLAYER_FLAG2_CLEARED:
+        {
+            const uintptr_t* payload = (const uintptr_t*)wparam;
+            const PartyPlayer* player = payload ? (const PartyPlayer*)payload[1] : nullptr;
+            if (player && player->playerId == PtWorldGet().localPlayer())
+            {
+                FrameClearContent(hdr.frameId);
+                UiTipSetText(hdr.frameId, 0, TextEncodeString(PtWorldGet().ready() ? PT_TEXT_READY : PT_TEXT_NOT_READY));
+            }
+            break;
+        }
+        default: break;
+    }
+    return UiCtlDropMenuFaceProc(&s_readyFaces, hdr, wparam, lparam);
+}
 
 uintptr_t PtAgentCommanderBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

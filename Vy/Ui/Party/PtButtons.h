@@ -12,6 +12,14 @@
 // first key bound to the assist key action and follows rebinding; it shows only while
 // highlighted and only when one or two characters long.
 //
+// Party-mode panel: the two mode buttons (value 1, value 0) side by side and, outside compact
+// panels, a text naming the current mode. A press on a mode button asks the server for that mode
+// whether or not it is the current one; the server's answer redraws them. PT_MODE_MSG_REFRESH
+// redraws the panel and lays its parents out again.
+//
+// Ready menu faces: the drawing class of the ready menu of the local player's own entry (its
+// button shows whether the player is ready, its two entries ready and not ready).
+//
 // Interface thread only.
 #pragma once
 
@@ -28,7 +36,33 @@ enum : uint32_t
     PT_ART_COMMANDER = 886000,
     PT_ART_COMMANDER_HIGHLIGHT = 886002,
     PT_ART_ASSIST = 886004,
+    // The mode buttons' six 22 x 22 faces (value 0: 0-2, value 1: 3-5; +1 the current mode, +2
+    // not the local player's to change), the ready menu's icons (22 x 22; 19 ready, 20 not) and its
+    // three 24 x 24 backgrounds.
+    PT_ART_MODE = 919270,
+    PT_ART_READY = 919272,
+    PT_ART_READY_BACK = 919274,
+    PT_MODE_MSG_REFRESH = 84,
+    PT_MODE_CHILD_ON = 0,  // the button of value 1
+    PT_MODE_CHILD_OFF = 1, // the button of value 0
+    PT_MODE_CHILD_TEXT = 2,
+    PT_MODE_STYLE_COMPACT = 0x1000,
+    PT_READY_IMAGE_READY = 19,
+    PT_READY_IMAGE_NOT_READY = 20,
+    PT_INVITE_BUTTON_MSG_CLICK = 96,
+    PT_INVITE_BUTTON_NOTIFY_CLICK = 10,
 };
+
+// A mode button's face: by its value, whether it is the party's current mode and whether the
+// local player may change the mode (leads an unlocked party).
+unsigned PtModeButtonImage(uint32_t value, bool current, bool mayChange);
+
+uintptr_t PtModePanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtModeButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtReadyFaceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The invite control's small image button: notifies PT_INVITE_BUTTON_NOTIFY_CLICK when released
+// after a press or told PT_INVITE_BUTTON_MSG_CLICK; 22 x 22.
+uintptr_t PtInviteButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 uintptr_t PtAgentCommanderBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtAssistButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

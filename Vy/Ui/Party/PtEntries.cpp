@@ -12,11 +12,14 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/GameView/GmHeroCommander.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtSearchRules.h"
 
@@ -160,7 +163,8 @@ private:
 
 // Stacks the shown children of `codes` from the top edge down, the first at full width and the
 // rest indented; height < 0 only measures. Answers the height used.
-float IStack(unsigned frame, const uint32_t* codes, unsigned count, float width, float height, float indent)
+float IStack(unsigned frame, const uint32_t* codes, unsigned count, float width, float height, float indent,
+             bool indentFirst = false)
 {
     float used = 0;
     for (unsigned at = 0; at < count; ++at)
@@ -168,7 +172,7 @@ float IStack(unsigned frame, const uint32_t* codes, unsigned count, float width,
         const unsigned child = FrameGetChild(frame, codes[at]);
         if (!child || !FrameIsShown(child))
             continue;
-        const float x = at ? indent : 0;
+        const float x = at || indentFirst ? indent : 0;
         const float h = FrameMeasure(child, {width - x, 0}).y;
         if (height >= 0)
             FrameSetRect(child, {x, height - used - h}, {width - x, h});
@@ -561,6 +565,12 @@ public:
             const uintptr_t add[2] = {m_party, (uintptr_t)hero};
             AddHero(add);
         }
+        if (m_player == w.localPlayer() && w.map() == MISSION_MAP_OUTPOST && !w.observer())
+        {
+            static const uintptr_t s_face = 0;
+            const UiDropMenuCreate ready = {PtReadyFaceProc, (uintptr_t)&s_face};
+            FrameCreate(m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_READY, UiCtlDropMenuFrameProc, (uintptr_t)&ready, nullptr);
+        }
         CheckPicker();
         for (const uint32_t id :
              std::initializer_list<uint32_t>{PT_MSG_HERO_ADDED, PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_PRESENT,
@@ -617,6 +627,10 @@ public:
                     if (m_called && w.agentValid(m_called))
                         w.selectTarget(m_called);
                 }
+                else if (n.childCode == PT_PLAYER_CHILD_READY && n.notifyId == UI_DROP_MENU_NOTIFY_OPENED)
+                    FillReadyMenu();
+                else if (n.childCode == PT_PLAYER_CHILD_READY && n.notifyId == UI_DROP_MENU_NOTIFY_CHOSEN)
+                    ChooseReady((uint32_t)n.wparam);
                 break;
             }
             case FRAME_MSG_MOVED: PlaceAssist(); break;
@@ -730,6 +744,30 @@ private:
         }
     }
 
+    void FillReadyMenu()
+    {
+        static const uintptr_t s_values[2] = {PT_READY_ENTRY_READY, PT_READY_ENTRY_NOT_READY};
+        const unsigned menu = FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY);
+        for (const uintptr_t& value : s_values)
+        {
+            const UiDropMenuEntry entry = {value, nullptr, PtReadyFaceProc, (uintptr_t)&value,
+                                           TextEncodeString(value == PT_READY_ENTRY_READY ? PT_TEXT_READY : PT_TEXT_NOT_READY)};
+            FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD, (uintptr_t)&entry, 0);
+        }
+    }
+
+    // Ready asks to be ready unless the player is already; not ready only while the player is.
+    static void ChooseReady(uint32_t value)
+    {
+        const PtWorld& w = PtWorldGet();
+        if (value == PT_READY_ENTRY_READY && !w.ready())
+            w.setReady(1);
+        else if (value == PT_READY_ENTRY_NOT_READY && w.ready())
+            w.setReady(0);
+        else if (value != PT_READY_ENTRY_READY && value != PT_READY_ENTRY_NOT_READY)
+            LogMsg(LOG_ERROR, "Party ready menu: no entry %u", value);
+    }
+
     // A called target: {the player now calling (0 none), the target, the player whose call
     // was cleared (0 none)}.
     void OnCalled(uint32_t caller, uint32_t target, uint32_t cleared)
@@ -777,7 +815,16 @@ private:
             if (agent)
                 codes[count++] = PT_PLAYER_CHILD_HERO0 + agent;
         codes[count++] = PT_PLAYER_CHILD_PICKER;
-        const float used = IStack(m_frameId, codes, count, width, height, 0);
+        // The ready menu sits at the top left; the rest moves right by its width.
+        float left = 0;
+        if (const unsigned ready = FrameGetChild(m_frameId, PT_PLAYER_CHILD_READY); ready && FrameIsShown(ready))
+        {
+            const Vec2 size = FrameMeasureUnbounded(ready);
+            left = std::min(size.x, width);
+            if (height >= 0)
+                FrameSetRect(ready, {0, height - size.y}, {left, size.y});
+        }
+        const float used = IStack(m_frameId, codes, count, width, height, left, true);
         const unsigned assist = FrameGetChild(m_frameId, PT_PLAYER_CHILD_ASSIST);
         if (height >= 0 && assist)
         {
@@ -804,6 +851,31 @@ enum : uint32_t
 {
     PARTY_ENTRY_CHILD_LABEL = 0,
     PARTY_ENTRY_CHILD_COUNT = 2,
+};
+
+constexpr uint32_t TEXT_EMPTY = 1, TEXT_SEPARATOR = 2, TEXT_HERO_LINE = 50540;
+
+// The invitation entry's tooltip, rebuilt while open when its party's composition changes.
+class CPartyTip : public CUiTipSource
+{
+public:
+    explicit CPartyTip(uint32_t party) : m_party(party) {}
+    static CUiTipSource* Make(const UiTipSourceCreate* record) { return new CPartyTip(record->value); }
+    const uint16_t* GetText() override { return PtPartyTipText(&m_text, m_party); }
+    bool OnFrameMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t) override
+    {
+        return PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == m_party;
+    }
+    void GetMsgIds(TArray<uint32_t>* ids) override
+    {
+        for (const uint32_t msg : {PT_MSG_HENCHMAN_ADDED, PT_MSG_HENCHMAN_REMOVED, PT_MSG_HENCHMEN_CLEARED, PT_MSG_HERO_ADDED,
+                                   PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_ADDED, PT_MSG_PLAYER_REMOVED})
+            ids->Add(msg);
+    }
+
+private:
+    uint32_t m_party;
+    TArray<uint16_t> m_text;
 };
 
 class CPtPartyEntry : public CtlInstance<CPtPartyEntry>
@@ -900,6 +972,14 @@ private:
         FrameShow(count, n >= 2);
         if (n >= 2)
             CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
+        // A party of two or more lists its members in the entry's tooltip.
+        if (n < 2 && FrameHasTip(m_frameId))
+            FrameClearTip(m_frameId);
+        else if (n >= 2 && !FrameHasTip(m_frameId))
+        {
+            const UiTipSourceCreate tip = {CPartyTip::Make, m_party};
+            FrameSetTip(m_frameId, 0, UiTipSourceFrameProc, (uintptr_t)&tip, sizeof tip);
+        }
         FrameRequestLayout(m_frameId);
     }
 
@@ -920,6 +1000,51 @@ private:
 };
 
 } // namespace
+
+const uint16_t* PtPartyTipText(TArray<uint16_t>* out, uint32_t party)
+{
+    const PtWorld& w = PtWorldGet();
+    TextEncodeIntoNoArgs(out, TEXT_EMPTY);
+    bool first = true;
+    const auto add = [&](uint32_t text, uint32_t agent, const uint16_t* name)
+    {
+        if (!first)
+            TextAppendEncodedNoArgs(out, TEXT_SEPARATOR);
+        first = false;
+        const uint16_t* professions = agent ? w.agentProfessions(agent) : nullptr;
+        TArray<uint16_t> none, line;
+        if (!professions || !professions[0])
+            professions = TextEncodeIntoNoArgs(&none, TEXT_EMPTY);
+        TArray<uint16_t> shownName;
+        TextAppendCodedInto(&shownName, PtNameOr(name));
+        TextEncodeInto(&line, text, TEXT_PARAM_CODED_FIRST, professions, TEXT_PARAM_CODED_FIRST + 1, shownName.Ptr(), 0u);
+        TextAppendCodedInto(out, line.Ptr());
+    };
+    for (unsigned i = 0; i < w.playerCount(party); ++i)
+    {
+        const PartyPlayer* player = w.player(party, i);
+        if (!player)
+        {
+            LogMsg(LOG_ERROR, "Party tooltip: party %u has no player %u", party, i);
+            continue;
+        }
+        add(PT_TEXT_NAME_LINE, w.playerAgent(player->playerId), w.playerName(player->playerId));
+        for (unsigned h = 0; h < w.heroCount(party); ++h)
+            if (const PartyHero* hero = w.hero(party, h); hero && hero->ownerPlayerId == player->playerId)
+                add(TEXT_HERO_LINE, hero->agentId, w.agentName(hero->agentId));
+    }
+    for (unsigned i = 0; i < w.henchmanCount(party); ++i)
+    {
+        const PartyHenchman* henchman = w.henchman(party, i);
+        if (!henchman)
+        {
+            LogMsg(LOG_ERROR, "Party tooltip: party %u has no henchman %u", party, i);
+            continue;
+        }
+        add(PT_TEXT_NAME_LINE, henchman->agentId, w.agentName(henchman->agentId));
+    }
+    return out->Ptr();
+}
 
 uintptr_t PtAgentBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -10,6 +10,9 @@
 // Interface thread only. Counter underflow and a selection naming a missing entry assert.
 #pragma once
 
+template <class T>
+class TArray;
+
 #include "Engine/Frame/Frame.h"
 #include "Vy/Ui/Party/PtUtil.h"
 
@@ -55,6 +58,9 @@ enum : uint32_t
     PT_ENTRY_NOTIFY_SELECT = 8,
     PT_PLAYER_MAX_HEROES = 7,
     PT_PLAYER_CHILD_BAR = 0,
+    PT_PLAYER_CHILD_READY = 1,  // the local player's own entry in an outpost: a drop menu of the ready state
+    PT_READY_ENTRY_READY = 1,
+    PT_READY_ENTRY_NOT_READY = 2,
     PT_PLAYER_CHILD_ASSIST = 2, // beside the entry while the player has called a target
     PT_PLAYER_CHILD_PICKER = 3, // the local player's own entry in an outpost, while the pool has heroes
     PT_HERO_CHILD_COMMANDER = 1, // hero and team-agent entries of the local player's heroes and pets
@@ -70,6 +76,9 @@ uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Create parameter: the party id; style 0x8000 marks an invitation to ours.
 uintptr_t PtPartyEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// An invitation entry's tooltip: each player of the party (professions with level, name), right
+// after each player its heroes, then the henchmen, separated; into *out, which it returns.
+const uint16_t* PtPartyTipText(TArray<uint16_t>* out, uint32_t party);
 
 // The agent bar of every entry: a toggle showing the member's name, selected while its entry is,
 // over the member's health bar (an agent status frame; a click on it selects the agent in the

@@ -2,6 +2,7 @@
 #include "Vy/Ui/Party/PtUtil.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Random.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
@@ -13,6 +14,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 
 namespace
@@ -32,6 +34,12 @@ uint32_t IRealType()
 {
     const ConstMissionClientData* row = IMission();
     return row ? row->mapType : 0;
+}
+
+uint32_t IMissionField(uint32_t ConstMissionClientData::*field)
+{
+    const ConstMissionClientData* row = IMission();
+    return row ? row->*field : 0;
 }
 
 uint32_t IRealPartySize()
@@ -109,7 +117,7 @@ constexpr PtWorld s_realWorld = {
     CharCliHeroRemove,
     PartyCliInviteByName,
     PartyCliLeaveParty,
-    [] { return PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1); },
+    [](uint32_t argument) { return PartyCliEnterWait(PARTY_MISSION_NONE, 0, argument); },
     PartyCliAcceptInvite,
     PartyCliDeclineInvite,
     [](uint32_t token) { return MissionCliTeamGetTokenValue(token, 0); },
@@ -138,6 +146,31 @@ constexpr PtWorld s_realWorld = {
     CharCliHeroCount,
     PartyCliRequestRedirect,
     [] { return GmStartMenuIsItemUsable(START_MENU_PARTY_SEARCH); },
+    [] { return IMissionField(&ConstMissionClientData::partyMin); },
+    [] { return IMissionField(&ConstMissionClientData::name); },
+    [] { return IMissionField(&ConstMissionClientData::playerMax); },
+    [] { return PartyCliIsWaiting() != 0; },
+    PartyCliCancelWait,
+    PartyCliRequestListInfo,
+    [](uint32_t event) { return PartyCliJoinBattle(event, u""); },
+    []
+    {
+        // The ready flag is bit 2 of the player's flags word in the party.
+        unsigned index = 0;
+        const uint32_t local = MissionCliGetPlayerId();
+        if (!PartyCliFindPlayer(0, local, &index))
+            return false;
+        const PartyPlayer* player = PartyCliGetPlayer(0, index);
+        return player && (player->flags & PT_PLAYER_FLAG_READY);
+    },
+    PartyCliSend175,
+    [] { return CharCliGetPartyWindowFlag() != 0; },
+    [] { return PartyCliGetOptionFlag() != 0; },
+    PartyCliSetOptionFlag,
+    RandomUnsigned,
+    PartyCliGetPartyId,
+    [](uint32_t agent) { return GmFormatAgentProfessions(agent, true); },
+    CharCliPlayerGetAgent,
 };
 
 const PtWorld* s_world = &s_realWorld;
@@ -262,6 +295,19 @@ unsigned PtPartyMemberCountNoHenchmen(uint32_t party)
 {
     const PtWorld& w = *s_world;
     return w.playerCount(party) + w.heroCount(party) + w.extraCount(party);
+}
+
+uint32_t PtRemoveTooltip(bool enabled, const PartySelection& selection, bool leader)
+{
+    constexpr uint32_t TEXT_WITHDRAW = 1211, TEXT_NOT_HERO = 51805, TEXT_NOT_MEMBER = 51806, TEXT_REMOVE = 1209;
+    const bool stored = selection.selected != 0;
+    if (enabled && stored && selection.memberType == MEMBER_TYPE_INVITE_OUT)
+        return TEXT_WITHDRAW;
+    if (!enabled && stored && selection.memberType == MEMBER_TYPE_HERO)
+        return TEXT_NOT_HERO;
+    if (!enabled && stored && (selection.memberType != MEMBER_TYPE_PLAYER || !leader))
+        return TEXT_NOT_MEMBER;
+    return TEXT_REMOVE;
 }
 
 unsigned PtPartyMemberCount(uint32_t party)

@@ -57,14 +57,20 @@ enum : uint32_t
     PT_MSG_PLAYER_ABSENT = 0x10000126,
     PT_MSG_TARGET_CHANGED = 0x10000020,
     PT_MSG_SEARCH_TOGGLE = 0x100001AD,
+    PT_MSG_ENTER_EVENT = 0x100001A7,  // wparam -> the event's id: enter it once the party is locked
+    PT_MSG_BATTLE_WINDOW = 0x100001A8, // wparam: 1 show the party battle window to the leader, 0 hide it
+    PT_MSG_TINT = 0x100001AE,          // tint the party window with a random team colour
 };
 
 enum : uint32_t
 {
+    PT_MISSION_FLAG_CONFIRM_SMALL = 0x100, // entering with fewer than the confirmation size asks first
     PT_MISSION_FLAG_NO_PARTY_WINDOW = 0x80000,
+    PT_MISSION_FLAG_START = 0x100000, // the mission is started rather than entered
     PT_MISSION_FLAG_NO_ENTRY = 0x1000000,
     PT_MISSION_FLAG_NO_HEROES = 0x4000000,
     PT_SEARCH_CATEGORY_END = 5,
+    PT_PLAYER_FLAG_READY = 0x4, // a player entry's flags word
     PT_TEXT_NONE = 0xFFFFFFFF,
 };
 
@@ -114,7 +120,7 @@ struct PtWorld
     void (*removeHero)(uint32_t hero);
     int (*inviteByName)(const char16_t* name);
     int (*leave)();
-    int (*enter)(); // the current mission, argument 1
+    int (*enter)(uint32_t argument); // the current mission
     int (*acceptInvite)(uint32_t party);
     int (*declineInvite)(uint32_t party);
     // Observing: the party of a team token (0: none), and the request for the observed teams.
@@ -137,6 +143,29 @@ struct PtWorld
     unsigned (*activeHeroes)();
     int (*redirect)(); // the party's redirect (sent only while the party client allows it)
     bool (*searchUsable)(); // the start menu offers the party search here
+    // The current mission's member count below which entering asks first, its name text and its
+    // most players.
+    uint32_t (*confirmSize)();
+    uint32_t (*missionName)();
+    uint32_t (*maxPlayers)();
+    // Entering: while the party waits for a match the enter button asks the second entry; where
+    // the mission is started rather than entered the start request; an event of the mission
+    // status is entered by its id.
+    bool (*entryMode)();
+    int (*altEnter)();
+    int (*requestStart)();
+    int (*enterEvent)(uint32_t event);
+    // The local player's ready flag in the own party, and the request that sets it.
+    bool (*ready)();
+    int (*setReady)(uint32_t flag);
+    // The party mode: whether the character may choose it, its value and the request.
+    bool (*modeChoice)();
+    bool (*partyMode)();
+    int (*setPartyMode)(uint32_t value);
+    uint32_t (*random)(); // a 32-bit random value
+    uint32_t (*ownParty)(); // the own party's id, 0 none
+    const uint16_t* (*agentProfessions)(uint32_t agent); // coded professions with the level; may be null
+    uint32_t (*playerAgent)(uint32_t player);            // 0: none
 };
 
 const PtWorld& PtWorldGet();
@@ -165,6 +194,9 @@ enum PtEnterRequest : uint32_t
     PT_ENTER_UNLOCK = 2,
 };
 PtEnterRequest PtEnterRequestFor(bool matchOutpost, bool locked);
+// The remove button's tooltip text: by whether it is enabled, the selection it holds (a cleared
+// one is none) and whether the local player leads.
+uint32_t PtRemoveTooltip(bool enabled, const PartySelection& selection, bool leader);
 unsigned PtPartyMemberCount(uint32_t party);
 unsigned PtPartyMemberCountNoHenchmen(uint32_t party);
 unsigned PtMissionPartySize();

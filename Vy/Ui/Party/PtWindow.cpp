@@ -13,16 +13,25 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrameText.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstColor.h"
+#include "Vy/Const/ConstKey.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Party/PtButtons.h"
 #include "Vy/Ui/Party/PtJoin.h"
 #include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtObserve.h"
 #include "Vy/Ui/Party/PtRoster.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -36,9 +45,16 @@ constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
 constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
-constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810;
-constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90;
-constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2;
+constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810, TEXT_LEAVE_TIP = 39942, TEXT_SEARCH_TIP = 52266;
+constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90, INVITE_BUTTON_STYLES = 0x40100;
+// The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
+constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
+constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
+constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
+constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
+constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
+constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
+constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2, COMPACT_BUTTON = 48;
 
 // ---- Invite control ----
 
@@ -47,7 +63,7 @@ class CPtInvite : public CtlInstance<CPtInvite>
 public:
     void OnCreate(uintptr_t)
     {
-        UiCtlBtnCreate(m_frameId, 0, PT_INVITE_CHILD_BUTTON, TEXT_INVITE, nullptr);
+        FrameCreate(m_frameId, INVITE_BUTTON_STYLES, PT_INVITE_CHILD_BUTTON, PtInviteButtonProc, 0, nullptr);
         const unsigned edit = FrameCreate(m_frameId, CTL_EDIT_STYLE_ALPHA | CTL_EDIT_STYLE_MULTIWORD, PT_INVITE_CHILD_EDIT, UiCtlEditFrameProc,
                                           0, u"InviteName");
         FrameSendMsg(edit, EDIT_MSG_MAX_COUNT, PT_INVITE_NAME_CHARS, 0);
@@ -103,13 +119,13 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == PT_INVITE_CHILD_BUTTON && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                if (n.childCode == PT_INVITE_CHILD_BUTTON && n.notifyId == PT_INVITE_BUTTON_NOTIFY_CLICK)
                     Invite();
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED)
                     Refresh();
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_ENTER)
                 {
-                    Invite();
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_INVITE_CHILD_BUTTON), PT_INVITE_BUTTON_MSG_CLICK, 0, 0);
                     FrameSetFocus(0);
                 }
                 else if (n.childCode == PT_INVITE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_ESCAPE)
@@ -190,12 +206,15 @@ public:
         {
             UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
             RefreshEnter();
-            FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
-            FrameRegisterMsg(m_frameId, PARTY_MSG_JOIN_ANSWER);
+            for (const uint32_t msg : std::initializer_list<uint32_t>{PARTY_MSG_LOCKED, PARTY_MSG_NOTICE, PARTY_MSG_MEMBERSHIP_LOCK,
+                                                                      PARTY_MSG_JOIN_ANSWER, PARTY_MSG_LIST_INFO, PT_MSG_ENTER_EVENT})
+                FrameRegisterMsg(m_frameId, msg);
         }
         if (PtWorldGet().searchUsable())
         {
-            UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
+            const unsigned search = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
+            if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+                UiTipSetText(search, 0, TextEncodeString(TEXT_SEARCH_TIP));
             FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
             RefreshSearch();
         }
@@ -204,7 +223,9 @@ public:
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ROSTER, PtRosterProc, 0, nullptr);
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
         UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
-        UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        const unsigned leave = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
+        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            UiTipSetText(leave, 0, TextEncodeString(TEXT_LEAVE_TIP));
         if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
         {
             // Hidden until a party invites ours (its notification 7); shown at once when some
@@ -214,9 +235,12 @@ public:
             PtWorldGet().invites(true, &inviting);
             FrameShow(join, inviting.Count() != 0);
         }
+        RefreshMode();
         PtSubscribeComposition(m_frameId);
         FrameRegisterMsg(m_frameId, PARTY_MSG_LEADER);
         FrameRegisterMsg(m_frameId, PARTY_MSG_OWN_PARTY);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_PARTY_WINDOW);
+        FrameRegisterMsg(m_frameId, PARTY_MSG_OPTION);
         FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
         SetInviteTarget(PtWorldGet().target());
         RefreshButtons();
@@ -251,9 +275,11 @@ public:
                     EnterAt((const uint32_t*)wparam);
                 return false;
             case PT_FORMATION_MSG_BLOCK_ENTER:
-                m_blocked = wparam != 0;
+                SetState(STATE_BLOCKED, wparam != 0);
                 RefreshEnter();
                 return false;
+            case CHAR_MSG_PARTY_WINDOW:
+            case PARTY_MSG_OPTION: RefreshMode(); return false;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
@@ -263,17 +289,41 @@ public:
             case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
             case PT_MSG_TARGET_CHANGED: SetInviteTarget((uint32_t)wparam); return false;
             case PARTY_MSG_MEMBERSHIP_LOCK:
-            case PARTY_MSG_JOIN_ANSWER:
-                m_pending = false;
+                SetState(STATE_PENDING, false);
                 RefreshEnter();
                 RefreshSearch();
+                RefreshButtons();
+                return false;
+            case PARTY_MSG_LOCKED: OnLocked(wparam && ((const uintptr_t*)wparam)[0]); return false;
+            case PARTY_MSG_NOTICE:
+                // The party client refused the request.
+                SetState(STATE_PENDING, false);
+                m_pendingEvent = 0;
+                RefreshEnter();
+                return false;
+            case PARTY_MSG_LIST_INFO:
+                // The start's answer: the enter button stays held until the game view releases it.
+                SetState(STATE_PENDING, false);
+                SetState(STATE_BLOCKED, true);
+                RefreshEnter();
+                FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_STARTED, wparam, 0);
+                return false;
+            case PARTY_MSG_JOIN_ANSWER: OnJoinAnswer((const uintptr_t*)wparam); return false;
+            case PT_MSG_ENTER_EVENT:
+                if (wparam)
+                    OnEnterEvent(*(const uint32_t*)wparam);
                 return false;
             default: break;
         }
         if (PtIsCompositionMsg(hdr.msgId) || hdr.msgId == PARTY_MSG_LEADER || hdr.msgId == PARTY_MSG_OWN_PARTY)
         {
+            // A target that just joined or left is proposed again (or no longer).
+            if (ConcernsTarget(hdr.msgId, (const uintptr_t*)wparam))
+                SetInviteTarget(PtWorldGet().target());
             RefreshButtons();
             RefreshEnter();
+            if (hdr.msgId == PARTY_MSG_LEADER)
+                RefreshMode();
         }
         return false;
     }
@@ -300,7 +350,141 @@ private:
             FrameShow(enter, shown);
             PtRelayoutUp(m_frameId);
         }
-        FrameEnable(enter, !m_pending && !m_blocked);
+        FrameEnable(enter, !(m_state & (STATE_BLOCKED | STATE_PENDING)));
+    }
+
+    void SetState(uint32_t bit, bool on) { m_state = on ? m_state | bit : m_state & ~bit; }
+
+    // The party-mode panel exists while the character may choose the mode; only a leader of an
+    // unlocked party may press it.
+    void RefreshMode()
+    {
+        const PtWorld& w = PtWorldGet();
+        unsigned mode = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MODE);
+        if (!w.modeChoice())
+        {
+            if (mode)
+            {
+                FrameDestroy(mode);
+                PtRelayoutUp(m_frameId);
+            }
+            return;
+        }
+        if (!mode)
+        {
+            const uint32_t styles = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? 0x1300u : 0x300u;
+            mode = FrameCreate(m_frameId, styles, PT_FORMATION_CHILD_MODE, PtModePanelProc, 0, nullptr);
+        }
+        FrameEnable(mode, w.leader() && !PartyCliContextGetOrNull());
+        FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
+        PtRelayoutUp(m_frameId);
+    }
+
+    // The party was locked or unlocked: an event kept while it was unlocked is entered now; a lock
+    // without one shows the leader the party battle window.
+    void OnLocked(bool locked)
+    {
+        const uint32_t event = m_pendingEvent;
+        m_pendingEvent = 0;
+        if (event)
+            PtWorldGet().enterEvent(event);
+        else if (locked)
+            FrameBroadcastMsg(PT_MSG_BATTLE_WINDOW, 1, 0);
+    }
+
+    // An event of the mission status is entered at once while the party is locked; otherwise it
+    // waits for the lock.
+    void OnEnterEvent(uint32_t event)
+    {
+        const PtWorld& w = PtWorldGet();
+        if (w.locked())
+        {
+            w.enterEvent(event);
+            FrameBroadcastMsg(PT_MSG_BATTLE_WINDOW, 0, 0);
+            return;
+        }
+        m_pendingEvent = event;
+        RefreshEnter();
+    }
+
+    // The server answered an entry request ({code, kind, coded text}); a leader reads why, except
+    // for answers of kind 8, which others show.
+    void OnJoinAnswer(const uintptr_t* answer)
+    {
+        SetState(STATE_PENDING, false);
+        RefreshEnter();
+        if (!answer || answer[1] == PARTY_REASON_NONE || !PtWorldGet().leader())
+            return;
+        const uint16_t* text = (const uint16_t*)answer[2];
+        if (!text || !text[0])
+        {
+            LogMsg(LOG_ERROR, "Party formation: an entry answer (code %u) without a text", (unsigned)answer[0]);
+            return;
+        }
+        ShowDialog(PT_FORMATION_CHILD_ANSWER, text);
+    }
+
+    // A message box with the game dialog skin: its confirmation (notification 12) sends the entry
+    // request, with argument 0 for an answer's dialog and 1 for the small party's question.
+    void ShowDialog(uint32_t code, const uint16_t* text)
+    {
+        if (const unsigned old = FrameGetChild(m_frameId, code))
+            FrameDestroy(old);
+        const DlgMsgCreateParam message = {text};
+        const unsigned box = FrameCreate(m_frameId, DIALOG_STYLES, code, UiCtlDlgMsgProc, (uintptr_t)&message, nullptr);
+        if (!box)
+            return;
+        FrameAddClass(box, UiCtlDlgFrameProc, UI_DLG_TITLE);
+        FrameSendMsg(box, DIALOG_MSG_YES_TEXT, (uintptr_t)TextEncodeString(TEXT_YES), 0);
+        FrameSendMsg(box, DIALOG_MSG_NO_TEXT, (uintptr_t)TextEncodeString(TEXT_NO), 0);
+        const Rect r = FrameGetOuterRect(m_frameId);
+        FrameSetRect(box, {(r.x1 - r.x0) / 2 - DIALOG_WIDTH / 2, (r.y1 - r.y0) / 2 - DIALOG_HEIGHT / 2},
+                     {DIALOG_WIDTH, DIALOG_HEIGHT});
+    }
+
+    // The enter button: a mission that asks before a small party enters shows its question
+    // first.
+    void OnEnterClicked()
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t flags = w.missionFlags();
+        const unsigned members = PtPartyMemberCount(0);
+        if ((flags & PT_MISSION_FLAG_CONFIRM_SMALL) && !(flags & PT_MISSION_FLAG_NO_PARTY_WINDOW) &&
+            members < w.confirmSize())
+        {
+            TArray<uint16_t> name;
+            TextEncodeIntoNoArgs(&name, w.missionName());
+            ShowDialog(PT_FORMATION_CHILD_CONFIRM,
+                       TextEncodeStringArgs(TEXT_ASK_SMALL_PARTY, TEXT_PARAM_CODED_FIRST, name.Ptr(), TEXT_PARAM_NUMBER_FIRST,
+                                            PtMissionPartySize(), TEXT_PARAM_NUMBER_FIRST + 1, members, 0));
+            return;
+        }
+        EntryRequest(1);
+    }
+
+    // The entry request: in a match-type outpost the party's lock (or unlock); where the mission
+    // is entered, the mission (or, while the party waits, the second entry); where it is started,
+    // the start (or the second entry). A sent request keeps the button disabled until answered;
+    // the start holds it.
+    void EntryRequest(uint32_t argument)
+    {
+        const PtWorld& w = PtWorldGet();
+        bool sent = false;
+        uint32_t bit = STATE_PENDING;
+        if (PtIsMatchTypeOutpost())
+            sent = (PtEnterRequestFor(true, w.locked()) == PT_ENTER_UNLOCK ? w.requestUnlock() : w.requestLock()) != 0;
+        else if (w.entryMode())
+            sent = w.altEnter() != 0;
+        else if (!(w.missionFlags() & PT_MISSION_FLAG_START))
+            sent = w.enter(argument) != 0;
+        else
+        {
+            bit = STATE_BLOCKED;
+            sent = w.requestStart() != 0;
+        }
+        if (sent)
+            SetState(bit, true);
+        RefreshEnter();
     }
 
     // The party search's button shows while the party is not locked for a match.
@@ -315,19 +499,6 @@ private:
         }
     }
 
-    // The enter button's request: in a match-type outpost the party's lock, elsewhere the current
-    // mission.
-    static bool Enter()
-    {
-        const PtWorld& w = PtWorldGet();
-        switch (PtEnterRequestFor(PtIsMatchTypeOutpost(), w.locked()))
-        {
-            case PT_ENTER_LOCK: return w.requestLock() != 0;
-            case PT_ENTER_UNLOCK: return w.requestUnlock() != 0;
-            default: return w.enter() != 0;
-        }
-    }
-
     // A mission chosen elsewhere (the mission selection window) is entered with its argument.
     void EnterAt(const uint32_t* request)
     {
@@ -336,8 +507,8 @@ private:
             LogMsg(LOG_ERROR, "Party formation: no mission %u to enter", request[0]);
             return;
         }
-        m_pending = true;
-        m_blocked = false;
+        SetState(STATE_PENDING, true);
+        SetState(STATE_BLOCKED, false);
         PtWorldGet().enterAt(request[0], request[1]);
         RefreshEnter();
     }
@@ -365,22 +536,39 @@ private:
         const unsigned remove = FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE);
         const unsigned leave = FrameGetChild(m_frameId, PT_FORMATION_CHILD_LEAVE);
         const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE);
+        const auto shownNow = [&]
+        {
+            return (remove && FrameIsShown(remove) ? 1u : 0u) | (leave && FrameIsShown(leave) ? 2u : 0u) |
+                   (invite && FrameIsShown(invite) ? 4u : 0u);
+        };
+        const uint32_t before = shownNow();
         if (remove)
         {
             FrameShow(remove, !locked);
-            FrameEnable(remove, PtSelectionActionable(m_selection));
+            const bool enabled = PtSelectionActionable(m_selection);
+            FrameEnable(remove, enabled);
+            const uint32_t tip = PtRemoveTooltip(enabled, m_selection, w.leader());
+            if (tip != m_removeTip && !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            {
+                m_removeTip = tip;
+                UiTipSetText(remove, 0, TextEncodeString(tip));
+            }
         }
         if (leave)
             FrameShow(leave, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
         if (invite)
         {
-            const bool room = PtPartyMemberCount(0) < PtMissionPartySize() || w.missionType() == 4;
-            const bool shown = w.leader() && !locked && room;
+            const bool room = w.missionType() == 4 ||
+                              (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
+            const bool shown = !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !locked && room;
             if (shown && !FrameIsShown(invite))
                 FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
             FrameShow(invite, shown);
         }
         PtRelayoutUp(m_frameId);
+        // The window sizes itself again when a button or the invite control came or went.
+        if (shownNow() != before)
+            FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
     }
 
     // The invite control proposes the current target when it may be invited: a player by player
@@ -430,14 +618,16 @@ private:
                     RefreshButtons();
                 }
                 else if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
-                    FrameNotifyParent(m_frameId, 9, 0, 0);
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && Enter())
-                {
-                    m_pending = true;
-                    RefreshEnter();
-                }
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                    OnEnterClicked();
+                break;
+            case PT_FORMATION_CHILD_ANSWER:
+            case PT_FORMATION_CHILD_CONFIRM:
+                if (n.notifyId == DIALOG_NOTIFY_YES)
+                    EntryRequest(n.childCode == PT_FORMATION_CHILD_CONFIRM ? 1 : 0);
                 break;
             case PT_FORMATION_CHILD_REMOVE:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtSelectionActionable(m_selection))
@@ -449,7 +639,11 @@ private:
                 break;
             case PT_FORMATION_CHILD_LEAVE:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                {
+                    // The player's heroes go back with it.
                     PtWorldGet().leave();
+                    PtWorldGet().removeHero(PT_EVERY_HERO);
+                }
                 break;
             case PT_FORMATION_CHILD_SEARCH:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)
@@ -464,7 +658,16 @@ private:
     // measures.
     float Arrange(float width, float height)
     {
-        float bottom = 0;
+        float bottom = 0, top = 0;
+        const float s = HalfLine();
+        if (const unsigned mode = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MODE))
+        {
+            const Vec2 size = FrameMeasureUnbounded(mode);
+            const float x = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? (width - size.x) / 2 : 0;
+            if (height >= 0)
+                FrameSetRect(mode, {x, height - s - size.y}, size);
+            top = s + size.y;
+        }
         if (JoinShown())
         {
             const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
@@ -473,18 +676,21 @@ private:
                 FrameSetRect(join, {0, GAP}, {width, h});
             bottom += h + 2 * GAP;
         }
-        for (const uint32_t code :
-             {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
-        {
-            const unsigned button = FrameGetChild(m_frameId, code);
-            if (!button || !FrameIsShown(button))
-                continue;
-            const Vec2 size = FrameMeasureUnbounded(button);
-            const float w = std::min(std::max(size.x, 100.0f), width);
-            if (height >= 0)
-                FrameSetRect(button, {(width - w) / 2, bottom}, {w, size.y});
-            bottom += size.y + GAP;
-        }
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+            bottom += ArrangeCompactButtons(width, height, bottom, s);
+        else
+            for (const uint32_t code :
+                 {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE})
+            {
+                const unsigned button = FrameGetChild(m_frameId, code);
+                if (!button || !FrameIsShown(button))
+                    continue;
+                const Vec2 size = FrameMeasureUnbounded(button);
+                const float w = std::min(std::max(size.x, 100.0f), width);
+                if (height >= 0)
+                    FrameSetRect(button, {(width - w) / 2, bottom}, {w, size.y});
+                bottom += size.y + GAP;
+            }
         if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
         {
             const float h = FrameMeasure(invite, {width, 0}).y;
@@ -495,13 +701,64 @@ private:
         const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER);
         const float rosterHeight = roster ? FrameMeasure(roster, {width, 0}).y : 0;
         if (roster && height >= 0)
-            FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom, 0.0f)});
-        return bottom + rosterHeight;
+            FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom - top, 0.0f)});
+        return bottom + rosterHeight + top;
+    }
+
+    // Whether an own party's composition message names the current target's agent or player.
+    static bool ConcernsTarget(uint32_t msg, const uintptr_t* payload)
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t target = w.target();
+        if (!target || !payload || payload[0] != 0)
+            return false;
+        switch (msg)
+        {
+            case PT_MSG_HENCHMAN_ADDED:
+            case PT_MSG_HERO_ADDED: return payload[1] && *(const uint32_t*)payload[1] == target; // the entry's agent id
+            case PT_MSG_HENCHMAN_REMOVED:
+            case PT_MSG_HERO_REMOVED: return payload[1] == target;
+            case PT_MSG_PLAYER_ADDED:
+                return payload[1] && w.agentPlayer(target) && ((const PartyPlayer*)payload[1])->playerId == w.agentPlayer(target);
+            case PT_MSG_PLAYER_REMOVED: return w.agentPlayer(target) && payload[1] == w.agentPlayer(target);
+            default: return false;
+        }
+    }
+
+    // A compact panel's buttons: one row of 48 x 48 squares in a strip 48 + 2s high along the
+    // bottom, centred as a group in the order search, leave, remove, enter, s / 2 apart; the
+    // enter button keeps its place while hidden. The strip's height.
+    float ArrangeCompactButtons(float width, float height, float bottom, float s)
+    {
+        std::vector<unsigned> row;
+        for (const uint32_t code :
+             {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE, PT_FORMATION_CHILD_ENTER})
+            if (const unsigned button = FrameGetChild(m_frameId, code); button && (FrameIsShown(button) || code == PT_FORMATION_CHILD_ENTER))
+                row.push_back(button);
+        if (height >= 0 && !row.empty())
+        {
+            const float total = row.size() * COMPACT_BUTTON + (row.size() - 1) * s / 2;
+            float x = (width - total) / 2;
+            for (const unsigned button : row)
+            {
+                FrameSetRect(button, {x, bottom + s}, {COMPACT_BUTTON, COMPACT_BUTTON});
+                x += COMPACT_BUTTON + s / 2;
+            }
+        }
+        return COMPACT_BUTTON + 2 * s;
+    }
+
+    // Half the line height of the panel's text style.
+    float HalfLine() const
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        return line > 0 ? line / 2 : GAP;
     }
 
     PartySelection m_selection = {};
-    bool m_pending = false; // an entry request waits for the server
-    bool m_blocked = false; // an outside window holds the enter button
+    uint32_t m_state = 0;        // STATE_BLOCKED, STATE_PENDING
+    uint32_t m_pendingEvent = 0; // an event to enter once the party is locked
+    uint32_t m_removeTip = PT_TEXT_NONE;
     uint32_t m_caption = TEXT_ENTER;
 };
 
@@ -529,9 +786,18 @@ public:
         }
         else
             FrameCreate(m_frameId, styles, PT_WINDOW_CHILD_FORMATION, PtFormationProc, 0, nullptr);
+        Tint();
         Title();
+        FrameRegisterMsg(m_frameId, PT_MSG_TINT);
         PtSubscribeComposition(m_frameId);
-        Resize();
+        if (compact || m_dlgFlags == DLG_FLAGS_UNAVAILABLE)
+        {
+            // A small box, as high as it measures at its width.
+            FrameSetDefaultSize(m_frameId, {(uint16_t)SMALL_WIDTH, (uint16_t)SMALL_HEIGHT});
+            FrameSetDims(m_frameId, {SMALL_WIDTH, FrameMeasure(m_frameId, {SMALL_WIDTH, 0}).y});
+        }
+        else
+            Resize();
     }
 
     void OnMeasure(FrameMsgMeasure* m)
@@ -584,6 +850,15 @@ public:
                 FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_CLOSE, wparam, 0);
                 return true;
             case PT_WINDOW_MSG_TARGET: AskAboutTarget(); return false;
+            case PT_MSG_TINT:
+                // A random team colour, 1 to 8.
+                if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+                    return false;
+                if (FrameHasClass(m_frameId, UiCtlDlgFrameProc))
+                    SetTint((PtWorldGet().random() & 7) + 1);
+                else
+                    LogMsg(LOG_ERROR, "Party window: no dialog skin to tint");
+                return false;
             case PT_WINDOW_MSG_CONFIRMED:
                 if (wparam)
                     Confirmed((const uint32_t*)wparam);
@@ -610,12 +885,15 @@ public:
                     if (dirty)
                         Resize();
                 }
+                else if (n.childCode == PT_WINDOW_CHILD_FORMATION && n.notifyId == PT_FORMATION_NOTIFY_STARTED)
+                    FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_STARTED, n.wparam, 0);
                 else if ((n.childCode == PT_WINDOW_CHILD_FORMATION && (n.notifyId == 8 || n.notifyId == 9)) ||
                     (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_CHANGED))
                     Resize();
                 else if (n.childCode == PT_WINDOW_CHILD_OBSERVE && n.notifyId == PT_OBSERVE_NOTIFY_TEAM)
                 {
                     FrameSetUserData(FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE), n.wparam);
+                    Tint();
                     Title();
                     Resize();
                 }
@@ -643,10 +921,53 @@ private:
         return 0;
     }
 
+    // The observed team's colour while observing, the own party's team colour in a game map;
+    // compact windows and those without the dialog skin have none.
+    void Tint()
+    {
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) || !FrameHasClass(m_frameId, UiCtlDlgFrameProc))
+            return;
+        const PtWorld& w = PtWorldGet();
+        uint32_t party = 0;
+        if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE))
+            party = (uint32_t)FrameGetUserData(observe);
+        else if (w.map() == MISSION_MAP_GAME)
+        {
+            party = w.ownParty();
+            if (!party)
+            {
+                LogMsg(LOG_ERROR, "Party window: a game map without the own party");
+                return;
+            }
+        }
+        else
+            return;
+        SetTint(w.teamColor(party));
+    }
+
+    void SetTint(uint32_t colour)
+    {
+        uint32_t argb = 0;
+        if (colour)
+        {
+            ConstColorGetArgb(&argb, colour);
+            argb = (argb & 0xFFFFFF) | TINT_ALPHA;
+        }
+        FrameSendMsg(m_frameId, UI_CTL_MSG_SET_COLOR, (uintptr_t)&argb, 0);
+    }
+
     void Title()
     {
         if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
             return;
+        if (PtWorldGet().map() == MISSION_MAP_GAME)
+        {
+            // The hot key of the party window's key action.
+            unsigned index = 0;
+            uint32_t key = 0;
+            if (FrameEnumRemappedKeys(PT_WINDOW_KEY_ACTION, &index, &key))
+                FrameSetHotkeyText(m_frameId, ConstKeyGetName(key));
+        }
         if (const unsigned observe = FrameGetChild(m_frameId, PT_WINDOW_CHILD_OBSERVE))
             FrameSetTitle(m_frameId, PtTeamDisplayName((uint32_t)FrameGetUserData(observe)));
         else
@@ -666,6 +987,12 @@ private:
     // place stays its placement's: a form anchored at its top edge grows it downward.
     void Resize()
     {
+        if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
+        {
+            // The compact wrapper sizes it.
+            FrameNotifyParent(m_frameId, PT_WINDOW_NOTIFY_COMPACT_SIZE, 0, 0);
+            return;
+        }
         const Vec2 size = Preferred();
         FrameSetDefaultSize(m_frameId, {(uint16_t)MathRoundF(size.x), (uint16_t)MathRoundF(size.y)});
         Vec2 now = {};
@@ -743,7 +1070,194 @@ private:
     uint32_t m_dlgFlags = 0;
 };
 
+// ---- Compact wrapper and its side panel ----
+
+// Over the compact party window: the party-mode buttons while the character may choose the mode
+// and the join panel is hidden, and the join panel while parties invite ours. Tells its parent
+// whether it has anything to show (notification 7).
+class CPtSide : public CtlInstance<CPtSide>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        if (!PtPartyWindowAvailable())
+        {
+            FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, 0, 0);
+            return;
+        }
+        const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_SIDE_CHILD_JOIN, PtJoinProc, 0, nullptr);
+        TArray<uint32_t> inviting;
+        PtWorldGet().invites(true, &inviting);
+        FrameShow(join, inviting.Count() != 0);
+        for (const uint32_t msg : std::initializer_list<uint32_t>{CHAR_MSG_PARTY_WINDOW, PARTY_MSG_OPTION, PARTY_MSG_LEADER})
+            FrameRegisterMsg(m_frameId, msg);
+        RefreshMode();
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        float height = 0;
+        for (const uint32_t code : {PT_SIDE_CHILD_MODE, PT_SIDE_CHILD_JOIN})
+            if (const unsigned child = FrameGetChild(m_frameId, code); child && FrameIsShown(child))
+                height = std::max(height, FrameMeasure(child, {m->availableWidth, 0}).y);
+        m->result = {m->availableWidth, height};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case CHAR_MSG_PARTY_WINDOW:
+            case PARTY_MSG_OPTION:
+            case PARTY_MSG_LEADER: RefreshMode(); return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                for (const uint32_t code : {PT_SIDE_CHILD_MODE, PT_SIDE_CHILD_JOIN})
+                    if (const unsigned child = FrameGetChild(m_frameId, code))
+                        FrameSetRect(child, {0, 0}, {l.clientWidth, l.clientHeight});
+                return false;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_SIDE_CHILD_JOIN && n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
+                {
+                    FrameShow(FrameGetChild(m_frameId, PT_SIDE_CHILD_JOIN), n.wparam != 0);
+                    RefreshMode();
+                }
+                return false;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    void RefreshMode()
+    {
+        const PtWorld& w = PtWorldGet();
+        const unsigned join = FrameGetChild(m_frameId, PT_SIDE_CHILD_JOIN);
+        const bool joinShown = join && FrameIsShown(join);
+        unsigned mode = FrameGetChild(m_frameId, PT_SIDE_CHILD_MODE);
+        if (w.modeChoice() && !joinShown)
+        {
+            if (!mode)
+                mode = FrameCreate(m_frameId, 0x1300, PT_SIDE_CHILD_MODE, PtModePanelProc, 0, nullptr);
+            FrameEnable(mode, w.leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked()));
+            FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
+        }
+        else if (mode)
+        {
+            FrameDestroy(mode);
+            mode = 0;
+        }
+        PtRelayoutUp(m_frameId);
+        FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, mode || joinShown, 0);
+    }
+};
+
+// The mobile HUD's party window: the compact party window along the bottom at the height the game
+// view gives (PtCompactSetWidth; 0: its own), the side panel above it while it has something.
+class CPtCompact : public CtlInstance<CPtCompact>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        FrameCreate(m_frameId, ITEM_STYLES | PT_WINDOW_STYLE_COMPACT, PT_COMPACT_CHILD_PARTY, PtFrameProc, 0, nullptr);
+        const unsigned side = FrameCreate(m_frameId, ITEM_STYLES, PT_COMPACT_CHILD_SIDE, PtSideProc, 0, nullptr);
+        FrameShow(side, m_sideContent);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        const Vec2 preferred = FrameMeasureUnbounded(party);
+        const float width = std::min(m->availableWidth, preferred.x);
+        m->result = {width, PartyHeight(width) + SideHeight(width)};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        if (hdr.msgId >= PT_WINDOW_MSG_TARGET && hdr.msgId <= PT_WINDOW_MSG_BLOCK_ENTER)
+        {
+            if (party)
+                FrameSendMsg(party, hdr.msgId, wparam, lparam);
+            return false;
+        }
+        switch (hdr.msgId)
+        {
+            case PT_COMPACT_MSG_HEIGHT:
+                if (wparam && *(const float*)wparam != m_height)
+                {
+                    m_height = std::max(*(const float*)wparam, 0.0f);
+                    PtRelayoutUp(m_frameId);
+                }
+                return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                const float h = PartyHeight(l.clientWidth);
+                FrameSetRect(party, {0, 0}, {l.clientWidth, h});
+                if (const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE); side && FrameIsShown(side))
+                    FrameSetRect(side, {0, h}, {l.clientWidth, SideHeight(l.clientWidth)});
+                return false;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_COMPACT_CHILD_SIDE && n.notifyId == PT_SIDE_NOTIFY_CONTENT)
+                {
+                    m_sideContent = n.wparam != 0;
+                    if (const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE))
+                        FrameShow(side, m_sideContent);
+                    PtRelayoutUp(m_frameId);
+                }
+                else if (n.childCode == PT_COMPACT_CHILD_PARTY && n.notifyId == PT_WINDOW_NOTIFY_COMPACT_SIZE)
+                    PtRelayoutUp(m_frameId);
+                else if (n.childCode == PT_COMPACT_CHILD_PARTY && n.notifyId >= FRAME_NOTIFY_EX)
+                    FrameNotifyParent(m_frameId, n.notifyId, n.wparam, n.lparam); // the game view's
+                return false;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    float PartyHeight(float width) const
+    {
+        if (m_height > 0)
+            return m_height;
+        const unsigned party = FrameGetChild(m_frameId, PT_COMPACT_CHILD_PARTY);
+        return party ? FrameMeasure(party, {width, 0}).y : 0;
+    }
+
+    float SideHeight(float width) const
+    {
+        const unsigned side = FrameGetChild(m_frameId, PT_COMPACT_CHILD_SIDE);
+        return side && FrameIsShown(side) ? FrameMeasure(side, {width, 0}).y : 0;
+    }
+
+    float m_height = 0;
+    bool m_sideContent = false; // the side panel's last word, which may come before it is stored
+};
+
 } // namespace
+
+uintptr_t PtSideProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtSide::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtCompactProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtCompact::FrameProc(hdr, wparam, lparam);
+}
+
+void PtCompactSetWidth(unsigned frame, float height)
+{
+    FrameSendMsg(frame, PT_COMPACT_MSG_HEIGHT, (uintptr_t)&height, 0);
+}
 
 uintptr_t PtInviteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

@@ -12,8 +12,11 @@
 // close request, 10 {PtConfirm*} a question to confirm.
 //
 // The formation panel's enter button is disabled while an entry request waits for the server's
-// answer or while something outside holds it (PT_FORMATION_MSG_BLOCK_ENTER); entering a chosen
-// mission releases the hold.
+// answer or while something outside holds it (PT_FORMATION_MSG_BLOCK_ENTER, or the answer to a
+// start); entering a chosen mission releases the hold. A mission that asks before a small party
+// enters shows its question first; the server's reasons for refusing an entry are shown to the
+// leader, and confirming that box asks again. An event chosen in the mission status is entered
+// once the party is locked.
 //
 // The invite control: a name box and an invite button. A typed name is invited by name; without
 // one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by player id, a
@@ -36,6 +39,8 @@ enum : uint32_t
     PT_WINDOW_MSG_BLOCK_ENTER = 91,    // {flag}: the enter button is held while set
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
+    PT_WINDOW_NOTIFY_STARTED = 9, // {the start's record} from the formation panel
+    PT_WINDOW_NOTIFY_COMPACT_SIZE = 11, // a compact window's size changed
     PT_WINDOW_STYLE_COMPACT = 0x1000,
     PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster
     PT_WINDOW_CHILD_FORMATION = 1,
@@ -62,6 +67,24 @@ struct PtConfirm
 };
 
 uintptr_t PtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The mobile HUD's party window: a compact party window (child 1) along the bottom and above it,
+// while it has something to show, the side panel (child 0) with the party-mode buttons or the
+// join panel. It passes the party window's messages (84-91) on and the party window's
+// notifications up. PtCompactSetWidth gives the height of its party window (0: what that
+// measures).
+enum : uint32_t
+{
+    PT_COMPACT_CHILD_SIDE = 0,
+    PT_COMPACT_CHILD_PARTY = 1,
+    PT_COMPACT_MSG_HEIGHT = 92, // wparam -> float
+    PT_SIDE_CHILD_MODE = 0,
+    PT_SIDE_CHILD_JOIN = 1,
+    PT_SIDE_NOTIFY_CONTENT = 7, // {flag}: the side panel has something to show
+};
+uintptr_t PtCompactProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtSideProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+void PtCompactSetWidth(unsigned frame, float height);
 // The window's title: with the formation panel where the party window is available, the own
 // party's member count and the mission's party size (text 52068); else text 1207.
 const uint16_t* PtFrameTitle(bool formation);
@@ -74,8 +97,13 @@ enum : uint32_t
     PT_FORMATION_CHILD_LEAVE = 2,
     PT_FORMATION_CHILD_SEARCH = 4, // opens and closes the party search window; while the party is unlocked
     PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
+    PT_FORMATION_CHILD_MODE = 7, // the party-mode panel, while the character may choose the mode
     PT_FORMATION_CHILD_ROSTER = 8,
     PT_FORMATION_CHILD_INVITE = 9,
+    PT_FORMATION_CHILD_ANSWER = 10,  // a message box with the server's answer to an entry request
+    PT_FORMATION_CHILD_CONFIRM = 11, // a message box asking before a small party enters
+    PT_FORMATION_NOTIFY_STARTED = 7, // {the start's record}: the mission's start was answered
+    PT_FORMATION_NOTIFY_SIZE = 9,    // the panel's size changed
     PT_FORMATION_MSG_PLACEMENT = 84,   // out uint32_t*: PT_PLACEMENT_FORMATION, _JOIN or _UNAVAILABLE
     PT_FORMATION_NOTIFY_JOIN = 8,      // {height}: the join panel was shown (its height) or hidden (0)
     PT_FORMATION_MSG_TO_ROSTER = 85,   // {message, wparam}, lparam: sent on to the roster

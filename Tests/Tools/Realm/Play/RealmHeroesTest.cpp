@@ -230,3 +230,84 @@ TEST_F(RealmHeroesTest, TheHeroesAndThePetFollowThePlayer)
     EXPECT_EQ(Serve().size(), 1u + inside);
     EXPECT_LT(inside, 3u);
 }
+
+namespace
+{
+
+// The heroes the owner's request sends back (31) and brings out again (30): the owner's hero pool
+// follows, and both players' parties and worlds lose and regain the hero's agent. A hero that is
+// not out, one already out and one that is not the player's are refused with nothing sent.
+TEST_F(RealmHeroesTest, HeroesGoBackAndComeOutOnTheOwnersRequest)
+{
+    const uint32_t myId = PartyCliGetPlayer(0, 0)->playerId;
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    Serve();
+    const uint32_t hero = Realm::kPlayHeroes[0].hero;
+    const uint32_t agent = CharCliHeroDataFind(hero)->agent;
+    ASSERT_NE(agent, 0u);
+    // The requests as the client's hero senders word them in an outpost (the vale is a game map
+    // for this character, where the client sends none).
+    const auto request = [&](uint16_t id, uint32_t which)
+    {
+        Realm::Message m;
+        m.id = id;
+        m.values.push_back(Realm::W(which));
+        clientGot.clear();
+        otherGot.clear();
+        std::string note;
+        EXPECT_TRUE(instance.OnMessage(kClient, m, &note));
+        return Ids(clientGot);
+    };
+
+    EXPECT_EQ(request(31, hero), (std::vector<uint16_t>{117, 451, 33}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{451, 33}));
+    EXPECT_EQ(PartyHeroesOf(myId).size(), Realm::kPlayHeroCount - 1);
+    EXPECT_EQ(CharCliHeroFindByAgent(agent), nullptr);
+    EXPECT_FALSE(AgentIsValid(agent));
+    EXPECT_TRUE(request(31, hero).empty());
+    EXPECT_TRUE(otherGot.empty());
+
+    const std::vector<uint16_t> out = request(30, hero);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out.front(), 32);
+    EXPECT_EQ(std::vector<uint16_t>(out.end() - 2, out.end()), (std::vector<uint16_t>{114, 450}));
+    EXPECT_EQ(Ids(otherGot).front(), 32);
+    EXPECT_EQ(Ids(otherGot).back(), 450);
+    const uint32_t back = CharCliHeroDataFind(hero)->agent;
+    ASSERT_NE(back, 0u);
+    EXPECT_TRUE(AgentIsValid(back));
+    const std::vector<uint32_t> mine = PartyHeroesOf(myId);
+    EXPECT_EQ(mine.size(), Realm::kPlayHeroCount);
+    EXPECT_NE(std::find(mine.begin(), mine.end(), back), mine.end());
+    EXPECT_TRUE(request(30, hero).empty());
+    EXPECT_TRUE(request(30, 37).empty());
+    EXPECT_TRUE(otherGot.empty());
+
+    // Hero id 38 sends every hero back.
+    EXPECT_EQ(request(31, 38), (std::vector<uint16_t>{117, 451, 33, 117, 451, 33}));
+    EXPECT_TRUE(PartyHeroesOf(myId).empty());
+    EXPECT_EQ(CharCliHeroFindByAgent(back), nullptr);
+}
+
+// The ready flag and the party's mode reach every member; only the leader sets the mode.
+TEST_F(RealmHeroesTest, ReadinessAndThePartysModeReachEveryMember)
+{
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    Serve();
+    EXPECT_EQ(PartyCliSend175(1), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{461}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{461}));
+    EXPECT_TRUE(PartyCliGetPlayer(0, 0)->flags & 4);
+    EXPECT_EQ(PartyCliSend175(0), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{460}));
+    EXPECT_FALSE(PartyCliGetPlayer(0, 0)->flags & 4);
+
+    EXPECT_EQ(PartyCliSetOptionFlag(1), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{446}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{446}));
+    EXPECT_EQ(PartyCliGetOptionFlag(), 1);
+    EXPECT_TRUE(ServeOther(155, {0}).empty());
+    EXPECT_TRUE(otherGot.empty());
+}
+
+} // namespace

@@ -29,6 +29,8 @@ inline uint32_t s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1
 inline bool s_leader = true, s_observer = false, s_locked = false;
 inline bool s_searchUsable = false; // the start menu's party search (off: the formation panel has no search button)
 inline uint32_t s_clock = 5000;
+inline uint32_t s_confirmSize = 0, s_maxPlayers = 8, s_random = 0, s_ownParty = 1;
+inline bool s_entryMode = false, s_ready = false, s_modeChoice = false, s_partyMode = false;
 inline std::vector<uint32_t> s_invitedOut;  // players in parties the own party invited
 inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
 inline std::vector<std::pair<uint32_t, uint32_t>> s_agentPlayers; // {agent, player}
@@ -44,6 +46,7 @@ inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
 
 // Coded names of players and agents (none: null).
 inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_playerNames, s_agentNames;
+inline std::vector<std::pair<uint32_t, std::vector<uint16_t>>> s_professions; // coded, by agent
 
 inline const uint16_t* IName(const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& names, uint32_t id)
 {
@@ -177,7 +180,7 @@ inline const PtWorld kWorld = {
         return 1;
     },
     [] { return IRecord("leave", 0); },
-    [] { return IRecord("enter", 1); },
+    [](uint32_t argument) { return IRecord("enter", argument); },
     [](uint32_t party) { return IRecord("accept", party); },
     [](uint32_t party) { return IRecord("decline", party); },
     [](uint32_t token) { return token >= 100 ? token - 100 : 0u; }, // team token 100 + n plays party n
@@ -225,6 +228,28 @@ inline const PtWorld kWorld = {
     [] { return s_activeHeroes; },
     [] { return IRecord("redirect", 0); },
     [] { return s_searchUsable; },
+    [] { return s_confirmSize; },
+    [] { return 600u; },
+    [] { return s_maxPlayers; },
+    [] { return s_entryMode; },
+    [] { return IRecord("alt-enter", 0); },
+    [] { return IRecord("start", 0); },
+    [](uint32_t event) { return IRecord("event", event); },
+    [] { return s_ready; },
+    [](uint32_t flag) { return IRecord("ready", flag); },
+    [] { return s_modeChoice; },
+    [] { return s_partyMode; },
+    [](uint32_t value) { return IRecord("mode", value); },
+    [] { return s_random; },
+    [] { return s_ownParty; },
+    [](uint32_t agent) { return IName(s_professions, agent); },
+    [](uint32_t player)
+    {
+        for (auto [a, p] : s_agentPlayers)
+            if (p == player)
+                return a;
+        return 0u;
+    },
 };
 
 // What the entries' health bars read: the health of the agents listed here (others have no
@@ -263,6 +288,8 @@ inline void IReset()
     s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
     s_leader = true, s_observer = false, s_locked = false, s_searchUsable = false;
     s_clock = 5000;
+    s_confirmSize = 0, s_maxPlayers = 8, s_random = 0, s_ownParty = 1;
+    s_entryMode = false, s_ready = false, s_modeChoice = false, s_partyMode = false;
     s_invitedOut.clear();
     s_invitable.clear();
     s_agentPlayers.clear();
@@ -278,6 +305,7 @@ inline void IReset()
     s_goneAgents.clear();
     s_playerNames.clear();
     s_agentNames.clear();
+    s_professions.clear();
     s_otherParties.clear();
     PtWorldSetForTests(&kWorld);
 }

@@ -161,9 +161,12 @@ TEST_F(PtHeroPickerTest, ShowsWhileThePartyHasRoomAndHeroesAreLeft)
     Broadcast(PARTY_MSG_MEMBERSHIP_LOCK, 0);
     EXPECT_TRUE(FrameIsShown(picker));
 
-    // Below the agent bar, its list 20 units in from the entry's left edge.
+    // Below the agent bar, its list 20 units in from the ready menu's right edge (the ready menu
+    // takes the entry's left strip).
     const Rect e = FrameGetOuterRect(entry), l = FrameGetOuterRect(PickerList(entry));
-    EXPECT_EQ(l.x0 - e.x0, 20.0f);
+    const Rect ready = FrameGetOuterRect(FrameGetChild(entry, PT_PLAYER_CHILD_READY));
+    EXPECT_EQ(ready.x0, e.x0);
+    EXPECT_EQ(l.x0 - ready.x1, 20.0f);
     EXPECT_EQ(l.x1, e.x1);
     EXPECT_LT(l.y1, FrameGetOuterRect(FrameGetChild(entry, PT_PLAYER_CHILD_BAR)).y0 + 0.5f);
 }

@@ -213,3 +213,30 @@ TEST_F(PtUtil, SearchCategoriesAndCompositionMessages)
         EXPECT_EQ(PtIsCompositionMsg(msg), composition) << std::hex << msg;
     }
 }
+
+// The remove button's tooltip: withdrawing an outgoing invitation while enabled; disabled, why
+// the stored selection cannot go (a hero; anything but a player, or a player for a non-leader);
+// otherwise the plain text, which also stands for no selection.
+TEST_F(PtUtil, RemoveTooltipByStateAndSelection)
+{
+    struct Case
+    {
+        bool enabled;
+        PartySelection selection;
+        bool leader;
+        uint32_t text;
+    };
+    const Case cases[] = {
+        {false, {0, 0, 0}, true, 1209},
+        {true, {MEMBER_TYPE_INVITE_OUT, 1, 7}, true, 1211},
+        {true, {MEMBER_TYPE_PLAYER, 1, 2}, true, 1209},
+        {false, {MEMBER_TYPE_HERO, 1, 0x30011}, true, 51805},
+        {false, {MEMBER_TYPE_HENCHMAN, 1, 40}, true, 51806},
+        {false, {MEMBER_TYPE_PLAYER, 1, 2}, false, 51806},
+        {false, {MEMBER_TYPE_PLAYER, 1, 1}, true, 1209},
+        {false, {MEMBER_TYPE_HERO, 0, 0x30011}, true, 1209}, // a cleared selection is none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PtRemoveTooltip(c.enabled, c.selection, c.leader), c.text)
+            << c.enabled << " " << c.selection.memberType << " " << c.leader;
+}
