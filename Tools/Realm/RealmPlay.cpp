@@ -499,8 +499,6 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         TournamentsEnter(conn, serverTime); // the tournament table and then the battles, a second on
     if (m_players.count(conn))
         SceneEnter(conn);
-    if (m_players.count(conn))
-        SendPromotion(conn);
     return m_players.count(conn) != 0;
 }
 

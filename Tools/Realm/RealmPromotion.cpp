@@ -1,6 +1,7 @@
-// The store's promotion: every player entering the vale is told of the running sale (20
-// {promotion, phase seconds, total seconds}), three days long in one phase, which the client
-// shows as the promotion box with its end and a countdown and a link to the store.
+// The store's promotion: a player who asks the vendor whether anything is on sale is told of the
+// running sale (20 {promotion, phase seconds, total seconds}), three days long in one phase, which
+// the client shows as the promotion box with its end and a countdown and a link to the store. It
+// is not announced on entering: the box stands over the chat log's corner.
 #include "Tools/Realm/RealmPlay.h"
 
 namespace Realm

@@ -41,6 +41,7 @@ enum : uint32_t
     kTalkTrainer = 14,
     kTalkCollector = 15,
     kTalkStorage = 16,
+    kTalkSale = 17,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -84,6 +85,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"Can you teach me a skill?", kTalkTrainer, 0},
         {kTypeService, u"Have you need of iron ore?", kTalkCollector, 0},
         {kTypeService, u"I would see my storage.", kTalkStorage, 0},
+        {kTypeQuestion, u"Is anything on sale?", kTalkSale, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -134,6 +136,11 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
             OpenStyleService(conn, id == kTalkMercenary);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
+        case kTalkSale:
+            // The store's sale is announced to the one who asks, as its promotion box.
+            Talk(conn, u"The store has its winter sale on, three days long. Anything else?", true);
+            SendPromotion(conn);
+            break;
         default:
             Talk(conn, u"", false);
             if (service != std::end(services))

@@ -1,9 +1,10 @@
-// The store's promotion over a loopback game session: a player entering the vale learns of the
+// The store's promotion over a loopback game session: a player who asks the vendor learns of the
 // running sale, which the account client makes the active promotion and announces to the
 // interface with its time to the end.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Vy/Account/AcctCli.h"
+#include "Vy/Char/CharCli.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,24 @@ protected:
 
 } // namespace
 
-TEST_F(RealmPromotionTest, EnteringTheValeAnnouncesTheThreeDaySale)
+TEST_F(RealmPromotionTest, TheVendorAnnouncesTheThreeDaySaleToWhoeverAsks)
 {
     EXPECT_EQ(AccountCliGetActivePromotion(), (uint32_t)ACCOUNT_PROMOTIONS);
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-    std::vector<std::string> promotions;
-    for (const std::string& line : s.Trace())
-        if (line.rfind("1000014a ", 0) == 0)
-            promotions.push_back(line);
-    EXPECT_EQ(promotions, std::vector<std::string>{"1000014a promotion 8 to its end 259200"});
+    const auto promotions = [&]
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : s.Trace())
+            if (line.rfind("1000014a ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    Serve();
+    EXPECT_TRUE(promotions().empty()) << "announced on entering";
+    CharCliSendActNpc(Realm::kPlayVendorAgent, 0);
+    Serve();
+    CharCliSendMsg59(17); // "Is anything on sale?"
+    Serve();
+    EXPECT_EQ(promotions(), std::vector<std::string>{"1000014a promotion 8 to its end 259200"});
     EXPECT_EQ(AccountCliGetActivePromotion(), 8u);
 }
