@@ -132,6 +132,8 @@ const uint16_t* CAvChar::GetDisplayName()
         return nullptr;
     if (m_playerId)
     {
+        if (CharCliHideOwnGuildTag() && IsControlled())
+            return name;
         const uint32_t guild = m_data ? m_data->guild : 0;
         const char16_t* tag = guild ? GuildCliGetGuildTag(guild) : nullptr;
         if (!tag || !*tag || !TextIsPlainLiteral(tag))
