@@ -65,6 +65,9 @@ CharMapPoint CharCliGetMapTarget();
 CharMapPoint CharCliGetReportedPosition();
 uint32_t CharCliGetClientFlags();
 uint32_t CharCliGetControlledPlayerId();
+// The switch that hides the player's own character's guild tag from its shown name (off at start).
+bool CharCliHideOwnGuildTag();
+void CharCliSetHideOwnGuildTag(bool hide);
 uint32_t CharCliGetPendingStat();
 uint32_t CharCliGetStat(unsigned stat);          // the shown value
 // The gold a skill trainer asks for the next skill: it rises with the skill points earned beyond

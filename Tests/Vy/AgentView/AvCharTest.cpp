@@ -28,6 +28,7 @@
 #include "Vy/AgentView/AvSound.h"
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Base/Rtl/Exe/File.h"
 
@@ -1433,6 +1434,50 @@ TEST(AvCharNameTest, TheGuildTagFormFollowsTheMapTheOwnGuildAndTheAlliance)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AvCharGuildNameString(c.mapKind, c.own, c.allied, c.value), c.id) << &c - cases;
+}
+
+// A player's shown name carries its guild's tag; the own-tag switch leaves it off the player's own
+// character alone.
+TEST_F(AvCharTest, TheOwnTagSwitchHidesTheGuildTagOfThePlayersOwnCharacterOnly)
+{
+    using namespace Realm;
+    constexpr uint32_t kPlayer = 6, kGuild = 4;
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100.0f * agent, 0, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer);
+    ManagerAddAgent(own);
+    auto* other = new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer + 1);
+    ManagerAddAgent(other);
+    std::vector<Value> guild = {W(kGuild), B(std::vector<uint8_t>(16, 4)), T(u"Wardens"), T(u"TAG"), W(39)};
+    for (uint32_t word = 0; word < 7; ++word)
+        guild.push_back(W(10 + word));
+    guild.insert(guild.end(), {W(0), W(0), W(0)});
+    ASSERT_TRUE(m_session->Send(288, guild));
+    ASSERT_NE(GuildCliGetGuildTag(kGuild), nullptr);
+    for (CAvChar* view : {own, other})
+    {
+        ASSERT_NE(view->m_data, nullptr);
+        view->m_data->guild = kGuild;
+    }
+    ManagerSetControlledAgent(kAttacker);
+    const auto shown = [](CAvChar* view) {
+        const uint16_t* text = view->GetDisplayName();
+        return text ? CodedReadSegment(text).id : 0u;
+    };
+    const uint16_t* plain = CharCliAgentGetName(kAttacker);
+    ASSERT_NE(plain, nullptr);
+    const unsigned ownName = CodedReadSegment(plain).id;
+    const unsigned tagged = shown(own);
+    EXPECT_NE(tagged, ownName) << "the tag is shown while the switch is off";
+    EXPECT_EQ(shown(other), tagged);
+    CharCliSetHideOwnGuildTag(true);
+    EXPECT_EQ(shown(own), ownName) << "the own character's plain name";
+    EXPECT_EQ(shown(other), tagged) << "another player's tag stays";
+    ManagerSetControlledAgent(kTarget);
+    EXPECT_EQ(shown(own), tagged) << "no longer the player's own";
+    CharCliSetHideOwnGuildTag(false);
+    ManagerDestroyAgent(own);
+    ManagerDestroyAgent(other);
 }
 
 // A player's title line: in an outpost, the displayed tier's name with its points, in the name
