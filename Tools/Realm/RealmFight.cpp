@@ -57,20 +57,22 @@ std::string IFightPercent(float fraction)
 
 } // namespace
 
+void PlayInstance::Shoot(const Agent& shooter, float x, float y)
+{
+    const float flight = std::max(kShotMinFlight, std::hypot(x - shooter.x, y - shooter.y) / kShotSpeed);
+    const uint32_t key = m_nextShotKey++;
+    if (!m_nextShotKey)
+        m_nextShotKey = 1;
+    SendToAll(kShot, {W(shooter.id), WS({IFightBits(x), IFightBits(y)}), W(0), W(IFightBits(flight)),
+                      W(kContentShotEffect), W(key), W(0)});
+    SendToAll(kLanding, {W(shooter.id), W(key), W(kLandingKind)});
+}
+
 void PlayInstance::Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill, bool shot)
 {
     SendToAll(kAgentEventFrom, {W(skill ? kEventSkill : kEventAttack), W(attacker.id), W(target.id), W(skill)});
     if (shot)
-    {
-        const float flight =
-            std::max(kShotMinFlight, std::hypot(target.x - attacker.x, target.y - attacker.y) / kShotSpeed);
-        const uint32_t key = m_nextShotKey++;
-        if (!m_nextShotKey)
-            m_nextShotKey = 1;
-        SendToAll(kShot, {W(attacker.id), WS({IFightBits(target.x), IFightBits(target.y)}), W(0), W(IFightBits(flight)),
-                          W(kContentShotEffect), W(key), W(0)});
-        SendToAll(kLanding, {W(attacker.id), W(key), W(kLandingKind)});
-    }
+        Shoot(attacker, target.x, target.y);
     const float dealt = std::min(damage, target.health);
     target.health -= dealt;
     if (target.health < 1e-4f)
