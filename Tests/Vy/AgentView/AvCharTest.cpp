@@ -1325,6 +1325,49 @@ TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
     AvFootprintShutdown();
 }
 
+// The player's own character marks the cells of the map it walks through (the travel marks the map
+// windows draw); standing still, another player's walk and the walk of a character the player only
+// watches mark nothing.
+TEST_F(AvCharTest, ThePlayersOwnWalkLeavesTravelMarks)
+{
+    constexpr uint32_t kSelf = 6;
+    AvFootprintInitialize();
+    MissionCliGetContext()->playerId = kSelf;
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100, 100, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf);
+    ManagerAddAgent(own);
+    ManagerAddAgent(new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf + 1));
+    ASSERT_TRUE(own->m_charFlags & AV_CHAR_FLAG_PLAYER_SELF);
+    int width = 0, height = 0;
+    const uint16_t* marks = AvGetTravelMarks(&width, &height);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_GE(width, 5);
+    ASSERT_GE(height, 5);
+    // Agents at (x, y) moving or standing; the cells of 1152 units the frame leaves marked.
+    const auto frame = [&](uint32_t agent, float x, float y, bool moving) {
+        AvFake().agents[agent].x = x;
+        AvFake().agents[agent].y = y;
+        AvFake().agents[agent].velocity = {moving ? 150.0f : 0.0f, 0};
+        Step(0.05f);
+    };
+    const auto marked = [&](int cx, int cy) { return marks[cy * width + cx] != 0; };
+    frame(kAttacker, 600, 600, true);
+    EXPECT_TRUE(marked(0, 0)) << "the own walk's first cell";
+    frame(kAttacker, 1800, 600, true);
+    EXPECT_TRUE(marked(1, 0)) << "the next cell along";
+    frame(kAttacker, 1800, 600, false); // stops
+    frame(kAttacker, 3000, 600, false);
+    EXPECT_FALSE(marked(2, 0)) << "standing still";
+    frame(kTarget, 600, 3000, true);
+    EXPECT_FALSE(marked(0, 2)) << "another player's walk";
+    ManagerSetObservedMarker(1); // the player watches: the own view is not what moves
+    frame(kAttacker, 4200, 4200, true);
+    EXPECT_FALSE(marked(3, 3)) << "while the player only watches";
+    MissionCliGetContext()->playerId = 0;
+    AvFootprintShutdown();
+}
+
 // Stepping into the water, the controlled char gets the splash and the wake of the map's kind of
 // water, the wake playing its moving or standing sequence; other chars and unknown kinds get
 // nothing, and staying in the water asks for nothing more.
