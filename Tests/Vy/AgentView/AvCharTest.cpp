@@ -1523,6 +1523,36 @@ TEST_F(AvCharTest, TheOwnTagSwitchHidesTheGuildTagOfThePlayersOwnCharacterOnly)
     ManagerDestroyAgent(other);
 }
 
+// In an outpost another player's name is pale blue while fewer than two players are linked to the
+// player its link names (message 177), deeper blue from two on; the player's own name is green.
+TEST_F(AvCharTest, AnotherPlayersNameColourInOutpostsFollowsItsLinkRecord)
+{
+    using namespace Realm;
+    constexpr uint32_t kSelf = 5, kOther = 6, kThird = 7, kLeader = 8;
+    MissionCliGetContext()->playerId = kSelf;
+    MissionCliGetContext()->map = 0;
+    AvMapStart();
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100.0f * agent, 0, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf);
+    ManagerAddAgent(own);
+    auto* other = new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kOther);
+    ManagerAddAgent(other);
+    ASSERT_TRUE(m_session->Send(176, {W(kLeader), W(0)})); // the leader's entry
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "no link";
+    ASSERT_TRUE(m_session->Send(177, {W(kOther), W(kLeader)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "one linked";
+    ASSERT_TRUE(m_session->Send(177, {W(kThird), W(kLeader)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF6060FFu) << "two linked";
+    EXPECT_EQ(own->GetNameColor(false), 0xFF40FF40u);
+    ASSERT_TRUE(m_session->Send(177, {W(kThird), W(0)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "one left";
+    AvMapStop();
+    MissionCliGetContext()->playerId = 0;
+    ManagerDestroyAgent(own);
+    ManagerDestroyAgent(other);
+}
+
 // A player's title line: in an outpost, the displayed tier's name with its points, in the name
 // colour dimmed to three quarters; none elsewhere, for a tier the client does not know, or for an
 // NPC.
