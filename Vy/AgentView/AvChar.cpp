@@ -357,7 +357,11 @@ bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
             DrawOverhead({m_position.x, m_position.y, m_position.z - PickHeight()}, marks, models);
     }
     if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+    {
+        // The cape, tabard or team tint waited for a model ready to take it.
         SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+        RefreshCape();
+    }
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
@@ -723,6 +724,32 @@ TEST_F(AvCharTest, WaterDepthBarFillAndADeadCharsStats)
     Step(1.0f);
     EXPECT_EQ(b->m_dataVisible.stats[0].value, 0.5f) << "a dead char's stats stay";
     b->SetTargeted(false);
+}
+
+// In a team-colour mission another char takes its team's tint once its model is first drawn: until
+// then the model is not ready and asks for nothing.
+TEST_F(AvCharTest, TheTeamTintWaitsForTheFirstDrawnModel)
+{
+    unsigned mission = 0;
+    while (mission < MISSIONS && !(ConstMissionGetClientData(mission)->flags & 0x40000))
+        ++mission;
+    ASSERT_LT(mission, (unsigned)MISSIONS) << "a team-colour mission";
+    MissionCliGetContext()->mission = mission;
+    MissionCliGetContext()->map = 1;
+    AvMapStart();
+    ASSERT_TRUE(AvMapGetMissionFlags() & 0x40000);
+    HModel model = Model(4809, {{Key(kIdle), 2.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    ASSERT_NE(a->m_data, nullptr);
+    a->m_data->teamColor = 1;
+    a->RefreshCape();
+    EXPECT_FALSE(a->m_charFlags & AV_CHAR_FLAG_TINT) << "not before the model is drawn";
+    TArray<HGrModel> list(8);
+    EXPECT_TRUE(a->Draw(false, 0.01f, &list));
+    EXPECT_TRUE(a->m_charFlags & AV_CHAR_FLAG_TINT) << "the team's tint at the first draw";
+    AvMapStop();
+    MissionCliGetContext()->mission = 0;
+    MissionCliGetContext()->map = 0;
 }
 
 TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
