@@ -332,6 +332,36 @@ TEST_F(AvCharModelTest, UnequippingEmptiesTheSlotAndEndsTheCostumesModels)
     ManagerDestroyAgent(view);
 }
 
+// At death a monster lets go of what it holds: both hand slots empty and no weapon stance is left;
+// a player's character keeps its items.
+TEST_F(AvCharModelTest, ADyingMonsterLetsGoOfItsWeaponsAPlayersCharacterKeepsThem)
+{
+    const uint32_t sword = Item(701, 2), shield = Item(702, 24);
+    IW().records[70] = {};
+    IW().records[71] = {};
+    CAvChar* monster = Char(70, kMonsterClass);
+    AvFake().agents[71] = {7100, 0, 0, {1, 0}, {0, 0}};
+    auto* player = new CAvChar(71, AV_VIEW_TYPE_CHAR, kMonsterClass, CHAR_ALLEGIANCE_HOSTILE, 9);
+    ManagerAddAgent(player);
+    for (CAvChar* view : {monster, player})
+    {
+        view->EquipItem(0, sword);
+        view->EquipItem(1, shield);
+        ASSERT_EQ(Slot(view->m_composite, 0), sword);
+        ASSERT_EQ(Slot(view->m_composite, 1), shield);
+        view->PlayStatus(CHAR_STATUS_DEAD, false);
+    }
+    EXPECT_EQ(Slot(monster->m_composite, 0), 0u);
+    EXPECT_EQ(Slot(monster->m_composite, 1), 0u);
+    EXPECT_EQ(monster->m_weaponType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(monster->m_offhandType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(Slot(player->m_composite, 0), sword);
+    EXPECT_EQ(Slot(player->m_composite, 1), shield);
+    EXPECT_EQ(player->m_weaponItem, sword);
+    ManagerDestroyAgent(monster);
+    ManagerDestroyAgent(player);
+}
+
 // A transformation shows the class's model holding the char's items; going back shows the char's
 // own composite again at its own scale.
 TEST_F(AvCharModelTest, ATransformationSwapsTheModelAndBack)

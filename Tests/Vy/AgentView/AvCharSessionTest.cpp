@@ -6,6 +6,7 @@
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
 
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,30 @@ TEST_F(AvCharSessionTest, AurasAndHeldItemsReachTheView)
     ASSERT_TRUE(a);
     EXPECT_EQ(a->code, ACTION_CHAR_UNEQUIP);
     ManagerUpdate(0.05f);
+}
+
+// A monster raised from death takes back the items the character client says it holds: it let go
+// of them as it died.
+TEST_F(AvCharSessionTest, ARaisedMonsterTakesBackWhatItHolds)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    constexpr uint32_t kSword = 77;
+    ASSERT_TRUE(m_session.Send(0x161, {W(kSword), W(4000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1),
+                                       T(u"\x01F4"), W(0)}));
+    ASSERT_TRUE(ItemCliValidate(kSword));
+    ASSERT_TRUE(m_session.Send(111, {W(41), W(0), W(kSword)}));
+    ManagerUpdate(0.05f);
+    ASSERT_EQ(view->m_weaponItem, kSword);
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(CHAR_STATUS_DEAD)}));
+    ManagerUpdate(0.05f);
+    EXPECT_EQ(view->m_weaponItem, 0u) << "let go at death";
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(0)}));
+    ManagerUpdate(0.05f);
+    EXPECT_FALSE(view->IsDead());
+    EXPECT_EQ(view->m_weaponItem, kSword) << "taken back";
 }
 
 // The server's energy and health of an agent reach the records its bars read: the maximum points
