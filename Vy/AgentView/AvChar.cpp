@@ -194,6 +194,7 @@ void CAvChar::Update(float seconds)
         m_rebuildPending = false;
         RebuildModel();
     }
+    UpdateDetail();
     CAvAgent::Update(seconds);
     if (m_charFlags & AV_CHAR_FLAG_CONTROLLED)
         ManagerSetReferencePoint(m_position);
