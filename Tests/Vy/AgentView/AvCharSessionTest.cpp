@@ -158,6 +158,29 @@ TEST_F(AvCharSessionTest, ARaisedMonsterTakesBackWhatItHolds)
     EXPECT_EQ(view->m_weaponItem, kSword) << "taken back";
 }
 
+// The server knocks a char down by agent event 35 (for the short standard time, 0.4 s) or by float
+// channel 63 carrying the time; each becomes a knock-down effect of the view.
+TEST_F(AvCharSessionTest, TheServersKnockDownsReachTheView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    const auto knockdown = [&] {
+        const auto* e = view->m_effectQueue.Tail();
+        float seconds = -1;
+        if (e && e->code == EFFECT_CHAR_KNOCKDOWN)
+            memcpy(&seconds, &e->payload[0], sizeof(seconds));
+        return seconds;
+    };
+    ASSERT_TRUE(m_session.Send(159, {W(35), W(41), W(0)}));
+    EXPECT_FLOAT_EQ(knockdown(), 0.4f);
+    ManagerUpdate(0.05f);
+    ASSERT_TRUE(m_session.Send(162, {W(63), W(41), W(IBits(1.5f))}));
+    EXPECT_FLOAT_EQ(knockdown(), 1.5f);
+    ManagerUpdate(0.05f);
+}
+
 // The server's energy and health of an agent reach the records its bars read: the maximum points
 // (agent events 41 and 42), the fractions (float events 33 and 34), a change by a source (52 for
 // energy, 55 for health), the energy's cap (message 157), the rates (43 and 44) and health made
