@@ -250,6 +250,9 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
     case CHAR_AV_MESSAGE:
         if (agent && a[0] == 157)
             AvCharSetStatLimit(agent, AV_CHAR_STAT_ENERGY, IAvEntryBitsFloat(a[2]), IAvEntryBitsFloat(a[3]));
+        // Message 53: the char's attack speed, its swing interval and the modifier on it.
+        if (agent && a[0] == 53)
+            AvCharSetAttackSpeed(agent, IAvEntryBitsFloat(a[2]), IAvEntryBitsFloat(a[3]));
         break;
     default:
         // The other agent events and messages show nothing of the agent's record.

@@ -158,6 +158,21 @@ TEST_F(AvCharSessionTest, ARaisedMonsterTakesBackWhatItHolds)
     EXPECT_EQ(view->m_weaponItem, kSword) << "taken back";
 }
 
+// Message 53 gives a char its attack speed: the swing interval and the modifier on it; a speed of
+// 0 is ignored and the last one kept.
+TEST_F(AvCharSessionTest, TheServersAttackSpeedReachesTheView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(m_session.Send(53, {W(41), W(IBits(2.0f)), W(IBits(0.5f))}));
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 2.0f);
+    EXPECT_FLOAT_EQ(view->m_attackModifier, 0.5f);
+    ASSERT_TRUE(m_session.Send(53, {W(41), W(IBits(0.0f)), W(IBits(1.0f))}));
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 2.0f);
+}
+
 // The server knocks a char down by agent event 35 (for the short standard time, 0.4 s) or by float
 // channel 63 carrying the time; each becomes a knock-down effect of the view.
 TEST_F(AvCharSessionTest, TheServersKnockDownsReachTheView)
