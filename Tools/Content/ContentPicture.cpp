@@ -17,7 +17,8 @@
 // alpha marks the diamond as the part a dye tints.
 // "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
 // selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
-// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha;
+// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha,
+// and "picture.footprints-detailed" (191423), the same prints for the footprints' material file;
 // "picture.overhead-bar" (95099) and "picture.target-pointer" (104587): the health bar over a
 // hurt or marked character and the pointer over the target (see IBarTexel, IPointerTexel).
 // "picture.mission.<mission>" (base id the mission's picture file): the picture of a map the
@@ -426,7 +427,8 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
         ContentPutTga(kPointerArtWidth, kPointerArtHeight, IPointerTexel, out);
         return true;
     }
-    if (row.name == "picture.footprints" && row.base == AV_FOOTPRINT_TEXTURE_FILE)
+    if ((row.name == "picture.footprints" && row.base == AV_FOOTPRINT_TEXTURE_FILE) ||
+        (row.name == "picture.footprints-detailed" && row.base == AV_FOOTPRINT_DETAILED_TEXTURE_FILE))
     {
         ContentPutTga(4 * kPrintCell, 2 * kPrintCell, IPrintTexel, out);
         return true;

@@ -1,7 +1,8 @@
 // The vale's fight: a player attacks the monster (38) or uses a skill on it (RealmSkills.cpp); the realm walks a
 // player that stands too far to its reach, shows the attack (agent event 4: the attacker faces and
 // strikes the target; a skill is event 50 with the skill), takes the damage off the target's health
-// (float event 55, the change, and 34, the new fraction), and the monster strikes back while it
+// (float event 55, the change, and 34, the new fraction); a skill that leaves the monster alive
+// knocks it down for a while (float event 63, the time); the monster strikes back while it
 // lives: it shoots (the attack event, then the shot, 164, with its flight time and effect row, and
 // 167, what waits for its landing, keyed as the shot), so that the damage after them shows as the
 // shot lands. At no health the monster dies (status 0x10) and leaves an item lying where it fell (the
@@ -42,6 +43,9 @@ constexpr uint32_t kMonsterReturnMs = 30000;
 // A shot flies this many units a second, for at least kShotMinFlight seconds.
 constexpr float kShotSpeed = 300.0f, kShotMinFlight = 0.25f;
 constexpr uint32_t kLandingKind = 0; // the landing's kind, which the client's view passes on unread
+// A skill that leaves the monster alive knocks it down (float channel 63, the time in seconds).
+constexpr uint32_t kChannelKnockdown = 63;
+constexpr float kKnockdownSeconds = 1.5f;
 
 uint32_t IFightBits(float f)
 {
@@ -57,20 +61,22 @@ std::string IFightPercent(float fraction)
 
 } // namespace
 
+void PlayInstance::Shoot(const Agent& shooter, float x, float y)
+{
+    const float flight = std::max(kShotMinFlight, std::hypot(x - shooter.x, y - shooter.y) / kShotSpeed);
+    const uint32_t key = m_nextShotKey++;
+    if (!m_nextShotKey)
+        m_nextShotKey = 1;
+    SendToAll(kShot, {W(shooter.id), WS({IFightBits(x), IFightBits(y)}), W(0), W(IFightBits(flight)),
+                      W(kContentShotEffect), W(key), W(0)});
+    SendToAll(kLanding, {W(shooter.id), W(key), W(kLandingKind)});
+}
+
 void PlayInstance::Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill, bool shot)
 {
     SendToAll(kAgentEventFrom, {W(skill ? kEventSkill : kEventAttack), W(attacker.id), W(target.id), W(skill)});
     if (shot)
-    {
-        const float flight =
-            std::max(kShotMinFlight, std::hypot(target.x - attacker.x, target.y - attacker.y) / kShotSpeed);
-        const uint32_t key = m_nextShotKey++;
-        if (!m_nextShotKey)
-            m_nextShotKey = 1;
-        SendToAll(kShot, {W(attacker.id), WS({IFightBits(target.x), IFightBits(target.y)}), W(0), W(IFightBits(flight)),
-                          W(kContentShotEffect), W(key), W(0)});
-        SendToAll(kLanding, {W(attacker.id), W(key), W(kLandingKind)});
-    }
+        Shoot(attacker, target.x, target.y);
     const float dealt = std::min(damage, target.health);
     target.health -= dealt;
     if (target.health < 1e-4f)
@@ -108,6 +114,11 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
             " agent " + std::to_string(targetId) + ": health " + IFightPercent(monster.health);
     if (monster.health > 0)
     {
+        if (skill)
+        {
+            SendToAll(kFloatEvent, {W(kChannelKnockdown), W(monster.id), W(IFightBits(kKnockdownSeconds))});
+            *note += "; it is knocked down";
+        }
         Hit(monster, me, kCounterDamage, 0, true);
         *note += "; it shoots back: health " + IFightPercent(me.health);
         return true;

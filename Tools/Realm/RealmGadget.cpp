@@ -77,8 +77,17 @@ bool PlayInstance::OnGadgetMessage(unsigned conn, const Message& msg, std::strin
     Agent& gadget = it->second;
     if (gadget.classId == kPlayLauncherKind)
     {
+        // It shoots at the player's target, or at the player when none other is chosen; the shot
+        // leaves at the launch's execute point.
         SendToAll(kGadgetLaunch, {W(gadget.id)});
-        *note = "agent " + std::to_string(AgentOf(conn)) + " fires the launcher (agent " + std::to_string(gadget.id) + ")";
+        const auto player = m_players.find(conn);
+        const Agent* aim = player != m_players.end() ? FindAgent(player->second.target) : nullptr;
+        if (!aim || aim->id == gadget.id)
+            aim = FindAgent(AgentOf(conn));
+        if (aim)
+            Shoot(gadget, aim->x, aim->y);
+        *note = "agent " + std::to_string(AgentOf(conn)) + " fires the launcher (agent " + std::to_string(gadget.id) + ")" +
+                (aim ? " at agent " + std::to_string(aim->id) : std::string());
         return true;
     }
     gadget.state ^= kStateOpen;

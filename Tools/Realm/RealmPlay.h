@@ -394,6 +394,8 @@ private:
     // A blow of the attacker's on the target; `shot` makes it a shot that flies to the target and
     // whose damage shows as it lands.
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill, bool shot = false);
+    // A shot of the shooter's to (x, y) (164) and its landing (167), flying at the shots' speed.
+    void Shoot(const Agent& shooter, float x, float y);
     bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);
     bool PickUp(unsigned conn, uint32_t agent, std::string* note);
     // The player's inventory and kit, its weapon sets and a switch between them (RealmKit.cpp).

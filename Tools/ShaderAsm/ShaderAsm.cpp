@@ -18,7 +18,7 @@
 //     cube <slot>                  Texture <slot> is a cube texture (one line per such slot).
 //     technique <name>             A pass names its pixel program and, optionally, its vertex
 //       pass <ps> [<vs>]           program (programs earlier in the file). Its stage lines give
-//         blend alpha|add|premul|multiply         stages 0, 1, ... in order: the slot sampled and
+//         blend alpha|add|premul|multiply|multiply2x  stages 0, 1, ... in order: the slot sampled and
 //         stage <slot> [clamp|wrap] [point|linear] [mip] [projected] the sampler states; mip
 //                                                                    filters between levels.
 //   end
@@ -465,8 +465,9 @@ void IMaterialLine(IMaterial* material, const std::string& line)
     IPass& pass = technique.passes.back();
     if (key == "blend" && words.size() == 2)
     {
-        if (words[1] != "alpha" && words[1] != "add" && words[1] != "premul" && words[1] != "multiply")
-            Fail("blend alpha|add|premul|multiply");
+        if (words[1] != "alpha" && words[1] != "add" && words[1] != "premul" && words[1] != "multiply" &&
+            words[1] != "multiply2x")
+            Fail("blend alpha|add|premul|multiply|multiply2x");
         pass.blend = words[1];
         return;
     }
@@ -508,15 +509,17 @@ void IChunk(std::vector<uint8_t>* out, const char* id, const std::vector<uint8_t
     out->insert(out->end(), payload.begin(), payload.end());
 }
 
-// Render states: ALPHABLENDENABLE 27, SRCBLEND 19, DESTBLEND 20 (blend ZERO 1, ONE 2, SRCALPHA 5,
-// INVSRCALPHA 6, DESTCOLOR 9); a packed list of two masks (states 0-31, 32-63), then the values
-// in state order.
+// Render states: ALPHABLENDENABLE 27, SRCBLEND 19, DESTBLEND 20 (blend ZERO 1, ONE 2, SRCCOLOR 3,
+// SRCALPHA 5, INVSRCALPHA 6, DESTCOLOR 9); a packed list of two masks (states 0-31, 32-63), then
+// the values in state order. "multiply2x" gives twice the source times what lies under it (mid
+// grey leaves it as it was).
 std::vector<uint32_t> IBlendStates(const std::string& blend)
 {
     if (blend.empty())
         return {0, 0};
-    const uint32_t source = blend == "alpha" ? 5 : blend == "multiply" ? 9 : 2;
-    const uint32_t dest = blend == "add" ? 2 : blend == "multiply" ? 1 : 6;
+    const bool multiply = blend == "multiply" || blend == "multiply2x";
+    const uint32_t source = blend == "alpha" ? 5 : multiply ? 9 : 2;
+    const uint32_t dest = blend == "add" ? 2 : blend == "multiply" ? 1 : blend == "multiply2x" ? 3 : 6;
     return {1u << 19 | 1u << 20 | 1u << 27, 0, source, dest, 1};
 }
 
@@ -565,6 +568,9 @@ std::vector<uint8_t> IMaterialBytes(const IMaterial& material, const std::vector
         {
             Dx9sPassDesc pass;
             pass.renderStates = IBlendStates(p.blend);
+            // Fog fades a doubled product to mid grey, which leaves the surface under it as it is.
+            if (p.blend == "multiply2x")
+                pass.flags = 0x100;
             pass.pixelShader = program(p.pixel, true);
             pass.vertexShader = p.vertex.empty() ? 0xFFFFFFFF : program(p.vertex, false);
             for (const IStage& stage : p.stages)

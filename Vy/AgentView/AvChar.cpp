@@ -194,6 +194,7 @@ void CAvChar::Update(float seconds)
         m_rebuildPending = false;
         RebuildModel();
     }
+    UpdateDetail();
     CAvAgent::Update(seconds);
     if (m_charFlags & AV_CHAR_FLAG_CONTROLLED)
         ManagerSetReferencePoint(m_position);
@@ -357,7 +358,11 @@ bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
             DrawOverhead({m_position.x, m_position.y, m_position.z - PickHeight()}, marks, models);
     }
     if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+    {
+        // The cape, tabard or team tint waited for a model ready to take it.
         SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+        RefreshCape();
+    }
     return true;
 }
 

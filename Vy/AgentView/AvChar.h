@@ -514,6 +514,10 @@ public:
     // The composite model (AvCharModel.cpp).
     void BuildComposite();
     void RebuildModel(); // a new composite wearing the same nine items
+    // A player's composite at the detail it should have now: full for the player's own character,
+    // on the game map or with the full-detail preference, else reduced; at most one char view
+    // switches per millisecond tick.
+    void UpdateDetail();
     void RefreshCape();
     void ShowCape(bool show);
     void SetGlow(uint32_t glow);

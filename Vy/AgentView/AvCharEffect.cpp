@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
@@ -13,6 +14,7 @@
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvSeq.h"
+#include "Vy/AgentView/AvShadow.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -632,29 +634,49 @@ void CAvChar::PlayStatus(uint32_t f, bool)
             if ((m_charFlags & AV_CHAR_FLAG_HIT_FLASH) && m_model)
                 ModelRemoveTexId(m_model, 8);
             m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
+            // A monster or other non-player character lets go of what it holds, unless a costume
+            // keeps showing it.
+            if (!m_playerId)
+            {
+                if (m_weaponType != AV_CHAR_NO_ITEM_TYPE)
+                    UnequipItem(0);
+                if (m_offhandType != AV_CHAR_NO_ITEM_TYPE)
+                    UnequipItem(1);
+            }
             ReleaseHeldDrops();
             m_animFlags &= ~AV_CHAR_ANIM_WAITING;
             m_charFlags |= AV_CHAR_FLAG_DYING;
             if (AvGhost* wake = AvGhostFindByAgent(m_agentId))
                 AvGhostDestroyAfter(wake, 0);
+            ApplyCostume();
         }
         else
         {
             const AvCharStat& health = m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
             if (std::min(health.limit, health.value) != 0)
                 AvLogChar(2, CharCliAgentGetName(m_agentId), u"Health non-zero on resurrect");
+            // A non-player character takes back what the character client says it holds.
+            uint32_t def = 0;
+            void* object = nullptr;
+            if (!m_playerId && AgentGetDef(m_agentId, &def, &object) && def == VY_AGENTDEF_CHAR && object)
+                for (uint32_t slot = 0; slot < 2; ++slot)
+                    if (const uint32_t item = CharCliAgentGetProp(m_agentId, slot))
+                        EquipItem(slot, item);
             m_charFlags &= ~(AV_CHAR_FLAG_DYING | AV_CHAR_FLAG_DEAD);
             if (m_playerId && (AvMapGetMissionType() == 3 || AvMapGetMissionType() == 19))
                 AttachLinkObject(AV_CHAR_LINK_MISSION, 0, AV_CHAR_MISSION_LINK_FILE, 1.0f,
                                  AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
             SetGroundAligned(false);
             ManagerRefreshHighlight(this);
+            if (m_shadow)
+                AvShadowFadeOut(m_shadow, 0);
             m_dataVisible.status = f; // the rest animation reads the shown status
             PlayAnimation(34);
             if (IsControlled())
                 AvCharBroadcast(kUiMsgAgentResurrected, nullptr);
             RefreshLabel(m_flags, m_flags, true);
             AvSelectRefreshAgent(m_agentId);
+            ApplyCostume();
         }
     }
     if ((diff & 0x4) && m_model)

@@ -100,7 +100,9 @@ void IAvEntryStatEvent(uint32_t agent, uint32_t type, uint32_t value)
 
 // An attack (agent event 4 with its target) and a skill used on a target (50, with the skill)
 // swing as the char's attack speed times them; the hit that follows is queued with them, so that
-// the damage the server reports next shows at the swing's hit.
+// the damage the server reports next shows at the swing's hit. Agent event 35 knocks the char down
+// for the short standard time (float channel 63 gives the time).
+constexpr float kShortKnockdown = 0.4f;
 void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_t value)
 {
     CAvChar* view = IFind(agent);
@@ -108,6 +110,9 @@ void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_
         return;
     switch (type)
     {
+    case 35:
+        AvCharQueueKnockdown(agent, kShortKnockdown);
+        break;
     case 4:
         view->QueueAttack(target, 0);
         view->QueueMeleeHit();
@@ -133,6 +138,7 @@ void IAvEntryStatFloat(uint32_t agent, uint32_t channel, uint32_t source, uint32
     case 53: AvCharChangeEnergy(agent, AV_CHAR_STAT_ENERGY, x); break;
     case 55:
     case 56: AvCharChangeHealth(agent, source, x, stash, channel - 55); break;
+    case 63: AvCharQueueKnockdown(agent, x); break; // the knock-down's time in seconds
     default: break;
     }
 }
@@ -244,6 +250,9 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
     case CHAR_AV_MESSAGE:
         if (agent && a[0] == 157)
             AvCharSetStatLimit(agent, AV_CHAR_STAT_ENERGY, IAvEntryBitsFloat(a[2]), IAvEntryBitsFloat(a[3]));
+        // Message 53: the char's attack speed, its swing interval and the modifier on it.
+        if (agent && a[0] == 53)
+            AvCharSetAttackSpeed(agent, IAvEntryBitsFloat(a[2]), IAvEntryBitsFloat(a[3]));
         break;
     default:
         // The other agent events and messages show nothing of the agent's record.

@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
@@ -153,6 +154,22 @@ void CAvChar::BuildComposite()
         CompositeSetCurrent(m_composite);
     if (!m_transformComposite)
         SetScale(ICheckedScale(this, scale), true);
+}
+
+void CAvChar::UpdateDetail()
+{
+    if (!m_playerId || !m_composite)
+        return;
+    const uint32_t now = TimeGetMs();
+    if (now == AvCharS().detailStamp)
+        return;
+    const int32_t wanted =
+        (m_charFlags & AV_CHAR_FLAG_PLAYER_SELF) || PrefGetFlag(kDetailPref) || AvMapGetKind() == 1 ? 0 : 1;
+    if (wanted == m_detail)
+        return;
+    AvCharS().detailStamp = now;
+    m_detail = wanted;
+    RebuildModel();
 }
 
 void CAvChar::RebuildModel()

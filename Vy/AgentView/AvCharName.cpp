@@ -110,6 +110,8 @@ uint32_t CAvChar::GetNameColor(bool alternate) const
     in.playerSelf = (m_charFlags & AV_CHAR_FLAG_PLAYER_SELF) != 0;
     in.mapKind = AvMapGetKind();
     in.missionFlags = AvMapGetMissionFlags();
+    if (in.player && !in.playerSelf && in.mapKind == 0)
+        in.playerRecordCount = CharCliPlayerGetRecord(m_playerId).count;
     if (in.mapKind == 1 && (in.missionFlags & 0x40000))
     {
         in.teamColor = m_data ? m_data->teamColor : 0;
@@ -132,6 +134,8 @@ const uint16_t* CAvChar::GetDisplayName()
         return nullptr;
     if (m_playerId)
     {
+        if (CharCliHideOwnGuildTag() && IsControlled())
+            return name;
         const uint32_t guild = m_data ? m_data->guild : 0;
         const char16_t* tag = guild ? GuildCliGetGuildTag(guild) : nullptr;
         if (!tag || !*tag || !TextIsPlainLiteral(tag))

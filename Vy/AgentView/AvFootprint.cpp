@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -15,6 +16,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvFootprintShaders.h"
 #include "Vy/AgentView/AvWorld.h"
 
 #include <cmath>
@@ -37,6 +39,27 @@ constexpr uint32_t AV_FOOT_MATERIAL_FLAGS = 64;
 constexpr uint32_t AV_FOOT_SORT = 4;
 constexpr int32_t AV_FOOT_LAYER = 2;
 constexpr float AV_TRAVEL_MIN_SQ = AV_TRAVEL_CELL * AV_TRAVEL_CELL;
+// The detailed format is for devices with vertex shaders and the first pixel shaders that do not
+// take shader programs: those read material files.
+constexpr uint32_t AV_FOOT_CAPS_MASK = GR_CAPS_VERTEX_SHADERS | GR_CAPS_PIXEL_SHADER_1_1 | GR_CAPS_PROGRAMS;
+constexpr uint32_t AV_FOOT_CAPS_DETAILED = GR_CAPS_VERTEX_SHADERS | GR_CAPS_PIXEL_SHADER_1_1;
+static_assert(AV_FOOT_CAPS_MASK == 0x2008200 && AV_FOOT_CAPS_DETAILED == 0x2008000);
+constexpr uint32_t AV_FOOT_FVF_SIMPLE = GR_FVF_POSITION | GR_FVF_TEXCOORD0;
+constexpr uint32_t AV_FOOT_FVF_DETAILED =
+    GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_TEXCOORD0;
+static_assert(AV_FOOT_FVF_SIMPLE == 257 && AV_FOOT_FVF_DETAILED == 309);
+
+// What the surface under the foot does to a print in the detailed format, by surface code / 4
+// below 52: the scale of its tangent frame and the atlas row.
+struct FootprintSurface
+{
+    float scale;
+    unsigned row;
+};
+constexpr FootprintSurface s_footSurfaces[13] = {
+    {0.0f, 0}, {1.0f, 0}, {1.0f, 0}, {4.0f, 0}, {4.0f, 0}, {1.0f, 0},  {0.1f, 0},
+    {4.0f, 0}, {1.0f, 0}, {1.0f, 0}, {2.0f, 0}, {0.15f, 0}, {4.0f, 1},
+};
 
 struct FootprintEntry
 {
@@ -49,7 +72,7 @@ struct CFootprintChunk
     HGrDynaset dynaset;
     HGrModel model;
     TFifo<FootprintEntry> footprints;
-    TArray<FootprintVertex> vertices{AV_FOOTPRINT_MAX_VERTICES};
+    TArray<FootprintDetailedVertex> vertices{AV_FOOTPRINT_MAX_VERTICES};
     TArray<uint16_t> indices{256};
     uint32_t freeVertices = 0;
     uint32_t writePosition = 0;
@@ -73,6 +96,7 @@ struct FootprintState
     TList<CFootprintChunk> usage{LinkOffsetOf(&CFootprintChunk::usageLink)};
     unsigned chunkCount = 0;
     HGrMaterial material;
+    bool detailed = false;
     Vec3 lastFoot = {INFINITY, INFINITY, INFINITY};
     TArray<FootprintVertex> vertices{64};
     TArray<uint16_t> indices{128};
@@ -80,6 +104,7 @@ struct FootprintState
     TArray<FootprintPoly> polys{16};
     TArray<uint32_t> pool{128};
     TArray<FootprintVertex> built{64}; // the footprint being added
+    TArray<FootprintDetailedVertex> framed{64};
     TArray<uint16_t> builtIndices{128};
     uint16_t* travelMarks = nullptr;
     int travelWidth = 0, travelHeight = 0;
@@ -87,6 +112,8 @@ struct FootprintState
 };
 
 FootprintState* s_state;
+bool s_capsForTests = false;
+uint32_t s_capsOverride = 0;
 
 // The scratch arrays live across calls: the benchmark and tests build without a start.
 FootprintState& IScratch()
@@ -136,7 +163,7 @@ CFootprintChunk* ICreateChunk(int32_t x, int32_t y)
     auto* chunk = new CFootprintChunk;
     chunk->cellX = x;
     chunk->cellY = y;
-    chunk->dynaset = GrDynasetCreate(GR_FVF_POSITION | GR_FVF_TEXCOORD0, 0);
+    chunk->dynaset = GrDynasetCreate(s.detailed ? AV_FOOT_FVF_DETAILED : AV_FOOT_FVF_SIMPLE, 0);
     const HGrGeoset geometry(chunk->dynaset.rec);
     chunk->model = GrModelCreate(1, &geometry, &s.material, nullptr, nullptr);
     if (chunk->model)
@@ -231,13 +258,13 @@ void IFan(FootprintState& s, unsigned indexBase, TArray<uint16_t>* indices)
 
 // The new footprint into the chunk: appended while the chunk has room, else over its oldest
 // footprints in the ring.
-void IUpload(CFootprintChunk* chunk, const TArray<FootprintVertex>& vertices, const TArray<uint16_t>& indices)
+void IUpload(CFootprintChunk* chunk, const TArray<FootprintDetailedVertex>& vertices, const TArray<uint16_t>& indices)
 {
     const uint32_t k = vertices.Count();
     const uint32_t base = chunk->vertices.Count();
     if (base + k <= AV_FOOTPRINT_MAX_VERTICES)
     {
-        for (const FootprintVertex& v : vertices)
+        for (const FootprintDetailedVertex& v : vertices)
             chunk->vertices.Add(v);
         for (uint16_t index : indices)
             chunk->indices.Add(index);
@@ -274,16 +301,25 @@ void IUpload(CFootprintChunk* chunk, const TArray<FootprintVertex>& vertices, co
     const Vec3 lo = {(float)chunk->cellX * AV_FOOTPRINT_CHUNK, (float)chunk->cellY * AV_FOOTPRINT_CHUNK, chunk->zMin};
     const Vec3 hi = {lo.x + AV_FOOTPRINT_CHUNK, lo.y + AV_FOOTPRINT_CHUNK, chunk->zMax};
     void* out = GrDynasetLockVertices(chunk->dynaset, chunk->vertices.Count());
-    memcpy(out, chunk->vertices.Ptr(), chunk->vertices.Count() * sizeof(FootprintVertex));
+    if (s_state->detailed)
+        memcpy(out, chunk->vertices.Ptr(), chunk->vertices.Count() * sizeof(FootprintDetailedVertex));
+    else
+        for (unsigned i = 0; i < chunk->vertices.Count(); ++i)
+        {
+            const FootprintDetailedVertex& v = chunk->vertices[i];
+            static_cast<FootprintVertex*>(out)[i] = {v.position.x, v.position.y, v.position.z, v.u, v.v};
+        }
     GrDynasetUnlockVertices(chunk->dynaset, &lo, &hi);
     GrDynasetSetIndices(chunk->dynaset, chunk->indices.Count(), chunk->indices.Ptr());
 }
 
-// The row of the footprint atlas for a surface: 1 but on the few surfaces that take the plain
-// row.
-unsigned ISurfaceRow(uint32_t surface)
+// The scale and atlas row for a surface. The simple format takes the second row but on the few
+// surfaces that take the first, at scale 1.
+FootprintSurface ISurface(uint32_t surface, bool detailed)
 {
-    return (surface == 24 || surface == 44 || surface == 48) ? 0 : 1;
+    if (detailed)
+        return surface < 52 ? s_footSurfaces[surface / 4] : FootprintSurface{1.0f, 0};
+    return {1.0f, (surface == 24 || surface == 44 || surface == 48) ? 0u : 1u};
 }
 
 bool ISurfaceExcluded(uint32_t surface)
@@ -361,13 +397,24 @@ unsigned AvFootprintBuild(const Vec3& c, const Vec3& f, const Vec3& n, float siz
 void AvFootprintInitialize()
 {
     FootprintState& s = IScratch();
+    const uint32_t caps = s_capsForTests     ? s_capsOverride
+                          : GrDeviceExists() ? GrDeviceGetMetric(HGrDevice(), GR_METRIC_CAPS)
+                                             : 0;
+    s.detailed = (caps & AV_FOOT_CAPS_MASK) == AV_FOOT_CAPS_DETAILED;
     char16_t name[8];
-    FileMakeArchivePath(AV_FOOTPRINT_TEXTURE_FILE, name);
+    FileMakeArchivePath(s.detailed ? AV_FOOTPRINT_DETAILED_TEXTURE_FILE : AV_FOOTPRINT_TEXTURE_FILE, name);
     HGrTexture texture = GrTextureCreateFromFile(name, AV_FOOT_TEXTURE_FLAGS);
     if (texture)
     {
-        s.material = GrMaterialCreate(1, &texture, &AV_FOOT_TEXOP, &AV_FOOT_TEXFLAGS, nullptr, nullptr,
-                                      AV_FOOT_MATERIAL_FLAGS, AV_FOOT_SORT);
+        if (s.detailed)
+        {
+            static const uint32_t s_slot = 0;
+            s.material = GrMaterialCreateFromData(sizeof(g_shaderAvFootprintMaterial), g_shaderAvFootprintMaterial, 1,
+                                                  &texture, 1, &s_slot, AV_FOOT_MATERIAL_FLAGS);
+        }
+        else
+            s.material = GrMaterialCreate(1, &texture, &AV_FOOT_TEXOP, &AV_FOOT_TEXFLAGS, nullptr, nullptr,
+                                          AV_FOOT_MATERIAL_FLAGS, AV_FOOT_SORT);
         HandleClose(texture);
     }
     const Rect map = AvWorldGet().mapRect();
@@ -377,6 +424,12 @@ void AvFootprintInitialize()
     delete[] s.travelMarks;
     s.travelMarks = new uint16_t[(size_t)s.travelWidth * (size_t)s.travelHeight]();
     s.lastFoot = {INFINITY, INFINITY, INFINITY};
+}
+
+void AvFootprintSetCapsForTests(const uint32_t* caps)
+{
+    s_capsForTests = caps != nullptr;
+    s_capsOverride = caps ? *caps : 0;
 }
 
 void AvFootprintShutdown()
@@ -423,13 +476,28 @@ void AvFootprintAdd(const MapPoint& point, const Vec3* foot, const float* facing
     MathVec3Cross(&r, f0, n);
     MathVec3Cross(&f, n, r);
     MathVec3Unit(&f, f);
-    AvFootprintBuild(*foot, f, n, size, kind, ISurfaceRow(surface), chunk->vertices.Count(), &s.built,
-                     &s.builtIndices);
+    const FootprintSurface look = ISurface(surface, s.detailed);
+    AvFootprintBuild(*foot, f, n, size, kind, look.row, chunk->vertices.Count(), &s.built, &s.builtIndices);
     if (!s.built.Count())
         return;
+    // The print's frame on the ground: the tangent across it (mirrored for odd kinds), the binormal
+    // against the walk, both scaled by the surface's scale; the simple format leaves them out.
+    Vec3 tangent = {}, binormal = {};
+    if (s.detailed)
+    {
+        Vec3 side;
+        MathVec3Cross(&side, n, f);
+        const float across = AV_FOOT_HALF_WIDTH * size * look.scale * ((kind & 1) ? -1.0f : 1.0f);
+        const float along = -AV_FOOT_HALF * size * look.scale;
+        tangent = {side.x * across, side.y * across, side.z * across};
+        binormal = {f.x * along, f.y * along, f.z * along};
+    }
+    s.framed.SetCount(0);
+    for (const FootprintVertex& v : s.built)
+        s.framed.Add({{v.x, v.y, v.z}, s.detailed ? n : Vec3{}, tangent, binormal, v.u, v.v});
     chunk->zMin = std::fmin(chunk->zMin, foot->z - AV_FOOT_Z_MARGIN);
     chunk->zMax = std::fmax(chunk->zMax, foot->z + AV_FOOT_Z_MARGIN);
-    IUpload(chunk, s.built, s.builtIndices);
+    IUpload(chunk, s.framed, s.builtIndices);
 }
 
 void AvFootprintCollect(TArray<HGrModel>* drawList)
@@ -458,7 +526,16 @@ bool AvFootprintGetChunk(int32_t cellX, int32_t cellY, AvFootprintChunkInfo* out
     const CFootprintChunk* chunk = IFindChunk(cellX, cellY);
     if (!chunk)
         return false;
-    *out = {chunk->vertices.Count(), chunk->indices.Count(), chunk->footprints.Count()};
+    *out = {chunk->vertices.Count(), chunk->indices.Count(), chunk->footprints.Count(), s_state->detailed};
+    return true;
+}
+
+bool AvFootprintGetVertex(int32_t cellX, int32_t cellY, unsigned index, FootprintDetailedVertex* out)
+{
+    const CFootprintChunk* chunk = IFindChunk(cellX, cellY);
+    if (!chunk || index >= chunk->vertices.Count())
+        return false;
+    *out = chunk->vertices[index];
     return true;
 }
 

@@ -28,8 +28,11 @@ constexpr float AV_FOOTPRINT_CELL = 96.0f;
 constexpr unsigned AV_FOOTPRINT_MAX_CHUNKS = 256;
 constexpr unsigned AV_FOOTPRINT_MAX_VERTICES = 512;
 constexpr float AV_TRAVEL_CELL = 1152.0f;
-// The prints' picture: four a row (u in quarters) in two rows (v in halves).
+// The prints' picture: four a row (u in quarters) in two rows (v in halves). Devices that take
+// material files but not shader programs draw the prints with the module's own material file over
+// the second picture, of the same layout, and vertices that carry the ground's frame.
 constexpr uint32_t AV_FOOTPRINT_TEXTURE_FILE = 87548;
+constexpr uint32_t AV_FOOTPRINT_DETAILED_TEXTURE_FILE = 191423;
 
 struct FootprintVertex
 {
@@ -37,8 +40,20 @@ struct FootprintVertex
 };
 static_assert(sizeof(FootprintVertex) == 20);
 
+// The vertex of the detailed format: position, the ground's normal, the print's tangent and
+// binormal (scaled by the surface's scale), the atlas coordinates.
+struct FootprintDetailedVertex
+{
+    Vec3 position, normal, tangent, binormal;
+    float u, v;
+};
+static_assert(sizeof(FootprintDetailedVertex) == 56);
+
 void AvFootprintInitialize();
 void AvFootprintShutdown();
+// Tests: the device capability bits the next start takes instead of the device's; null returns to
+// the device's.
+void AvFootprintSetCapsForTests(const uint32_t* caps);
 // Size is the model's scale; kind is 2 plus the foot (0 or 1), or the foot alone for characters
 // with the small-footed appearance.
 void AvFootprintAdd(const MapPoint& point, const Vec3* foot, const float* facing, float size, int kind);
@@ -51,13 +66,16 @@ unsigned AvFootprintBuild(const Vec3& centre, const Vec3& forward, const Vec3& n
                           unsigned row, unsigned indexBase, TArray<FootprintVertex>* vertices,
                           TArray<uint16_t>* indices);
 
-// What a chunk holds (tests).
+// What a chunk holds (tests); `detailed` when its vertices are of the detailed format.
 struct AvFootprintChunkInfo
 {
     unsigned vertices, indices, footprints;
+    bool detailed;
 };
 unsigned AvFootprintGetChunkCount();
 bool AvFootprintGetChunk(int32_t cellX, int32_t cellY, AvFootprintChunkInfo* out);
+// Vertex `index` of a chunk as kept (in the simple format, normal, tangent and binormal are zero).
+bool AvFootprintGetVertex(int32_t cellX, int32_t cellY, unsigned index, FootprintDetailedVertex* out);
 
 void AvMarkTravel(const float* point);
 // The grid, row by row (0 = no mark; a mark: bit 15, the y offset in bits 6-11 and the x offset in

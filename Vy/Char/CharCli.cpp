@@ -765,6 +765,16 @@ uint32_t CharCliGetControlledPlayerId()
     return CharCliGetContext()->controlledPlayerId;
 }
 
+bool CharCliHideOwnGuildTag()
+{
+    return CharCliGetContext()->hideOwnGuildTag;
+}
+
+void CharCliSetHideOwnGuildTag(bool hide)
+{
+    CharCliGetContext()->hideOwnGuildTag = hide;
+}
+
 uint32_t CharCliGetPendingStat()
 {
     return CharCliGetContext()->pendingStat;

@@ -65,6 +65,9 @@ CharMapPoint CharCliGetMapTarget();
 CharMapPoint CharCliGetReportedPosition();
 uint32_t CharCliGetClientFlags();
 uint32_t CharCliGetControlledPlayerId();
+// The switch that hides the player's own character's guild tag from its shown name (off at start).
+bool CharCliHideOwnGuildTag();
+void CharCliSetHideOwnGuildTag(bool hide);
 uint32_t CharCliGetPendingStat();
 uint32_t CharCliGetStat(unsigned stat);          // the shown value
 // The gold a skill trainer asks for the next skill: it rises with the skill points earned beyond
@@ -220,6 +223,14 @@ struct CharPlayerLinkRecord
     const uint32_t* linked;
 };
 CharPlayerLinkRecord CharCliPlayerGetLinkRecord(uint32_t playerId);
+// A player's record as the name colours read it: the player its link names (message 177) and how
+// many players are linked to that one; {0, 0} for a player without a link or not in the table.
+struct CharPlayerRecord
+{
+    uint32_t playerId;
+    unsigned count;
+};
+CharPlayerRecord CharCliPlayerGetRecord(uint32_t playerId);
 const char16_t* CharCliGetOwnName();
 uint32_t CharCliLocalPlayerFlag11();
 const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown

@@ -268,6 +268,7 @@ struct CharCliContext
     uint32_t reportedWord;
     uint32_t pendingStat;
     uint32_t controlledPlayerId;
+    bool hideOwnGuildTag; // a setting: kept across maps
     void* playerControlledChar;
     uint32_t partyWindowFlag;
     uint32_t summaryValue;

@@ -510,6 +510,15 @@ CharPlayerLinkRecord CharCliPlayerGetLinkRecord(uint32_t playerId)
     return {linked->linkPlayerId, linked->linkValue, (unsigned)linked->linked.size(), linked->linked.data()};
 }
 
+CharPlayerRecord CharCliPlayerGetRecord(uint32_t playerId)
+{
+    const CharCliPlayer* player = IPlayerFind(playerId);
+    const CharCliPlayer* linked = player && player->link ? IPlayerFind(player->link) : nullptr;
+    if (!linked)
+        return {0, 0};
+    return {player->link, (unsigned)linked->linked.size()};
+}
+
 const char16_t* CharCliGetOwnName()
 {
     const CharCliTables& tables = ITables();

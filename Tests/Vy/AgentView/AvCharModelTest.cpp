@@ -211,6 +211,36 @@ TEST_F(AvCharModelTest, TheCompositeComesFromTheRecordTheClassAppearanceOrTheCla
     }
 }
 
+// Another player's composite is built at reduced detail off the game map; once the full-detail
+// preference is set, its update rebuilds it at full detail wearing the same items, and back when it
+// is cleared.
+TEST_F(AvCharModelTest, APlayersCompositeFollowsTheDetailPreference)
+{
+    IW().records[80] = {};
+    AvFake().agents[80] = {8000, 0, 0, {1, 0}, {0, 0}};
+    auto* view = new CAvChar(80, AV_VIEW_TYPE_CHAR, kPlayerClass, CHAR_ALLEGIANCE_HOSTILE, 9);
+    ManagerAddAgent(view);
+    ASSERT_TRUE(view->m_composite);
+    ASSERT_EQ(view->m_detail, 1);
+    const uint32_t sword = Item(801, 2);
+    view->EquipItem(0, sword);
+    for (const uint32_t full : {1u, 0u})
+    {
+        SCOPED_TRACE(full);
+        PrefSetFlagRaw(82, full, 0);
+        const HComposite before = view->m_composite;
+        // One switch per tick of the millisecond clock: the update waits for the next one.
+        EXPECT_TRUE(WaitUntil([&] {
+            view->Update(0.01f);
+            return view->m_detail == (full ? 0 : 1);
+        }));
+        EXPECT_NE(view->m_composite.rec, before.rec) << "a new composite";
+        EXPECT_EQ(Slot(view->m_composite, 0), sword) << "wearing the same items";
+    }
+    PrefSetFlagRaw(82, 0, 0);
+    ManagerDestroyAgent(view);
+}
+
 // A composite scale outside (0.05, 20) (a tint's scale byte of 5 or less) is brought inside it,
 // on the view and on its model, and logged.
 TEST_F(AvCharModelTest, ACompositeScaleOutsideTheRangeIsClamped)
@@ -330,6 +360,36 @@ TEST_F(AvCharModelTest, UnequippingEmptiesTheSlotAndEndsTheCostumesModels)
     EXPECT_EQ(Slot(view->m_composite, 0), 0u);
     EXPECT_EQ(view->m_weaponItem, 0u);
     ManagerDestroyAgent(view);
+}
+
+// At death a monster lets go of what it holds: both hand slots empty and no weapon stance is left;
+// a player's character keeps its items.
+TEST_F(AvCharModelTest, ADyingMonsterLetsGoOfItsWeaponsAPlayersCharacterKeepsThem)
+{
+    const uint32_t sword = Item(701, 2), shield = Item(702, 24);
+    IW().records[70] = {};
+    IW().records[71] = {};
+    CAvChar* monster = Char(70, kMonsterClass);
+    AvFake().agents[71] = {7100, 0, 0, {1, 0}, {0, 0}};
+    auto* player = new CAvChar(71, AV_VIEW_TYPE_CHAR, kMonsterClass, CHAR_ALLEGIANCE_HOSTILE, 9);
+    ManagerAddAgent(player);
+    for (CAvChar* view : {monster, player})
+    {
+        view->EquipItem(0, sword);
+        view->EquipItem(1, shield);
+        ASSERT_EQ(Slot(view->m_composite, 0), sword);
+        ASSERT_EQ(Slot(view->m_composite, 1), shield);
+        view->PlayStatus(CHAR_STATUS_DEAD, false);
+    }
+    EXPECT_EQ(Slot(monster->m_composite, 0), 0u);
+    EXPECT_EQ(Slot(monster->m_composite, 1), 0u);
+    EXPECT_EQ(monster->m_weaponType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(monster->m_offhandType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(Slot(player->m_composite, 0), sword);
+    EXPECT_EQ(Slot(player->m_composite, 1), shield);
+    EXPECT_EQ(player->m_weaponItem, sword);
+    ManagerDestroyAgent(monster);
+    ManagerDestroyAgent(player);
 }
 
 // A transformation shows the class's model holding the char's items; going back shows the char's

@@ -6,6 +6,7 @@
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
 
 #include <cmath>
 #include <cstring>
@@ -130,6 +131,68 @@ TEST_F(AvCharSessionTest, AurasAndHeldItemsReachTheView)
     a = view->m_actionQueue.Tail();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->code, ACTION_CHAR_UNEQUIP);
+    ManagerUpdate(0.05f);
+}
+
+// A monster raised from death takes back the items the character client says it holds: it let go
+// of them as it died.
+TEST_F(AvCharSessionTest, ARaisedMonsterTakesBackWhatItHolds)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    constexpr uint32_t kSword = 77;
+    ASSERT_TRUE(m_session.Send(0x161, {W(kSword), W(4000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1),
+                                       T(u"\x01F4"), W(0)}));
+    ASSERT_TRUE(ItemCliValidate(kSword));
+    ASSERT_TRUE(m_session.Send(111, {W(41), W(0), W(kSword)}));
+    ManagerUpdate(0.05f);
+    ASSERT_EQ(view->m_weaponItem, kSword);
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(CHAR_STATUS_DEAD)}));
+    ManagerUpdate(0.05f);
+    EXPECT_EQ(view->m_weaponItem, 0u) << "let go at death";
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(0)}));
+    ManagerUpdate(0.05f);
+    EXPECT_FALSE(view->IsDead());
+    EXPECT_EQ(view->m_weaponItem, kSword) << "taken back";
+}
+
+// Message 53 gives a char its attack speed: the swing interval and the modifier on it; a speed of
+// 0 is ignored and the last one kept.
+TEST_F(AvCharSessionTest, TheServersAttackSpeedReachesTheView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(m_session.Send(53, {W(41), W(IBits(2.0f)), W(IBits(0.5f))}));
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 2.0f);
+    EXPECT_FLOAT_EQ(view->m_attackModifier, 0.5f);
+    ASSERT_TRUE(m_session.Send(53, {W(41), W(IBits(0.0f)), W(IBits(1.0f))}));
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 2.0f);
+}
+
+// The server knocks a char down by agent event 35 (for the short standard time, 0.4 s) or by float
+// channel 63 carrying the time; each becomes a knock-down effect of the view.
+TEST_F(AvCharSessionTest, TheServersKnockDownsReachTheView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    const auto knockdown = [&] {
+        const auto* e = view->m_effectQueue.Tail();
+        float seconds = -1;
+        if (e && e->code == EFFECT_CHAR_KNOCKDOWN)
+            memcpy(&seconds, &e->payload[0], sizeof(seconds));
+        return seconds;
+    };
+    ASSERT_TRUE(m_session.Send(159, {W(35), W(41), W(0)}));
+    EXPECT_FLOAT_EQ(knockdown(), 0.4f);
+    ManagerUpdate(0.05f);
+    ASSERT_TRUE(m_session.Send(162, {W(63), W(41), W(IBits(1.5f))}));
+    EXPECT_FLOAT_EQ(knockdown(), 1.5f);
     ManagerUpdate(0.05f);
 }
 

@@ -27,7 +27,9 @@
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Base/Rtl/Exe/File.h"
 
@@ -724,6 +726,32 @@ TEST_F(AvCharTest, WaterDepthBarFillAndADeadCharsStats)
     b->SetTargeted(false);
 }
 
+// In a team-colour mission another char takes its team's tint once its model is first drawn: until
+// then the model is not ready and asks for nothing.
+TEST_F(AvCharTest, TheTeamTintWaitsForTheFirstDrawnModel)
+{
+    unsigned mission = 0;
+    while (mission < MISSIONS && !(ConstMissionGetClientData(mission)->flags & 0x40000))
+        ++mission;
+    ASSERT_LT(mission, (unsigned)MISSIONS) << "a team-colour mission";
+    MissionCliGetContext()->mission = mission;
+    MissionCliGetContext()->map = 1;
+    AvMapStart();
+    ASSERT_TRUE(AvMapGetMissionFlags() & 0x40000);
+    HModel model = Model(4809, {{Key(kIdle), 2.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    ASSERT_NE(a->m_data, nullptr);
+    a->m_data->teamColor = 1;
+    a->RefreshCape();
+    EXPECT_FALSE(a->m_charFlags & AV_CHAR_FLAG_TINT) << "not before the model is drawn";
+    TArray<HGrModel> list(8);
+    EXPECT_TRUE(a->Draw(false, 0.01f, &list));
+    EXPECT_TRUE(a->m_charFlags & AV_CHAR_FLAG_TINT) << "the team's tint at the first draw";
+    AvMapStop();
+    MissionCliGetContext()->mission = 0;
+    MissionCliGetContext()->map = 0;
+}
+
 TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
 {
     HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
@@ -1347,6 +1375,49 @@ TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
     AvFootprintShutdown();
 }
 
+// The player's own character marks the cells of the map it walks through (the travel marks the map
+// windows draw); standing still, another player's walk and the walk of a character the player only
+// watches mark nothing.
+TEST_F(AvCharTest, ThePlayersOwnWalkLeavesTravelMarks)
+{
+    constexpr uint32_t kSelf = 6;
+    AvFootprintInitialize();
+    MissionCliGetContext()->playerId = kSelf;
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100, 100, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf);
+    ManagerAddAgent(own);
+    ManagerAddAgent(new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf + 1));
+    ASSERT_TRUE(own->m_charFlags & AV_CHAR_FLAG_PLAYER_SELF);
+    int width = 0, height = 0;
+    const uint16_t* marks = AvGetTravelMarks(&width, &height);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_GE(width, 5);
+    ASSERT_GE(height, 5);
+    // Agents at (x, y) moving or standing; the cells of 1152 units the frame leaves marked.
+    const auto frame = [&](uint32_t agent, float x, float y, bool moving) {
+        AvFake().agents[agent].x = x;
+        AvFake().agents[agent].y = y;
+        AvFake().agents[agent].velocity = {moving ? 150.0f : 0.0f, 0};
+        Step(0.05f);
+    };
+    const auto marked = [&](int cx, int cy) { return marks[cy * width + cx] != 0; };
+    frame(kAttacker, 600, 600, true);
+    EXPECT_TRUE(marked(0, 0)) << "the own walk's first cell";
+    frame(kAttacker, 1800, 600, true);
+    EXPECT_TRUE(marked(1, 0)) << "the next cell along";
+    frame(kAttacker, 1800, 600, false); // stops
+    frame(kAttacker, 3000, 600, false);
+    EXPECT_FALSE(marked(2, 0)) << "standing still";
+    frame(kTarget, 600, 3000, true);
+    EXPECT_FALSE(marked(0, 2)) << "another player's walk";
+    ManagerSetObservedMarker(1); // the player watches: the own view is not what moves
+    frame(kAttacker, 4200, 4200, true);
+    EXPECT_FALSE(marked(3, 3)) << "while the player only watches";
+    MissionCliGetContext()->playerId = 0;
+    AvFootprintShutdown();
+}
+
 // Stepping into the water, the controlled char gets the splash and the wake of the map's kind of
 // water, the wake playing its moving or standing sequence; other chars and unknown kinds get
 // nothing, and staying in the water asks for nothing more.
@@ -1456,6 +1527,80 @@ TEST(AvCharNameTest, TheGuildTagFormFollowsTheMapTheOwnGuildAndTheAlliance)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AvCharGuildNameString(c.mapKind, c.own, c.allied, c.value), c.id) << &c - cases;
+}
+
+// A player's shown name carries its guild's tag; the own-tag switch leaves it off the player's own
+// character alone.
+TEST_F(AvCharTest, TheOwnTagSwitchHidesTheGuildTagOfThePlayersOwnCharacterOnly)
+{
+    using namespace Realm;
+    constexpr uint32_t kPlayer = 6, kGuild = 4;
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100.0f * agent, 0, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer);
+    ManagerAddAgent(own);
+    auto* other = new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, kPlayer + 1);
+    ManagerAddAgent(other);
+    std::vector<Value> guild = {W(kGuild), B(std::vector<uint8_t>(16, 4)), T(u"Wardens"), T(u"TAG"), W(39)};
+    for (uint32_t word = 0; word < 7; ++word)
+        guild.push_back(W(10 + word));
+    guild.insert(guild.end(), {W(0), W(0), W(0)});
+    ASSERT_TRUE(m_session->Send(288, guild));
+    ASSERT_NE(GuildCliGetGuildTag(kGuild), nullptr);
+    for (CAvChar* view : {own, other})
+    {
+        ASSERT_NE(view->m_data, nullptr);
+        view->m_data->guild = kGuild;
+    }
+    ManagerSetControlledAgent(kAttacker);
+    const auto shown = [](CAvChar* view) {
+        const uint16_t* text = view->GetDisplayName();
+        return text ? CodedReadSegment(text).id : 0u;
+    };
+    const uint16_t* plain = CharCliAgentGetName(kAttacker);
+    ASSERT_NE(plain, nullptr);
+    const unsigned ownName = CodedReadSegment(plain).id;
+    const unsigned tagged = shown(own);
+    EXPECT_NE(tagged, ownName) << "the tag is shown while the switch is off";
+    EXPECT_EQ(shown(other), tagged);
+    CharCliSetHideOwnGuildTag(true);
+    EXPECT_EQ(shown(own), ownName) << "the own character's plain name";
+    EXPECT_EQ(shown(other), tagged) << "another player's tag stays";
+    ManagerSetControlledAgent(kTarget);
+    EXPECT_EQ(shown(own), tagged) << "no longer the player's own";
+    CharCliSetHideOwnGuildTag(false);
+    ManagerDestroyAgent(own);
+    ManagerDestroyAgent(other);
+}
+
+// In an outpost another player's name is pale blue while fewer than two players are linked to the
+// player its link names (message 177), deeper blue from two on; the player's own name is green.
+TEST_F(AvCharTest, AnotherPlayersNameColourInOutpostsFollowsItsLinkRecord)
+{
+    using namespace Realm;
+    constexpr uint32_t kSelf = 5, kOther = 6, kThird = 7, kLeader = 8;
+    MissionCliGetContext()->playerId = kSelf;
+    MissionCliGetContext()->map = 0;
+    AvMapStart();
+    for (uint32_t agent : {kAttacker, kTarget})
+        AvFake().agents[agent] = {100.0f * agent, 0, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf);
+    ManagerAddAgent(own);
+    auto* other = new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kOther);
+    ManagerAddAgent(other);
+    ASSERT_TRUE(m_session->Send(176, {W(kLeader), W(0)})); // the leader's entry
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "no link";
+    ASSERT_TRUE(m_session->Send(177, {W(kOther), W(kLeader)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "one linked";
+    ASSERT_TRUE(m_session->Send(177, {W(kThird), W(kLeader)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF6060FFu) << "two linked";
+    EXPECT_EQ(own->GetNameColor(false), 0xFF40FF40u);
+    ASSERT_TRUE(m_session->Send(177, {W(kThird), W(0)}));
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "one left";
+    AvMapStop();
+    MissionCliGetContext()->playerId = 0;
+    ManagerDestroyAgent(own);
+    ManagerDestroyAgent(other);
 }
 
 // A player's title line: in an outpost, the displayed tier's name with its points, in the name

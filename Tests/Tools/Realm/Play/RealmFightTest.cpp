@@ -114,13 +114,17 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     EXPECT_EQ(otherGot.size(), clientGot.size()); // the other player sees the fight too
 
     // The skill of hot key 1 on it (its use done and its recharge first; an upkeep skill, kept up
-    // on the monster: 63, 65) and one more attack; in reach now, no walk.
+    // on the monster: 63, 65), which knocks it down for 1.5 s (float channel 63), and one more
+    // attack; in reach now, no walk.
     const uint32_t upkeep = Realm::kPlaySkillBar[0].skill;
     CharCliSkillUseHotKey(me, 0, monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 160, 164, 167, 163, 162}));
-    ASSERT_GE(clientGot.size(), 3u);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 162, 160, 164, 167, 163, 162}));
+    ASSERT_GE(clientGot.size(), 9u);
     EXPECT_EQ(clientGot[2].values[0].words[0], 50u);
     EXPECT_EQ(clientGot[2].values[3].words[0], upkeep);
+    EXPECT_EQ(clientGot[8].values[0].words[0], 63u) << "the knock-down's channel";
+    EXPECT_EQ(clientGot[8].values[1].words[0], monster);
+    EXPECT_EQ(clientGot[8].values[2].words[0], IFightTestBits(1.5f));
     EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
     CharCliSendActHostile(monster, 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 164, 167, 163, 162}));

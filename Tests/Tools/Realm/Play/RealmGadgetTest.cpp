@@ -159,6 +159,8 @@ TEST(RealmGadgetContent, NoChestModelNoChest)
 
 // The launcher is a gadget of the store's launcher model; acting on it makes it launch (269) for
 // the actor and the others, and the agent view is told to play the launch; it has no open state.
+// After the launch comes its shot (164) at the actor, who chose no target, and the shot's landing
+// (167) keyed as the shot.
 TEST_F(RealmGadgetTest, TheLauncherLaunchesForEveryoneWhenAPlayerActsOnIt)
 {
     const uint32_t launcher = Realm::kPlayLauncherAgent;
@@ -191,6 +193,36 @@ TEST_F(RealmGadgetTest, TheLauncherLaunchesForEveryoneWhenAPlayerActsOnIt)
     EXPECT_EQ(IHostCalls()[0].id, launcher);
     EXPECT_NE(notes.back().find("fires the launcher (agent 6)"), std::string::npos) << notes.back();
     EXPECT_EQ(s.ErrorLines(), 0u);
+
+    const Realm::PlayInstance::Agent* actor = instance.FindAgent(instance.AgentOf(kClient));
+    ASSERT_NE(actor, nullptr);
+    for (const std::vector<Message>* got : {&clientGot, &otherGot})
+    {
+        std::vector<uint16_t> order;
+        const Message* shot = nullptr;
+        const Message* landing = nullptr;
+        for (const Message& m : *got)
+            if (m.id == 269 || m.id == 164 || m.id == 167)
+            {
+                order.push_back(m.id);
+                if (m.id == 164)
+                    shot = &m;
+                if (m.id == 167)
+                    landing = &m;
+            }
+        ASSERT_EQ(order, (std::vector<uint16_t>{269, 164, 167}));
+        EXPECT_EQ(shot->values[0].words[0], launcher);
+        float aim[2], flight;
+        memcpy(&aim[0], &shot->values[1].words[0], 4);
+        memcpy(&aim[1], &shot->values[1].words[1], 4);
+        memcpy(&flight, &shot->values[3].words[0], 4);
+        EXPECT_FLOAT_EQ(aim[0], actor->x);
+        EXPECT_FLOAT_EQ(aim[1], actor->y);
+        EXPECT_GE(flight, 0.25f);
+        EXPECT_EQ(landing->values[0].words[0], launcher);
+        EXPECT_EQ(landing->values[1].words[0], shot->values[5].words[0]) << "the landing's key is the shot's";
+    }
+    EXPECT_NE(notes.back().find("at agent " + std::to_string(actor->id)), std::string::npos) << notes.back();
 }
 
 // The target the player chooses (193 from the character client) is kept by the realm; a choice

@@ -9,6 +9,7 @@
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/Const/ConstSmall.h"
@@ -24,6 +25,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/DdsWriter.h"
@@ -329,3 +331,82 @@ TEST_F(AvSceneGlesTest, ThreeViewsTheTargetsCircleAFlagAndAStreakFromAbove)
         EXPECT_TRUE(near(x, y)) << p.what << " (" << x << ", " << y << ")";
     }
 }
+
+// A bolt in flight, seen from the side: a projectile over the flat ground from 240 units before
+// the centre to 240 after it in one second flies the arc of gravity 720 (z = t (-720 + 720 t) over
+// the ground, z growing downward), so half way it passes over the centre 180 units up and a
+// quarter of the way 120 units before it 135 up. The bolt is two upright squares of one colour
+// across each other, so the side view shows it whole; probes find it at those places
+// and not on the straight line between the ends.
+TEST_F(AvSceneGlesTest, ABoltInFlightFollowsItsArc)
+{
+    constexpr uint32_t kBoltFile = kPlateFile + 20, kBoltArgb = 0xFFE03020, kSky = 0xFF000000;
+    constexpr float kHalf = 8, kSpan = 240, kViewHalf = 160, kViewZ = -150;
+    mdlfile::Model m = IPlateModel(kBoltFile, kHalf);
+    mdlfile::Geoset& g = m.geometry->geosets[0];
+    // Two squares across each other, upright: whichever of the model's axes flies forward, one
+    // faces the side.
+    g.positions = {-kHalf, 0, -kHalf, kHalf, 0, -kHalf, kHalf, 0, kHalf, -kHalf, 0, kHalf,
+                   0, -kHalf, -kHalf, 0, kHalf, -kHalf, 0, kHalf, kHalf, 0, -kHalf, kHalf};
+    g.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 6, 5, 4, 7, 6};
+    g.normals = mdlfile::PackDirections({0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0});
+    mdlfile::SetTexCoords(&g, 1, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1});
+    g.groupVertexCounts = {8};
+    m_archive->Put(kBoltFile + 1, ddsfile::Argb(4, 4, [](unsigned, unsigned) { return kBoltArgb; }));
+    IWriteExpanded(kBoltFile, m);
+    const std::u16string name = mdlfile::ArchiveName(kBoltFile);
+    ASSERT_TRUE(WaitUntil([&] {
+        ModelPreloadUpdate();
+        return ModelPreload(name.c_str());
+    })) << "the bolt's model read";
+    const Vec3 start = {av::CENTRE[0] - kSpan, av::CENTRE[1], 0}, end = {av::CENTRE[0] + kSpan, av::CENTRE[1], 0};
+    const Projectile* flying = AvProjCreate(name.c_str(), &start, &end, 1.0f, 0);
+    ASSERT_NE(flying, nullptr);
+    // Its model and texture load over the first frames, before it leaves.
+    for (int frame = 0; frame < 100 && !ModelIsLoaded(flying->model); ++frame)
+    {
+        TArray<HGrModel> loading(4);
+        AvProjUpdateAll(0, &loading);
+    }
+    ASSERT_TRUE(ModelIsLoaded(flying->model));
+
+    // From the side, level with kViewZ: the picture's up is the world's up (-z).
+    const Vec3 eye = {av::CENTRE[0], av::CENTRE[1] - 1000, kViewZ}, target = {av::CENTRE[0], av::CENTRE[1], kViewZ};
+    const auto picture = [&](float dt) {
+        TArray<HGrModel> models(4);
+        AvProjUpdateAll(dt, &models);
+        EXPECT_EQ(models.Count(), 1u) << "the bolt";
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-kViewHalf, -kViewHalf, kViewHalf, kViewHalf}, 2000);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kSky);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        std::vector<uint32_t> pixels(av::WIDTH * av::HEIGHT);
+        EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, av::WIDTH, av::HEIGHT, pixels.data()), 1);
+        GrDevicePresent(m_device);
+        return pixels;
+    };
+    // The pixel of a point of the flight's plane, `along` from the centre and `height` over the ground.
+    const auto at = [&](const std::vector<uint32_t>& pixels, float along, float height) {
+        const float scale = (float)av::WIDTH / (2 * kViewHalf);
+        const int px = (int)std::lround(av::WIDTH / 2.0f + along * scale);
+        const int py = (int)std::lround(av::HEIGHT / 2.0f - (height + kViewZ) * scale);
+        return pixels[(size_t)py * av::WIDTH + (size_t)px] & 0xFFFFFF;
+    };
+    const uint32_t bolt = kBoltArgb & 0xFFFFFF;
+    // A quarter of the way: the left or right side of the picture, as the view's axes turn it.
+    std::vector<uint32_t> quarter = picture(0.25f);
+    EXPECT_NE(at(quarter, -120, 135) == bolt, at(quarter, 120, 135) == bolt)
+        << "on one side of the centre, 135 up: " << PngWrite(TestOutputFile("BoltQuarter.png"), ImageFromArgb(av::WIDTH, av::HEIGHT, quarter.data()));
+    EXPECT_NE(at(quarter, -120, 0), bolt);
+    EXPECT_NE(at(quarter, 120, 0), bolt);
+    const std::vector<uint32_t> half = picture(0.25f);
+    EXPECT_EQ(at(half, 0, 180), bolt) << "over the centre, 180 up: "
+                                      << PngWrite(TestOutputFile("BoltHalf.png"), ImageFromArgb(av::WIDTH, av::HEIGHT, half.data()));
+    EXPECT_NE(at(half, 0, 0), bolt) << "not on the straight line";
+    EXPECT_NE(at(half, 0, 150), bolt) << "nor below its arc";
+    AvProjShutdown();
+}
+
