@@ -28,6 +28,7 @@
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Ui.h"
 
@@ -325,6 +326,20 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             // {frame}, {item}, {agent}
             *w = IPut(store, in.Id());
             break;
+        case CHAR_MSG_DIALOG_TEXT:
+        {
+            // An agent's dialogue: {1, agent, coded text or none}.
+            const uintptr_t dialogue[3] = {1, in.Id(), (in.Byte() & 3) ? (uintptr_t)store.Text(in) : 0};
+            *w = IPut(store, dialogue);
+            break;
+        }
+        case UI_MSG_USE_ITEM_ON_AGENT:
+        {
+            // A drop on a doll: {item, agent}.
+            const uint32_t use[2] = {in.Word(), in.Id()};
+            *w = IPut(store, use);
+            break;
+        }
         case CHAR_MSG_NAME_VALUE:
         {
             // A vote: {leech reason allowed, the player's name or none}.

@@ -337,6 +337,7 @@ const GmMsgWorld s_msgWorld = {
     [](uint32_t kind, uint32_t upgrade) { HudFake::Call("upgrade apply " + std::to_string(kind), upgrade); },
     [](unsigned stat) { return HudFake::stats.count(stat) ? HudFake::stats[stat] : 0u; },
     [](uint32_t item) { return HudFake::itemTypes.count(item) ? HudFake::itemTypes[item] : 0xFFFFFFFFu; },
+    [](uint32_t agent, uint32_t item) { HudFake::Call("use item " + std::to_string(item), agent); },
 };
 
 const GmViewWorld s_viewWorld = {

@@ -80,6 +80,9 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](uint32_t, TArray<uint32_t>*) {},
         [](uint32_t) {},
         [](uint32_t, uint32_t) {},
+        [](unsigned) { return 0u; },
+        [](uint32_t) { return 0xFFFFFFFFu; },
+        [](uint32_t, uint32_t) {},
     };
     return s_world;
 }

@@ -1982,7 +1982,9 @@ inline std::u16string GameViewFormText()
            u"Blurb = 312, 620, 400, 50, B\r\n"
            u"NotifyText = 312, 560, 400, 50, B\r\n"
            u"Compass = 856, 560, 160, 160, RB\r\n"
-           u"MissionStatus = 279, 352, 466, 208, B\r\n"
+           // The mission status's container centres the status in it: tall enough for the score
+           // box with a status row above it, so that neither rises over the notices above.
+           u"MissionStatus = 279, 260, 466, 300, B\r\n"
            u"TaskTracker = 741, 188, 275, 160, R\r\n"
            u"InputGuide = 860, 44, 156, 140, RT\r\n"
            u"StClock = 950, 8, 66, 20, RT\r\n"

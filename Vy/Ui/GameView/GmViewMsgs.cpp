@@ -47,9 +47,11 @@
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Hud/HudPromotion.h"
+#include "Vy/Ui/Items/GmItemHelpers.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiRoot.h"
@@ -422,7 +424,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealHasParty, IMsgRealPartyLocked, IMsgRealSetPrefFlag,
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
                                    IMsgRealPetOwner, AvCollectAgents,
-                                   IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType};
+                                   IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType,
+                                   GmItemUseOnAgent};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -1614,6 +1617,32 @@ void OnSkillPlace(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     GmViewDialogShow(view, GM_DLG_SKILL_PLACE, true, w);
 }
 
+// An agent's dialogue text: the floating windows close and the interaction window opens anew with
+// the record, the agent remembered; a dialogue without text closes it.
+void OnDialogText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* record = (const uintptr_t*)w;
+    GmViewDialogShow(view, GM_DLG_NPC_INTERACT, false, 0);
+    if (!record[2] || !*(const uint16_t*)record[2])
+        return;
+    GmViewClosePopups(view);
+    s_dialogueTarget = (uint32_t)record[1];
+    GmViewDialogShow(view, GM_DLG_NPC_INTERACT, true, w);
+}
+
+// An item dropped on an agent's doll or weapon slot: used on that agent. A drop naming no item or
+// no agent is logged and left.
+void OnUseItemOnAgent(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t* words = (const uint32_t*)w;
+    if (!words[0] || !words[1])
+    {
+        LogMsg(LOG_ERROR, "Game view: item %u used on agent %u: one of them is missing", words[0], words[1]);
+        return;
+    }
+    s_msgWorld->useItemOnAgent(words[1], words[0]);
+}
+
 // A tome used: a new tome window replaces the open one, titled with the tome's name, while the
 // tome is still in its bag.
 void OnSkillTome(unsigned view, uint32_t, uintptr_t w, uintptr_t)
@@ -1901,6 +1930,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_NOTIFY, OnNotify, false},
     {UI_MSG_PREGAME_ONLY, OnPregameOnly, false},
     {CHAR_MSG_SKILL_BIT, OnSkillPlace, false},
+    {CHAR_MSG_DIALOG_TEXT, OnDialogText, true},
     {UI_MSG_SELECT_AGENT, OnSelect, true},
     {UI_MSG_SELECT_PLAYER, OnSelect, true},
     {CHAR_MSG_DIALOG, OnVendorService, true},
@@ -1966,6 +1996,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HERO_COMMANDER_CLOSE, OnHeroCommanderClose, false},
     {UI_MSG_HERO_COMMANDER_TOGGLE, OnHeroCommanderToggle, false},
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
+    {UI_MSG_USE_ITEM_ON_AGENT, OnUseItemOnAgent, true},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
     {UI_MSG_UPGRADE_ITEM, OnUpgradeItem, true},
     {UI_MSG_PARTY_BATTLE_SHOW, OnPartyBattleShow, false},

@@ -335,6 +335,7 @@ struct GmMsgWorld
     void (*upgradeApply)(uint32_t kind, uint32_t upgradeItem);
     uint32_t (*charStat)(unsigned stat);  // the character's shown value
     uint32_t (*itemType)(uint32_t item);  // the item's type; 0xFFFFFFFF for no such item
+    void (*useItemOnAgent)(uint32_t agent, uint32_t item);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

@@ -19,6 +19,7 @@
 #include "Vy/Ui/Hud/GmAgentDialogue.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudHint.h"
 
 #include <functional>
@@ -226,6 +227,10 @@ const void* const kStat8 = (const void*)(uintptr_t)8;
 const uint32_t s_slotAgent9[1] = {9};
 const uint32_t s_item50 = 50;
 const uintptr_t s_vote[2] = {1, (uintptr_t)u"Aren Vale"};
+const uint16_t s_dialogueWords[2] = {0x108, 0}, s_dialogueEmpty[1] = {0};
+const uintptr_t s_dialogue9[3] = {1, 9, (uintptr_t)s_dialogueWords}, s_dialogueNone[3] = {1, 9, 0},
+                s_dialogueEmpty9[3] = {1, 9, (uintptr_t)s_dialogueEmpty};
+const uint32_t s_useItem50On9[2] = {50, 9}, s_useNoItem[2] = {0, 9}, s_useOnNobody[2] = {50, 0};
 
 // The player's wish to see the next pick-up (flag preference 48), and the picked item's type.
 std::function<void()> IPickupWish(uint32_t type)
@@ -606,6 +611,19 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"merchant: the vendor window", CHAR_MSG_DIALOG, &s_merchant, {}, 19 + 55, 1},
         {"guild faction services: their window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 56, 1},
         {"guild faction services: not the vendor window", CHAR_MSG_DIALOG, &s_faction, {}, 19 + 55, 0},
+        // An agent's dialogue: its interaction window opens anew, closing the other floating
+        // windows; a dialogue without text closes it.
+        {"dialogue text: the interaction window", CHAR_MSG_DIALOG_TEXT, s_dialogue9, {}, 19 + 25, 1},
+        {"dialogue text closes the other floating windows", CHAR_MSG_DIALOG_TEXT, s_dialogue9, {}, 19 + 56, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 56, true, 0); }},
+        {"dialogue without text closes the window", CHAR_MSG_DIALOG_TEXT, s_dialogueNone, {}, 19 + 25, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 25, true, 0); }},
+        {"dialogue with an empty text closes the window", CHAR_MSG_DIALOG_TEXT, s_dialogueEmpty9, {}, 19 + 25, 0,
+         [] { GmViewDialogShow(GmViewGetFrame(), 25, true, 0); }},
+        // An item dropped on a doll is used on its agent; a drop naming no item or no agent is left.
+        {"item used on an agent", UI_MSG_USE_ITEM_ON_AGENT, s_useItem50On9, {"use item 50 9"}, 0, 0},
+        {"use of no item: none", UI_MSG_USE_ITEM_ON_AGENT, s_useNoItem, {}, 0, 0},
+        {"use on no agent: none", UI_MSG_USE_ITEM_ON_AGENT, s_useOnNobody, {}, 0, 0},
         // Hero commanders: slots of the player's heroes, their windows by slot.
         {"hero of the player joined: a commander slot", PARTY_MSG_HERO_ADDED, s_heroJoined30, {}, 0, 0,
          [] { HudFake::partyHeroes = {{30, 7}}; }, nullptr, [] { return GmHeroCommanderFind(30) != nullptr; }},
@@ -878,6 +896,14 @@ TEST_F(GmViewMsgsTest, StoppingAwayFromTheDialoguePartnerClosesTheFloatingWindow
         SendWord(CHAR_MSG_STOPPED, 0);
         EXPECT_EQ(DialogGetFrame(m_view, 56) != 0, c.open) << c.name;
     }
+    // The agent of a dialogue text is the partner too.
+    Send(CHAR_MSG_DIALOG_TEXT, s_dialogue9);
+    HudFake::target = 9;
+    SendWord(CHAR_MSG_STOPPED, 0);
+    EXPECT_TRUE(DialogGetFrame(m_view, 25));
+    HudFake::target = 12;
+    SendWord(CHAR_MSG_STOPPED, 0);
+    EXPECT_FALSE(DialogGetFrame(m_view, 25));
     // A view made afresh forgets the partner.
     Send(CHAR_MSG_DIALOG, &faction);
     FrameDestroy(m_view);

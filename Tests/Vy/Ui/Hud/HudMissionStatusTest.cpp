@@ -4,6 +4,7 @@
 // two stand (the two stay).
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 #include "Vy/Ui/Hud/HudMissionStatus.h"
 
@@ -12,6 +13,7 @@
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/UiPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,61 @@ TEST_F(GmMissionStatusTest, TheClockCaptionIsShownAsCodedAndABadOneIsLeftOut)
     const unsigned row = FrameGetChild(status, GM_STATUS_CHILD_CLOCK);
     EXPECT_EQ(FrameGetChild(row, GM_STATUS_ROW_CHILD_TEXT), 0u);
     EXPECT_NE(FrameGetChild(row, GM_STATUS_ROW_CHILD_TIMER), 0u);
+}
+
+namespace
+{
+
+// A HUD element's place by the content's game view form on the fixture's screen: the form counts y
+// up from the bottom of its 1024 x 768 and anchors these elements to the top (B), so each keeps
+// its distance from the screen's top edge.
+Rect IFormPlace(const std::u16string& name)
+{
+    const std::u16string form = uicontent::GameViewFormText(), key = u"\r\n" + name + u" = ";
+    const size_t at = form.find(key);
+    EXPECT_NE(at, std::u16string::npos) << "no form row";
+    float v[4] = {};
+    size_t i = at + key.size();
+    for (float& f : v)
+    {
+        while (i < form.size() && (form[i] < u'0' || form[i] > u'9'))
+            ++i;
+        for (; i < form.size() && form[i] >= u'0' && form[i] <= u'9'; ++i)
+            f = f * 10 + (float)(form[i] - u'0');
+    }
+    const float lift = 960 - 768;
+    return {v[0], v[1] + lift, v[0] + v[2], v[1] + v[3] + lift};
+}
+
+} // namespace
+
+// In the HUD the status stands in a placement container at the form's place, which centres it
+// there. With the score box and the game clock's row above it, all of it must stay inside that
+// place: below the blurbs and notices (the news of the map on entry) over it.
+TEST_F(GmMissionStatusTest, TheScoreBoxAndTheClockRowStayInsideTheFormsPlaceBelowTheNotices)
+{
+    const Rect place = IFormPlace(u"MissionStatus");
+    const unsigned container = At(UiPlacementContainerProc, place);
+    const unsigned status = UiPlacementContainerAddItem(container, 0, 0, GmMissionStatusProc, 0);
+    ASSERT_TRUE(status);
+    Step();
+    const std::u16string label = u"\x101", value = u"\x102";
+    const MissionScoreRecord score = {0, 0, label.c_str(), 0xFFFFFFFF, value.c_str(), 0xFFFF0000, 17, 2};
+    for (uint32_t code : {0u, 1u})
+    {
+        const uintptr_t payload[2] = {code, (uintptr_t)&score};
+        Send(MISSION_MSG_SCORE, (uintptr_t)payload);
+    }
+    Clock(Coded(u"Time in the vale"));
+    Steps(3);
+    ASSERT_TRUE(Has(status, GM_STATUS_CHILD_CLOCK));
+    ASSERT_TRUE(FrameIsShown(FrameGetChild(status, GM_STATUS_CHILD_SCORE)));
+    for (const unsigned frame : {FrameGetChild(status, GM_STATUS_CHILD_CLOCK), FrameGetChild(status, GM_STATUS_CHILD_SCORE)})
+    {
+        const Rect r = FrameGetOuterRect(frame);
+        EXPECT_GE(r.y0, place.y0);
+        EXPECT_LE(r.y1, place.y1);
+        for (const char16_t* above : {u"Blurb", u"NotifyText"})
+            EXPECT_LE(r.y1, IFormPlace(above).y0) << (const char*)std::string(above, above + 4).c_str();
+    }
 }
