@@ -1,7 +1,7 @@
 // Rising texts on the recording back end under a fixed camera (identity view and projection):
 // the rise table's alpha, the lifetime of the two rises, the sideways push of texts that start
 // together, and that the labels' layout pass leaves them alone.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/AgentText/AtFixture.h"
 
 #include "Vy/Ui/AgentText/AtAvoid.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
@@ -22,29 +22,15 @@ const AtAgentQueries s_floatQueries = {
     [](uint32_t) { return false; },
 };
 
-class AtFloatTest : public UiFixture
+class AtFloatTest : public AtFixture
 {
 protected:
-    void SetUp() override
-    {
-        UiFixture::SetUp();
-        AtSetAgentQueries(&s_floatQueries);
-        evtest::IRunInContext([] {
-            AtInit();
-            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        });
-        Step();
-    }
+    AtFloatTest() : AtFixture(&s_floatQueries) {}
     void TearDown() override
     {
-        evtest::IRunInContext([this] {
+        TearDownWith([this] {
             AtFloatClear(m_parent, 8);
-            AtDestroy();
         });
-        Step();
-        AtSetAgentQueries(nullptr);
-        UiFixture::TearDown();
     }
 
     // Rising texts started in one go; their elements in start order. The test ticks them itself
@@ -64,25 +50,6 @@ protected:
         });
         Step();
         return started;
-    }
-    void Tick(float seconds)
-    {
-        evtest::IRunInContext([&] {
-            for (CAtFloat* f = AtGetFloats().Head(); f;)
-            {
-                CAtFloat* next = AtGetFloats().Next(f);
-                f->Tick(seconds);
-                f = next;
-            }
-        });
-        Step();
-    }
-    static unsigned Floats()
-    {
-        unsigned n = 0;
-        for (CAtFloat* f = AtGetFloats().Head(); f; f = AtGetFloats().Next(f))
-            ++n;
-        return n;
     }
 };
 

@@ -1,7 +1,7 @@
 // Floating numbers on the recording back end under a fixed camera: the glyph material by kind,
 // value and source, the starting scale, the width of the digits and sign, the run along the
 // curves to the end of the set, the push off the float list, and the model in its layer.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/AgentText/AtFixture.h"
 
 #include "Vy/Ui/AgentText/AtModelFloat.h"
 
@@ -32,30 +32,16 @@ const AtAgentQueries s_numberQueries = {
     [](unsigned pref) { return pref == 7 ? 100u : 0u; },
 };
 
-class AtModelNumberTest : public UiFixture
+class AtModelNumberTest : public AtFixture
 {
 protected:
-    void SetUp() override
-    {
-        UiFixture::SetUp();
-        AtSetAgentQueries(&s_numberQueries);
-        evtest::IRunInContext([] {
-            AtInit();
-            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        });
-        Step();
-    }
+    AtModelNumberTest() : AtFixture(&s_numberQueries) {}
     void TearDown() override
     {
-        evtest::IRunInContext([this] {
+        TearDownWith([this] {
             for (uint32_t agent : {kAgent, kFoe, kGone})
                 AtFloatClear(m_parent, agent);
-            AtDestroy();
         });
-        Step();
-        AtSetAgentQueries(nullptr);
-        UiFixture::TearDown();
     }
 
     // A number started over an agent; its element. The test ticks it itself.
@@ -75,25 +61,6 @@ protected:
         });
         Step();
         return started;
-    }
-    void Tick(float seconds)
-    {
-        evtest::IRunInContext([&] {
-            for (CAtFloat* f = AtGetFloats().Head(); f;)
-            {
-                CAtFloat* next = AtGetFloats().Next(f);
-                f->Tick(seconds);
-                f = next;
-            }
-        });
-        Step();
-    }
-    static unsigned Floats()
-    {
-        unsigned n = 0;
-        for (CAtFloat* f = AtGetFloats().Head(); f; f = AtGetFloats().Next(f))
-            ++n;
-        return n;
     }
 };
 

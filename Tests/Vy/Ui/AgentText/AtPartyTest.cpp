@@ -1,7 +1,7 @@
 // Party signs on the recording back end under a fixed camera: a group's leader shows the icon and
 // the count, a player alone the name; the sign's size from its parts; it is placed, shown and
 // kept off another sign by the avoiding labels' pass; a click on it selects its agent.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/AgentText/AtFixture.h"
 
 #include "Vy/Ui/AgentText/AtAvoid.h"
 #include "Vy/Ui/AgentText/AtParty.h"
@@ -45,32 +45,22 @@ uintptr_t ISelectRecorder(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-class AtPartyTest : public UiFixture
+class AtPartyTest : public AtFixture
 {
 protected:
+    AtPartyTest() : AtFixture(&s_signQueries) {}
     void SetUp() override
     {
-        UiFixture::SetUp();
         s_selected.clear();
-        AtSetAgentQueries(&s_signQueries);
-        evtest::IRunInContext([] {
-            AtInit();
-            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        });
-        Step();
+        AtFixture::SetUp();
     }
     void TearDown() override
     {
-        evtest::IRunInContext([this] {
+        TearDownWith([this] {
             for (unsigned frame : m_signs)
                 if (FrameIsValid(frame))
                     FrameDestroy(frame);
-            AtDestroy();
         });
-        Step();
-        AtSetAgentQueries(nullptr);
-        UiFixture::TearDown();
     }
 
     unsigned Sign(uint32_t player, uint32_t count, uint32_t colour)
