@@ -1,8 +1,8 @@
 // The vale's party: every player in the instance belongs to one party, led by the player who has
 // been there longest. A newcomer gets the party built (466, a 459 per player, 467) and made its own
 // (434 {party, leader}); the others get the newcomer (459). A player who leaves or is removed by
-// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451); a removed
-// player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
+// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451), its pet
+// from the party's team agents (RealmHeroes.cpp); a removed player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
 // 447 to every member) and removes it (168 {agent}: 448).
 //
 // Invitations: a party's leader invites a player of another party by player id (160) or by name
@@ -158,6 +158,7 @@ void PlayInstance::PartyRejoin(unsigned conn)
     if (!before.empty() && members.front() == conn && m_players.count(before.front()))
         m_send(before.front(), kPartyLeader, {W(0)});
     PartyJoinVale(conn, members);
+    PetsJoinParty(conn);
 }
 
 void PlayInstance::InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone)
@@ -399,6 +400,7 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
                 PartySendAll(kPartyHeroRemoved, {W(kValeParty), W(0), hero[2]});
             PartyLeave(target, gone == members.front());
             PartyBuild(gone, kSoloPartyBase + target, {gone});
+            PetsLeaveParty(gone); // its pet leaves with it, as its heroes do
             *note = "player " + std::to_string(target) + " leaves the party";
             return true;
         }
