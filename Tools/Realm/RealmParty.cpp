@@ -14,6 +14,9 @@
 // back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
 // built and made its own); between two parties of one player it is refused.
 //
+// A vote about another player of the vale (192 {name, reason}) is noted; one about nobody here,
+// the voter itself or a reason past the last is refused.
+//
 // The leader sets the party's mode (155 {value}: 446 to every member); a player says it is ready
 // or not (175 {flag}: 461 or 460 {party, player} to every member).
 //
@@ -45,6 +48,8 @@ constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 15
 constexpr uint16_t kPartyOutgoingAdded = 452, kPartyIncomingAdded = 453, kPartyOutgoingGone = 454,
                    kPartyIncomingGone = 455, kPartyIncomingDeclined = 456, kPartyOutgoingDeclined = 457;
 constexpr uint16_t kPartyJoinCode = 483;
+constexpr uint16_t kVote = 192; // {name, reason}
+constexpr uint32_t kVoteReasons = 6;
 constexpr uint16_t kSetOption = 155, kSetReady = 175, kPartyOption = 446, kPartyReadyCleared = 460, kPartyReadySet = 461;
 constexpr uint32_t kJoinRefused = 43;
 constexpr uint32_t kValeParty = 1;
@@ -359,6 +364,21 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
                     InviteEnd(invite.first, invite.second, kPartyOutgoingGone, kPartyIncomingGone);
             PartyRejoin(joiner);
             *note = "player " + std::to_string(m_players.at(joiner).playerId) + " joins the party";
+            return true;
+        }
+        case kVote:
+        {
+            const std::u16string& name = msg.values[0].text;
+            const uint32_t reason = msg.values[1].words[0];
+            const auto it = std::find_if(m_players.begin(), m_players.end(), [&](const auto& p)
+                                         { return p.second.entered && p.first != conn && p.second.character.name == name; });
+            if (it == m_players.end() || reason >= kVoteReasons)
+            {
+                *note = "vote: refused (no other player of that name here, or no such reason)";
+                return true;
+            }
+            *note = "player " + std::to_string(player.playerId) + " votes about player " +
+                    std::to_string(it->second.playerId) + " for reason " + std::to_string(reason);
             return true;
         }
         case kSetOption:

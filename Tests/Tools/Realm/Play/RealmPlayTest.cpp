@@ -573,6 +573,41 @@ TEST_F(RealmPlayTest, InvitationsBringARemovedPlayerBackIntoTheParty)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// A vote the client's vote dialog sends reaches the realm as it was chosen: about another player
+// of the vale by name, with its reason; one about nobody here, the voter or a reason past the last
+// is refused.
+TEST_F(RealmPlayTest, AVoteAboutAnotherPlayerIsReadWithItsReason)
+{
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    s.Sent();
+    const struct
+    {
+        const char16_t* name;
+        uint32_t reason;
+        const char* note;
+    } rows[] = {
+        {u"Corvin Ashe", 5, "player 1 votes about player 2 for reason 5"},
+        {u"Corvin Ashe", 0, "player 1 votes about player 2 for reason 0"},
+        {u"Aren Vale", 1, "vote: refused (no other player of that name here, or no such reason)"},
+        {u"Nobody Here", 1, "vote: refused (no other player of that name here, or no such reason)"},
+    };
+    for (const auto& row : rows)
+    {
+        CharCliVote(row.name, row.reason);
+        notes.clear();
+        Serve(true);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], row.note);
+    }
+    Realm::Message bad;
+    bad.id = 192;
+    bad.values = {Realm::T(u"Corvin Ashe"), Realm::W(6)};
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kClient, bad, &note));
+    EXPECT_EQ(note, "vote: refused (no other player of that name here, or no such reason)");
+}
+
 // The party's enter in a PvP character's outpost: the client's enter, as its party client sends it
 // and the realm's codec reads it, names every member to travel when the leader sends it; anyone
 // else is answered with the join refusal, which clears its pending request. In the vale's mission
