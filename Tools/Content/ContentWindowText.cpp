@@ -56,6 +56,10 @@ const IWindowText s_windowTexts[] = {
     {99440, u"%str1%: select a foe to attack"},
     {99441, u"the target"},
     {99442, u"(unnamed)"},
+    // The pet panel's title: the pet's number in the party window and its name, or 704 when the
+    // pet is not known.
+    {63271, u"%num1%: %str1%"},
+    {704, u"(unnamed)"},
     {99443, u"Quests and mission"},
     {99444, u"Guilds"},
     {99445, u"Recent missions"},

@@ -1,17 +1,19 @@
 // libFuzzer target of the panels' game windows on fake clients: the vote dialog, the skill capture,
-// place and tome dialogs, the mission selection, the NPC dialogue, the friends window and the hero
-// and pet command panels. The input
+// place and tome dialogs, the mission selection, the NPC dialogue, the friends window, the hero
+// and pet command panels and the trade window. The input
 // is a run of steps; each picks a window and what happens to it: opened afresh from a record made
 // of the input (counts, ids past the tables, missing names and texts included), a record of the
 // clients broadcast to it (skills gained and lost, the skill bar, professions, items leaving their
 // bag, dialogue options, web pages opened, the friend client's posted answers and status notices,
-// heroes and pets coming, changing behaviour and target, carrying bundles and going), its buttons
+// heroes and pets coming, changing behaviour and target, carrying bundles and going; the trade
+// client's offers, partner changes, answers and ends), its buttons
 // pressed (the command panels: a pet's behaviour selected, a hero's panel bound anew) or a child's
 // notification.
 // Nothing may read out of bounds, assert, leak or hang; each one-answer dialog answers the server
 // at most once, and what the windows send stays within what they were offered: the command panels
 // command only heroes and pets the character client holds, in a behaviour it knows, and drop only
-// a bundle that is carried.
+// a bundle that is carried; the trade window asks the trade client for one request at a time,
+// never while one is pending, and offers no empty stack.
 #include "Tools/Fuzz/FuzzBytes.h"
 #include "Tools/Fuzz/FuzzInterface.h"
 
@@ -28,6 +30,7 @@
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
 #include "Vy/Ui/GameWindows/GmSkOffer.h"
+#include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -62,11 +65,13 @@ enum : unsigned
     WIN_FRIENDS,
     WIN_HERO,
     WIN_PET,
+    WIN_TRADE,
     WINDOWS,
 };
 constexpr FrameProc s_procs[WINDOWS] = {GmVoteProc,           GmSkillCaptureProc,          GmSkillPlaceProc,
                                         GmSkillTomeProc,      GmSelectMissionProc,         GmNpcInteractWindowProc,
-                                        GmFriendsWindowProc,  GmAgentCommanderProc,        GmPetCommanderProc};
+                                        GmFriendsWindowProc,  GmAgentCommanderProc,        GmPetCommanderProc,
+                                        GmTradeWindowProc};
 
 void ICheck(bool ok, int line = __builtin_LINE())
 {
@@ -217,6 +222,102 @@ uintptr_t IHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+// The trade client the window works through: its offers come from the input, a request is
+// pending until an answer (done or refused) is broadcast.
+struct ITradeFake
+{
+    bool pending = false;
+    uint32_t playerGold = 0, partnerGold = 0;
+    std::vector<TradeCliItem> player, partner;
+};
+ITradeFake s_trade;
+
+int ITradeRequest()
+{
+    ICheck(!s_trade.pending);
+    s_trade.pending = true;
+    return 1;
+}
+
+const GmTradeClient kTradeClient = {
+    [] { return s_trade.pending; },
+    [] { return ITradeRequest(); },
+    [] { return ITradeRequest(); },
+    [] { return ITradeRequest(); },
+    [](uint32_t, uint32_t quantity)
+    {
+        ICheck(quantity != 0);
+        return ITradeRequest();
+    },
+    [](uint32_t item)
+    {
+        // An item that is no longer offered cannot leave: the client refuses, as the real one does.
+        if (std::none_of(s_trade.player.begin(), s_trade.player.end(), [item](const TradeCliItem& i) { return i.item == item; }))
+            return 0;
+        return ITradeRequest();
+    },
+    [](uint32_t) { return ITradeRequest(); },
+    [] { return ITradeRequest(); },
+    [] {},
+    [](uint32_t* gold, unsigned* count, const TradeCliItem** items)
+    {
+        *gold = s_trade.playerGold;
+        *count = (unsigned)s_trade.player.size();
+        *items = s_trade.player.data();
+    },
+    [](uint32_t* gold, unsigned* count, const TradeCliItem** items)
+    {
+        *gold = s_trade.partnerGold;
+        *count = (unsigned)s_trade.partner.size();
+        *items = s_trade.partner.data();
+    },
+    [](const char16_t*) {},
+    [](uint32_t playerId) -> const char16_t* { return playerId % 4 ? u"Moss" : nullptr; },
+    [](uint32_t item) { return item % 3 ? 0u : TRADE_ITEM_FLAG_WARN | (item % 2 ? TRADE_ITEM_FLAG_STACKS : 0u); },
+    [](uint32_t item) { return item % 5 == 0; },
+    [](uint32_t item, uint32_t, uint32_t) { return TextEncodeString(item % 100); },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](const uint16_t*) {},
+    [](uint32_t) {},
+};
+
+// The trade client's news: an offer changed, the partner's flags, an answer, the end.
+void ITradeRecord(FuzzBytes& r)
+{
+    const uint8_t kind = r.Byte() % 12;
+    const auto items = [&r]
+    {
+        std::vector<TradeCliItem> out(r.Byte() % 9);
+        for (TradeCliItem& i : out)
+            i = {r.Byte() % 4 ? r.Byte() % 32u : r.Word(), r.Byte() % 8 ? r.Byte() % 4u + 1 : r.Word()};
+        return out;
+    };
+    uintptr_t words[2] = {r.Byte() % 4 ? r.Byte() % 8u : r.Word(), r.Byte()};
+    static const uint32_t msgs[] = {TRADE_MSG_CLOSED,        TRADE_MSG_ENDED,       TRADE_MSG_FLAGS,
+                                    TRADE_MSG_PARTNER_CLEARED, TRADE_MSG_OFFER_COUNT, TRADE_MSG_RESULT_WAIT,
+                                    TRADE_MSG_PARTNER_READY, TRADE_MSG_DONE,        TRADE_MSG_REFUSED};
+    switch (kind)
+    {
+        case 0:
+            s_trade.player = items();
+            s_trade.playerGold = r.Byte() % 2 ? r.Word() : 0;
+            break;
+        case 1:
+            s_trade.partner = items();
+            s_trade.partnerGold = r.Byte() % 2 ? r.Word() : 0;
+            break;
+        case 2: s_trade.pending = r.Byte() % 2; break;
+        default:
+        {
+            const uint32_t msg = msgs[(kind - 3) % 9];
+            if (msg == TRADE_MSG_DONE || msg == TRADE_MSG_REFUSED)
+                s_trade.pending = false; // the answer ends the request before the window hears it
+            FrameBroadcastMsg(msg, r.Byte() % 8 ? (uintptr_t)words : 0, 0);
+            break;
+        }
+    }
+}
+
 void Setup()
 {
     static bool s_done = false;
@@ -241,6 +342,7 @@ void Setup()
     GmNpcSetHooksForTests(&kNpcHooks);
     GmWindowsWorldSetForTests(&kWindowsWorld);
     GmCommanderWorldSetForTests(&kCommanderWorld);
+    GmTradeClientSetForTests(&kTradeClient);
     GmVoteSetSendForTests([](const char16_t* name, uint32_t reason) {
         ICheck(name && *name);
         ICheck(reason < GM_VOTE_REASONS);
@@ -253,6 +355,7 @@ void Setup()
         FriendClearAll();
         FriendSetNet(nullptr);
         GmVoteSetSendForTests(nullptr);
+        GmTradeClientSetForTests(nullptr);
         GmCommanderWorldSetForTests(nullptr);
         GmWindowsWorldSetForTests(nullptr);
         GmNpcSetHooksForTests(nullptr);
@@ -293,6 +396,7 @@ struct IRecords
     GmSelectMissionCreate missionCreate;
     GmVoteCreate vote;
     GmNpcInteract npc;
+    GmTradeStart trade;
     char16_t name[24];
 };
 
@@ -364,6 +468,10 @@ void IOpen(unsigned which, FuzzBytes& r, IRecords* rec)
             param = (uintptr_t)&rec->npc;
             break;
         case WIN_PET: param = IAgent(r); break; // the pet panel's parameter is the pet itself
+        case WIN_TRADE:
+            rec->trade = {r.Byte() % 2u, r.Byte() % 4 ? r.Byte() % 8u : r.Word()};
+            param = (uintptr_t)&rec->trade;
+            break;
         default: break;
     }
     // A record missing altogether, now and then.
@@ -572,6 +680,7 @@ void IBroadcastRecord(unsigned which, FuzzBytes& r)
         case WIN_FRIENDS: IPostFriend(r); break;
         case WIN_HERO:
         case WIN_PET: IHeroRecord(r); break;
+        case WIN_TRADE: ITradeRecord(r); break;
         default:
         {
             const uint32_t msg = msgs[r.Byte() % 9];
@@ -647,6 +756,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s_bundles.clear();
     s_target = 0;
     s_mapKind = 1;
+    s_trade = {};
     std::fill(std::begin(s_answers), std::end(s_answers), 0u);
     FriendClearAll();
     s_host = FrameCreate(0, 0, CODE_HOST, IHostProc, 0, nullptr);

@@ -5,7 +5,9 @@
 // the party lists them as the player's heroes (450), and the pet is reported with its owner (178);
 // everyone else in the vale sees the agents, and the party's other members the heroes. The pets of
 // the party's players are agents of the players' team (170), whose party is the vale's (429), and
-// are forgotten (62) as their owners go. When the player moves, they move with it (41), each to
+// are forgotten (62) as their owners go. A player removed from the vale's party takes its pet out
+// of the others' team agents: it is forgotten and shown again as the agent of the player's own
+// team, whose party is the player's own; taken back into the party, it is the party team's again. When the player moves, they move with it (41), each to
 // its place beside the player (RealmPlay.cpp).
 //
 // The owner sends a hero back (31 {hero}, 38 for all of them) and brings it out again (30 {hero}).
@@ -180,7 +182,7 @@ void PlayInstance::RemoveCompanions(unsigned conn, bool entered, bool member)
         if (hero && member)
             PartySendAll(kPartyHeroRemoved, {W(kHeroesParty), W(0), W(id)});
         SendToAll(kAgentRemove, {W(id)});
-        if (!hero && member)
+        if (!hero) // a member's pet was its party's, a removed player's its own team's agent
             SendToAll(kAgentForget, {W(id)});
     }
 }
@@ -263,6 +265,65 @@ void PlayInstance::PartyPets(unsigned conn)
                     if (other != conn && m_players.count(other))
                         m_send(other, kTeamAgent, {pet, W(kPlayTeamPlayers), W(kPlayClassMonster + kPlayClassPet)});
         }
+}
+
+namespace
+{
+constexpr uint32_t kSoloTeamBase = 0x10000; // a removed player's own team: this + its player id
+} // namespace
+
+void PlayInstance::PetsLeaveParty(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end() || !it->second.alone)
+        return;
+    const uint32_t playerId = it->second.playerId, team = kSoloTeamBase + playerId;
+    if (!it->second.soloTeam)
+    {
+        it->second.soloTeam = true;
+        m_send(conn, kTeamAdd, {W(PartyOf(conn)), W(team), W(0), W(0), W(0), T(u"")});
+    }
+    std::vector<uint32_t> pets;
+    for (const uint32_t id : CompanionsOf(conn))
+        if (!m_agents.at(id).hero)
+            pets.push_back(id);
+    // Forgetting the agent drops its name with it: it is named again.
+    for (const uint32_t pet : pets)
+        for (const auto& [other, player] : std::map<unsigned, Player>(m_players))
+            if (player.entered && m_players.count(other) && m_agents.count(pet))
+            {
+                m_send(other, kAgentForget, {W(pet)});
+                m_send(other, kTeamAgent, {W(pet), W(team), W(kPlayClassMonster + kPlayClassPet)});
+                m_send(other, kAgentName, {W(pet), T(kPlayPetName)});
+            }
+}
+
+void PlayInstance::PetsJoinParty(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end() || it->second.alone)
+        return;
+    const std::vector<unsigned> members = PartyMembers();
+    const auto show = [&](unsigned to, uint32_t pet)
+    {
+        if (!m_players.count(to) || !m_agents.count(pet))
+            return;
+        m_send(to, kAgentForget, {W(pet)});
+        m_send(to, kTeamAgent, {W(pet), W(kPlayTeamPlayers), W(kPlayClassMonster + kPlayClassPet)});
+        m_send(to, kAgentName, {W(pet), T(kPlayPetName)});
+    };
+    for (const uint32_t id : CompanionsOf(conn))
+        if (!m_agents.at(id).hero)
+            for (const auto& [other, player] : std::map<unsigned, Player>(m_players))
+                if (player.entered)
+                    show(other, id);
+    // The members' pets stayed the party team's agents for the returning player: its client still
+    // lists them unless it forgot them; shown again, they stand in its party once.
+    for (const unsigned member : members)
+        if (member != conn)
+            for (const uint32_t id : CompanionsOf(member))
+                if (!m_agents.at(id).hero)
+                    show(conn, id);
 }
 
 bool PlayInstance::OnHeroMessage(unsigned conn, const Message& msg, std::string* note)

@@ -1,8 +1,8 @@
 // The vale's party: every player in the instance belongs to one party, led by the player who has
 // been there longest. A newcomer gets the party built (466, a 459 per player, 467) and made its own
 // (434 {party, leader}); the others get the newcomer (459). A player who leaves or is removed by
-// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451); a removed
-// player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
+// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451), its pet
+// from the party's team agents (RealmHeroes.cpp); a removed player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
 // 447 to every member) and removes it (168 {agent}: 448).
 //
 // Invitations: a party's leader invites a player of another party by player id (160) or by name
@@ -13,6 +13,9 @@
 // many, the vale's: an invitation between it and a removed player's own party takes that player
 // back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
 // built and made its own); between two parties of one player it is refused.
+//
+// A vote about another player of the vale (192 {name, reason}) is noted; one about nobody here,
+// the voter itself or a reason past the last is refused.
 //
 // The leader sets the party's mode (155 {value}: 446 to every member); a player says it is ready
 // or not (175 {flag}: 461 or 460 {party, player} to every member).
@@ -45,6 +48,8 @@ constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 15
 constexpr uint16_t kPartyOutgoingAdded = 452, kPartyIncomingAdded = 453, kPartyOutgoingGone = 454,
                    kPartyIncomingGone = 455, kPartyIncomingDeclined = 456, kPartyOutgoingDeclined = 457;
 constexpr uint16_t kPartyJoinCode = 483;
+constexpr uint16_t kVote = 192; // {name, reason}
+constexpr uint32_t kVoteReasons = 6;
 constexpr uint16_t kSetOption = 155, kSetReady = 175, kPartyOption = 446, kPartyReadyCleared = 460, kPartyReadySet = 461;
 constexpr uint32_t kJoinRefused = 43;
 constexpr uint32_t kValeParty = 1;
@@ -158,6 +163,7 @@ void PlayInstance::PartyRejoin(unsigned conn)
     if (!before.empty() && members.front() == conn && m_players.count(before.front()))
         m_send(before.front(), kPartyLeader, {W(0)});
     PartyJoinVale(conn, members);
+    PetsJoinParty(conn);
 }
 
 void PlayInstance::InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone)
@@ -360,6 +366,21 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
             *note = "player " + std::to_string(m_players.at(joiner).playerId) + " joins the party";
             return true;
         }
+        case kVote:
+        {
+            const std::u16string& name = msg.values[0].text;
+            const uint32_t reason = msg.values[1].words[0];
+            const auto it = std::find_if(m_players.begin(), m_players.end(), [&](const auto& p)
+                                         { return p.second.entered && p.first != conn && p.second.character.name == name; });
+            if (it == m_players.end() || reason >= kVoteReasons)
+            {
+                *note = "vote: refused (no other player of that name here, or no such reason)";
+                return true;
+            }
+            *note = "player " + std::to_string(player.playerId) + " votes about player " +
+                    std::to_string(it->second.playerId) + " for reason " + std::to_string(reason);
+            return true;
+        }
         case kSetOption:
         {
             const uint32_t party = PartyOf(conn), value = msg.values[0].words[0] ? 1 : 0;
@@ -399,6 +420,7 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
                 PartySendAll(kPartyHeroRemoved, {W(kValeParty), W(0), hero[2]});
             PartyLeave(target, gone == members.front());
             PartyBuild(gone, kSoloPartyBase + target, {gone});
+            PetsLeaveParty(gone); // its pet leaves with it, as its heroes do
             *note = "player " + std::to_string(target) + " leaves the party";
             return true;
         }

@@ -322,6 +322,7 @@ private:
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
         bool alone = false; // removed from the vale's party: a party of its own
+        bool soloTeam = false; // its own party's team was sent (429)
         // A skill capture: offered and not yet answered; the captured skill waiting for its slot.
         struct Capture
         {
@@ -625,6 +626,11 @@ private:
     // the vale party's players are that team's agents (170): the newcomer learns every member's
     // pet, the members learn the newcomer's.
     void PartyPets(unsigned conn);
+    // A player removed from the vale's party takes its pet out of the others' team agents (62) and
+    // shows it as the agent of a team of its own, whose party is the player's own (429 once, 170);
+    // taken back, its pet is the party team's agent again for everyone, and it learns the members'.
+    void PetsLeaveParty(unsigned conn);
+    void PetsJoinParty(unsigned conn);
     bool OnHeroMessage(unsigned conn, const Message& msg, std::string* note);
     void OpenStyleService(unsigned conn, bool roster);
     bool OnStyleMessage(unsigned conn, const Message& msg, std::string* note);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Statuses 0-3: the friends window's texts, the guild roster's and character selection's status
 // list's, by the ids each window takes for them.
@@ -24,4 +25,28 @@ TEST(ContentWindowText, EachOnlineStatusHasOneNameInEveryWindow)
     }
     for (uint32_t sort : {33901u, 33903u, 34767u, 36213u})
         EXPECT_NE(ContentWindowText(sort), nullptr) << sort;
+}
+
+// Titles the panels fill in: each keeps the placeholders its panel fills (the pet panel's number
+// in the party window and the pet's name; the hero panel's number, name and professions), and the
+// pet panel's stand-in for an unknown pet is a text of its own.
+TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
+{
+    const struct
+    {
+        uint32_t id;
+        std::vector<std::u16string> placeholders;
+    } titles[] = {
+        {63271, {u"%num1%", u"%str1%"}},
+        {99434, {u"%num1%", u"%str1%", u"%str2%"}},
+    };
+    for (const auto& t : titles)
+    {
+        const char16_t* text = ContentWindowText(t.id);
+        ASSERT_NE(text, nullptr) << t.id;
+        for (const std::u16string& p : t.placeholders)
+            EXPECT_NE(std::u16string(text).find(p), std::u16string::npos) << t.id;
+    }
+    ASSERT_NE(ContentWindowText(704), nullptr);
+    EXPECT_EQ(std::u16string(ContentWindowText(704)).find(u'%'), std::u16string::npos);
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 // The agent view's number message is the create record as it stands.
 static_assert(sizeof(AtNumberCreate) == sizeof(UiMsgAgentFloat));

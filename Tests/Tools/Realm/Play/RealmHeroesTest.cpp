@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -117,6 +118,82 @@ TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo
     EXPECT_EQ(PartyHeroesOf(myId), mine);
     EXPECT_FALSE(AgentIsValid(otherPet));
     EXPECT_EQ(TeamAgents(), pets);
+}
+
+// A pet stands in its owner's party: removed from the vale's party, the owner takes it out of the
+// others' team agents into its own party; taken back in, the pet is everyone's party's again. The
+// pet stays in the world and keeps its name throughout.
+TEST_F(RealmHeroesTest, APetLeavesAndRejoinsThePartyWithItsOwner)
+{
+    const uint32_t myId = PartyCliGetPlayer(0, 0)->playerId;
+    const std::vector<uint32_t> pets = Pets();
+    ASSERT_EQ(pets.size(), 1u);
+    const uint32_t otherId = instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    ASSERT_NE(otherId, 0u);
+    ASSERT_EQ(TeamAgents().size(), 2u);
+    const uint32_t otherPet = TeamAgents()[1];
+    const auto sorted = [](std::vector<uint32_t> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto named = [&](const char* when)
+    {
+        for (const uint32_t pet : {pets[0], otherPet})
+        {
+            EXPECT_TRUE(AgentIsValid(pet)) << when << ": " << pet;
+            const char16_t* name = CharCliAgentGetOwnName(pet);
+            EXPECT_EQ(name ? std::u16string(name) : u"", u"Ember") << when << ": " << pet;
+        }
+        EXPECT_EQ(Pets(), pets) << when;
+    };
+    // The pets the other player's party lists: a realm-side player, so read off what it was sent.
+    const auto othersTeam = [&](uint32_t pet)
+    {
+        uint32_t token = 0;
+        for (const Realm::Message& m : otherGot)
+            if (m.id == 62 && m.values[0].words[0] == pet)
+                token = 0;
+            else if (m.id == 170 && m.values[0].words[0] == pet)
+                token = m.values[1].words[0];
+        return token;
+    };
+
+    // The client's party removes the other player: its pet goes from the client's party.
+    ASSERT_EQ(PartyCliKickPlayer(otherId), 1);
+    Serve();
+    EXPECT_EQ(TeamAgents(), pets);
+    EXPECT_NE(othersTeam(otherPet), 0u);
+    EXPECT_NE(othersTeam(otherPet), (uint32_t)Realm::kPlayTeamPlayers);
+    named("removed");
+    // Invited back and accepted: it is the party's again, once.
+    ASSERT_EQ(PartyCliInvitePlayer(otherId), 1);
+    Serve();
+    ServeOther(156, {1});
+    EXPECT_EQ(sorted(TeamAgents()), sorted({pets[0], otherPet}));
+    EXPECT_EQ(othersTeam(otherPet), (uint32_t)Realm::kPlayTeamPlayers);
+    named("back");
+
+    // The client leaves: its own party holds its pet and not the other's; the other's party drops
+    // the client's pet. Twice over, as the client's own team is sent once.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(PartyCliLeaveParty(), 1);
+        Serve();
+        EXPECT_EQ(TeamAgents(), pets);
+        EXPECT_NE(othersTeam(pets[0]), 0u);
+        EXPECT_NE(othersTeam(pets[0]), (uint32_t)Realm::kPlayTeamPlayers);
+        named("left");
+        // The other player, leading now, invites the client back and the client accepts.
+        ServeOther(160, {myId});
+        ASSERT_EQ(PartyCliAcceptInvite(1), 1);
+        Serve();
+        EXPECT_EQ(sorted(TeamAgents()), sorted({pets[0], otherPet}));
+        EXPECT_EQ(othersTeam(pets[0]), (uint32_t)Realm::kPlayTeamPlayers);
+        named("rejoined");
+    }
+    EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
 TEST_F(RealmHeroesTest, CommandsAreAnsweredForTheOwnersHeroesAndPetOnly)

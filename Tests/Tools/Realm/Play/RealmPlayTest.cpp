@@ -473,9 +473,13 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     ids.clear();
     for (const Message& m : otherGot)
         ids.push_back(m.id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 450, 450, 467, 434}));
-    EXPECT_EQ(otherGot.back().values[0].words[0], 1002u);
-    EXPECT_EQ(otherGot.back().values[1].words[0], 1u);
+    // Its own party, led by it; then its pet moves into that party (its team, the pet shown again
+    // as that team's agent and named).
+    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 450, 450, 467, 434, 429, 62, 170, 155}));
+    ASSERT_EQ(otherGot.size(), 10u);
+    EXPECT_EQ(otherGot[5].values[0].words[0], 1002u);
+    EXPECT_EQ(otherGot[5].values[1].words[0], 1u);
+    EXPECT_EQ(otherGot[6].values[0].words[0], 1002u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
@@ -532,10 +536,13 @@ TEST_F(RealmPlayTest, InvitationsBringARemovedPlayerBackIntoTheParty)
 
     // Accepted: the other player is back in the client's party, not leading it.
     invite();
-    EXPECT_EQ(ServeOther(156, {1}), (std::vector<uint16_t>{455, 466, 459, 459, 450, 450, 450, 450, 467, 434}));
-    EXPECT_EQ(otherGot.back().values[0].words[0], 1u);
-    EXPECT_EQ(otherGot.back().values[1].words[0], 0u);
-    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{454, 459, 450, 450}));
+    // Then its pet is the party team's agent again, and so is the party's pet for it.
+    EXPECT_EQ(ServeOther(156, {1}), (std::vector<uint16_t>{455, 466, 459, 459, 450, 450, 450, 450, 467, 434, 62, 170,
+                                                           155, 62, 170, 155}));
+    ASSERT_EQ(otherGot.size(), 16u);
+    EXPECT_EQ(otherGot[9].values[0].words[0], 1u);
+    EXPECT_EQ(otherGot[9].values[1].words[0], 0u);
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{454, 459, 450, 450, 62, 170, 155}));
     EXPECT_EQ(listed(false), (std::vector<uint32_t>{}));
     ASSERT_EQ(PartyCliGetPlayerCount(0), 2u);
     EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, 2u);
@@ -560,9 +567,45 @@ TEST_F(RealmPlayTest, InvitationsBringARemovedPlayerBackIntoTheParty)
     ServeOther(160, {1});
     clientGot.clear();
     instance.Leave(kOther);
-    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{33, 33, 33, 33, 455})); // its heroes, pet and agent
+    // Its heroes, its pet (gone from the world and from its own team) and its agent.
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{33, 33, 33, 62, 33, 455}));
     EXPECT_EQ(listed(true), (std::vector<uint32_t>{}));
     EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A vote the client's vote dialog sends reaches the realm as it was chosen: about another player
+// of the vale by name, with its reason; one about nobody here, the voter or a reason past the last
+// is refused.
+TEST_F(RealmPlayTest, AVoteAboutAnotherPlayerIsReadWithItsReason)
+{
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    s.Sent();
+    const struct
+    {
+        const char16_t* name;
+        uint32_t reason;
+        const char* note;
+    } rows[] = {
+        {u"Corvin Ashe", 5, "player 1 votes about player 2 for reason 5"},
+        {u"Corvin Ashe", 0, "player 1 votes about player 2 for reason 0"},
+        {u"Aren Vale", 1, "vote: refused (no other player of that name here, or no such reason)"},
+        {u"Nobody Here", 1, "vote: refused (no other player of that name here, or no such reason)"},
+    };
+    for (const auto& row : rows)
+    {
+        CharCliVote(row.name, row.reason);
+        notes.clear();
+        Serve(true);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], row.note);
+    }
+    Realm::Message bad;
+    bad.id = 192;
+    bad.values = {Realm::T(u"Corvin Ashe"), Realm::W(6)};
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kClient, bad, &note));
+    EXPECT_EQ(note, "vote: refused (no other player of that name here, or no such reason)");
 }
 
 // The party's enter in a PvP character's outpost: the client's enter, as its party client sends it
