@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrMaterial.h"

@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/Create/CrContext.h"
