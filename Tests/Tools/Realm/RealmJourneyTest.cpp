@@ -597,6 +597,123 @@ bool ILoginShows(const RgbImage& middle, const RgbImage& first)
            ImageCountDiffering(middle, first, 2) * 2 < (size_t)middle.width * middle.height;
 }
 
+// The window's picture once the interface shows (`shown`) or not, as the window buttons tell
+// (they go with the rest of the interface; the user watches their rows, a small read, until
+// then); false when it does not within 10 s.
+bool IShotWithInterface(XvfbUser& screen, const XvfbUser::Shown& window, bool shown, RgbImage* shot)
+{
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    RgbImage top;
+    do
+    {
+        if (screen.ShotPart(window, 0, 0, window.width, (int)kJourneyTextTop, &top) &&
+            JourneyWindowButtons(top).empty() != shown)
+            return screen.Shot(window, shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < by);
+    return false;
+}
+
+// Shows the interface if Ctrl+Shift+H left it hidden, and waits until it stays shown for a second
+// (a press the client has not handled yet would hide it again): false when it does not.
+bool IShowInterface(XvfbUser& screen, const XvfbUser::Shown& window)
+{
+    RgbImage shot;
+    for (int tries = 0; tries < 4; ++tries)
+    {
+        if (IShotWithInterface(screen, window, true, &shot))
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
+                return true;
+        }
+        else
+            screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
+    }
+    return false;
+}
+
+// The pictures of one look at the interface's own ink: the window with the interface shown and
+// hidden in turn.
+struct IInterfaceLook
+{
+    std::vector<RgbImage> shown, hidden;
+    RgbImage ink;
+};
+
+// The interface's own ink in the window (JourneyInterfaceInk) as the user sees it by hiding the
+// interface with Ctrl+Shift+H and showing it again, three times shown and twice hidden. The
+// first hiding is only a mark: once the client has handled it, it has handled every key before
+// it too (a chat line still being typed), so the pictures after it are of one moment. False when
+// the window did not follow the keys (a slow client): the interface is then shown again, or shows
+// at the next call.
+bool IInterfaceInk(XvfbUser& screen, const XvfbUser::Shown& window, IInterfaceLook* look)
+{
+    if (!IShowInterface(screen, window))
+        return false;
+    look->shown.assign(3, RgbImage());
+    look->hidden.assign(2, RgbImage());
+    RgbImage mark;
+    const std::pair<RgbImage*, bool> turns[] = {{&mark, false},           {&look->shown[0], true},
+                                                {&look->hidden[0], false}, {&look->shown[1], true},
+                                                {&look->hidden[1], false}, {&look->shown[2], true}};
+    for (const auto& [shot, shown] : turns)
+    {
+        screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
+        if (!IShotWithInterface(screen, window, shown, shot))
+            return false;
+    }
+    look->ink = JourneyInterfaceInk(look->shown, look->hidden);
+    return true;
+}
+
+// The interface's own ink (IInterfaceInk) with the inventory open: I opens it, I again closes
+// it. False when the look did not come.
+bool IInventoryInk(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* ink)
+{
+    screen.Key(XK_i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    IInterfaceLook look;
+    const bool looked = IInterfaceInk(screen, window, &look);
+    screen.Key(XK_i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    *ink = look.ink;
+    return looked;
+}
+
+// The drop in the inventory window, as the interface's ink shows the window before the fight
+// (`before`) and after the pick-up (`after`): the window stands at the screen's right with its
+// bags in its lower half, and all that changed in the screen's lower right (below the middle,
+// right of two thirds: the portraits above are drawn models that move) lies in one box the size
+// of a bag's item (24 to 64 pixels each way on a 1280-wide window; specks below 20 pixels left
+// out).
+::testing::AssertionResult IDropInTheBag(const RgbImage& before, const RgbImage& after)
+{
+    if (!before.width || before.width != after.width || before.height != after.height)
+        return ::testing::AssertionFailure() << "no two looks at the inventory";
+    RgbImage changed{after.width, after.height, std::vector<uint8_t>(after.rgb.size(), 0)};
+    for (unsigned y = after.height / 2; y < after.height; ++y)
+        for (unsigned x = after.width * 2 / 3; x < after.width; ++x)
+        {
+            const size_t at = ((size_t)y * after.width + x) * 3;
+            for (int k = 0; k < 3; ++k)
+                if (std::abs((int)after.rgb[at + k] - (int)before.rgb[at + k]) > 32)
+                    changed.rgb[at] = 255;
+        }
+    // The slot's frame lights up around the new picture: the two are one change.
+    const std::vector<JourneyBox> regions = IFindRegions(changed, [](const uint8_t* p) { return p[0] == 255; }, 20);
+    if (regions.empty())
+        return ::testing::AssertionFailure() << "nothing changed in the inventory";
+    JourneyBox slot = regions[0];
+    for (const JourneyBox& region : regions)
+        slot = {std::min(slot.x0, region.x0), std::min(slot.y0, region.y0), std::max(slot.x1, region.x1),
+                std::max(slot.y1, region.y1)};
+    if (slot.Width() < 24 || slot.Width() > 64 || slot.Height() < 24 || slot.Height() > 64)
+        return ::testing::AssertionFailure() << "the change is " << slot.Width() << " x " << slot.Height()
+                                             << " at " << slot.x0 << ", " << slot.y0 << ", not a slot";
+    return ::testing::AssertionSuccess();
+}
+
 // The client on an X display: its patch window at the end of patching matches its golden; then
 // its game window opens over the screen on the login screen with the root frame's window buttons
 // in the top-right corner (each 21 units square, 2 units apart and from the edges); the realm's
@@ -635,6 +752,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
          picked = false, traveled = false, arrived = false, leftForSelection = false, selectionAgain = false,
          playedAgain = false, loggedOut = false, loginAgain = false, loggedInAgain = false, creating = false,
          created = false, createdEntered = false;
+    RgbImage bagsBefore, bagsAfter;
     RgbImage loginShot, agreementShot, selectionShot, loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
     std::thread user(
         [&]
@@ -759,6 +877,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     }
                     if (chatted && screen.Shot(window, &shot))
                         world = shot;
+                    if (chatted)
+                        IInventoryInk(screen, window, &bagsBefore);
                     const auto fightBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
                     while (chatted && !killed && !ended && std::chrono::steady_clock::now() < fightBy)
                     {
@@ -779,6 +899,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         picked = AwaitRealmLogLine(root.Path(), "agent 10 picks up item", ended,
                                                std::chrono::seconds(3));
                     }
+                    if (picked)
+                        IInventoryInk(screen, window, &bagsAfter);
                     // With the drop taken, the user clicks the ground right of and below the
                     // character (open grass, away from the HUD's windows): the agent walks to the
                     // point, which the realm finds on the walkable area.
@@ -936,14 +1058,30 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     // the vale.
                     logAt = RealmLogSize(root.Path());
                     // The screen can show before its password field takes keys (a loaded machine
-                    // draws the login screen a while before it is ready): a login that has not
-                    // reached the realm after 20 s is typed again into an emptied field.
-                    for (int attempt = 0; loginAgain && !loggedInAgain && !ended && attempt < 3; ++attempt)
+                    // draws the login screen a while before it is ready): the user empties the
+                    // field, types the password and presses Enter only once the field shows it
+                    // (the dialog's middle changed); else, or when the login has not reached the
+                    // realm after 20 s, the user types it again.
+                    const auto loginAgainBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                    while (loginAgain && !loggedInAgain && !ended && std::chrono::steady_clock::now() < loginAgainBy)
                     {
                         screen.Point(window, window.width / 2, window.height / 2);
                         for (int i = 0; i < 24; ++i)
                             screen.Key(XK_BackSpace);
+                        RgbImage emptied, typed;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        if (!ILoginMiddle(screen, window, &emptied))
+                            continue;
                         screen.Type(kRealmPassword);
+                        bool shows = false;
+                        for (int look = 0; look < 10 && !shows && !ended; ++look)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                            shows = ILoginMiddle(screen, window, &typed) && typed.width == emptied.width &&
+                                    ImageCountDiffering(typed, emptied, 2) > 60;
+                        }
+                        if (!shows)
+                            continue;
                         screen.Key(XK_Return);
                         loggedInAgain = AwaitRealmLogLine(root.Path(), "logged in with a portal token", ended,
                                                           std::chrono::seconds(20), logAt);
@@ -1082,6 +1220,11 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(struck) << "no strike reached the wolf";
     EXPECT_TRUE(killed) << "the wolf did not die";
     EXPECT_TRUE(picked) << "the wolf's drop was not picked up" << PngWrite("ValeFight.png", fought);
+    if (picked)
+    {
+        EXPECT_TRUE(IDropInTheBag(bagsBefore, bagsAfter))
+            << PngWrite("BagsBefore.png", bagsBefore) << PngWrite("BagsAfter.png", bagsAfter);
+    }
     // The wolf shot back while it lived, and the client took every shot it was sent: none of
     // them was refused for its flight, its aim or its effect.
     EXPECT_NE(ReadFileBytes(root.Path() + "/realm.log").find("it shoots back"), std::string::npos);
@@ -1122,6 +1265,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
             PngWrite(std::string(keepIn) + "/creation.png", creationShot);
         if (createdVale.width)
             PngWrite(std::string(keepIn) + "/created.png", createdVale);
+        PngWrite(std::string(keepIn) + "/bags-before.png", bagsBefore);
+        PngWrite(std::string(keepIn) + "/bags-after.png", bagsAfter);
     }
 }
 
@@ -1376,76 +1521,6 @@ unsigned IAgentOf(const std::string& root, const std::string& name)
     const size_t at = log.find(name + " enters the vale as player ");
     const size_t agent = at == std::string::npos ? at : log.find(", agent ", at);
     return agent == std::string::npos ? 0 : (unsigned)atoi(log.c_str() + agent + 8);
-}
-
-// The window's picture once the interface shows (`shown`) or not, as the window buttons tell
-// (they go with the rest of the interface; the user watches their rows, a small read, until
-// then); false when it does not within 10 s.
-bool IShotWithInterface(XvfbUser& screen, const XvfbUser::Shown& window, bool shown, RgbImage* shot)
-{
-    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    RgbImage top;
-    do
-    {
-        if (screen.ShotPart(window, 0, 0, window.width, (int)kJourneyTextTop, &top) &&
-            JourneyWindowButtons(top).empty() != shown)
-            return screen.Shot(window, shot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < by);
-    return false;
-}
-
-// Shows the interface if Ctrl+Shift+H left it hidden, and waits until it stays shown for a second
-// (a press the client has not handled yet would hide it again): false when it does not.
-bool IShowInterface(XvfbUser& screen, const XvfbUser::Shown& window)
-{
-    RgbImage shot;
-    for (int tries = 0; tries < 4; ++tries)
-    {
-        if (IShotWithInterface(screen, window, true, &shot))
-        {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (screen.Shot(window, &shot) && !JourneyWindowButtons(shot).empty())
-                return true;
-        }
-        else
-            screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
-    }
-    return false;
-}
-
-// The pictures of one look at the interface's own ink: the window with the interface shown and
-// hidden in turn.
-struct IInterfaceLook
-{
-    std::vector<RgbImage> shown, hidden;
-    RgbImage ink;
-};
-
-// The interface's own ink in the window (JourneyInterfaceInk) as the user sees it by hiding the
-// interface with Ctrl+Shift+H and showing it again, three times shown and twice hidden. The
-// first hiding is only a mark: once the client has handled it, it has handled every key before
-// it too (a chat line still being typed), so the pictures after it are of one moment. False when
-// the window did not follow the keys (a slow client): the interface is then shown again, or shows
-// at the next call.
-bool IInterfaceInk(XvfbUser& screen, const XvfbUser::Shown& window, IInterfaceLook* look)
-{
-    if (!IShowInterface(screen, window))
-        return false;
-    look->shown.assign(3, RgbImage());
-    look->hidden.assign(2, RgbImage());
-    RgbImage mark;
-    const std::pair<RgbImage*, bool> turns[] = {{&mark, false},           {&look->shown[0], true},
-                                                {&look->hidden[0], false}, {&look->shown[1], true},
-                                                {&look->hidden[1], false}, {&look->shown[2], true}};
-    for (const auto& [shot, shown] : turns)
-    {
-        screen.KeyWith({XK_Control_L, XK_Shift_L}, XK_h);
-        if (!IShotWithInterface(screen, window, shown, shot))
-            return false;
-    }
-    look->ink = JourneyInterfaceInk(look->shown, look->hidden);
-    return true;
 }
 
 // One player of a shared realm on its own screen: the account and its first character, and what
