@@ -1,4 +1,5 @@
-// The English texts of the game windows' own words: the friends window, its rename dialog, the
+// The English texts of the game windows' own words: the login screen, the user agreement,
+// character selection's buttons, the game menu, the friends window, its rename dialog, the
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
 // dye window, the vendor window and the compass's command buttons. Names arrive as literal or
@@ -142,6 +143,46 @@ const IWindowText s_windowTexts[] = {
     {99512, u"Multi-coloured dyes cannot be mixed with single colours."},
     {99513, u"Dyes of one colour cannot be mixed with each other."},
     {99514, u"The item already has these colours."},
+    // The login screen: the account-and-password control, the login dialog's buttons and links,
+    // the options button and the news column's heading.
+    {171, u"Account name"},
+    {172, u"Password"},
+    {173, u"Log in"},
+    {174, u"Create an account"},
+    {175, u"Remember my account name"},
+    {177, u"Forgot your password?"},
+    {345, u"Cancel"},
+    {1276, u"\"%str1%\" is not an account name: type the e-mail address of your account."},
+    {79567, u"Remember my password"},
+    {82770, u"Test my connection"},
+    {1345, u"Options"},
+    {33250, u"News"},
+    // The user agreement's title and buttons.
+    {82, u"User agreement"},
+    {83, u"Accept"},
+    {84, u"Decline"},
+    // Character selection's buttons and its count of slots (the account's slots, then its
+    // characters).
+    {447, u"Create"},
+    {449, u"Account"},
+    {450, u"Log out"},
+    {451, u"Play"},
+    {87533, u"Rename"},
+    {41843, u"Characters: %num2% of %num1%"},
+    // The info panel's lines: where the character was last, its kind, level and professions.
+    {455, u"Last seen in %str1%"},
+    {456, u"Roleplaying character"},
+    {457, u"PvP character"},
+    {458, u"Level %num1%"},
+    {460, u"This character's details cannot be read."},
+    {511, u"Last seen in a guild hall"},
+    {767, u"%str1%/%str2%"},
+    // The game menu.
+    {1145, u"Game menu"},
+    {79594, u"Exit the game"},
+    {79595, u"Log out"},
+    {79596, u"Return to the game"},
+    {58772, u"Character select"},
     // Character selection: the status the character enters the world with, and the sort orders.
     {71968, u"Away"},
     {71969, u"Do not disturb"},
