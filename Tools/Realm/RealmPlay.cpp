@@ -212,9 +212,10 @@ void PlayInstance::Populate()
     add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(250, -140));
     for (const uint32_t id : {kPlayMonsterAgent, kPlayVendorAgent})
         m_agents[id].facingX = -1;
-    m_walkPoints[0] = place(330, -190);
-    m_walkPoints[1] = place(330, 190);
-    add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
+    m_walker.agent = kPlayWalkerAgent;
+    m_walker.points[0] = place(330, -190);
+    m_walker.points[1] = place(330, 190);
+    add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walker.points[0]);
     m_agents[kPlayWalkerAgent].facingX = 0; // along its path
     m_agents[kPlayWalkerAgent].facingY = 1;
     // The vendor and the walker are dressed as the players are: a body of their own in the
@@ -236,7 +237,7 @@ void PlayInstance::Populate()
     for (unsigned i = 0; i < m_content.crowd; ++i)
     {
         const float dx = 250.0f + 70.0f * (float)(i % 7), dy = -240.0f + 80.0f * (float)(i / 7 % 7);
-        CrowdWalker w;
+        Pacer w;
         w.agent = kPlayFirstCrowdAgent + i;
         w.points[0] = place(dx, dy);
         w.points[1] = place(dx + 60.0f, -dy);
@@ -417,13 +418,14 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         }
     SendLying(send);
     SendGadgets(send);
-    const auto [tx, ty] = WalkerTo();
-    send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
-    for (const CrowdWalker& w : m_crowd)
+    const auto sendPace = [&](const Pacer& pacer)
     {
-        const auto [cx, cy] = CrowdTo(w);
-        send(kAgentMove, {W(w.agent), IPlayPoint(cx, cy), W(0), W(0)});
-    }
+        const auto [tx, ty] = pacer.To();
+        send(kAgentMove, {W(pacer.agent), IPlayPoint(tx, ty), W(0), W(0)});
+    };
+    sendPace(m_walker);
+    for (const Pacer& pacer : m_crowd)
+        sendPace(pacer);
     // The newcomer to itself with its inventory and control, then to everyone already there.
     SendInventory(conn);
     SendBags(conn);
@@ -700,49 +702,32 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     ScoresTick();
     SceneTick();
     TournamentsTick();
-    CrowdTick();
-    Agent& walker = m_agents[kPlayWalkerAgent];
-    const auto [fx, fy] = WalkerFrom();
-    const auto [tx, ty] = WalkerTo();
-    if (!m_walkDue)
-    {
-        const float distance = std::hypot(tx - fx, ty - fy);
-        m_walkDue = m_clock + (uint32_t)(distance / kMaxSpeed * 1000.0f) + 1000; // and a second's rest
-    }
-    if ((int32_t)(m_clock - m_walkDue) < 0)
+    for (Pacer& pacer : m_crowd)
+        PaceTick(pacer);
+    if (!PaceTick(m_walker))
         return;
-    // At the end of its walk: it stands there and sets off back.
-    walker.x = tx;
-    walker.y = ty;
-    ++m_walkLeg;
-    m_walkDue = 0;
-    const auto [nx, ny] = WalkerTo();
-    SendToAll(kAgentMove, {W(walker.id), IPlayPoint(nx, ny), W(0), W(0)});
-    // It says something at each turn.
+    // The walker says something at each turn.
     static const char16_t* const s_lines[2] = {u"What a fine day for a walk.", u"Mind the [Old Bridge;7] on your way."};
-    const std::vector<uint16_t> line = PlayCodedLiteral(s_lines[m_walkLeg % 2]);
-    SendToAll(kAgentSays, {W(walker.id), T(std::u16string(line.begin(), line.end()))});
+    const std::vector<uint16_t> line = PlayCodedLiteral(s_lines[m_walker.leg % 2]);
+    SendToAll(kAgentSays, {W(m_walker.agent), T(std::u16string(line.begin(), line.end()))});
 }
 
-// Each of the crowd walks its leg at the players' speed, rests a second and sets off back.
-void PlayInstance::CrowdTick()
+bool PlayInstance::PaceTick(Pacer& pacer)
 {
-    for (CrowdWalker& w : m_crowd)
-    {
-        const auto [fx, fy] = w.points[w.leg % 2];
-        const auto [tx, ty] = CrowdTo(w);
-        if (!w.due)
-            w.due = m_clock + (uint32_t)(std::hypot(tx - fx, ty - fy) / kMaxSpeed * 1000.0f) + 1000;
-        if ((int32_t)(m_clock - w.due) < 0)
-            continue;
-        Agent& agent = m_agents[w.agent];
-        agent.x = tx;
-        agent.y = ty;
-        ++w.leg;
-        w.due = 0;
-        const auto [nx, ny] = CrowdTo(w);
-        SendToAll(kAgentMove, {W(w.agent), IPlayPoint(nx, ny), W(0), W(0)});
-    }
+    const auto [fx, fy] = pacer.From();
+    const auto [tx, ty] = pacer.To();
+    if (!pacer.due)
+        pacer.due = m_clock + (uint32_t)(std::hypot(tx - fx, ty - fy) / kMaxSpeed * 1000.0f) + 1000;
+    if ((int32_t)(m_clock - pacer.due) < 0)
+        return false;
+    Agent& agent = m_agents[pacer.agent];
+    agent.x = tx;
+    agent.y = ty;
+    ++pacer.leg;
+    pacer.due = 0;
+    const auto [nx, ny] = pacer.To();
+    SendToAll(kAgentMove, {W(pacer.agent), IPlayPoint(nx, ny), W(0), W(0)});
+    return true;
 }
 
 } // namespace Realm

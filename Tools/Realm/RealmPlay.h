@@ -292,8 +292,8 @@ public:
     // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
     static uint32_t KitItem(uint32_t playerId, unsigned n);
     // The walker's path: it walks from the first point to the second and back.
-    std::pair<float, float> WalkerFrom() const { return m_walkPoints[m_walkLeg % 2]; }
-    std::pair<float, float> WalkerTo() const { return m_walkPoints[(m_walkLeg + 1) % 2]; }
+    std::pair<float, float> WalkerFrom() const { return m_walker.From(); }
+    std::pair<float, float> WalkerTo() const { return m_walker.To(); }
 
 private:
     struct Player
@@ -696,20 +696,21 @@ private:
     uint32_t m_nextAgent = kPlayFirstPlayerAgent;
     uint32_t m_nextCompanion = kPlayFirstCompanionAgent; // the players' heroes and pets
     uint32_t m_clock = 1000; // the agents' clock, ms
-    std::pair<float, float> m_walkPoints[2];
-    unsigned m_walkLeg = 0;
-    uint32_t m_walkDue = 0; // when the walker turns
-    struct CrowdWalker
+    // An agent that walks from its first point to its second and back, at the players' speed.
+    struct Pacer
     {
-        uint32_t agent;
-        std::pair<float, float> points[2]; // it walks from the first to the second and back
+        uint32_t agent = 0;
+        std::pair<float, float> points[2];
         unsigned leg = 0;
         uint32_t due = 0; // when it turns (0: not timed yet)
+        std::pair<float, float> From() const { return points[leg % 2]; }
+        std::pair<float, float> To() const { return points[(leg + 1) % 2]; }
     };
-    std::vector<CrowdWalker> m_crowd;
-    void CrowdPopulate();
-    void CrowdTick();
-    std::pair<float, float> CrowdTo(const CrowdWalker& w) const { return w.points[(w.leg + 1) % 2]; }
+    Pacer m_walker;
+    std::vector<Pacer> m_crowd;
+    // At the end of its leg and a second's rest a pacer stands there and sets off back (everyone
+    // is told); true when it turned.
+    bool PaceTick(Pacer& pacer);
     struct TournamentsDue
     {
         uint32_t at;         // on the realm's clock
