@@ -1419,9 +1419,7 @@ TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
     const unsigned page = FrameCreate(0, 0, 0x5609, VnTradeBuyProc, (uintptr_t)record.data(), nullptr);
     FrameSetRect(page, {0, 0}, {420, 440});
     const auto professionOf = [&](uint32_t code) {
-        uint32_t profession = 99;
-        FrameSendMsg(FrameGetChild(page, code), VN_PROFESSION_BUTTON_MSG_GET, 0, (uintptr_t)&profession);
-        return profession;
+        return (uint32_t)FrameSendMsg(FrameGetChild(page, code), VN_FILTER_MSG_GET, 0, 0);
     };
     std::vector<uint32_t> professions;
     for (uint32_t code = 3; code <= 13; ++code)
