@@ -150,7 +150,12 @@ public:
         Place(CHILD_DOLL, m, dollY, dollW, 2 * dollW);
         Place(CHILD_ZOOM, m + dollW - ZOOM_SIDE, dollY, ZOOM_SIDE, ZOOM_SIDE);
         const float px = m + dollW + 8, pw = std::max(0.0f, w - px - m);
-        const float colorH = height * 0.45f, emblemH = height * 0.35f, patternH = height - colorH - emblemH - 8;
+        // The emblems take the height they measure (two rows over the scroll bar).
+        const float colorH = height * 0.45f;
+        const unsigned emblems = Child(CHILD_EMBLEM);
+        const float emblemH =
+            emblems ? std::clamp(FrameMeasure(emblems, {pw, height}).y, 0.0f, std::max(0.0f, height - colorH - 4)) : 0;
+        const float patternH = height - colorH - emblemH - 8;
         Place(CHILD_COLOR, px, top - colorH, pw, colorH);
         Place(CHILD_EMBLEM, px, top - colorH - 4 - emblemH, pw, emblemH);
         Place(CHILD_PATTERN, px, bottom, pw, std::max(0.0f, patternH));
