@@ -16,6 +16,9 @@ namespace guildui
 {
 
 constexpr uint32_t COLOR_TITLE = 0xFFFFEAB8;
+// The text styles of the guild pages: small print (dates, times, factions), a guild's name in a
+// list, and a section's title.
+constexpr int32_t TEXT_STYLE_SMALL = 2, TEXT_STYLE_NAME = 7, TEXT_STYLE_TITLE = 8;
 constexpr uint32_t COLOR_PLAIN = 0xFFF0F0F0;
 constexpr uint32_t COLOR_OFFLINE = 0xFFA0A0A0;
 constexpr uint32_t NOTIFY_PRESSED = 7;

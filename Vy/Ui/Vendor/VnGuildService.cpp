@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Array.h"
@@ -53,6 +54,7 @@ enum : uint32_t
     ENTRY_MSG_OWNED = 86,   // wparam owned
     ENTRY_MSG_SERVICE = 87, // wparam service
 };
+constexpr int32_t TEXT_STYLE_DETAIL_NAME = 7, TEXT_STYLE_OWNED = 4;
 constexpr uint32_t TEXT_HEADING = 985, TEXT_BUY = 982, TEXT_EXIT = 967, TEXT_OWNED = 981, TEXT_BOUGHT = 1834;
 constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8, SELECTION_COLOUR = 0x40FFEAB8;
 constexpr uint32_t LIST_STYLES = 0x18000, STYLE_DETAIL = 0x1000;
@@ -113,9 +115,13 @@ public:
         const unsigned icon = FrameCreate(m_frameId, 0, ENTRY_CHILD_ICON, CtlImageListProc, 0, u"Icon");
         IgnoreMouse(icon);
         FrameShow(icon, false);
-        IgnoreMouse(FrameCreate(m_frameId, 0x20000, ENTRY_CHILD_NAME, CtlTextProc, 0, u"TxtName"));
+        const unsigned name = FrameCreate(m_frameId, 0x20000, ENTRY_CHILD_NAME, CtlTextProc, 0, u"TxtName");
+        IgnoreMouse(name);
+        if (detail)
+            FrameSetTextStyle(name, TEXT_STYLE_DETAIL_NAME);
         const unsigned owned =
             FrameCreate(m_frameId, 0xA0100, ENTRY_CHILD_OWNED, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_OWNED), u"TxtOwned");
+        FrameSetTextStyle(owned, TEXT_STYLE_OWNED);
         IgnoreMouse(owned);
         FrameShow(owned, false);
         IgnoreMouse(FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, ENTRY_CHILD_PRICE, GmGoldProc, 0, u"Price"));
