@@ -13,6 +13,7 @@
 #include "Vy/Ui/Items/GmGold.h"
 
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -47,6 +48,7 @@ enum : uint32_t
 };
 constexpr uint32_t TEXT_HELP_NO_GUILD = 1037, TEXT_HELP = 1027, TEXT_ACCEPT = 35, TEXT_RANDOM = 34, TEXT_CANCEL = 967;
 constexpr uint32_t NOTIFY_PRESSED = 7;
+constexpr int32_t HELP_TEXT_STYLE = 8;
 // The doll's camera views: the whole figure and the close view.
 constexpr uint32_t VIEW_NORMAL = 1, VIEW_CLOSE = 6;
 constexpr float LINE = 18, BUTTON_WIDTH = 110, BUTTON_HEIGHT = 30, ZOOM_SIDE = 21;
@@ -211,7 +213,8 @@ private:
         for (uint32_t msg : std::initializer_list<uint32_t>{ITEM_MSG_GOLD, GUILD_MSG_RANK, GUILD_MSG_RESET})
             FrameRegisterMsg(m_frameId, msg);
         const uint32_t* current = Current();
-        FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
+        FrameSetTextStyle(FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp"),
+                          HELP_TEXT_STYLE);
         const unsigned doll = FrameCreate(m_frameId, 0, CHILD_DOLL, GmAgentDollProc, 0, u"Doll");
         FrameSetDepth(doll, -1);
         FrameSendMsg(doll, DOLL_MSG_SET_AGENT, CharCliAgentGetControlled(), 0);

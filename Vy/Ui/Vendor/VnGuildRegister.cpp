@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -53,6 +54,7 @@ enum : uint32_t
 constexpr uint32_t TEXT_REGISTER = 35, TEXT_EXIT = 967, TEXT_IN_GUILD = 1032;
 constexpr uint32_t TEXT_NAME_LABEL = 1025, TEXT_TAG_LABEL = 1026;
 constexpr uint32_t LABEL_COLOUR = 0xFFFFEAB8;
+constexpr int32_t LABEL_TEXT_STYLE = 7;
 constexpr uint32_t CREATOR_GUILD_NAME = 1, CREATOR_GUILD_TAG = 2;
 constexpr unsigned NAME_CHARS = 32, TAG_CHARS = 5;
 constexpr uint32_t NOTIFY_CHANGED = 7, ERROR_NAME_TAKEN = 14;
@@ -134,6 +136,7 @@ private:
     {
         const unsigned label = FrameCreate(m_frameId, 0, code, CtlTextProc, (uintptr_t)TextEncodeString(text), nullptr);
         FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, LABEL_COLOUR, 0);
+        FrameSetTextStyle(label, LABEL_TEXT_STYLE);
     }
 };
 

@@ -343,8 +343,9 @@ struct IStylesByHeight
 
 } // namespace
 
-// The guild pages' texts in their styles: titles 8 (the faction page's 3), small print 2, the
-// service detail's name 7 and the owned mark 4; other texts keep the page's.
+// The guild pages' texts in their styles: titles and help 8 (the faction page's title 3), small
+// print 2, the registrar's labels and the service detail's name 7, the owned mark 4; other texts
+// keep the page's.
 TEST(VnGuildPages, TextsTakeTheirStyles)
 {
     struct Row
@@ -363,6 +364,12 @@ TEST(VnGuildPages, TextsTakeTheirStyles)
         EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(incoming, GUILD_INCOMING_CHILD_CREATE_TITLE)), 8);
         EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(incoming, GUILD_INCOMING_CHILD_CREATE)), 0);
         FrameDestroy(incoming);
+        // The registrar's labels over the name and the tag.
+        const unsigned registrar = IPage(VnGuildRegisterProc, IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000));
+        const unsigned names = FrameGetChild(registrar, 2);
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 2)), 7);
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 3)), 7);
+        FrameDestroy(registrar);
     }
     PagesSession s;
     s.Join();
@@ -390,6 +397,10 @@ TEST(VnGuildPages, TextsTakeTheirStyles)
     rows.push_back({"detail's name", FrameGetChild(detail, 2), 7});
     rows.push_back({"line's name", FrameGetChild(line, 2), 0});
     rows.push_back({"owned mark", FrameGetChild(line, 1), 4});
+
+    const unsigned designer = IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+    pages.push_back(designer);
+    rows.push_back({"designer's help", FrameGetChild(designer, 0), 8});
 
     const unsigned faction = IPage(VnGuildAdjustFactionProc, IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, 1));
     pages.push_back(faction);
