@@ -5,6 +5,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 
@@ -129,6 +130,7 @@ bool TravelAllowed();
 // guild other than the player's own).
 bool UseAltTravel();
 // A yes/no question as the frame's child; the dialog tells the frame 12 (yes) or 10 (no).
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text);
+// A yes/no question; the member actions' questions show the first icon, the others the second.
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle = DLG_MSG_STYLE_ICON1);
 
 } // namespace guildui

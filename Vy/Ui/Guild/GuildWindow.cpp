@@ -60,9 +60,9 @@ bool UseAltTravel()
            !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId());
 }
 
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text)
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle)
 {
-    return UiQuestionCreate(parent, code, text);
+    return UiQuestionCreate(parent, code, text, iconStyle);
 }
 
 } // namespace guildui
