@@ -607,9 +607,11 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
     {
-        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_MOTD, CGuildMotd::FrameProc, 0, u"MOTD");
-        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0,
-                    u"History");
+        // Each on the skin's bordered panel.
+        FrameAddClass(FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_MOTD, CGuildMotd::FrameProc, 0, u"MOTD"),
+                      UiCtlPanelFrameProc, 0);
+        FrameAddClass(FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0, u"History"),
+                      UiCtlPanelFrameProc, 0);
     }
     else if (hdr.msgId == FRAME_MSG_LAYOUT)
     {

@@ -235,7 +235,8 @@ protected:
         {
             CtlTextSetCodedText(title, TextEncodeStringArgs(m_row->title, TEXT_PARAM_NUMBER_FIRST, VN_GUILD_DONATION,
                                                             TEXT_PARAM_NUMBER_FIRST + 1, VN_GUILD_DONATION, 0));
-            FrameCreate(m_frameId, 768, CHILD_CONFIRM, VnGuildFactionConfirmProc, m_faction, u"Confirm");
+            FrameAddClass(FrameCreate(m_frameId, 768, CHILD_CONFIRM, VnGuildFactionConfirmProc, m_faction, u"Confirm"),
+                          UiCtlPanelFrameProc, 0);
             VnButton(m_frameId, CHILD_DONATE, TEXT_DONATE, true);
         }
         else

@@ -8,6 +8,7 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Guild/VnGuildTabard.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
@@ -238,7 +239,7 @@ TEST(VnGuildPages, ServicesListTheOfferedInOrderWithOwnedMarked)
         IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 5) | (1u << 2), 1u << 2);
     const unsigned page = IPage(VnGuildAddServiceProc, record);
     ASSERT_NE(page, 0u);
-    const unsigned list = FrameGetChild(page, 3);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 3));
     std::vector<uint32_t> lines;
     for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e;
          e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
@@ -279,7 +280,7 @@ TEST(VnGuildPages, ServiceLinesAndDetailShowTheServicesIcon)
         IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 0) | (1u << 12) | (1u << 13), 0);
     const unsigned page = IPage(VnGuildAddServiceProc, record);
     ASSERT_NE(page, 0u);
-    const unsigned list = FrameGetChild(page, 3), detail = FrameGetChild(page, 4);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 3)), detail = FrameGetChild(page, 4);
     // The icon shown, or -1 for none.
     const auto icon = [](unsigned entry) -> int
     {
@@ -393,7 +394,7 @@ TEST(VnGuildPages, TextsTakeTheirStyles)
 
     const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, 1u << 2, 1u << 2));
     pages.push_back(services);
-    const unsigned line = FrameGetChild(FrameGetChild(services, 3), 2), detail = FrameGetChild(services, 4);
+    const unsigned line = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(services, 3)), 2), detail = FrameGetChild(services, 4);
     rows.push_back({"detail's name", FrameGetChild(detail, 2), 7});
     rows.push_back({"line's name", FrameGetChild(line, 2), 0});
     rows.push_back({"owned mark", FrameGetChild(line, 1), 4});
@@ -413,5 +414,34 @@ TEST(VnGuildPages, TextsTakeTheirStyles)
         EXPECT_EQ(IStylesByHeight::Of(r.frame), r.style) << r.what;
     }
     for (unsigned page : pages)
+        FrameDestroy(page);
+}
+
+// The announcement, the history, the services' list and the donation's confirmation sit on the
+// skin's bordered panel; the services scroll.
+TEST(VnGuildPages, PanelsWearTheSkinsBorder)
+{
+    PagesSession s;
+    s.Join();
+    const unsigned status = FrameCreate(0, 0, 0x5604, GuildStatusProc, 0, nullptr);
+    const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, 1u << 2, 0));
+    const unsigned faction = IPage(VnGuildAdjustFactionProc, IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, 1));
+    const struct
+    {
+        const char* what;
+        unsigned frame;
+    } panels[] = {
+        {"announcement", FrameGetChild(status, GUILD_STATUS_CHILD_MOTD)},
+        {"history", FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY)},
+        {"services", FrameGetChild(services, 3)},
+        {"confirmation", FrameGetChild(faction, 4)},
+    };
+    for (const auto& p : panels)
+    {
+        ASSERT_NE(p.frame, 0u) << p.what;
+        EXPECT_TRUE(FrameHasClass(p.frame, UiCtlPanelFrameProc)) << p.what;
+    }
+    EXPECT_TRUE(FrameHasClass(FrameGetChild(services, 3), UiCtlViewFrameProc));
+    for (unsigned page : {status, services, faction})
         FrameDestroy(page);
 }
