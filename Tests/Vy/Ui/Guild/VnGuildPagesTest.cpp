@@ -367,7 +367,7 @@ TEST(VnGuildPages, TextsTakeTheirStyles)
         FrameDestroy(incoming);
         // The registrar's labels over the name and the tag.
         const unsigned registrar = IPage(VnGuildRegisterProc, IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000));
-        const unsigned names = FrameGetChild(registrar, 2);
+        const unsigned names = CtlViewGetPageFrame(FrameGetChild(registrar, 2));
         EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 2)), 7);
         EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 3)), 7);
         FrameDestroy(registrar);
@@ -444,4 +444,37 @@ TEST(VnGuildPages, PanelsWearTheSkinsBorder)
     EXPECT_TRUE(FrameHasClass(FrameGetChild(services, 3), UiCtlViewFrameProc));
     for (unsigned page : {status, services, faction})
         FrameDestroy(page);
+}
+
+// The registration form: exit and register along the bottom from the right, at most 100 wide; the
+// cost above them; the names in a scrolling view over the rest, label, name, label and tag down
+// from its top.
+TEST(VnGuildPages, RegistrationFormLaysOutFromTheBottomRight)
+{
+    PagesSession s;
+    const unsigned page = IPage(VnGuildRegisterProc, IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000));
+    ASSERT_NE(page, 0u);
+    FrameLayoutPass();
+    const Rect p = FrameGetOuterRect(page), exit = FrameGetOuterRect(FrameGetChild(page, 1));
+    const Rect reg = FrameGetOuterRect(FrameGetChild(page, 0)), gold = FrameGetOuterRect(FrameGetChild(page, 4));
+    const unsigned view = FrameGetChild(page, 2);
+    ASSERT_TRUE(FrameHasClass(view, UiCtlViewFrameProc));
+    const Rect names = FrameGetOuterRect(view);
+    EXPECT_EQ(exit.x1, p.x1);
+    EXPECT_EQ(exit.y0, p.y0);
+    EXPECT_LE(exit.x1 - exit.x0, 100.0f);
+    EXPECT_EQ(reg.x1, exit.x0);
+    EXPECT_EQ(reg.y0, p.y0);
+    const float row = std::max(exit.y1, reg.y1);
+    EXPECT_EQ(gold.y0, row);
+    EXPECT_EQ(gold.x1, p.x1);
+    EXPECT_EQ(names.y0, gold.y1);
+    EXPECT_EQ(names.y1, p.y1);
+    EXPECT_EQ(names.x0, p.x0);
+    EXPECT_EQ(names.x1, p.x1);
+    const unsigned panel = CtlViewGetPageFrame(view);
+    const Rect label = FrameGetOuterRect(FrameGetChild(panel, 2)), name = FrameGetOuterRect(FrameGetChild(panel, 0));
+    EXPECT_EQ(label.y1, FrameGetOuterRect(panel).y1);
+    EXPECT_FLOAT_EQ(name.y1, label.y0 - FrameGetTextHeight(panel) / 2);
+    FrameDestroy(page);
 }
