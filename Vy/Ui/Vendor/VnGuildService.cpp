@@ -167,7 +167,8 @@ public:
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
         msg->result = {msg->availableWidth,
-                       FrameTestStyles(m_frameId, STYLE_DETAIL) ? DETAIL_HEIGHT : std::max(24.0f, 2 * LINE) + 4};
+                       FrameTestStyles(m_frameId, STYLE_DETAIL) ? DETAIL_HEIGHT
+                                                                : std::max(24.0f, 2 * FrameGetTextHeight(m_frameId)) + 4};
     }
 
 private:
