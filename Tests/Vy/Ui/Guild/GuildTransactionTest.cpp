@@ -6,6 +6,7 @@
 #include "Tests/Support/GameSession.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 

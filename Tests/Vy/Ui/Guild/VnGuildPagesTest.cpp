@@ -9,6 +9,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Guild/VnGuildTabard.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
