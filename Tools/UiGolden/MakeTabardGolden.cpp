@@ -16,7 +16,7 @@
 //   them): the doll on the left, half as wide as that band is high (at most 0.4 of the inner
 //   width), with the zoom button (image 8 of the image buttons' art, 21 x 21) in its lower right
 //   corner; the doll shows no character here. Right of the doll, 8 away, the pickers stacked
-//   top-down: colours 0.45 of the band, 4 apart the emblems 0.35, the pattern the rest less 8.
+//   top-down: colours 0.45 of the band, 4 apart the emblems (below), the pattern the rest less 8.
 // - Colours: three slot buttons 24 high along the top, each a third of the width less 2; the
 //   brightness slider 20 high 4 below them over the width; the 16 swatches in two rows of 8
 //   below, square cells of the smaller of a row's share of the width and the height, from the
@@ -31,15 +31,23 @@
 //   slot's brightness}: the constant tables' dye record through the engine's colour adjustment.
 // - The slider: the track's nine-grid 16 high through its middle over the width, the thumb's art
 //   32 x 32 centred on the same middle, moved along by value / 15 of the width less 32.
-// - Emblems: two rows of cells of the smaller of 64 and half the height, from the top; scrolled
-//   by whole columns so that the selected emblem's column sits mid-view: the first column shown
-//   is the selected column less half the cells that fit (rounded down), at least 0 and at most
-//   the columns less the cells that fit; only whole cells are shown. Each cell shows one 64 x 64
-//   picture of two layers, each drawn as an art image (half a texel in at each side), the second
-//   blended over the first: the entry art's background (image 2) with the emblem's second level
-//   over it, tinted by the dye of the guild colour {15, 15} through the engine's colour
-//   adjustment, its alpha unpacked from the lower half; then the entry art's frame (image 0) with
-//   the highlight (image 1) under it in the selected cell only, clear elsewhere.
+// - Emblems: 148 high (two rows of 64 and the scroll bar's 16 with 4 above it), a view scrolling
+//   sideways over a list of 64 x 64 cells: emblems 0-85 side by side in the top row, 86-171 in
+//   the row under it, from the view's left, the rows filling the 128 above the bar. The view is
+//   scrolled so that the selected emblem's column starts at its left edge; cells are cut at its
+//   right edge. Each cell shows one 64 x 64 picture of two layers, each drawn as an art image
+//   (half a texel in at each side), the second blended over the first: the entry art's background
+//   (image 2) with the emblem's second level over it, tinted by the dye of the guild colour
+//   {15, 15} through the engine's colour adjustment, its alpha unpacked from the lower half; then
+//   the entry art's frame (image 0) with the highlight (image 1) under it in the selected cell
+//   only, clear elsewhere.
+// - The emblems' scroll bar along the view's bottom, 16 high over its width: the left arrow
+//   (image 0 of the horizontal arrow art's 16 x 16 cells) and the right arrow (image 1) at its
+//   ends, the track art stretched between them, and over it the thumb's nine-grid. The bar's range
+//   is 0 to the list's width (5,504) with the view's width as its page: the thumb is that share of
+//   the track, but at least 32 (or half the track), and moves along the rest of the track by the
+//   position (the selected column's left edge) over the range's positions (width + 1) less the
+//   page; its edges are rounded up to whole units.
 // - Pattern: the four arrow buttons (images 0, 2, 4, 6), squares of the smaller of 21 and the
 //   height at the bottom: two at the left 2 apart, two at the right 2 apart, the text between.
 // - Texts (help, captions, pattern name) have no font in the scene: they show nothing.
@@ -64,6 +72,8 @@ constexpr uint32_t EMBLEM_ENTRY_ART = uicontent::EMBLEM_ENTRY_ART;
 constexpr uint32_t COIN_ART = 866000;
 constexpr uint32_t IMAGE_BUTTON_ART = 918700;
 constexpr uint32_t SWATCH_ART = 175123;
+// The horizontal scroll bar's art: arrows (16 x 16 cells: 0 left, 1 right), track and thumb.
+constexpr uint32_t SCROLL_ARROW_ART = 134724, SCROLL_TRACK_ART = 134726, SCROLL_THUMB_ART = 134728;
 
 // A colour turned by the dye of a packed guild colour.
 uint32_t IDyed(uint32_t packed, uint32_t base)
@@ -161,7 +171,7 @@ void IScene()
     goldenui::Image(IPage(m + dollW - 21, dollY, 21, 21), IMAGE_BUTTON_ART, 8);
 
     const float px = m + dollW + 8, pw = w - px - m;
-    const float colorH = band * 0.45f, emblemH = band * 0.35f,
+    const float colorH = band * 0.45f, emblemH = 2 * 64 + 16 + 4,
                 patternH = band - colorH - emblemH - 8;
 
     // Colours: the slot buttons, the slider at the emblem slot's brightness, the swatches.
@@ -189,32 +199,39 @@ void IScene()
         }
     }
 
-    // Emblems: the selected cell.
+    // Emblems: the rows in the view, the scroll bar under them.
     {
-        const float ey = cy - 4 - emblemH;
-        const unsigned count = 172, perRow = (count + 1) / 2, selected = scene::TABARD[5];
-        const float side = std::min(64.0f, emblemH / 2);
-        const unsigned column = selected < count / 2 ? selected : selected - count / 2;
-        const float visible = std::floor(pw / side);
-        const float first = std::max(
-            0.0f, std::min((float)column - std::floor(visible / 2), (float)perRow - visible));
+        const float ey = cy - 4 - emblemH, side = 64, bar = 16, gap = 4;
+        const unsigned count = 172, top = count / 2, selected = scene::TABARD[5];
+        const unsigned column = selected < top ? selected : selected - top;
+        const float listW = top * side;
+        const float pos = std::min(column * side, listW + 1 - pw);
+        const Area clip = IPage(px, ey + bar + gap, pw, emblemH - bar - gap);
         for (unsigned r = 0; r < 2; ++r)
-            for (unsigned c = (unsigned)first; c < (unsigned)(first + visible); ++c)
+            for (unsigned c = (unsigned)(pos / side); c < top && c * side < pos + pw; ++c)
             {
-                const unsigned emblem = r ? count / 2 + c : c;
-                if (c >= (r ? count - count / 2 : count / 2))
-                    continue;
-                const float x = ((float)c - first) * side;
+                const unsigned emblem = r ? top + c : c;
+                const float x = c * side - pos;
                 const float y = emblemH - (r + 1) * side;
                 for (unsigned layer = 0; layer < 2; ++layer)
                 {
                     const GLuint picture = GoldenArgbTexture(
                         64, 64, IEmblemEntry(emblem, emblem == selected, layer), GL_LINEAR);
                     goldenui::Quad(picture, IPage(px + x, ey + y, side, side), 0.5f / 64,
-                                   0.5f / 64, 63.5f / 64, 63.5f / 64);
+                                   0.5f / 64, 63.5f / 64, 63.5f / 64, clip);
                     glDeleteTextures(1, &picture);
                 }
             }
+        const float track = pw - 2 * bar, positions = listW + 1;
+        const float thumb = std::max(pw / positions * track, std::min(track / 2, 32.0f));
+        // The kit puts art on whole units, rounding its edges up.
+        const auto whole = [](float x) { return std::ceil(x - 0.01f); };
+        const float thumbX0 = whole(bar + pos * (track - thumb) / (positions - pw));
+        const float thumbX1 = whole(bar + pos * (track - thumb) / (positions - pw) + thumb);
+        goldenui::Image(IPage(px, ey, bar, bar), SCROLL_ARROW_ART, 0);
+        goldenui::Image(IPage(px + pw - bar, ey, bar, bar), SCROLL_ARROW_ART, 1);
+        goldenui::Art(IPage(px + bar, ey, track, bar), SCROLL_TRACK_ART);
+        goldenui::NineGrid(IPage(px + thumbX0, ey, thumbX1 - thumbX0, bar), SCROLL_THUMB_ART);
     }
 
     // Pattern: the arrows.

@@ -309,10 +309,17 @@ void UiReauthHostSetDialog(FrameProc proc)
 
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text)
 {
+    return UiQuestionCreate(parent, childCode, text, DLG_MSG_STYLE_ICON1);
+}
+
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t iconStyle)
+{
     if (const unsigned old = FrameGetChild(parent, childCode))
         FrameDestroy(old);
     const DlgMsgCreateParam param = {text};
-    const unsigned dialog = FrameCreate(parent, QUESTION_STYLES, childCode, UiCtlDlgMsgProc, (uintptr_t)&param, nullptr);
+    const uint32_t icons = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_ICON1 | DLG_MSG_STYLE_ICON2;
+    const uint32_t styles = (QUESTION_STYLES & ~icons) | (iconStyle & icons);
+    const unsigned dialog = FrameCreate(parent, styles, childCode, UiCtlDlgMsgProc, (uintptr_t)&param, nullptr);
     if (!dialog || !FrameIsValid(dialog))
         return 0;
     FrameAddClass(dialog, UiCtlDlgFrameProc, 0);

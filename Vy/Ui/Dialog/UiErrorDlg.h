@@ -53,7 +53,9 @@ unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode);
 // The fatal box: the text as it stands (no code appended).
 unsigned UiErrorCreateFatal(unsigned parent, uint32_t childCode, const uint16_t* text);
 // A yes/no question: the game dialog itself is the parent's child, button 6 Yes (text 25)
-// telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either.
+// telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either. It shows
+// the icon its style names (the dialog's DLG_MSG_STYLE_ICON0-2; ICON1 unless told).
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t iconStyle);
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text);
 // The password dialog the host holds (created with styles 48 and the dialog skin); once, at
 // start-up.

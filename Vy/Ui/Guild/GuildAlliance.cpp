@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -57,9 +58,11 @@ public:
     {
         ASSERT_TEXT(createParam, "msg.createParam");
         FrameCreate(m_frameId, 0, 1, UiTabardProc, 0, u"Tabard");
-        Text(m_frameId, 2, 0x80000, u"TxtFaction");
-        SetColor(Text(m_frameId, 3, 0x80000, u"TxtTitle"), COLOR_PLAIN);
-        Text(m_frameId, 4, 0x80000, u"TxtJoinDate");
+        FrameSetTextStyle(Text(m_frameId, 2, 0x80000, u"TxtFaction"), TEXT_STYLE_SMALL);
+        const unsigned title = Text(m_frameId, 3, 0x80000, u"TxtTitle");
+        FrameSetTextStyle(title, TEXT_STYLE_NAME);
+        SetColor(title, COLOR_PLAIN);
+        FrameSetTextStyle(Text(m_frameId, 4, 0x80000, u"TxtJoinDate"), TEXT_STYLE_SMALL);
         Fill(*(const GuildCliAllianceEntry*)createParam);
         FrameRegisterMsg(m_frameId, GUILD_MSG_FULL_INFO);
         FrameRegisterMsg(m_frameId, GUILD_MSG_SHORT_INFO);

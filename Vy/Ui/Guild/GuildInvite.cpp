@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Const/ConstTime.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/GmCtl.h"
@@ -222,12 +223,14 @@ public:
         TArray<uint16_t> date;
         TextAppendCodedInto(&date,
                             ConstTimeFormatDate(GuildPackedDateToFileTime(invite.valueA), 0));
-        SetCoded(Text(m_frameId, GUILD_INVITATION_CHILD_INVITER, 0x80000, u"TxtInviter"),
+        const unsigned inviterText = Text(m_frameId, GUILD_INVITATION_CHILD_INVITER, 0x80000, u"TxtInviter");
+        FrameSetTextStyle(inviterText, TEXT_STYLE_SMALL);
+        SetCoded(inviterText,
                  TextEncodeStringArgs(522, TEXT_PARAM_LITERAL_FIRST, inviter,
                                       TEXT_PARAM_CODED_FIRST + 1, date.Ptr(), 0));
         if (invite.kind == GUILD_INVITE_KIND_GUEST)
         {
-            Text(m_frameId, GUILD_INVITATION_CHILD_TIME, 0x88000, u"TxtTime");
+            FrameSetTextStyle(Text(m_frameId, GUILD_INVITATION_CHILD_TIME, 0x88000, u"TxtTime"), TEXT_STYLE_SMALL);
             RefreshTime();
         }
     }

@@ -387,7 +387,7 @@ private:
                 if (item.code == n.wparam && item.enabled && item.confirm)
                 {
                     m_pending = item.code;
-                    Confirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, ItemText(item, true));
+                    Confirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, ItemText(item, true), DLG_MSG_STYLE_ICON0);
                 }
         }
         else if (n.childCode == GUILD_MEMBER_CHILD_CONFIRM)

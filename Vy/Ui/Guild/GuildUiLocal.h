@@ -5,6 +5,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 
@@ -16,6 +17,9 @@ namespace guildui
 {
 
 constexpr uint32_t COLOR_TITLE = 0xFFFFEAB8;
+// The text styles of the guild pages: small print (dates, times, factions), a guild's name in a
+// list, and a section's title.
+constexpr int32_t TEXT_STYLE_SMALL = 2, TEXT_STYLE_NAME = 7, TEXT_STYLE_TITLE = 8;
 constexpr uint32_t COLOR_PLAIN = 0xFFF0F0F0;
 constexpr uint32_t COLOR_OFFLINE = 0xFFA0A0A0;
 constexpr uint32_t NOTIFY_PRESSED = 7;
@@ -126,6 +130,7 @@ bool TravelAllowed();
 // guild other than the player's own).
 bool UseAltTravel();
 // A yes/no question as the frame's child; the dialog tells the frame 12 (yes) or 10 (no).
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text);
+// A yes/no question; the member actions' questions show the first icon, the others the second.
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle = DLG_MSG_STYLE_ICON1);
 
 } // namespace guildui

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Controls/Ctl.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
@@ -59,9 +60,9 @@ bool UseAltTravel()
            !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId());
 }
 
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text)
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle)
 {
-    return UiQuestionCreate(parent, code, text);
+    return UiQuestionCreate(parent, code, text, iconStyle);
 }
 
 } // namespace guildui
@@ -308,6 +309,7 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             {
                 const unsigned title = Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE_TITLE,
                                             TEXT_STYLES, u"TxtCreateTitle");
+                FrameSetTextStyle(title, TEXT_STYLE_TITLE);
                 SetTextId(title, 526);
                 SetColor(title, COLOR_TITLE);
                 SetTextId(Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE, TEXT_STYLES, u"TxtCreate"),
@@ -350,6 +352,7 @@ public:
     void OnCreate(uintptr_t)
     {
         const unsigned title = Text(m_frameId, GUILD_MOTD_CHILD_TITLE, TEXT_STYLES, u"TxtTitle");
+        FrameSetTextStyle(title, TEXT_STYLE_TITLE);
         SetTextId(title, 580);
         SetColor(title, COLOR_TITLE);
         Text(m_frameId, GUILD_MOTD_CHILD_AUTHOR, 0xC8000, u"TxtAuthor");
@@ -558,6 +561,7 @@ public:
     void OnCreate(uintptr_t)
     {
         const unsigned title = Text(m_frameId, GUILD_HISTORY_CHILD_TITLE, TEXT_STYLES, u"TxtTitle");
+        FrameSetTextStyle(title, TEXT_STYLE_TITLE);
         SetTextId(title, 577);
         SetColor(title, COLOR_TITLE);
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
@@ -603,9 +607,11 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
     {
-        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_MOTD, CGuildMotd::FrameProc, 0, u"MOTD");
-        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0,
-                    u"History");
+        // Each on the skin's bordered panel.
+        FrameAddClass(FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_MOTD, CGuildMotd::FrameProc, 0, u"MOTD"),
+                      UiCtlPanelFrameProc, 0);
+        FrameAddClass(FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0, u"History"),
+                      UiCtlPanelFrameProc, 0);
     }
     else if (hdr.msgId == FRAME_MSG_LAYOUT)
     {

@@ -333,6 +333,21 @@ private:
 // ---- Emblem picker ----------------------------------------------------------------------------
 
 constexpr float EMBLEM_SIDE = 64;
+// The view: aligned to its bottom, its scroll bar along the bottom.
+constexpr uint32_t EMBLEM_VIEW_STYLES = CTL_VIEW_STYLE_ALIGN_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_BOTTOM;
+// Room under the two rows for the view's bar: the skin's 16 and the view's gap of 4 above it.
+constexpr float EMBLEM_BAR_ROOM = 16 + 4;
+constexpr float EMBLEM_PICKER_HEIGHT = 2 * EMBLEM_SIDE + EMBLEM_BAR_ROOM;
+constexpr uint32_t EMBLEM_SCROLL_TIMER = 0;
+constexpr float EMBLEM_SCROLL_SECONDS = 0.1f;
+enum : uint32_t
+{
+    ENTRY_MSG_SELECT = 84,   // wparam: selected or not
+    ENTRY_NOTIFY_CLICK = 7,  // wparam: the entry's emblem
+    LIST_MSG_SET_LAYOUT = 96,
+    LIST_MSG_SET_MEASURE = 97,
+    LIST_NOTIFY_ITEM = 7,     // an item's notification passed on (CtlFrameListNotify)
+};
 
 // An emblem entry: its own image in the class's emblem list, composed from the layout art's
 // background, the emblem's picture tinted in the lightest guild colour, and on the extra layer the
@@ -391,7 +406,7 @@ public:
     {
         switch (hdr.msgId)
         {
-            case 84:
+            case ENTRY_MSG_SELECT:
                 if (m_selected != (wparam != 0))
                 {
                     m_selected = wparam != 0;
@@ -400,8 +415,8 @@ public:
                 }
                 break;
             case FRAME_MSG_MOUSE_DOWN:
-                if (((const FrameMouseMsg*)wparam)->button == 0)
-                    FrameNotifyParent(m_frameId, 7, m_index, 0);
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                    FrameNotifyParent(m_frameId, ENTRY_NOTIFY_CLICK, m_index, 0);
                 break;
             case FRAME_MSG_PAINT:
             {
@@ -449,15 +464,51 @@ private:
     bool m_composed = false;
 };
 
+// The emblems' list: the first half of the entries (rounded down) side by side in the top row,
+// the rest in the row under it.
+unsigned IEmblemTopRow(const TArray<unsigned>& items)
+{
+    return items.Count() / 2;
+}
+
+void IEmblemRowsLayout(const TArray<unsigned>& items, const FrameMsgLayout& layout)
+{
+    const unsigned top = IEmblemTopRow(items);
+    for (unsigned i = 0; i < items.Count(); ++i)
+    {
+        const unsigned row = i < top ? 0 : 1, column = row ? i - top : i;
+        FrameSetRect(items[i], {column * EMBLEM_SIDE, layout.clientHeight - (row + 1) * EMBLEM_SIDE},
+                     {EMBLEM_SIDE, EMBLEM_SIDE});
+    }
+}
+
+void IEmblemRowsMeasure(const TArray<unsigned>& items, FrameMsgMeasure* measure)
+{
+    const unsigned top = IEmblemTopRow(items), columns = std::max(top, items.Count() - top);
+    const unsigned rows = (top ? 1 : 0) + (items.Count() > top ? 1 : 0);
+    measure->result = {columns * EMBLEM_SIDE, rows * EMBLEM_SIDE};
+}
+
+// The emblems in a skinned view scrolling sideways over a frame list of their entries (item code
+// = emblem index). Until the view has laid its list out it cannot scroll to the selection: the
+// timer asks again every 0.1 s.
 class CTabardEmblem : public CtlInstance<CTabardEmblem>
 {
 public:
     void OnCreate(uintptr_t createParam)
     {
         m_count = ConstGuildGetValidEmblemCount();
+        const CtlViewCreate list = {0, CtlFrameListProc, 0};
+        const unsigned view =
+            FrameCreate(m_frameId, EMBLEM_VIEW_STYLES, VN_TABARD_EMBLEM_VIEW, UiCtlViewFrameProc, (uintptr_t)&list, u"Emblems");
+        m_list = CtlViewGetPageFrame(view);
+        ASSERT_TEXT(m_list, "emblemList");
+        FrameSendMsg(m_list, LIST_MSG_SET_LAYOUT, (uintptr_t)IEmblemRowsLayout, 0);
+        FrameSendMsg(m_list, LIST_MSG_SET_MEASURE, (uintptr_t)IEmblemRowsMeasure, 0);
         for (unsigned i = 0; i < m_count; ++i)
-            FrameCreate(m_frameId, 0, 1 + i, CTabardEmblemEntry::FrameProc, i, nullptr);
+            CtlFrameListCreateItem(m_list, 0, i, CTabardEmblemEntry::FrameProc, i);
         Select(createParam ? ((const uint32_t*)createParam)[5] : 0, false);
+        FrameSetTimer(m_frameId, EMBLEM_SCROLL_TIMER, EMBLEM_SCROLL_SECONDS);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -466,6 +517,7 @@ public:
         {
             case VN_TABARD_MSG_RANDOM:
                 Select(GuildTabardRandomEmblem(m_selected, m_count), false);
+                ScrollToSelection();
                 break;
             case VN_TABARD_MSG_WRITE:
                 ASSERT_TEXT(lparam, "tabard");
@@ -473,25 +525,46 @@ public:
                 break;
             case VN_TABARD_MSG_SET:
                 if (wparam)
+                {
                     Select(((const uint32_t*)wparam)[5], false);
+                    ScrollToSelection();
+                }
                 break;
             case FRAME_MSG_NOTIFY:
             {
+                // An entry's click, passed on by the list with the entry's code.
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.notifyId == 7 && n.childCode >= 1 && n.childCode <= m_count)
-                    Select(n.childCode - 1, true);
+                if (n.childCode != VN_TABARD_EMBLEM_VIEW || n.notifyId != LIST_NOTIFY_ITEM || !n.wparam)
+                    break;
+                const CtlFrameListNotify& item = *(const CtlFrameListNotify*)n.wparam;
+                if (item.notifyId != ENTRY_NOTIFY_CLICK)
+                    break;
+                ASSERT_TEXT(item.itemCode < m_count, "index < ConstGuildGetValidEmblemCount()");
+                Select(item.itemCode, true);
                 break;
             }
-            case FRAME_MSG_LAYOUT:
-                Layout(*(const FrameMsgLayout*)wparam);
+            case FRAME_MSG_TIMER:
+                if (((const FrameMsgTimer*)wparam)->timerId == EMBLEM_SCROLL_TIMER)
+                    ScrollToSelection();
                 break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(View(), {0, 0}, {l.clientWidth, l.clientHeight});
+                break;
+            }
             default:
                 break;
         }
         return false;
     }
 
+    // Two rows of entries over the view's scroll bar.
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, EMBLEM_PICKER_HEIGHT}; }
+
 private:
+    unsigned View() const { return FrameGetChild(m_frameId, VN_TABARD_EMBLEM_VIEW); }
+
     void Select(uint32_t index, bool notify)
     {
         if (index >= m_count)
@@ -499,38 +572,32 @@ private:
             LogMsg(LOG_ERROR, "Tabard: emblem %u past the %u emblems", index, m_count);
             index = 0;
         }
-        if (const unsigned old = Child(m_frameId, 1 + m_selected))
-            FrameSendMsg(old, 84, 0, 0);
+        if (const unsigned old = CtlFrameListGetItemFrameId(m_list, m_selected))
+            FrameSendMsg(old, ENTRY_MSG_SELECT, 0, 0);
         m_selected = index;
-        if (const unsigned entry = Child(m_frameId, 1 + m_selected))
-            FrameSendMsg(entry, 84, 1, 0);
-        FrameRequestLayout(m_frameId);
+        if (const unsigned entry = CtlFrameListGetItemFrameId(m_list, m_selected))
+            FrameSendMsg(entry, ENTRY_MSG_SELECT, 1, 0);
         if (notify)
             FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
     }
 
-    // Two rows (the first half of the emblems, then the rest), scrolled so the selection shows.
-    void Layout(const FrameMsgLayout& l)
+    // The view's sideways position follows the selected entry; before the view has laid the list
+    // out there is nothing to follow yet, and the timer tries again.
+    void ScrollToSelection()
     {
-        const unsigned perRow = (m_count + 1) / 2;
-        const float side = std::min(EMBLEM_SIDE, l.clientHeight / 2);
-        const unsigned column = m_selected < m_count / 2 ? m_selected : m_selected - m_count / 2;
-        const float visible = side > 0 ? std::floor(l.clientWidth / side) : 1;
-        // Whole columns, so that every entry's image lies on whole units.
-        const float first = std::max(
-            0.0f, std::min((float)column - std::floor(visible / 2), (float)perRow - visible));
-        for (unsigned i = 0; i < m_count; ++i)
+        const unsigned entry = CtlFrameListGetItemFrameId(m_list, m_selected);
+        const Rect page = FrameGetOuterRect(m_list);
+        if (!entry || page.x1 <= page.x0)
         {
-            const unsigned row = i < m_count / 2 ? 0 : 1;
-            const unsigned col = row ? i - m_count / 2 : i;
-            const float x = (col - first) * side;
-            const unsigned entry = Child(m_frameId, 1 + i);
-            FrameShow(entry, x >= 0 && x + side <= l.clientWidth + 0.5f);
-            PlaceTop(entry, l.clientHeight, x, row * side, side, side);
+            FrameSetTimer(m_frameId, EMBLEM_SCROLL_TIMER, EMBLEM_SCROLL_SECONDS);
+            return;
         }
+        const Rect rect = FrameGetOuterRect(entry);
+        CtlViewSetScrollBar2Pos(View(), (int32_t)std::lround(rect.x0 - page.x0));
     }
 
     unsigned m_count = 0;
+    unsigned m_list = 0;
     uint32_t m_selected = 0;
 };
 

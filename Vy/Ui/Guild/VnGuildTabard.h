@@ -3,10 +3,12 @@
 // type, pattern variant, emblem index, one word kept from the guild's current tabard):
 //   VnGuildTabardColorProc    words 0, 1, 2: three colour slots (background, emblem, pattern),
 //                             a slider for the current slot's brightness and 16 swatches;
-//   VnGuildTabardEmblemProc   word 5: the emblems side by side in two rows, scrolling by
-//                             whole columns; each entry shows the emblem's picture in the
-//                             lightest guild colour on the layout art's background, framed,
-//                             and highlighted while selected;
+//   VnGuildTabardEmblemProc   word 5: a skinned view scrolling sideways (child 0,
+//                             "Emblems") over a frame list of the emblems in two rows (item
+//                             code = emblem index), kept scrolled to the chosen one; it measures
+//                             two rows and the bar high. Each entry shows the emblem's picture
+//                             in the lightest guild colour on the layout art's background,
+//                             framed, and highlighted while selected;
 //   VnGuildTabardPatternProc  words 3, 4 and 6: pattern type (0-8) and variant (0-31) stepped
 //                             by four arrow buttons, word 6 copied from the current tabard.
 // VnImageBtnProc is the registrar pages' image button, added as a class over a game button
@@ -46,6 +48,8 @@ enum : uint32_t
     VN_TABARD_COLOR_PATTERN = 2,
     VN_TABARD_COLOR_BRIGHTNESS = 3,
     VN_TABARD_COLOR_PICK = 4,
+    // Emblem picker child: the view over the emblems' list.
+    VN_TABARD_EMBLEM_VIEW = 0,
     // Pattern picker children.
     VN_TABARD_PATTERN_TEXT = 1,
     VN_TABARD_PATTERN_LEFT_LARGE = 2,

@@ -264,15 +264,13 @@ constexpr uint32_t VN_FORMULA_MSG_SHOW = 84; // wparam -> VnFormulaShow
 uintptr_t VnFormulaProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // A trader of components (kind 257) sorts its goods by profession: a row of radio buttons, one
-// per profession, above the list. VnProfessionButtonProc is the class added over a game button
-// that keeps the button's profession (message 96 sets it, 95 writes it through lparam). The
-// filter shows goods of the chosen profession; profession 0 also shows goods of none (11).
+// per profession, above the list (the vendor's profession buttons: 96 sets a button's profession,
+// 95 answers it). The filter shows goods of the chosen profession; profession 0 also shows goods
+// of none (11).
 constexpr uint32_t VN_TRADER_KIND_COMPONENTS = 257;
-constexpr uint32_t VN_PROFESSION_BUTTON_MSG_GET = 95, VN_PROFESSION_BUTTON_MSG_SET = 96;
 constexpr uint32_t VN_PROFESSION_BUTTONS = 11, VN_PROFESSION_BUTTON_FIRST_CODE = 3;
 // The profession of button i (child code 3 + i).
 constexpr uint32_t VN_PROFESSION_OF_BUTTON[VN_PROFESSION_BUTTONS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 0};
-uintptr_t VnProfessionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 inline bool VnTradeProfessionShows(uint32_t itemProfession, uint32_t filter)
 {
     return itemProfession == filter || (filter == 0 && itemProfession == 11);

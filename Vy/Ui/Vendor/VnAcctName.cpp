@@ -51,6 +51,7 @@ constexpr unsigned NAME_CHARS = 20;
 constexpr uint32_t TEXT_HELP = 58767, TEXT_EXIT = 967, TEXT_SET = 58766, TEXT_IN_USE = 63278, TEXT_CONFIRM = 58768,
                    TEXT_CANCEL = 24, TEXT_DONE = 58769;
 constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8;
+constexpr int32_t TEXT_STYLE_IN_USE = 2;
 constexpr uint32_t ENTRY_MSG_DESELECT = 84, ENTRY_MSG_SELECT = 85, ENTRY_MSG_NAME = 86;
 constexpr uint32_t LIST_MSG_SORT_ALL = 94, LIST_MSG_SORT_HANDLER = 98, LIST_MSG_SELECT = 102;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
@@ -107,6 +108,7 @@ public:
             const unsigned tag = FrameCreate(m_frameId, 0x20300 | CTLTEXT_STYLE_RIGHT, ENTRY_CHILD_IN_USE, CtlTextProc,
                                              (uintptr_t)TextEncodeString(TEXT_IN_USE), u"TxtInUse");
             FrameSendMsg(tag, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
+            FrameSetTextStyle(tag, TEXT_STYLE_IN_USE);
         }
     }
 

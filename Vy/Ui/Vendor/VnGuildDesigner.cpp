@@ -13,6 +13,7 @@
 #include "Vy/Ui/Items/GmGold.h"
 
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -47,6 +48,7 @@ enum : uint32_t
 };
 constexpr uint32_t TEXT_HELP_NO_GUILD = 1037, TEXT_HELP = 1027, TEXT_ACCEPT = 35, TEXT_RANDOM = 34, TEXT_CANCEL = 967;
 constexpr uint32_t NOTIFY_PRESSED = 7;
+constexpr int32_t HELP_TEXT_STYLE = 8;
 // The doll's camera views: the whole figure and the close view.
 constexpr uint32_t VIEW_NORMAL = 1, VIEW_CLOSE = 6;
 constexpr float LINE = 18, BUTTON_WIDTH = 110, BUTTON_HEIGHT = 30, ZOOM_SIDE = 21;
@@ -150,7 +152,12 @@ public:
         Place(CHILD_DOLL, m, dollY, dollW, 2 * dollW);
         Place(CHILD_ZOOM, m + dollW - ZOOM_SIDE, dollY, ZOOM_SIDE, ZOOM_SIDE);
         const float px = m + dollW + 8, pw = std::max(0.0f, w - px - m);
-        const float colorH = height * 0.45f, emblemH = height * 0.35f, patternH = height - colorH - emblemH - 8;
+        // The emblems take the height they measure (two rows over the scroll bar).
+        const float colorH = height * 0.45f;
+        const unsigned emblems = Child(CHILD_EMBLEM);
+        const float emblemH =
+            emblems ? std::clamp(FrameMeasure(emblems, {pw, height}).y, 0.0f, std::max(0.0f, height - colorH - 4)) : 0;
+        const float patternH = height - colorH - emblemH - 8;
         Place(CHILD_COLOR, px, top - colorH, pw, colorH);
         Place(CHILD_EMBLEM, px, top - colorH - 4 - emblemH, pw, emblemH);
         Place(CHILD_PATTERN, px, bottom, pw, std::max(0.0f, patternH));
@@ -206,7 +213,8 @@ private:
         for (uint32_t msg : std::initializer_list<uint32_t>{ITEM_MSG_GOLD, GUILD_MSG_RANK, GUILD_MSG_RESET})
             FrameRegisterMsg(m_frameId, msg);
         const uint32_t* current = Current();
-        FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
+        FrameSetTextStyle(FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp"),
+                          HELP_TEXT_STYLE);
         const unsigned doll = FrameCreate(m_frameId, 0, CHILD_DOLL, GmAgentDollProc, 0, u"Doll");
         FrameSetDepth(doll, -1);
         FrameSendMsg(doll, DOLL_MSG_SET_AGENT, CharCliAgentGetControlled(), 0);

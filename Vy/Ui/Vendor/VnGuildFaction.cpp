@@ -51,6 +51,7 @@ enum : uint32_t
 };
 constexpr uint32_t FLAG_MATCH = 1, FLAG_TRANSACTION_ISSUED = 2;
 constexpr uint32_t TEXT_DONATE = 1010, TEXT_EXIT = 967, TEXT_HINT = 1009;
+constexpr int32_t TEXT_STYLE_TITLE = 3, TEXT_STYLE_PROMPT = 8;
 constexpr unsigned NAME_CHARS = 20;
 constexpr uint32_t EDIT_NOTIFY_CHANGED = 7, EDIT_NOTIFY_ENTER = 10, EDIT_MSG_MAX = 88, EDIT_MSG_HINT = 90;
 constexpr uint32_t NOTIFY_PRESSED = 7, BUTTON_MSG_CLICK = 84;
@@ -88,6 +89,7 @@ public:
         const unsigned prompt =
             FrameCreate(m_frameId, 0, CONFIRM_CHILD_PROMPT, CtlTextMlProc, (uintptr_t)&promptText, u"TxtPrompt");
         FrameSetMouseFlags(prompt, 0, 0xFFFFFFFF);
+        FrameSetTextStyle(prompt, TEXT_STYLE_PROMPT);
         FrameSetMouseFlags(FrameCreate(m_frameId, 0, CONFIRM_CHILD_LINE, CtlTextMlProc, 0, u"TxtConfirm"), 0, 0xFFFFFFFF);
         const unsigned edit = FrameCreate(m_frameId, 0x92E300, CONFIRM_CHILD_EDIT, UiCtlEditFrameProc, 0, u"EditName");
         FrameSendMsg(edit, EDIT_MSG_MAX, NAME_CHARS + 1, 0);
@@ -227,12 +229,14 @@ protected:
         m_faction = (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_OFFERED);
         m_row = VnGuildFactionRowOf(m_faction);
         const unsigned title = FrameCreate(m_frameId, 0x8300, CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
+        FrameSetTextStyle(title, TEXT_STYLE_TITLE);
         FrameSetMouseFlags(FrameCreate(m_frameId, 768, CHILD_STATUS, CtlTextMlProc, 0, u"TxtStatus"), 0, 0xFFFFFFFF);
         if (m_row)
         {
             CtlTextSetCodedText(title, TextEncodeStringArgs(m_row->title, TEXT_PARAM_NUMBER_FIRST, VN_GUILD_DONATION,
                                                             TEXT_PARAM_NUMBER_FIRST + 1, VN_GUILD_DONATION, 0));
-            FrameCreate(m_frameId, 768, CHILD_CONFIRM, VnGuildFactionConfirmProc, m_faction, u"Confirm");
+            FrameAddClass(FrameCreate(m_frameId, 768, CHILD_CONFIRM, VnGuildFactionConfirmProc, m_faction, u"Confirm"),
+                          UiCtlPanelFrameProc, 0);
             VnButton(m_frameId, CHILD_DONATE, TEXT_DONATE, true);
         }
         else

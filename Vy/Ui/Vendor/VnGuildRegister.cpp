@@ -6,18 +6,22 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiNameCreator.h"
 #include "Vy/Ui/Items/GmGold.h"
 
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace IVnGuildRegisterFile
 {
@@ -53,10 +57,16 @@ enum : uint32_t
 constexpr uint32_t TEXT_REGISTER = 35, TEXT_EXIT = 967, TEXT_IN_GUILD = 1032;
 constexpr uint32_t TEXT_NAME_LABEL = 1025, TEXT_TAG_LABEL = 1026;
 constexpr uint32_t LABEL_COLOUR = 0xFFFFEAB8;
+constexpr int32_t LABEL_TEXT_STYLE = 7;
 constexpr uint32_t CREATOR_GUILD_NAME = 1, CREATOR_GUILD_TAG = 2;
 constexpr unsigned NAME_CHARS = 32, TAG_CHARS = 5;
 constexpr uint32_t NOTIFY_CHANGED = 7, ERROR_NAME_TAKEN = 14;
-constexpr float LINE = 18, BUTTON_WIDTH = 100, BUTTON_HEIGHT = 30;
+constexpr float BUTTON_WIDTH = 100;
+constexpr uint32_t PLACE_TOP = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
+constexpr uint32_t PLACE_BUTTON = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_X1 | FRAME_MARGIN_Y0;
+constexpr uint32_t PLACE_GOLD = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_X1 | FRAME_MARGIN_Y0;
+constexpr uint32_t PLACE_FILL = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
+constexpr uint32_t NAMES_VIEW_STYLES = CTL_VIEW_STYLE_SCROLL_ON_RIGHT | FRAME_STYLE_PARENT_LAYOUT;
 
 // The name panel: the guild name and its tag, each under its label.
 class CVnGuildRegisterNames : public CtlInstance<CVnGuildRegisterNames>
@@ -71,6 +81,15 @@ public:
         FrameCreate(m_frameId, 0, NAMES_CHILD_TAG, UiNameCreatorFrameProc, CREATOR_GUILD_TAG, u"Tag");
         if (name)
             FrameSetFocus(FrameGetChild(name, UI_NAME_CHILD_EDIT));
+    }
+
+    // As high as its stack at the width it is given.
+    void OnMeasure(FrameMsgMeasure* msg)
+    {
+        Rect m = {0, 0, msg->availableWidth, 100000};
+        Vec2 occupied = {0, 0};
+        Stack(&m, &occupied);
+        msg->result = {msg->availableWidth, occupied.y};
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -107,21 +126,8 @@ public:
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                float top = 0;
-                const float w = l.clientWidth, H = l.clientHeight;
-                auto put = [&](uint32_t code, float gap)
-                {
-                    const unsigned child = FrameGetChild(m_frameId, code);
-                    if (!child)
-                        return;
-                    const float h = FrameMeasure(child, {w, 10000}).y;
-                    FrameSetRect(child, {0, std::max(0.0f, H - top - h)}, {w, h});
-                    top += h + gap;
-                };
-                put(NAMES_CHILD_NAME_LABEL, LINE / 2);
-                put(NAMES_CHILD_NAME, 2 * LINE);
-                put(NAMES_CHILD_TAG_LABEL, LINE / 2);
-                put(NAMES_CHILD_TAG, 0);
+                Rect m = {0, 0, l.clientWidth, l.clientHeight};
+                Stack(&m, nullptr);
                 break;
             }
             default: break;
@@ -130,10 +136,36 @@ public:
     }
 
 private:
+    // Label, name, label and tag down from the top: half a line after each label, two lines
+    // between the name and the second label. Measures instead when given the room taken.
+    void Stack(Rect* m, Vec2* occupied) const
+    {
+        const float line = FrameGetTextHeight(m_frameId);
+        const std::pair<uint32_t, float> rows[] = {
+            {NAMES_CHILD_NAME_LABEL, line / 2}, {NAMES_CHILD_NAME, 2 * line}, {NAMES_CHILD_TAG_LABEL, line / 2}, {NAMES_CHILD_TAG, 0}};
+        for (const auto& [code, gap] : rows)
+        {
+            const unsigned child = FrameGetChild(m_frameId, code);
+            if (!child)
+                continue;
+            if (occupied)
+            {
+                FrameMeasureInMargins(child, PLACE_TOP, m, occupied, nullptr);
+                FrameShrinkMargins(gap, FRAME_MARGIN_Y1, m, occupied);
+            }
+            else
+            {
+                FramePlaceInMargins(child, PLACE_TOP, m, nullptr);
+                FrameMarginsConsume(gap, FRAME_MARGIN_Y1, m);
+            }
+        }
+    }
+
     void Label(uint32_t code, uint32_t text)
     {
         const unsigned label = FrameCreate(m_frameId, 0, code, CtlTextProc, (uintptr_t)TextEncodeString(text), nullptr);
         FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, LABEL_COLOUR, 0);
+        FrameSetTextStyle(label, LABEL_TEXT_STYLE);
     }
 };
 
@@ -177,25 +209,29 @@ public:
         }
     }
 
+    // The sentence on a guild at the top; exit and register along the bottom from the right, at
+    // most 100 wide; the cost above them; the names fill the rest.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth, h = layout.clientHeight, m = 8;
-        const float inner = std::max(0.0f, w - 2 * m);
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
         if (const unsigned text = Child(CHILD_IN_GUILD))
-            FrameSetRect(text, {m, std::max(0.0f, h - m - 3 * LINE)}, {inner, 3 * LINE});
-        const float bw = std::min(BUTTON_WIDTH, inner / 2);
-        if (const unsigned exit = Child(CHILD_EXIT))
-            FrameSetRect(exit, {w - m - bw, m}, {bw, BUTTON_HEIGHT});
-        if (const unsigned reg = Child(CHILD_REGISTER))
-            FrameSetRect(reg, {m, m}, {bw, BUTTON_HEIGHT});
-        float bottom = m + BUTTON_HEIGHT + 4;
+            FramePlaceInMargins(text, PLACE_TOP, &m, nullptr);
+        Rect buttons = m;
+        float buttonsH = 0;
+        for (const uint32_t code : {CHILD_EXIT, CHILD_REGISTER})
+            if (const unsigned button = Child(code))
+            {
+                FrameMarginsParams params = {FrameMarginsParams::INPUT_WIDTH_MAX, BUTTON_WIDTH, 0, 0, 0, 0, 0};
+                FramePlaceInMargins(button, PLACE_BUTTON, &buttons, &params);
+                buttonsH = std::max(buttonsH, params.resultHeight);
+            }
+        FrameMarginsConsume(buttonsH, FRAME_MARGIN_Y0, &m);
         if (const unsigned gold = Child(CHILD_GOLD))
-        {
-            FrameSetRect(gold, {m, bottom}, {inner, 24});
-            bottom += 28;
-        }
+            FramePlaceInMargins(gold, PLACE_GOLD, &m, nullptr);
         if (const unsigned names = Child(CHILD_NAMES))
-            FrameSetRect(names, {m, bottom}, {inner, std::max(0.0f, h - bottom - m)});
+            FramePlaceInMargins(names, PLACE_FILL, &m, nullptr);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {420, 440}; }
@@ -230,7 +266,7 @@ protected:
         const uint32_t text = VnTransactionErrorText(CHAR_TRANSACTION_GUILD_REGISTER, error);
         char16_t name[NAME_CHARS] = {};
         if (error == ERROR_NAME_TAKEN)
-            FrameSendMsg(Child(CHILD_NAMES), NAMES_MSG_GET_NAME, NAME_CHARS, (uintptr_t)name);
+            FrameSendMsg(Names(), NAMES_MSG_GET_NAME, NAME_CHARS, (uintptr_t)name);
         ShowFailure(error == ERROR_NAME_TAKEN ? TextEncodeStringArgs(text, TEXT_PARAM_LITERAL_FIRST, name, 0)
                                               : TextEncodeString(text));
     }
@@ -242,7 +278,9 @@ private:
         m_mode = MODE_FORM;
         for (uint32_t msg : std::initializer_list<uint32_t>{GUILD_MSG_OWN_GUILD, GUILD_MSG_RESET, ITEM_MSG_GOLD})
             FrameRegisterMsg(m_frameId, msg);
-        FrameCreate(m_frameId, 0, CHILD_NAMES, CVnGuildRegisterNames::FrameProc, 0, u"Names");
+        // The names scroll in the skin's view when the page is short.
+        const CtlViewCreate names = {0, CVnGuildRegisterNames::FrameProc, 0};
+        FrameCreate(m_frameId, NAMES_VIEW_STYLES, CHILD_NAMES, UiCtlViewFrameProc, (uintptr_t)&names, u"Names");
         const unsigned gold = FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"Gold");
         FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, m_cost, 0);
         VnButton(m_frameId, CHILD_REGISTER, TEXT_REGISTER, true);
@@ -250,6 +288,8 @@ private:
         UpdateButton();
         FrameRequestLayout(m_frameId);
     }
+
+    unsigned Names() const { return CtlViewGetPageFrame(Child(CHILD_NAMES)); }
 
     void DestroyChildren()
     {
@@ -264,7 +304,7 @@ private:
         if (!button)
             return;
         uint32_t valid = 0;
-        FrameSendMsg(Child(CHILD_NAMES), NAMES_MSG_IS_VALID, 0, (uintptr_t)&valid);
+        FrameSendMsg(Names(), NAMES_MSG_IS_VALID, 0, (uintptr_t)&valid);
         FrameEnable(button, !Pending() && VnGuildRegisterEnabled(GuildCliGetPlayerGuildId() != 0, ItemCliGetGold(),
                                                                  m_cost, valid != 0));
     }
@@ -273,8 +313,8 @@ private:
     {
         FrameEnable(Child(CHILD_REGISTER), false);
         char16_t name[NAME_CHARS] = {}, tag[TAG_CHARS] = {};
-        FrameSendMsg(Child(CHILD_NAMES), NAMES_MSG_GET_NAME, NAME_CHARS, (uintptr_t)name);
-        FrameSendMsg(Child(CHILD_NAMES), NAMES_MSG_GET_TAG, TAG_CHARS, (uintptr_t)tag);
+        FrameSendMsg(Names(), NAMES_MSG_GET_NAME, NAME_CHARS, (uintptr_t)name);
+        FrameSendMsg(Names(), NAMES_MSG_GET_TAG, TAG_CHARS, (uintptr_t)tag);
         CharCliSendGuildRegister(m_cost, name, tag);
         SetPending();
     }

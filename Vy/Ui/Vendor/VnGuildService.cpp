@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Array.h"
@@ -53,9 +54,10 @@ enum : uint32_t
     ENTRY_MSG_OWNED = 86,   // wparam owned
     ENTRY_MSG_SERVICE = 87, // wparam service
 };
+constexpr int32_t TEXT_STYLE_DETAIL_NAME = 7, TEXT_STYLE_OWNED = 4;
 constexpr uint32_t TEXT_HEADING = 985, TEXT_BUY = 982, TEXT_EXIT = 967, TEXT_OWNED = 981, TEXT_BOUGHT = 1834;
 constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8, SELECTION_COLOUR = 0x40FFEAB8;
-constexpr uint32_t LIST_STYLES = 0x18000, STYLE_DETAIL = 0x1000;
+constexpr uint32_t STYLE_DETAIL = 0x1000;
 constexpr uint32_t NOTIFY_PRESSED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr unsigned CHAT_CHANNEL = 10;
@@ -113,9 +115,13 @@ public:
         const unsigned icon = FrameCreate(m_frameId, 0, ENTRY_CHILD_ICON, CtlImageListProc, 0, u"Icon");
         IgnoreMouse(icon);
         FrameShow(icon, false);
-        IgnoreMouse(FrameCreate(m_frameId, 0x20000, ENTRY_CHILD_NAME, CtlTextProc, 0, u"TxtName"));
+        const unsigned name = FrameCreate(m_frameId, 0x20000, ENTRY_CHILD_NAME, CtlTextProc, 0, u"TxtName");
+        IgnoreMouse(name);
+        if (detail)
+            FrameSetTextStyle(name, TEXT_STYLE_DETAIL_NAME);
         const unsigned owned =
             FrameCreate(m_frameId, 0xA0100, ENTRY_CHILD_OWNED, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_OWNED), u"TxtOwned");
+        FrameSetTextStyle(owned, TEXT_STYLE_OWNED);
         IgnoreMouse(owned);
         FrameShow(owned, false);
         IgnoreMouse(FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, ENTRY_CHILD_PRICE, GmGoldProc, 0, u"Price"));
@@ -161,7 +167,8 @@ public:
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
         msg->result = {msg->availableWidth,
-                       FrameTestStyles(m_frameId, STYLE_DETAIL) ? DETAIL_HEIGHT : std::max(24.0f, 2 * LINE) + 4};
+                       FrameTestStyles(m_frameId, STYLE_DETAIL) ? DETAIL_HEIGHT
+                                                                : std::max(24.0f, 2 * FrameGetTextHeight(m_frameId)) + 4};
     }
 
 private:
@@ -290,7 +297,7 @@ protected:
         FrameCreate(m_frameId, 0x100, CHILD_HEADING, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HEADING), u"TxtHeading");
         VnButton(m_frameId, CHILD_BUY, TEXT_BUY, true);
         VnButton(m_frameId, CHILD_EXIT, TEXT_EXIT, false);
-        const unsigned list = FrameCreate(m_frameId, LIST_STYLES, CHILD_LIST, CtlFrameListSelectProc, 0, u"ListServices");
+        const unsigned list = VnGoodsList(m_frameId, CHILD_LIST);
         FrameCreate(m_frameId, STYLE_DETAIL | 0x100, CHILD_DETAIL, VnGuildServiceEntryProc, 0, u"Detail");
         for (uint32_t service = 0; service < VN_GUILD_SERVICES; ++service)
         {
@@ -318,7 +325,7 @@ protected:
             CVnPage::OnPageResult(true, error);
             return;
         }
-        const unsigned line = CtlFrameListGetItemFrameId(Child(CHILD_LIST), bought);
+        const unsigned line = CtlFrameListGetItemFrameId(List(), bought);
         ASSERT_TEXT(line, "serviceFrame");
         FrameSendMsg(line, ENTRY_MSG_OWNED, 1, 0);
         TArray<uint16_t> name;
@@ -331,10 +338,12 @@ protected:
     }
 
 private:
+    unsigned List() const { return VnGoodsListOf(Child(CHILD_LIST)); }
+
     uint32_t Selection() const
     {
         uint32_t code = 0;
-        return CtlFrameListGetSelection(Child(CHILD_LIST), &code) ? code : VN_GUILD_SERVICE_NONE;
+        return CtlFrameListGetSelection(List(), &code) ? code : VN_GUILD_SERVICE_NONE;
     }
 
     void UpdateButton()

@@ -5,6 +5,8 @@
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Array.h"
@@ -109,13 +111,23 @@ uintptr_t VnTradeSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 constexpr uint32_t VN_TRADE_MSG_PRICE = 91;
 constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
 
-// The unlock pages' filter buttons (a profession, an item type): radio buttons of 32 by 32 that
-// keep their value (96 sets it, 95 answers it); the page gives the tooltip. Each kind draws the
-// background of its value (the next image while pushed), the check mark over it while checked and
-// the light over both while under the mouse; the image lists are the class's.
+// The filter buttons of the trader and the unlock pages (a profession, an item type): radio
+// buttons of 32 by 32 that keep their value (96 sets it and its tooltip, 95 answers it). Each kind
+// draws the background of its value (the next image while pushed), the check mark over it while
+// checked and the light over both while under the mouse; the image lists are the class's. A
+// profession button's tooltip names the profession and opens from the button's upper right
+// corner; an item-type button's names the kinds of upgrade that fit the type (VnItemTypeTip).
 constexpr uint32_t VN_FILTER_MSG_GET = 95, VN_FILTER_MSG_SET = 96;
+// A profession button's styles; the group's first button adds CTLBTN_STYLE_GROUP.
+constexpr uint32_t VN_PROFESSION_BUTTON_STYLES = CTLBTN_STYLE_RADIO | FRAME_STYLE_PARENT_LAYOUT;
+constexpr uint32_t VN_PROFESSION_TIP_ANCHOR = FRAME_TIP_RIGHT | FRAME_TIP_TOP;
+constexpr uint32_t VN_PROFESSION_TIP_ALIGN = FRAME_TIP_LEFT | FRAME_TIP_BOTTOM;
+constexpr Vec2 VN_PROFESSION_TIP_OFFSET = {0, 0};
 uintptr_t VnProfessionFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnItemTypeFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A profession button of a page, named (or not) and given its profession.
+unsigned VnProfessionButtonCreate(unsigned page, uint32_t code, uint32_t styles, uint32_t profession, const char16_t* name);
+void VnItemTypeTip(unsigned button, uint32_t type);
 
 // Appends a coded text, between a colour's mark-up and "</c>" when `markup` is given.
 constexpr const char16_t* VN_MARKUP_WARNING = u"<c=@Warning>";

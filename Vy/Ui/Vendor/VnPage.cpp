@@ -2,8 +2,10 @@
 #include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstChar.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -13,6 +15,7 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -195,7 +198,7 @@ struct IFilterArt
 IFilterArt s_professionArt, s_itemTypeArt;
 
 uintptr_t IFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, IFilterArt* art, uint32_t facesArt,
-                            unsigned faces, int (*faceOf)(uint32_t))
+                            unsigned faces, int (*faceOf)(uint32_t), void (*tipOf)(unsigned, uint32_t))
 {
     constexpr float SIZE = 32;
     constexpr Coord2u CELL = {(uint32_t)SIZE, (uint32_t)SIZE};
@@ -203,6 +206,7 @@ uintptr_t IFilterButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     {
         case VN_FILTER_MSG_SET:
             FrameSetUserData(hdr.frameId, wparam);
+            tipOf(hdr.frameId, (uint32_t)wparam);
             FrameClearContent(hdr.frameId);
             return 0;
         case VN_FILTER_MSG_GET: return FrameGetUserData(hdr.frameId);
@@ -242,6 +246,14 @@ int IProfessionFace(uint32_t profession)
     return (int)VnProfessionFace(profession);
 }
 
+// The profession's name, opening from the button's upper right corner upwards and to the right.
+void IProfessionTip(unsigned button, uint32_t profession)
+{
+    ASSERT_TEXT(profession < CHAR_PROFESSIONS, "profession < CHAR_PROFESSIONS");
+    UiTipSetText(button, 0, TextEncodeString(ConstCharGetProfessionName(profession)));
+    FrameSetTipPosition(button, VN_PROFESSION_TIP_ANCHOR, VN_PROFESSION_TIP_ALIGN, &VN_PROFESSION_TIP_OFFSET);
+}
+
 } // namespace IVnPageFile
 
 uint32_t VnProfessionFace(uint32_t profession)
@@ -265,12 +277,20 @@ int VnItemTypeFace(uint32_t type)
 uintptr_t VnProfessionFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return IFilterButtonProc(hdr, wparam, lparam, &s_professionArt, VN_PROFESSION_FACES_ART, VN_PROFESSION_FACES,
-                             IProfessionFace);
+                             IProfessionFace, IProfessionTip);
 }
 
 uintptr_t VnItemTypeFilterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return IFilterButtonProc(hdr, wparam, lparam, &s_itemTypeArt, VN_ITEM_TYPE_FACES_ART, VN_ITEM_TYPE_FACES, VnItemTypeFace);
+    return IFilterButtonProc(hdr, wparam, lparam, &s_itemTypeArt, VN_ITEM_TYPE_FACES_ART, VN_ITEM_TYPE_FACES, VnItemTypeFace,
+                             VnItemTypeTip);
+}
+
+unsigned VnProfessionButtonCreate(unsigned page, uint32_t code, uint32_t styles, uint32_t profession, const char16_t* name)
+{
+    const unsigned button = FrameCreate(page, styles, code, VnProfessionFilterProc, 0, name);
+    FrameSendMsg(button, VN_FILTER_MSG_SET, profession, 0);
+    return button;
 }
 
 void VnClassImageList(const FrameMsgHdr& hdr, HFrameImageList* list, uint32_t art, const Coord2u& imageDims,

@@ -9,7 +9,6 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
-#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiStart.h"
@@ -28,7 +27,7 @@
 namespace IVnTradeFile
 {
 
-constexpr uint32_t TEXT_EXIT = 967, TEXT_GOLD = 1043, TEXT_NONE = 3;
+constexpr uint32_t TEXT_EXIT = 967, TEXT_GOLD = 1043;
 constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
 constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_REMOVE = 86, LIST_MSG_CLEAR_SELECTION = 100, LIST_MSG_SELECT = 102;
@@ -269,9 +268,7 @@ public:
                     msg.childCode < VN_PROFESSION_BUTTON_FIRST_CODE + VN_PROFESSION_BUTTONS &&
                     msg.notifyId == CTLBTN_NOTIFY_CHECKED)
                 {
-                    uint32_t profession = 0;
-                    FrameSendMsg(Child(msg.childCode), VN_PROFESSION_BUTTON_MSG_GET, 0, (uintptr_t)&profession);
-                    Filter(profession);
+                    Filter((uint32_t)FrameSendMsg(Child(msg.childCode), VN_FILTER_MSG_GET, 0, 0));
                 }
                 break;
         }
@@ -364,17 +361,13 @@ private:
     {
         for (uint32_t n = VN_PROFESSION_BUTTONS; n-- > 0;)
         {
-            const uint32_t styles = UI_BTN_STYLE_FRAMED | CTLBTN_STYLE_RADIO | CTLBTN_STYLE_NO_INDICATOR |
-                                    (n == VN_PROFESSION_BUTTONS - 1 ? CTLBTN_STYLE_GROUP : 0);
+            const uint32_t styles = VN_PROFESSION_BUTTON_STYLES | (n == VN_PROFESSION_BUTTONS - 1 ? CTLBTN_STYLE_GROUP : 0);
             char16_t name[12] = u"profBtn";
             if (n >= 10)
                 name[7] = u'1', name[8] = (char16_t)(u'0' + n - 10);
             else
                 name[7] = (char16_t)(u'0' + n);
-            const unsigned button =
-                FrameCreate(m_frameId, styles, VN_PROFESSION_BUTTON_FIRST_CODE + n, UiCtlBtnFrameProc, 0, name);
-            FrameAddClass(button, VnProfessionButtonProc, 0);
-            FrameSendMsg(button, VN_PROFESSION_BUTTON_MSG_SET, VN_PROFESSION_OF_BUTTON[n], 0);
+            VnProfessionButtonCreate(m_frameId, VN_PROFESSION_BUTTON_FIRST_CODE + n, styles, VN_PROFESSION_OF_BUTTON[n], name);
         }
     }
 
@@ -647,30 +640,6 @@ private:
 } // namespace IVnTradeFile
 
 using namespace IVnTradeFile;
-
-// The button's profession lives in this class's own slot.
-uintptr_t VnProfessionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    switch (hdr.msgId)
-    {
-        case VN_PROFESSION_BUTTON_MSG_SET:
-        {
-            const uint32_t profession = (uint32_t)wparam;
-            *hdr.param = profession;
-            // The abbreviation on the face, the whole name in the tooltip.
-            const uint32_t abbrev = profession < CHAR_PROFESSIONS ? ConstCharGetProfessionAbbrev(profession) : 0;
-            const uint32_t name = profession < CHAR_PROFESSIONS ? ConstCharGetProfessionName(profession) : 0;
-            FrameSendMsg(hdr.frameId, CTLBTN_MSG_SET_CODED, (uintptr_t)TextEncodeString(abbrev ? abbrev : TEXT_NONE), 0);
-            UiTipSetText(hdr.frameId, 0, TextEncodeString(name ? name : TEXT_NONE));
-            return 0;
-        }
-        case VN_PROFESSION_BUTTON_MSG_GET:
-            ASSERT_TEXT(lparam, "profession");
-            *(uint32_t*)lparam = (uint32_t)*hdr.param;
-            return 0;
-        default: return FrameDefProc(hdr, wparam, lparam);
-    }
-}
 
 uintptr_t VnTradeBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

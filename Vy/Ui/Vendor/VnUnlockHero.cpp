@@ -78,6 +78,11 @@ constexpr float DOLL_WIDTH = 96, DOLL_OVERHANG = 64;
 constexpr uint32_t PLACE_DOLL = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_Y1 | FRAME_MARGIN_X0;
 constexpr uint32_t PLACE_LINE = FRAME_MARGIN_CONSUME_Y | FRAME_MARGIN_FILL_X | FRAME_MARGIN_Y1;
 constexpr uint32_t PLACE_FILL = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
+constexpr uint32_t MEASURE_DETAIL = FRAME_MARGIN_FILL_X | FRAME_MARGIN_Y0;
+constexpr uint32_t PLACE_DETAIL = FRAME_MARGIN_CONSUME_Y | MEASURE_DETAIL;
+constexpr uint32_t PLACE_COST = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_X1 | FRAME_MARGIN_CENTER;
+constexpr uint32_t EDGES_X = FRAME_MARGIN_X0 | FRAME_MARGIN_X1, EDGES_Y = FRAME_MARGIN_Y0 | FRAME_MARGIN_Y1;
+constexpr float ENTRY_SELECTION_INSET = 1, ENTRY_INSET_Y = 2, ENTRY_INSET_X = 4;
 constexpr uint32_t NAME_STYLES = 0x20100 | UI_GROUP_HEADER_STYLE_STATIC | UI_GROUP_HEADER_STYLE_NO_MOUSE;
 constexpr uint32_t HEADER_MSG_SET_NAME = 87;
 constexpr int32_t NAME_TEXT_STYLE = 8, PROFESSION_TEXT_STYLE = 7;
@@ -168,14 +173,21 @@ public:
 
     void OnFrameMouseHover(bool entered) override { FrameSendMsg(Child(ENTRY_CHILD_SELECTION), 84, entered, 0); }
 
+    // The highlight between the top and bottom edges; inside it, the cost at the right, centred
+    // on the entry's height, and the name filling what is left.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth, h = layout.clientHeight;
-        FrameSetRect(Child(ENTRY_CHILD_SELECTION), {1, 1}, {std::max(0.0f, w - 2), std::max(0.0f, h - 2)});
-        const float inner = std::max(0.0f, w - 14);
-        const float costW = std::min(120.0f, inner / 3);
-        FrameSetRect(Child(ENTRY_CHILD_COST), {w - 7 - costW, 3}, {costW, std::max(0.0f, h - 6)});
-        FrameSetRect(Child(ENTRY_CHILD_NAME), {7, 3}, {std::max(0.0f, inner - costW - 4), std::max(0.0f, h - 6)});
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(ENTRY_SELECTION_INSET, EDGES_Y, &m);
+        FramePlaceInMargins(Child(ENTRY_CHILD_SELECTION), PLACE_FILL, &m, nullptr);
+        m = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(ENTRY_SELECTION_INSET + ENTRY_INSET_Y, EDGES_Y, &m);
+        FrameMarginsConsume(ENTRY_INSET_X, EDGES_X, &m);
+        FramePlaceInMargins(Child(ENTRY_CHILD_COST), PLACE_COST, &m, nullptr);
+        FrameMarginsConsume(ENTRY_INSET_X, FRAME_MARGIN_X1, &m);
+        FramePlaceInMargins(Child(ENTRY_CHILD_NAME), PLACE_FILL, &m, nullptr);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -347,17 +359,25 @@ public:
         }
     }
 
+    // The detail panel along the bottom at its measured height, while that is at most half the
+    // list's; the heroes above it.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth, h = layout.clientHeight;
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
         const unsigned detail = FrameGetChild(m_frameId, LIST_CHILD_DETAIL);
-        const float detailH = FrameMeasure(detail, {w, h}).y;
-        const bool show = h / 2 >= detailH;
+        Rect m = {0, 0, layout.clientWidth, layout.clientHeight};
+        Rect measured = m;
+        Vec2 detailDims = {0, 0};
+        FrameMeasureInMargins(detail, MEASURE_DETAIL, &measured, &detailDims, nullptr);
+        const bool show = layout.clientHeight / 2 >= detailDims.y;
         FrameShow(detail, show);
-        const float top = show ? detailH : 0;
         if (show)
-            FrameSetRect(detail, {0, 0}, {w, detailH});
-        FrameSetRect(FrameGetChild(m_frameId, LIST_CHILD_HEROES), {0, top}, {w, std::max(0.0f, h - top)});
+        {
+            FrameMarginsParams height = {FrameMarginsParams::INPUT_HEIGHT_EXACT, 0, detailDims.y, 0, 0, 0, 0};
+            FramePlaceInMargins(detail, PLACE_DETAIL, &m, &height);
+        }
+        FramePlaceInMargins(FrameGetChild(m_frameId, LIST_CHILD_HEROES), PLACE_FILL, &m, nullptr);
     }
 
 private:

@@ -75,8 +75,11 @@ constexpr uint32_t GROUP_PLACE_LIST = FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y;
 
 // The tooltip of an item-type button: the kinds of upgrade that fit the type, each as text 54505
 // with its name, two joined by text 54506.
-void ITypeTip(unsigned button, uint32_t type)
+} // namespace IVnUnlockItemFile
+
+void VnItemTypeTip(unsigned button, uint32_t type)
 {
+    using namespace IVnUnlockItemFile;
     ASSERT_TEXT(type < ITEM_TYPES, "itemType < ITEM_TYPES");
     uint32_t names[2] = {GmApiItemCategoryText(type, UPGRADE_FIRST), GmApiItemCategoryText(type, UPGRADE_SECOND)};
     if (type == 0)
@@ -96,6 +99,9 @@ void ITypeTip(unsigned button, uint32_t type)
                             : TextEncodeStringArgs(TEXT_TIP_JOIN, TEXT_PARAM_CODED_FIRST, parts[0].Ptr(), TEXT_PARAM_CODED_FIRST + 1,
                                                    parts[1].Ptr(), 0u));
 }
+
+namespace IVnUnlockItemFile
+{
 
 // A group of components: a collapsible header (not for the plain group) over a selectable list.
 class CVnUnlockItemGroup : public UiCtlInstance
@@ -386,7 +392,6 @@ protected:
             const unsigned button =
                 FrameCreate(m_frameId, code == CHILD_TYPE_LAST ? 0x180000 : 0x80000, code, VnItemTypeFilterProc, 0, nullptr);
             FrameSendMsg(button, VN_FILTER_MSG_SET, type, 0);
-            ITypeTip(button, type);
         }
         FrameSendMsg(Child(CHILD_TYPE_FIRST), CTLBTN_MSG_SET_CHECKED, 1, 0);
         Update();

@@ -9,7 +9,6 @@
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
-#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -48,16 +47,6 @@ constexpr uint32_t PANEL_INSET = 8;
 constexpr float BUTTON_WIDTH_MAX = 100, LIST_MIN_HEIGHT = 250;
 constexpr uint32_t PLACE_TOP = 0x114, PLACE_POINTS = 0x118, PLACE_PROFESSION = 0x94, PLACE_BUTTON = 0x89,
                    PLACE_COST = 0x109, PLACE_SUMMARY = 0x121, PLACE_FILL = 0x60;
-
-// A profession button: its profession names its tooltip; its face is the profession's.
-unsigned IProfessionButton(unsigned page, uint32_t code, uint32_t styles, uint32_t profession)
-{
-    ASSERT_TEXT(profession < PROFESSIONS, "profession < CHAR_PROFESSIONS");
-    const unsigned button = FrameCreate(page, styles, code, VnProfessionFilterProc, 0, nullptr);
-    FrameSendMsg(button, VN_FILTER_MSG_SET, profession, 0);
-    UiTipSetText(button, 0, TextEncodeString(ConstCharGetProfessionName(profession)));
-    return button;
-}
 
 class CVnUnlockSkill : public CVnPage
 {
@@ -187,8 +176,8 @@ protected:
         // Created last first, so that the last button starts the radio group.
         for (uint32_t code = CHILD_PROFESSION_LAST + 1; code-- > CHILD_PROFESSION_FIRST;)
         {
-            const uint32_t styles = code == CHILD_PROFESSION_LAST ? 0x180100 : 0x80100;
-            IProfessionButton(m_frameId, code, styles, s_professions[code - CHILD_PROFESSION_FIRST]);
+            const uint32_t styles = VN_PROFESSION_BUTTON_STYLES | (code == CHILD_PROFESSION_LAST ? CTLBTN_STYLE_GROUP : 0);
+            VnProfessionButtonCreate(m_frameId, code, styles, s_professions[code - CHILD_PROFESSION_FIRST], nullptr);
         }
         // The player's primary profession is chosen; its skills come when the server sends them.
         const uint32_t* info = CharCliPlayerGetInfo(MissionCliGetPlayerId());

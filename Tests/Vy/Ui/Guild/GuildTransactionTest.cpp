@@ -6,10 +6,14 @@
 #include "Tests/Support/GameSession.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 
 #include <gtest/gtest.h>
 
@@ -415,4 +419,36 @@ TEST(GuildTransaction, MemberTooltipChildrenFollowTheMember)
     s.Trace();
     EXPECT_EQ(shown(), (std::vector<uint32_t>{0, 2, 3, 4, 5}));
     FrameDestroy(tip);
+}
+
+// A member action asks first, with the question's first icon; the question's Yes starts it.
+TEST(GuildTransaction, AMemberActionAsksWithTheFirstIconThenStarts)
+{
+    TransSession s;
+    s.Join(5);
+    ASSERT_TRUE(s.Send(295, {T(u"Mo"), T(u"Mo"), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
+    s.Trace();
+    uint32_t key = 0;
+    unsigned cursor = 0;
+    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+        if (std::u16string(m->name) == u"Mo")
+            key = m->memberId;
+    ASSERT_NE(key, 0u);
+    const unsigned roster = FrameCreate(0, 0, 0x7EEE0202, GuildRosterProc, 0, nullptr);
+    ASSERT_NE(roster, 0u);
+    const unsigned categories = CtlViewGetPageFrame(FrameGetChild(FrameGetChild(roster, 0), 0));
+    const unsigned members = FrameGetChild(CtlFrameListGetItemFrameId(categories, 3), 2);
+    const unsigned entry = CtlFrameListGetItemFrameId(members, key);
+    ASSERT_NE(entry, 0u);
+    FrameNotifyParent(FrameGetChild(entry, GUILD_MEMBER_CHILD_MENU), UI_DROP_MENU_NOTIFY_CHOSEN, GUILD_TRANS_PROMOTE_MEMBER, 0);
+    const unsigned question = FrameGetChild(entry, GUILD_MEMBER_CHILD_CONFIRM);
+    ASSERT_NE(question, 0u);
+    EXPECT_TRUE(FrameTestStyles(question, DLG_MSG_STYLE_ICON0));
+    EXPECT_FALSE(FrameTestStyles(question, DLG_MSG_STYLE_ICON1));
+    s.Sent();
+    FrameNotifyParent(question, 12, 0, 0);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 189u);
+    FrameDestroy(roster);
 }

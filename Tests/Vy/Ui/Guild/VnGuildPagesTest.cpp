@@ -8,6 +8,9 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Guild/GuildRules.h"
+#include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Guild/VnGuildTabard.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
 #include "Vy/Ui/Hud/GmDoll.h"
@@ -17,6 +20,7 @@
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +240,7 @@ TEST(VnGuildPages, ServicesListTheOfferedInOrderWithOwnedMarked)
         IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 5) | (1u << 2), 1u << 2);
     const unsigned page = IPage(VnGuildAddServiceProc, record);
     ASSERT_NE(page, 0u);
-    const unsigned list = FrameGetChild(page, 3);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 3));
     std::vector<uint32_t> lines;
     for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e;
          e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
@@ -277,7 +281,7 @@ TEST(VnGuildPages, ServiceLinesAndDetailShowTheServicesIcon)
         IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 0) | (1u << 12) | (1u << 13), 0);
     const unsigned page = IPage(VnGuildAddServiceProc, record);
     ASSERT_NE(page, 0u);
-    const unsigned list = FrameGetChild(page, 3), detail = FrameGetChild(page, 4);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(page, 3)), detail = FrameGetChild(page, 4);
     // The icon shown, or -1 for none.
     const auto icon = [](unsigned entry) -> int
     {
@@ -313,5 +317,165 @@ TEST(VnGuildPages, RegistrationInAGuildShowsTheGuild)
     EXPECT_NE(FrameGetChild(page, 1), 0u); // exit
     EXPECT_EQ(FrameGetChild(page, 0), 0u); // no register button
     EXPECT_EQ(FrameGetChild(page, 2), 0u); // no name entries
+    FrameDestroy(page);
+}
+
+namespace
+{
+
+// Text styles 0-8 on faces of their own, each a line of 10 units more than its number: a frame's
+// line height tells its style. Undone with the session's fonts.
+struct IStylesByHeight
+{
+    IStylesByHeight()
+    {
+        FrameFontResetForTests();
+        const uint32_t white = 0xFFFFFFFF;
+        for (uint32_t style = 0; style <= 8; ++style)
+        {
+            const FrameFontExtents extents = {0, (int32_t)(10 + style)};
+            FrameFontRegister(0, 0, style, 0, &extents, 0, nullptr, nullptr, 0);
+            FrameTextStyleRegister(style, style, 0, &white, u"Style");
+        }
+        FrameFontFlushCache();
+    }
+    ~IStylesByHeight() { FrameFontResetForTests(); }
+    static int32_t Of(unsigned frame) { return frame ? (int32_t)FrameGetTextHeight(frame) - 10 : -1; }
+};
+
+} // namespace
+
+// The guild pages' texts in their styles: titles and help 8 (the faction page's title 3), small
+// print 2, the registrar's labels and the service detail's name 7, the owned mark 4; other texts
+// keep the page's.
+TEST(VnGuildPages, TextsTakeTheirStyles)
+{
+    struct Row
+    {
+        const char* what;
+        unsigned frame;
+        int32_t style;
+    };
+    std::vector<Row> rows;
+    std::vector<unsigned> pages;
+    {
+        // Without a guild: the invitations page's title over the texts on founding one.
+        PagesSession s;
+        IStylesByHeight styles;
+        const unsigned incoming = FrameCreate(0, 0, 0x5601, GuildInviteIncomingProc, 0, nullptr);
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(incoming, GUILD_INCOMING_CHILD_CREATE_TITLE)), 8);
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(incoming, GUILD_INCOMING_CHILD_CREATE)), 0);
+        FrameDestroy(incoming);
+        // The registrar's labels over the name and the tag.
+        const unsigned registrar = IPage(VnGuildRegisterProc, IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000));
+        const unsigned names = CtlViewGetPageFrame(FrameGetChild(registrar, 2));
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 2)), 7);
+        EXPECT_EQ(IStylesByHeight::Of(FrameGetChild(names, 3)), 7);
+        FrameDestroy(registrar);
+    }
+    PagesSession s;
+    s.Join();
+    IStylesByHeight styles;
+    const unsigned status = FrameCreate(0, 0, 0x5602, GuildStatusProc, 0, nullptr);
+    pages.push_back(status);
+    rows.push_back({"announcement title", FrameGetChild(FrameGetChild(status, GUILD_STATUS_CHILD_MOTD), GUILD_MOTD_CHILD_TITLE), 8});
+    rows.push_back({"history title", FrameGetChild(FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY), GUILD_HISTORY_CHILD_TITLE), 8});
+
+    // An alliance invitation: its inviter line in small print, the guild's name not.
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = 7;
+    ASSERT_TRUE(s.Send(291, {B(guid), T(u"Seven"), T(u"SVN"), T(u"Ada"), W(1), W(2), W(0)}));
+    const unsigned invites = FrameCreate(0, 0, 0x5603, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
+    pages.push_back(invites);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(invites, GUILD_INVITES_CHILD_LIST));
+    const unsigned invite = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0);
+    ASSERT_NE(invite, 0u);
+    rows.push_back({"inviter", FrameGetChild(invite, GUILD_INVITATION_CHILD_INVITER), 2});
+    rows.push_back({"invitation's guild", FrameGetChild(invite, GUILD_INVITATION_CHILD_GUILD), 0});
+
+    const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, 1u << 2, 1u << 2));
+    pages.push_back(services);
+    const unsigned line = FrameGetChild(CtlViewGetPageFrame(FrameGetChild(services, 3)), 2), detail = FrameGetChild(services, 4);
+    rows.push_back({"detail's name", FrameGetChild(detail, 2), 7});
+    rows.push_back({"line's name", FrameGetChild(line, 2), 0});
+    rows.push_back({"owned mark", FrameGetChild(line, 1), 4});
+
+    const unsigned designer = IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+    pages.push_back(designer);
+    rows.push_back({"designer's help", FrameGetChild(designer, 0), 8});
+
+    const unsigned faction = IPage(VnGuildAdjustFactionProc, IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, 1));
+    pages.push_back(faction);
+    rows.push_back({"faction title", FrameGetChild(faction, 1), 3});
+    rows.push_back({"donation prompt", FrameGetChild(FrameGetChild(faction, 4), 0), 8});
+
+    for (const Row& r : rows)
+    {
+        ASSERT_NE(r.frame, 0u) << r.what;
+        EXPECT_EQ(IStylesByHeight::Of(r.frame), r.style) << r.what;
+    }
+    for (unsigned page : pages)
+        FrameDestroy(page);
+}
+
+// The announcement, the history, the services' list and the donation's confirmation sit on the
+// skin's bordered panel; the services scroll.
+TEST(VnGuildPages, PanelsWearTheSkinsBorder)
+{
+    PagesSession s;
+    s.Join();
+    const unsigned status = FrameCreate(0, 0, 0x5604, GuildStatusProc, 0, nullptr);
+    const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, 1u << 2, 0));
+    const unsigned faction = IPage(VnGuildAdjustFactionProc, IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, 1));
+    const struct
+    {
+        const char* what;
+        unsigned frame;
+    } panels[] = {
+        {"announcement", FrameGetChild(status, GUILD_STATUS_CHILD_MOTD)},
+        {"history", FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY)},
+        {"services", FrameGetChild(services, 3)},
+        {"confirmation", FrameGetChild(faction, 4)},
+    };
+    for (const auto& p : panels)
+    {
+        ASSERT_NE(p.frame, 0u) << p.what;
+        EXPECT_TRUE(FrameHasClass(p.frame, UiCtlPanelFrameProc)) << p.what;
+    }
+    EXPECT_TRUE(FrameHasClass(FrameGetChild(services, 3), UiCtlViewFrameProc));
+    for (unsigned page : {status, services, faction})
+        FrameDestroy(page);
+}
+
+// The registration form: exit and register along the bottom from the right, at most 100 wide; the
+// cost above them; the names in a scrolling view over the rest, label, name, label and tag down
+// from its top.
+TEST(VnGuildPages, RegistrationFormLaysOutFromTheBottomRight)
+{
+    PagesSession s;
+    const unsigned page = IPage(VnGuildRegisterProc, IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000));
+    ASSERT_NE(page, 0u);
+    FrameLayoutPass();
+    const Rect p = FrameGetOuterRect(page), exit = FrameGetOuterRect(FrameGetChild(page, 1));
+    const Rect reg = FrameGetOuterRect(FrameGetChild(page, 0)), gold = FrameGetOuterRect(FrameGetChild(page, 4));
+    const unsigned view = FrameGetChild(page, 2);
+    ASSERT_TRUE(FrameHasClass(view, UiCtlViewFrameProc));
+    const Rect names = FrameGetOuterRect(view);
+    EXPECT_EQ(exit.x1, p.x1);
+    EXPECT_EQ(exit.y0, p.y0);
+    EXPECT_LE(exit.x1 - exit.x0, 100.0f);
+    EXPECT_EQ(reg.x1, exit.x0);
+    EXPECT_EQ(reg.y0, p.y0);
+    const float row = std::max(exit.y1, reg.y1);
+    EXPECT_EQ(gold.y0, row);
+    EXPECT_EQ(gold.x1, p.x1);
+    EXPECT_EQ(names.y0, gold.y1);
+    EXPECT_EQ(names.y1, p.y1);
+    EXPECT_EQ(names.x0, p.x0);
+    EXPECT_EQ(names.x1, p.x1);
+    const unsigned panel = CtlViewGetPageFrame(view);
+    const Rect label = FrameGetOuterRect(FrameGetChild(panel, 2)), name = FrameGetOuterRect(FrameGetChild(panel, 0));
+    EXPECT_EQ(label.y1, FrameGetOuterRect(panel).y1);
+    EXPECT_FLOAT_EQ(name.y1, label.y0 - FrameGetTextHeight(panel) / 2);
     FrameDestroy(page);
 }

@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -474,6 +475,17 @@ TEST_F(VendorWindowTest, AFilterButtonDrawsItsBackgroundTheCheckMarkAndTheLight)
         EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1"}));
         Move(116, 116);
         EXPECT_EQ(drawn(), (std::vector<std::string>{kind.face + "@0", "image:919264:0@1", "image:919266:0@2"}));
+        // Its value names its tooltip, which opens from the button's upper right corner.
+        unsigned tip = 0;
+        for (int i = 0; i < 100 && !tip; ++i)
+        {
+            Step();
+            tip = FrameGetChild(0, FRAME_CHILD_TIP);
+        }
+        ASSERT_NE(tip, 0u) << kind.value;
+        const Rect box = FrameGetOuterRect(tip);
+        EXPECT_NEAR(box.x0, 132, 1.0f) << kind.value;
+        EXPECT_NEAR(box.y0, 132, 1.0f) << kind.value;
         // Held down: the pushed face.
         Down(116, 116);
         EXPECT_EQ(drawn().front(), kind.pushed + "@0");

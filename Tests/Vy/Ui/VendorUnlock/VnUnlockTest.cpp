@@ -588,6 +588,58 @@ TEST_F(VendorPageTest, HeroPageShowsCostsUnlocksAndFailures)
     p.page = 0;
 }
 
+// The hero list keeps the detail panel (at most 150 high) along its bottom while it has twice
+// that height, else hides it; an entry keeps its highlight between its top and bottom edges, one
+// unit in, and its cost at the right, 4 in from the sides and 3 from the top and bottom.
+TEST_F(VendorPageTest, HeroListAndEntriesLayOutInTheirMargins)
+{
+    VendorPageTest& s = *this;
+    const uint32_t hero = IHeroCosting(3000);
+    Page p(14, VnUnlockHeroProc);
+    ASSERT_TRUE(s.Send(120, {W(14), W(1), W(hero), W(3), W(0), W(0), W(0)}));
+    const unsigned heroList = p.Child(3), detail = FrameGetChild(heroList, 0);
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(heroList, 1));
+    evtest::IRunInContext([&] { FrameSendMsg(list, 102, hero, 0); });
+    Step();
+
+    const Rect l = FrameGetOuterRect(heroList), d = FrameGetOuterRect(detail);
+    const Rect v = FrameGetOuterRect(FrameGetChild(heroList, 1));
+    ASSERT_GE(l.y1 - l.y0, 300.0f);
+    EXPECT_TRUE(FrameIsShown(detail));
+    EXPECT_EQ(d.y0, l.y0);
+    EXPECT_EQ(d.y1 - d.y0, 150.0f);
+    EXPECT_EQ(d.x0, l.x0);
+    EXPECT_EQ(d.x1, l.x1);
+    EXPECT_EQ(v.y0, d.y1);
+    EXPECT_EQ(v.y1, l.y1);
+
+    const unsigned entry = CtlFrameListGetItemFrameId(list, hero);
+    const Rect e = FrameGetOuterRect(entry), light = FrameGetOuterRect(FrameGetChild(entry, 3));
+    const Rect cost = FrameGetOuterRect(FrameGetChild(entry, 2)), name = FrameGetOuterRect(FrameGetChild(entry, 0));
+    EXPECT_EQ(e.y1 - e.y0, 2 * FrameGetTextHeight(entry) + 6);
+    EXPECT_EQ(light.x0, e.x0);
+    EXPECT_EQ(light.x1, e.x1);
+    EXPECT_EQ(light.y0, e.y0 + 1);
+    EXPECT_EQ(light.y1, e.y1 - 1);
+    EXPECT_EQ(cost.x1, e.x1 - 4);
+    EXPECT_FLOAT_EQ((cost.y0 + cost.y1) / 2, (e.y0 + e.y1) / 2);
+    EXPECT_EQ(name.x0, e.x0 + 4);
+    EXPECT_EQ(name.x1, cost.x0 - 4);
+    EXPECT_EQ(name.y0, e.y0 + 3);
+    EXPECT_EQ(name.y1, e.y1 - 3);
+
+    // A list less than twice the panel's height drops the panel and keeps every unit for the
+    // heroes.
+    FrameSetRect(p.page, {0, 0}, {560, 300});
+    Step();
+    const Rect shortList = FrameGetOuterRect(heroList);
+    ASSERT_LT(shortList.y1 - shortList.y0, 300.0f);
+    EXPECT_FALSE(FrameIsShown(detail));
+    const Rect shortView = FrameGetOuterRect(FrameGetChild(heroList, 1));
+    EXPECT_EQ(shortView.y0, shortList.y0);
+    EXPECT_EQ(shortView.y1, shortList.y1);
+}
+
 namespace
 {
 
@@ -1367,9 +1419,7 @@ TEST_F(VendorPageTest, AComponentTraderSortsItsGoodsByProfession)
     const unsigned page = FrameCreate(0, 0, 0x5609, VnTradeBuyProc, (uintptr_t)record.data(), nullptr);
     FrameSetRect(page, {0, 0}, {420, 440});
     const auto professionOf = [&](uint32_t code) {
-        uint32_t profession = 99;
-        FrameSendMsg(FrameGetChild(page, code), VN_PROFESSION_BUTTON_MSG_GET, 0, (uintptr_t)&profession);
-        return profession;
+        return (uint32_t)FrameSendMsg(FrameGetChild(page, code), VN_FILTER_MSG_GET, 0, 0);
     };
     std::vector<uint32_t> professions;
     for (uint32_t code = 3; code <= 13; ++code)

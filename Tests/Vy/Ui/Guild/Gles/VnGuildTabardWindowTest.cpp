@@ -12,12 +12,15 @@
 // the service record. No character is controlled (the doll shows nothing) and no font is loaded
 // (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots, the
 // swatches in their colours, the brightness slider, the emblem entries (their pictures tinted on
-// the layout art's background, framed, the selected one highlighted), the image buttons and the
-// price's coin. The emblem entries match within 2 but for a few corner pixels; the page's margin
-// 8 instead of 6 changes 9,965 pixels, the swatches in one row 9,099, the emblems scrolled a
-// column off 10,368, emblem pictures left at their file's alpha (not unpacked) 11,459. A pressed slot
-// button or swatch changes fewer pixels than the allowance (as does the zoom button a unit off,
-// 42): the marks that tell the current slot and the selected swatch's edge are probed as well.
+// the layout art's background, framed, the selected one highlighted) in their view with its scroll
+// bar, the image buttons and the price's coin. The emblem entries match within 2 but for a few
+// corner pixels; the stretched art of the slider and the scroll bar's track shows its ramps half
+// a texel aside (with the corner pixels, 2,651 differ). The page's margin 8 instead of 6 changes
+// 9,965 pixels, the swatches in one row 9,099, the emblems scrolled a column off 12,288, scrolled
+// to put the selection mid-view 15,371, the view without its scroll bar 7,163, emblem pictures
+// left at their file's alpha (not unpacked) 11,459. A pressed slot button or swatch changes fewer
+// pixels than the allowance (as does the zoom button a unit off, 42): the marks that tell the
+// current slot and the selected swatch's edge are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
