@@ -193,6 +193,11 @@ void PtWorldSetForTests(const PtWorld* world)
     s_world = world ? world : &s_realWorld;
 }
 
+bool PtMembershipLocked()
+{
+    return PartyCliContextGet() && PartyCliIsMembershipLocked();
+}
+
 bool PtPartyWindowAvailable()
 {
     return !(s_world->missionFlags() & PT_MISSION_FLAG_NO_PARTY_WINDOW);

@@ -22,6 +22,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
@@ -37,15 +38,14 @@ namespace
 {
 
 constexpr uint32_t DLG_FLAGS_GAME = 0x5B, DLG_FLAGS_OUTPOST = 0x58, DLG_FLAGS_UNAVAILABLE = 0x40;
-constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20;
+constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20, HEADER_STYLES = 0x2300;
 // The game map's content: a scrolling view whose page, the roster, has no styles of its own (the
 // roster hands its styles on to its entries).
 constexpr uint32_t ROSTER_VIEW_STYLES = 0x20380, ROSTER_PAGE_STYLES = 0;
 constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
-constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
-constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810, TEXT_LEAVE_TIP = 39942, TEXT_SEARCH_TIP = 52266;
+constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_ENTER = 31437;
 constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90, INVITE_BUTTON_STYLES = 0x40100;
 // The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
 constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
@@ -53,7 +53,6 @@ constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
 constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
 constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
 constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
-constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2, COMPACT_BUTTON = 48;
 
 // ---- Invite control ----
@@ -212,9 +211,7 @@ public:
         }
         if (PtWorldGet().searchUsable())
         {
-            const unsigned search = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
-            if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-                UiTipSetText(search, 0, TextEncodeString(TEXT_SEARCH_TIP));
+            FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_SEARCH, PtActionButtonProc, PT_ACTION_SEARCH, nullptr);
             FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
             RefreshSearch();
         }
@@ -222,18 +219,20 @@ public:
             return;
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ROSTER, PtRosterProc, 0, nullptr);
         FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
-        UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
-        const unsigned leave = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
-        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-            UiTipSetText(leave, 0, TextEncodeString(TEXT_LEAVE_TIP));
+        FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_REMOVE, PtActionButtonProc, PT_ACTION_REMOVE, nullptr);
+        FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_LEAVE, PtActionButtonProc, PT_ACTION_LEAVE, nullptr);
         if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
         {
-            // Hidden until a party invites ours (its notification 7); shown at once when some
-            // already have.
+            // Hidden with its header band until a party invites ours (its notification 7); shown
+            // at once when some already have.
             const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_JOIN, PtJoinProc, 0, nullptr);
+            FrameAddClass(join, UiCtlTipFrameProc, PT_TIP_CLASS_FLAGS);
+            const unsigned header =
+                FrameCreate(m_frameId, HEADER_STYLES, PT_FORMATION_CHILD_JOIN_HEADER, UiCtlHeaderBandFrameProc, 0, nullptr);
             TArray<uint32_t> inviting;
             PtWorldGet().invites(true, &inviting);
             FrameShow(join, inviting.Count() != 0);
+            FrameShow(header, inviting.Count() != 0);
         }
         RefreshMode();
         PtSubscribeComposition(m_frameId);
@@ -334,7 +333,7 @@ private:
         const unsigned enter = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ENTER);
         if (!enter)
             return;
-        const bool shown = PtWorldGet().leader() && !PartyCliContextGetOrNull();
+        const bool shown = PtWorldGet().leader() && !PtMembershipLocked();
         if (shown)
         {
             const PtWorld& w = PtWorldGet();
@@ -375,7 +374,7 @@ private:
             const uint32_t styles = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? 0x1300u : 0x300u;
             mode = FrameCreate(m_frameId, styles, PT_FORMATION_CHILD_MODE, PtModePanelProc, 0, nullptr);
         }
-        FrameEnable(mode, w.leader() && !PartyCliContextGetOrNull());
+        FrameEnable(mode, w.leader() && !PtMembershipLocked());
         FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
         PtRelayoutUp(m_frameId);
     }
@@ -491,7 +490,7 @@ private:
     void RefreshSearch()
     {
         const unsigned search = FrameGetChild(m_frameId, PT_FORMATION_CHILD_SEARCH);
-        const bool shown = !PartyCliContextGetOrNull();
+        const bool shown = !PtMembershipLocked();
         if (search && shown != FrameIsShown(search))
         {
             FrameShow(search, shown);
@@ -524,50 +523,31 @@ private:
         return height;
     }
 
-    static bool PartyCliContextGetOrNull()
+    // The children's styles: the action buttons of a compact panel are squares.
+    uint32_t ItemStyles() const
     {
-        return PartyCliContextGet() && PartyCliIsMembershipLocked();
+        return FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? ITEM_STYLES | PT_ACTION_STYLE_SQUARE : ITEM_STYLES;
     }
 
+    // The invite control shows to the leader of an unlocked party with room for more (any size in
+    // missions of type 4); never in a compact panel.
     void RefreshButtons()
     {
         const PtWorld& w = PtWorldGet();
-        const bool locked = PartyCliContextGetOrNull();
-        const unsigned remove = FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE);
-        const unsigned leave = FrameGetChild(m_frameId, PT_FORMATION_CHILD_LEAVE);
         const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE);
-        const auto shownNow = [&]
-        {
-            return (remove && FrameIsShown(remove) ? 1u : 0u) | (leave && FrameIsShown(leave) ? 2u : 0u) |
-                   (invite && FrameIsShown(invite) ? 4u : 0u);
-        };
-        const uint32_t before = shownNow();
-        if (remove)
-        {
-            FrameShow(remove, !locked);
-            const bool enabled = PtSelectionActionable(m_selection);
-            FrameEnable(remove, enabled);
-            const uint32_t tip = PtRemoveTooltip(enabled, m_selection, w.leader());
-            if (tip != m_removeTip && !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-            {
-                m_removeTip = tip;
-                UiTipSetText(remove, 0, TextEncodeString(tip));
-            }
-        }
-        if (leave)
-            FrameShow(leave, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
-        if (invite)
-        {
-            const bool room = w.missionType() == 4 ||
-                              (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
-            const bool shown = !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !locked && room;
-            if (shown && !FrameIsShown(invite))
-                FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
-            FrameShow(invite, shown);
-        }
+        if (!invite)
+            return;
+        const bool room = w.missionType() == 4 ||
+                          (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
+        const bool shown =
+            !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !PtMembershipLocked() && room;
+        const bool before = FrameIsShown(invite);
+        if (shown && !before)
+            FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
+        FrameShow(invite, shown);
         PtRelayoutUp(m_frameId);
-        // The window sizes itself again when a button or the invite control came or went.
-        if (shownNow() != before)
+        // The window sizes itself again when the invite control came or went.
+        if (shown != before)
             FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
     }
 
@@ -603,20 +583,20 @@ private:
                 if (n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
                 {
                     const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+                    const unsigned header = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN_HEADER);
                     FrameShow(join, n.wparam != 0);
+                    FrameShow(header, n.wparam != 0);
                     PtRelayoutUp(m_frameId);
                     Vec2 size = {};
                     FrameGetMetrics(m_frameId, nullptr, &size, nullptr, nullptr);
-                    const float height = n.wparam ? FrameMeasure(join, {size.x, 0}).y : 0;
+                    const float height =
+                        n.wparam ? FrameMeasure(join, {size.x, 0}).y + FrameMeasure(header, {size.x, 0}).y : 0;
                     FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_JOIN, (uintptr_t)MathRoundF(height), 0);
                 }
                 break;
             case PT_FORMATION_CHILD_ROSTER:
                 if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.wparam)
-                {
-                    m_selection = *(const PartySelection*)n.wparam;
-                    RefreshButtons();
-                }
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE), PT_ACTION_MSG_SELECTION, n.wparam, 0);
                 else if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
                     FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 break;
@@ -630,24 +610,13 @@ private:
                     EntryRequest(n.childCode == PT_FORMATION_CHILD_CONFIRM ? 1 : 0);
                 break;
             case PT_FORMATION_CHILD_REMOVE:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtSelectionActionable(m_selection))
-                {
-                    PtSelectionRemove(m_selection);
-                    m_selection = {};
-                    RefreshButtons();
-                }
-                break;
             case PT_FORMATION_CHILD_LEAVE:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                // A button came or went: the window sizes itself again.
+                if (n.notifyId == PT_ACTION_NOTIFY_SHOWN)
                 {
-                    // The player's heroes go back with it.
-                    PtWorldGet().leave();
-                    PtWorldGet().removeHero(PT_EVERY_HERO);
+                    PtRelayoutUp(m_frameId);
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 }
-                break;
-            case PT_FORMATION_CHILD_SEARCH:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
-                    FrameBroadcastMsg(PT_MSG_SEARCH_TOGGLE, 0, 0);
                 break;
             default: break;
         }
@@ -670,11 +639,21 @@ private:
         }
         if (JoinShown())
         {
+            // Half a line up from the bottom edge at its measured size, half a line more, and its
+            // header band across the panel right above that.
             const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
-            const float h = FrameMeasure(join, {width, 0}).y;
+            const Vec2 size = FrameMeasure(join, {width, 0});
+            const float w = std::min(size.x, width);
             if (height >= 0)
-                FrameSetRect(join, {0, GAP}, {width, h});
-            bottom += h + 2 * GAP;
+                FrameSetRect(join, {0, s}, {w, size.y});
+            bottom += size.y + 2 * s;
+            if (const unsigned header = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN_HEADER))
+            {
+                const float h = FrameMeasure(header, {width, 0}).y;
+                if (height >= 0)
+                    FrameSetRect(header, {0, bottom}, {width, h});
+                bottom += h;
+            }
         }
         if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
             bottom += ArrangeCompactButtons(width, height, bottom, s);
@@ -755,10 +734,8 @@ private:
         return line > 0 ? line / 2 : GAP;
     }
 
-    PartySelection m_selection = {};
     uint32_t m_state = 0;        // STATE_BLOCKED, STATE_PENDING
     uint32_t m_pendingEvent = 0; // an event to enter once the party is locked
-    uint32_t m_removeTip = PT_TEXT_NONE;
     uint32_t m_caption = TEXT_ENTER;
 };
 
@@ -1080,6 +1057,7 @@ class CPtSide : public CtlInstance<CPtSide>
 public:
     void OnCreate(uintptr_t)
     {
+        FrameAddClass(m_frameId, UiCtlTipFrameProc, PT_TIP_CLASS_FLAGS);
         if (!PtPartyWindowAvailable())
         {
             FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, 0, 0);
@@ -1143,7 +1121,7 @@ private:
         {
             if (!mode)
                 mode = FrameCreate(m_frameId, 0x1300, PT_SIDE_CHILD_MODE, PtModePanelProc, 0, nullptr);
-            FrameEnable(mode, w.leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked()));
+            FrameEnable(mode, w.leader() && !PtMembershipLocked());
             FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
         }
         else if (mode)

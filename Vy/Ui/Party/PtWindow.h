@@ -96,6 +96,7 @@ enum : uint32_t
     PT_FORMATION_CHILD_REMOVE = 1,
     PT_FORMATION_CHILD_LEAVE = 2,
     PT_FORMATION_CHILD_SEARCH = 4, // opens and closes the party search window; while the party is unlocked
+    PT_FORMATION_CHILD_JOIN_HEADER = 6, // the join panel's header band, shown with it
     PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
     PT_FORMATION_CHILD_MODE = 7, // the party-mode panel, while the character may choose the mode
     PT_FORMATION_CHILD_ROSTER = 8,

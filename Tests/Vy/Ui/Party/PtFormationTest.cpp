@@ -10,6 +10,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
@@ -389,6 +390,7 @@ TEST_F(PtFormationTest, TheCompactWrapperStacksTheSidePanelOverThePartyWindow)
     EXPECT_FALSE(FrameHasClass(party, UiCtlDlgFrameProc));
     EXPECT_TRUE(FrameTestStyles(Formation(party), PT_WINDOW_STYLE_COMPACT));
     EXPECT_FALSE(FrameGetChild(Formation(party), PT_FORMATION_CHILD_JOIN)); // the side panel has it
+    EXPECT_TRUE(FrameHasClass(side, UiCtlTipFrameProc));
     EXPECT_FALSE(FrameIsShown(side));
     FrameBroadcastMsg(PT_MSG_TINT, 0, 0);
     Step();
