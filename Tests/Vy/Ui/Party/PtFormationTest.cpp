@@ -572,3 +572,30 @@ TEST_F(PtFormationTest, AnInvitationEntryListsItsMembersInItsTooltip)
     Broadcast(PT_MSG_PLAYER_REMOVED, 5, 8);
     EXPECT_FALSE(FrameHasTip(entry));
 }
+
+// An invitation entry takes the form with the member count while the inviting party counts two or
+// more and the one without it otherwise: the name then spans the entry.
+TEST_F(PtFormationTest, AnInvitationEntryTakesTheFormOfItsCount)
+{
+    const uitest::KitForms forms;
+    FakeParty other;
+    other.players = {{7, 0, 1}, {8, 0, 1}};
+    s_otherParties = {{5, other}};
+    const unsigned entry = At(PtPartyEntryProc, {100, 100, 300, 120}, 0, 5);
+    Steps(2);
+    const unsigned name = FrameGetChild(entry, PT_PARTY_ENTRY_CHILD_LABEL);
+    const unsigned count = FrameGetChild(entry, PT_PARTY_ENTRY_CHILD_COUNT);
+    ASSERT_TRUE(name && count);
+    // The form's 100 units across, the entry's 200: the name stretches, the count keeps to the
+    // right end.
+    EXPECT_TRUE(FrameIsShown(count));
+    EXPECT_EQ(FrameGetOuterRect(name).x1, 100.0f + 162);
+    EXPECT_EQ(FrameGetOuterRect(count).x0, 100.0f + 166);
+    EXPECT_EQ(FrameGetOuterRect(count).x1, 300.0f);
+
+    s_otherParties[0].second.players.resize(1);
+    Broadcast(PT_MSG_PLAYER_REMOVED, 5, 8);
+    Steps(2);
+    EXPECT_FALSE(FrameIsShown(count));
+    EXPECT_EQ(FrameGetOuterRect(name).x1, 300.0f);
+}
