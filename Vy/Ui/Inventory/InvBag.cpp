@@ -16,6 +16,7 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -165,7 +166,14 @@ public:
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
-        const float scale = 1;
+        // On the touch-screen HUD the slots grow until the bag fills its place one way.
+        float scale = 1;
+        if (InvTouchHud())
+        {
+            const Vec2 measured = InvBagMeasure(InvBagGridOf(style, layout.clientWidth, 1, SlotsBefore()), style, 1,
+                                                (unsigned)m_slotItem.size(), true);
+            scale = std::max(layout.clientWidth / measured.x, layout.clientHeight / measured.y);
+        }
         const InvBagGrid grid = InvBagGridOf(style, layout.clientWidth, scale, SlotsBefore());
         for (unsigned i = 0; i < m_slotItem.size(); ++i)
             if (const unsigned slot = Slot(i))
@@ -177,7 +185,7 @@ public:
     {
         const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
         const InvBagGrid grid = InvBagGridOf(style, msg->availableWidth, 1, SlotsBefore());
-        msg->result = InvBagMeasure(grid, style, 1, (unsigned)m_slotItem.size(), false);
+        msg->result = InvBagMeasure(grid, style, 1, (unsigned)m_slotItem.size(), InvTouchHud());
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
