@@ -210,5 +210,8 @@ uint32_t PtSearchCategoryText(uint32_t category); // PT_TEXT_NONE for none
 int PtSearchCategoryPosition(uint32_t category);  // -1 when absent
 bool PtIsCompositionMsg(uint32_t msgId);
 void PtSubscribeComposition(unsigned frameId);
+// A hero selection's value: the owner's player id above the hero's agent id, 16 bits each (wider
+// ids are logged and cut).
+constexpr uint32_t PT_HERO_ID_MAX = 0xFFFF;
 uint32_t PtPackHero(uint32_t player, uint32_t heroAgent);
 void PtUnpackHero(uint32_t value, uint32_t* player, uint32_t* heroAgent); // either may be null
