@@ -320,8 +320,9 @@ TEST_F(PtWindowTest, PlayersOfTheFormationPanelStandOneAboveTheOther)
         Steps(3);
         SCOPED_TRACE(late ? "joined later" : "there at opening");
         const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
-        const unsigned roster = formation ? FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER)
-                                          : CtlViewGetPageFrame(FrameGetChild(window, PT_WINDOW_CHILD_ROSTER));
+        const unsigned view = formation ? FrameGetChild(FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS), PT_MEMBERS_CHILD_VIEW)
+                                        : FrameGetChild(window, PT_WINDOW_CHILD_ROSTER);
+        const unsigned roster = CtlViewGetPageFrame(view);
         ASSERT_TRUE(roster);
         const Rect box = FrameGetOuterRect(window);
         std::vector<Rect> names;
@@ -458,7 +459,7 @@ TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
     EXPECT_TRUE(FrameIsShown(join));
     EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_JOIN);
     const Rect panel = FrameGetOuterRect(join);
-    const Rect roster = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER));
+    const Rect roster = FrameGetOuterRect(FrameGetChild(FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS), PT_MEMBERS_CHILD_VIEW));
     const Rect leave = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_REMOVE));
     EXPECT_GT(panel.y1 - panel.y0, 20);
     // Upward from the window's bottom edge: the join panel half a line up, half a line more, its
