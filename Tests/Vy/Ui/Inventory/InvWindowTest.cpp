@@ -3,6 +3,8 @@
 // preference that remembers the bag, drops on bag buttons and slots, and item messages that name
 // slots the bag does not have.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Inventory/InvRules.h"
@@ -915,10 +917,15 @@ TEST(InvWindow, TheMeasuredHeightHoldsTheStackDownToTheOpenBag)
 // On the touch-screen HUD the parts run side by side: the selector over the separator (in its
 // touch style), the equipment panel grown to the window's height, the bag bar beside it grown by
 // the same factor, and 8 further on the open bag filling the rest, its slots grown until the bag
-// fills its place one way (its own measure counts 20 more for the touch HUD).
+// fills its place one way (its own measure counts 20 more for the touch HUD); the bag bar's form
+// places its buttons.
 TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
 {
     InvSession s;
+    TempDir dir;
+    const std::string forms = dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::Utf16File(uicontent::FormText()));
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
     InvSetTouchHudProc([] { return 1u; });
     ASSERT_NE(s.Open(), 0u);
     EXPECT_TRUE(FrameTestStyles(FrameGetChild(s.m_inv, INV_CHILD_SEPARATOR), 0x4000));
@@ -942,5 +949,10 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     const float scale = std::max((g.x1 - g.x0) / (5 * 41 + 6), (g.y1 - g.y0) / (50 + 6 + 20));
     const Rect slot = FrameGetOuterRect(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT));
     EXPECT_FLOAT_EQ(slot.x1 - slot.x0, 39 * scale);
+    // The bar's form keeps its buttons and the trash can centred as one row in the grown bar.
+    const Rect first = FrameGetOuterRect(FrameGetChild(bar, 0)), trash = FrameGetOuterRect(FrameGetChild(bar, INV_BAR_CHILD_TRASH));
+    EXPECT_NEAR((first.x0 + trash.x1) / 2, (b.x0 + b.x1) / 2, 1.0f);
     InvSetTouchHudProc(nullptr);
+    FrameDestroy(s.m_inv); // before its forms go
+    FrameFormResetForTests();
 }
