@@ -358,7 +358,7 @@ public:
     {
         if (PtMissionCanEnter())
         {
-            UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
+            UiCtlBtnCreate(m_frameId, ItemStyles() | UI_BTN_STYLE_FRAMED, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
             RefreshEnter();
             for (const uint32_t msg : std::initializer_list<uint32_t>{PARTY_MSG_LOCKED, PARTY_MSG_NOTICE, PARTY_MSG_MEMBERSHIP_LOCK,
                                                                       PARTY_MSG_JOIN_ANSWER, PARTY_MSG_LIST_INFO, PT_MSG_ENTER_EVENT})

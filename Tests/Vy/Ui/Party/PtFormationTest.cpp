@@ -470,6 +470,16 @@ TEST_F(PtFormationTest, FormationPanelPictureProbes)
     EXPECT_NEAR(members.y1, mode.y0, 0.5f);
     EXPECT_NEAR(members.x0, f.x0, 0.5f);
     EXPECT_NEAR(members.x1, f.x1, 0.5f);
+    // The enter button wears a button's face as the others do.
+    const auto faces = [&](uint32_t code)
+    {
+        unsigned n = 0;
+        for (const std::string& line : Redraw(Child(window, code)))
+            n += line.rfind("nine:", 0) == 0 || line.rfind("art:", 0) == 0;
+        return n;
+    };
+    EXPECT_GT(faces(PT_FORMATION_CHILD_LEAVE), 0u);
+    EXPECT_EQ(faces(PT_FORMATION_CHILD_ENTER), faces(PT_FORMATION_CHILD_LEAVE));
     // The member panel wears the tooltip box: its roster and invite control keep inside its
     // margins {7, 9, 7, 9}.
     EXPECT_NEAR(roster.x0 - members.x0, 7.0f, 0.5f);
