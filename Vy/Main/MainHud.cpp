@@ -217,6 +217,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
+    InvSetTouchHudProc(GmViewIsMobileHud);
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"InvAuxiliary"), InvAuxProc);
     GmViewDialogSetProc(IDialogRow(u"InvAggregate"), InvAggregateProc);

@@ -2129,6 +2129,33 @@ inline std::u16string MapInfoFormText()
            u"ListPorts = 10, 74, 300, 94, LRTB\r\n" + u"District = 10, 40, 300, 26, LRB\r\n";
 }
 
+// The party window's forms (y up from the bottom as above): an invitation entry's name across the
+// entry, or, while the party counts two or more, the member count at its right end beside it.
+inline std::u16string PartyFormText()
+{
+    return u"[PartyEntry]\r\n"
+           u"DefSize = 100, 20\r\n"
+           u"NameProf = 0, 0, 62, 20, LRTB\r\n"
+           u"TxtCount = 66, 0, 34, 20, RTB\r\n"
+           u"[PartyEntry-NoCount]\r\n"
+           u"DefSize = 100, 20\r\n"
+           u"NameProf = 0, 0, 100, 20, LRTB\r\n";
+}
+
+// The inventory's bag bar (y up from the bottom as above): the five bag buttons and the trash can
+// beside them, centred as one row however wide the bar is.
+inline std::u16string InventoryFormText()
+{
+    return u"[Inventory-Bags]\r\n"
+           u"DefSize = 251, 48\r\n"
+           u"Slot1 = 2, 0, 39, 48, T\r\n"
+           u"Slot2 = 45, 0, 39, 48, T\r\n"
+           u"Slot3 = 88, 0, 39, 48, T\r\n"
+           u"Slot4 = 131, 0, 39, 48, T\r\n"
+           u"Slot5 = 174, 0, 39, 48, T\r\n"
+           u"Trash = 217, 8, 32, 32, T\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -2150,7 +2177,7 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + StoreFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText();
+           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText() + PartyFormText() + InventoryFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Vy/Composite/Composite.h"
 
 #include <map>
 
@@ -18,52 +19,76 @@ namespace IBkArtFile
 uint32_t s_loaded = 0; // bit f: art file f is loaded
 uint32_t s_kind = BK_KINDS;
 
-// Greyed page pictures: a modifiable copy of the picture's texture with its colours mostly taken
-// out and dimmed, made the first time a greyed slot shows the picture and kept, by file id, until
-// the book window goes.
+// Page pictures that the frame system's art cannot give: those of the UI texture loader, and
+// greyed ones (a modifiable copy with its colours mostly taken out and dimmed). Each is made the
+// first time it shows and kept, by file, loader and greying, until the book window goes.
 constexpr uint32_t GREYED_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_FULL_DETAIL;
+constexpr uint32_t PICTURE_TEXTURE_FLAGS = GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_FULL_DETAIL;
 constexpr float GREYED_SATURATION = 0.3f, GREYED_LIGHTNESS = 0.8f;
-constexpr uint32_t GREYED_LAYER_FLAGS = 0x12;         // as the frame system's own art
-constexpr uint32_t GREYED_MATERIAL_FLAGS = 0x20003E0; // drawn as every frame's art
-std::map<uint32_t, HGrMaterial> s_greyed;
+constexpr uint32_t PICTURE_LAYER_FLAGS = 0x12;         // as the frame system's own art
+constexpr uint32_t PICTURE_MATERIAL_FLAGS = 0x20003E0; // drawn as every frame's art
+std::map<uint64_t, HGrMaterial> s_pictures;
 
-HGrMaterial IGreyedMaterial(uint32_t fileId)
+HGrMaterial IPictureMaterial(uint32_t fileId, bool uiTexture, bool greyed)
 {
-    const auto found = s_greyed.find(fileId);
-    if (found != s_greyed.end())
+    const uint64_t key = (uint64_t)fileId << 2 | (uiTexture ? 2u : 0u) | (greyed ? 1u : 0u);
+    const auto found = s_pictures.find(key);
+    if (found != s_pictures.end())
         return found->second;
-    const HGrTexture texture = BkArtGreyedTexture(fileId);
+    const HGrTexture texture = BkArtPictureTexture(fileId, uiTexture, greyed);
     const int32_t op = (int32_t)UI_ART_OP;
-    const uint32_t layerFlags = GREYED_LAYER_FLAGS;
+    const uint32_t layerFlags = PICTURE_LAYER_FLAGS;
     const HGrMaterial material =
-        GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, GREYED_MATERIAL_FLAGS, 0);
+        GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, PICTURE_MATERIAL_FLAGS, 0);
     HandleClose(texture);
-    s_greyed[fileId] = material;
+    s_pictures[key] = material;
     return material;
 }
 
+void IFreePictures()
+{
+    for (const auto& [key, material] : s_pictures)
+        HandleClose(material);
+    s_pictures.clear();
+}
+
+// `size` texels from the top-left corner of a texture of `dims` over `rect`.
+void IDrawMaterial(unsigned frameId, HGrMaterial material, const Vec2& dims, const Vec2& origin, const Vec2& size,
+                   const Rect& rect, unsigned layer, bool mirrored)
+{
+    const float u0 = origin.x / dims.x, u1 = (origin.x + size.x) / dims.x;
+    const Rect uv = {mirrored ? u1 : u0, origin.y / dims.y, mirrored ? u0 : u1, (origin.y + size.y) / dims.y};
+    HGrModel model = UiModelQuads(1, &rect, &uv, material);
+    UiAddModels(frameId, 1, &model, layer);
+    HandleClose(model);
+}
+
 } // namespace IBkArtFile
 
-HGrTexture BkArtGreyedTexture(uint32_t fileId)
+HGrTexture BkArtPictureTexture(uint32_t fileId, bool uiTexture, bool greyed)
 {
     using namespace IBkArtFile;
-    char16_t name[UI_ART_NAME_CHARS];
-    const HGrTexture texture = GrTextureCreateFromFile(UiArtName(fileId, name), GREYED_TEXTURE_FLAGS);
-    GrTextureAdjust(texture, 0, 1, 0, GREYED_SATURATION, GREYED_LIGHTNESS);
+    HGrTexture texture;
+    if (uiTexture)
+    {
+        // The loader's pictures are modifiable; greying works on a copy of the shared one.
+        texture = CompositeLoadUiTexture(fileId);
+        if (greyed)
+        {
+            const HGrTexture shared = texture;
+            texture = GrTextureCreateInstance(shared);
+            HandleClose(shared);
+        }
+    }
+    else
+    {
+        char16_t name[UI_ART_NAME_CHARS];
+        texture = GrTextureCreateFromFile(UiArtName(fileId, name), greyed ? GREYED_TEXTURE_FLAGS : PICTURE_TEXTURE_FLAGS);
+    }
+    if (greyed)
+        GrTextureAdjust(texture, 0, 1, 0, GREYED_SATURATION, GREYED_LIGHTNESS);
     return texture;
 }
-
-namespace IBkArtFile
-{
-
-void IFreeGreyed()
-{
-    for (const auto& [file, material] : s_greyed)
-        HandleClose(material);
-    s_greyed.clear();
-}
-
-} // namespace IBkArtFile
 
 using namespace IBkArtFile;
 
@@ -85,7 +110,7 @@ void BkArtLoad(uint32_t kind)
 
 void BkArtFree()
 {
-    IFreeGreyed();
+    IFreePictures();
     s_loaded = 0;
     s_kind = BK_KINDS;
 }
@@ -120,11 +145,7 @@ void BkArtDrawFile(unsigned frameId, uint32_t fileId, const Vec2& dims, const Ve
         return;
     char16_t name[UI_ART_NAME_CHARS];
     const HGrMaterial material = FrameArtMaterial(UiArtName(fileId, name), UI_ART_OP, UI_ART_FLAGS);
-    const float u0 = origin.x / dims.x, u1 = (origin.x + size.x) / dims.x;
-    const Rect uv = {mirrored ? u1 : u0, origin.y / dims.y, mirrored ? u0 : u1, (origin.y + size.y) / dims.y};
-    HGrModel model = UiModelQuads(1, &rect, &uv, material);
-    UiAddModels(frameId, 1, &model, layer);
-    HandleClose(model);
+    IDrawMaterial(frameId, material, dims, origin, size, rect, layer, mirrored);
     HandleClose(material);
 }
 
@@ -142,23 +163,28 @@ void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, 
 {
     if (!def.fileId)
         return;
-    if (def.flags & BK_PAGE_FLAG_SMALL)
-        BkArtDrawFile(frameId, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, layer);
+    const bool small = def.flags & BK_PAGE_FLAG_SMALL;
+    const Vec2 dims = small ? Vec2{BK_SMALL_PICTURE, BK_SMALL_PICTURE} : Vec2{256, 512};
+    const Vec2 size = small ? dims : Vec2{240, 330};
+    if (def.flags & BK_PAGE_FLAG_UI_TEXTURE)
+        IDrawMaterial(frameId, IPictureMaterial(def.fileId, true, false), dims, {0, 0}, size, rect, layer, false);
     else
-        BkArtDrawFile(frameId, def.fileId, {256, 512}, {0, 0}, {240, 330}, rect, layer);
+        BkArtDrawFile(frameId, def.fileId, dims, {0, 0}, size, rect, layer);
 }
 
 void BkArtDrawSlotPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer, bool greyed)
 {
     if (!def.fileId)
         return;
-    if (!greyed)
+    const bool uiTexture = def.flags & BK_PAGE_FLAG_UI_TEXTURE;
+    if (!greyed && !uiTexture)
     {
-        BkArtDrawFile(frameId, def.fileId, {64, 64}, {0, 0}, {64, 64}, rect, layer);
+        BkArtDrawFile(frameId, def.fileId, {BK_SMALL_PICTURE, BK_SMALL_PICTURE}, {0, 0},
+                      {BK_SMALL_PICTURE, BK_SMALL_PICTURE}, rect, layer);
         return;
     }
-    const Rect uv = {0, 0, 1, 1};
-    HGrModel model = UiModelQuads(1, &rect, &uv, IGreyedMaterial(def.fileId));
+    const Rect uv = {0, 0, 1, 1}; // the whole texture
+    HGrModel model = UiModelQuads(1, &rect, &uv, IPictureMaterial(def.fileId, uiTexture, greyed));
     UiAddModels(frameId, 1, &model, layer);
     HandleClose(model);
 }

@@ -102,11 +102,14 @@ void BkRowsAdd(unsigned rows, unsigned page);
 unsigned BkRowsGet(unsigned rows, unsigned page); // 0: the page has no row
 bool BkRowsNotify(const FrameNotifyMsg& n, uint32_t code, uint32_t* notifyId, uintptr_t* page);
 
-// A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64); a page
-// without a picture draws nothing.
+constexpr float BK_SMALL_PICTURE = 64; // the side of a small picture, as slots show every picture
+// A page's picture: full size (240 by 330 of a 256 by 512 texture) or small (64 by 64), from the
+// archive or, for a page whose picture is a UI texture, from the UI texture loader; a page without
+// a picture draws nothing.
 void BkArtDrawPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer);
-// The greyed form of a picture file: a new modifiable texture (the caller closes it).
-HGrTexture BkArtGreyedTexture(uint32_t fileId);
+// A picture's texture, which the caller closes: the archive file's, or the UI texture loader's;
+// greyed, a modifiable copy with its colours mostly taken out and dimmed.
+HGrTexture BkArtPictureTexture(uint32_t fileId, bool uiTexture, bool greyed);
 // A slot's picture: the whole texture 64 by 64, whatever the page's own size; greyed, its colours
 // are mostly taken out and dimmed.
 void BkArtDrawSlotPicture(unsigned frameId, const BkPageDef& def, const Rect& rect, unsigned layer, bool greyed);

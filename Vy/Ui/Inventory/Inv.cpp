@@ -17,6 +17,7 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -36,6 +37,8 @@ constexpr uint32_t TEXT_CHARACTER_INVENTORY = 51772;
 const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
                                [](uint32_t value) { PrefSetValue(INV_PREF_BAG, value); }};
 const InvBagPref* s_bagPref = &PREF_STORE;
+InvTouchHudProc s_touchHud = nullptr;
+constexpr uint32_t SEPARATOR_STYLES = 0x300, SEPARATOR_STYLE_TOUCH = 0x4000;
 
 class CInv : public UiCtlInstance
 {
@@ -83,7 +86,9 @@ public:
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
         FrameCreate(m_frameId, 0x300, INV_CHILD_BAR, InvBagsProc, 0, nullptr);
         FrameCreate(m_frameId, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
-        FrameCreate(m_frameId, 0x300, INV_CHILD_SEPARATOR, UiCtlHeaderBandFrameProc, 0, nullptr);
+        m_equipSize = FrameMeasureUnbounded(FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT));
+        FrameCreate(m_frameId, InvTouchHud() ? SEPARATOR_STYLES | SEPARATOR_STYLE_TOUCH : SEPARATOR_STYLES,
+                    INV_CHILD_SEPARATOR, UiCtlHeaderBandFrameProc, 0, nullptr);
         const unsigned selector = FrameCreate(m_frameId, 0x300, INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
         const uint32_t pref = s_bagPref->get();
         const bool held = Vetoed();
@@ -96,6 +101,7 @@ public:
         if (selector)
             FrameSendMsg(selector, GM_POSSE_ROSTER_MSG_GET_SELECTED, 0, (uintptr_t)&agent);
         ShowCharacter(agent ? agent : GmItemControlledAgent());
+        m_barSize = FrameMeasureUnbounded(FrameGetChild(m_frameId, INV_CHILD_BAR));
         for (unsigned k = 0; k < BAG_KEYS; ++k)
             FrameRegisterKey(m_frameId, INV_KEY_BAG_FIRST + k, 4);
         FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_SWAP);
@@ -165,9 +171,18 @@ public:
         }
     }
 
-    void OnFrameLayout(const FrameMsgLayout& layout) override { Arrange(layout.clientWidth, layout.clientHeight, true); }
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        if (InvTouchHud())
+            ArrangeTouch(layout.clientWidth, layout.clientHeight, true);
+        else
+            Arrange(layout.clientWidth, layout.clientHeight, true);
+    }
 
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = Arrange(0, 0, false); }
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = InvTouchHud() ? ArrangeTouch(0, msg->availableHeight, false) : Arrange(0, 0, false);
+    }
 
     uint32_t m_selected = NO_BAG;
 
@@ -280,7 +295,53 @@ private:
         return {w, h};
     }
 
+    // On the touch-screen HUD, left to right: the character selector over the separator, the
+    // equipment panel and the bag bar grown by the window's height over the panel's measured
+    // height (their sizes as measured when the window was made), then, 8 further on, the open bag
+    // filling the rest. Measuring (place false) at a height of 0 takes the panel's own.
+    Vec2 ArrangeTouch(float width, float height, bool place)
+    {
+        const unsigned selector = FrameGetChild(m_frameId, INV_CHILD_SELECTOR);
+        const unsigned separator = FrameGetChild(m_frameId, INV_CHILD_SEPARATOR);
+        const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
+        const unsigned equipment = FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT);
+        const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0;
+        if (height <= 0)
+            height = m_equipSize.y;
+        const float scale = m_equipSize.y > 0 ? height / m_equipSize.y : 1;
+        const Vec2 selectorSize = selector ? FrameMeasureUnbounded(selector) : Vec2{0, 0};
+        float x = 0;
+        if (selector || separator)
+        {
+            if (place && selector)
+                FrameSetRect(selector, {0, height - selectorSize.y}, selectorSize);
+            if (place && separator)
+                FrameSetRect(separator, {0, height - selectorSize.y - SEPARATOR_OVERHANG - SEPARATOR_HEIGHT},
+                             {selectorSize.x, SEPARATOR_HEIGHT});
+            x += selectorSize.x;
+        }
+        for (const auto& [part, measured] : {std::pair{equipment, m_equipSize}, std::pair{bar, m_barSize}})
+        {
+            if (!part)
+                continue;
+            const Vec2 size = {measured.x * scale, measured.y * scale};
+            if (place)
+                FrameSetRect(part, {x, 0}, size);
+            x += size.x;
+        }
+        if (bag)
+        {
+            x += GAP_BAG;
+            const Vec2 bagSize = FrameMeasureUnbounded(bag);
+            if (place)
+                FrameSetRect(bag, {x, 0}, {std::max(width - x, 0.0f), height});
+            x += place ? std::max(width - x, 0.0f) : bagSize.x;
+        }
+        return {x, height};
+    }
+
     bool m_aggregate = false;
+    Vec2 m_equipSize = {0, 0}, m_barSize = {0, 0}; // as measured at creation, for the touch layout
 };
 
 class CInvActionFeed : public UiCtlInstance
@@ -358,6 +419,16 @@ const uint32_t* InvPlayerWords(uint32_t msgId, uintptr_t wparam)
         return nullptr;
     const uint32_t* words = (const uint32_t*)wparam;
     return words && ItemCliHasPlayerInventory() && words[0] == ItemCliGetPlayerInventoryId() ? words : nullptr;
+}
+
+void InvSetTouchHudProc(InvTouchHudProc proc)
+{
+    s_touchHud = proc;
+}
+
+bool InvTouchHud()
+{
+    return s_touchHud && s_touchHud() != 0;
 }
 
 void InvSetBagPref(const InvBagPref* pref)

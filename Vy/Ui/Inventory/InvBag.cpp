@@ -16,6 +16,7 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -28,6 +29,7 @@ constexpr uint32_t BUTTON_BACKGROUND[INV_BAG_BUTTONS] = {10, 12, 11, 11, 12};
 constexpr uint32_t BUTTON_SELECTED = 13;
 constexpr uint32_t BAG_MSG_DROP_IN = 84;
 constexpr float BUTTON_GAP = 4, TRASH_SIZE = 32;
+constexpr const char16_t* INV_FORM_BAGS = u"Inventory-Bags";
 constexpr uint32_t TRASH_BODY = 0xFF6E6E72, TRASH_LID = 0xFF4A4A50, TRASH_TEXT = 793;
 constexpr uint32_t TRASH_NOTIFY_YES = 12, TRASH_NOTIFY_NO = 10;
 
@@ -165,7 +167,14 @@ public:
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
-        const float scale = 1;
+        // On the touch-screen HUD the slots grow until the bag fills its place one way.
+        float scale = 1;
+        if (InvTouchHud())
+        {
+            const Vec2 measured = InvBagMeasure(InvBagGridOf(style, layout.clientWidth, 1, SlotsBefore()), style, 1,
+                                                (unsigned)m_slotItem.size(), true);
+            scale = std::max(layout.clientWidth / measured.x, layout.clientHeight / measured.y);
+        }
         const InvBagGrid grid = InvBagGridOf(style, layout.clientWidth, scale, SlotsBefore());
         for (unsigned i = 0; i < m_slotItem.size(); ++i)
             if (const unsigned slot = Slot(i))
@@ -177,7 +186,7 @@ public:
     {
         const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
         const InvBagGrid grid = InvBagGridOf(style, msg->availableWidth, 1, SlotsBefore());
-        msg->result = InvBagMeasure(grid, style, 1, (unsigned)m_slotItem.size(), false);
+        msg->result = InvBagMeasure(grid, style, 1, (unsigned)m_slotItem.size(), InvTouchHud());
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -386,19 +395,29 @@ public:
 
     void OnFrameCreate(uintptr_t) override
     {
+        static const char16_t* const s_names[INV_BAG_BUTTONS] = {u"Slot1", u"Slot2", u"Slot3", u"Slot4", u"Slot5"};
         for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
         {
-            FrameCreate(m_frameId, 0x300, b, InvSlotProc, 0, nullptr);
+            FrameCreate(m_frameId, 0x300, b, InvSlotProc, 0, s_names[b]);
             Show(b, ItemCliGetBagItemId(b));
             FrameSendMsg(Button(b), INV_SLOT_MSG_BACKGROUND, BUTTON_BACKGROUND[b], 0);
         }
         FrameCreate(m_frameId, 0x300, INV_BAR_CHILD_TRASH, InvTrashProc, 0, u"Trash");
+        m_formed = FrameApplyForm(m_frameId, INV_FORM_BAGS) != nullptr;
         for (uint32_t msg : {ITEM_MSG_BAG_ADD, ITEM_MSG_BAG_SWAP, ITEM_MSG_BAG_REMOVE})
             FrameRegisterMsg(m_frameId, msg);
     }
 
+    // The form places the buttons (on the touch-screen HUD once more at every layout, the bar
+    // being grown with the window); without a form file the bar centres them itself.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        if (m_formed)
+        {
+            if (InvTouchHud())
+                FrameApplyForm(m_frameId, INV_FORM_BAGS);
+            return;
+        }
         const float step = INV_SLOT_WIDTH + BUTTON_GAP;
         const float left = (layout.clientWidth - ((float)INV_BAG_BUTTONS * step - BUTTON_GAP)) / 2;
         for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
@@ -446,6 +465,7 @@ private:
     }
 
     uint32_t m_bagItem[INV_BAG_BUTTONS] = {};
+    bool m_formed = false; // the form "Inventory-Bags" places the buttons
 };
 
 } // namespace

@@ -217,6 +217,13 @@ void InvSetBagPref(const InvBagPref* pref);
 // The same for the storage window's last page, StorageBagPage.
 void InvSetStoragePagePref(const InvBagPref* pref);
 
+// Whether the interface is the touch-screen HUD: there the inventory window sets its parts side by
+// side, the equipment panel and the bag bar grown to the window's height, and a bag window grows
+// its slots to fill its place. Whoever builds the game view's HUD says (null: never).
+using InvTouchHudProc = uint32_t (*)();
+void InvSetTouchHudProc(InvTouchHudProc proc);
+bool InvTouchHud();
+
 // The words of an item-client inventory message (ITEM_MSG_BAG_ADD to ITEM_MSG_UNEQUIP, words
 // {inventory, ...}) when it is about the player's own inventory, else null (also for any other
 // message): heroes' and other agents' inventories never reach the bags.

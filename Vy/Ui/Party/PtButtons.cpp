@@ -1,5 +1,5 @@
-// The commander and assist buttons of the party entries, the party-mode panel and the ready
-// menu's faces.
+// The commander and assist buttons of the party entries, the party-mode panel, the party action
+// buttons and the ready menu's faces.
 #include "Vy/Ui/Party/PtButtons.h"
 
 #include "Base/Rtl/Array.h"
@@ -14,7 +14,9 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Const/ConstKey.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Party/PtLocal.h"
@@ -92,7 +94,7 @@ HFrameImageList s_modeHighlight;
 
 bool IMayChangeMode()
 {
-    return PtWorldGet().leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked());
+    return PtWorldGet().leader() && !PtMembershipLocked();
 }
 
 class CPtModeButton : public CtlInstance<CPtModeButton>
@@ -296,6 +298,154 @@ private:
     bool m_pressed = false;
 };
 
+// ---- Party action buttons ----
+
+struct IActionRow
+{
+    uint32_t caption;
+    uint32_t tooltip; // the remove button's follows its state
+};
+constexpr IActionRow ACTION_ROWS[PT_ACTION_TYPES] = {{1209, PT_TEXT_NONE}, {1212, 39942}, {79358, 79355}, {57810, 52266}};
+constexpr float ACTION_SQUARE = 48;
+constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
+
+class CPtActionButton : public CtlInstance<CPtActionButton>
+{
+public:
+    static void OnClassCreate(FrameClassCreateMsg& msg)
+    {
+        *msg.styles |= UI_BTN_STYLE_FRAMED;
+        msg.baseProc = UiCtlBtnFrameProc;
+        msg.baseCreateParam = 0; // the caption is set once the type is known
+    }
+
+    void OnCreate(uintptr_t type)
+    {
+        if (type >= PT_ACTION_TYPES)
+        {
+            LogMsg(LOG_ERROR, "Party action button: no type %u", (unsigned)type);
+            return;
+        }
+        m_type = (uint32_t)type;
+        CtlBtnSetCodedText(m_frameId, TextEncodeString(ACTION_ROWS[m_type].caption));
+        if (ACTION_ROWS[m_type].tooltip != PT_TEXT_NONE && !Square())
+            UiTipSetText(m_frameId, 0, TextEncodeString(ACTION_ROWS[m_type].tooltip));
+        PtSubscribeComposition(m_frameId);
+        for (const uint32_t msg : {(uint32_t)PARTY_MSG_LEADER, (uint32_t)PARTY_MSG_MEMBERSHIP_LOCK, (uint32_t)PT_MSG_SEARCH_CLOSED,
+                                   (uint32_t)PT_MSG_SEARCH_OPENED, (uint32_t)PT_MSG_TARGET_CHANGED, (uint32_t)CHAR_MSG_PARTY_WINDOW,
+                                   (uint32_t)PARTY_MSG_OPTION})
+            FrameRegisterMsg(m_frameId, msg);
+        Recompute(PT_ACTION_LEAVE);
+        Recompute(PT_ACTION_REMOVE);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        if (Square())
+            m->result = {ACTION_SQUARE, ACTION_SQUARE};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case PT_ACTION_MSG_SELECTION:
+                if (wparam)
+                    m_selection = *(const PartySelection*)wparam;
+                Recompute(PT_ACTION_REMOVE);
+                return false;
+            case PT_ACTION_MSG_CLICK: Click(); return false;
+            case FRAME_MSG_MOUSE_DOWN:
+                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
+                    m_pressed = true;
+                return false;
+            case FRAME_MSG_MOUSE_UP:
+            {
+                const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
+                if (mouse.button == FRAME_MOUSE_BUTTON_LEFT && m_pressed)
+                {
+                    m_pressed = false;
+                    if (mouse.value) // released over the button
+                        Click();
+                }
+                return false;
+            }
+            case PARTY_MSG_LEADER: Recompute(PT_ACTION_REMOVE); return false;
+            case PARTY_MSG_MEMBERSHIP_LOCK:
+                Recompute(PT_ACTION_LEAVE);
+                Recompute(PT_ACTION_REMOVE);
+                return false;
+            case PT_MSG_SEARCH_CLOSED:
+            case PT_MSG_SEARCH_OPENED: FrameClearContent(m_frameId); return false;
+            default: break;
+        }
+        if (PtIsCompositionMsg(hdr.msgId))
+            Recompute(PT_ACTION_LEAVE);
+        return false;
+    }
+
+private:
+    bool Square() const { return FrameTestStyles(m_frameId, PT_ACTION_STYLE_SQUARE); }
+
+    // The parent hears first, then the button acts; the frame may be gone afterwards.
+    void Click()
+    {
+        const unsigned frame = m_frameId;
+        FrameNotifyParent(frame, PT_ACTION_NOTIFY_CLICKED, 0, 0);
+        if (!FrameIsValid(frame))
+            return;
+        const PtWorld& w = PtWorldGet();
+        switch (m_type)
+        {
+            case PT_ACTION_REMOVE:
+                if (!m_selection.selected || !PtSelectionActionable(m_selection))
+                    return;
+                PtSelectionRemove(m_selection);
+                m_selection = {};
+                Recompute(PT_ACTION_REMOVE);
+                break;
+            case PT_ACTION_LEAVE:
+                // The player's heroes go back with it.
+                w.leave();
+                w.removeHero(PT_EVERY_HERO);
+                break;
+            case PT_ACTION_EVENT: FrameBroadcastMsg(PT_MSG_PARTY_EVENT, 0, 0); break;
+            case PT_ACTION_SEARCH: FrameBroadcastMsg(PT_MSG_SEARCH_TOGGLE, 0, 0); break;
+            default: break;
+        }
+    }
+
+    // Whether the button of that type shows (and, for removing, whether it may be pressed and
+    // its tooltip); other types are left alone.
+    void Recompute(uint32_t type)
+    {
+        if (type != m_type)
+            return;
+        const PtWorld& w = PtWorldGet();
+        const bool locked = PtMembershipLocked();
+        if (type == PT_ACTION_LEAVE)
+            FrameShow(m_frameId, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
+        else
+        {
+            FrameShow(m_frameId, !locked);
+            const bool enabled = PtSelectionActionable(m_selection);
+            FrameEnable(m_frameId, enabled);
+            const uint32_t tip = PtRemoveTooltip(enabled, m_selection, w.leader());
+            if (tip != m_tooltip && !Square())
+            {
+                m_tooltip = tip;
+                UiTipSetText(m_frameId, 0, TextEncodeString(tip));
+            }
+        }
+        FrameNotifyParent(m_frameId, PT_ACTION_NOTIFY_SHOWN, 0, 0);
+    }
+
+    bool m_pressed = false;
+    PartySelection m_selection = {};
+    uint32_t m_tooltip = PT_TEXT_NONE;
+    uint32_t m_type = PT_ACTION_TYPES;
+};
+
 // ---- Ready menu faces ----
 
 
@@ -341,6 +491,11 @@ UiDropMenuFaces s_readyFaces = {{{PT_ART_READY_BACK, 0, UI_ART_OP, 18, 24, 24, 6
 unsigned PtModeButtonImage(uint32_t value, bool current, bool mayChange)
 {
     return (value ? 3u : 0u) + (current ? 1u : !mayChange ? 2u : 0u);
+}
+
+uintptr_t PtActionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtActionButton::FrameProc(hdr, wparam, lparam);
 }
 
 uintptr_t PtModePanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -17,6 +17,15 @@
 // whether or not it is the current one; the server's answer redraws them. PT_MODE_MSG_REFRESH
 // redraws the panel and lays its parents out again.
 //
+// Party action buttons (PtActionButtonProc, create parameter the PtActionType): framed game
+// buttons that act themselves when clicked (after telling the parent PT_ACTION_NOTIFY_CLICKED):
+// remove the selected member (PT_ACTION_MSG_SELECTION hands it the roster's selection; enabled
+// only while it may be removed), leave the party with every hero, the party event, or open and
+// close the party search. The remove and leave buttons show only while the membership is not
+// locked, the leave button only in a party of two or more members; each time a button works out
+// whether it shows it tells the parent PT_ACTION_NOTIFY_SHOWN. With PT_ACTION_STYLE_SQUARE a
+// button is a 48 x 48 square without tooltips (compact panels).
+//
 // Ready menu faces: the drawing class of the ready menu of the local player's own entry (its
 // button shows whether the player is ready, its two entries ready and not ready).
 //
@@ -52,6 +61,24 @@ enum : uint32_t
     PT_INVITE_BUTTON_MSG_CLICK = 96,
     PT_INVITE_BUTTON_NOTIFY_CLICK = 10,
 };
+
+enum PtActionType : uint32_t
+{
+    PT_ACTION_REMOVE = 0,
+    PT_ACTION_LEAVE = 1,
+    PT_ACTION_EVENT = 2,
+    PT_ACTION_SEARCH = 3,
+    PT_ACTION_TYPES
+};
+enum : uint32_t
+{
+    PT_ACTION_MSG_SELECTION = 95, // wparam -> PartySelection
+    PT_ACTION_MSG_CLICK = 96,
+    PT_ACTION_NOTIFY_CLICKED = 10,
+    PT_ACTION_NOTIFY_SHOWN = 11,
+    PT_ACTION_STYLE_SQUARE = 0x1000000,
+};
+uintptr_t PtActionButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // A mode button's face: by its value, whether it is the party's current mode and whether the
 // local player may change the mode (leads an unlocked party).

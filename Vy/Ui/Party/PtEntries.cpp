@@ -847,12 +847,6 @@ private:
 
 // ---- Invitation entry ----
 
-enum : uint32_t
-{
-    PARTY_ENTRY_CHILD_LABEL = 0,
-    PARTY_ENTRY_CHILD_COUNT = 2,
-};
-
 constexpr uint32_t TEXT_EMPTY = 1, TEXT_SEPARATOR = 2, TEXT_HERO_LINE = 50540;
 
 // The invitation entry's tooltip, rebuilt while open when its party's composition changes.
@@ -888,10 +882,10 @@ public:
         m_kind = FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_ONLY) ? MEMBER_TYPE_INVITE_IN : MEMBER_TYPE_INVITE_OUT;
         // The entry takes the clicks itself: the label only shows the selection.
         const unsigned label =
-            FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+            FrameCreate(m_frameId, BAR_BUTTON_STYLES, PT_PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
         FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
-        FrameCreate(m_frameId, 0x88000, PARTY_ENTRY_CHILD_COUNT, CtlTextProc, 0, u"TxtCount");
+        FrameCreate(m_frameId, 0x88000, PT_PARTY_ENTRY_CHILD_COUNT, CtlTextProc, 0, u"TxtCount");
         Update();
         FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
         PtSubscribeComposition(m_frameId);
@@ -900,13 +894,13 @@ public:
 
     void OnMeasure(FrameMsgMeasure* m)
     {
-        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        const unsigned label = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_LABEL);
         m->result = {m->availableWidth, std::max(FrameMeasure(label, {m->availableWidth, 0}).y, 20.0f)};
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
-        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        const unsigned label = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_LABEL);
         switch (hdr.msgId)
         {
             case PT_ENTRY_MSG_SELECTION:
@@ -916,7 +910,7 @@ public:
                 {
                     m_selected = s.selected != 0;
                     FrameSendMsg(label, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
-                    FrameSendMsg(FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT), CTLTEXT_MSG_SET_COLOR,
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT), CTLTEXT_MSG_SET_COLOR,
                                  m_selected ? COLOR_SELECTED : COLOR_PLAIN, 0);
                 }
                 break;
@@ -925,8 +919,11 @@ public:
             case FRAME_MSG_ENABLE: FrameEnable(label, wparam != 0); break;
             case FRAME_MSG_LAYOUT:
             {
+                // Without its forms (none loaded) the entry places the two itself.
+                if (m_formed)
+                    break;
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                const unsigned count = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT);
+                const unsigned count = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT);
                 const float countWidth = FrameIsShown(count) ? FrameMeasureUnbounded(count).x + 4 : 0;
                 FrameSetRect(label, {0, 0}, {std::max(l.clientWidth - countWidth, 0.0f), l.clientHeight});
                 FrameSetRect(count, {l.clientWidth - countWidth, 0}, {countWidth, l.clientHeight});
@@ -964,14 +961,21 @@ private:
     void Update()
     {
         const PtWorld& w = PtWorldGet();
-        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        const unsigned label = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_LABEL);
         if (const PartyPlayer* leader = w.player(m_party, 0))
             CtlBtnSetCodedText(label, PtNameOr(w.playerName(leader->playerId)));
         const unsigned n = PtPartyMemberCount(m_party);
-        const unsigned count = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT);
+        const unsigned count = FrameGetChild(m_frameId, PT_PARTY_ENTRY_CHILD_COUNT);
         FrameShow(count, n >= 2);
         if (n >= 2)
             CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
+        // The form leaves the count its room only while it shows.
+        const uint32_t form = n >= 2 ? FORM_COUNT : FORM_NO_COUNT;
+        if (form != m_form)
+        {
+            m_form = form;
+            m_formed = FrameApplyForm(m_frameId, form == FORM_COUNT ? u"PartyEntry" : u"PartyEntry-NoCount") != nullptr;
+        }
         // A party of two or more lists its members in the entry's tooltip.
         if (n < 2 && FrameHasTip(m_frameId))
             FrameClearTip(m_frameId);
@@ -994,8 +998,17 @@ private:
         }
     }
 
+    enum : uint32_t
+    {
+        FORM_NONE,
+        FORM_NO_COUNT,
+        FORM_COUNT,
+    };
+
     uint32_t m_party = 0;
     uint32_t m_kind = MEMBER_TYPE_INVITE_OUT;
+    uint32_t m_form = FORM_NONE;
+    bool m_formed = false; // the form was found and places the children
     bool m_selected = false;
 };
 

@@ -7,6 +7,8 @@
 
 constexpr uint32_t PT_TEXT_NO_NAME = 704, PT_TEXT_RANKED_TEAM = 2655;
 constexpr uint32_t PT_TEXT_READY = 65933, PT_TEXT_NOT_READY = 68603;
+// The class flags the party panels give the tooltip-box class they wear.
+constexpr uint32_t PT_TIP_CLASS_FLAGS = 16;
 constexpr uint32_t PT_TEXT_NAME_LINE = 1222, PT_TEXT_PROFESSION = 825, PT_TEXT_PROFESSION_LEVEL = 826;
 
 struct CharHeroData;

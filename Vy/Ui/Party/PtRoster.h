@@ -65,6 +65,8 @@ enum : uint32_t
     PT_PLAYER_CHILD_PICKER = 3, // the local player's own entry in an outpost, while the pool has heroes
     PT_HERO_CHILD_COMMANDER = 1, // hero and team-agent entries of the local player's heroes and pets
     PT_PLAYER_CHILD_HERO0 = 4, // + hero agent id
+    PT_PARTY_ENTRY_CHILD_LABEL = 0, // an invitation entry's name (its leader's)
+    PT_PARTY_ENTRY_CHILD_COUNT = 2, // and its member count, from two members
 };
 // Create parameter of the player, hero, henchman and team-agent entries: a pointer to the add
 // message {party, record} as the party client broadcasts it.

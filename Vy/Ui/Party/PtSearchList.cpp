@@ -111,7 +111,9 @@ public:
         m_searchId = *(const uint32_t*)createParam;
         m_tip = FrameTestStyles(m_frameId, PT_SEARCH_ROW_STYLE_TIP) != 0;
         m_requests = PtSearchRequests(m_searchId);
-        if (!m_tip)
+        if (m_tip)
+            FrameAddClass(m_frameId, UiCtlTipFrameProc, 0); // the tooltip's box
+        else
         {
             const unsigned highlight =
                 FrameCreate(m_frameId, 0, PT_SEARCH_ROW_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr);

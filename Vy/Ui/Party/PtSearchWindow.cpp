@@ -52,9 +52,7 @@ enum : uint32_t
     SW_DESC_NOTIFY_ENTER = 7,
     SW_DESC_NOTIFY_CATEGORY = 8,
     SW_TEXT_HINT = 57316,
-    SW_MSG_WINDOW_CLOSED = 0x100001AA,
     SW_MSG_WINDOW_QUERY = 0x100001AB,
-    SW_MSG_WINDOW_OPENED = 0x100001AC,
 
     SW_MSG_WHISPER = 0x10000092,
     SW_MSG_VOTE = 0x1000006E,
@@ -227,10 +225,10 @@ public:
                                    (uint32_t)PT_MSG_SEARCH_REQUEST_IN, (uint32_t)PT_MSG_SEARCH_REQUEST_GONE,
                                    (uint32_t)PT_MSG_SEARCH_REQUEST_OUT, PREF_MSG_FLAG_CHANGED, (uint32_t)SW_MSG_WINDOW_QUERY})
             FrameRegisterMsg(m_frameId, msg);
-        FrameBroadcastMsg(SW_MSG_WINDOW_OPENED, 0, 0);
+        FrameBroadcastMsg(PT_MSG_SEARCH_OPENED, 0, 0);
     }
 
-    void OnFrameDestroy() override { FrameBroadcastMsg(SW_MSG_WINDOW_CLOSED, 0, 0); }
+    void OnFrameDestroy() override { FrameBroadcastMsg(PT_MSG_SEARCH_CLOSED, 0, 0); }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
@@ -627,7 +625,7 @@ private:
     void UpdateInvite()
     {
         const PtWorld& w = PtWorldGet();
-        const bool locked = PartyCliContextGet() && PartyCliIsMembershipLocked();
+        const bool locked = PtMembershipLocked();
         const bool room = w.missionType() == 4 ||
                           (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < PtSearchWorldGet().playerMax());
         const bool may = w.leader() && !locked && room;

@@ -2,6 +2,7 @@
 #include "Vy/Ui/Party/PtUtil.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
@@ -193,6 +194,11 @@ void PtWorldSetForTests(const PtWorld* world)
     s_world = world ? world : &s_realWorld;
 }
 
+bool PtMembershipLocked()
+{
+    return PartyCliContextGet() && PartyCliIsMembershipLocked();
+}
+
 bool PtPartyWindowAvailable()
 {
     return !(s_world->missionFlags() & PT_MISSION_FLAG_NO_PARTY_WINDOW);
@@ -358,9 +364,11 @@ void PtSubscribeComposition(unsigned frameId)
 
 uint32_t PtPackHero(uint32_t player, uint32_t heroAgent)
 {
-    ASSERT_TEXT(player < 0xFFFF, "playerId < 0xFFFF");
-    ASSERT_TEXT(heroAgent < 0xFFFF, "heroAgentId < 0xFFFF");
-    return player << 16 | heroAgent;
+    // Both ids come from the server as 16-bit words, so 0xFFFF is one it may send; anything wider
+    // cannot be packed and is cut to its low half.
+    if (player > PT_HERO_ID_MAX || heroAgent > PT_HERO_ID_MAX)
+        LogMsg(LOG_ERROR, "Party: hero %u of player %u cannot be packed", heroAgent, player);
+    return (player & PT_HERO_ID_MAX) << 16 | (heroAgent & PT_HERO_ID_MAX);
 }
 
 void PtUnpackHero(uint32_t value, uint32_t* player, uint32_t* heroAgent)

@@ -60,6 +60,9 @@ enum : uint32_t
     PT_MSG_ENTER_EVENT = 0x100001A7,  // wparam -> the event's id: enter it once the party is locked
     PT_MSG_BATTLE_WINDOW = 0x100001A8, // wparam: 1 show the party battle window to the leader, 0 hide it
     PT_MSG_TINT = 0x100001AE,          // tint the party window with a random team colour
+    PT_MSG_PARTY_EVENT = 0x100001A4,   // the third party action button was pressed
+    PT_MSG_SEARCH_CLOSED = 0x100001AA, // the party search window closed
+    PT_MSG_SEARCH_OPENED = 0x100001AC, // the party search window opened
 };
 
 enum : uint32_t
@@ -172,6 +175,8 @@ const PtWorld& PtWorldGet();
 void PtWorldSetForTests(const PtWorld* world); // null: the real one
 
 bool PtPartyWindowAvailable();
+// The party's membership is locked (a match or an entry holds it).
+bool PtMembershipLocked();
 // True when the agent may be invited: a player not in the own party nor in a party it invited
 // (*player = that player id), or an invitable character not yet a henchman (*player = 0).
 bool PtCanInviteAgent(uint32_t agent, uint32_t* player);
@@ -205,5 +210,8 @@ uint32_t PtSearchCategoryText(uint32_t category); // PT_TEXT_NONE for none
 int PtSearchCategoryPosition(uint32_t category);  // -1 when absent
 bool PtIsCompositionMsg(uint32_t msgId);
 void PtSubscribeComposition(unsigned frameId);
+// A hero selection's value: the owner's player id above the hero's agent id, 16 bits each (wider
+// ids are logged and cut).
+constexpr uint32_t PT_HERO_ID_MAX = 0xFFFF;
 uint32_t PtPackHero(uint32_t player, uint32_t heroAgent);
 void PtUnpackHero(uint32_t value, uint32_t* player, uint32_t* heroAgent); // either may be null

@@ -22,6 +22,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
@@ -37,23 +38,24 @@ namespace
 {
 
 constexpr uint32_t DLG_FLAGS_GAME = 0x5B, DLG_FLAGS_OUTPOST = 0x58, DLG_FLAGS_UNAVAILABLE = 0x40;
-constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20;
+constexpr uint32_t CONTENT_STYLES = 0x380, ITEM_STYLES = 0x300, PARTY_WINDOW_STYLES = 0x20, HEADER_STYLES = 0x2300;
 // The game map's content: a scrolling view whose page, the roster, has no styles of its own (the
 // roster hands its styles on to its entries).
 constexpr uint32_t ROSTER_VIEW_STYLES = 0x20380, ROSTER_PAGE_STYLES = 0;
+// The member panel's view of the roster.
+constexpr uint32_t MEMBERS_VIEW_STYLES = 0x20300, MEMBERS_PAGE_STYLES = 0x300;
 constexpr uint32_t TEXT_TITLE_COUNTS = 52068, TEXT_TITLE = 1207;
 constexpr uint32_t TEXT_ASK_INVITE_PLAYER = 79597, TEXT_ASK_INVITE_AGENT = 79598;
 constexpr uint32_t TEXT_ASK_REMOVE_PLAYER = 79599, TEXT_ASK_REMOVE_AGENT = 79600;
-constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_LEAVE = 1212;
-constexpr uint32_t TEXT_ENTER = 31437, TEXT_SEARCH = 57810, TEXT_LEAVE_TIP = 39942, TEXT_SEARCH_TIP = 52266;
+constexpr uint32_t TEXT_INVITE = 68602, TEXT_CANCEL = 24, TEXT_REMOVE = 1209, TEXT_ENTER = 31437;
 constexpr uint32_t EDIT_MSG_MAX_COUNT = 88, EDIT_MSG_HINT = 90, INVITE_BUTTON_STYLES = 0x40100;
 // The formation panel's message boxes: two buttons (confirm, cancel), confirmed by notification 12.
 constexpr uint32_t DIALOG_STYLES = 0x94000, DIALOG_MSG_YES_TEXT = 92, DIALOG_MSG_NO_TEXT = 90, DIALOG_NOTIFY_YES = 12;
 constexpr uint32_t TEXT_YES = 25, TEXT_NO = 26, TEXT_ASK_SMALL_PARTY = 1223;
 constexpr float DIALOG_WIDTH = 300, DIALOG_HEIGHT = 120;
+constexpr int32_t DIALOG_DEPTH = 1; // over the panel's other children
 constexpr uint32_t STATE_BLOCKED = 0x1, STATE_PENDING = 0x2;
 constexpr uint32_t TINT_ALPHA = 190u << 24, PT_WINDOW_KEY_ACTION = 191;
-constexpr uint32_t PT_EVERY_HERO = 38; // the hero id that sends every hero of the player back
 constexpr float WINDOW_WIDTH = 200, SMALL_WIDTH = 150, SMALL_HEIGHT = 50, GAP = 2, COMPACT_BUTTON = 48;
 
 // ---- Invite control ----
@@ -195,6 +197,158 @@ private:
     bool m_editEnabled = true;
 };
 
+// ---- Member panel ----
+
+// The own party's roster in a scrolling view over the invite control. The invite control proposes
+// the current target and shows to the leader of an unlocked party with room for more; the panel
+// tells its parent each new roster selection (7) and when the roster's lists changed (8).
+class CPtMembers : public CtlInstance<CPtMembers>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const CtlViewCreate page = {MEMBERS_PAGE_STYLES, PtRosterProc, 0};
+        FrameCreate(m_frameId, MEMBERS_VIEW_STYLES, PT_MEMBERS_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, ITEM_STYLES, PT_MEMBERS_CHILD_INVITE, PtInviteProc, 0, nullptr);
+        PtSubscribeComposition(m_frameId);
+        for (const uint32_t msg : {(uint32_t)PT_MSG_TARGET_CHANGED, (uint32_t)PARTY_MSG_LEADER,
+                                   (uint32_t)PARTY_MSG_MEMBERSHIP_LOCK, (uint32_t)PARTY_MSG_OWN_PARTY})
+            FrameRegisterMsg(m_frameId, msg);
+        SetInviteTarget(PtWorldGet().target());
+    }
+
+    void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Arrange(m->availableWidth, -1)}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case PT_MEMBERS_MSG_VIEW:
+                if (wparam)
+                    *(uint32_t*)wparam = FrameGetChild(m_frameId, PT_MEMBERS_CHILD_VIEW);
+                return false;
+            case PT_MSG_TARGET_CHANGED: SetInviteTarget((uint32_t)wparam); return false;
+            case PARTY_MSG_LEADER:
+            case PARTY_MSG_MEMBERSHIP_LOCK:
+            case PARTY_MSG_OWN_PARTY: RefreshInvite(); return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                Arrange(l.clientWidth, l.clientHeight);
+                return false;
+            }
+            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
+            default: break;
+        }
+        if (PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == 0)
+        {
+            // A target that just joined or left is proposed again (or no longer).
+            if (ConcernsTarget(hdr.msgId, (const uintptr_t*)wparam))
+                SetInviteTarget(PtWorldGet().target());
+            else
+                RefreshInvite();
+            PtRelayoutUp(m_frameId);
+        }
+        return false;
+    }
+
+private:
+    void OnNotify(const FrameNotifyMsg& n)
+    {
+        if (n.childCode != PT_MEMBERS_CHILD_VIEW)
+            return;
+        if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.wparam)
+            FrameNotifyParent(m_frameId, PT_MEMBERS_NOTIFY_SELECTION, n.wparam, 0);
+        else if (n.notifyId == CTL_VIEW_NOTIFY_CONTENT_SIZE)
+        {
+            uint32_t dirty = 0;
+            FrameSendMsg(CtlViewGetPageFrame(n.childId), PT_ROSTER_MSG_DIRTY, (uintptr_t)&dirty, 0);
+            if (dirty)
+                FrameNotifyParent(m_frameId, PT_MEMBERS_NOTIFY_CHANGED, 0, 0);
+        }
+    }
+
+    // The invite control shows to the leader of an unlocked party with room for more (any size in
+    // missions of type 4); never in a compact panel.
+    void RefreshInvite()
+    {
+        const PtWorld& w = PtWorldGet();
+        const unsigned invite = FrameGetChild(m_frameId, PT_MEMBERS_CHILD_INVITE);
+        if (!invite)
+            return;
+        const bool room = w.missionType() == 4 ||
+                          (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
+        const bool shown =
+            !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !PtMembershipLocked() && room;
+        const bool before = FrameIsShown(invite);
+        if (shown && !before)
+            FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
+        FrameShow(invite, shown);
+        PtRelayoutUp(m_frameId);
+        // The window sizes itself again when the invite control came or went.
+        if (shown != before)
+            FrameNotifyParent(m_frameId, PT_MEMBERS_NOTIFY_CHANGED, 0, 0);
+    }
+
+    // The invite control proposes the current target when it may be invited: a player by player
+    // id, any other character by agent id.
+    void SetInviteTarget(uint32_t agent)
+    {
+        const unsigned invite = FrameGetChild(m_frameId, PT_MEMBERS_CHILD_INVITE);
+        if (!invite)
+            return;
+        uint32_t player = 0;
+        uint32_t target[2] = {0, 0};
+        if (agent && PtCanInviteAgent(agent, &player))
+        {
+            target[0] = player ? PT_INVITE_KIND_PLAYER : PT_INVITE_KIND_AGENT;
+            target[1] = player ? player : agent;
+        }
+        FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+        RefreshInvite();
+    }
+
+    // Whether an own party's composition message names the current target's agent or player.
+    static bool ConcernsTarget(uint32_t msg, const uintptr_t* payload)
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t target = w.target();
+        if (!target || !payload || payload[0] != 0)
+            return false;
+        switch (msg)
+        {
+            case PT_MSG_HENCHMAN_ADDED:
+            case PT_MSG_HERO_ADDED: return payload[1] && *(const uint32_t*)payload[1] == target; // the entry's agent id
+            case PT_MSG_HENCHMAN_REMOVED:
+            case PT_MSG_HERO_REMOVED: return payload[1] == target;
+            case PT_MSG_PLAYER_ADDED:
+                return payload[1] && w.agentPlayer(target) && ((const PartyPlayer*)payload[1])->playerId == w.agentPlayer(target);
+            case PT_MSG_PLAYER_REMOVED: return w.agentPlayer(target) && payload[1] == w.agentPlayer(target);
+            default: return false;
+        }
+    }
+
+    // The invite control along the bottom at its measured height, the roster's view filling the
+    // rest 2 above it; height < 0 only measures.
+    float Arrange(float width, float height)
+    {
+        float bottom = 0;
+        if (const unsigned invite = FrameGetChild(m_frameId, PT_MEMBERS_CHILD_INVITE); invite && FrameIsShown(invite))
+        {
+            const float h = FrameMeasure(invite, {width, 0}).y;
+            if (height >= 0)
+                FrameSetRect(invite, {0, 0}, {width, h});
+            bottom = h + GAP;
+        }
+        const unsigned view = FrameGetChild(m_frameId, PT_MEMBERS_CHILD_VIEW);
+        if (!view)
+            return bottom;
+        if (height >= 0)
+            FrameSetRect(view, {0, bottom}, {width, std::max(height - bottom, 0.0f)});
+        return bottom + FrameMeasureUnbounded(CtlViewGetPageFrame(view)).y;
+    }
+};
+
 // ---- Formation panel ----
 
 class CPtFormation : public CtlInstance<CPtFormation>
@@ -204,7 +358,7 @@ public:
     {
         if (PtMissionCanEnter())
         {
-            UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
+            UiCtlBtnCreate(m_frameId, ItemStyles() | UI_BTN_STYLE_FRAMED, PT_FORMATION_CHILD_ENTER, TEXT_ENTER, nullptr);
             RefreshEnter();
             for (const uint32_t msg : std::initializer_list<uint32_t>{PARTY_MSG_LOCKED, PARTY_MSG_NOTICE, PARTY_MSG_MEMBERSHIP_LOCK,
                                                                       PARTY_MSG_JOIN_ANSWER, PARTY_MSG_LIST_INFO, PT_MSG_ENTER_EVENT})
@@ -212,28 +366,29 @@ public:
         }
         if (PtWorldGet().searchUsable())
         {
-            const unsigned search = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_SEARCH, TEXT_SEARCH, nullptr);
-            if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-                UiTipSetText(search, 0, TextEncodeString(TEXT_SEARCH_TIP));
+            FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_SEARCH, PtActionButtonProc, PT_ACTION_SEARCH, nullptr);
             FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
             RefreshSearch();
         }
         if (!PtPartyWindowAvailable())
             return;
-        FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_ROSTER, PtRosterProc, 0, nullptr);
-        FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_INVITE, PtInviteProc, 0, nullptr);
-        UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_REMOVE, TEXT_REMOVE, nullptr);
-        const unsigned leave = UiCtlBtnCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_LEAVE, TEXT_LEAVE, nullptr);
-        if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-            UiTipSetText(leave, 0, TextEncodeString(TEXT_LEAVE_TIP));
+        const uint32_t memberStyles = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? ITEM_STYLES | PT_WINDOW_STYLE_COMPACT : ITEM_STYLES;
+        const unsigned members = FrameCreate(m_frameId, memberStyles, PT_FORMATION_CHILD_MEMBERS, PtMembersProc, 0, nullptr);
+        FrameAddClass(members, UiCtlTipFrameProc, PT_TIP_CLASS_FLAGS);
+        FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_REMOVE, PtActionButtonProc, PT_ACTION_REMOVE, nullptr);
+        FrameCreate(m_frameId, ItemStyles(), PT_FORMATION_CHILD_LEAVE, PtActionButtonProc, PT_ACTION_LEAVE, nullptr);
         if (!FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
         {
-            // Hidden until a party invites ours (its notification 7); shown at once when some
-            // already have.
+            // Hidden with its header band until a party invites ours (its notification 7); shown
+            // at once when some already have.
             const unsigned join = FrameCreate(m_frameId, ITEM_STYLES, PT_FORMATION_CHILD_JOIN, PtJoinProc, 0, nullptr);
+            FrameAddClass(join, UiCtlTipFrameProc, PT_TIP_CLASS_FLAGS);
+            const unsigned header =
+                FrameCreate(m_frameId, HEADER_STYLES, PT_FORMATION_CHILD_JOIN_HEADER, UiCtlHeaderBandFrameProc, 0, nullptr);
             TArray<uint32_t> inviting;
             PtWorldGet().invites(true, &inviting);
             FrameShow(join, inviting.Count() != 0);
+            FrameShow(header, inviting.Count() != 0);
         }
         RefreshMode();
         PtSubscribeComposition(m_frameId);
@@ -241,9 +396,6 @@ public:
         FrameRegisterMsg(m_frameId, PARTY_MSG_OWN_PARTY);
         FrameRegisterMsg(m_frameId, CHAR_MSG_PARTY_WINDOW);
         FrameRegisterMsg(m_frameId, PARTY_MSG_OPTION);
-        FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
-        SetInviteTarget(PtWorldGet().target());
-        RefreshButtons();
     }
 
     void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Arrange(m->availableWidth, -1)}; }
@@ -260,7 +412,7 @@ public:
                                                                : PT_PLACEMENT_FORMATION;
                 return false;
             case PT_FORMATION_MSG_TO_ROSTER:
-                if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER); roster && wparam)
+                if (const unsigned roster = Roster(); roster && wparam)
                 {
                     const uintptr_t* fwd = (const uintptr_t*)wparam;
                     FrameSendMsg(roster, (uint32_t)fwd[0], fwd[1], lparam);
@@ -268,7 +420,10 @@ public:
                 return false;
             case PT_FORMATION_MSG_LIST_HEIGHT:
                 if (wparam)
-                    *(float*)wparam = ListHeight();
+                {
+                    const unsigned members = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MEMBERS);
+                    *(float*)wparam = members ? FrameMeasureUnbounded(members).y : 0;
+                }
                 return false;
             case PT_FORMATION_MSG_ENTER_AT:
                 if (wparam)
@@ -287,12 +442,10 @@ public:
                 return false;
             }
             case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); return false;
-            case PT_MSG_TARGET_CHANGED: SetInviteTarget((uint32_t)wparam); return false;
             case PARTY_MSG_MEMBERSHIP_LOCK:
                 SetState(STATE_PENDING, false);
                 RefreshEnter();
                 RefreshSearch();
-                RefreshButtons();
                 return false;
             case PARTY_MSG_LOCKED: OnLocked(wparam && ((const uintptr_t*)wparam)[0]); return false;
             case PARTY_MSG_NOTICE:
@@ -317,10 +470,6 @@ public:
         }
         if (PtIsCompositionMsg(hdr.msgId) || hdr.msgId == PARTY_MSG_LEADER || hdr.msgId == PARTY_MSG_OWN_PARTY)
         {
-            // A target that just joined or left is proposed again (or no longer).
-            if (ConcernsTarget(hdr.msgId, (const uintptr_t*)wparam))
-                SetInviteTarget(PtWorldGet().target());
-            RefreshButtons();
             RefreshEnter();
             if (hdr.msgId == PARTY_MSG_LEADER)
                 RefreshMode();
@@ -334,7 +483,7 @@ private:
         const unsigned enter = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ENTER);
         if (!enter)
             return;
-        const bool shown = PtWorldGet().leader() && !PartyCliContextGetOrNull();
+        const bool shown = PtWorldGet().leader() && !PtMembershipLocked();
         if (shown)
         {
             const PtWorld& w = PtWorldGet();
@@ -375,7 +524,7 @@ private:
             const uint32_t styles = FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? 0x1300u : 0x300u;
             mode = FrameCreate(m_frameId, styles, PT_FORMATION_CHILD_MODE, PtModePanelProc, 0, nullptr);
         }
-        FrameEnable(mode, w.leader() && !PartyCliContextGetOrNull());
+        FrameEnable(mode, w.leader() && !PtMembershipLocked());
         FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
         PtRelayoutUp(m_frameId);
     }
@@ -435,6 +584,7 @@ private:
         if (!box)
             return;
         FrameAddClass(box, UiCtlDlgFrameProc, UI_DLG_TITLE);
+        FrameSetDepth(box, DIALOG_DEPTH);
         FrameSendMsg(box, DIALOG_MSG_YES_TEXT, (uintptr_t)TextEncodeString(TEXT_YES), 0);
         FrameSendMsg(box, DIALOG_MSG_NO_TEXT, (uintptr_t)TextEncodeString(TEXT_NO), 0);
         const Rect r = FrameGetOuterRect(m_frameId);
@@ -491,7 +641,7 @@ private:
     void RefreshSearch()
     {
         const unsigned search = FrameGetChild(m_frameId, PT_FORMATION_CHILD_SEARCH);
-        const bool shown = !PartyCliContextGetOrNull();
+        const bool shown = !PtMembershipLocked();
         if (search && shown != FrameIsShown(search))
         {
             FrameShow(search, shown);
@@ -513,80 +663,18 @@ private:
         RefreshEnter();
     }
 
-    // The members' part: the roster and the invite control below it, measured without width.
-    float ListHeight() const
+    // The own party's roster, the page of the member panel's view.
+    unsigned Roster() const
     {
-        float height = 0;
-        if (const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER))
-            height += FrameMeasureUnbounded(roster).y;
-        if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
-            height += FrameMeasureUnbounded(invite).y + GAP;
-        return height;
+        const unsigned members = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MEMBERS);
+        const unsigned view = members ? FrameGetChild(members, PT_MEMBERS_CHILD_VIEW) : 0;
+        return view ? CtlViewGetPageFrame(view) : 0;
     }
 
-    static bool PartyCliContextGetOrNull()
+    // The children's styles: the action buttons of a compact panel are squares.
+    uint32_t ItemStyles() const
     {
-        return PartyCliContextGet() && PartyCliIsMembershipLocked();
-    }
-
-    void RefreshButtons()
-    {
-        const PtWorld& w = PtWorldGet();
-        const bool locked = PartyCliContextGetOrNull();
-        const unsigned remove = FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE);
-        const unsigned leave = FrameGetChild(m_frameId, PT_FORMATION_CHILD_LEAVE);
-        const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE);
-        const auto shownNow = [&]
-        {
-            return (remove && FrameIsShown(remove) ? 1u : 0u) | (leave && FrameIsShown(leave) ? 2u : 0u) |
-                   (invite && FrameIsShown(invite) ? 4u : 0u);
-        };
-        const uint32_t before = shownNow();
-        if (remove)
-        {
-            FrameShow(remove, !locked);
-            const bool enabled = PtSelectionActionable(m_selection);
-            FrameEnable(remove, enabled);
-            const uint32_t tip = PtRemoveTooltip(enabled, m_selection, w.leader());
-            if (tip != m_removeTip && !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
-            {
-                m_removeTip = tip;
-                UiTipSetText(remove, 0, TextEncodeString(tip));
-            }
-        }
-        if (leave)
-            FrameShow(leave, !locked && w.playerCount(0) + w.heroCount(0) + w.henchmanCount(0) >= 2);
-        if (invite)
-        {
-            const bool room = w.missionType() == 4 ||
-                              (PtPartyMemberCount(0) < PtMissionPartySize() && w.playerCount(0) < w.maxPlayers());
-            const bool shown = !FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) && w.leader() && !locked && room;
-            if (shown && !FrameIsShown(invite))
-                FrameSendMsg(invite, PT_INVITE_MSG_REFRESH, 0, 0);
-            FrameShow(invite, shown);
-        }
-        PtRelayoutUp(m_frameId);
-        // The window sizes itself again when a button or the invite control came or went.
-        if (shownNow() != before)
-            FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
-    }
-
-    // The invite control proposes the current target when it may be invited: a player by player
-    // id, any other character by agent id.
-    void SetInviteTarget(uint32_t agent)
-    {
-        const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE);
-        if (!invite)
-            return;
-        uint32_t player = 0;
-        uint32_t target[2] = {0, 0};
-        if (agent && PtCanInviteAgent(agent, &player))
-        {
-            target[0] = player ? PT_INVITE_KIND_PLAYER : PT_INVITE_KIND_AGENT;
-            target[1] = player ? player : agent;
-        }
-        FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
-        RefreshButtons();
+        return FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT) ? ITEM_STYLES | PT_ACTION_STYLE_SQUARE : ITEM_STYLES;
     }
 
     bool JoinShown() const
@@ -603,21 +691,21 @@ private:
                 if (n.notifyId == PT_JOIN_NOTIFY_HAS_PARTIES)
                 {
                     const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
+                    const unsigned header = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN_HEADER);
                     FrameShow(join, n.wparam != 0);
+                    FrameShow(header, n.wparam != 0);
                     PtRelayoutUp(m_frameId);
                     Vec2 size = {};
                     FrameGetMetrics(m_frameId, nullptr, &size, nullptr, nullptr);
-                    const float height = n.wparam ? FrameMeasure(join, {size.x, 0}).y : 0;
+                    const float height =
+                        n.wparam ? FrameMeasure(join, {size.x, 0}).y + FrameMeasure(header, {size.x, 0}).y : 0;
                     FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_JOIN, (uintptr_t)MathRoundF(height), 0);
                 }
                 break;
-            case PT_FORMATION_CHILD_ROSTER:
-                if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION && n.wparam)
-                {
-                    m_selection = *(const PartySelection*)n.wparam;
-                    RefreshButtons();
-                }
-                else if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
+            case PT_FORMATION_CHILD_MEMBERS:
+                if (n.notifyId == PT_MEMBERS_NOTIFY_SELECTION && n.wparam)
+                    FrameSendMsg(FrameGetChild(m_frameId, PT_FORMATION_CHILD_REMOVE), PT_ACTION_MSG_SELECTION, n.wparam, 0);
+                else if (n.notifyId == PT_MEMBERS_NOTIFY_CHANGED)
                     FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 break;
             case PT_FORMATION_CHILD_ENTER:
@@ -630,24 +718,13 @@ private:
                     EntryRequest(n.childCode == PT_FORMATION_CHILD_CONFIRM ? 1 : 0);
                 break;
             case PT_FORMATION_CHILD_REMOVE:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK && PtSelectionActionable(m_selection))
-                {
-                    PtSelectionRemove(m_selection);
-                    m_selection = {};
-                    RefreshButtons();
-                }
-                break;
             case PT_FORMATION_CHILD_LEAVE:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                // A button came or went: the window sizes itself again.
+                if (n.notifyId == PT_ACTION_NOTIFY_SHOWN)
                 {
-                    // The player's heroes go back with it.
-                    PtWorldGet().leave();
-                    PtWorldGet().removeHero(PT_EVERY_HERO);
+                    PtRelayoutUp(m_frameId);
+                    FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_SIZE, 0, 0);
                 }
-                break;
-            case PT_FORMATION_CHILD_SEARCH:
-                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
-                    FrameBroadcastMsg(PT_MSG_SEARCH_TOGGLE, 0, 0);
                 break;
             default: break;
         }
@@ -670,11 +747,21 @@ private:
         }
         if (JoinShown())
         {
+            // Half a line up from the bottom edge at its measured size, half a line more, and its
+            // header band across the panel right above that.
             const unsigned join = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN);
-            const float h = FrameMeasure(join, {width, 0}).y;
+            const Vec2 size = FrameMeasure(join, {width, 0});
+            const float w = std::min(size.x, width);
             if (height >= 0)
-                FrameSetRect(join, {0, GAP}, {width, h});
-            bottom += h + 2 * GAP;
+                FrameSetRect(join, {0, s}, {w, size.y});
+            bottom += size.y + 2 * s;
+            if (const unsigned header = FrameGetChild(m_frameId, PT_FORMATION_CHILD_JOIN_HEADER))
+            {
+                const float h = FrameMeasure(header, {width, 0}).y;
+                if (height >= 0)
+                    FrameSetRect(header, {0, bottom}, {width, h});
+                bottom += h;
+            }
         }
         if (FrameTestStyles(m_frameId, PT_WINDOW_STYLE_COMPACT))
             bottom += ArrangeCompactButtons(width, height, bottom, s);
@@ -691,38 +778,11 @@ private:
                     FrameSetRect(button, {(width - w) / 2, bottom}, {w, size.y});
                 bottom += size.y + GAP;
             }
-        if (const unsigned invite = FrameGetChild(m_frameId, PT_FORMATION_CHILD_INVITE); invite && FrameIsShown(invite))
-        {
-            const float h = FrameMeasure(invite, {width, 0}).y;
-            if (height >= 0)
-                FrameSetRect(invite, {0, bottom}, {width, h});
-            bottom += h + GAP;
-        }
-        const unsigned roster = FrameGetChild(m_frameId, PT_FORMATION_CHILD_ROSTER);
-        const float rosterHeight = roster ? FrameMeasure(roster, {width, 0}).y : 0;
-        if (roster && height >= 0)
-            FrameSetRect(roster, {0, bottom}, {width, std::max(height - bottom - top, 0.0f)});
-        return bottom + rosterHeight + top;
-    }
-
-    // Whether an own party's composition message names the current target's agent or player.
-    static bool ConcernsTarget(uint32_t msg, const uintptr_t* payload)
-    {
-        const PtWorld& w = PtWorldGet();
-        const uint32_t target = w.target();
-        if (!target || !payload || payload[0] != 0)
-            return false;
-        switch (msg)
-        {
-            case PT_MSG_HENCHMAN_ADDED:
-            case PT_MSG_HERO_ADDED: return payload[1] && *(const uint32_t*)payload[1] == target; // the entry's agent id
-            case PT_MSG_HENCHMAN_REMOVED:
-            case PT_MSG_HERO_REMOVED: return payload[1] == target;
-            case PT_MSG_PLAYER_ADDED:
-                return payload[1] && w.agentPlayer(target) && ((const PartyPlayer*)payload[1])->playerId == w.agentPlayer(target);
-            case PT_MSG_PLAYER_REMOVED: return w.agentPlayer(target) && payload[1] == w.agentPlayer(target);
-            default: return false;
-        }
+        const unsigned members = FrameGetChild(m_frameId, PT_FORMATION_CHILD_MEMBERS);
+        const float membersHeight = members ? FrameMeasure(members, {width, 0}).y : 0;
+        if (members && height >= 0)
+            FrameSetRect(members, {0, bottom}, {width, std::max(height - bottom - top, 0.0f)});
+        return bottom + membersHeight + top;
     }
 
     // A compact panel's buttons: one row of 48 x 48 squares in a strip 48 + 2s high along the
@@ -755,10 +815,8 @@ private:
         return line > 0 ? line / 2 : GAP;
     }
 
-    PartySelection m_selection = {};
     uint32_t m_state = 0;        // STATE_BLOCKED, STATE_PENDING
     uint32_t m_pendingEvent = 0; // an event to enter once the party is locked
-    uint32_t m_removeTip = PT_TEXT_NONE;
     uint32_t m_caption = TEXT_ENTER;
 };
 
@@ -1080,6 +1138,7 @@ class CPtSide : public CtlInstance<CPtSide>
 public:
     void OnCreate(uintptr_t)
     {
+        FrameAddClass(m_frameId, UiCtlTipFrameProc, PT_TIP_CLASS_FLAGS);
         if (!PtPartyWindowAvailable())
         {
             FrameNotifyParent(m_frameId, PT_SIDE_NOTIFY_CONTENT, 0, 0);
@@ -1143,7 +1202,7 @@ private:
         {
             if (!mode)
                 mode = FrameCreate(m_frameId, 0x1300, PT_SIDE_CHILD_MODE, PtModePanelProc, 0, nullptr);
-            FrameEnable(mode, w.leader() && !(PartyCliContextGet() && PartyCliIsMembershipLocked()));
+            FrameEnable(mode, w.leader() && !PtMembershipLocked());
             FrameSendMsg(mode, PT_MODE_MSG_REFRESH, 0, 0);
         }
         else if (mode)
@@ -1262,6 +1321,11 @@ void PtCompactSetWidth(unsigned frame, float height)
 uintptr_t PtInviteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CPtInvite::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtMembersProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtMembers::FrameProc(hdr, wparam, lparam);
 }
 
 uintptr_t PtFormationProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

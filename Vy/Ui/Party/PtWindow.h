@@ -96,10 +96,10 @@ enum : uint32_t
     PT_FORMATION_CHILD_REMOVE = 1,
     PT_FORMATION_CHILD_LEAVE = 2,
     PT_FORMATION_CHILD_SEARCH = 4, // opens and closes the party search window; while the party is unlocked
+    PT_FORMATION_CHILD_JOIN_HEADER = 6, // the join panel's header band, shown with it
     PT_FORMATION_CHILD_JOIN = 5, // the join panel (PtJoin.h), shown while parties invite ours
     PT_FORMATION_CHILD_MODE = 7, // the party-mode panel, while the character may choose the mode
-    PT_FORMATION_CHILD_ROSTER = 8,
-    PT_FORMATION_CHILD_INVITE = 9,
+    PT_FORMATION_CHILD_MEMBERS = 8, // the member panel (PtMembersProc)
     PT_FORMATION_CHILD_ANSWER = 10,  // a message box with the server's answer to an entry request
     PT_FORMATION_CHILD_CONFIRM = 11, // a message box asking before a small party enters
     PT_FORMATION_NOTIFY_STARTED = 7, // {the start's record}: the mission's start was answered
@@ -112,6 +112,19 @@ enum : uint32_t
     PT_FORMATION_MSG_BLOCK_ENTER = 88, // {flag}: the enter button disabled while set
 };
 uintptr_t PtFormationProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The formation panel's member panel: the own party's roster as the page of a scrolling view
+// (child PT_MEMBERS_CHILD_VIEW) over the invite control, which proposes the current target and
+// shows to the leader of an unlocked party with room for more (never in a compact panel).
+enum : uint32_t
+{
+    PT_MEMBERS_CHILD_VIEW = 0,
+    PT_MEMBERS_CHILD_INVITE = 1,
+    PT_MEMBERS_MSG_VIEW = 84,          // out uint32_t*: the roster's view
+    PT_MEMBERS_NOTIFY_SELECTION = 7,   // {const PartySelection*}: the roster's new selection
+    PT_MEMBERS_NOTIFY_CHANGED = 8,     // the roster's lists or the invite control changed
+};
+uintptr_t PtMembersProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 enum : uint32_t
 {

@@ -3,6 +3,8 @@
 // preference that remembers the bag, drops on bag buttons and slots, and item messages that name
 // slots the bag does not have.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Inventory/InvRules.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -909,4 +912,47 @@ TEST(InvWindow, TheMeasuredHeightHoldsTheStackDownToTheOpenBag)
     EXPECT_FLOAT_EQ(panel.y0 - bar.y1, 5);
     EXPECT_FLOAT_EQ(bar.y0 - bag.y1, 8);
     EXPECT_FLOAT_EQ(bag.y0 - window.y0, 6);
+}
+
+// On the touch-screen HUD the parts run side by side: the selector over the separator (in its
+// touch style), the equipment panel grown to the window's height, the bag bar beside it grown by
+// the same factor, and 8 further on the open bag filling the rest, its slots grown until the bag
+// fills its place one way (its own measure counts 20 more for the touch HUD); the bag bar's form
+// places its buttons.
+TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
+{
+    InvSession s;
+    TempDir dir;
+    const std::string forms = dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::Utf16File(uicontent::FormText()));
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+    InvSetTouchHudProc([] { return 1u; });
+    ASSERT_NE(s.Open(), 0u);
+    EXPECT_TRUE(FrameTestStyles(FrameGetChild(s.m_inv, INV_CHILD_SEPARATOR), 0x4000));
+    s.BarNotify(7, 0);
+    ASSERT_EQ(s.OpenBag(), 1u);
+    const unsigned equipment = FrameGetChild(s.m_inv, INV_CHILD_EQUIPMENT), bar = FrameGetChild(s.m_inv, INV_CHILD_BAR);
+    const unsigned bag = FrameGetChild(s.m_inv, 0);
+    const Vec2 panel = FrameMeasureUnbounded(equipment), buttons = FrameMeasureUnbounded(bar);
+    const float height = 2 * panel.y, width = 2000;
+    FrameSetRect(s.m_inv, {0, 0}, {width, height});
+    FrameLayoutPass();
+    const Rect window = FrameGetClientRect(s.m_inv), e = FrameGetOuterRect(equipment), b = FrameGetOuterRect(bar),
+               g = FrameGetOuterRect(bag);
+    EXPECT_FLOAT_EQ(e.y1 - e.y0, window.y1 - window.y0);
+    EXPECT_FLOAT_EQ(e.x1 - e.x0, panel.x * (window.y1 - window.y0) / panel.y);
+    EXPECT_FLOAT_EQ(b.x0, e.x1);
+    EXPECT_FLOAT_EQ(b.x1 - b.x0, buttons.x * (window.y1 - window.y0) / panel.y);
+    EXPECT_FLOAT_EQ(g.x0 - b.x1, 8);
+    EXPECT_FLOAT_EQ(g.x1, window.x1);
+    // The backpack's five slots in one row: 5 x 41 + 6 across, 50 + 6 + 20 high at scale 1.
+    const float scale = std::max((g.x1 - g.x0) / (5 * 41 + 6), (g.y1 - g.y0) / (50 + 6 + 20));
+    const Rect slot = FrameGetOuterRect(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT));
+    EXPECT_FLOAT_EQ(slot.x1 - slot.x0, 39 * scale);
+    // The bar's form keeps its buttons and the trash can centred as one row in the grown bar.
+    const Rect first = FrameGetOuterRect(FrameGetChild(bar, 0)), trash = FrameGetOuterRect(FrameGetChild(bar, INV_BAR_CHILD_TRASH));
+    EXPECT_NEAR((first.x0 + trash.x1) / 2, (b.x0 + b.x1) / 2, 1.0f);
+    InvSetTouchHudProc(nullptr);
+    FrameDestroy(s.m_inv); // before its forms go
+    FrameFormResetForTests();
 }

@@ -178,3 +178,105 @@ TEST_F(PtButtonsTest, AssistCaptionFollowsTheKeyAndItsLength)
         EXPECT_EQ(Texts(button), c.drawn);
     }
 }
+
+namespace
+{
+std::vector<uint32_t> s_heard; // the party broadcasts the catcher heard
+
+uintptr_t IActionCatcherProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        for (const uint32_t msg : {(uint32_t)PT_MSG_PARTY_EVENT, (uint32_t)PT_MSG_SEARCH_TOGGLE})
+            FrameRegisterMsg(hdr.frameId, msg);
+    if (hdr.msgId == PT_MSG_PARTY_EVENT || hdr.msgId == PT_MSG_SEARCH_TOGGLE)
+        s_heard.push_back(hdr.msgId);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+std::vector<std::string> INotifications(uint32_t id)
+{
+    std::vector<std::string> out;
+    const std::string prefix = "n" + std::to_string(id) + ":";
+    for (const std::string& line : ctltest::s_log)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+} // namespace
+
+// The leave button is hidden for a party of one and shows once a hero joins; each time it works
+// out whether it shows it tells its parent (11), so the panel can size itself again.
+TEST_F(PtButtonsTest, TheLeaveButtonShowsFromTwoMembersAndTellsItsParent)
+{
+    s_own.players = {{1, 0, 1}};
+    const unsigned leave = At(PtActionButtonProc, {100, 100, 220, 130}, 0x300, PT_ACTION_LEAVE);
+    Step();
+    EXPECT_FALSE(FrameIsShown(leave));
+    ctltest::s_log.clear();
+    s_own.heroes = {{50, 1, 0, {}, 0}};
+    Broadcast(PT_MSG_HERO_ADDED, 0, (uintptr_t)&s_own.heroes[0]);
+    EXPECT_TRUE(FrameIsShown(leave));
+    EXPECT_EQ(INotifications(PT_ACTION_NOTIFY_SHOWN), std::vector<std::string>{"n11:1:0"});
+    // Another party's change leaves it alone; the selection does not concern it.
+    Broadcast(PT_MSG_HERO_ADDED, 5, (uintptr_t)&s_own.heroes[0]);
+    const PartySelection selected = {MEMBER_TYPE_PLAYER, 1, 2};
+    FrameSendMsg(leave, PT_ACTION_MSG_SELECTION, (uintptr_t)&selected, 0);
+    EXPECT_TRUE(FrameIsEnabled(leave));
+}
+
+// The remove button is enabled only for a selection the local player may remove; a click tells
+// the parent (10) before the request goes, then forgets the selection. Without one a click sends
+// nothing.
+TEST_F(PtButtonsTest, TheRemoveButtonRemovesTheSelectionOnce)
+{
+    s_own.players = {{1, 0, 1}, {2, 0, 1}};
+    const unsigned remove = At(PtActionButtonProc, {100, 100, 220, 130}, 0x300, PT_ACTION_REMOVE);
+    Step();
+    EXPECT_TRUE(FrameIsShown(remove));
+    EXPECT_FALSE(FrameIsEnabled(remove));
+    const PartySelection self = {MEMBER_TYPE_PLAYER, 1, 1};
+    FrameSendMsg(remove, PT_ACTION_MSG_SELECTION, (uintptr_t)&self, 0);
+    EXPECT_FALSE(FrameIsEnabled(remove)); // the leader does not remove itself
+    const PartySelection other = {MEMBER_TYPE_PLAYER, 1, 2};
+    FrameSendMsg(remove, PT_ACTION_MSG_SELECTION, (uintptr_t)&other, 0);
+    ASSERT_TRUE(FrameIsEnabled(remove));
+    ctltest::s_log.clear();
+    ClickOn(remove);
+    EXPECT_EQ(INotifications(PT_ACTION_NOTIFY_CLICKED), std::vector<std::string>{"n10:1:0"});
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"kick 2"});
+    EXPECT_FALSE(FrameIsEnabled(remove));
+    FrameSendMsg(remove, PT_ACTION_MSG_CLICK, 0, 0);
+    EXPECT_TRUE(ITakeRequests().empty());
+}
+
+// The two buttons that only ask the game view: the party event and the party search, by click or
+// by message 96; both always show. A square button (compact panels) measures 48 x 48 inside.
+TEST_F(PtButtonsTest, TheEventAndSearchButtonsBroadcastTheirRequest)
+{
+    s_heard.clear();
+    const unsigned catcher = FrameCreate(0, 0, 0x7EEE0007, IActionCatcherProc, 0, nullptr);
+    const struct
+    {
+        uint32_t type;
+        uint32_t heard;
+    } cases[] = {{PT_ACTION_EVENT, PT_MSG_PARTY_EVENT}, {PT_ACTION_SEARCH, PT_MSG_SEARCH_TOGGLE}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const unsigned button = At(PtActionButtonProc, {100, 100, 300, 300}, 0x300 | PT_ACTION_STYLE_SQUARE, c.type, 5 + c.type);
+        Steps(2);
+        EXPECT_TRUE(FrameIsShown(button));
+        // The square is the inside; the framed button's margins {10, 11, 10, 9} come round it.
+        const Vec2 size = FrameMeasureUnbounded(button);
+        EXPECT_EQ(size.x, 48.0f + 20);
+        EXPECT_EQ(size.y, 48.0f + 20);
+        ClickOn(button);
+        FrameSendMsg(button, PT_ACTION_MSG_CLICK, 0, 0);
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{c.heard, c.heard}));
+        EXPECT_TRUE(ITakeRequests().empty());
+        s_heard.clear();
+        FrameDestroy(button);
+        Step();
+    }
+    FrameDestroy(catcher);
+}

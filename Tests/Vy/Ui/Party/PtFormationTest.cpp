@@ -5,11 +5,13 @@
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
 #include "Base/Rtl/Str.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Party/PtButtons.h"
@@ -61,6 +63,11 @@ protected:
 
     static unsigned Formation(unsigned window) { return FrameGetChild(window, PT_WINDOW_CHILD_FORMATION); }
     static unsigned Child(unsigned window, uint32_t code) { return FrameGetChild(Formation(window), code); }
+    // The member panel's children: the roster's view and the invite control.
+    static unsigned Member(unsigned window, uint32_t code)
+    {
+        return FrameGetChild(Child(window, PT_FORMATION_CHILD_MEMBERS), code);
+    }
 
     // Presses the confirming button of one of the panel's message boxes.
     void Confirm(unsigned window, uint32_t code)
@@ -269,7 +276,7 @@ TEST_F(PtFormationTest, TheModePanelFollowsTheCharactersChoice)
     const unsigned mode = Child(window, PT_FORMATION_CHILD_MODE);
     ASSERT_TRUE(mode);
     EXPECT_TRUE(FrameIsEnabled(mode));
-    const Rect panel = FrameGetOuterRect(mode), roster = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_ROSTER));
+    const Rect panel = FrameGetOuterRect(mode), roster = FrameGetOuterRect(Member(window, PT_MEMBERS_CHILD_VIEW));
     EXPECT_GE(panel.y0 + 0.5f, roster.y1); // above the roster (y counts up)
     s_partyMode = true;
     ClickOn(FrameGetChild(mode, PT_MODE_CHILD_ON));
@@ -389,6 +396,7 @@ TEST_F(PtFormationTest, TheCompactWrapperStacksTheSidePanelOverThePartyWindow)
     EXPECT_FALSE(FrameHasClass(party, UiCtlDlgFrameProc));
     EXPECT_TRUE(FrameTestStyles(Formation(party), PT_WINDOW_STYLE_COMPACT));
     EXPECT_FALSE(FrameGetChild(Formation(party), PT_FORMATION_CHILD_JOIN)); // the side panel has it
+    EXPECT_TRUE(FrameHasClass(side, UiCtlTipFrameProc));
     EXPECT_FALSE(FrameIsShown(side));
     FrameBroadcastMsg(PT_MSG_TINT, 0, 0);
     Step();
@@ -428,8 +436,9 @@ TEST_F(PtFormationTest, LeavingSendsEveryHeroBack)
 
 // Picture probes of the formation panel of a leader in an outpost that offers the party search
 // and the mode: the mode panel half a line below the top edge at the left; the search, enter,
-// leave and remove buttons stacked up from the bottom edge, each centred; the invite control above
-// them and the roster filling the rest up to the mode panel, 2 units above the invite control.
+// leave and remove buttons stacked up from the bottom edge, each centred; above them the member
+// panel up to the mode panel: its invite control at the bottom and the roster's view filling the
+// rest, 2 units above the invite control.
 TEST_F(PtFormationTest, FormationPanelPictureProbes)
 {
     Members(2);
@@ -445,21 +454,36 @@ TEST_F(PtFormationTest, FormationPanelPictureProbes)
     EXPECT_NEAR(mode.x0, f.x0, 0.5f);
     float below = f.y0;
     for (const uint32_t code : {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_ENTER, PT_FORMATION_CHILD_LEAVE,
-                                PT_FORMATION_CHILD_REMOVE, PT_FORMATION_CHILD_INVITE})
+                                PT_FORMATION_CHILD_REMOVE, PT_FORMATION_CHILD_MEMBERS})
     {
-        const unsigned child = Child(window, code);
+        const unsigned child = code == PT_FORMATION_CHILD_MEMBERS ? Member(window, PT_MEMBERS_CHILD_INVITE) : Child(window, code);
         ASSERT_TRUE(child && FrameIsShown(child)) << code;
         const Rect r = FrameGetOuterRect(child);
         EXPECT_GE(r.y0 + 0.5f, below) << code;
         EXPECT_NEAR((r.x0 + r.x1) / 2, (f.x0 + f.x1) / 2, 0.5f) << code;
         below = r.y1;
     }
-    const Rect invite = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_INVITE));
-    const Rect roster = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_ROSTER));
+    const Rect invite = FrameGetOuterRect(Member(window, PT_MEMBERS_CHILD_INVITE));
+    const Rect roster = FrameGetOuterRect(Member(window, PT_MEMBERS_CHILD_VIEW));
+    const Rect members = FrameGetOuterRect(Child(window, PT_FORMATION_CHILD_MEMBERS));
     EXPECT_NEAR(roster.y0 - invite.y1, 2.0f, 0.5f);
-    EXPECT_NEAR(roster.y1, mode.y0, 0.5f);
-    EXPECT_NEAR(roster.x0, f.x0, 0.5f);
-    EXPECT_NEAR(roster.x1, f.x1, 0.5f);
+    EXPECT_NEAR(members.y1, mode.y0, 0.5f);
+    EXPECT_NEAR(members.x0, f.x0, 0.5f);
+    EXPECT_NEAR(members.x1, f.x1, 0.5f);
+    // The enter button wears a button's face as the others do.
+    const auto faces = [&](uint32_t code)
+    {
+        unsigned n = 0;
+        for (const std::string& line : Redraw(Child(window, code)))
+            n += line.rfind("nine:", 0) == 0 || line.rfind("art:", 0) == 0;
+        return n;
+    };
+    EXPECT_GT(faces(PT_FORMATION_CHILD_LEAVE), 0u);
+    EXPECT_EQ(faces(PT_FORMATION_CHILD_ENTER), faces(PT_FORMATION_CHILD_LEAVE));
+    // The member panel wears the tooltip box: its roster and invite control keep inside its
+    // margins {7, 9, 7, 9}.
+    EXPECT_NEAR(roster.x0 - members.x0, 7.0f, 0.5f);
+    EXPECT_NEAR(members.y1 - roster.y1, 9.0f, 0.5f);
 }
 
 // The invite control's button draws face 8 while disabled and 6 once it may invite.
@@ -491,7 +515,7 @@ TEST_F(PtFormationTest, AJoinedTargetIsNoLongerProposed)
     s_invitable = {40};
     s_target = 40;
     const unsigned window = Open(100);
-    const unsigned button = FrameGetChild(Child(window, PT_FORMATION_CHILD_INVITE), PT_INVITE_CHILD_BUTTON);
+    const unsigned button = FrameGetChild(Member(window, PT_MEMBERS_CHILD_INVITE), PT_INVITE_CHILD_BUTTON);
     EXPECT_TRUE(FrameIsEnabled(button));
     s_own.henchmen = {{40, {}, 0, 0}};
     Broadcast(PT_MSG_HENCHMAN_ADDED, 0, (uintptr_t)&s_own.henchmen[0]);
@@ -506,7 +530,7 @@ TEST_F(PtFormationTest, ACompactPanelRowsItsButtons)
     s_searchUsable = true;
     const unsigned formation = At(PtFormationProc, {100, 100, 400, 500}, PT_WINDOW_STYLE_COMPACT | 0x300, 0, 101);
     Steps(3);
-    EXPECT_FALSE(FrameIsShown(FrameGetChild(formation, PT_FORMATION_CHILD_INVITE)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS), PT_MEMBERS_CHILD_INVITE)));
     float right = 0;
     for (const uint32_t code : {PT_FORMATION_CHILD_SEARCH, PT_FORMATION_CHILD_LEAVE, PT_FORMATION_CHILD_REMOVE,
                                 PT_FORMATION_CHILD_ENTER})
@@ -569,4 +593,55 @@ TEST_F(PtFormationTest, AnInvitationEntryListsItsMembersInItsTooltip)
     s_otherParties[0].second.henchmen.clear();
     Broadcast(PT_MSG_PLAYER_REMOVED, 5, 8);
     EXPECT_FALSE(FrameHasTip(entry));
+}
+
+// An invitation entry takes the form with the member count while the inviting party counts two or
+// more and the one without it otherwise: the name then spans the entry.
+TEST_F(PtFormationTest, AnInvitationEntryTakesTheFormOfItsCount)
+{
+    const uitest::KitForms forms;
+    FakeParty other;
+    other.players = {{7, 0, 1}, {8, 0, 1}};
+    s_otherParties = {{5, other}};
+    const unsigned entry = At(PtPartyEntryProc, {100, 100, 300, 120}, 0, 5);
+    Steps(2);
+    const unsigned name = FrameGetChild(entry, PT_PARTY_ENTRY_CHILD_LABEL);
+    const unsigned count = FrameGetChild(entry, PT_PARTY_ENTRY_CHILD_COUNT);
+    ASSERT_TRUE(name && count);
+    // The form's 100 units across, the entry's 200: the name stretches, the count keeps to the
+    // right end.
+    EXPECT_TRUE(FrameIsShown(count));
+    EXPECT_EQ(FrameGetOuterRect(name).x1, 100.0f + 162);
+    EXPECT_EQ(FrameGetOuterRect(count).x0, 100.0f + 166);
+    EXPECT_EQ(FrameGetOuterRect(count).x1, 300.0f);
+
+    s_otherParties[0].second.players.resize(1);
+    Broadcast(PT_MSG_PLAYER_REMOVED, 5, 8);
+    Steps(2);
+    EXPECT_FALSE(FrameIsShown(count));
+    EXPECT_EQ(FrameGetOuterRect(name).x1, 300.0f);
+}
+
+// The member panel holds the roster in a scrolling view: a party longer than the panel scrolls
+// rather than pushing the buttons off, and a player chosen in the roster is what the remove button
+// removes.
+TEST_F(PtFormationTest, TheMemberPanelScrollsTheRosterAndHandsItsSelectionToTheRemoveButton)
+{
+    Members(8);
+    const unsigned formation = At(PtFormationProc, {100, 100, 400, 350}, 0x300, 0, 105);
+    Steps(3);
+    const unsigned members = FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS);
+    const unsigned view = FrameGetChild(members, PT_MEMBERS_CHILD_VIEW);
+    const unsigned roster = CtlViewGetPageFrame(view);
+    ASSERT_TRUE(roster);
+    const Rect viewRect = FrameGetOuterRect(view);
+    EXPECT_GT(FrameMeasureUnbounded(roster).y, viewRect.y1 - viewRect.y0);
+    const unsigned remove = FrameGetChild(formation, PT_FORMATION_CHILD_REMOVE);
+    EXPECT_GE(FrameGetOuterRect(remove).y0, FrameGetOuterRect(formation).y0);
+
+    EXPECT_FALSE(FrameIsEnabled(remove));
+    ClickOn(BarButton(Entry(roster, PT_ROSTER_LIST_PLAYERS, 2)));
+    ASSERT_TRUE(FrameIsEnabled(remove));
+    ClickOn(remove);
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"kick 2"});
 }

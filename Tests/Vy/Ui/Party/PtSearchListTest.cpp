@@ -4,6 +4,8 @@
 #include "Tests/Vy/Ui/Party/PtFakeSearch.h"
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
+#include "Vy/Ui/Controls/UiCtl.h"
+
 #include "Engine/Controls/Ctl.h"
 #include "Vy/Ui/Party/PtSearch.h"
 
@@ -288,6 +290,8 @@ TEST_F(PtSearchListTest, RowsShowSizeDistrictAndDescription)
     const unsigned tip = At(PtSearchPartyProc, {0, 0, 400, 200}, PT_SEARCH_ROW_STYLE_TIP, (uintptr_t)&s_listings[3].entryId, 2);
     Step();
     EXPECT_EQ(FrameGetChild(tip, PT_SEARCH_ROW_CHILD_HIGHLIGHT), 0u);
+    EXPECT_TRUE(FrameHasClass(tip, UiCtlTipFrameProc));
+    EXPECT_FALSE(FrameHasClass(Row(page, 0, 4), UiCtlTipFrameProc));
     EXPECT_NE(FrameGetChild(tip, PT_SEARCH_ROW_CHILD_STATUS), 0u);
     EXPECT_FALSE(FrameIsShown(FrameGetChild(tip, PT_SEARCH_ROW_CHILD_STATUS)));
     EXPECT_EQ(State(tip).sizeText, 52273u);

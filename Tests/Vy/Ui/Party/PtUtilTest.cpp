@@ -26,8 +26,12 @@ TEST_F(PtUtil, PacksHeroesAsOwnerAboveAgent)
     EXPECT_EQ(agent, 17u);
     PtUnpackHero(0xFFFE0001, nullptr, &agent);
     EXPECT_EQ(agent, 1u);
-    EXPECT_DEATH(PtPackHero(0xFFFF, 1), "playerId < 0xFFFF");
-    EXPECT_DEATH(PtPackHero(1, 0xFFFF), "heroAgentId < 0xFFFF");
+    // Both ids arrive as 16-bit words: the largest packs and unpacks whole.
+    EXPECT_EQ(PtPackHero(0xFFFF, 0xFFFF), 0xFFFFFFFFu);
+    PtUnpackHero(PtPackHero(0xFFFF, 1), &player, &agent);
+    EXPECT_EQ(player, 0xFFFFu);
+    EXPECT_EQ(agent, 1u);
+    EXPECT_EQ(PtPackHero(0x10003, 17), 0x30011u); // wider is logged and cut
 }
 
 // Local player 1; a hero of player 2 is 0x2000B.

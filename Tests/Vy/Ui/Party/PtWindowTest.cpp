@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtWindow.h"
 
 #include <gtest/gtest.h>
@@ -319,8 +320,9 @@ TEST_F(PtWindowTest, PlayersOfTheFormationPanelStandOneAboveTheOther)
         Steps(3);
         SCOPED_TRACE(late ? "joined later" : "there at opening");
         const unsigned formation = FrameGetChild(window, PT_WINDOW_CHILD_FORMATION);
-        const unsigned roster = formation ? FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER)
-                                          : CtlViewGetPageFrame(FrameGetChild(window, PT_WINDOW_CHILD_ROSTER));
+        const unsigned view = formation ? FrameGetChild(FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS), PT_MEMBERS_CHILD_VIEW)
+                                        : FrameGetChild(window, PT_WINDOW_CHILD_ROSTER);
+        const unsigned roster = CtlViewGetPageFrame(view);
         ASSERT_TRUE(roster);
         const Rect box = FrameGetOuterRect(window);
         std::vector<Rect> names;
@@ -457,18 +459,29 @@ TEST_F(PtWindowTest, InvitingPartiesShowTheJoinPanel)
     EXPECT_TRUE(FrameIsShown(join));
     EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_JOIN);
     const Rect panel = FrameGetOuterRect(join);
-    const Rect roster = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_ROSTER));
+    const Rect roster = FrameGetOuterRect(FrameGetChild(FrameGetChild(formation, PT_FORMATION_CHILD_MEMBERS), PT_MEMBERS_CHILD_VIEW));
     const Rect leave = FrameGetOuterRect(FrameGetChild(formation, PT_FORMATION_CHILD_REMOVE));
     EXPECT_GT(panel.y1 - panel.y0, 20);
-    // Upward from the window's bottom edge: the join panel, the buttons, the roster.
+    // Upward from the window's bottom edge: the join panel half a line up, half a line more, its
+    // header band across the panel, the buttons, the roster. The join panel wears the tooltip box.
+    const unsigned header = FrameGetChild(formation, PT_FORMATION_CHILD_JOIN_HEADER);
+    ASSERT_TRUE(header && FrameIsShown(header));
+    const Rect band = FrameGetOuterRect(header), f = FrameGetOuterRect(formation);
+    const float half = FrameGetTextHeight(formation) / 2;
+    EXPECT_NEAR(panel.y0 - f.y0, half, 0.5f);
+    EXPECT_NEAR(band.y0 - panel.y1, half, 0.5f);
+    EXPECT_GT(band.y1, band.y0);
+    EXPECT_NEAR(band.x0, f.x0, 0.5f);
+    EXPECT_NEAR(band.x1, f.x1, 0.5f);
     EXPECT_GE(roster.y0, leave.y1);
-    EXPECT_GE(leave.y0, panel.y1);
-    EXPECT_GE(panel.y0, FrameGetOuterRect(window).y0);
+    EXPECT_GE(leave.y0, band.y1);
+    EXPECT_TRUE(FrameHasClass(join, UiCtlTipFrameProc));
 
     s_invitesIn.clear();
     Broadcast(PT_MSG_INVITE_REMOVED, 5, 0);
     Steps(2);
     EXPECT_FALSE(FrameIsShown(join));
+    EXPECT_FALSE(FrameIsShown(header));
     EXPECT_EQ(placement(), (uint32_t)PT_PLACEMENT_FORMATION);
 }
 
