@@ -317,6 +317,8 @@ const IWindowText s_windowTexts[] = {
     {79631, u"Your account stays unlinked. You can link it at a later login."},
     {79632, u"This account is not linked to the platform. Log in with it anyway?"},
     {79625, u"Play with your platform account"},
+    // The address buttons' caption of the online store's pages (web pages 48 and 51).
+    {87523, u"Online store"},
     // The login screen's rating notice (territory 1).
     {73187, u"This game is rated for players of 12 and over."},
 };

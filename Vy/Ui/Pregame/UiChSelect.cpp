@@ -61,7 +61,8 @@ constexpr uint32_t OFFER_NOTIFY_COUNT = 8;
 constexpr uint32_t OFFER_NOTIFY_DONE = 9;
 constexpr float OFFER_FADE_SECONDS = 0.5f;
 constexpr uint32_t OFFER_FADE_FLAGS = FRAME_FADE_FOCUS;
-constexpr unsigned OFFER_LINK_URL = 48;
+constexpr unsigned WEB_STORE_URL = 48;
+constexpr uint32_t WEB_STORE_CAPTION = 87523; // the caption the kit's address buttons give the page
 
 struct ButtonRow
 {
@@ -80,6 +81,7 @@ constexpr ButtonRow BUTTONS[] = {
     {UI_CH_SELECT_CHILD_EDIT_ACCOUNT, u"EditAcct", 0x440000, 449},
     {UI_CH_SELECT_CHILD_RENAME, u"CharRename", 0x440002, 87533},
     {UI_CH_SELECT_CHILD_STORE, u"Store", 0x440000, 33141},
+    {UI_CH_SELECT_CHILD_WEB_STORE, u"WebStore", 0x440000, WEB_STORE_CAPTION},
 };
 
 // "StatusOverride": the online status the character enters the world with.
@@ -325,9 +327,9 @@ public:
                     Fade(UI_CH_SELECT_CHILD_OFFER_MARK, m_offers != 0);
                 }
                 return;
-            case UI_CH_SELECT_CHILD_OFFER_LINK:
+            case UI_CH_SELECT_CHILD_WEB_STORE:
                 if (n.notifyId == SELECT_CLICKED)
-                    UiOpenUrlById(OFFER_LINK_URL);
+                    UiOpenUrlById(WEB_STORE_URL);
                 return;
             case UI_CH_SELECT_CHILD_SELECTOR:
                 if (n.notifyId == UI_CH_CARDS_NOTIFY_SELECT && n.wparam)
