@@ -17,11 +17,12 @@
 // (children 25 and 24) whose cancel cancels that request; its reply removes the wait.
 //
 // The online store's link (child 9, "WebStore") opens the store's web page; the store link
-// (child 18) asks the pregame for the game's own store. Every click (notification 7) from a child
-// with a code plays the interface sound 175328. Accounts
-// of territories 0 to 3 ask for the store's promotion bits at creation; the value of their reply
-// (event 193) is kept for whoever asks with UI message 0x10000184. The screen is a gamepad
-// navigation target (flag 8).
+// (child 18) asks the pregame for the game's own store, with the account's promotion bits as its
+// opener flags. Every click (notification 7) from a child with a code plays the interface sound
+// 175328. Accounts of territories 0 to 3 ask for the store's promotion bits at creation; the
+// value of their reply (event 193) is kept for whoever asks with UI message 0x10000184, which
+// answers the same record the store link sends. The screen is a gamepad navigation target
+// (flag 8).
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
 // replace.

@@ -425,6 +425,13 @@ TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
     ASSERT_EQ(s_notices.size(), 1u);
     EXPECT_EQ(s_notices[0].id, (uint32_t)UI_CH_SELECT_NOTIFY_STORE);
     EXPECT_EQ(s_notices[0].name, "0,0,0");
+    // Once the promotion bits are known the store opens with them as its opener flags.
+    const uint32_t reply[2] = {0, 0x810};
+    Post(UI_CH_SELECT_NET_PROMOTION, reply);
+    s_notices.clear();
+    Click(screen, UI_CH_SELECT_CHILD_STORE);
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_EQ(s_notices[0].name, "0,2064,0");
 }
 
 // What the server's records and replies bring is survived: a name with a character a coded text
