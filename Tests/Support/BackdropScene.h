@@ -80,10 +80,9 @@ constexpr uint32_t FILE_CAMERA_1 = 386737, FILE_MARKER_1 = 386738;
 // and the sky, a moon high over the horizon seen from over the world's origin (so it stands where
 // the sky's view puts it, not where the eye is); in the third and fourth a wide wall 3000 away
 // stands in the fog (a sixth of the way in), in the fourth a higher one 6000 away behind it. The
-// second and third scenes' ground lies 2 above their water (which has its own test): the second's
-// reaches past the horizon and hides it; the third's keeps its size (the fog over one huge box
-// differs between the client and the reference), and the water beyond it is drawn in the fog
-// colour today (the water's programs carry no fog term, so fog covers them wholly). The glass,
+// second and third scenes' ground lies 2 above their water (which has its own tests, its fog
+// among them): the second's reaches past the horizon and hides it, the third's past the end of
+// its fog, so the water beyond shows the fog colour alone. The glass,
 // drawn only over a post-processed frame, is left out; the fourth scene's landmark is the same box
 // in both its variants, so the device's choice does not change the picture.
 // clang-format off
@@ -97,7 +96,7 @@ constexpr Scene SCENES[4] = {
       {386747, {-20, -20, -4}, {20, 20, 0}, 0xFF8C8C8C},
       {164374, {-8, -8, -70}, {8, 8, -4}, 0xFFC03028}}, 2, {386747, 164374}},
     {"Backdrop3.png", 2, 0xFF0E162B, 1190, 13503, false, false, {-20, -50, 0}, {}, 0, 301044, 6,
-     {{164364, {-300, -600, -2}, {300, 0, 20}, 0xFF606878},
+     {{164364, {-14000, -14000, -2}, {14000, 0, 20}, 0xFF606878},
       {301044, {-260, -700, -260}, {-140, -680, -180}, 0xFF283C78},
       {164377, {-24, -24, -6}, {24, 24, 0}, 0xFFB0A890},
       {164374, {-8, -8, -70}, {8, 8, -6}, 0xFFC03028},

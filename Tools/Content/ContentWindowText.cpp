@@ -2,8 +2,9 @@
 // character selection's buttons, the game menu, the friends window, its rename dialog, the
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
-// dye window, the vendor window and the compass's command buttons. Names arrive as literal or
-// coded text arguments (%str1%, %str2%, %str3%), numbers as %num1%.
+// dye window, the vendor window, the compass's command buttons, the platform login and the login
+// screen's rating notice. Names arrive as literal or coded text arguments (%str1%, %str2%,
+// %str3%), numbers as %num1%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -337,6 +338,30 @@ const IWindowText s_windowTexts[] = {
     {69952, u"skill points"},
     {51741, u"Flag placed: drag it again to move it, or press its key twice to take it away"},
     {51766, u"Party flag: drag it to send your henchmen and heroes there"},
+    // Logging in through the game platform: the dialog's own words, then the platform's texts 1-9
+    // (79626, 79624, 79627, 79628, 79629, 79630, 79631, 79632, 79625 in that order).
+    {79558, u"Do not ask again"},
+    {79559, u"Log in"},
+    {79560, u"Log in with an existing account"},
+    {79561, u"Do not link"},
+    {79562, u"Choose a display name"},
+    {79563, u"Other players see this name beside your characters. It takes 3 to 27 characters."},
+    {79564, u"Create a new account"},
+    {79565, u"Reading your saved login..."},
+    {79566, u"Logging in with your saved login..."},
+    {79626, u"Logging in through the platform..."},
+    {79624, u"Create an account with the platform"},
+    {79627, u"You already have an account you could link to the platform. Create a new account anyway?"},
+    {79628, u"Creating your account through the platform..."},
+    {79629, u"Link to the platform"},
+    {79630, u"Link your account to the platform to log in through it from now on."},
+    {79631, u"Your account stays unlinked. You can link it at a later login."},
+    {79632, u"This account is not linked to the platform. Log in with it anyway?"},
+    {79625, u"Play with your platform account"},
+    // The address buttons' caption of the online store's pages (web pages 48 and 51).
+    {87523, u"Online store"},
+    // The login screen's rating notice (territory 1).
+    {73187, u"This game is rated for players of 12 and over."},
 };
 
 } // namespace

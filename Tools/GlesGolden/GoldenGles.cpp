@@ -173,7 +173,51 @@ CGoldenTriangles::CGoldenTriangles(GoldenV3 eye, GoldenV3 target, GoldenV3 up, d
 
 void CGoldenTriangles::Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb)
 {
-    for (GoldenV3 p : {a, b, c, a, c, d})
+    Triangle(a, b, c, argb);
+    Triangle(a, c, d, argb);
+}
+
+void CGoldenTriangles::Triangle(GoldenV3 a, GoldenV3 b, GoldenV3 c, uint32_t argb)
+{
+    // The fog's mix is clamped at its two distances: a triangle across one is cut there, and each
+    // side goes on (the second distance may cut it again).
+    if (m_fogFar > m_fogNear)
+        for (const double cut : {m_fogNear, m_fogFar})
+        {
+            const GoldenV3 corners[3] = {a, b, c};
+            double side[3];
+            bool before = false, beyond = false;
+            for (int i = 0; i < 3; ++i)
+            {
+                side[i] = GoldenDot(GoldenSub(corners[i], m_eye), m_f) - cut;
+                before |= side[i] < -1e-9;
+                beyond |= side[i] > 1e-9;
+            }
+            if (!before || !beyond)
+                continue;
+            std::vector<GoldenV3> parts[2]; // before the cut, beyond it
+            for (int i = 0; i < 3; ++i)
+            {
+                const int j = (i + 1) % 3;
+                if (side[i] <= 0)
+                    parts[0].push_back(corners[i]);
+                if (side[i] >= 0)
+                    parts[1].push_back(corners[i]);
+                if ((side[i] < 0 && side[j] > 0) || (side[i] > 0 && side[j] < 0))
+                {
+                    const double t = side[i] / (side[i] - side[j]);
+                    const GoldenV3 d = GoldenSub(corners[j], corners[i]);
+                    const GoldenV3 p = {corners[i].x + d.x * t, corners[i].y + d.y * t, corners[i].z + d.z * t};
+                    parts[0].push_back(p);
+                    parts[1].push_back(p);
+                }
+            }
+            for (const std::vector<GoldenV3>& part : parts)
+                for (size_t k = 2; k < part.size(); ++k)
+                    Triangle(part[0], part[k - 1], part[k], argb);
+            return;
+        }
+    for (GoldenV3 p : {a, b, c})
         Vertex(p, argb);
 }
 

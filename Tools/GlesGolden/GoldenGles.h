@@ -141,12 +141,13 @@ public:
     // The six faces of the axis-aligned box from lo to hi, all in one colour (ARGB).
     void Box(GoldenV3 lo, GoldenV3 hi, uint32_t argb);
     // Vertices added from now on mix their colour with the fog colour (ARGB) linearly over view
-    // depth: none of it up to nearDist, all of it from farDist. Exact per pixel for triangles that
-    // lie wholly before the near distance or wholly between the two.
+    // depth: none of it up to nearDist, all of it from farDist. Triangles are cut where they cross
+    // either distance, so the mix is exact per pixel.
     void Fog(uint32_t argb, double nearDist, double farDist);
     const std::vector<float>& Data() const { return m_data; }
 
 private:
+    void Triangle(GoldenV3 a, GoldenV3 b, GoldenV3 c, uint32_t argb);
     void Vertex(GoldenV3 p, uint32_t argb);
 
     GoldenV3 m_eye, m_f, m_right, m_top;

@@ -1781,7 +1781,7 @@ inline std::u16string AccountFormText()
 // count above the cards with the sort order over it, the online status over the cards' right end
 // above Play, the info panel at the right under the root's window buttons, log out, account
 // editing and the store link at the left of the bottom row and rename, delete, create and play at
-// its right;
+// its right, the online store's link in the top-left corner under the network indicator;
 // the choice of the character's kind with its title at the top, the cards in the middle and Back
 // and Next at the bottom corners.
 inline std::u16string PregameFormText()
@@ -1799,6 +1799,7 @@ inline std::u16string PregameFormText()
            u"Logout = 16, 16, 120, 28, LT\r\n"
            u"EditAcct = 144, 16, 150, 28, LT\r\n"
            u"Store = 302, 16, 120, 28, LT\r\n"
+           u"WebStore = 16, 720, 160, 28, LB\r\n"
            u"CharRename = 412, 16, 140, 28, RT\r\n"
            u"CharDelete = 560, 16, 140, 28, RT\r\n"
            u"CharCreate = 708, 16, 140, 28, RT\r\n"

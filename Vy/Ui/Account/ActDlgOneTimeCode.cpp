@@ -14,6 +14,10 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Ui.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace
 {
 
@@ -30,6 +34,7 @@ constexpr uint32_t OTC_SUBMIT_STYLES = 0x44100;
 constexpr uint32_t OTC_CANCEL_STYLES = 0x42100;
 constexpr unsigned OTC_URL_HELP = 10;
 constexpr unsigned OTC_READ_CHARS = 16;
+constexpr uint32_t OTC_REFUSED[] = {42, 49, 241, 244}; // login replies about the code itself
 
 class CActDlgOneTimeCode : public CtlInstance<CActDlgOneTimeCode>
 {
@@ -65,7 +70,14 @@ public:
             case FRAME_MSG_NET_EVENT:
                 if (((const FrameMsgNetEvent*)wparam)->code == NET_EVENT_LOGIN)
                 {
-                    FrameEnable(Child(ACT_OTC_CANCEL), false);
+                    // A refused code leaves the cancel button as it is; any other reply ends the
+                    // dialog's part in the login.
+                    const FrameMsgNetEvent& event = *(const FrameMsgNetEvent*)wparam;
+                    uint32_t error = 0;
+                    if (event.data && event.bytes >= sizeof(error))
+                        memcpy(&error, event.data, sizeof(error));
+                    if (std::find(std::begin(OTC_REFUSED), std::end(OTC_REFUSED), error) == std::end(OTC_REFUSED))
+                        FrameEnable(Child(ACT_OTC_CANCEL), false);
                     FrameNotifyParent(m_frameId, ACT_OTC_NOTIFY_CLOSED, 0, 0);
                 }
                 break;

@@ -22,6 +22,7 @@
 #include "Vy/Ui/Account/ActLocal.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Ui.h"
@@ -115,12 +116,14 @@ unsigned IButton(unsigned parent, uint32_t code, uint32_t styles, const uint16_t
     return FrameCreate(parent, styles, code, UiCtlBtnFrameProc, (uintptr_t)&param, name);
 }
 
-// A yes/no question over the page; its yes is the acceptance. (The confirmation box with its own
-// captions and a check box is not in the kit; the question stands in, as in the store.)
-void IAsk(unsigned parent, uint32_t code, const uint16_t* text)
-{
-    UiQuestionCreate(parent, code, text);
-}
+// The confirmation boxes: a question with an accept and a cancel caption, the existing-account
+// one with its check box (do not ask again).
+constexpr uint32_t CONFIRM_STYLES = 0x89030;
+constexpr uint32_t CONFIRM_CHECK_STYLES = 0x8b030;
+constexpr uint32_t TEXT_CONFIRM_EXISTING = 32;
+constexpr uint32_t TEXT_CONFIRM_CANCEL = 24;
+constexpr uint32_t TEXT_CONFIRM_DO_NOT_ASK = 79558;
+constexpr uint32_t TEXT_CONFIRM_CREATE = 79564;
 
 // ---- Pages -------------------------------------------------------------------------------------
 
@@ -158,23 +161,30 @@ private:
                 if (s_platformNet->offersAccountLink() || PrefGetFlag(PREF_FLAG_SUPPRESS_UNLINKED))
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_BACK, 0, 0);
                 else
-                    IAsk(m_frameId, ACT_PLATFORM_CONFIRM_EXISTING, s_platformNet->string(8));
+                    UiConfirmCreate(m_frameId, ACT_PLATFORM_CONFIRM_EXISTING, CONFIRM_CHECK_STYLES,
+                                    s_platformNet->string(8),
+                                    {TEXT_CONFIRM_EXISTING, TEXT_CONFIRM_CANCEL, TEXT_CONFIRM_DO_NOT_ASK});
                 return;
             case ACT_PLATFORM_BTN_CREATE:
                 if (n.notifyId != CTLBTN_NOTIFY_CLICK)
                     return;
                 if (s_platformNet->offersAccountLink())
-                    IAsk(m_frameId, ACT_PLATFORM_CONFIRM_CREATE, s_platformNet->string(3));
+                    UiConfirmCreate(m_frameId, ACT_PLATFORM_CONFIRM_CREATE, CONFIRM_STYLES, s_platformNet->string(3),
+                                    {TEXT_CONFIRM_CREATE, TEXT_CONFIRM_CANCEL, 0});
                 else
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_ON, 0, 0);
                 return;
             case ACT_PLATFORM_CONFIRM_CREATE:
-                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
+                if (n.notifyId == UI_CONFIRM_NOTIFY_ACCEPTED)
                     FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_ON, 0, 0);
                 return;
             case ACT_PLATFORM_CONFIRM_EXISTING:
-                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
-                    FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_BACK, 0, 0);
+                if (n.notifyId != UI_CONFIRM_NOTIFY_ACCEPTED)
+                    return;
+                // The box is still there while it tells its acceptance.
+                if (UiConfirmIsChecked(FrameGetChild(m_frameId, ACT_PLATFORM_CONFIRM_EXISTING)))
+                    PrefSetFlag(PREF_FLAG_SUPPRESS_UNLINKED, 1);
+                FrameNotifyParent(m_frameId, ACT_PLATFORM_PAGE_BACK, 0, 0);
                 return;
             default:
                 return;
@@ -741,10 +751,11 @@ private:
                 return;
             case ACT_PLATFORM_LINK_BTN_SKIP:
                 if (n.notifyId == CTLBTN_NOTIFY_CLICK)
-                    IAsk(m_frameId, ACT_PLATFORM_LINK_CONFIRM, s_platformNet->string(7));
+                    UiConfirmCreate(m_frameId, ACT_PLATFORM_LINK_CONFIRM, CONFIRM_STYLES, s_platformNet->string(7),
+                                    {TEXT_DO_NOT_LINK, TEXT_CONFIRM_CANCEL, 0});
                 return;
             case ACT_PLATFORM_LINK_CONFIRM:
-                if (n.notifyId == UI_QUESTION_NOTIFY_YES)
+                if (n.notifyId == UI_CONFIRM_NOTIFY_ACCEPTED)
                     FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 0, 0);
                 return;
             case ACT_PLATFORM_LINK_ERROR:

@@ -344,3 +344,13 @@ uintptr_t UiCtlDlgMsgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
+
+uintptr_t UiCtlConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
+    {
+        ((FrameClassCreateMsg*)wparam)->baseProc = UiCtlDlgMsgProc;
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}

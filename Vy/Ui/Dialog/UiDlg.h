@@ -13,6 +13,10 @@
 // UiCtlDlgMsgProc is the usual base class of a game dialog frame: over the engine message box
 // (DlgMsgProc), it gives the box's buttons and its text view the game's skins.
 //
+// UiCtlConfirmProc is the game skin's confirmation box, a class over UiCtlDlgMsgProc: its styles
+// choose its buttons and check box as the message box's do (the accept button is button 5, the
+// cancel button button 2). UiConfirmCreate (UiErrorDlg.h) makes one with its captions.
+//
 // Interface thread only; nothing is locked. The shared image list made twice is an assertion.
 #pragma once
 
@@ -34,6 +38,17 @@ constexpr unsigned UI_DLG_PREF_GAMEPAD_CLOSE_ONLY = 69;
 
 uintptr_t UiCtlDlgFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDlgMsgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+enum : uint32_t
+{
+    UI_CONFIRM_MSG_GET_CHECK = 85,      // lparam -> uint32_t: the check box's state
+    UI_CONFIRM_MSG_CANCEL_CAPTION = 87, // wparam: coded text
+    UI_CONFIRM_MSG_CHECK_CAPTION = 89,  // wparam: coded text
+    UI_CONFIRM_MSG_ACCEPT_CAPTION = 91, // wparam: coded text
+    UI_CONFIRM_NOTIFY_CANCELLED = 8,
+    UI_CONFIRM_NOTIFY_ACCEPTED = 11,
+};
+uintptr_t UiCtlConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 bool UiCtlDlgIsCollapsed(unsigned frameId);
 // The close-key rule for a frame: with a close box and allowed to close by key (close keys not

@@ -328,6 +328,32 @@ unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* t
     return dialog;
 }
 
+unsigned UiConfirmCreate(unsigned parent, uint32_t childCode, uint32_t styles, const uint16_t* text,
+                         const UiConfirmCaptions& captions)
+{
+    if (const unsigned old = FrameGetChild(parent, childCode))
+        FrameDestroy(old);
+    const DlgMsgCreateParam param = {text};
+    const unsigned box = FrameCreate(parent, styles, childCode, UiCtlConfirmProc, (uintptr_t)&param, nullptr);
+    if (!box || !FrameIsValid(box))
+        return 0;
+    FrameAddClass(box, UiCtlDlgFrameProc, 0);
+    FrameSendMsg(box, UI_CONFIRM_MSG_ACCEPT_CAPTION, (uintptr_t)TextEncodeString(captions.accept), 0);
+    FrameSendMsg(box, UI_CONFIRM_MSG_CANCEL_CAPTION, (uintptr_t)TextEncodeString(captions.cancel), 0);
+    if (captions.check && FrameTestStyles(box, DLG_MSG_STYLE_BTN_CHECK))
+        FrameSendMsg(box, UI_CONFIRM_MSG_CHECK_CAPTION, (uintptr_t)TextEncodeString(captions.check), 0);
+    return box;
+}
+
+bool UiConfirmIsChecked(unsigned box)
+{
+    if (!box || !FrameTestStyles(box, DLG_MSG_STYLE_BTN_CHECK))
+        return false;
+    uint32_t checked = 0;
+    FrameSendMsg(box, UI_CONFIRM_MSG_GET_CHECK, 0, (uintptr_t)&checked);
+    return checked != 0;
+}
+
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode)
 {
     return ICreateHost(parent, childCode, 128, IReauthHostProc, nullptr);

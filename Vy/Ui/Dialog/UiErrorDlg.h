@@ -57,6 +57,20 @@ unsigned UiErrorCreateFatal(unsigned parent, uint32_t childCode, const uint16_t*
 // the icon its style names (the dialog's DLG_MSG_STYLE_ICON0-2; ICON1 unless told).
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t iconStyle);
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text);
+// A confirmation box (UiCtlConfirmProc with the dialog skin) of the given styles, in place of the
+// parent's child of that code: its accept button tells the parent UI_CONFIRM_NOTIFY_ACCEPTED and
+// its cancel button UI_CONFIRM_NOTIFY_CANCELLED, then it closes. Captions are text ids; a check box
+// caption needs DLG_MSG_STYLE_BTN_CHECK in the styles (0: none).
+struct UiConfirmCaptions
+{
+    uint32_t accept;
+    uint32_t cancel;
+    uint32_t check;
+};
+unsigned UiConfirmCreate(unsigned parent, uint32_t childCode, uint32_t styles, const uint16_t* text,
+                         const UiConfirmCaptions& captions);
+// Whether a confirmation box's check box is ticked (false for a box without one).
+bool UiConfirmIsChecked(unsigned box);
 // The password dialog the host holds (created with styles 48 and the dialog skin); once, at
 // start-up.
 void UiReauthHostSetDialog(FrameProc proc);

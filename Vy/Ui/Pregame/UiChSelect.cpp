@@ -61,7 +61,8 @@ constexpr uint32_t OFFER_NOTIFY_COUNT = 8;
 constexpr uint32_t OFFER_NOTIFY_DONE = 9;
 constexpr float OFFER_FADE_SECONDS = 0.5f;
 constexpr uint32_t OFFER_FADE_FLAGS = FRAME_FADE_FOCUS;
-constexpr unsigned OFFER_LINK_URL = 48;
+constexpr unsigned WEB_STORE_URL = 48;
+constexpr uint32_t WEB_STORE_CAPTION = 87523; // the caption the kit's address buttons give the page
 
 struct ButtonRow
 {
@@ -80,6 +81,7 @@ constexpr ButtonRow BUTTONS[] = {
     {UI_CH_SELECT_CHILD_EDIT_ACCOUNT, u"EditAcct", 0x440000, 449},
     {UI_CH_SELECT_CHILD_RENAME, u"CharRename", 0x440002, 87533},
     {UI_CH_SELECT_CHILD_STORE, u"Store", 0x440000, 33141},
+    {UI_CH_SELECT_CHILD_WEB_STORE, u"WebStore", 0x440000, WEB_STORE_CAPTION},
 };
 
 // "StatusOverride": the online status the character enters the world with.
@@ -93,8 +95,6 @@ constexpr StatusItem STATUS_ITEMS[] = {{71971, 1}, {71968, 3}, {71969, 2}, {7197
 // The sort orders in mode order: custom, by name, PvP first.
 constexpr uint32_t SORT_TEXTS[SORT_MODES] = {33901, 33903, 34767};
 
-// What the store link opens the store with: no opener flags, no promotion.
-const uint32_t s_storeRequest[3] = {0, 0, 0};
 
 unsigned INetSlotTotal()
 {
@@ -325,9 +325,9 @@ public:
                     Fade(UI_CH_SELECT_CHILD_OFFER_MARK, m_offers != 0);
                 }
                 return;
-            case UI_CH_SELECT_CHILD_OFFER_LINK:
+            case UI_CH_SELECT_CHILD_WEB_STORE:
                 if (n.notifyId == SELECT_CLICKED)
-                    UiOpenUrlById(OFFER_LINK_URL);
+                    UiOpenUrlById(WEB_STORE_URL);
                 return;
             case UI_CH_SELECT_CHILD_SELECTOR:
                 if (n.notifyId == UI_CH_CARDS_NOTIFY_SELECT && n.wparam)
@@ -410,8 +410,14 @@ public:
                 FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_EDIT_ACCOUNT, 0, 0);
                 break;
             case UI_CH_SELECT_CHILD_STORE:
-                FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_STORE, (uintptr_t)s_storeRequest, 0);
+            {
+                // The store opens with the account's promotion bits as its opener flags, without
+                // going to its promotion page.
+                uint32_t request[3];
+                StoreRequest(request);
+                FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_STORE, (uintptr_t)request, 0);
                 break;
+            }
             default:
                 break;
         }
@@ -439,12 +445,7 @@ public:
                 return true;
             case UI_MSG_CH_SELECT_PROMOTION:
                 if (lparam)
-                {
-                    uint32_t* out = (uint32_t*)lparam;
-                    out[0] = 0;
-                    out[1] = m_promotion;
-                    out[2] = 0;
-                }
+                    StoreRequest((uint32_t*)lparam);
                 *result = 0;
                 return true;
             default:
@@ -455,6 +456,15 @@ public:
 
 private:
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+    // The store's opening record: {unread, opener flags (the last promotion value), show the
+    // promotion page (no)}.
+    void StoreRequest(uint32_t* out) const
+    {
+        out[0] = 0;
+        out[1] = m_promotion;
+        out[2] = 0;
+    }
     unsigned Selector() const { return Child(UI_CH_SELECT_CHILD_SELECTOR); }
 
     std::vector<Listed> List(const char16_t* keep)

@@ -16,10 +16,13 @@
 // below it. While a play or delete request runs the screen is disabled under a network wait
 // (children 25 and 24) whose cancel cancels that request; its reply removes the wait.
 //
-// Every click (notification 7) from a child with a code plays the interface sound 175328. Accounts
-// of territories 0 to 3 ask for the store's promotion bits at creation; the value of their reply
-// (event 193) is kept for whoever asks with UI message 0x10000184. The screen is a gamepad
-// navigation target (flag 8).
+// The online store's link (child 9, "WebStore") opens the store's web page; the store link
+// (child 18) asks the pregame for the game's own store, with the account's promotion bits as its
+// opener flags. Every click (notification 7) from a child with a code plays the interface sound
+// 175328. Accounts of territories 0 to 3 ask for the store's promotion bits at creation; the
+// value of their reply (event 193) is kept for whoever asks with UI message 0x10000184, which
+// answers the same record the store link sends. The screen is a gamepad navigation target
+// (flag 8).
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
 // replace.
@@ -59,13 +62,14 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_DELETE_WAIT = 24,
     UI_CH_SELECT_CHILD_PLAY_WAIT = 25,
     UI_CH_SELECT_CHILD_ERROR = 26,
-    // Children the form file may add. 3 and 4 take turns: a click on 3 (7) shows 4 and hides 3;
+    // The online store's link: a click opens web page 48, the store's start page.
+    UI_CH_SELECT_CHILD_WEB_STORE = 9,
+    // Children 3 and 4 take turns, for whoever adds them: a click on 3 (7) shows 4 and hides 3;
     // 3 tells a count (8, wparam) that shows it while not 0; 4 tells (9, wparam a flag) that it
     // is done, taking one off the count when the flag is set, and 3 shows again while the count
-    // is not 0. A click on 9 opens web page 48.
+    // is not 0.
     UI_CH_SELECT_CHILD_OFFER_MARK = 3,
     UI_CH_SELECT_CHILD_OFFER_PANEL = 4,
-    UI_CH_SELECT_CHILD_OFFER_LINK = 9,
 };
 
 enum : uint32_t

@@ -498,6 +498,26 @@ TEST_F(ActFrLoginTest, TheOneTimeCodeIsAskedForAndTheReplyClosesItsDialog)
     EXPECT_TRUE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
 }
 
+// A reply that refuses the code leaves the dialog's cancel button usable; any other reply
+// disables it. Either way the dialog tells its host that it is done.
+TEST_F(ActFrLoginTest, TheOneTimeCodesCancelOutlivesOnlyARefusedCode)
+{
+    for (const auto& [error, cancellable] : {std::pair{42u, true}, std::pair{49u, true}, std::pair{241u, true},
+                                            std::pair{244u, true}, std::pair{0u, false}, std::pair{3039u, false}})
+    {
+        SCOPED_TRACE(error);
+        const unsigned dialog = At(ActDlgOneTimeCodeProc, {0, 0, 400, 200});
+        Step();
+        std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+        memcpy(reply.data(), &error, sizeof(error));
+        ASSERT_TRUE(EventPost(evtest::s_context, 0, NET_EVENT_LOGIN, reply.data(), (unsigned)reply.size()));
+        Step();
+        EXPECT_EQ(FrameIsEnabled(FrameGetChild(dialog, ACT_OTC_CANCEL)), cancellable);
+        FrameDestroy(dialog);
+        Step();
+    }
+}
+
 // The change of address refuses an address that breaks the e-mail rule, the current name and a
 // confirmation that differs, each before anything is sent; a good one goes with the password and
 // the server's answer decides.

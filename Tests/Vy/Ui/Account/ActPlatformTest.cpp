@@ -11,6 +11,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -310,34 +311,75 @@ TEST_F(ActPlatformTest, TheLinkOfferTellsTheHostWhetherTheAccountWasLinked)
         FrameDestroy(FrameGetParent(dialog));
         Step();
     }
+
+    // Not linking asks first; only its acceptance tells the host.
+    s_platformNotes.clear();
+    const unsigned dialog = Dialog(ActPlatformLinkProc);
+    Click(dialog, ACT_PLATFORM_LINK_BTN_SKIP);
+    Click(FrameGetChild(dialog, ACT_PLATFORM_LINK_CONFIRM), DLG_MSG_CHILD_BUTTON2);
+    EXPECT_TRUE(s_platformNotes.empty());
+    Click(dialog, ACT_PLATFORM_LINK_BTN_SKIP);
+    Click(FrameGetChild(dialog, ACT_PLATFORM_LINK_CONFIRM), DLG_MSG_CHILD_BUTTON5);
+    ASSERT_EQ(s_platformNotes.size(), 1u);
+    EXPECT_EQ(s_platformNotes[0].wparam, 0u);
 }
 
-// Choosing an existing account asks first unless the player said not to; with the platform
-// offering the link, the platform account asks first instead.
+// Choosing an existing account asks first unless the player said not to: the box's check box
+// says so for good when the choice is accepted, and its cancel stays on the choice. With the
+// platform offering the link, the platform account asks first instead (a box without a check box).
 TEST_F(ActPlatformTest, TheChoicesAskFirstWhereThePlatformWantsItKnown)
 {
+    struct Case
+    {
+        bool cancel;
+        bool tick;
+        uint32_t suppressed; // SuppressUnlinkedAccount afterwards
+    };
+    for (const Case& c : {Case{true, true, 0}, Case{false, false, 0}, Case{false, true, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << c.cancel << c.tick);
+        Prefs(0, false);
+        const unsigned dialog = Dialog();
+        Word(213, 0);
+        Reply(11);
+        ASSERT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+        const unsigned page = Page(dialog);
+        Click(page, ACT_PLATFORM_BTN_EXISTING);
+        EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+        const unsigned box = FrameGetChild(page, ACT_PLATFORM_CONFIRM_EXISTING);
+        ASSERT_TRUE(acttest::Open(box));
+        ASSERT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_CHECK)) << "the box has its check box";
+        if (c.tick)
+            Click(box, DLG_MSG_CHILD_CHECK);
+        Click(box, c.cancel ? DLG_MSG_CHILD_BUTTON2 : DLG_MSG_CHILD_BUTTON5);
+        EXPECT_FALSE(acttest::Open(box));
+        EXPECT_EQ(ActPlatformGetStateForTests(dialog),
+                  c.cancel ? PLATFORM_STATE_CHOOSE_TYPE : PLATFORM_STATE_LOGIN_EXISTING);
+        EXPECT_EQ(PrefGetFlag(96), c.suppressed);
+        if (c.suppressed)
+        {
+            // Back to the platform and its choice again: taken at once, without the box.
+            Click(Page(dialog), ACT_PLATFORM_BTN_CANCEL);
+            Word(213, 0);
+            Reply(11);
+            EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
+            Click(Page(dialog), ACT_PLATFORM_BTN_EXISTING);
+            EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_LOGIN_EXISTING);
+        }
+        FrameDestroy(FrameGetParent(dialog));
+        Step();
+    }
+
+    s_offersLink = 1;
     const unsigned dialog = Dialog();
     Word(213, 0);
     Reply(11);
-    ASSERT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
-    unsigned page = Page(dialog);
-    Click(page, ACT_PLATFORM_BTN_EXISTING);
-    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
-    const unsigned question = FrameGetChild(page, ACT_PLATFORM_CONFIRM_EXISTING);
-    ASSERT_TRUE(acttest::Open(question));
-    FrameNotifyParent(question, UI_QUESTION_NOTIFY_YES, 0, 0);
-    Step();
-    EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_LOGIN_EXISTING);
-
-    s_offersLink = 1;
-    Click(Page(dialog), ACT_PLATFORM_BTN_CANCEL); // back to the platform
-    Word(213, 0);
-    Reply(11);
-    page = Page(dialog);
+    const unsigned page = Page(dialog);
     Click(page, ACT_PLATFORM_BTN_CREATE);
     EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_CHOOSE_TYPE);
-    ASSERT_TRUE(acttest::Open(FrameGetChild(page, ACT_PLATFORM_CONFIRM_CREATE)));
-    FrameNotifyParent(FrameGetChild(page, ACT_PLATFORM_CONFIRM_CREATE), UI_QUESTION_NOTIFY_YES, 0, 0);
-    Step();
+    const unsigned box = FrameGetChild(page, ACT_PLATFORM_CONFIRM_CREATE);
+    ASSERT_TRUE(acttest::Open(box));
+    EXPECT_FALSE(FrameGetChild(box, DLG_MSG_CHILD_CHECK));
+    Click(box, DLG_MSG_CHILD_BUTTON5);
     EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_DISPLAY_NAME);
 }

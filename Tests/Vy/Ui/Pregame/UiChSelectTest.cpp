@@ -425,6 +425,13 @@ TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
     ASSERT_EQ(s_notices.size(), 1u);
     EXPECT_EQ(s_notices[0].id, (uint32_t)UI_CH_SELECT_NOTIFY_STORE);
     EXPECT_EQ(s_notices[0].name, "0,0,0");
+    // Once the promotion bits are known the store opens with them as its opener flags.
+    const uint32_t reply[2] = {0, 0x810};
+    Post(UI_CH_SELECT_NET_PROMOTION, reply);
+    s_notices.clear();
+    Click(screen, UI_CH_SELECT_CHILD_STORE);
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_EQ(s_notices[0].name, "0,2064,0");
 }
 
 // What the server's records and replies bring is survived: a name with a character a coded text
@@ -530,7 +537,7 @@ TEST_F(UiChSelectTest, TheFormsChildrenTakeTurnsAndEveryClickSounds)
     s_selectOpened.clear();
     UiSetSoundHookForTests(ISelectSound);
     const unsigned screen = Screen();
-    unsigned mark = 0, panel = 0, link = 0;
+    unsigned mark = 0, panel = 0;
     Do([&] {
         UrlResetForTests();
         UrlSetLanguage(0);
@@ -538,7 +545,6 @@ TEST_F(UiChSelectTest, TheFormsChildrenTakeTurnsAndEveryClickSounds)
         FrameRegisterMsg(listener, UI_MSG_OPEN_URL);
         mark = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_MARK, FrameDefProc, 0, nullptr);
         panel = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_PANEL, FrameDefProc, 0, nullptr);
-        link = FrameCreate(screen, 0, UI_CH_SELECT_CHILD_OFFER_LINK, FrameDefProc, 0, nullptr);
         FrameSetOpacity(mark, 0);
         FrameSetOpacity(panel, 0);
     });
@@ -566,7 +572,7 @@ TEST_F(UiChSelectTest, TheFormsChildrenTakeTurnsAndEveryClickSounds)
     EXPECT_EQ(shown(), std::make_pair(false, false));
     EXPECT_EQ(s_selectSounds, (std::vector<std::string>{"click", "click", "click"}));
 
-    Do([&] { FrameNotifyParent(link, 7, 0, 0); });
+    Click(screen, UI_CH_SELECT_CHILD_WEB_STORE);
     char url[256];
     UrlBuild(48, "", sizeof(url), url);
     EXPECT_EQ(s_selectOpened, std::vector<std::string>{url});

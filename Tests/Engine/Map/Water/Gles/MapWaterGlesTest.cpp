@@ -1,7 +1,8 @@
 // The water through the OpenGL ES 3 back end on Mesa (a pbuffer): seen straight down, the
 // default look's water (technique 3, the built-in material on this device) shows its absorption
 // colour at its alpha over the clear colour, since the fresnel ramp gives no reflection there and
-// the default pattern is black; the reflection pass into its target runs without a GL error.
+// the default pattern is black, and under the device's fog it fogs by its distance; the
+// reflection pass into its target runs without a GL error.
 // Seen level, the water mirrors a wall and a backdrop as the golden picture of the reference
 // program Tools/GlesGolden/MakeEnvGoldens shows (scripts/make-env-goldens).
 #include "Engine/Map/Water/MapWater.h"
@@ -22,6 +23,7 @@
 #include "Tests/Support/Png.h"
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -78,8 +80,21 @@ TEST_F(MapWaterGlesTest, AReflectionPassInAFrameBegunOnTheWindowLeavesTheWindows
         EXPECT_EQ(pixels[i], red) << "pixel " << i;
 }
 
-TEST_F(MapWaterGlesTest, SeenFromAboveShowsTheAbsorptionColour)
+// Under the device's fog the water fogs by its distance as everything else does: the linear fog
+// factor (far - d) / (far - near), clamped to 0..1, mixes the fog colour into the water's colour
+// before it is blended at the water's alpha. One frame per device: each case a test of its own.
+struct IWaterFog
 {
+    float fogNear, fogFar; // 0, 0: no fog
+};
+
+class MapWaterFogGlesTest : public MapWaterGlesTest, public testing::WithParamInterface<IWaterFog>
+{
+};
+
+TEST_P(MapWaterFogGlesTest, SeenFromAboveShowsTheAbsorptionColourFoggedByItsDistance)
+{
+    const IWaterFog c = GetParam();
     LogQueue* log = LogQueueCreate(0);
     // z grows downwards: the eye 400 units above the surface, looking down.
     GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 2000, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
@@ -92,6 +107,9 @@ TEST_F(MapWaterGlesTest, SeenFromAboveShowsTheAbsorptionColour)
     ASSERT_EQ(MapWaterGetTechnique(m_water), 3u);
     ASSERT_EQ(reflect, 1u);
 
+    const uint32_t fogColor = 0xFF20E040;
+    GrDeviceSetFog(m_device, &fogColor, c.fogNear, c.fogFar);
+    GrDeviceSetDepthRange(m_device, 0, 0); // no height haze
     const uint32_t black = 0xFF000000;
     MapWaterRenderReflection(m_water, 0, nullptr);
     GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &black);
@@ -108,13 +126,22 @@ TEST_F(MapWaterGlesTest, SeenFromAboveShowsTheAbsorptionColour)
     LogQueueDestroy(log);
 
     // The default absorption B, G, R, A = d0, b0, 80, c0 at alpha 0xc0 over black.
+    const float fog = c.fogFar > c.fogNear ? std::clamp((c.fogFar - 400) / (c.fogFar - c.fogNear), 0.0f, 1.0f) : 1;
+    const auto expected = [&](int water, int shift) {
+        const int fogged = (fogColor >> shift) & 0xFF;
+        return (fogged + (water - fogged) * fog) * (0xc0 / 255.0f);
+    };
     const uint32_t p = pixels[(kHeight / 2) * kWidth + kWidth / 2];
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    const float a = 0xc0 / 255.0f;
-    EXPECT_NEAR(r, 0x80 * a, 6) << std::hex << p;
-    EXPECT_NEAR(g, 0xb0 * a, 6) << std::hex << p;
-    EXPECT_NEAR(b, 0xd0 * a, 6) << std::hex << p;
+    EXPECT_NEAR(r, expected(0x80, 16), 6) << std::hex << p;
+    EXPECT_NEAR(g, expected(0xb0, 8), 6) << std::hex << p;
+    EXPECT_NEAR(b, expected(0xd0, 0), 6) << std::hex << p;
 }
+
+// The surface is 400 units from the eye: no fog, before the fog, half way into it, and past it.
+INSTANTIATE_TEST_SUITE_P(Fog, MapWaterFogGlesTest,
+                         testing::Values(IWaterFog{0, 0}, IWaterFog{1000, 2000}, IWaterFog{0, 800},
+                                         IWaterFog{100, 200}));
 
 TEST_F(MapWaterGlesTest, SeenLevelTheWaterMirrorsTheScene)
 {
