@@ -11,6 +11,7 @@
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrMaterialVocab.h"
 #include "Vy/Char/CharCli.h"
 
 #include <map>
@@ -32,7 +33,7 @@ class CCompassQuads
 {
 public:
     // texture: taken (closed with the quads); null draws the core's placeholder.
-    CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort, int32_t op = 7 /* blended */);
+    CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort, int32_t op = GR_TEXOP_BLEND);
     ~CCompassQuads();
     CCompassQuads(const CCompassQuads&) = delete;
     CCompassQuads& operator=(const CCompassQuads&) = delete;
