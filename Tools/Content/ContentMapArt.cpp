@@ -20,9 +20,14 @@
 //   inside its inscribed circle since they turn: on the left a gold ring round a four-pointed
 //   star (the quest on this map, spinning), on the right a gold arrow pointing right (toward a
 //   quest on another map).
+// - the compass's pings, white (the ping's colour tints them), added to what lies under them:
+//   "map-art.ping-spot" (COMPASS_PING_CENTRE_FILE), 32 x 32, a soft round spot at the ping's point;
+//   "map-art.ping-ring" (COMPASS_PING_RING_FILE), 64 x 64, the wave: a thin ring near its edge, its
+//   border clear (the compass stretches it over its disc with clamped coordinates).
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
+#include "Vy/Ui/Compass/CompassArt.h"
 #include "Vy/Ui/Map/GmMapAgentLayer.h"
 #include "Vy/Ui/Map/GmMapMarkerLayer.h"
 #include "Vy/Ui/Map/View/GmMapView.h"
@@ -187,6 +192,17 @@ uint32_t IQuestMarkerTexel(unsigned x, unsigned y)
     return IOutlined(std::min(head, shaft));
 }
 
+uint32_t IPingSpotTexel(unsigned x, unsigned y)
+{
+    const float dx = x + 0.5f - 16, dy = y + 0.5f - 16;
+    return IAlpha((11 - std::sqrt(dx * dx + dy * dy)) / 4, 0xFFFFFF);
+}
+
+uint32_t IPingRingTexel(unsigned x, unsigned y)
+{
+    return IAlpha(IRing(x + 0.5f, y + 0.5f, 32, 27, 3), 0xFFFFFF);
+}
+
 } // namespace
 
 bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out, std::string* error)
@@ -209,6 +225,10 @@ bool ContentWriteMapArt(const ContentSources&, const ContentRow& row, std::vecto
         ContentPutTga(kDriftSide, kDriftSide, ICloudTexel<1>, out);
     else if (row.name == "map-art.quest-marker" && row.base == GM_MAP_VIEW_MARKER_FILE)
         ContentPutTga(64, 32, IQuestMarkerTexel, out);
+    else if (row.name == "map-art.ping-spot" && row.base == COMPASS_PING_CENTRE_FILE)
+        ContentPutTga(32, 32, IPingSpotTexel, out);
+    else if (row.name == "map-art.ping-ring" && row.base == COMPASS_PING_RING_FILE)
+        ContentPutTga(64, 64, IPingRingTexel, out);
     else if (row.name == "map-art.static-meadow" && row.base == kContentStaticMapMeadow)
     {
         const std::vector<uint8_t> bytes = IStaticMeadow();

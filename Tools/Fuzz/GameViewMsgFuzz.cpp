@@ -254,9 +254,12 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_AGENT_EVENT:
         {
             UiMsgAgentEvent event = {};
-            event.words[0] = in.Id();
-            for (unsigned i = 1; i < 10; ++i)
-                event.words[i] = in.Word();
+            event.agent = in.Id();
+            event.kind = in.Word();
+            event.text = (in.Byte() & 1) ? store.Text(in) : nullptr;
+            event.colour = in.Word();
+            event.textStyle = in.Byte();
+            event.source = in.Word();
             *w = IPut(store, event);
             break;
         }

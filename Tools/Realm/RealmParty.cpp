@@ -23,6 +23,11 @@
 // Entering: the leader's enter (165) in the outpost takes the whole party to the vale's mission,
 // which the game server carries out as a travel of every member (RealmWorld.cpp).
 //
+// Party tags: a player's link (177 {player, leader}) names the leader of its party, and the
+// leader's link value (176 {leader, value}) makes the leader's record name it, so that other
+// players' clients sign a group over its leader (and a removed player's party over it). They go to
+// a newcomer before any agent, and the newcomer's to the others before its agent.
+//
 // The party search: a party's leader advertises (170 {category, description, target}) and every
 // player in the instance gets the listing (478; 479 {id} tells the poster it is its own); a target
 // that exists is asked at once. Asking (172), withdrawing (173), a new category (174: 482) and
@@ -54,6 +59,8 @@ constexpr uint16_t kSetOption = 155, kSetReady = 175, kPartyOption = 446, kParty
 constexpr uint32_t kJoinRefused = 43;
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
+constexpr uint16_t kLinkValue = 176, kPlayerLink = 177;
+constexpr uint32_t kTagValue = 1;
 constexpr uint32_t kSoloPartyBase = 1000; // a removed player's own party: this + its player id
 constexpr uint16_t kSearchAdvertise = 170, kSearchStop = 171, kSearchRequest = 172, kSearchWithdraw = 173,
                    kSearchCategory = 174;
@@ -107,6 +114,29 @@ void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<u
     send(kPartyBuildEnd, {W(party)});
     if (own)
         send(kPartyOwn, {W(party), W(!members.empty() && members.front() == conn ? 1 : 0)});
+}
+
+void PlayInstance::PartySendTags(unsigned newcomer,
+                                 const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
+{
+    std::vector<uint32_t> vale, alone; // player ids
+    for (const auto& [conn, player] : m_players)
+        if (player.entered || conn == newcomer)
+            (player.alone ? alone : vale).push_back(player.playerId);
+    std::sort(vale.begin(), vale.end());
+    // A leader links to itself first: a link must name a player the client's table holds.
+    const auto lead = [&](uint32_t leader, const std::vector<uint32_t>& members)
+    {
+        send(kPlayerLink, {W(leader), W(leader)});
+        for (const uint32_t member : members)
+            if (member != leader)
+                send(kPlayerLink, {W(member), W(leader)});
+        send(kLinkValue, {W(leader), W(kTagValue)});
+    };
+    if (!vale.empty())
+        lead(vale.front(), vale);
+    for (const uint32_t id : alone)
+        lead(id, {});
 }
 
 uint32_t PlayInstance::PartyOf(unsigned conn) const

@@ -390,6 +390,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
                          T(IPlayUnits(PlayCodedLiteral(u"Hero")))});
     send(kMonsterClass, {W(kPlayClassPet), W(m_content.monsterModel), W(0), W(0x54455000), W(0), W(0), W(0), W(0),
                          T(IPlayUnits(PlayCodedLiteral(u"Pet")))});
+    // Who heads which party, before the players' agents.
+    PartySendTags(conn, send);
     // The players already there, then the realm's own characters.
     std::vector<Player> others;
     for (const auto& [otherConn, other] : m_players)
@@ -471,6 +473,13 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         if (there == m_players.end())
             continue;
         const unsigned otherConn = there->first;
+        PartySendTags(conn, [&](uint16_t id, const std::vector<Value>& values)
+                      {
+                          if (m_players.count(otherConn))
+                              m_send(otherConn, id, values);
+                      });
+        if (!m_players.count(otherConn))
+            continue;
         m_send(otherConn, kPlayerInfo, PlayerInfo(player));
         if (m_players.count(otherConn) && m_agents.count(agent.id))
         {

@@ -559,6 +559,9 @@ private:
     // Builds the party on conn's client; own: the party is made its own (434).
     void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members, bool own = true);
     void PartyEnter(unsigned conn);
+    // The party tags of every player of the instance, the entering newcomer counted in the vale's
+    // party: each member linked to its party's leader (177), each leader's link value (176).
+    void PartySendTags(unsigned newcomer, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void PartyJoinVale(unsigned conn, const std::vector<unsigned>& members);
     void PartyLeave(uint32_t playerId, bool led);
     // The party a connection belongs to (the vale's, or its own once removed), a party's members

@@ -592,15 +592,15 @@ void CAvAgent::PostFloatingSkill(uint32_t skill, uint32_t a, uint32_t b, uint32_
     FrameBroadcastMsg(UI_MSG_AGENT_FLOAT, (uintptr_t)&msg, 0);
 }
 
-void CAvAgent::PostFloatingEvent(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+void CAvAgent::PostFloatingEvent(const uint16_t* text, uint32_t colour, uint32_t textStyle, uint32_t kind)
 {
     if (!IMayPost(this))
         return;
     UiMsgAgentEvent msg = {};
-    msg.words[0] = m_agentId;
-    msg.words[1] = d;
-    msg.words[2] = a;
-    msg.words[3] = b;
-    msg.words[4] = c;
+    msg.agent = m_agentId;
+    msg.kind = kind;
+    msg.text = text;
+    msg.colour = colour;
+    msg.textStyle = textStyle;
     FrameBroadcastMsg(UI_MSG_AGENT_EVENT, (uintptr_t)&msg, 0);
 }

@@ -112,9 +112,17 @@ struct UiMsgAgentFloat
     uint32_t a;     // the caller's first non-skill argument
 };
 
+// A short text over an agent (the text model floater's create record).
 struct UiMsgAgentEvent
 {
-    uint32_t words[10];
+    uint32_t agent;
+    uint32_t kind;
+    const uint16_t* text; // coded
+    uint32_t colour;      // ARGB
+    uint32_t textStyle;
+    uint32_t unused[3];
+    uint32_t source; // the agent that caused it, 0 for none
+    uint32_t zero;
 };
 
 struct AvSelectStyle
@@ -199,7 +207,7 @@ public:
                           uint32_t value2);
     void PostFloatingNumber(uint32_t a, uint32_t b, uint32_t c);
     void PostFloatingSkill(uint32_t skill, uint32_t a, uint32_t b, uint32_t c);
-    void PostFloatingEvent(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+    void PostFloatingEvent(const uint16_t* text, uint32_t colour, uint32_t textStyle, uint32_t kind);
 
     float PickRadius() const { return m_shape[1].radius; }
     float PickHeight() const { return m_shape[1].height; }

@@ -33,6 +33,10 @@ namespace
 
 constexpr uint32_t kUiMsgAgentResurrected = 0x1000008E;
 constexpr uint32_t kLevelUpFile = 9190;
+// The outcome of the player's attack, told over its target: the text by outcome (0 to 4, then any
+// other), in yellow, text style 9, floater kind 2.
+constexpr uint32_t kAttackResultTexts[6] = {471, 473, 475, 476, 478, 480};
+constexpr uint32_t kAttackResultColour = 0xFFFFFF00, kAttackResultStyle = 9, kAttackResultKind = 2;
 
 AvCharStat* IVisibleStat(CAvChar* view, uint32_t stat)
 {
@@ -186,6 +190,9 @@ void CAvChar::PlayEffect(EffectChar* e)
             if (p[1] == 0)
                 SpawnHitSpark(p[0], 1);
         }
+        if (p[0] && p[0] == ManagerGetControlledAgent())
+            PostFloatingEvent(TextEncodeString(kAttackResultTexts[std::min<uint32_t>(p[1], 5)]), kAttackResultColour,
+                              kAttackResultStyle, kAttackResultKind);
         break;
     }
     case EFFECT_CHAR_AURA:

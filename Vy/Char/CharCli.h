@@ -231,6 +231,10 @@ struct CharPlayerRecord
     unsigned count;
 };
 CharPlayerRecord CharCliPlayerGetRecord(uint32_t playerId);
+// A player's party tag: true when the link record of the player its link names (message 177)
+// names the player itself (message 176), that is when the player heads a group; *count is then the
+// number of players linked to it. False for a player without a link or not in the table.
+bool CharCliPartyTagGet(uint32_t playerId, uint32_t* count);
 const char16_t* CharCliGetOwnName();
 uint32_t CharCliLocalPlayerFlag11();
 const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown

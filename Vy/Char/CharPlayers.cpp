@@ -519,6 +519,16 @@ CharPlayerRecord CharCliPlayerGetRecord(uint32_t playerId)
     return {player->link, (unsigned)linked->linked.size()};
 }
 
+bool CharCliPartyTagGet(uint32_t playerId, uint32_t* count)
+{
+    const CharCliPlayer* player = IPlayerFind(playerId);
+    const CharCliPlayer* head = player && player->link ? IPlayerFind(player->link) : nullptr;
+    if (!head || head->linkPlayerId != playerId)
+        return false;
+    *count = (uint32_t)head->linked.size();
+    return true;
+}
+
 const char16_t* CharCliGetOwnName()
 {
     const CharCliTables& tables = ITables();

@@ -147,6 +147,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_OBSERVE_AUTO, ObserveAutoProc);
     GmHudPartSetProc(GM_HUD_PART_MONOLOGUE, AtMonologProc);
     GmHudPartSetProc(GM_HUD_PART_FLOAT_NUMBER, AtModelNumberProc);
+    GmHudPartSetProc(GM_HUD_PART_FLOAT_TEXT, AtModelTextProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_TAG, AtPartyProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);

@@ -175,13 +175,15 @@ TEST_F(AvAgentTest, FloatingTextsStayQuietWhenFarOrFaintOrWithoutSelection)
     far->PostFloatingNumber(10, 20, 30);
     ASSERT_EQ(m_msgs.size(), 1u);
     EXPECT_EQ(m_msgs[0].words, (std::vector<uint32_t>{1, 10, 20, 30, 0, 0, 0}));
+    const uint16_t text[] = {0x105, 0};
     near->SetOpacity(1);
-    near->PostFloatingEvent(1, 2, 3, 4);
+    near->PostFloatingEvent(text, 2, 3, 4);
     near->SetOpacity(2);
     ManagerDisableSelection();
-    near->PostFloatingEvent(1, 2, 3, 4);
+    near->PostFloatingEvent(text, 2, 3, 4);
     ManagerEnableSelection();
-    near->PostFloatingEvent(1, 2, 3, 4);
+    near->PostFloatingEvent(text, 2, 3, 4);
     ASSERT_EQ(m_msgs.size(), 2u);
     EXPECT_EQ(m_msgs[1].id, UI_MSG_AGENT_EVENT);
+    EXPECT_EQ(m_msgs[1].words, (std::vector<uint32_t>{1, 4, 0x105, 2, 3}));
 }

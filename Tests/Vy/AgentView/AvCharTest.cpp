@@ -97,7 +97,7 @@ protected:
         for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
                             (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
                             (uint32_t)UI_MSG_DAMAGE_UNSEEN, (uint32_t)UI_MSG_AGENT_MARKER,
-                            (uint32_t)UI_MSG_AGENT_TARGET})
+                            (uint32_t)UI_MSG_AGENT_TARGET, (uint32_t)UI_MSG_AGENT_EVENT})
             FrameRegisterMsg(m_frame, id);
         s_self = this;
         AvFake() = AvFakeWorld();
@@ -244,6 +244,13 @@ private:
             {
                 const auto* f = (const UiMsgAgentFloat*)wparam;
                 words = {f->agent, f->a, f->b};
+            }
+            else if (hdr.msgId == UI_MSG_AGENT_EVENT)
+            {
+                // The text as its string id.
+                const auto* e = (const UiMsgAgentEvent*)wparam;
+                const uint16_t* text = e->text;
+                words = {e->agent, e->kind, text ? CodedReadSegment(text).id : 0u, e->colour, e->textStyle, e->source};
             }
             else
             {
@@ -1088,6 +1095,36 @@ TEST_F(AvCharTest, EmoteActionsRequestTheirEffectModels)
         EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels() - before, c.requests)
             << &c - cases;
     }
+}
+
+// The outcome of the player's own attack is told over its target in yellow (text style 9, kind 2),
+// a text by outcome; another agent's attack tells nothing.
+TEST_F(AvCharTest, ThePlayersAttackResultFloatsItsOutcomeOverTheTarget)
+{
+    Char(kAttacker);
+    CAvChar* b = Char(kTarget);
+    b->PlayFreeEffects();
+    ManagerSetControlledAgent(kAttacker);
+    const struct
+    {
+        uint32_t outcome, text;
+    } cases[] = {{0, 471}, {1, 473}, {2, 475}, {3, 476}, {4, 478}, {5, 480}, {0xFFFFFFFF, 480}};
+    for (const auto& c : cases)
+    {
+        m_msgs.clear();
+        b->QueueAttackResult(kAttacker, c.outcome);
+        b->PlayFreeEffects();
+        std::vector<std::vector<uint32_t>> events;
+        for (const Msg& m : m_msgs)
+            if (m.id == UI_MSG_AGENT_EVENT)
+                events.push_back(m.words);
+        EXPECT_EQ(events, (std::vector<std::vector<uint32_t>>{{kTarget, 2, c.text, 0xFFFFFF00u, 9, 0}})) << c.outcome;
+    }
+    m_msgs.clear();
+    b->QueueAttackResult(kTarget + 1, 0);
+    b->PlayFreeEffects();
+    EXPECT_TRUE(std::none_of(m_msgs.begin(), m_msgs.end(), [](const Msg& m) { return m.id == UI_MSG_AGENT_EVENT; }));
+    ManagerSetControlledAgent(0);
 }
 
 TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)

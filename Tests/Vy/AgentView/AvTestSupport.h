@@ -273,6 +273,12 @@ private:
                 const auto* f = (const UiMsgAgentFloat*)wparam;
                 msg.words = {f->agent, f->a, f->b, f->c, f->kind, f->skill, f->style};
             }
+            else if (hdr.msgId == UI_MSG_AGENT_EVENT)
+            {
+                // The text as its first code unit.
+                const auto* e = (const UiMsgAgentEvent*)wparam;
+                msg.words = {e->agent, e->kind, e->text ? e->text[0] : 0u, e->colour, e->textStyle};
+            }
             else
             {
                 msg.words = {*(const uint32_t*)wparam};

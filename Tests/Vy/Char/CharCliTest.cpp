@@ -211,6 +211,18 @@ TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
     EXPECT_EQ(link.value, 9u);
     ASSERT_EQ(link.count, 1u);
     EXPECT_EQ(link.linked[0], 6u);
+    // Party tags: a player heads a group when the record its link names names the player itself;
+    // a member's names its leader, a player linked to nobody has none, and a record whose link
+    // value never came names nobody.
+    uint32_t count = 0;
+    EXPECT_FALSE(CharCliPartyTagGet(6, &count));
+    EXPECT_FALSE(CharCliPartyTagGet(5, &count));
+    ASSERT_TRUE(s.Send(177, {W(5), W(5)}));
+    EXPECT_TRUE(CharCliPartyTagGet(5, &count));
+    EXPECT_EQ(count, 2u);
+    ASSERT_TRUE(s.Send(177, {W(7), W(7)}));
+    EXPECT_FALSE(CharCliPartyTagGet(7, &count));
+    EXPECT_FALSE(CharCliPartyTagGet(900, &count));
 
     // A reset keeps the names and forgets the agent.
     ASSERT_TRUE(s.Send(90, {W(5)}));
@@ -233,8 +245,9 @@ TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
     EXPECT_EQ(CharCliAgentGetOwnName(40)[0], 0);
     EXPECT_EQ(CharCliAgentGetRecordClassCode(40), 0u);
 
-    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000067 5,0,3", "10000067 5,1,2", "10000048 6",
-                                                   "10000048 6", "1000001e 40,Scout"}));
+    // The links' news: 6 linked, 5's value told to 6, then 5 and 7 linked to themselves.
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000067 5,0,3", "10000067 5,1,2", "10000048 6", "10000048 6",
+                                                   "10000048 5", "10000048 7", "1000001e 40,Scout"}));
 
     ASSERT_TRUE(s.Send(175, {T(u"Me")}));
     EXPECT_EQ(std::u16string(CharCliGetOwnName()), u"Me");

@@ -4,6 +4,9 @@
 #include "Base/Rtl/Err.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 struct AtPopulation
 {
@@ -15,6 +18,7 @@ struct AtPopulation
     unsigned current = 1;
     unsigned count = 0;
     bool initialised = false;
+    std::vector<std::pair<float, CAtLabel*>> order; // the pass's shown labels by centre, kept for its storage
 };
 
 namespace
@@ -46,6 +50,10 @@ void IPass(AtPopulation& population)
     TList<CAtLabel>& sorted = population.sorted[population.current];
     ASSERT_TEXT(!sorted.Head(), "!s_sortedList->Head()");
 
+    // The shown labels by centre, of equal centres in registry order (a centre that is not a
+    // number sorts last).
+    std::vector<std::pair<float, CAtLabel*>>& order = population.order;
+    order.clear();
     for (CAtLabel* e = population.registry.Head(); e; e = population.registry.Next(e))
     {
         e->Update();
@@ -53,11 +61,11 @@ void IPass(AtPopulation& population)
         if (e->m_flags & AT_FLAG_HIDDEN)
             continue;
         const float centre = ICentre(*e);
-        CAtLabel* before = sorted.Head();
-        while (before && !(ICentre(*before) > centre))
-            before = sorted.Next(before);
-        sorted.Link(e, LIST_LINK_BEFORE, before);
+        order.push_back({std::isnan(centre) ? INFINITY : centre, e});
     }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [centre, e] : order)
+        sorted.Link(e, LIST_LINK_BEFORE);
 
     for (CAtLabel* e = sorted.Head(); e; e = sorted.Next(e))
     {

@@ -3,6 +3,8 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Array.h"
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
@@ -29,6 +31,10 @@ static_assert(offsetof(AtNumberCreate, skill) == offsetof(UiMsgAgentFloat, skill
 static_assert(offsetof(AtNumberCreate, iconMode) == offsetof(UiMsgAgentFloat, style));
 static_assert(offsetof(AtNumberCreate, source) == offsetof(UiMsgAgentFloat, b));
 static_assert(offsetof(AtNumberCreate, value) == offsetof(UiMsgAgentFloat, a));
+static_assert(offsetof(AtTextCreate, text) == offsetof(UiMsgAgentEvent, text));
+static_assert(offsetof(AtTextCreate, colour) == offsetof(UiMsgAgentEvent, colour));
+static_assert(offsetof(AtTextCreate, textStyle) == offsetof(UiMsgAgentEvent, textStyle));
+static_assert(offsetof(AtTextCreate, source) == offsetof(UiMsgAgentEvent, source));
 
 namespace
 {
@@ -48,6 +54,10 @@ constexpr unsigned AT_PREF_FLOATER_SCALE = 7;
 constexpr float AT_MODEL_START_SCALE = 0.0025f;
 constexpr float AT_FLOATER_GAP = 10;
 constexpr unsigned AT_GAME_MODEL_LAYER = 6;
+constexpr float AT_TEXT_CELL = 32; // a text is laid out in 32 units a character by 32
+constexpr uint32_t AT_TEXT_DECODE_KEY = 0;
+// Coded texts longer than this are cut (a floater shows a few words).
+constexpr size_t AT_TEXT_MAX_CODED = 1024;
 
 HGrMaterial s_numberMaterials[AT_NUMBER_MATERIALS];
 
@@ -207,7 +217,7 @@ void CAtModelFloat::Tick(float seconds)
     FrameSetOpacity(m_frameId, m_opacity);
     // The glyphs run from -8 n to 8 n: their middle over the frame's.
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {m_width * m_baseScale / 2, 0, 0});
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {m_centred ? m_width * m_baseScale / 2 : 0, 0, 0});
     GrTransformScale(GR_TRANSFORM_WORLD, scale);
     GrModelSetTransform(m_model, 0);
     Update();
@@ -230,6 +240,7 @@ void CAtModelNumber::Create(const void* param)
     m_kind = record.kind;
     m_value = (uint32_t)record.value;
     m_spline = record.value > 0 ? AT_SPLINE_POSITIVE : AT_SPLINE_NOT_POSITIVE;
+    m_centred = true;
     BuildModel();
     if (m_skill && m_iconMode == 2)
     {
@@ -315,6 +326,94 @@ uintptr_t AtModelNumberProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
             number->Create((const void*)param);
             return 0;
         }
+        case FRAME_MSG_PAINT:
+            if (element)
+                element->Paint(((const FrameMsgContent*)wparam)->layers);
+            return AtBaseProc(hdr, wparam, lparam);
+        default: return AtFloatProc(hdr, wparam, lparam);
+    }
+}
+
+// ---- The text -------------------------------------------------------------------------------------
+
+void CAtModelText::Create(const void* param)
+{
+    ASSERT_TEXT(param, "msg.createParam");
+    const AtTextCreate& record = *(const AtTextCreate*)param;
+    m_agent = record.agent;
+    m_color = record.colour;
+    m_source = record.source;
+    m_textStyle = (int32_t)record.textStyle;
+    m_kind = record.kind;
+    m_value = 0;
+    m_spline = AT_SPLINE_TEXT;
+    FrameSetTextStyle(m_frameId, m_textStyle);
+    if (!record.text)
+    {
+        LogMsg(LOG_ERROR, "Floating text over agent %u: no text", record.agent);
+        return;
+    }
+    size_t length = 0;
+    while (record.text[length] && length < AT_TEXT_MAX_CODED)
+        ++length;
+    m_coded.assign(record.text, record.text + length);
+    m_coded.push_back(0);
+    FrameDecodeCodedText(m_frameId, m_coded.data(), AT_TEXT_DECODE_KEY); // may answer at once
+}
+
+void CAtModelText::TextDecoded(const char16_t* text)
+{
+    if (!text)
+    {
+        m_text.clear();
+        m_decoded = false;
+        return;
+    }
+    // A text decoded again (a new language) keeps the model it started with.
+    if (m_model)
+        return;
+    m_text = text;
+    m_decoded = true;
+    const unsigned count = (unsigned)m_text.size();
+    const Rect area = {0, 0, AT_TEXT_CELL * (float)count, AT_TEXT_CELL};
+    const Vec2 size = FrameMeasureText(m_frameId, m_text.c_str(), count, area, 0, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
+    m_width = size.x;
+    m_height = size.y;
+    TArray<HGrModel> models;
+    FrameLayoutText(m_frameId, m_text.c_str(), count, {0, 0, m_width, m_height}, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
+                    m_color, nullptr, &models);
+    // The first model is the floater's; any further ones (a text of several fonts) go.
+    for (unsigned i = 0; i < models.Count(); ++i)
+        if (i == 0)
+            m_model = models[0];
+        else
+            HandleCloseSafe(models[i]);
+    if (!m_model)
+    {
+        LogMsg(LOG_ERROR, "Floating text over agent %u: nothing to draw", m_agent);
+        return;
+    }
+    Start();
+}
+
+uintptr_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    CAtModelFloat* element = (CAtModelFloat*)AtFromFrameParam(hdr);
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+        {
+            const uintptr_t param = wparam ? *(const uintptr_t*)wparam : 0;
+            ASSERT_TEXT(param, "msg.createParam");
+            CAtModelText* text = new CAtModelText(hdr.frameId);
+            *hdr.param = (uintptr_t)text;
+            text->Create((const void*)param);
+            return 0;
+        }
+        case FRAME_MSG_TEXT_DECODED:
+            if (element)
+                ((CAtModelText*)element)->TextDecoded(((const FrameMsgTextDecoded*)wparam)->text);
+            return 0;
         case FRAME_MSG_PAINT:
             if (element)
                 element->Paint(((const FrameMsgContent*)wparam)->layers);

@@ -4,6 +4,11 @@
 // first set, the others the second. A number may carry its skill: its icon beside the digits, or
 // its name on a line below them.
 //
+// Floating texts (AtModelTextProc), such as the outcome of the player's attack over its target,
+// run along the third set once their coded text is decoded: laid out unbroken in the record's
+// colour and text style into a text model. One whose text never comes shows nothing and stays an
+// empty frame until the game view removes it.
+//
 // The floaters are members of the rising texts' float list (AtFloat.h), pushed sideways off the
 // ones already there when they start, and move themselves on their frame's tick.
 //
@@ -15,6 +20,9 @@
 #include "Vy/Ui/AgentText/AtFloat.h"
 
 #include "Base/Rtl/Handles.h"
+
+#include <string>
+#include <vector>
 
 // The create record of a number (the agent view's number message).
 struct AtNumberCreate
@@ -29,6 +37,18 @@ struct AtNumberCreate
     uint32_t iconMode;     // 1 the skill's icon beside the digits, 2 its name below them
     uint32_t source;       // the agent that caused the number, 0 for none
     int32_t value;
+};
+
+// The create record of a text (the agent view's event message).
+struct AtTextCreate
+{
+    uint32_t agent;
+    uint32_t kind;
+    const uint16_t* text; // coded
+    uint32_t colour;      // ARGB
+    uint32_t textStyle;
+    uint32_t unused[3];
+    uint32_t source; // the agent that caused it, 0 for none
 };
 
 constexpr unsigned AT_NUMBER_MATERIALS = 5;
@@ -62,6 +82,7 @@ public:
     unsigned m_spline = 0;
     float m_elapsed = 0;
     float m_baseScale = 1;
+    bool m_centred = false; // the model runs from -width / 2 to width / 2 (else from 0)
 
 protected:
     // Scales the model down until the first tick, sets the base scale, places the floater and
@@ -83,6 +104,23 @@ private:
 };
 
 uintptr_t AtModelNumberProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+class CAtModelText : public CAtModelFloat
+{
+public:
+    explicit CAtModelText(unsigned frameId) : CAtModelFloat(frameId) {}
+    // Takes the record and asks for the coded text's decoding.
+    void Create(const void* record) override;
+    // The decoded text (null: none): the first lays the model out and starts the floater.
+    void TextDecoded(const char16_t* text);
+
+    int32_t m_textStyle = 0;
+    std::vector<uint16_t> m_coded; // with its terminator
+    std::u16string m_text;         // decoded
+    bool m_decoded = false;
+};
+
+uintptr_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The number glyph materials (made once; AtInit and AtDestroy call these).
 void AtModelNumberInit();

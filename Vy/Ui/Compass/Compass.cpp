@@ -94,7 +94,9 @@ constexpr uint32_t COMPASS_QUEST_TARGET_MSGS[] = {CHAR_MSG_QUEST_ADDED, CHAR_MSG
                                                   CHAR_MSG_QUEST_ACTIVATED, CHAR_MSG_QUEST_LOCATED};
 constexpr uint32_t RING_COLOUR = 0xFFFFFF00;
 constexpr uint32_t DOT_TEXTURE_FLAGS = 32, SHARP_TEXTURE_FLAGS = 16;
-constexpr uint32_t DOT_SORT = 10, SPRITE_SORT = 11;
+constexpr uint32_t DOT_SORT = 10, SPRITE_SORT = 11, STROKE_SORT = 4;
+constexpr unsigned PING_LAYER = 8;   // the pings' waves and spots
+constexpr float PING_SPOT = 19.2f;   // a ping's spot across, on a 256-unit compass
 constexpr uint32_t FLAG_COLOURS[COMPASS_FLAGS] = {0xFF40A0FF, 0xFF60E060, 0xFFE0E040, 0xFFE06060,
                                                   0xFF60E060, 0xFF60E060, 0xFF60E060, 0xFF60E060};
 
@@ -367,12 +369,6 @@ public:
         const uint16_t i = Vertex(a, ca), j = Vertex(b, cb), k = Vertex(c, cc), l = Vertex(d, cd);
         Triangle(i, j, k);
         Triangle(k, j, l);
-    }
-    void Square(Vec2 c, float h, uint32_t colour, float angle = 0)
-    {
-        const float cs = std::cos(angle) * h, sn = std::sin(angle) * h;
-        Quad({c.x - cs + sn, c.y - sn - cs}, {c.x + cs + sn, c.y + sn - cs}, {c.x - cs - sn, c.y - sn + cs},
-             {c.x + cs - sn, c.y + sn + cs}, colour, colour, colour, colour);
     }
     void Disc(Vec2 c, float r, uint32_t colour, unsigned segments)
     {
@@ -668,6 +664,17 @@ struct Compass
         star->Show(false);
         arrow = std::make_unique<CCompassArrow>(s_world->observing());
         arrow->Show(false);
+        FileMakeArchivePath(COMPASS_DOT_FILE, name);
+        strokes = std::make_unique<CCompassQuads>(GrTextureCreateFromFile(name, SHARP_TEXTURE_FLAGS),
+                                                  COMPASS_VERTEX_STAGE, STROKE_SORT, GR_TEXOP_ADD_ALPHA);
+        for (unsigned k = 0; k < COMPASS_MAX_PINGS; ++k)
+        {
+            pingRings[k] = std::make_unique<CCompassPingRing>();
+            pingRings[k]->Show(false);
+            pingCentres[k] = std::make_unique<CCompassSprite>(COMPASS_PING_CENTRE_FILE, DOT_TEXTURE_FLAGS,
+                                                              GR_TEXOP_ADD_ALPHA, SPRITE_SORT);
+            pingCentres[k]->Show(false);
+        }
     }
     ~Compass()
     {
@@ -690,6 +697,10 @@ struct Compass
     std::unique_ptr<CCompassSprite> ring;  // round the highlighted agent's dot
     std::unique_ptr<CCompassSprite> star;  // the quest objective: a star inside, an arrow on the rim
     std::unique_ptr<CCompassArrow> arrow;  // the player, under the lock
+    std::unique_ptr<CCompassQuads> strokes; // ribbons across the round dot of the dots' art
+    // The pings' waves and spots, one of each a ping, the unused hidden.
+    std::unique_ptr<CCompassPingRing> pingRings[COMPASS_MAX_PINGS];
+    std::unique_ptr<CCompassSprite> pingCentres[COMPASS_MAX_PINGS];
     CCompassMarkers markers;
     std::unique_ptr<CMapDisc> map; // none: the disc is drawn dark
     std::unique_ptr<CRose> rose;   // with the map
@@ -760,6 +771,7 @@ void Compass::Update(float seconds)
     if (canvas.PingsAdded() != pingsHeard)
     {
         pingsHeard = canvas.PingsAdded();
+        FrameClearContent(frameId); // the new pings' models join the picture
         if (FrameIsVisible(frameId))
             s_world->sound(COMPASS_PING_SOUND);
     }
@@ -802,14 +814,15 @@ void Compass::Build(const CompassView& view, float seconds)
                   k == 0 ? 0xFFE04030 : 0xA0D0C0A0);
     }
 
-    // Strokes: ribbons through their points (Catmull-Rom), 1.92 units a side on a 256 compass.
+    // Strokes: ribbons through their points (Catmull-Rom), 1.92 units a side on a 256 compass,
+    // across the dots' round dot: its top at the first point, its bottom at the last, its middle
+    // row between.
     const float halfWidth = 1.92f * side / 256.0f * 1.5f;
+    strokes->Clear();
     for (const CompassStrokeDraw& stroke : canvas.Strokes())
     {
         const std::vector<Vec2>& p = stroke.points;
         const size_t n = p.size();
-        Vec2 prevL = {}, prevR = {};
-        uint32_t prevColour = 0;
         Vec2 prevTangent = {0, 0};
         bool first = true;
         for (size_t i = 0; i + 1 < n; ++i)
@@ -837,16 +850,14 @@ void Compass::Build(const CompassView& view, float seconds)
                 const float intensity = s == 4 ? stroke.intensity[i + 1] : stroke.intensity[i];
                 const uint32_t colour = IWithAlpha(stroke.colour, intensity);
                 const Vec2 l = {at.x - o.x, at.y - o.y}, rr = {at.x + o.x, at.y + o.y};
-                if (!first)
-                    mesh.Quad(prevL, prevR, l, rr, prevColour, prevColour, colour, colour);
+                const float v = first ? 0.0f : s == 4 ? 0.5f : 0.25f;
+                strokes->Pair(l, rr, colour, v, !first);
                 first = false;
-                prevL = l;
-                prevR = rr;
-                prevColour = colour;
             }
         }
         ++snap.strokes;
     }
+    strokes->Commit();
 
     // Agents inside the disc: a dot each over the dots' texture, its name colour (halved in
     // style 1), the diamond column in style 2; later classes draw over earlier ones.
@@ -997,11 +1008,21 @@ void Compass::Build(const CompassView& view, float seconds)
         }
     }
 
-    // Pings: a growing ring and a dot.
-    for (const CompassPingDraw& ping : canvas.Pings(sq, view))
+    // Pings: a wave going out over the disc each second and a spot at the point (on the drawing
+    // circle when beyond it), 19.2 units on a 256 compass.
+    const std::vector<CompassPingDraw> pings = canvas.Pings(sq, view);
+    for (unsigned k = 0; k < COMPASS_MAX_PINGS; ++k)
     {
-        mesh.Ring(ping.centre, std::fmax(ping.ringRadius, 1.0f), side * 0.012f, IWithAlpha(ping.colour | 0xFF000000, ping.ringAlpha / 255.0f), 32);
-        mesh.Square(ping.centre, side * 0.02f, IWithAlpha(ping.colour | 0xFF000000, ping.centreAlpha / 255.0f), PI / 4);
+        const bool shown = k < pings.size();
+        pingRings[k]->Show(shown);
+        pingCentres[k]->Show(shown);
+        if (!shown)
+            continue;
+        const CompassPingDraw& ping = pings[k];
+        pingRings[k]->Place(mid, COMPASS_DISC_RADIUS * side, ping.ringAt, ping.ringSpan,
+                            (ping.colour & 0xFFFFFF) | (uint32_t)ping.ringAlpha << 24);
+        pingCentres[k]->Place(ping.centre, side * PING_SPOT / 256.0f, 0);
+        pingCentres[k]->SetColour((ping.colour & 0xFFFFFF) | (uint32_t)ping.centreAlpha << 24);
     }
     snap.pings = (unsigned)canvas.PingList().size();
     snap.waitingKnots = canvas.WaitingKnots();
@@ -1416,15 +1437,25 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
                     if (const HGrModel disc = compass->map->Placed(compass->Square()))
                         UiAddModels(hdr.frameId, 1, &disc, MESH_LAYER);
                 // The dots and the ring over the map, under the strokes, pings and flags.
-                const HGrModel over[3] = {compass->dots->Model(), compass->ring->Model(), compass->mesh.Model()};
+                const HGrModel over[4] = {compass->dots->Model(), compass->ring->Model(), compass->mesh.Model(),
+                                          compass->strokes->Model()};
                 for (const HGrModel& model : over)
                     if (model)
                         UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);
             }
             if (paint.layers & (1u << QUEST_LAYER))
+            {
                 for (const HGrModel& model : {compass->star->Model(), compass->arrow->Model()})
                     if (model)
                         UiAddModels(hdr.frameId, 1, &model, QUEST_LAYER);
+                static_assert(PING_LAYER == QUEST_LAYER);
+                // The live pings' (a ping coming or going clears the content).
+                const size_t pings = std::min<size_t>(compass->canvas.PingList().size(), COMPASS_MAX_PINGS);
+                for (unsigned k = 0; k < pings; ++k)
+                    for (const HGrModel& model : {compass->pingRings[k]->Model(), compass->pingCentres[k]->Model()})
+                        if (model)
+                            UiAddModels(hdr.frameId, 1, &model, PING_LAYER);
+            }
             static_assert(FLAG_LAYER == QUEST_LAYER); // the flags over the quest's star and the arrow
             if (paint.layers & (1u << FLAG_LAYER))
                 for (const HGrModel& model : compass->flagModels)

@@ -29,6 +29,7 @@ constexpr int32_t ART_BLEND = 7;
 constexpr uint32_t ART_MODEL_STAGE = 2458;  // texture times the model's colour, moved by its transform
 constexpr uint32_t ART_ARROW_STAGE = 402;   // texture times the model's alpha, clamped
 constexpr uint32_t ART_MARKER_SORT = 11;
+constexpr uint32_t ART_RING_SORT = 11;
 
 HGrTexture IFileTexture(uint32_t file, uint32_t flags)
 {
@@ -52,10 +53,10 @@ void ISetIdentity(HGrModel model)
 
 // ---- Quads ----------------------------------------------------------------------------------
 
-CCompassQuads::CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort)
+CCompassQuads::CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort, int32_t op)
 {
     m_dynaset = GrDynasetCreate(GR_FVF_COLOR_UV, 0);
-    HGrMaterial material = IMaterial(texture, ART_BLEND, stage, sort);
+    HGrMaterial material = IMaterial(texture, op, stage, sort);
     HandleCloseSafe(texture);
     const HGrGeoset geometry(m_dynaset.rec);
     if (m_dynaset)
@@ -82,6 +83,21 @@ void CCompassQuads::Quad(Vec2 at, float half, uint32_t colour, float s0, float t
     m_vertices.push_back({at.x + half, at.y + half, 0, colour, s1, t0});
     m_vertices.push_back({at.x - half, at.y - half, 0, colour, s0, t1});
     m_vertices.push_back({at.x + half, at.y - half, 0, colour, s1, t1});
+    const uint16_t q = (uint16_t)(m_vertices.size() - 4);
+    m_indices.insert(m_indices.end(), {q, (uint16_t)(q + 1), (uint16_t)(q + 2), (uint16_t)(q + 2), (uint16_t)(q + 1),
+                                       (uint16_t)(q + 3)});
+}
+
+void CCompassQuads::Pair(Vec2 left, Vec2 right, uint32_t colour, float v, bool join)
+{
+    if (m_vertices.size() + 2 > 0xFFFF)
+        return;
+    m_vertices.push_back({left.x, left.y, 0, colour, 0.0f, v});
+    m_vertices.push_back({right.x, right.y, 0, colour, 0.5f, v});
+    if (!join || m_vertices.size() < 4)
+        return;
+    const uint16_t q = (uint16_t)(m_vertices.size() - 2), p = (uint16_t)(q - 2);
+    m_indices.insert(m_indices.end(), {p, q, (uint16_t)(p + 1), (uint16_t)(p + 1), q, (uint16_t)(q + 1)});
 }
 
 void CCompassQuads::Commit()
@@ -93,12 +109,7 @@ void CCompassQuads::Commit()
     if (out && !m_vertices.empty())
         std::memcpy(out, m_vertices.data(), m_vertices.size() * sizeof(GrVertexColorUv));
     GrDynasetUnlockVertices(m_dynaset, &lo, &hi);
-    std::vector<uint16_t> indices;
-    indices.reserve(m_vertices.size() / 4 * 6);
-    for (uint32_t q = 0; q + 3 < m_vertices.size(); q += 4)
-        indices.insert(indices.end(), {(uint16_t)q, (uint16_t)(q + 1), (uint16_t)(q + 2), (uint16_t)(q + 2),
-                                       (uint16_t)(q + 1), (uint16_t)(q + 3)});
-    GrDynasetSetIndices(m_dynaset, (unsigned)indices.size(), indices.empty() ? nullptr : indices.data());
+    GrDynasetSetIndices(m_dynaset, (unsigned)m_indices.size(), m_indices.empty() ? nullptr : m_indices.data());
 }
 
 // ---- Sprites --------------------------------------------------------------------------------
@@ -156,6 +167,53 @@ void CCompassSprite::SetTexturePart(Vec2 offset, Vec2 scale)
     GrTransformTranslate(GR_TRANSFORM_TEXTURE, {offset.x, offset.y, 0});
     GrTransformScaleVector(GR_TRANSFORM_TEXTURE, {scale.x, scale.y, 1});
     GrModelSetTextureTransform(m_model, 0);
+}
+
+// ---- Ping rings -----------------------------------------------------------------------------
+
+CCompassPingRing::CCompassPingRing()
+{
+    HGrTexture texture = IFileTexture(COMPASS_PING_RING_FILE, ART_FILE_TEXTURE_FLAGS);
+    HGrMaterial material = IMaterial(texture, GR_TEXOP_ADD_ALPHA, ART_MODEL_STAGE, ART_RING_SORT);
+    HandleCloseSafe(texture);
+    const Vec3 centre = {0, 0, 0};
+    m_model = GrBuildDiscModel(&centre, 1, 16, 1, material); // texture 0..1 across the disc
+    HandleCloseSafe(material);
+    if (m_model)
+    {
+        ISetIdentity(m_model);
+        GrModelSetLayer(m_model, ART_LAYER);
+    }
+}
+
+CCompassPingRing::~CCompassPingRing()
+{
+    HandleCloseSafe(m_model);
+}
+
+void CCompassPingRing::Show(bool shown)
+{
+    if (m_model)
+        GrModelSetPartsEnabled(m_model, shown ? 1 : 0);
+}
+
+void CCompassPingRing::Place(Vec2 mid, float radius, Vec2 at, float span, uint32_t argb)
+{
+    if (!m_model || !(radius > 0) || !(span > 0) || !std::isfinite(at.x) || !std::isfinite(at.y))
+        return;
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {mid.x, mid.y, 0});
+    GrTransformScale(GR_TRANSFORM_WORLD, radius);
+    GrModelSetTransform(m_model, 0);
+    // The disc's texture point of the ping (v grows downward), then the art's middle there, the
+    // art `span` of the disc's texture across.
+    const float s = 1 / span;
+    const Vec2 t = {0.5f + 0.5f * (at.x - mid.x) / radius, 0.5f - 0.5f * (at.y - mid.y) / radius};
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f - s * t.x, 0.5f - s * t.y, 0});
+    GrTransformScale(GR_TRANSFORM_TEXTURE, s);
+    GrModelSetTextureTransform(m_model, 0);
+    GrModelSetColor(m_model, argb);
 }
 
 // ---- The player's arrow ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrMaterialVocab.h"
 #include "Vy/Char/CharCli.h"
 
 #include <map>
@@ -20,24 +21,33 @@ constexpr uint32_t COMPASS_DOT_FILE = 50465;   // a round dot (left half) and a 
 constexpr uint32_t COMPASS_RING_FILE = 50470;  // the same two kinds as rings (50466 is the flag sound)
 constexpr uint32_t COMPASS_QUEST_FILE = 111829; // the star (left half) and the rim arrow (right)
 constexpr uint32_t COMPASS_ARROW_FILE = 23867, COMPASS_OBSERVER_ARROW_FILE = 158487;
+constexpr uint32_t COMPASS_PING_CENTRE_FILE = 50468; // the spot at a ping's point
+constexpr uint32_t COMPASS_PING_RING_FILE = 49225;   // the wave going out from it
 constexpr uint32_t COMPASS_VERTEX_STAGE = 482; // texture times the vertices' colour and alpha, clamped
 constexpr unsigned COMPASS_ATLAS_SIDE = 128, COMPASS_ICON_SIDE = 32;
 constexpr unsigned COMPASS_ATLAS_ICONS = (COMPASS_ATLAS_SIDE / COMPASS_ICON_SIDE) * (COMPASS_ATLAS_SIDE / COMPASS_ICON_SIDE);
 static_assert(COMPASS_ATLAS_ICONS == 16);
 
-// Quads over one texture in one dynamic set, refilled each frame.
+// Quads and ribbons over one texture in one dynamic set, refilled each frame.
 class CCompassQuads
 {
 public:
     // texture: taken (closed with the quads); null draws the core's placeholder.
-    CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort);
+    CCompassQuads(HGrTexture texture, uint32_t stage, uint32_t sort, int32_t op = GR_TEXOP_BLEND);
     ~CCompassQuads();
     CCompassQuads(const CCompassQuads&) = delete;
     CCompassQuads& operator=(const CCompassQuads&) = delete;
 
-    void Clear() { m_vertices.clear(); }
+    void Clear()
+    {
+        m_vertices.clear();
+        m_indices.clear();
+    }
     // A square of half side `half` round a point, its texture square from (s0, t0) to (s1, t1).
     void Quad(Vec2 at, float half, uint32_t colour, float s0, float t0, float s1, float t1);
+    // A ribbon's next pair of points, across the texture from u = 0 (left) to u = 0.5 (right) at
+    // height v; `join` ties it to the pair before with two triangles.
+    void Pair(Vec2 left, Vec2 right, uint32_t colour, float v, bool join);
     void Commit();
     unsigned Count() const { return (unsigned)(m_vertices.size() / 4); }
     const std::vector<GrVertexColorUv>& Vertices() const { return m_vertices; }
@@ -47,6 +57,7 @@ private:
     HGrDynaset m_dynaset;
     HGrModel m_model;
     std::vector<GrVertexColorUv> m_vertices;
+    std::vector<uint16_t> m_indices;
 };
 
 // A square of side 1 round (0, 0) over an archive texture: placed, turned (counter-clockwise,
@@ -71,6 +82,27 @@ public:
 private:
     HGrModel m_model;
     bool m_shown = true;
+};
+
+// A ping's ring: a disc over the compass's map disc, textured with the ring art (added to what lies
+// under it) scaled and moved so that the art's square lies round the ping's point; the disc's edge
+// cuts it off.
+class CCompassPingRing
+{
+public:
+    CCompassPingRing();
+    ~CCompassPingRing();
+    CCompassPingRing(const CCompassPingRing&) = delete;
+    CCompassPingRing& operator=(const CCompassPingRing&) = delete;
+
+    void Show(bool shown);
+    // The disc round `mid` of radius `radius`; the art's square round frame point `at`, `span`
+    // of the disc's diameter across (above 0), tinted.
+    void Place(Vec2 mid, float radius, Vec2 at, float span, uint32_t argb);
+    HGrModel Model() const { return m_model; }
+
+private:
+    HGrModel m_model;
 };
 
 // The player's arrow: 32 x 32 units, its point 20.5 ahead of its centre, over the arrow art of

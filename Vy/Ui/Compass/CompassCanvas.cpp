@@ -250,7 +250,6 @@ bool CCompassCanvas::Update(uint32_t nowMs, float t, const Rect& square, const C
 std::vector<CompassPingDraw> CCompassCanvas::Pings(const Rect& square, const CompassView& view) const
 {
     std::vector<CompassPingDraw> out;
-    const float side = std::min(square.x1 - square.x0, square.y1 - square.y0);
     for (const CompassPing& ping : m_pings)
     {
         const float m = std::fmod(ping.age, 1.0f);
@@ -262,7 +261,8 @@ std::vector<CompassPingDraw> CCompassCanvas::Pings(const Rect& square, const Com
         const unsigned a = ping.colour >> 24;
         CompassPingDraw draw;
         CompassWorldToFrame(square, view, ping.world, COMPASS_DRAW_RADIUS, true, &draw.centre);
-        draw.ringRadius = COMPASS_DISC_RADIUS * side * 0.5f * c / factor;
+        CompassWorldToFrame(square, view, ping.world, INFINITY, false, &draw.ringAt);
+        draw.ringSpan = c / factor;
         draw.ringAlpha = (uint8_t)((float)a * (1.0f - m * m));
         draw.centreAlpha = ping.age > 2.0f ? draw.ringAlpha : (uint8_t)a;
         draw.colour = ping.colour;

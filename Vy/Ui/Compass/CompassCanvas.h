@@ -55,8 +55,9 @@ struct CompassStrokeDraw
 
 struct CompassPingDraw
 {
-    Vec2 centre; // frame point
-    float ringRadius; // frame units
+    Vec2 centre; // frame point, within the drawing circle
+    Vec2 ringAt; // frame point of the ping itself, wherever it lies
+    float ringSpan; // the ring art's width in diameters of the disc (the wave grows each second)
     uint8_t ringAlpha, centreAlpha;
     uint32_t colour;
 };

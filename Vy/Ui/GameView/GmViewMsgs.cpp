@@ -259,10 +259,9 @@ uint32_t IMsgRealAgentPlayer(uint32_t agent)
     return AvValidate(agent) ? AvCharGetPlayerId(agent) : 0;
 }
 
-bool IMsgRealPartyTag(uint32_t, uint32_t*)
+bool IMsgRealPartyTag(uint32_t player, uint32_t* kind)
 {
-    // The character client keeps no party-tag records yet: nobody is tagged.
-    return false;
+    return CharCliPartyTagGet(player, kind);
 }
 
 bool IMsgRealPostProcAvailable()

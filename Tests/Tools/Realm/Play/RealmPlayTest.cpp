@@ -446,6 +446,25 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
         if (m.id == 434)
             leads.push_back(m.values[1].words[0]);
     EXPECT_EQ(leads, (std::vector<uint32_t>{0}));
+    // Party tags: the newcomer learns, before any agent, that player 2 links to the leader, whose
+    // record names itself; the leader's client (the one under test) then heads a group of two at
+    // player 1 and none at player 2.
+    const auto at = [&](uint16_t id, uint32_t w0, uint32_t w1)
+    {
+        for (size_t i = 0; i < otherGot.size(); ++i)
+            if (otherGot[i].id == id && otherGot[i].values[0].words[0] == w0 && otherGot[i].values[1].words[0] == w1)
+                return i;
+        return otherGot.size();
+    };
+    const size_t firstAgent =
+        std::find_if(otherGot.begin(), otherGot.end(), [](const Message& m) { return m.id == 32; }) - otherGot.begin();
+    EXPECT_LT(at(177, 1, 1), at(177, 2, 1));
+    EXPECT_LT(at(177, 2, 1), firstAgent);
+    EXPECT_LT(at(176, 1, 1), firstAgent);
+    uint32_t count = 0;
+    EXPECT_TRUE(CharCliPartyTagGet(1, &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(CharCliPartyTagGet(2, &count));
     s.Sent();
     otherGot.clear();
 

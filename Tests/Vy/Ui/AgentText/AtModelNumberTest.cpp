@@ -1,8 +1,10 @@
 // Floating numbers on the recording back end under a fixed camera: the glyph material by kind,
 // value and source, the starting scale, the width of the digits and sign, the run along the
-// curves to the end of the set, the push off the float list, and the model in its layer.
+// curves to the end of the set, the push off the float list, and the model in its layer. Floating
+// texts: started once decoded, on the text curves.
 #include "Tests/Vy/Ui/AgentText/AtFixture.h"
 
+#include "Vy/Ui/AgentText/AtCurve.h"
 #include "Vy/Ui/AgentText/AtModelFloat.h"
 
 #include "Engine/Gr/GrTransform.h"
@@ -61,6 +63,28 @@ protected:
         });
         Step();
         return started;
+    }
+
+    // A text created over an agent; its element once its text is decoded and it started (null
+    // when it did not). The test ticks it itself.
+    CAtModelText* StartText(uint32_t agent, const uint16_t* coded)
+    {
+        const unsigned before = Floats();
+        evtest::IRunInContext([&] {
+            AtTextCreate record = {};
+            record.agent = agent;
+            record.kind = 2;
+            record.text = coded;
+            record.colour = 0xFFFFFF00;
+            ASSERT_NE(FrameCreate(m_parent, 0, AT_FLOAT_CHILD_BASE + agent, AtModelTextProc, (uintptr_t)&record, nullptr),
+                      0u);
+        });
+        Step();
+        if (Floats() == before)
+            return nullptr;
+        CAtModelText* text = (CAtModelText*)AtGetFloats().Tail();
+        evtest::IRunInContext([&] { FrameUnregisterMsg(text->m_frameId, FRAME_MSG_RENDER_TICK); });
+        return text;
     }
 };
 
@@ -172,4 +196,29 @@ TEST_F(AtModelNumberTest, ASecondNumberStartsBesideTheFirst)
     Start(kGone, 5);
     CAtModelNumber* c = Start(kAgent, 5);
     EXPECT_FLOAT_EQ(c->m_offset.x, c->m_width * c->m_baseScale + 10);
+}
+
+// A text (the outcome of an attack) starts once its coded text is decoded, laid out in one line:
+// then on the text curves, 22.1 above its start times the base scale at full opacity until 1.12 s,
+// and gone past 1.25 s.
+TEST_F(AtModelNumberTest, ATextStartsOnceDecodedAndRunsTheTextCurves)
+{
+    CAtModelText* t = StartText(kAgent, Coded(u"Missed"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->m_text, u"Missed");
+    EXPECT_EQ(t->m_spline, (unsigned)AT_SPLINE_TEXT);
+    EXPECT_TRUE(t->m_model);
+    EXPECT_GT(t->m_width, 0);
+    EXPECT_LE(t->m_width, 32 * 6);
+    EXPECT_GT(t->m_height, 0);
+    Tick(0.5f);
+    ASSERT_EQ(Floats(), 1u);
+    EXPECT_NEAR(t->m_offset.y, 22.102146f * t->m_baseScale, 0.01f);
+    EXPECT_FLOAT_EQ(t->m_opacity, 1);
+    EXPECT_FALSE(t->m_flags & AT_FLAG_HIDDEN);
+    Tick(0.5f);
+    EXPECT_EQ(Floats(), 1u);
+    Tick(0.3f);
+    EXPECT_EQ(Floats(), 0u);
+    EXPECT_EQ(FrameGetChild(m_parent, AT_FLOAT_CHILD_BASE + kAgent), 0u);
 }

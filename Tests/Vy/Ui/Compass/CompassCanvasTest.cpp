@@ -159,6 +159,8 @@ TEST_F(CompassCanvasTest, ReceivedOneKnotIsAPingAndPingsAreCappedAtEight)
     EXPECT_EQ(c.PingList().size(), 0u);
 }
 
+// A ping beyond the drawing circle has its spot on the circle; its wave stays round the point
+// itself (the disc cuts it off).
 TEST_F(CompassCanvasTest, PingsOutsideTheDrawingCircleSitOnIt)
 {
     CCompassCanvas c(s_io, 0);
@@ -167,6 +169,40 @@ TEST_F(CompassCanvasTest, PingsOutsideTheDrawingCircleSitOnIt)
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_NEAR(pings[0].centre.x, 128, 1e-3f);
     EXPECT_NEAR(pings[0].centre.y, (0.5f + 0.375f) * 256, 1e-3f);
+    EXPECT_NEAR(pings[0].ringAt.x, 128, 1e-3f);
+    EXPECT_NEAR(pings[0].ringAt.y, (0.5f + 9000 * 0.40625f / 4500) * 256, 1e-2f);
+}
+
+// The wave's art grows across the disc over each second (a third of the way at a third of a
+// second), from the second second on at 0.4 of that, and an agent's ping at half; its alpha falls
+// as 1 - m^2 of the second's fraction m, the spot's only after two seconds.
+TEST_F(CompassCanvasTest, APingsWaveGrowsEachSecondAndFades)
+{
+    const struct
+    {
+        uint32_t agent;
+        unsigned kind;
+        uint32_t ms;
+        float span;
+        uint8_t ringAlpha, centreAlpha;
+    } cases[] = {
+        {0, 0, 250, 0.25f, 239, 255},         // 255 (1 - 1/16)
+        {0, 0, 1500, 0.5f * 0.4f, 191, 255},  // the second second: 0.4 of m
+        {0, 0, 2500, 0.5f * 0.4f, 191, 191},  // the third: the spot fades with the wave
+        {7, 1, 250, 0.25f / 2, 239, 255},     // on an agent: half as wide
+    };
+    for (const auto& t : cases)
+    {
+        uint32_t now = 0;
+        CCompassCanvas c(s_io, now);
+        c.AddPing({0, 0}, 0xFFFF0000, t.agent, t.kind);
+        Run(c, now, t.ms, 250);
+        const std::vector<CompassPingDraw> pings = c.Pings(kSquare, kView);
+        ASSERT_EQ(pings.size(), 1u) << t.ms;
+        EXPECT_NEAR(pings[0].ringSpan, t.span, 1e-4f) << t.ms;
+        EXPECT_NEAR(pings[0].ringAlpha, t.ringAlpha, 1) << t.ms;
+        EXPECT_EQ(pings[0].centreAlpha, t.centreAlpha) << t.ms;
+    }
 }
 
 } // namespace

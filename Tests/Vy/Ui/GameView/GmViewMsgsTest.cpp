@@ -109,7 +109,7 @@ const void* const kOpen = (const void*)(uintptr_t)1;
 // Floaters over agent 9 and beyond the agents.
 const UiMsgAgentFloat s_float9 = {9, 0, nullptr, 0, 0, 0, 0, 0, 0, 0},
                       s_floatBeyond = {0x01000000, 0, nullptr, 0, 0, 0, 0, 0, 0, 0};
-const UiMsgAgentEvent s_event9 = {{9}};
+const UiMsgAgentEvent s_event9 = {9};
 // Agents as the agent view announces them: player p's agent is p + 100 in the fake; 107 is the
 // local player's (player 7), 9 is nobody's.
 const void* const kAgent104 = (const void*)(uintptr_t)104;

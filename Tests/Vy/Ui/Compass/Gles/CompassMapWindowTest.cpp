@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -108,6 +110,38 @@ const CompassWorld s_marksWorld = IMarksWorld();
 
 constexpr unsigned kWidth = 256, kHeight = 282; // the compass's height is 1.1 x its width
 
+// The dots' art: 64 x 64, a white round dot in the top left quarter, a diamond beside it.
+std::vector<uint32_t> IDotsArt()
+{
+    std::vector<uint32_t> dots(64 * 64, 0);
+    for (unsigned y = 0; y < 31; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            const float dx = (float)(x % 32) + 0.5f - 16, dy = (float)y + 0.5f - 15.5f;
+            if (x < 32 ? dx * dx + dy * dy < 144 : std::fabs(dx) + std::fabs(dy) < 12)
+                dots[y * 64 + x] = 0xFFFFFFFF;
+        }
+    return dots;
+}
+
+// What a mark drawn by adding its colour (times its art's alpha) makes of a colour under it.
+uint32_t IAdded(uint32_t under, uint32_t mark)
+{
+    uint32_t out = 0xFF000000;
+    for (unsigned shift : {0u, 8u, 16u})
+        out |= std::min(255u, (under >> shift & 0xFF) + (mark >> shift & 0xFF)) << shift;
+    return out;
+}
+
+// Whether `got` is `under` with at least a quarter of a pale yellow mark added: red and green
+// raised, blue (the mark has little) not. A ribbon about a pixel wide covers no pixel whole.
+bool IYellowAdded(uint32_t got, uint32_t under)
+{
+    const auto ch = [](uint32_t c, unsigned shift) { return (int)(c >> shift & 0xFF); };
+    return ch(got, 16) >= ch(under, 16) + 0x40 && ch(got, 8) >= ch(under, 8) + 0x40 &&
+           std::abs(ch(got, 0) - ch(under, 0)) <= 24;
+}
+
 class CompassMapWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -162,16 +196,20 @@ protected:
     // their edges) lies within `reach` pixels of a world point's place, `right` and `up` from it.
     bool NearWorld(Vec2 world, uint32_t want, float right = 0, float up = 0, int reach = 3)
     {
+        return NearWorldWhere(world, [want](uint32_t got) {
+            bool close = true;
+            for (unsigned shift : {0u, 8u, 16u})
+                close = close && std::abs((int)(got >> shift & 0xFF) - (int)(want >> shift & 0xFF)) <= 40;
+            return close;
+        }, right, up, reach);
+    }
+    bool NearWorldWhere(Vec2 world, const std::function<bool(uint32_t)>& match, float right = 0, float up = 0,
+                        int reach = 3)
+    {
         for (int dy = -reach; dy <= reach; ++dy)
             for (int dx = -reach; dx <= reach; ++dx)
-            {
-                const uint32_t got = AtWorld(world, right + (float)dx, up + (float)dy);
-                bool close = true;
-                for (unsigned shift : {0u, 8u, 16u})
-                    close = close && std::abs((int)(got >> shift & 0xFF) - (int)(want >> shift & 0xFF)) <= 40;
-                if (close)
+                if (match(AtWorld(world, right + (float)dx, up + (float)dy)))
                     return true;
-            }
         return false;
     }
 
@@ -242,16 +280,7 @@ TEST_F(CompassMapWindow, ANearAgentsDotShowsInItsNameColourThroughTheRosesHub)
 {
     if (!m_started)
         GTEST_SKIP() << "no X server";
-    // The dots' art: 64 x 64, a white round dot in the top left quarter, a diamond beside it.
-    std::vector<uint32_t> dots(64 * 64, 0);
-    for (unsigned y = 0; y < 31; ++y)
-        for (unsigned x = 0; x < 64; ++x)
-        {
-            const float dx = (float)(x % 32) + 0.5f - 16, dy = (float)y + 0.5f - 15.5f;
-            if (x < 32 ? dx * dx + dy * dy < 144 : std::fabs(dx) + std::fabs(dy) < 12)
-                dots[y * 64 + x] = 0xFFFFFFFF;
-        }
-    m_archive.Put(50465, uicontent::Tga32(64, 64, dots));
+    m_archive.Put(50465, uicontent::Tga32(64, 64, IDotsArt()));
     s_locked = true;
     s_view = {0, 1};
     s_withAgent = true;
@@ -265,8 +294,9 @@ TEST_F(CompassMapWindow, ANearAgentsDotShowsInItsNameColourThroughTheRosesHub)
 
 // The party's marks over the map, north up: the party flag placed before the compass was made (the
 // kit's flag art: a blue pennant on a pole whose foot is the flag's point), a ping a party member
-// made (a magenta diamond at its point) and a guide
-// path (a pale yellow ribbon) each where their world points lie. Probes, not a golden: the map's
+// made (its spot, white art tinted magenta, added to the map at its point) and a guide path (a
+// ribbon across the dots' round dot, tinted pale yellow and added to the map) each where their
+// world points lie; the ping's wave art is clear here. Probes, not a golden: the map's
 // DXT1 texels and the face's art make the picture, which no small reference program redraws
 // exactly; each probe sits inside a mark wider than the probe's error.
 TEST_F(CompassMapWindow, TheFlagAPingAndAGuidePathLieWhereTheirWorldPointsAre)
@@ -275,6 +305,9 @@ TEST_F(CompassMapWindow, TheFlagAPingAndAGuidePathLieWhereTheirWorldPointsAre)
         GTEST_SKIP() << "no X server";
     s_locked = true;
     s_view = {0, 1};
+    m_archive.Put(50465, uicontent::Tga32(64, 64, IDotsArt()));
+    m_archive.Put(50468, uicontent::Tga32(32, 32, std::vector<uint32_t>(32 * 32, 0xFFFFFFFF)));
+    m_archive.Put(49225, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, 0)));
     const Vec2 guide[2] = {{-3500, -1000}, {-500, -1000}};
     ShowCompass(s_marksWorld, [this, &guide] {
         const CompassGuidePath path = {2, guide};
@@ -291,12 +324,17 @@ TEST_F(CompassMapWindow, TheFlagAPingAndAGuidePathLieWhereTheirWorldPointsAre)
     const float cell = side * 32 / 256; // the flag's square; the kit's pennant 0.25 right of and
                                         // 0.27 above its foot, the square's middle
     EXPECT_TRUE(NearWorld(kFlag, 0xFF40A0FF, cell * 0.25f, cell * 0.27f)) << "the flag";
-    EXPECT_TRUE(NearWorld({1536, 1536}, 0xFFFF00FF)) << "the ping";
-    EXPECT_TRUE(NearWorld({-2000, -1000}, 0xFFFFFF20)) << "the guide path";
+    // The marks add to what lies under them, seen beside them in the same quarter of the map.
+    const uint32_t ping = IAdded(AtWorld({1536 + 900, 1536 + 900}), 0xFFFF00FF);
+    const uint32_t map = AtWorld({-2000, -2200});
+    const auto path = [map](uint32_t got) { return IYellowAdded(got, map); };
+    EXPECT_TRUE(NearWorld({1536, 1536}, ping)) << "the ping";
+    EXPECT_TRUE(NearWorldWhere({-2000, -1000}, path)) << "the guide path";
     // None of them where the others are, nor beside them: there the map's quarters show.
     EXPECT_FALSE(NearWorld({1536, 1536}, 0xFF40A0FF)) << "no flag at the ping";
     EXPECT_FALSE(NearWorld({kFlag.x - 1400, kFlag.y - 1400}, 0xFF40A0FF)) << "no flag south-east of it";
-    EXPECT_FALSE(NearWorld({-2000, -2200}, 0xFFFFFF20)) << "no path south of it";
+    EXPECT_FALSE(NearWorld({1536 + 900, 1536 + 900}, ping)) << "no ping north-east of it";
+    EXPECT_FALSE(NearWorldWhere({-2000, -2200}, path)) << "no path south of it";
     ExpectColour(AtWorld({kFlag.x + 900, kFlag.y - 900}), kColours[3], "beside the flag");
     ExpectColour(AtWorld({-2000, -2200}), kColours[2], "beside the path");
     if (HasFailure())
