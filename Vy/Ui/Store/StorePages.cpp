@@ -1350,6 +1350,35 @@ public:
 
 // ---- Promotion page -----------------------------------------------------------------------------
 
+// Lines 10 and 12 of the promotion page stand on the category bar's art, mirrored left to right
+// and reaching a quarter text line above and below them.
+constexpr Vec2 STORE_PROMO_BAR_ART = {256, 64};
+constexpr Vec2 STORE_PROMO_BAR_SOURCE = {256, 58}; // the region 3 units down from the art's top
+constexpr float STORE_PROMO_BAR_SOURCE_Y = 3;
+constexpr uint32_t STORE_PROMO_BAR_FLAGS = 0xc12;
+constexpr unsigned STORE_PROMO_BAR_LAYER = 5;
+
+uintptr_t IStorePromoBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & (1u << STORE_PROMO_BAR_LAYER))
+        {
+            const float quarter = FrameGetTextHeight(hdr.frameId) / 4;
+            // A source of negative width runs from the art's right edge to its left.
+            UiAddArt(hdr.frameId, {0, -quarter, paint.clientWidth, paint.clientHeight + quarter},
+                     STORE_CATEGORY_BAR_ART, STORE_PROMO_BAR_ART, {STORE_PROMO_BAR_SOURCE.x, STORE_PROMO_BAR_SOURCE_Y},
+                     {-STORE_PROMO_BAR_SOURCE.x, STORE_PROMO_BAR_SOURCE.y}, UI_ART_OP, STORE_PROMO_BAR_FLAGS,
+                     STORE_PROMO_BAR_LAYER);
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The promotion page: a large picture, four small ones beside four lines, twelve lines in all,
+// on a background of a wide picture, a strip and a fill. Every place scales with the page's
+// width over 1024.
 class CStorePromoPage : public UiCtlInstance
 {
 public:
@@ -1364,19 +1393,27 @@ public:
         FrameAddClass(m_frameId, StorePanelSkinProc, 0);
         CShopCart* cart = StoreFindCart();
         const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
+        const IArtParam large = {PROMO_LARGE_ART, {PROMO_LARGE_SIDE, PROMO_LARGE_SIDE}};
+        FrameCreate(m_frameId, 0, PROMO_LARGE, IStoreArtProc, (uintptr_t)&large, u"Picture");
+        const IArtParam small = {PROMO_SMALL_ART, {PROMO_SMALL_SIDE, PROMO_SMALL_SIDE}};
+        for (uint32_t k = 1; k <= PROMO_ROWS; ++k)
+            FrameCreate(m_frameId, 0, k, IStoreArtProc, (uintptr_t)&small, u"Bullet");
         // Line by line: its styles and text style.
-        static const uint32_t s_styles[12][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0}, {0, 0}, {0, 0},
-                                                 {0, 0},       {0, 7},      {0, 0},      {0, 7}, {0, 0}, {0, 7}};
-        for (unsigned i = 0; i < 12; ++i)
+        static const uint32_t s_styles[PROMO_LINES][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0},
+                                                          {0, 0},       {0, 0},      {0, 0},      {0, 7},
+                                                          {0, 0},       {0, 7},      {0, 0},      {0, 7}};
+        for (unsigned i = 0; i < PROMO_LINES; ++i)
         {
-            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, 5 + i, s_lines[i][currency], u"Line");
+            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, PROMO_LINE + i, s_lines[i][currency], u"Line");
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
             FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 16, 0);
             FrameSetTextStyle(text, s_styles[i][1]);
             // Clicks go to the page, which tells whether they hit the first line.
             FrameSetMouseFlags(text, 0, FRAME_MOUSE_LEFT);
         }
-        FrameAddClass(FrameGetChild(m_frameId, 5), StoreHoverSkinProc, 0);
+        FrameAddClass(Child(PROMO_LINE), StoreHoverSkinProc, 0);
+        for (uint32_t code : {PROMO_LINE + 9, PROMO_LINE + 11})
+            FrameAddClass(Child(code), IStorePromoBarProc, 0);
     }
 
     // Every click clicks; one on the first line (child 5) leaves the promotion.
@@ -1386,17 +1423,135 @@ public:
             return;
         StorePlayClick();
         const Rect page = FrameGetClientRect(m_frameId);
-        const Rect link = FrameGetOuterRect(FrameGetChild(m_frameId, 5));
+        const Rect link = FrameGetOuterRect(Child(PROMO_LINE));
         const float x = page.x0 + mouse.x, y = page.y0 + mouse.y;
         if (x >= link.x0 && x < link.x1 && y >= link.y0 && y < link.y1)
             FrameNotifyParent(m_frameId, 7, 0, 0);
     }
 
+    // The background inside 5 units of the frame: the wide picture across the top, the strip
+    // under it and the fill below.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const Rect& r = paint.outer;
+        const Rect in = {r.x0 + PROMO_INSET, r.y0 + PROMO_INSET, r.x1 - PROMO_INSET, r.y1 - PROMO_INSET};
+        const float s = (in.x1 - in.x0) / PROMO_WIDTH;
+        const float wideBottom = std::max(in.y0, in.y1 - PROMO_WIDE_ART.y * s);
+        const float stripBottom = std::max(in.y0, wideBottom - PROMO_STRIP_HEIGHT * s);
+        UiAddArt(m_frameId, {in.x0, wideBottom, in.x1, in.y1}, PROMO_WIDE_ART_ID, PROMO_WIDE_ART, {0, 0}, PROMO_WIDE_ART,
+                 PROMO_BACK_OP, PROMO_BACK_FLAGS, 0);
+        const Vec2 strip = {32, 32}, stripSource = {32, 24};
+        UiAddArt(m_frameId, {in.x0, stripBottom, in.x1, wideBottom}, STORE_START_STRIP_ART, strip, {0, 0},
+                 stripSource, PROMO_BACK_OP, PROMO_BACK_FLAGS, 0);
+        const Vec2 fill = {256, 256};
+        UiAddArt(m_frameId, {in.x0, in.y0, in.x1, stripBottom}, PROMO_FILL_ART, fill, {0, 0}, fill, PROMO_BACK_OP,
+                 PROMO_BACK_FLAGS, 0);
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        float y = STORE_PAD;
-        for (unsigned i = 0; i < 12; ++i)
-            y += IPlace(m_frameId, 5 + i, STORE_PAD, y, layout.clientWidth - 2 * STORE_PAD) + 4;
+        const float w = layout.clientWidth, h = layout.clientHeight, s = w / PROMO_WIDTH;
+        // The three lines over the wide picture, each at its own place.
+        const Vec2 two = IMeasured(Child(PROMO_LINE + 1), 364 * s);
+        FrameSetRect(Child(PROMO_LINE + 1), {28 * s, h - 150 * s - two.y}, {364 * s, two.y});
+        const Vec2 three = IMeasured(Child(PROMO_LINE + 2), 319 * s);
+        FrameSetRect(Child(PROMO_LINE + 2), {675 * s, h - 40 * s - three.y}, {319 * s, three.y});
+        FrameSetRect(Child(PROMO_LINE), {720 * s, h - 213 * s}, {220 * s, 34 * s});
+        Rect m = {0, 0, w, h};
+        Place(&m, w);
+    }
+
+    // The wide picture and the strip, lines 8, 11 and 12 with their half-line gaps, the taller of
+    // the large picture and the column beside it, and half a line.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Rect root = FrameGetClientRect(0);
+        const float w = std::max(0.0f, std::min(root.x1 - root.x0 - PROMO_ROOT_MARGIN, PROMO_WIDTH));
+        const float s = w / PROMO_WIDTH, line = FrameGetTextHeight(m_frameId), half = line / 2;
+        const float inner = std::max(0.0f, w - line - half);
+        float height = w / 4 + PROMO_STRIP_HEIGHT * s + line;
+        height += Measured(PROMO_LINE + 7, inner) + half + Measured(PROMO_LINE + 10, inner) + half +
+                  Measured(PROMO_LINE + 11, inner) + half;
+        const float side = PROMO_LARGE_SIDE * s;
+        height += std::max(side, Column(std::max(0.0f, inner - side), nullptr)) + half;
+        measure->result = {w, height};
+    }
+
+private:
+    enum : uint32_t
+    {
+        PROMO_LARGE = 0,
+        PROMO_LINE = 5, // lines 1-12 are children 5-16
+    };
+    static constexpr unsigned PROMO_ROWS = 4, PROMO_LINES = 12;
+    static constexpr uint32_t PROMO_LARGE_ART = 327193, PROMO_SMALL_ART = 327191;
+    static constexpr float PROMO_LARGE_SIDE = 256, PROMO_SMALL_SIDE = 32;
+    static constexpr uint32_t PROMO_WIDE_ART_ID = 341300, PROMO_FILL_ART = 327189;
+    static constexpr Vec2 PROMO_WIDE_ART = {1024, 256};
+    static constexpr float PROMO_WIDTH = 1024, PROMO_STRIP_HEIGHT = 24, PROMO_INSET = 5, PROMO_ROOT_MARGIN = 40;
+    static constexpr uint32_t PROMO_BACK_OP = 0, PROMO_BACK_FLAGS = 18;
+    // Placement flags.
+    static constexpr uint32_t PLACE_TOP_LEFT = 0x114, PLACE_BOTTOM_LEFT = 0x105, PLACE_SQUARE_RIGHT = 0x98,
+                              PLACE_BOTTOM_FILL = 0x121;
+
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+    float Measured(uint32_t code, float width) const { return IMeasured(Child(code), width).y; }
+
+    // The four rows of a small picture beside a line, then lines 9 and 10, in the width; placed
+    // from the top of the margins when given. Returns their height.
+    float Column(float width, Rect* m)
+    {
+        const float half = FrameGetTextHeight(m_frameId) / 2;
+        float height = 0;
+        for (uint32_t k = 1; k <= PROMO_ROWS; ++k)
+        {
+            const float textWidth = std::max(0.0f, width - PROMO_SMALL_SIDE);
+            const unsigned text = Child(PROMO_LINE + 2 + k);
+            const float t = IMeasured(text, textWidth).y;
+            const float row = std::max(PROMO_SMALL_SIDE, t);
+            if (m)
+            {
+                // Both centred in the row.
+                FrameSetRect(Child(k), {m->x0, m->y1 - (row + PROMO_SMALL_SIDE) / 2},
+                             {PROMO_SMALL_SIDE, PROMO_SMALL_SIDE});
+                FrameSetRect(text, {m->x0 + PROMO_SMALL_SIDE, m->y1 - (row + t) / 2}, {textWidth, t});
+                FrameMarginsConsume(row + half, FRAME_MARGIN_Y1, m);
+            }
+            height += row + half;
+        }
+        return height + half + Measured(PROMO_LINE + 8, width) + half + Measured(PROMO_LINE + 9, width);
+    }
+
+    // Below the wide picture and the strip: line 8 at the top, line 11 at the bottom with line 12
+    // over it, the large picture at the right as tall as what is left, and in the column beside
+    // it the four rows, then lines 9 and 10 centred together in the rest, 9 under 10.
+    void Place(Rect* m, float w)
+    {
+        const float s = w / PROMO_WIDTH, line = FrameGetTextHeight(m_frameId), half = line / 2;
+        FrameMarginsConsume(w / 4, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(PROMO_STRIP_HEIGHT * s, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(line, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0 | FRAME_MARGIN_X1, m);
+        FrameMarginsConsume(line, FRAME_MARGIN_X0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 7), PLACE_TOP_LEFT, m, nullptr);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y1 | FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 10), PLACE_BOTTOM_LEFT, m, nullptr);
+        const float side = std::max(0.0f, m->y1 - m->y0);
+        FrameMarginsParams square = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                     side, side};
+        FramePlaceInMargins(Child(PROMO_LARGE), PLACE_SQUARE_RIGHT, m, &square);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 11), PLACE_BOTTOM_FILL, m, nullptr);
+        const float width = std::max(0.0f, m->x1 - m->x0);
+        Column(width, m);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y1, m);
+        const float nine = Measured(PROMO_LINE + 8, width), ten = Measured(PROMO_LINE + 9, width);
+        FrameMarginsConsume(std::max(0.0f, (m->y1 - m->y0 - nine - ten - half) / 2), FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 8), PLACE_BOTTOM_LEFT, m, nullptr);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 9), PLACE_BOTTOM_FILL, m, nullptr);
     }
 };
 

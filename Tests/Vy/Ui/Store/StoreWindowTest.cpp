@@ -1149,3 +1149,51 @@ TEST_F(StoreWindowFixture, AnItemPutIntoTheCartFliesToTheCartButtonsPicture)
     EXPECT_LT(closest, 0.08f * (text.x1 - text.x0));
     EXPECT_NEAR(lastSize, side, 0.03f * (text.x1 - text.x0) + 1);
 }
+
+// The promotion page's pictures and background, the mirrored bar behind lines 10 and 12, and the
+// lines set at their places in units of the page's width over 1024.
+TEST_F(StoreWindowFixture, ThePromotionPageDrawsItsPicturesAndBackgroundAndPlacesItsLinesByWidth)
+{
+    const unsigned store = OpenWithCatalogue(0, 1);
+    const unsigned promo = FrameGetChild(store, STORE_CHILD_PROMO);
+    ASSERT_TRUE(promo);
+    // The window's form would place the page; here it takes the size it measures.
+    FrameSetRect(promo, {0, 0}, FrameMeasure(promo, {1024, 0}));
+    Steps(2);
+    const auto starts = [](const std::vector<std::string>& drawn, const std::string& prefix)
+    {
+        return std::count_if(drawn.begin(), drawn.end(), [&](const std::string& d) { return d.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(starts(Redraw(FrameGetChild(promo, 0)), "art:327193:"), 1);
+    for (uint32_t k = 1; k <= 4; ++k)
+        EXPECT_EQ(starts(Redraw(FrameGetChild(promo, k)), "art:327191:"), 1) << k;
+    const std::vector<std::string> page = Redraw(promo);
+    for (const char* art : {"art:341300:", "art:296979:", "art:327189:"})
+        EXPECT_EQ(starts(page, art), 1) << art;
+    // Lines 10 and 12 (children 14, 16) stand on the mirrored bar; here, without string files,
+    // their texts are empty, so they are given a height.
+    for (uint32_t code : {13u, 14u, 16u})
+        FrameSetRect(FrameGetChild(promo, code), {10, 10}, {300, 30});
+    for (uint32_t code : {14u, 16u})
+    {
+        const std::vector<std::string> drawn = Redraw(FrameGetChild(promo, code));
+        EXPECT_EQ(starts(drawn, "art:200548:0@5:"), 1) << code << ::testing::PrintToString(drawn);
+    }
+    EXPECT_EQ(starts(Redraw(FrameGetChild(promo, 13)), "art:200548:"), 0);
+
+    // Within the panel's margins, s = width / 1024; frames count y upward: line 2 ends 150 s
+    // under the top, line 1 stands 213 s under it.
+    const Rect p = FrameGetClientRect(promo);
+    const float s = (p.x1 - p.x0) / 1024;
+    const Rect two = FrameGetClientRect(FrameGetChild(promo, 6));
+    EXPECT_NEAR(two.x0 - p.x0, 28 * s, 0.01f);
+    EXPECT_NEAR(p.y1 - two.y1, 150 * s, 0.01f);
+    EXPECT_NEAR(two.x1 - two.x0, 364 * s, 0.01f);
+    const Rect one = FrameGetOuterRect(FrameGetChild(promo, 5));
+    EXPECT_NEAR(one.x0 - p.x0, 720 * s, 0.01f);
+    EXPECT_NEAR(p.y1 - one.y0, 213 * s, 0.01f);
+    // The large picture is a square at the right, half a line inside the page.
+    const Rect large = FrameGetClientRect(FrameGetChild(promo, 0));
+    EXPECT_NEAR(large.x1 - large.x0, large.y1 - large.y0, 0.01f);
+    EXPECT_NEAR(p.x1 - large.x1, FrameGetTextHeight(promo) / 2, 0.01f);
+}
