@@ -33,12 +33,6 @@ namespace
 
 constexpr uint32_t CR_SLIDER_SOUND = 175332, CR_COLOR_SOUND = 175330;
 
-void ICrPlaySound(uint32_t file)
-{
-    char16_t name[UI_ART_NAME_CHARS];
-    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
-}
-
 } // namespace
 
 namespace
@@ -95,7 +89,7 @@ public:
         if (n.childCode == 1 && (n.notifyId == FRAME_NOTIFY_EX + 1 || n.notifyId == FRAME_NOTIFY_EX + 2))
         {
             CrContextSetAppearanceField(m_context, CR_FIELD_BODY_SCALE, (int32_t)n.wparam);
-            ICrPlaySound(CR_SLIDER_SOUND);
+            CrPlaySound(CR_SLIDER_SOUND);
         }
     }
 
@@ -455,7 +449,7 @@ public:
         if (n.childCode >= COLOR_SLOTS)
             return;
         if (CrContextGetState(m_context) == CR_STATE_BODY)
-            ICrPlaySound(CR_COLOR_SOUND);
+            CrPlaySound(CR_COLOR_SOUND);
         if (n.notifyId == FRAME_NOTIFY_EX)
         {
             if (n.wparam)

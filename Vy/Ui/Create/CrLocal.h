@@ -11,6 +11,9 @@ enum : uint32_t
     CR_NAME_MSG_RELEASE_FOCUS = 85,
 };
 
+// Plays one of the creation screen's interface sounds (an archive file).
+void CrPlaySound(uint32_t file);
+
 // A panel's create parameter: the creation context.
 inline CrContext* CrPanelContext(uintptr_t createParam)
 {

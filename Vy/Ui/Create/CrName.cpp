@@ -70,8 +70,7 @@ public:
         if (n.childCode != 1 || n.notifyId != FRAME_NOTIFY_EX)
             return;
         // Each change of the name clicks.
-        char16_t sound[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(CR_NAME_SOUND, sound), false));
+        CrPlaySound(CR_NAME_SOUND);
         uint32_t valid = 0;
         FrameSendMsg(FrameGetChild(m_frameId, 1), UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid);
         CrContextSetNameValid(m_context, valid != 0);

@@ -12,6 +12,7 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -292,8 +293,7 @@ public:
         if (n.childCode < CHILD_CELLS || n.notifyId != FRAME_NOTIFY_EX)
             return;
         CrContextSetAppearanceField(m_context, m_field, (int32_t)n.wparam);
-        char16_t name[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(PICKER_CLICK_SOUND, name), false));
+        CrPlaySound(PICKER_CLICK_SOUND);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = CrPickerSize(Choices()); }

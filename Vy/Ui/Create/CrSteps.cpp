@@ -211,8 +211,7 @@ public:
             return;
         CrContextSetState(m_context, s_stateOfButton[n.childCode]);
         Update();
-        char16_t name[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(CR_CLICK_SOUND, name), false));
+        CrPlaySound(CR_CLICK_SOUND);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
