@@ -21,6 +21,7 @@
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -130,6 +131,8 @@ public:
     {
         ASSERT_TEXT(m_context, "m_context");
         CompositeReleaseAll();
+        UiIconCacheFree(); // the preview's items' icons go with it
+
     }
 
     void OnFrameRenderTick(const FrameMsgRenderTick&) override { CrContextTick(m_context); }

@@ -16,6 +16,7 @@
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -214,6 +215,13 @@ public:
         CrPlaySound(CR_CLICK_SOUND);
     }
 
+    // The interface's bar art behind the buttons.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (paint.layers & 1)
+            UiArtBuildStripModel(m_frameId, {paint.clientWidth, paint.clientHeight}, 0);
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         // The buttons side by side at their measured widths, the row centred.
@@ -303,6 +311,7 @@ private:
 
 const uint32_t s_professionArt[10] = {164455, 164451, 164447, 164449, 164445,
                                       164443, 164441, 164453, 205464, 205462};
+constexpr float PROFESSION_TEXT_BOTTOM = 68;
 const uint32_t s_professionText[10] = {425, 428, 429, 430, 431, 432, 426, 427, 31546, 31547};
 
 class CCrProfession : public UiCtlInstance
@@ -344,6 +353,17 @@ public:
     }
 
     void OnFrameScale(uintptr_t) override { Language(); }
+
+    // The description at half the panel's width, centred, its lower edge 68 above the bottom.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned text = FrameGetChild(m_frameId, 1);
+        if (!text)
+            return;
+        const float width = layout.clientWidth / 2;
+        const Vec2 size = FrameMeasure(text, Vec2{width, 0});
+        FrameSetRect(text, Vec2{(layout.clientWidth - width) / 2, PROFESSION_TEXT_BOTTOM}, Vec2{width, size.y});
+    }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {

@@ -15,6 +15,7 @@
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiStart.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -337,6 +338,11 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
             EXPECT_EQ(r.x1 - r.x0, 32.0f) << i;
         }
     }
+    // The bar itself stands on the interface's bar art, a strip model.
+    const std::vector<std::string> bar = prefixes(Redraw(m_panel));
+    EXPECT_EQ(std::count_if(bar.begin(), bar.end(), [](const std::string& l) { return l.rfind("models:", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(bar);
     const Rect second = FrameGetClientRect(FrameGetChild(m_panel, 1));
     const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
     Down(x, y, false, 2); // the right button
@@ -349,6 +355,17 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 0))), done);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 1))), tab);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 3))), ahead);
+}
+
+TEST_F(CrPanelTest, TheProfessionsDescriptionStandsCentredAtHalfTheWidthOverTheBottom)
+{
+    Do([&] { m_panel = At(CrProfessionProc, {100, 50, 900, 650}, 0, (uintptr_t)m_context, 8); });
+    Step();
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect text = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(text.x1 - text.x0, 400.0f);
+    EXPECT_FLOAT_EQ(text.x0 - panel.x0, 200.0f);
+    EXPECT_FLOAT_EQ(text.y0 - panel.y0, 68.0f); // frames count y upward
 }
 
 } // namespace
