@@ -3,6 +3,7 @@
 // after a rebuild, and the preview's download wait.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
@@ -253,6 +254,15 @@ TEST_F(CrPanelTest, TheDollStopsWaitingForAnItemThatWentOrWhoseFileWillNotCome)
     Steps(3);
     const unsigned waiting = IPanelWorld::s_polls;
     EXPECT_GT(waiting, 1u); // asked again each frame while the file comes
+    // The torso's download icon: cell 2 of the download row's image list.
+    const unsigned icon = FrameGetChild(FrameGetChild(m_panel, 0), 2 + 1);
+    ASSERT_TRUE(icon);
+    CtlImageListRec shown = {};
+    FrameSendMsg(icon, 84, 0, (uintptr_t)&shown);
+    EXPECT_TRUE(shown.imageList);
+    EXPECT_EQ(shown.imageIndex, 2u);
+    if (shown.imageList)
+        HandleClose(shown.imageList);
     // The item went: the slot is cleared once and then left alone.
     IPanelWorld::s_equipped[2] = 0;
     Steps(2);
