@@ -56,6 +56,34 @@ bool INoHelmProfession(uint32_t profession)
 
 // ---- Body scale -------------------------------------------------------------------------------
 
+constexpr uint32_t CR_LABEL_COLOR = 0xFFFFEAB8;
+constexpr uint32_t STRIP_ART = 164461, MARKER_ART = 164463; // 64 x 64 each
+constexpr float STRIP_ART_SIDE = 64, STRIP_END = 16;
+constexpr float SLIDER_FAINT = 0.2f;
+constexpr Rect MARKER_MARGINS = {1, 3, 1, 3};
+
+// The marker beside the slider: nine-grid art over its frame, fixed margins.
+uintptr_t ISliderMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if (paint.layers & 1)
+                UiAddNineGrid(hdr.frameId, {0, 0, paint.clientWidth, paint.clientHeight}, MARKER_ART,
+                              {STRIP_ART_SIDE, STRIP_ART_SIDE}, UI_ART_OP, UI_ART_FLAGS, 0);
+            break;
+        }
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = MARKER_MARGINS;
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 class CCrBodyScale : public UiCtlInstance
 {
 public:
@@ -65,9 +93,11 @@ public:
         const unsigned label = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"Label");
         CtlTextSetCodedText(label, TextEncodeString(418));
         FrameSetTextStyle(label, 8);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
+        FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
         const CtlSliderRange range = {-8, 7};
         FrameCreate(m_frameId, CTL_SLIDER_STYLE_VERTICAL, 1, UiCtlSliderFrameProc, (uintptr_t)&range, u"ScaleSlider");
-        FrameCreate(m_frameId, 0, 2, FrameDefProc, 0, u"SliderMarker");
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 2, ISliderMarkerProc, 0, u"SliderMarker"), 0, FRAME_MOUSE_ALL);
         SetSlider();
         FrameApplyForm(m_frameId, u"CharCreate-AppearanceBodyScale");
         for (uint32_t msg : {(uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_PROFESSION})
@@ -113,13 +143,34 @@ public:
         }
         else
         {
-            if (!m_onScreen || CrBodySpanMoved(m_span, span))
+            if (!m_onScreen || CrBodySpanMoved(m_span, span) || (slider && FrameGetOpacity(slider) < SLIDER_FAINT))
                 Place(span);
             m_onScreen = true;
             m_span[0] = span[0];
             m_span[1] = span[1];
         }
         m_elapsed += elapsed;
+    }
+
+    // The panel's strip behind the slider: end pieces of 16 at its bottom and top, the middle
+    // stretched between them.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        const unsigned slider = FrameGetChild(m_frameId, 1);
+        if (!(paint.layers & 1) || !slider)
+            return;
+        const Rect r = FrameGetClientRect(slider), own = FrameGetClientRect(m_frameId);
+        const float x0 = r.x0 - own.x0, x1 = r.x1 - own.x0, y0 = r.y0 - own.y0, y1 = r.y1 - own.y0;
+        if (y1 - y0 < 2 * STRIP_END)
+            return;
+        const Vec2 art = {STRIP_ART_SIDE, STRIP_ART_SIDE};
+        // Frames count y upward; the art's rows downward: its last rows are the bottom end.
+        UiAddArt(m_frameId, {x0, y0, x1, y0 + STRIP_END}, STRIP_ART, art, {1, STRIP_ART_SIDE - 1 - STRIP_END},
+                 {STRIP_ART_SIDE - 2, STRIP_END}, UI_ART_OP, UI_ART_FLAGS, 0);
+        UiAddArt(m_frameId, {x0, y0 + STRIP_END, x1, y1 - STRIP_END}, STRIP_ART, art, {1, 1 + STRIP_END},
+                 {STRIP_ART_SIDE - 2, STRIP_ART_SIDE - 2 - 2 * STRIP_END}, UI_ART_OP, UI_ART_FLAGS, 0);
+        UiAddArt(m_frameId, {x0, y1 - STRIP_END, x1, y1}, STRIP_ART, art, {1, 1}, {STRIP_ART_SIDE - 2, STRIP_END},
+                 UI_ART_OP, UI_ART_FLAGS, 0);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
@@ -150,6 +201,7 @@ private:
             FrameSetRect(marker, Vec2{h - 32, y0 - 32}, Vec2{32, y1 - y0});
         if (const unsigned label = FrameGetChild(m_frameId, 0))
             FrameMoveTo(label, Vec2{h - 144, y0 + 82});
+        FrameClearContent(m_frameId); // the strip follows the slider
     }
 
     CrContext* m_context = nullptr;

@@ -79,6 +79,7 @@ struct IPanelWorld
     static inline std::vector<uint32_t> s_channels; // item, equip slot pairs to the scene
     static inline unsigned s_polls = 0;
     static inline int s_fileState = 0;
+    static inline float s_span[2] = {0, 0}; // the creation model's span on screen
 
     static const CrContextClients* Clients()
     {
@@ -120,6 +121,11 @@ uintptr_t IPanelOwnerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     {
         IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[0]);
         IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[1]);
+        return 1;
+    }
+    if (hdr.msgId == UI_PREGAME_MSG_CREATE_GET_SCREEN_SPAN && lparam)
+    {
+        memcpy((float*)lparam, IPanelWorld::s_span, sizeof(IPanelWorld::s_span));
         return 1;
     }
     if (hdr.msgId >= FRAME_MSG_EX)
@@ -168,6 +174,7 @@ protected:
         IPanelWorld::s_channels.clear();
         IPanelWorld::s_polls = 0;
         IPanelWorld::s_fileState = 0;
+        IPanelWorld::s_span[0] = IPanelWorld::s_span[1] = 0;
         memset(IPanelWorld::s_equipped, 0, sizeof(IPanelWorld::s_equipped));
         CrContextSetClients(IPanelWorld::Clients());
         CrDollSetFiles(IPanelWorld::Files());
@@ -365,6 +372,36 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 0))), done);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 1))), tab);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 3))), ahead);
+}
+
+// The slider stands beside the model's span on screen, the marker beside it, and the panel's strip
+// behind it: the end pieces and the middle.
+TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarker)
+{
+    IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
+    Do([&] { m_panel = At(CrBodyScaleProc, {0, 0, 200, 400}, 0, (uintptr_t)m_context, 1); });
+    Steps(3);
+    // Spans run from -1 (bottom) to 1 (top): y0 = 100, y1 = 300; h = half the width.
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect slider = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(slider.y0 - panel.y0, 100 - 48);
+    EXPECT_FLOAT_EQ(slider.y1 - slider.y0, 200 + 32);
+    EXPECT_FLOAT_EQ(slider.x1 - slider.x0, 100);
+    const unsigned marker = FrameGetChild(m_panel, 2);
+    const std::vector<std::string> drawn = Redraw(marker);
+    ASSERT_EQ(drawn.size(), 1u) << ::testing::PrintToString(drawn);
+    EXPECT_EQ(drawn[0].rfind("nine:164463:", 0), 0u) << drawn[0];
+    const std::vector<std::string> strip = Redraw(m_panel);
+    EXPECT_EQ(std::count_if(strip.begin(), strip.end(), [](const std::string& l) { return l.rfind("art:164461:", 0) == 0; }),
+              3)
+        << ::testing::PrintToString(strip);
+    // Off screen the slider fades out and stays where it was.
+    IPanelWorld::s_span[0] = 0, IPanelWorld::s_span[1] = 0;
+    Steps(90);
+    EXPECT_LT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.05f);
+    IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
+    Steps(90);
+    EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
 }
 
 TEST_F(CrPanelTest, TheProfessionsDescriptionStandsCentredAtHalfTheWidthOverTheBottom)
