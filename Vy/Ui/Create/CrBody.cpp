@@ -19,6 +19,7 @@
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
@@ -41,9 +42,11 @@ namespace
 constexpr uint32_t SLOT_MSG_COLOR = 84;
 constexpr uint32_t SLOT_MSG_ITEM = 85;
 constexpr uint32_t SLOT_MSG_REFRESH = 86;
+constexpr uint32_t SLOT_MSG_PROFESSION = 87; // wparam the profession
 constexpr uint32_t UI_MSG_MISSION_PHASE = 0x10000110;
 constexpr unsigned COLOR_SLOTS = 5;
 constexpr float SLOT_DIM = 0.1f;
+constexpr float SLOT_FADE = 0.25f;
 const char16_t* const s_slotName[COLOR_SLOTS] = {u"Head", u"Torso", u"Legs", u"Hands", u"Feet"};
 const char16_t* const s_labelName[COLOR_SLOTS] = {u"HeadLabel", u"TorsoLabel", u"LegsLabel", u"HandsLabel",
                                                    u"FeetLabel"};
@@ -367,7 +370,9 @@ public:
     {
         m_slot = (unsigned)createParam;
         ASSERT_TEXT(m_slot < CR_EQUIPMENT_SLOTS, "m_slot < EQUIPMENT_SLOTS");
-        FrameCreate(m_frameId, 0, 1, FrameDefProc, 0, u"ItemIcon");
+        const GmItemImageCreate icon = {GM_ITEM_IMAGE_NO_BACKGROUND_B, 0, 0, 0};
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 1, GmCtlItemImageProc, (uintptr_t)&icon, u"ItemIcon"), 0,
+                           FRAME_MOUSE_ALL);
         const GmColorPickParam param = {s_dyes, 0, 0, 8, 2, -1};
         FrameCreate(m_frameId, 0, 2, GmCtlColorPickProc, (uintptr_t)&param, u"Colors");
         if (m_slot == 0)
@@ -394,9 +399,20 @@ public:
                 Item((uint32_t)wparam);
                 return true;
             case SLOT_MSG_REFRESH:
+                // The item's icon again (its look follows the sex and the dye).
+                if (const unsigned icon = FrameGetChild(m_frameId, 1))
+                {
+                    const GmItemImageItem shown = {0, m_item, 0};
+                    FrameSendMsg(icon, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&shown, 0);
+                }
                 return true;
             case UI_MSG_MISSION_PHASE:
                 Item(0);
+                return true;
+            case SLOT_MSG_PROFESSION:
+                // The head slot of the professions without helm colours keeps the no-helm form.
+                m_noHelmProfession = m_slot == 0 && INoHelmProfession((uint32_t)wparam);
+                ApplyForm(m_item && m_slot == 0 && INoHelmProfession(ItemCliGetProfession(m_item)));
                 return true;
             default:
                 return false;
@@ -425,16 +441,27 @@ private:
     void Item(uint32_t item)
     {
         m_item = item;
+        const unsigned icon = FrameGetChild(m_frameId, 1);
+        ASSERT_TEXT(icon, "itemIcon");
+        const GmItemImageItem shown = {0, item, 0};
+        FrameSendMsg(icon, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&shown, 0);
         const unsigned colors = FrameGetChild(m_frameId, 2);
         const bool noHelm = m_slot == 0 && item && INoHelmProfession(ItemCliGetProfession(item));
         FrameShow(colors, !noHelm);
-        FrameApplyForm(m_frameId, noHelm ? u"CharCreate-ItemColorNoHelmColor"
-                                         : m_slot == 0 ? u"CharCreate-ItemColorPickHead" : u"CharCreate-ItemColorPick");
+        ApplyForm(noHelm);
         if (const unsigned parent = FrameGetParent(m_frameId))
             FrameRequestLayout(parent);
     }
 
+    void ApplyForm(bool noHelmItem)
+    {
+        FrameApplyForm(m_frameId, noHelmItem || m_noHelmProfession ? u"CharCreate-ItemColorNoHelmColor"
+                                  : m_slot == 0                     ? u"CharCreate-ItemColorPickHead"
+                                                                    : u"CharCreate-ItemColorPick");
+    }
+
     uint32_t m_item = 0;
+    bool m_noHelmProfession = false;
 };
 
 uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -454,13 +481,38 @@ public:
             const unsigned label = FrameCreate(m_frameId, 0, slot + 5, UiCtlTextFrameProc, 0, s_labelName[slot]);
             CtlTextSetCodedText(label, TextEncodeString(s_slotLabel[slot]));
             FrameSetTextStyle(label, 8);
+            FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
             FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
             FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem(slot), 0);
         }
         Opacity();
-        for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM, (uint32_t)CR_MSG_PROFESSION})
+        for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM, (uint32_t)CR_MSG_PROFESSION,
+                             (uint32_t)FRAME_MSG_MOUSE_FOCUS})
             FrameRegisterMsg(m_frameId, msg);
         GroupForm();
+    }
+
+    // The frame under the mouse changed: the slot that is or holds it shows fully, the others
+    // faintly.
+    void Focus(unsigned frame)
+    {
+        unsigned under = COLOR_SLOTS;
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+        {
+            const unsigned child = FrameGetChild(m_frameId, slot);
+            if (child && (child == frame || FrameIsAncestor(child, frame)))
+                under = slot;
+        }
+        if (under == COLOR_SLOTS)
+            return;
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+        {
+            const unsigned child = FrameGetChild(m_frameId, slot);
+            if (slot == under)
+                FrameFadeOpacity(child, SLOT_DIM, 1.0f, SLOT_FADE, 0);
+            else
+                FrameFadeOpacity(child, 1.0f, SLOT_DIM, SLOT_FADE, 0);
+        }
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
@@ -474,9 +526,12 @@ public:
                     const unsigned frame = FrameGetChild(m_frameId, (uint32_t)wparam);
                     FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem((unsigned)wparam), 0);
                     FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, (unsigned)wparam), 0);
+                    FrameSendMsg(frame, SLOT_MSG_REFRESH, 0, 0);
                 }
                 return true;
             case CR_MSG_SEX:
+                for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+                    FrameSendMsg(FrameGetChild(m_frameId, slot), SLOT_MSG_REFRESH, 0, 0);
                 return true;
             case CR_MSG_PROFESSION:
                 for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
@@ -487,6 +542,8 @@ public:
                         FrameSendMsg(frame, SLOT_MSG_ITEM, item, 0);
                         FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
                     }
+                    FrameSendMsg(frame, SLOT_MSG_PROFESSION, CrContextGetProfession(m_context), 0);
+                    FrameSendMsg(frame, SLOT_MSG_REFRESH, 0, 0);
                 }
                 Opacity();
                 GroupForm();
@@ -601,5 +658,8 @@ uintptr_t CrBodyScaleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 
 uintptr_t CrItemColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The broadcast carries {the frame now under the mouse, the one before}.
+    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param && wparam)
+        ((CCrItemColor*)(UiCtlInstance*)*hdr.param)->Focus(((const FrameMsgPair*)wparam)->a);
     return UiCtlInstance::FrameProc<CCrItemColor>(hdr, wparam, lparam);
 }

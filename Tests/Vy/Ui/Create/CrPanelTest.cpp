@@ -539,6 +539,25 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
     }
 }
 
+// The equipment colours: the slot under the mouse shows fully while the others fade to a tenth.
+TEST_F(CrPanelTest, TheColourSlotUnderTheMouseStandsOut)
+{
+    Do([&] {
+        CrContextSetState(m_context, CR_STATE_BODY);
+        m_panel = At(CrItemColorProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 5);
+    });
+    Step();
+    // The slots stand where the test puts them (the group's form is the kit's).
+    for (unsigned slot = 0; slot < 5; ++slot)
+        FrameSetRect(FrameGetChild(m_panel, slot), {10.0f + 200 * slot, 100}, {180, 120});
+    Step();
+    const Rect legs = FrameGetClientRect(FrameGetChild(m_panel, 2));
+    Move((legs.x0 + legs.x1) / 2, (legs.y0 + legs.y1) / 2);
+    Steps(40);
+    for (unsigned slot = 0; slot < 5; ++slot)
+        EXPECT_NEAR(FrameGetOpacity(FrameGetChild(m_panel, slot)), slot == 2 ? 1.0f : 0.1f, 0.01f) << slot;
+}
+
 // The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85
 // of its cell and centred, the selected one over the whole cell; new colours (message 86) colour
 // every swatch anew and move the selection; a click selects its swatch (the selected one too) and
