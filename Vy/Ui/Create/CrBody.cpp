@@ -59,7 +59,6 @@ bool INoHelmProfession(uint32_t profession)
 
 // ---- Body scale -------------------------------------------------------------------------------
 
-constexpr uint32_t CR_LABEL_COLOR = 0xFFFFEAB8;
 constexpr uint32_t STRIP_ART = 164461, MARKER_ART = 164463; // 64 x 64 each
 constexpr float STRIP_ART_SIDE = 64, STRIP_END = 16;
 constexpr float SLIDER_FAINT = 0.2f;

@@ -1,6 +1,8 @@
 // The name step's panels: the name entry and the mode options, and the camera help beside them.
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -29,6 +31,12 @@ namespace
 {
 
 constexpr uint32_t NAME_LABEL_TEXT = 359;
+// Placement flags: the label along the top at the left, the entry under it across the width.
+constexpr uint32_t PLACE_LABEL = 0x114, PLACE_ENTRY = 0x130;
+constexpr float NAME_GAP = 4;
+constexpr uint32_t HELP_PICTURE_ART = 175120; // 64 x 128
+constexpr Vec2 HELP_PICTURE_SIZE = {64, 128};
+constexpr uint32_t HELP_PICTURE_FLAGS = GR_TEXTURE_NO_MIPMAP;
 constexpr uint32_t NAME_STYLES = 0x300;
 constexpr float MODE_GAP = 4;
 constexpr uint32_t MODE_ICON_CHILD = 0;
@@ -42,6 +50,7 @@ public:
         const unsigned label = FrameCreate(m_frameId, NAME_STYLES, 0, UiCtlTextFrameProc, 0, nullptr);
         CtlTextSetCodedText(label, TextEncodeString(NAME_LABEL_TEXT));
         FrameSetTextStyle(label, 7);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
         const unsigned entry = FrameCreate(m_frameId, NAME_STYLES, 1, UiNameCreatorFrameProc, 0, nullptr);
         FrameSetFocus(entry);
     }
@@ -84,18 +93,17 @@ public:
             label = FrameMeasure(child, available);
         if (const unsigned child = FrameGetChild(m_frameId, 1))
             entry = FrameMeasure(child, available);
-        measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + 4 + entry.y};
+        measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + NAME_GAP + entry.y};
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float width = layout.clientWidth, height = layout.clientHeight;
-        const unsigned label = FrameGetChild(m_frameId, 0), entry = FrameGetChild(m_frameId, 1);
-        const Vec2 labelSize = label ? FrameMeasure(label, Vec2{width, height}) : Vec2{};
-        if (label)
-            FrameSetRect(label, Vec2{0, height - labelSize.y}, Vec2{width, labelSize.y});
-        if (entry)
-            FrameSetRect(entry, Vec2{0, 0}, Vec2{width, height - labelSize.y - 4});
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        if (const unsigned label = FrameGetChild(m_frameId, 0))
+            FramePlaceInMargins(label, PLACE_LABEL, &margins, nullptr);
+        FrameMarginsConsume(NAME_GAP, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1, &margins);
+        if (const unsigned entry = FrameGetChild(m_frameId, 1))
+            FramePlaceInMargins(entry, PLACE_ENTRY, &margins, nullptr);
     }
 
 private:
@@ -208,6 +216,14 @@ public:
         const unsigned text = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"TxtHelp");
         CtlTextSetCodedText(text, TextEncodeString(438));
         FrameSetTextStyle(text, 16);
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
+        // The picture: a texture of its own (the art is taller than wide).
+        char16_t name[UI_ART_NAME_CHARS];
+        const HGrTexture texture = GrTextureCreateFromFile(UiArtName(HELP_PICTURE_ART, name), HELP_PICTURE_FLAGS);
+        const CtlImgRec picture = {texture, {1, 1}, {0, 0}, HELP_PICTURE_SIZE};
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 1, CtlImgProc, (uintptr_t)&picture, u"ImgHelp"), 0,
+                           FRAME_MOUSE_ALL);
+        HandleCloseSafe(texture);
         FrameApplyForm(m_frameId, u"CharCreate-CameraHelp");
     }
 };

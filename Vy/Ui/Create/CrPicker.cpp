@@ -46,7 +46,6 @@ constexpr uint32_t PICKER_LABEL_ART = 164439; // 256 x 64, behind the label
 constexpr uint32_t PICKER_FRAME_ART = 164435; // 64 x 64, round each portrait
 constexpr uint32_t PICKER_CLICK_SOUND = 175330;
 constexpr float PICKER_LABEL_HEIGHT = 20;
-constexpr uint32_t PICKER_LABEL_COLOR = 0xFFFFEAB8;
 constexpr float PICKER_SELECTION_SIDE = 85.1f;
 const Vec2 PICKER_SELECTION_OFFSET = {8.1f, 7.1f};
 
@@ -204,7 +203,7 @@ public:
             if (row.field == m_field)
                 CtlTextSetCodedText(label, TextEncodeString(row.label));
         FrameSetTextStyle(label, 8);
-        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, PICKER_LABEL_COLOR, 0);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
         for (unsigned i = 0; i < CR_PICKER_CELLS; ++i)
         {
             char16_t name[8] = u"Face";

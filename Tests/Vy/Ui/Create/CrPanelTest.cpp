@@ -404,6 +404,31 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
 }
 
+// The name step: the label along the top, the entry under it across the whole width; the camera
+// help shows its picture.
+TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPicture)
+{
+    Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 200}, 0, (uintptr_t)m_context, 7); });
+    Step();
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect label = FrameGetClientRect(FrameGetChild(m_panel, 0));
+    const Rect entry = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(label.y1, panel.y1); // frames count y upward: the top
+    EXPECT_FLOAT_EQ(label.x0, panel.x0);
+    EXPECT_FLOAT_EQ(entry.y1, label.y0 - 4);
+    EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0 - 4);
+
+    unsigned help = 0;
+    Do([&] { help = At(CrCameraHelpProc, {0, 0, 300, 300}, 0, (uintptr_t)m_context, 2); });
+    Step();
+    const unsigned picture = FrameGetChild(help, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(FrameHasClass(picture, CtlImgProc));
+    const Vec2 size = FrameMeasure(picture, {1000, 1000});
+    EXPECT_EQ(size.x, 64.0f);
+    EXPECT_EQ(size.y, 128.0f);
+}
+
 TEST_F(CrPanelTest, TheProfessionsDescriptionStandsCentredAtHalfTheWidthOverTheBottom)
 {
     Do([&] { m_panel = At(CrProfessionProc, {100, 50, 900, 650}, 0, (uintptr_t)m_context, 8); });
