@@ -31,8 +31,6 @@ namespace
 {
 
 constexpr uint32_t NAME_LABEL_TEXT = 359;
-// Placement flags: the label along the top at the left, the entry under it across the width.
-constexpr uint32_t PLACE_LABEL = 0x114, PLACE_ENTRY = 0x130;
 constexpr float NAME_GAP = 4;
 constexpr uint32_t HELP_PICTURE_ART = 175120; // 64 x 128
 constexpr Vec2 HELP_PICTURE_SIZE = {64, 128};
@@ -96,14 +94,17 @@ public:
         measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + NAME_GAP + entry.y};
     }
 
+    // The label along the top, the entry under it in the rest (the name entry does not measure
+    // itself, so it takes the room rather than a measured height).
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
-        if (const unsigned label = FrameGetChild(m_frameId, 0))
-            FramePlaceInMargins(label, PLACE_LABEL, &margins, nullptr);
-        FrameMarginsConsume(NAME_GAP, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1, &margins);
-        if (const unsigned entry = FrameGetChild(m_frameId, 1))
-            FramePlaceInMargins(entry, PLACE_ENTRY, &margins, nullptr);
+        const float width = layout.clientWidth, height = layout.clientHeight;
+        const unsigned label = FrameGetChild(m_frameId, 0), entry = FrameGetChild(m_frameId, 1);
+        const Vec2 labelSize = label ? FrameMeasure(label, Vec2{width, height}) : Vec2{};
+        if (label)
+            FrameSetRect(label, Vec2{0, height - labelSize.y}, Vec2{width, labelSize.y});
+        if (entry)
+            FrameSetRect(entry, Vec2{0, 0}, Vec2{width, std::max(0.0f, height - labelSize.y - NAME_GAP)});
     }
 
 private:

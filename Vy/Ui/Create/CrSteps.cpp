@@ -16,7 +16,6 @@
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
-#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -213,13 +212,6 @@ public:
         CrContextSetState(m_context, s_stateOfButton[n.childCode]);
         Update();
         CrPlaySound(CR_CLICK_SOUND);
-    }
-
-    // The interface's bar art behind the buttons.
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiArtBuildStripModel(m_frameId, {paint.clientWidth, paint.clientHeight}, 0);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override

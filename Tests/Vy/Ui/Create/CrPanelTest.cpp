@@ -355,11 +355,6 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
             EXPECT_EQ(r.x1 - r.x0, 32.0f) << i;
         }
     }
-    // The bar itself stands on the interface's bar art, a strip model.
-    const std::vector<std::string> bar = prefixes(Redraw(m_panel));
-    EXPECT_EQ(std::count_if(bar.begin(), bar.end(), [](const std::string& l) { return l.rfind("models:", 0) == 0; }),
-              1)
-        << ::testing::PrintToString(bar);
     const Rect second = FrameGetClientRect(FrameGetChild(m_panel, 1));
     const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
     Down(x, y, false, 2); // the right button
@@ -404,8 +399,8 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
 }
 
-// The name step: the label along the top, the entry under it across the whole width; the camera
-// help shows its picture.
+// The name step: the label along the top, the entry under it in the rest; the camera help shows
+// its picture.
 TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPicture)
 {
     Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 200}, 0, (uintptr_t)m_context, 7); });
@@ -416,7 +411,8 @@ TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPictu
     EXPECT_FLOAT_EQ(label.y1, panel.y1); // frames count y upward: the top
     EXPECT_FLOAT_EQ(label.x0, panel.x0);
     EXPECT_FLOAT_EQ(entry.y1, label.y0 - 4);
-    EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0 - 4);
+    EXPECT_FLOAT_EQ(entry.y0, panel.y0);
+    EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0);
 
     unsigned help = 0;
     Do([&] { help = At(CrCameraHelpProc, {0, 0, 300, 300}, 0, (uintptr_t)m_context, 2); });
