@@ -1,14 +1,16 @@
 // A product list kept current with the cart: 1,000 cart broadcasts (an item put in and taken out
 // again, 500 times), each refilling the list of the second category's items that apply to the
-// player's region and that the catalogue prices, with each row's price record. Against a plain
-// loop over the same rows and the same prices, copied beforehand into plain arrays, refilling the
-// same list after each of the same 1,000 changes.
+// player's region and that the catalogue prices, in display order, with each row's price record.
+// Against a plain loop over the same rows (put in display order beforehand) and the same prices,
+// copied beforehand into plain arrays, refilling the same list after each of the same 1,000
+// changes.
 #include "Bench/Support/BenchPair.h"
 #include "Vy/Ui/Store/StoreCart.h"
 #include "Vy/Ui/Store/StorePages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +22,8 @@ constexpr unsigned kRegion = 1;
 
 struct IList
 {
-    uint32_t items[64];
-    StorePriceRecord prices[64];
+    uint32_t items[CONST_STORE_ITEMS];
+    StorePriceRecord prices[CONST_STORE_ITEMS];
     unsigned count = 0;
 };
 
@@ -31,7 +33,7 @@ uint64_t s_sum;
 
 void IRefill(uint32_t, uintptr_t, uintptr_t)
 {
-    s_ours.count = StoreCategoryItems(*s_cart, 1, kRegion, s_ours.items, 64);
+    s_ours.count = StoreCategoryItems(*s_cart, 1, kRegion, s_ours.items, CONST_STORE_ITEMS);
     for (unsigned i = 0; i < s_ours.count; ++i)
         s_cart->PriceOf(s_ours.items[i], &s_ours.prices[i]);
     s_sum += s_ours.count;
@@ -59,10 +61,14 @@ void BM_StoreProductList(benchmark::State& state)
     s_cart = &cart;
     cart.LoadCatalogue(ICatalogue());
 
-    // The plain side: the second category's featured rows, their regions and prices as arrays.
-    const uint32_t featured[] = {90, 91, 92, 87, 88, 89, 83, 86, 84, 80, 85, 81, 82, 76,
-                                 74, 75, 79, 77, 78, 73, 71, 72, 70, 68, 69, 61, 58, 59,
-                                 60, 62, 56, 49, 54, 55, 37, 38, 39, 40, 41, 42, 19};
+    // The plain side: the second category's rows in display order, their regions and prices as
+    // arrays.
+    std::vector<uint32_t> featured;
+    const ConstStoreCategory* rows = ConstStoreGetCategory(1);
+    for (const ConstStoreItem* const* row = rows->first; row != rows->end; ++row)
+        featured.push_back((*row)->id);
+    std::stable_sort(featured.begin(), featured.end(),
+                     [](uint32_t a, uint32_t b) { return StoreDisplayOrder(a) < StoreDisplayOrder(b); });
     std::vector<uint32_t> regions(CONST_STORE_ITEMS);
     std::vector<float> prices(CONST_STORE_ITEMS * 4);
     for (unsigned i = 0; i < CONST_STORE_ITEMS; ++i)

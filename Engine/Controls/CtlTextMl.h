@@ -55,6 +55,12 @@ enum : uint32_t
     CTLTEXTML_CHILD_ANCHOR = 2,
 };
 
+enum : uint32_t
+{
+    CTLTEXTML_MSG_SET_TEXT_COLOR = 92,
+    CTLTEXTML_MSG_SET_TEXT_EFFECTS = 94,
+};
+
 constexpr unsigned CTLTEXTML_TEXT_CHARS = 128; // anchor "text=" with its terminator
 
 struct CtlTextMlCreateParam

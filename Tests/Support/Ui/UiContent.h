@@ -237,6 +237,10 @@ inline const std::vector<ArtSpec>& Arts()
         {CREATE_PORTRAIT_FRAME_ART, 64, 64, 0, 0}, {164439, 256, 64, 0, 0},
         // Its state bar: the current step's tab and the step marks (2 a step, 1 a done step's tick).
         {164424, 64, 64, 0, 0}, {144533, 64, 64, 32, 32},
+        // Its body step: the slider's track, the panel's strip and the marker; the camera help's
+        // picture; the download row's slot icons (eight 32 x 32 cells).
+        {164459, 64, 64, 0, 0}, {164461, 64, 64, 0, 0}, {164463, 64, 64, 0, 0}, {175120, 64, 128, 0, 0},
+        {122641, 128, 64, 32, 32},
         // Character selection's cards: the empty card and the place art by the kind of place
         // where a character was last (PaintCardPlace).
         {164398, 128, 128, 0, 0}, {164400, 128, 128, 0, 0}, {164402, 128, 128, 0, 0},
@@ -404,7 +408,13 @@ inline const std::vector<ArtSpec>& StoreArts()
                                                 {STORE_CATEGORY_BAR_ART, 256, 64, 0, 0},
                                                 {STORE_MARK_ART, 16, 16, 0, 0},
                                                 {STORE_BANNER_ART, 1024, 256, 0, 0},
-                                                {STORE_BANNER_SIDE_ART, 64, 64, 0, 0}};
+                                                {STORE_BANNER_SIDE_ART, 64, 64, 0, 0},
+                                                // The promotion page: its large and small pictures,
+                                                // its fill and its wide picture.
+                                                {327193, 256, 256, 0, 0},
+                                                {327191, 32, 32, 0, 0},
+                                                {327189, 256, 256, 0, 0},
+                                                {341300, 1024, 256, 0, 0}};
     return s_arts;
 }
 

@@ -19,6 +19,7 @@
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
@@ -33,12 +34,6 @@ namespace
 
 constexpr uint32_t CR_SLIDER_SOUND = 175332, CR_COLOR_SOUND = 175330;
 
-void ICrPlaySound(uint32_t file)
-{
-    char16_t name[UI_ART_NAME_CHARS];
-    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
-}
-
 } // namespace
 
 namespace
@@ -47,9 +42,11 @@ namespace
 constexpr uint32_t SLOT_MSG_COLOR = 84;
 constexpr uint32_t SLOT_MSG_ITEM = 85;
 constexpr uint32_t SLOT_MSG_REFRESH = 86;
+constexpr uint32_t SLOT_MSG_PROFESSION = 87; // wparam the profession
 constexpr uint32_t UI_MSG_MISSION_PHASE = 0x10000110;
 constexpr unsigned COLOR_SLOTS = 5;
 constexpr float SLOT_DIM = 0.1f;
+constexpr float SLOT_FADE = 0.25f;
 const char16_t* const s_slotName[COLOR_SLOTS] = {u"Head", u"Torso", u"Legs", u"Hands", u"Feet"};
 const char16_t* const s_labelName[COLOR_SLOTS] = {u"HeadLabel", u"TorsoLabel", u"LegsLabel", u"HandsLabel",
                                                    u"FeetLabel"};
@@ -62,6 +59,33 @@ bool INoHelmProfession(uint32_t profession)
 
 // ---- Body scale -------------------------------------------------------------------------------
 
+constexpr uint32_t STRIP_ART = 164461, MARKER_ART = 164463; // 64 x 64 each
+constexpr float STRIP_ART_SIDE = 64, STRIP_END = 16;
+constexpr float SLIDER_FAINT = 0.2f;
+constexpr Rect MARKER_MARGINS = {1, 3, 1, 3};
+
+// The marker beside the slider: nine-grid art over its frame, fixed margins.
+uintptr_t ISliderMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if (paint.layers & 1)
+                UiAddNineGrid(hdr.frameId, {0, 0, paint.clientWidth, paint.clientHeight}, MARKER_ART,
+                              {STRIP_ART_SIDE, STRIP_ART_SIDE}, UI_ART_OP, UI_ART_FLAGS, 0);
+            break;
+        }
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = MARKER_MARGINS;
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 class CCrBodyScale : public UiCtlInstance
 {
 public:
@@ -71,9 +95,11 @@ public:
         const unsigned label = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"Label");
         CtlTextSetCodedText(label, TextEncodeString(418));
         FrameSetTextStyle(label, 8);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
+        FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
         const CtlSliderRange range = {-8, 7};
         FrameCreate(m_frameId, CTL_SLIDER_STYLE_VERTICAL, 1, UiCtlSliderFrameProc, (uintptr_t)&range, u"ScaleSlider");
-        FrameCreate(m_frameId, 0, 2, FrameDefProc, 0, u"SliderMarker");
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 2, ISliderMarkerProc, 0, u"SliderMarker"), 0, FRAME_MOUSE_ALL);
         SetSlider();
         FrameApplyForm(m_frameId, u"CharCreate-AppearanceBodyScale");
         for (uint32_t msg : {(uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_PROFESSION})
@@ -95,7 +121,7 @@ public:
         if (n.childCode == 1 && (n.notifyId == FRAME_NOTIFY_EX + 1 || n.notifyId == FRAME_NOTIFY_EX + 2))
         {
             CrContextSetAppearanceField(m_context, CR_FIELD_BODY_SCALE, (int32_t)n.wparam);
-            ICrPlaySound(CR_SLIDER_SOUND);
+            CrPlaySound(CR_SLIDER_SOUND);
         }
     }
 
@@ -119,13 +145,34 @@ public:
         }
         else
         {
-            if (!m_onScreen || CrBodySpanMoved(m_span, span))
+            if (!m_onScreen || CrBodySpanMoved(m_span, span) || (slider && FrameGetOpacity(slider) < SLIDER_FAINT))
                 Place(span);
             m_onScreen = true;
             m_span[0] = span[0];
             m_span[1] = span[1];
         }
         m_elapsed += elapsed;
+    }
+
+    // The panel's strip behind the slider: end pieces of 16 at its bottom and top, the middle
+    // stretched between them.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        const unsigned slider = FrameGetChild(m_frameId, 1);
+        if (!(paint.layers & 1) || !slider)
+            return;
+        const Rect r = FrameGetClientRect(slider), own = FrameGetClientRect(m_frameId);
+        const float x0 = r.x0 - own.x0, x1 = r.x1 - own.x0, y0 = r.y0 - own.y0, y1 = r.y1 - own.y0;
+        if (y1 - y0 < 2 * STRIP_END)
+            return;
+        const Vec2 art = {STRIP_ART_SIDE, STRIP_ART_SIDE};
+        // Frames count y upward; the art's rows downward: its last rows are the bottom end.
+        UiAddArt(m_frameId, {x0, y0, x1, y0 + STRIP_END}, STRIP_ART, art, {1, STRIP_ART_SIDE - 1 - STRIP_END},
+                 {STRIP_ART_SIDE - 2, STRIP_END}, UI_ART_OP, UI_ART_FLAGS, 0);
+        UiAddArt(m_frameId, {x0, y0 + STRIP_END, x1, y1 - STRIP_END}, STRIP_ART, art, {1, 1 + STRIP_END},
+                 {STRIP_ART_SIDE - 2, STRIP_ART_SIDE - 2 - 2 * STRIP_END}, UI_ART_OP, UI_ART_FLAGS, 0);
+        UiAddArt(m_frameId, {x0, y1 - STRIP_END, x1, y1}, STRIP_ART, art, {1, 1}, {STRIP_ART_SIDE - 2, STRIP_END},
+                 UI_ART_OP, UI_ART_FLAGS, 0);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
@@ -156,6 +203,7 @@ private:
             FrameSetRect(marker, Vec2{h - 32, y0 - 32}, Vec2{32, y1 - y0});
         if (const unsigned label = FrameGetChild(m_frameId, 0))
             FrameMoveTo(label, Vec2{h - 144, y0 + 82});
+        FrameClearContent(m_frameId); // the strip follows the slider
     }
 
     CrContext* m_context = nullptr;
@@ -321,7 +369,9 @@ public:
     {
         m_slot = (unsigned)createParam;
         ASSERT_TEXT(m_slot < CR_EQUIPMENT_SLOTS, "m_slot < EQUIPMENT_SLOTS");
-        FrameCreate(m_frameId, 0, 1, FrameDefProc, 0, u"ItemIcon");
+        const GmItemImageCreate icon = {GM_ITEM_IMAGE_NO_BACKGROUND_B, 0, 0, 0};
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 1, GmCtlItemImageProc, (uintptr_t)&icon, u"ItemIcon"), 0,
+                           FRAME_MOUSE_ALL);
         const GmColorPickParam param = {s_dyes, 0, 0, 8, 2, -1};
         FrameCreate(m_frameId, 0, 2, GmCtlColorPickProc, (uintptr_t)&param, u"Colors");
         if (m_slot == 0)
@@ -348,9 +398,20 @@ public:
                 Item((uint32_t)wparam);
                 return true;
             case SLOT_MSG_REFRESH:
+                // The item's icon again (its look follows the sex and the dye).
+                if (const unsigned icon = FrameGetChild(m_frameId, 1))
+                {
+                    const GmItemImageItem shown = {0, m_item, 0};
+                    FrameSendMsg(icon, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&shown, 0);
+                }
                 return true;
             case UI_MSG_MISSION_PHASE:
                 Item(0);
+                return true;
+            case SLOT_MSG_PROFESSION:
+                // The head slot of the professions without helm colours keeps the no-helm form.
+                m_noHelmProfession = m_slot == 0 && INoHelmProfession((uint32_t)wparam);
+                ApplyForm(m_item && m_slot == 0 && INoHelmProfession(ItemCliGetProfession(m_item)));
                 return true;
             default:
                 return false;
@@ -379,16 +440,27 @@ private:
     void Item(uint32_t item)
     {
         m_item = item;
+        const unsigned icon = FrameGetChild(m_frameId, 1);
+        ASSERT_TEXT(icon, "itemIcon");
+        const GmItemImageItem shown = {0, item, 0};
+        FrameSendMsg(icon, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&shown, 0);
         const unsigned colors = FrameGetChild(m_frameId, 2);
         const bool noHelm = m_slot == 0 && item && INoHelmProfession(ItemCliGetProfession(item));
         FrameShow(colors, !noHelm);
-        FrameApplyForm(m_frameId, noHelm ? u"CharCreate-ItemColorNoHelmColor"
-                                         : m_slot == 0 ? u"CharCreate-ItemColorPickHead" : u"CharCreate-ItemColorPick");
+        ApplyForm(noHelm);
         if (const unsigned parent = FrameGetParent(m_frameId))
             FrameRequestLayout(parent);
     }
 
+    void ApplyForm(bool noHelmItem)
+    {
+        FrameApplyForm(m_frameId, noHelmItem || m_noHelmProfession ? u"CharCreate-ItemColorNoHelmColor"
+                                  : m_slot == 0                     ? u"CharCreate-ItemColorPickHead"
+                                                                    : u"CharCreate-ItemColorPick");
+    }
+
     uint32_t m_item = 0;
+    bool m_noHelmProfession = false;
 };
 
 uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -408,13 +480,38 @@ public:
             const unsigned label = FrameCreate(m_frameId, 0, slot + 5, UiCtlTextFrameProc, 0, s_labelName[slot]);
             CtlTextSetCodedText(label, TextEncodeString(s_slotLabel[slot]));
             FrameSetTextStyle(label, 8);
+            FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
             FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
             FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem(slot), 0);
         }
         Opacity();
-        for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM, (uint32_t)CR_MSG_PROFESSION})
+        for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM, (uint32_t)CR_MSG_PROFESSION,
+                             (uint32_t)FRAME_MSG_MOUSE_FOCUS})
             FrameRegisterMsg(m_frameId, msg);
         GroupForm();
+    }
+
+    // The frame under the mouse changed: the slot that is or holds it shows fully, the others
+    // faintly.
+    void Focus(unsigned frame)
+    {
+        unsigned under = COLOR_SLOTS;
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+        {
+            const unsigned child = FrameGetChild(m_frameId, slot);
+            if (child && (child == frame || FrameIsAncestor(child, frame)))
+                under = slot;
+        }
+        if (under == COLOR_SLOTS)
+            return;
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+        {
+            const unsigned child = FrameGetChild(m_frameId, slot);
+            if (slot == under)
+                FrameFadeOpacity(child, SLOT_DIM, 1.0f, SLOT_FADE, 0);
+            else
+                FrameFadeOpacity(child, 1.0f, SLOT_DIM, SLOT_FADE, 0);
+        }
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
@@ -428,9 +525,12 @@ public:
                     const unsigned frame = FrameGetChild(m_frameId, (uint32_t)wparam);
                     FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem((unsigned)wparam), 0);
                     FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, (unsigned)wparam), 0);
+                    FrameSendMsg(frame, SLOT_MSG_REFRESH, 0, 0);
                 }
                 return true;
             case CR_MSG_SEX:
+                for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+                    FrameSendMsg(FrameGetChild(m_frameId, slot), SLOT_MSG_REFRESH, 0, 0);
                 return true;
             case CR_MSG_PROFESSION:
                 for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
@@ -441,6 +541,8 @@ public:
                         FrameSendMsg(frame, SLOT_MSG_ITEM, item, 0);
                         FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
                     }
+                    FrameSendMsg(frame, SLOT_MSG_PROFESSION, CrContextGetProfession(m_context), 0);
+                    FrameSendMsg(frame, SLOT_MSG_REFRESH, 0, 0);
                 }
                 Opacity();
                 GroupForm();
@@ -455,7 +557,7 @@ public:
         if (n.childCode >= COLOR_SLOTS)
             return;
         if (CrContextGetState(m_context) == CR_STATE_BODY)
-            ICrPlaySound(CR_COLOR_SOUND);
+            CrPlaySound(CR_COLOR_SOUND);
         if (n.notifyId == FRAME_NOTIFY_EX)
         {
             if (n.wparam)
@@ -555,5 +657,8 @@ uintptr_t CrBodyScaleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 
 uintptr_t CrItemColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The broadcast carries {the frame now under the mouse, the one before}.
+    if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param && wparam)
+        ((CCrItemColor*)(UiCtlInstance*)*hdr.param)->Focus(((const FrameMsgPair*)wparam)->a);
     return UiCtlInstance::FrameProc<CCrItemColor>(hdr, wparam, lparam);
 }

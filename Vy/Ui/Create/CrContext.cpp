@@ -14,6 +14,7 @@
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiIcon.h"
 
 struct CrSlot
 {
@@ -609,6 +610,7 @@ bool CrContextIsSlotBusy(const CrContext* c, unsigned slot)
 void CrContextOnItemAdded(CrContext* c, uint32_t item)
 {
     const bool before = IReady(c);
+    UiIconDropItem(item); // its look may have changed with the colour
     const uint32_t equip = s_clients->itemEquipSlot(item);
     for (unsigned slot = 0; slot < CR_EQUIPMENT_SLOTS; ++slot)
     {
@@ -626,6 +628,7 @@ void CrContextOnItemAdded(CrContext* c, uint32_t item)
 void CrContextOnItemRemoved(CrContext* c, uint32_t item)
 {
     const bool before = IReady(c);
+    UiIconDropItem(item);
     for (unsigned slot = 0; slot < CR_EQUIPMENT_SLOTS; ++slot)
     {
         if (!item || c->m_slotItem[slot] != item)

@@ -2,10 +2,12 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Download/DnApi.h"
@@ -15,6 +17,7 @@
 #include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 
 #include <set>
@@ -29,6 +32,10 @@ constexpr uint32_t DOWNLOAD_MSG_ADD = 84;
 constexpr uint32_t DOWNLOAD_MSG_REMOVE = 85;
 constexpr unsigned EQUIP_HEAD = 4;
 const unsigned s_iconCell[9] = {0, 0, 2, 3, 4, 5, 6, 2, 2};
+constexpr uint32_t DOWNLOAD_ICONS_ART = 122641; // 128 x 64 in cells of 32 x 32
+constexpr unsigned DOWNLOAD_ICON_CELLS = 8;
+constexpr float DOWNLOAD_ICON_SIDE = 24, DOWNLOAD_ICON_PITCH = 28;
+HFrameImageList s_downloadIcons;
 
 // Files asked for once for as long as the program runs.
 std::set<uint32_t>& IAsked()
@@ -130,7 +137,7 @@ public:
         {
             icon.progress = icon.progress + elapsed > 1 ? 1 : icon.progress + elapsed;
             if (const unsigned child = FrameGetChild(m_frameId, icon.slot + 1))
-                FrameSetRect(child, Vec2{Position(icon), 0}, Vec2{24, 24});
+                FrameSetRect(child, Vec2{Position(icon), 0}, Vec2{DOWNLOAD_ICON_SIDE, DOWNLOAD_ICON_SIDE});
         }
     }
 
@@ -158,7 +165,10 @@ private:
             }
         m_icons.push_back({0, 0, 1, slot});
         if (!FrameGetChild(m_frameId, slot + 1))
-            FrameCreate(m_frameId, 0, slot + 1, CtlImgProc, 0, nullptr);
+        {
+            const CtlImageListRec icon = {s_downloadIcons, s_iconCell[slot]};
+            FrameCreate(m_frameId, 0, slot + 1, CtlImageListProc, s_downloadIcons ? (uintptr_t)&icon : 0, nullptr);
+        }
         FrameFadeOpacity(FrameGetChild(m_frameId, slot + 1), 0, 1, 0.5f, 0);
         Place(true);
     }
@@ -190,7 +200,7 @@ private:
             icon.from = newAtTarget && i + 1 == m_icons.size() ? x : Position(icon);
             icon.to = x;
             icon.progress = 0;
-            x += 28;
+            x += DOWNLOAD_ICON_PITCH;
         }
     }
 
@@ -199,6 +209,20 @@ private:
 
 uintptr_t CrDownloadProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            s_downloadIcons = UiImageListCreate(DOWNLOAD_ICONS_ART, 0, UI_ART_OP, UI_ART_FLAGS, {32, 32}, {128, 64},
+                                                DOWNLOAD_ICON_CELLS);
+            break;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            if (s_downloadIcons)
+                HandleClose(s_downloadIcons);
+            s_downloadIcons = HFrameImageList();
+            break;
+        default:
+            break;
+    }
     return UiCtlInstance::FrameProc<CCrDownload>(hdr, wparam, lparam);
 }
 
@@ -209,6 +233,7 @@ public:
     {
         ASSERT_TEXT(createParam, "msg.createParam");
         m_context = (CrContext*)createParam;
+        GrTextureSetModifyThrottle(0); // the preview's dyes show at once
         FrameCreate(m_frameId, 0, 0, CrDownloadProc, 0, u"Download");
         for (uint32_t msg : {(uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM,
                              (uint32_t)CR_MSG_FLAGS, (uint32_t)CR_MSG_STATE})
@@ -223,6 +248,8 @@ public:
         UpdateAllSlots();
         FrameApplyForm(m_frameId, u"CharCreate-Doll");
     }
+
+    void OnFrameDestroy() override { GrTextureSetModifyThrottle(1); }
 
     void OnFrameShow(bool shown) override { Owner(UI_PREGAME_MSG_CREATE_SHOW, shown); }
 

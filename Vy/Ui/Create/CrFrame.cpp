@@ -1,6 +1,7 @@
 #include "Vy/Ui/Create/CrFrame.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
@@ -19,7 +20,10 @@
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiPregame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,12 +124,15 @@ public:
                              (uint32_t)UI_MSG_ITEM_SLOT_UNCHANGED, (uint32_t)UI_MSG_ITEM_REFRESH,
                              (uint32_t)UI_MSG_CHAR_CREATE_QUERY_CANCELLED, (uint32_t)UI_MSG_CHAR_CREATE_QUERY_PLAY_PENDING})
             FrameRegisterMsg(m_frameId, msg);
+        FrameGamepadRegister(m_frameId);
     }
 
     void OnFrameDestroy() override
     {
         ASSERT_TEXT(m_context, "m_context");
         CompositeReleaseAll();
+        UiIconCacheFree(); // the preview's items' icons go with it
+
     }
 
     void OnFrameRenderTick(const FrameMsgRenderTick&) override { CrContextTick(m_context); }
@@ -181,8 +188,17 @@ public:
     {
         if (event.code != NET_EVENT_CHARACTER_PLAY || !(m_flags & FRAME_PLAY_PENDING))
             return;
-        const uint32_t status = event.data && event.bytes >= 4 ? *(const uint32_t*)event.data : 0;
         EndPlayWait();
+        if (!event.data || event.bytes < 4)
+        {
+            // No status word: not an answer to count as a success.
+            LogMsg(LOG_ERROR, "Creation: a play result of %u bytes without its status; creation is left",
+                   (unsigned)event.bytes);
+            FrameNotifyParent(m_frameId, CR_NOTIFY_LEAVE, 0, 0);
+            return;
+        }
+        uint32_t status;
+        memcpy(&status, event.data, 4);
         if (status == 0)
             FrameNotifyParent(m_frameId, CR_NOTIFY_CREATED, (uintptr_t)&m_result, 0);
         else if (status == 1)
@@ -209,6 +225,7 @@ public:
             case CR_CHILD_STATE_CANCEL:
                 if (n.notifyId == FRAME_NOTIFY_EX)
                 {
+                    CrPlaySound(CR_CLICK_SOUND);
                     m_flags |= FRAME_CANCELLED;
                     FrameNotifyParent(m_frameId, CR_NOTIFY_CANCELLED, 0, 0);
                 }
@@ -223,6 +240,7 @@ public:
             case CR_CHILD_STATE_PREV:
                 if (n.notifyId == FRAME_NOTIFY_EX)
                 {
+                    CrPlaySound(CR_CLICK_SOUND);
                     const uint32_t state = CrContextGetState(m_context);
                     if (state >= 1 && state <= 5)
                         CrContextSetState(m_context, state - 1);
@@ -315,6 +333,7 @@ private:
 
     void NextState()
     {
+        CrPlaySound(CR_CLICK_SOUND);
         const uint32_t state = CrContextGetState(m_context);
         if (state <= 4)
             CrContextSetState(m_context, state + 1);
@@ -330,6 +349,7 @@ private:
 
     void RequestCreate()
     {
+        CrPlaySound(CR_CLICK_SOUND);
         const uint32_t appearance = CrContextGetAppearance(m_context);
         const uint32_t mode = CrContextGetMode(m_context);
         EnableControls(false);
@@ -420,6 +440,12 @@ private:
 };
 
 } // namespace
+
+void CrPlaySound(uint32_t file)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(file, name), false));
+}
 
 void CrSendCreateRequest(const char16_t* name, uint32_t appearance, uint32_t mode)
 {

@@ -11,6 +11,12 @@ enum : uint32_t
     CR_NAME_MSG_RELEASE_FOCUS = 85,
 };
 
+// The colour of the creation panels' labels.
+constexpr uint32_t CR_LABEL_COLOR = 0xFFFFEAB8;
+
+// Plays one of the creation screen's interface sounds (an archive file).
+void CrPlaySound(uint32_t file);
+
 // A panel's create parameter: the creation context.
 inline CrContext* CrPanelContext(uintptr_t createParam)
 {

@@ -1,6 +1,8 @@
 // The name step's panels: the name entry and the mode options, and the camera help beside them.
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -29,6 +31,10 @@ namespace
 {
 
 constexpr uint32_t NAME_LABEL_TEXT = 359;
+constexpr float NAME_GAP = 4;
+constexpr uint32_t HELP_PICTURE_ART = 175120; // 64 x 128
+constexpr Vec2 HELP_PICTURE_SIZE = {64, 128};
+constexpr uint32_t HELP_PICTURE_FLAGS = GR_TEXTURE_NO_MIPMAP;
 constexpr uint32_t NAME_STYLES = 0x300;
 constexpr float MODE_GAP = 4;
 constexpr uint32_t MODE_ICON_CHILD = 0;
@@ -42,6 +48,7 @@ public:
         const unsigned label = FrameCreate(m_frameId, NAME_STYLES, 0, UiCtlTextFrameProc, 0, nullptr);
         CtlTextSetCodedText(label, TextEncodeString(NAME_LABEL_TEXT));
         FrameSetTextStyle(label, 7);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
         const unsigned entry = FrameCreate(m_frameId, NAME_STYLES, 1, UiNameCreatorFrameProc, 0, nullptr);
         FrameSetFocus(entry);
     }
@@ -70,8 +77,7 @@ public:
         if (n.childCode != 1 || n.notifyId != FRAME_NOTIFY_EX)
             return;
         // Each change of the name clicks.
-        char16_t sound[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(CR_NAME_SOUND, sound), false));
+        CrPlaySound(CR_NAME_SOUND);
         uint32_t valid = 0;
         FrameSendMsg(FrameGetChild(m_frameId, 1), UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid);
         CrContextSetNameValid(m_context, valid != 0);
@@ -85,9 +91,11 @@ public:
             label = FrameMeasure(child, available);
         if (const unsigned child = FrameGetChild(m_frameId, 1))
             entry = FrameMeasure(child, available);
-        measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + 4 + entry.y};
+        measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + NAME_GAP + entry.y};
     }
 
+    // The label along the top, the entry under it in the rest (the name entry does not measure
+    // itself, so it takes the room rather than a measured height).
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const float width = layout.clientWidth, height = layout.clientHeight;
@@ -96,7 +104,7 @@ public:
         if (label)
             FrameSetRect(label, Vec2{0, height - labelSize.y}, Vec2{width, labelSize.y});
         if (entry)
-            FrameSetRect(entry, Vec2{0, 0}, Vec2{width, height - labelSize.y - 4});
+            FrameSetRect(entry, Vec2{0, 0}, Vec2{width, std::max(0.0f, height - labelSize.y - NAME_GAP)});
     }
 
 private:
@@ -209,6 +217,14 @@ public:
         const unsigned text = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"TxtHelp");
         CtlTextSetCodedText(text, TextEncodeString(438));
         FrameSetTextStyle(text, 16);
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
+        // The picture: a texture of its own (the art is taller than wide).
+        char16_t name[UI_ART_NAME_CHARS];
+        const HGrTexture texture = GrTextureCreateFromFile(UiArtName(HELP_PICTURE_ART, name), HELP_PICTURE_FLAGS);
+        const CtlImgRec picture = {texture, {1, 1}, {0, 0}, HELP_PICTURE_SIZE};
+        FrameSetMouseFlags(FrameCreate(m_frameId, 0, 1, CtlImgProc, (uintptr_t)&picture, u"ImgHelp"), 0,
+                           FRAME_MOUSE_ALL);
+        HandleCloseSafe(texture);
         FrameApplyForm(m_frameId, u"CharCreate-CameraHelp");
     }
 };

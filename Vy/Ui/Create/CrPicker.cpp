@@ -12,6 +12,7 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -202,6 +203,7 @@ public:
             if (row.field == m_field)
                 CtlTextSetCodedText(label, TextEncodeString(row.label));
         FrameSetTextStyle(label, 8);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
         for (unsigned i = 0; i < CR_PICKER_CELLS; ++i)
         {
             char16_t name[8] = u"Face";
@@ -292,8 +294,7 @@ public:
         if (n.childCode < CHILD_CELLS || n.notifyId != FRAME_NOTIFY_EX)
             return;
         CrContextSetAppearanceField(m_context, m_field, (int32_t)n.wparam);
-        char16_t name[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(PICKER_CLICK_SOUND, name), false));
+        CrPlaySound(PICKER_CLICK_SOUND);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override { measure->result = CrPickerSize(Choices()); }

@@ -211,8 +211,7 @@ public:
             return;
         CrContextSetState(m_context, s_stateOfButton[n.childCode]);
         Update();
-        char16_t name[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(CR_CLICK_SOUND, name), false));
+        CrPlaySound(CR_CLICK_SOUND);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
@@ -304,6 +303,7 @@ private:
 
 const uint32_t s_professionArt[10] = {164455, 164451, 164447, 164449, 164445,
                                       164443, 164441, 164453, 205464, 205462};
+constexpr float PROFESSION_TEXT_BOTTOM = 68;
 const uint32_t s_professionText[10] = {425, 428, 429, 430, 431, 432, 426, 427, 31546, 31547};
 
 class CCrProfession : public UiCtlInstance
@@ -345,6 +345,17 @@ public:
     }
 
     void OnFrameScale(uintptr_t) override { Language(); }
+
+    // The description at half the panel's width, centred, its lower edge 68 above the bottom.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned text = FrameGetChild(m_frameId, 1);
+        if (!text)
+            return;
+        const float width = layout.clientWidth / 2;
+        const Vec2 size = FrameMeasure(text, Vec2{width, 0});
+        FrameSetRect(text, Vec2{(layout.clientWidth - width) / 2, PROFESSION_TEXT_BOTTOM}, Vec2{width, size.y});
+    }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {

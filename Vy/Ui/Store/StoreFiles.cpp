@@ -3,6 +3,8 @@
 #include "Vy/Download/DnApi.h"
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -11,6 +13,13 @@
 
 namespace
 {
+
+constexpr uint32_t STORE_IMAGE_TEXTURE_FLAGS = GR_TEXTURE_FULL_DETAIL | GR_TEXTURE_NO_MIPMAP;
+constexpr int32_t STORE_IMAGE_TEXTURE_OP = 7;
+constexpr uint32_t STORE_IMAGE_LAYER_FLAGS = 0x12;
+constexpr uint32_t STORE_IMAGE_MATERIAL_FLAGS = 0x20003E0;
+// The highlight's brightness and contrast.
+constexpr float STORE_IMAGE_HIGHLIGHT_BRIGHTNESS = 0.3f, STORE_IMAGE_HIGHLIGHT_CONTRAST = 0.8f;
 
 struct StoreFileRecord : THashKeyVal<uint32_t>
 {
@@ -118,4 +127,22 @@ void StoreFileSetProcs(StoreFileDownloadProc download, StoreBroadcastProc broadc
 {
     s_download = download;
     s_broadcast = broadcast;
+}
+
+HGrMaterial StoreLoadImageMaterial(uint32_t fileId, bool highlight)
+{
+    char16_t path[16];
+    FileMakeArchivePath(fileId, path);
+    const HGrTexture texture = GrTextureCreateFromFile(
+        path, STORE_IMAGE_TEXTURE_FLAGS | (highlight ? GR_TEXTURE_ENABLE_MODIFICATION : 0));
+    if (!texture)
+        return HGrMaterial();
+    if (highlight)
+        GrTextureAdjust(texture, STORE_IMAGE_HIGHLIGHT_BRIGHTNESS, STORE_IMAGE_HIGHLIGHT_CONTRAST, 0, 1, 1);
+    const int32_t op = STORE_IMAGE_TEXTURE_OP;
+    const uint32_t layerFlags = STORE_IMAGE_LAYER_FLAGS;
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, STORE_IMAGE_MATERIAL_FLAGS, 0);
+    HandleClose(texture); // the material keeps its own reference
+    return material;
 }

@@ -11,11 +11,16 @@
 
 #include "Vy/Ui/Store/StoreCart.h"
 
+#include "Base/Rtl/Handles.h"
+
 // 1 when the file is loaded, 0 otherwise (also for file id 0).
 int StoreFileRequest(uint32_t fileId, bool closeWhenReady);
 // Every file of every item of the category that applies to the region key.
 void StoreFileRequestCategory(unsigned category, unsigned regionKey);
 void StoreFileReleaseAll();
+// A store picture from the archive as a material (the caller closes it; null when the file
+// cannot be read). A highlighted picture is brightened on its own texture.
+HGrMaterial StoreLoadImageMaterial(uint32_t fileId, bool highlight);
 // Records held (for tests).
 unsigned StoreFileCount();
 

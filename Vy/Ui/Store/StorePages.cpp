@@ -5,6 +5,7 @@
 #include "Vy/Ui/Store/StoreWindow.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -16,6 +17,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
@@ -38,8 +40,8 @@ constexpr float STORE_FADE = 0.25f;
 constexpr float STORE_PAD = 10.0f;
 constexpr float STORE_BUTTON_HEIGHT = 32.0f;
 constexpr float STORE_LINE = 24.0f;
-// The product page's details page (the tiles are 100 and up).
-constexpr uint32_t STORE_PRODUCT_DETAILS = 90;
+// The image control's message that takes a material.
+constexpr uint32_t STORE_IMAGE_MSG_MATERIAL = 88;
 
 // Featured lists of the product pages.
 constexpr uint32_t s_featured0[] = {17, 66, 14, 65, 7, 8, 9, 10, 11, 12, 64, 31, 32,
@@ -57,6 +59,18 @@ unsigned IButton(unsigned parent, uint32_t styles, uint32_t code, uint32_t text,
 {
     const CtlBtnCreateParam param = {TextEncodeString(text)};
     return FrameCreate(parent, styles | UI_BTN_STYLE_FRAMED, code, UiCtlBtnFrameProc, (uintptr_t)&param, name);
+}
+
+// A marked-up text with the text style, in white unless `plain`.
+unsigned IMarkedText(unsigned parent, uint32_t styles, uint32_t code, uint32_t text, uint32_t textStyle,
+                     const char16_t* name, bool plain = false)
+{
+    const CtlTextMlCreateParam param = {TextEncodeString(text)};
+    const unsigned frame = FrameCreate(parent, styles, code, CtlTextMlProc, (uintptr_t)&param, name);
+    if (!plain)
+        FrameSendMsg(frame, CTLTEXTML_MSG_SET_TEXT_COLOR, 0xffffffff, 0);
+    FrameSetTextStyle(frame, textStyle);
+    return frame;
 }
 
 Vec2 IMeasured(unsigned frame, float width)
@@ -187,7 +201,7 @@ unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned r
         uint32_t generation = 0, currency = 0, region = 0;
         bool valid = false;
         unsigned count = 0;
-        uint32_t items[64];
+        uint32_t items[CONST_STORE_ITEMS];
     };
     static IKept s_kept[STORE_CATEGORIES];
     if (category >= STORE_CATEGORIES)
@@ -196,12 +210,16 @@ unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned r
     if (!kept.valid || kept.generation != StoreCatalogueGeneration() || kept.currency != cart.Currency() ||
         kept.region != regionKey)
     {
-        const uint32_t* list = category ? s_featured1 : s_featured0;
-        const unsigned size = category ? sizeof(s_featured1) / 4 : sizeof(s_featured0) / 4;
         kept.count = 0;
-        for (unsigned i = 0; i < size; ++i)
-            if (StoreItemApplies(ConstStoreGetItem(list[i]), regionKey) && cart.IsFeatured(list[i]))
-                kept.items[kept.count++] = list[i];
+        if (category < ConstStoreGetCategoryCount())
+        {
+            const ConstStoreCategory* rows = ConstStoreGetCategory(category);
+            for (const ConstStoreItem* const* row = rows->first; row != rows->end && kept.count < CONST_STORE_ITEMS; ++row)
+                if ((*row)->id < CONST_STORE_ITEMS && StoreItemApplies(*row, regionKey) && cart.IsFeatured((*row)->id))
+                    kept.items[kept.count++] = (*row)->id;
+        }
+        std::stable_sort(kept.items, kept.items + kept.count,
+                         [](uint32_t a, uint32_t b) { return StoreDisplayOrder(a) < StoreDisplayOrder(b); });
         kept.generation = StoreCatalogueGeneration();
         kept.currency = cart.Currency();
         kept.region = regionKey;
@@ -625,7 +643,7 @@ public:
         {
             case STORE_NAV_MSG_CART_RECT:
                 if (lparam)
-                    *(Rect*)lparam = FrameGetRect(FrameGetChild(m_frameId, 0));
+                    *(Rect*)lparam = FrameGetClientRect(FrameGetChild(m_frameId, 0));
                 return true;
             case STORE_NAV_MSG_LEAVE:
                 // The leave button reports the click itself.
@@ -758,52 +776,51 @@ public:
 
 // ---- Item tile ----------------------------------------------------------------------------------
 
-// A row: the item's name, its price and an add button; a click on the name shows its details.
+// The item's picture and name, with the store mark beside a list's tiles; a list's tile is framed
+// while its item's details are shown. A click opens the item's category and details.
 class CStoreItemTile : public UiCtlInstance
 {
 public:
     void OnFrameCreate(uintptr_t item) override
     {
         m_item = (uint32_t)(item < CONST_STORE_ITEMS ? item : 0);
+        if (item >= CONST_STORE_ITEMS)
+            LogMsg(LOG_ERROR, "StoreItemTile: item %u is not in the store table; item 0 shown", (unsigned)item);
         const ConstStoreItem* row = ConstStoreGetItem(m_item);
-        if (FrameTestStyles(m_frameId, STORE_TILE_PICTURED))
-        {
-            CreatePictured(row);
-            return;
-        }
-        IText(m_frameId, 0x300, 1, row->name, u"Name");
-        IText(m_frameId, 0x8300, 3, 0, u"Price");
-        IButton(m_frameId, 0x300, 0, 32948, u"Add");
-        IText(m_frameId, 0x300, 2, 54242, u"Reason");
+        const unsigned name = IText(m_frameId, 0x4300, TILE_NAME, row->name, u"Name");
+        FrameSetTextStyle(name, 1);
+        FrameSetMouseFlags(name, 0, FRAME_MOUSE_ALL);
+        if (!Pictured())
+            FrameSetMouseFlags(FrameCreate(m_frameId, 0x300, TILE_MARK, StoreMarkProc, 0, u"Mark"), 0, FRAME_MOUSE_ALL);
+        const unsigned picture = FrameCreate(m_frameId, 0x300, TILE_PICTURE, CtlImgProc, 0, u"ImgItem");
+        FrameAddClass(picture, StoreHoverSkinProc, 0);
+        FrameSetMouseFlags(picture, 16, 0);
+        uint32_t files[STORE_ITEM_FILES];
+        StoreItemFiles(row, files);
+        m_pictureFile = files[0];
+        if (m_pictureFile && StoreFileRequest(m_pictureFile, false))
+            SetPicture(m_pictureFile);
+        FrameRegisterMsg(m_frameId, STORE_MSG_FILE_READY);
+        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
         FrameSetMouseFlags(m_frameId, 1, 0);
-        for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
-                             STORE_MSG_ITEM_SHOW_DETAILS, STORE_MSG_CART_ITEM_REPLACED, STORE_MSG_CART_REGION_DONE})
-            FrameRegisterMsg(m_frameId, msg);
-        Refresh();
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
-            case STORE_MSG_ADD_TO_CART:
-            case STORE_MSG_REMOVE_FROM_CART:
-            case STORE_MSG_UPDATE_IN_CART:
-                Refresh();
-                return false;
             case STORE_MSG_FILE_READY:
                 SetPicture((uint32_t)wparam);
                 return false;
-            case 84:
+            case STORE_TILE_MSG_GET_ITEM:
                 if (lparam)
                     *(uint32_t*)lparam = m_item;
                 return true;
-            case STORE_MSG_CART_ITEM_REPLACED:
-                if (wparam && ((const uint32_t*)wparam)[0] == m_item && ((const uint32_t*)wparam)[1] < CONST_STORE_ITEMS)
-                    Show(((const uint32_t*)wparam)[1]);
-                return false;
-            case STORE_MSG_CART_REGION_DONE:
-                Show(StoreRegionalVariant(ConstStoreGetItem(m_item), StorePlayerRegion())->id);
+            case STORE_TILE_MSG_HIGHLIGHT:
+                Highlight((uint32_t)wparam);
+                return true;
+            case STORE_MSG_ITEM_SHOW_DETAILS:
+                Highlight((uint32_t)wparam);
                 return false;
             default:
                 return false;
@@ -812,83 +829,103 @@ public:
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
-        if (mouse.button != 0)
+        if (mouse.button != FRAME_MOUSE_BUTTON_LEFT)
             return;
         FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(m_item)->category, 0);
         FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, m_item, 0);
         StorePlayClick();
     }
 
-    void OnFrameNotify(const FrameNotifyMsg& notify) override
-    {
-        if (notify.childCode != 0 || notify.notifyId != 7)
-            return;
-        CShopCart* cart = StoreFindCart();
-        // The page asks the cart: 127 units admit one more, 128 none.
-        if (!cart || cart->CanAdd(m_item) != STORE_CART_CAN_ADD)
-            return;
-        cart->Add(m_item);
-        StorePlayClick();
-    }
-
+    // Half a text line inside the left, right and top edges. Pictured: the picture centred at
+    // the top and the name centred under it. Otherwise the mark along the bottom, the picture at
+    // the left and the name beside it.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        if (m_pictured)
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        const float t = FrameGetTextHeight(m_frameId) / 2;
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(t, FRAME_MARGIN_X0 | FRAME_MARGIN_X1 | FRAME_MARGIN_Y1, &margins);
+        const Vec2 picture = PictureSize();
+        FrameMarginsParams place = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                    picture.x, picture.y};
+        if (Pictured())
         {
-            // Half a text line round the edges: the picture at the top, centred, then the name.
-            const float t = FrameGetTextHeight(m_frameId) / 2;
-            const Vec2 picture = PictureSize();
-            IPlace(m_frameId, 0, (layout.clientWidth - picture.x) / 2, t, picture.x, picture.y);
-            const unsigned name = FrameGetChild(m_frameId, 1);
-            const Vec2 n = IMeasured(name, 0);
-            IPlace(m_frameId, 1, std::max(0.0f, (layout.clientWidth - n.x) / 2), 2 * t + picture.y,
-                   std::min(n.x, layout.clientWidth), n.y);
+            FramePlaceInMargins(Child(TILE_PICTURE), PLACE_PICTURED_PICTURE, &margins, &place);
+            FrameMarginsConsume(t, FRAME_MARGIN_Y1, &margins);
+            FramePlaceInMargins(Child(TILE_NAME), PLACE_PICTURED_NAME, &margins, nullptr);
             return;
         }
-        const float w = layout.clientWidth;
-        const unsigned add = FrameGetChild(m_frameId, 0);
-        const float addWidth = IMeasured(add, 0).x + 2 * STORE_PAD;
-        FrameSetRect(add, {w - addWidth - STORE_PAD, 2}, {addWidth, STORE_BUTTON_HEIGHT - 4});
-        const float priceWidth = 150;
-        const float priceX = w - addWidth - priceWidth - 2 * STORE_PAD;
-        IPlace(m_frameId, 3, priceX, 4, priceWidth, STORE_LINE);
-        IPlace(m_frameId, 2, priceX, 4, priceWidth, STORE_LINE);
-        IPlace(m_frameId, 1, STORE_PAD, 4, priceX - 2 * STORE_PAD, STORE_LINE);
+        FrameMarginsParams mark = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                   STORE_MARK_SIDE, STORE_MARK_SIDE};
+        FramePlaceInMargins(Child(TILE_MARK), PLACE_MARK, &margins, &mark);
+        FrameMarginsConsume(t, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1, &margins);
+        FramePlaceInMargins(Child(TILE_PICTURE), PLACE_PICTURE, &margins, &place);
+        FrameMarginsConsume(t, FRAME_MARGIN_X0, &margins);
+        FramePlaceInMargins(Child(TILE_NAME), PLACE_NAME, &margins, nullptr);
+        if (const unsigned frame = Child(TILE_HIGHLIGHT))
+            FrameSetRect(frame, {0, 0}, {layout.clientWidth, layout.clientHeight});
     }
 
     void OnFrameMeasure(FrameMsgMeasure* measure) override
     {
-        if (m_pictured)
+        const float t = FrameGetTextHeight(m_frameId) / 2;
+        const Vec2 picture = PictureSize();
+        if (Pictured())
         {
-            const float t = FrameGetTextHeight(m_frameId) / 2;
-            const Vec2 picture = PictureSize();
-            const Vec2 name = IMeasured(FrameGetChild(m_frameId, 1), 0);
+            const Vec2 name = IMeasured(Child(TILE_NAME), 0);
             measure->result = {2 * t + std::max(picture.x, name.x), picture.y + name.y + 3 * t};
             return;
         }
-        measure->result = {measure->availableWidth, STORE_BUTTON_HEIGHT};
+        // The same steps as the layout; the height is the taller of the picture and the name.
+        Rect margins = {0, 0, measure->availableWidth, measure->availableHeight};
+        Vec2 used = {0, 0};
+        FrameShrinkMargins(t, FRAME_MARGIN_X0 | FRAME_MARGIN_X1 | FRAME_MARGIN_Y1, &margins, &used);
+        FrameMarginsParams mark = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                   STORE_MARK_SIDE, STORE_MARK_SIDE};
+        FrameMeasureInMargins(Child(TILE_MARK), PLACE_MARK, &margins, &used, &mark);
+        FrameShrinkMargins(t, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1, &margins, &used);
+        const float above = used.y;
+        FrameMarginsParams place = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                    picture.x, picture.y};
+        FrameMeasureInMargins(Child(TILE_PICTURE), PLACE_PICTURE, &margins, &used, &place);
+        FrameShrinkMargins(t, FRAME_MARGIN_X0, &margins, &used);
+        const Vec2 name = IMeasured(Child(TILE_NAME), std::max(0.0f, margins.x1 - margins.x0));
+        measure->result = {used.x + name.x, above + std::max(picture.y, name.y)};
     }
 
 private:
-    // The picture over the name, with the hover skin; the picture comes with the item's first
-    // file, now or once it is ready.
-    void CreatePictured(const ConstStoreItem* row)
+    enum : uint32_t
     {
-        m_pictured = true;
-        const unsigned picture = FrameCreate(m_frameId, 0x300, 0, CtlImgProc, 0, u"ImgItem");
-        FrameAddClass(picture, StoreHoverSkinProc, 0);
-        FrameSetMouseFlags(picture, 16, 0);
-        const unsigned name = IText(m_frameId, 0x4300, 1, row->name, u"Name");
-        FrameSetTextStyle(name, 1);
-        FrameSetMouseFlags(name, 0, FRAME_MOUSE_ALL);
-        uint32_t files[STORE_ITEM_FILES];
-        StoreItemFiles(row, files);
-        m_pictureFile = files[0];
-        FrameRegisterMsg(m_frameId, STORE_MSG_FILE_READY);
-        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
-        FrameSetMouseFlags(m_frameId, 1, 0);
-        if (m_pictureFile && StoreFileRequest(m_pictureFile, false))
-            SetPicture(m_pictureFile);
+        TILE_PICTURE = 0,
+        TILE_NAME = 1,
+        TILE_HIGHLIGHT = 2,
+        TILE_MARK = 3,
+    };
+    // Placement flags: the mark along the bottom, the list tile's picture at the left and its
+    // name beside it; a pictured tile's picture along the top, centred, and its name under it.
+    static constexpr uint32_t PLACE_MARK = 0x121, PLACE_PICTURE = 0x94, PLACE_NAME = 0x6;
+    static constexpr uint32_t PLACE_PICTURED_PICTURE = 0x112, PLACE_PICTURED_NAME = 0x12;
+
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+    bool Pictured() const { return FrameTestStyles(m_frameId, STORE_TILE_PICTURED); }
+
+    void Highlight(uint32_t item)
+    {
+        if (Pictured())
+            return;
+        const unsigned frame = Child(TILE_HIGHLIGHT);
+        if (item == m_item && !frame)
+        {
+            const unsigned created = FrameCreate(m_frameId, 0x1380, TILE_HIGHLIGHT, UiCtlAnimSelectionFrameProc, 0,
+                                                 u"Selection");
+            FrameSetDepth(created, 1);
+            FrameSetMouseFlags(created, 0, FRAME_MOUSE_ALL);
+        }
+        else if (item != m_item && frame)
+            FrameDestroy(frame);
+        FrameRequestLayout(m_frameId);
+        FrameClearContent(m_frameId);
     }
 
     // The picture's extent within its 256 x 256 texture.
@@ -914,78 +951,52 @@ private:
 
     void SetPicture(uint32_t fileId)
     {
-        if (!m_pictured || !fileId || fileId != m_pictureFile)
+        if (!fileId || fileId != m_pictureFile)
             return;
-        char16_t path[16];
-        FileMakeArchivePath(fileId, path);
-        const HGrTexture texture = GrTextureCreateFromFile(path, 48);
+        const HGrMaterial material = StoreLoadImageMaterial(fileId, false);
         const Vec2 extent = PictureExtent();
-        const CtlImgRec image = {texture, {extent.x / 256, extent.y / 256}, {0, 0}, extent};
-        FrameSendMsg(FrameGetChild(m_frameId, 0), 86, (uintptr_t)&image, 0);
-        HandleCloseSafe(texture);
-    }
-
-    void Show(uint32_t item)
-    {
-        if (item == m_item)
-            return;
-        m_item = item;
-        CtlTextSetCodedText(FrameGetChild(m_frameId, 1), TextEncodeString(ConstStoreGetItem(item)->name));
-        Refresh();
-    }
-
-    void Refresh()
-    {
-        CShopCart* cart = StoreFindCart();
-        if (!cart || m_pictured)
-            return;
-        StorePriceRecord record;
-        IItemPrice(*cart, m_item, &record);
-        const unsigned price = FrameGetChild(m_frameId, 3);
-        StoreSetPriceText(price, record);
-        const unsigned reason = cart->CanAdd(m_item);
-        IEnable(FrameGetChild(m_frameId, 0), reason == STORE_CART_CAN_ADD);
-        FrameShow(price, reason == STORE_CART_CAN_ADD);
-        IShow(FrameGetChild(m_frameId, 2), reason != STORE_CART_CAN_ADD && !cart->QuantityOf(m_item));
+        const CtlImgMaterialRec image = {material, {extent.x / 256, extent.y / 256}, {0, 0}, extent};
+        FrameSendMsg(Child(TILE_PICTURE), STORE_IMAGE_MSG_MATERIAL, (uintptr_t)&image, 0);
+        HandleCloseSafe(material);
     }
 
     uint32_t m_item = 0;
     uint32_t m_pictureFile = 0;
-    bool m_pictured = false;
 };
 
 // ---- Product pages ------------------------------------------------------------------------------
 
+// The product list at the left and two details views that take turns at the right: a newly
+// selected item comes in on the view that was out of sight while the other one leaves.
 class CStoreProductPage : public UiCtlInstance
 {
 public:
     void OnFrameCreate(uintptr_t) override
     {
+        const unsigned list = FrameCreate(m_frameId, 0x300, PAGE_LIST, StoreProductListProc, 0, u"Products");
+        FrameAddClass(list, StorePanelSkinProc, 0);
+        for (uint32_t code : {PAGE_VIEW_1, PAGE_VIEW_2})
+        {
+            const CtlViewCreate details = {0, StoreDetailsProc, 0};
+            const unsigned view = FrameCreate(m_frameId, 0x20300, code, UiCtlViewFrameProc, (uintptr_t)&details,
+                                              u"Details");
+            FrameAddClass(view, StorePanelSkinProc, 0);
+            FrameSetOpacity(view, 0);
+        }
         uint32_t category = 2;
         FrameBroadcastMsg(STORE_MSG_GET_CATEGORY, 0, (uintptr_t)&category);
-        FrameRegisterMsg(m_frameId, STORE_MSG_CATEGORY_CHANGED);
-        FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
-        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
-        FrameShow(FrameCreate(m_frameId, 0x300, STORE_PRODUCT_DETAILS, StoreDetailsProc, 0, u"Details"), false);
+        StoreFindCart();
         FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
-        Fill(category);
-        m_slide.target = m_count ? 1.0f : 0.0f;
+        FrameRegisterMsg(m_frameId, STORE_MSG_ITEM_SHOW_DETAILS);
+        FrameRegisterMsg(m_frameId, STORE_MSG_CATEGORY_CHANGED);
+        ChangeCategory(category);
     }
 
-    // The list slides out to the left, takes the new category's items once it is out of view
-    // and slides back in when it has any.
     void OnFramePrepare(float dt) override
     {
-        const float before = m_slide.current;
-        UiSmoothDampStep(&m_slide, dt);
-        if (m_slide.target == 0 && m_slide.current < 0.01f && m_pending != NO_CATEGORY)
-        {
-            Fill(m_pending);
-            m_pending = NO_CATEGORY;
-            m_slide.target = m_count ? 1.0f : 0.0f;
-        }
-        if (before != m_slide.current)
-            FrameRequestLayout(m_frameId);
+        for (UiSpring* spring : {&m_details[0], &m_details[1], &m_list})
+            UiSmoothDampStep(spring, dt);
+        Layout();
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -993,91 +1004,115 @@ public:
         switch (hdr.msgId)
         {
             case STORE_PAGE_MSG_RESET:
-                m_category = 2;
-                m_pending = NO_CATEGORY;
-                m_slide.target = 0;
-                DestroyTiles();
-                IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
+                if (m_category != 2)
+                {
+                    m_category = 2;
+                    m_list.target = 0;
+                }
                 FrameBroadcastMsg(STORE_MSG_PAGE_RESET, 0, 0);
                 return true;
             case STORE_MSG_CATEGORY_CHANGED:
-                if (wparam != m_category && wparam != m_pending)
-                {
-                    IShow(FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS), false);
-                    m_pending = (uint32_t)wparam;
-                    m_slide.target = 0;
-                }
-                return false;
-            case STORE_MSG_CART_REGION_DONE:
-                Fill(m_category);
+                ChangeCategory((uint32_t)wparam);
                 return false;
             case STORE_MSG_ITEM_SHOW_DETAILS:
-                if (wparam < CONST_STORE_ITEMS)
-                    if (const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS))
-                    {
-                        FrameSendMsg(details, STORE_DETAILS_MSG_SHOW, wparam, 0);
-                        FrameShow(details, true);
-                        FrameRequestLayout(m_frameId);
-                    }
+                SelectItem((uint32_t)wparam, false); // every other frame has it already
                 return false;
             default:
                 return false;
         }
     }
 
+    // A details page put its item into the cart: the picture flies from where the page stood to
+    // the cart, which the window answers for.
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
-        // The details page's add button: the window answers where the picture ends, at the cart.
-        if (notify.childCode == STORE_PRODUCT_DETAILS && notify.notifyId == 7 && notify.lparam)
-            FrameNotifyParent(m_frameId, 7, 0, (uintptr_t)&((StoreDetailsPicture*)notify.lparam)->endX);
-    }
-
-    void OnFrameLayout(const FrameMsgLayout& layout) override
-    {
-        const unsigned details = FrameGetChild(m_frameId, STORE_PRODUCT_DETAILS);
-        const bool withDetails = details && FrameIsShown(details);
-        const float listWidth = withDetails ? layout.clientWidth * 0.45f : layout.clientWidth;
-        // Out of view the list stands a list's width left of its place.
-        const float x = STORE_PAD - (1 - m_slide.current) * listWidth;
-        float y = 66;
-        for (unsigned i = 0; i < m_count; ++i)
-            y += IPlace(m_frameId, 100 + i, x, y, listWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
-        if (withDetails)
-        {
-            const float x = listWidth + STORE_PAD, top = 66;
-            FrameSetRect(details, {x, 0}, {layout.clientWidth - x - STORE_PAD, std::max(layout.clientHeight - top, 0.0f)});
-        }
+        if ((notify.childCode != PAGE_VIEW_1 && notify.childCode != PAGE_VIEW_2) || notify.notifyId != 7 ||
+            !notify.lparam)
+            return;
+        StoreDetailsPicture record = *(const StoreDetailsPicture*)notify.lparam;
+        const Rect page = FrameGetClientRect(m_frameId);
+        record.x -= page.x0;
+        record.y -= page.y0;
+        record.endX = record.x, record.endY = record.y;
+        record.endWidth = record.width, record.endHeight = record.height;
+        FrameNotifyParent(m_frameId, 7, 0, (uintptr_t)&record);
+        if (const unsigned old = FrameGetChild(m_frameId, PAGE_FLYING))
+            FrameDestroy(old);
+        FrameSetDepth(FrameCreate(m_frameId, 0x20, PAGE_FLYING, StoreFlyingPictureProc, (uintptr_t)&record, u"Flying"),
+                      3);
     }
 
 private:
-    void DestroyTiles()
+    enum : uint32_t
     {
-        for (unsigned i = 0; i < m_count; ++i)
-            if (const unsigned tile = FrameGetChild(m_frameId, 100 + i))
-                FrameDestroy(tile);
-        m_count = 0;
-    }
+        PAGE_LIST = 0,
+        PAGE_VIEW_1 = 1,
+        PAGE_VIEW_2 = 2,
+        PAGE_FLYING = 3,
+    };
+    static constexpr float LIST_WIDTH = 290, LIST_TOP = 66, LIST_TRAVEL = 330, LIST_OUT = 340;
+    static constexpr float DETAILS_GAP = 50, DETAILS_TOP = 75, DETAILS_BOTTOM = 110, DETAILS_BASE = 25,
+                           DETAILS_LEFT = 315;
 
-    void Fill(uint32_t category)
+    void ChangeCategory(uint32_t category)
     {
-        DestroyTiles();
-        m_category = category;
-        CShopCart* cart = StoreFindCart();
-        if (!cart || category >= STORE_CATEGORIES)
+        if (category == m_category)
             return;
-        uint32_t items[64];
-        m_count = StoreCategoryItems(*cart, category, StorePlayerRegion(), items, 64);
-        for (unsigned i = 0; i < m_count; ++i)
-            FrameCreate(m_frameId, 0x300, 100 + i, StoreItemTileProc, items[i], u"Tile");
-        FrameRequestLayout(m_frameId);
+        m_category = category;
+        m_list.target = 0;
+        if (category >= STORE_CATEGORIES)
+            return;
+        CShopCart* cart = StoreFindCart();
+        const uint32_t* featured = category ? s_featured1 : s_featured0;
+        const unsigned size = category ? sizeof(s_featured1) / 4 : sizeof(s_featured0) / 4;
+        for (unsigned i = 0; cart && i < size; ++i)
+            if (cart->IsFeatured(featured[i]))
+            {
+                m_list.target = 1;
+                SelectItem(featured[i], true);
+                return;
+            }
     }
 
-    static constexpr uint32_t NO_CATEGORY = 0xFFFFFFFF;
+    void SelectItem(uint32_t item, bool announce)
+    {
+        if (item == m_selected || item >= CONST_STORE_ITEMS)
+            return;
+        m_selected = item;
+        const unsigned old = m_shown, next = m_shown == 1 ? 2 : 1;
+        m_shown = next;
+        FrameFadeOpacity(FrameGetChild(m_frameId, old), 1, 0, STORE_FADE, FRAME_FADE_FROM_SOURCE);
+        FrameFadeOpacity(FrameGetChild(m_frameId, next), 0, 1, STORE_FADE, FRAME_FADE_FROM_SOURCE);
+        m_details[next - 1].target = 1;
+        m_details[old - 1].target = 0;
+        if (const unsigned view = FrameGetChild(m_frameId, next))
+            FrameSendMsg(CtlViewGetPageFrame(view), STORE_DETAILS_MSG_SHOW, item, 0);
+        if (announce)
+            FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
+    }
 
-    UiSpring m_slide = {0.125f, 0, 0, 0};
-    uint32_t m_category = 2;
-    uint32_t m_pending = NO_CATEGORY;
-    unsigned m_count = 0;
+    // Frame coordinates, y upward: the list slides in from the left, the shown details view from
+    // the right.
+    void Layout()
+    {
+        const Rect r = FrameGetClientRect(m_frameId);
+        const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+        if (const unsigned list = FrameGetChild(m_frameId, PAGE_LIST))
+            FrameSetRect(list, {LIST_TRAVEL * m_list.current - LIST_OUT, 0}, {LIST_WIDTH, std::max(0.0f, h - LIST_TOP)});
+        const Vec2 room = {std::max(0.0f, w - LIST_WIDTH - DETAILS_GAP), std::max(0.0f, h - DETAILS_TOP - DETAILS_BOTTOM)};
+        for (uint32_t code : {PAGE_VIEW_1, PAGE_VIEW_2})
+            if (const unsigned view = FrameGetChild(m_frameId, code))
+            {
+                const Vec2 size = FrameMeasure(view, room);
+                FrameSetRect(view, {(1 - m_details[code - 1].current) * w + DETAILS_LEFT, DETAILS_BASE}, size);
+            }
+    }
+
+    uint32_t m_shown = 2;
+    uint32_t m_category = 0xFFFFFFFF;
+    UiSpring m_details[2] = {{0.25f, 0, 0, 0}, {0.25f, 0, 0, 0}};
+    uint32_t m_selected = 0xFFFFFFFF;
+    UiSpring m_list = {0.125f, 0, 0, 0};
 };
 
 // ---- Start page ---------------------------------------------------------------------------------
@@ -1098,10 +1133,7 @@ class CStoreStartStrip : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        const unsigned text = IText(m_frameId, 0x300, 0, STORE_TEXT_STRIP, u"Text");
-        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
-        FrameSetTextStyle(text, 9);
-        FrameShow(text, false);
+        FrameShow(IMarkedText(m_frameId, 0x300, 0, STORE_TEXT_STRIP, 9, u"Text"), false);
     }
     void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
     void OnFrameMeasure(FrameMsgMeasure* measure) override
@@ -1131,12 +1163,9 @@ public:
     void OnFrameCreate(uintptr_t category) override
     {
         m_category = (uint32_t)category;
-        IText(m_frameId, 0x40300, 0, STORE_TEXT_SECTION_LINK, u"Link");
-        FrameSetTextStyle(FrameGetChild(m_frameId, 0), 1);
-        const unsigned title =
-            IText(m_frameId, 0x300, 1, m_category == 1 ? STORE_TEXT_SECTION_1 : STORE_TEXT_SECTION_0, u"Title");
-        FrameSendMsg(title, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
-        FrameSetTextStyle(title, 8);
+        IMarkedText(m_frameId, 0x40300, 0, STORE_TEXT_SECTION_LINK, 1, u"Link", true);
+        const unsigned title = IMarkedText(m_frameId, 0x300, 1,
+                                           m_category == 1 ? STORE_TEXT_SECTION_1 : STORE_TEXT_SECTION_0, 8, u"Title");
         FrameSetMouseFlags(title, 0, FRAME_MOUSE_ALL);
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT, 0);
     }
@@ -1283,9 +1312,8 @@ class CStoreStartPage : public UiCtlInstance
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
-        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
-        FrameSetTextStyle(text, 9);
+        const unsigned text = IMarkedText(m_frameId, 0x300, 4, STORE_TEXT_START, 9, u"Text");
+        FrameSendMsg(text, CTLTEXTML_MSG_SET_TEXT_EFFECTS, 64, 0);
         FrameCreate(m_frameId, 0x300, 1, IStoreStartStripProc, 0, u"Strip");
         CShopCart* cart = StoreFindCart();
         const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
@@ -1322,6 +1350,35 @@ public:
 
 // ---- Promotion page -----------------------------------------------------------------------------
 
+// Lines 10 and 12 of the promotion page stand on the category bar's art, mirrored left to right
+// and reaching a quarter text line above and below them.
+constexpr Vec2 STORE_PROMO_BAR_ART = {256, 64};
+constexpr Vec2 STORE_PROMO_BAR_SOURCE = {256, 58}; // the region 3 units down from the art's top
+constexpr float STORE_PROMO_BAR_SOURCE_Y = 3;
+constexpr uint32_t STORE_PROMO_BAR_FLAGS = 0xc12;
+constexpr unsigned STORE_PROMO_BAR_LAYER = 5;
+
+uintptr_t IStorePromoBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT)
+    {
+        const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+        if (paint.layers & (1u << STORE_PROMO_BAR_LAYER))
+        {
+            const float quarter = FrameGetTextHeight(hdr.frameId) / 4;
+            // A source of negative width runs from the art's right edge to its left.
+            UiAddArt(hdr.frameId, {0, -quarter, paint.clientWidth, paint.clientHeight + quarter},
+                     STORE_CATEGORY_BAR_ART, STORE_PROMO_BAR_ART, {STORE_PROMO_BAR_SOURCE.x, STORE_PROMO_BAR_SOURCE_Y},
+                     {-STORE_PROMO_BAR_SOURCE.x, STORE_PROMO_BAR_SOURCE.y}, UI_ART_OP, STORE_PROMO_BAR_FLAGS,
+                     STORE_PROMO_BAR_LAYER);
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The promotion page: a large picture, four small ones beside four lines, twelve lines in all,
+// on a background of a wide picture, a strip and a fill. Every place scales with the page's
+// width over 1024.
 class CStorePromoPage : public UiCtlInstance
 {
 public:
@@ -1336,19 +1393,27 @@ public:
         FrameAddClass(m_frameId, StorePanelSkinProc, 0);
         CShopCart* cart = StoreFindCart();
         const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
+        const IArtParam large = {PROMO_LARGE_ART, {PROMO_LARGE_SIDE, PROMO_LARGE_SIDE}};
+        FrameCreate(m_frameId, 0, PROMO_LARGE, IStoreArtProc, (uintptr_t)&large, u"Picture");
+        const IArtParam small = {PROMO_SMALL_ART, {PROMO_SMALL_SIDE, PROMO_SMALL_SIDE}};
+        for (uint32_t k = 1; k <= PROMO_ROWS; ++k)
+            FrameCreate(m_frameId, 0, k, IStoreArtProc, (uintptr_t)&small, u"Bullet");
         // Line by line: its styles and text style.
-        static const uint32_t s_styles[12][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0}, {0, 0}, {0, 0},
-                                                 {0, 0},       {0, 7},      {0, 0},      {0, 7}, {0, 0}, {0, 7}};
-        for (unsigned i = 0; i < 12; ++i)
+        static const uint32_t s_styles[PROMO_LINES][2] = {{0x24000, 8}, {0x4000, 9}, {0x4000, 7}, {0, 0},
+                                                          {0, 0},       {0, 0},      {0, 0},      {0, 7},
+                                                          {0, 0},       {0, 7},      {0, 0},      {0, 7}};
+        for (unsigned i = 0; i < PROMO_LINES; ++i)
         {
-            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, 5 + i, s_lines[i][currency], u"Line");
+            const unsigned text = IText(m_frameId, s_styles[i][0] | 0x300, PROMO_LINE + i, s_lines[i][currency], u"Line");
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
             FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 16, 0);
             FrameSetTextStyle(text, s_styles[i][1]);
             // Clicks go to the page, which tells whether they hit the first line.
             FrameSetMouseFlags(text, 0, FRAME_MOUSE_LEFT);
         }
-        FrameAddClass(FrameGetChild(m_frameId, 5), StoreHoverSkinProc, 0);
+        FrameAddClass(Child(PROMO_LINE), StoreHoverSkinProc, 0);
+        for (uint32_t code : {PROMO_LINE + 9, PROMO_LINE + 11})
+            FrameAddClass(Child(code), IStorePromoBarProc, 0);
     }
 
     // Every click clicks; one on the first line (child 5) leaves the promotion.
@@ -1358,17 +1423,135 @@ public:
             return;
         StorePlayClick();
         const Rect page = FrameGetClientRect(m_frameId);
-        const Rect link = FrameGetOuterRect(FrameGetChild(m_frameId, 5));
+        const Rect link = FrameGetOuterRect(Child(PROMO_LINE));
         const float x = page.x0 + mouse.x, y = page.y0 + mouse.y;
         if (x >= link.x0 && x < link.x1 && y >= link.y0 && y < link.y1)
             FrameNotifyParent(m_frameId, 7, 0, 0);
     }
 
+    // The background inside 5 units of the frame: the wide picture across the top, the strip
+    // under it and the fill below.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const Rect& r = paint.outer;
+        const Rect in = {r.x0 + PROMO_INSET, r.y0 + PROMO_INSET, r.x1 - PROMO_INSET, r.y1 - PROMO_INSET};
+        const float s = (in.x1 - in.x0) / PROMO_WIDTH;
+        const float wideBottom = std::max(in.y0, in.y1 - PROMO_WIDE_ART.y * s);
+        const float stripBottom = std::max(in.y0, wideBottom - PROMO_STRIP_HEIGHT * s);
+        UiAddArt(m_frameId, {in.x0, wideBottom, in.x1, in.y1}, PROMO_WIDE_ART_ID, PROMO_WIDE_ART, {0, 0}, PROMO_WIDE_ART,
+                 PROMO_BACK_OP, PROMO_BACK_FLAGS, 0);
+        const Vec2 strip = {32, 32}, stripSource = {32, 24};
+        UiAddArt(m_frameId, {in.x0, stripBottom, in.x1, wideBottom}, STORE_START_STRIP_ART, strip, {0, 0},
+                 stripSource, PROMO_BACK_OP, PROMO_BACK_FLAGS, 0);
+        const Vec2 fill = {256, 256};
+        UiAddArt(m_frameId, {in.x0, in.y0, in.x1, stripBottom}, PROMO_FILL_ART, fill, {0, 0}, fill, PROMO_BACK_OP,
+                 PROMO_BACK_FLAGS, 0);
+    }
+
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        float y = STORE_PAD;
-        for (unsigned i = 0; i < 12; ++i)
-            y += IPlace(m_frameId, 5 + i, STORE_PAD, y, layout.clientWidth - 2 * STORE_PAD) + 4;
+        const float w = layout.clientWidth, h = layout.clientHeight, s = w / PROMO_WIDTH;
+        // The three lines over the wide picture, each at its own place.
+        const Vec2 two = IMeasured(Child(PROMO_LINE + 1), 364 * s);
+        FrameSetRect(Child(PROMO_LINE + 1), {28 * s, h - 150 * s - two.y}, {364 * s, two.y});
+        const Vec2 three = IMeasured(Child(PROMO_LINE + 2), 319 * s);
+        FrameSetRect(Child(PROMO_LINE + 2), {675 * s, h - 40 * s - three.y}, {319 * s, three.y});
+        FrameSetRect(Child(PROMO_LINE), {720 * s, h - 213 * s}, {220 * s, 34 * s});
+        Rect m = {0, 0, w, h};
+        Place(&m, w);
+    }
+
+    // The wide picture and the strip, lines 8, 11 and 12 with their half-line gaps, the taller of
+    // the large picture and the column beside it, and half a line.
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Rect root = FrameGetClientRect(0);
+        const float w = std::max(0.0f, std::min(root.x1 - root.x0 - PROMO_ROOT_MARGIN, PROMO_WIDTH));
+        const float s = w / PROMO_WIDTH, line = FrameGetTextHeight(m_frameId), half = line / 2;
+        const float inner = std::max(0.0f, w - line - half);
+        float height = w / 4 + PROMO_STRIP_HEIGHT * s + line;
+        height += Measured(PROMO_LINE + 7, inner) + half + Measured(PROMO_LINE + 10, inner) + half +
+                  Measured(PROMO_LINE + 11, inner) + half;
+        const float side = PROMO_LARGE_SIDE * s;
+        height += std::max(side, Column(std::max(0.0f, inner - side), nullptr)) + half;
+        measure->result = {w, height};
+    }
+
+private:
+    enum : uint32_t
+    {
+        PROMO_LARGE = 0,
+        PROMO_LINE = 5, // lines 1-12 are children 5-16
+    };
+    static constexpr unsigned PROMO_ROWS = 4, PROMO_LINES = 12;
+    static constexpr uint32_t PROMO_LARGE_ART = 327193, PROMO_SMALL_ART = 327191;
+    static constexpr float PROMO_LARGE_SIDE = 256, PROMO_SMALL_SIDE = 32;
+    static constexpr uint32_t PROMO_WIDE_ART_ID = 341300, PROMO_FILL_ART = 327189;
+    static constexpr Vec2 PROMO_WIDE_ART = {1024, 256};
+    static constexpr float PROMO_WIDTH = 1024, PROMO_STRIP_HEIGHT = 24, PROMO_INSET = 5, PROMO_ROOT_MARGIN = 40;
+    static constexpr uint32_t PROMO_BACK_OP = 0, PROMO_BACK_FLAGS = 18;
+    // Placement flags.
+    static constexpr uint32_t PLACE_TOP_LEFT = 0x114, PLACE_BOTTOM_LEFT = 0x105, PLACE_SQUARE_RIGHT = 0x98,
+                              PLACE_BOTTOM_FILL = 0x121;
+
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+    float Measured(uint32_t code, float width) const { return IMeasured(Child(code), width).y; }
+
+    // The four rows of a small picture beside a line, then lines 9 and 10, in the width; placed
+    // from the top of the margins when given. Returns their height.
+    float Column(float width, Rect* m)
+    {
+        const float half = FrameGetTextHeight(m_frameId) / 2;
+        float height = 0;
+        for (uint32_t k = 1; k <= PROMO_ROWS; ++k)
+        {
+            const float textWidth = std::max(0.0f, width - PROMO_SMALL_SIDE);
+            const unsigned text = Child(PROMO_LINE + 2 + k);
+            const float t = IMeasured(text, textWidth).y;
+            const float row = std::max(PROMO_SMALL_SIDE, t);
+            if (m)
+            {
+                // Both centred in the row.
+                FrameSetRect(Child(k), {m->x0, m->y1 - (row + PROMO_SMALL_SIDE) / 2},
+                             {PROMO_SMALL_SIDE, PROMO_SMALL_SIDE});
+                FrameSetRect(text, {m->x0 + PROMO_SMALL_SIDE, m->y1 - (row + t) / 2}, {textWidth, t});
+                FrameMarginsConsume(row + half, FRAME_MARGIN_Y1, m);
+            }
+            height += row + half;
+        }
+        return height + half + Measured(PROMO_LINE + 8, width) + half + Measured(PROMO_LINE + 9, width);
+    }
+
+    // Below the wide picture and the strip: line 8 at the top, line 11 at the bottom with line 12
+    // over it, the large picture at the right as tall as what is left, and in the column beside
+    // it the four rows, then lines 9 and 10 centred together in the rest, 9 under 10.
+    void Place(Rect* m, float w)
+    {
+        const float s = w / PROMO_WIDTH, line = FrameGetTextHeight(m_frameId), half = line / 2;
+        FrameMarginsConsume(w / 4, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(PROMO_STRIP_HEIGHT * s, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(line, FRAME_MARGIN_Y1, m);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0 | FRAME_MARGIN_X1, m);
+        FrameMarginsConsume(line, FRAME_MARGIN_X0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 7), PLACE_TOP_LEFT, m, nullptr);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y1 | FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 10), PLACE_BOTTOM_LEFT, m, nullptr);
+        const float side = std::max(0.0f, m->y1 - m->y0);
+        FrameMarginsParams square = {FrameMarginsParams::INPUT_WIDTH_EXACT | FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                                     side, side};
+        FramePlaceInMargins(Child(PROMO_LARGE), PLACE_SQUARE_RIGHT, m, &square);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 11), PLACE_BOTTOM_FILL, m, nullptr);
+        const float width = std::max(0.0f, m->x1 - m->x0);
+        Column(width, m);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y1, m);
+        const float nine = Measured(PROMO_LINE + 8, width), ten = Measured(PROMO_LINE + 9, width);
+        FrameMarginsConsume(std::max(0.0f, (m->y1 - m->y0 - nine - ten - half) / 2), FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 8), PLACE_BOTTOM_LEFT, m, nullptr);
+        FrameMarginsConsume(half, FRAME_MARGIN_Y0, m);
+        FramePlaceInMargins(Child(PROMO_LINE + 9), PLACE_BOTTOM_FILL, m, nullptr);
     }
 };
 
@@ -1379,7 +1562,6 @@ constexpr uint32_t STORE_EDIT_MSG_MAX_COUNT = 88; // maximum count with the term
 constexpr float STORE_QUANTITY_WIDTH = 52.0f;
 // Child codes of a cart line's controls: line i's remove button, text, price and quantity edit.
 constexpr uint32_t LINE_REMOVE = 100, LINE_TEXT = 200, LINE_PRICE = 300, LINE_QUANTITY = 400, LINE_MARK = 500;
-constexpr float STORE_MARK_SIDE = 16.0f;
 
 // The digits of the text up to its first other character, base 10; no digit reads as 0, and a
 // number too large for the cart reads as the largest (the cart clamps it to the item's maximum).

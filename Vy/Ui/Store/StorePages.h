@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Vy/Ui/Store/StoreCart.h"
+#include "Vy/Ui/Store/StoreDetails.h"
 
 #include "Engine/Frame/Frame.h"
 
@@ -23,12 +24,30 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The store's 16 x 16 mark (its art stretched over the frame), beside each cart line.
 uintptr_t StoreMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// A product tile (create parameter: the store item): the item's name, its price and a button that
-// puts it into the cart; with style STORE_TILE_PICTURED the item's picture over its name instead
-// (the start page's tiles). A click on it opens the item's category and details.
+constexpr float STORE_MARK_SIDE = 16.0f;
+// A product tile (create parameter: the store item): the item's picture (its first file, once
+// that is there) with the store mark and its name beside it, framed while the item's details are
+// shown (STORE_MSG_ITEM_SHOW_DETAILS or STORE_TILE_MSG_HIGHLIGHT); with style STORE_TILE_PICTURED
+// the picture over the name, no mark and no frame (the start page's tiles). A click on it opens
+// the item's category and details.
 constexpr uint32_t STORE_TILE_PICTURED = 0x2000;
 constexpr uint32_t STORE_TILE_TALL = 0x4000; // a picture 200 high rather than 128
+enum : uint32_t
+{
+    STORE_TILE_MSG_GET_ITEM = 84,  // lparam -> uint32_t
+    STORE_TILE_MSG_HIGHLIGHT = 85, // wparam the item whose details are shown
+};
 uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The product list of the product pages: the current category's tiles in display order in a
+// scrolling view under a header, refilled on every change of the cart. On a change of category
+// it slides down out of view, takes the new category's tiles and slides back up.
+uintptr_t StoreProductListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+constexpr uint32_t STORE_PRODUCT_LIST_HEADER_MSG_CATEGORY = 84; // wparam category, 2: none (fade out)
+// A store item's place in the display order (lower first).
+unsigned StoreDisplayOrder(uint32_t item);
+// The flying picture (create parameter -> StoreDetailsPicture): the picture of an item put into
+// the cart, flying from its start to its end rectangle with a loop on the way, then fading.
+uintptr_t StoreFlyingPictureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The promotion banner (create parameter: its number, 0 to 21): the number's 1024 x 256 picture
 // centred along its bottom with a side picture filling each side, and the number's texts in a
 // column over the picture; a click notifies the parent 7 with the number. It measures the root's
@@ -90,8 +109,8 @@ unsigned StoreBannerItem(const CShopCart& cart); // STORE_ITEM_NONE: no action
 // region key and that the catalogue prices. Returns their count.
 constexpr unsigned STORE_START_TILES = 6;
 unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[STORE_START_TILES]);
-// The items a product page lists for a category: its featured list's items that apply to the
-// region key and that the catalogue prices, in the list's order.
+// The items a product list shows for a category: the category's rows that apply to the region
+// key and that the catalogue prices, in display order.
 unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned regionKey, uint32_t* out,
                             unsigned capacity);
 
@@ -103,7 +122,6 @@ enum : uint32_t
     STORE_TEXT_LEAVE = 38551,
     STORE_TEXT_CATEGORY_1 = 32944,
     STORE_TEXT_CATEGORY_0 = 32943,
-    STORE_TEXT_ADD = 33143,
     STORE_TEXT_REMOVE = 40824,
     STORE_TEXT_START = 73491,
     STORE_TEXT_SECTION_1 = 73495,

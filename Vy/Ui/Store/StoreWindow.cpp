@@ -1,5 +1,6 @@
 #include "Vy/Ui/Store/StoreWindow.h"
 
+#include "Vy/Ui/Store/StoreDetails.h"
 #include "Vy/Ui/Store/StoreFiles.h"
 #include "Vy/Ui/Store/StorePages.h"
 #include "Vy/Ui/Store/StoreScene.h"
@@ -22,6 +23,7 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -286,7 +288,7 @@ public:
                 break;
             case STORE_CHILD_STORE:
                 if (notify.notifyId == 7 && notify.lparam)
-                    CartRect((float*)notify.lparam, notify.childId);
+                    CartRect((StoreDetailsPicture*)notify.lparam, notify.childId);
                 break;
             case STORE_CHILD_LEAVE_QUESTION:
                 if (notify.notifyId == UI_QUESTION_NOTIFY_YES)
@@ -632,16 +634,20 @@ public:
         FrameNotifyParent(m_frameId, 7, 0, 0);
     }
 
-    void CartRect(float* rect, unsigned page)
+    // Where a picture put into the cart ends, in the product page's coordinates: the square of
+    // the cart button's picture, at its right end.
+    void CartRect(StoreDetailsPicture* record, unsigned page)
     {
         const unsigned nav = FrameGetChild(m_frameId, STORE_CHILD_NAV_BAR);
         if (!nav)
             return;
         Rect cart = {};
         FrameSendMsg(nav, STORE_NAV_MSG_CART_RECT, 0, (uintptr_t)&cart);
-        const Vec2 origin = FrameMapPoint(page, {0, 0}, m_frameId);
-        rect[0] = 0, rect[1] = 0;
-        rect[2] = cart.x0 - origin.x, rect[3] = cart.y0 - origin.y;
+        const Rect origin = FrameGetClientRect(page);
+        const float side = std::min(cart.x1 - cart.x0, cart.y1 - cart.y0);
+        record->endX = cart.x1 - side - origin.x0;
+        record->endY = cart.y0 - origin.y0;
+        record->endWidth = record->endHeight = side;
     }
 };
 

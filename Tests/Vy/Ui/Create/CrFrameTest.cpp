@@ -226,6 +226,19 @@ TEST_F(CrFrameTest, APlayRefusalLeavesWithoutABoxAndAnErrorShowsOneFirst)
     EXPECT_EQ(Take({"n7"}).size(), 1u);
 }
 
+TEST_F(CrFrameTest, APlayResultWithoutItsStatusLeavesAndIsNoSuccess)
+{
+    Created(10);
+    Take();
+    const uint16_t shortResult = 0;
+    Post(NET_EVENT_CHARACTER_PLAY, shortResult);
+    const auto notes = Take({"n7", "n9"});
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("n7", 0), 0u) << notes[0];
+    EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_PLAY_PENDING), 0u);
+    EXPECT_FALSE(FrameGetChild(m_frame, CR_CHILD_WAIT));
+}
+
 TEST_F(CrFrameTest, ASummaryLongerThanTheRecordIsAFailedCreationNotACrash)
 {
     Created(65);

@@ -3,6 +3,7 @@
 // after a rebuild, and the preview's download wait.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
@@ -15,6 +16,7 @@
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiStart.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -77,6 +79,7 @@ struct IPanelWorld
     static inline std::vector<uint32_t> s_channels; // item, equip slot pairs to the scene
     static inline unsigned s_polls = 0;
     static inline int s_fileState = 0;
+    static inline float s_span[2] = {0, 0}; // the creation model's span on screen
 
     static const CrContextClients* Clients()
     {
@@ -118,6 +121,11 @@ uintptr_t IPanelOwnerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     {
         IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[0]);
         IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[1]);
+        return 1;
+    }
+    if (hdr.msgId == UI_PREGAME_MSG_CREATE_GET_SCREEN_SPAN && lparam)
+    {
+        memcpy((float*)lparam, IPanelWorld::s_span, sizeof(IPanelWorld::s_span));
         return 1;
     }
     if (hdr.msgId >= FRAME_MSG_EX)
@@ -166,6 +174,7 @@ protected:
         IPanelWorld::s_channels.clear();
         IPanelWorld::s_polls = 0;
         IPanelWorld::s_fileState = 0;
+        IPanelWorld::s_span[0] = IPanelWorld::s_span[1] = 0;
         memset(IPanelWorld::s_equipped, 0, sizeof(IPanelWorld::s_equipped));
         CrContextSetClients(IPanelWorld::Clients());
         CrDollSetFiles(IPanelWorld::Files());
@@ -252,6 +261,15 @@ TEST_F(CrPanelTest, TheDollStopsWaitingForAnItemThatWentOrWhoseFileWillNotCome)
     Steps(3);
     const unsigned waiting = IPanelWorld::s_polls;
     EXPECT_GT(waiting, 1u); // asked again each frame while the file comes
+    // The torso's download icon: cell 2 of the download row's image list.
+    const unsigned icon = FrameGetChild(FrameGetChild(m_panel, 0), 2 + 1);
+    ASSERT_TRUE(icon);
+    CtlImageListRec shown = {};
+    FrameSendMsg(icon, 84, 0, (uintptr_t)&shown);
+    EXPECT_TRUE(shown.imageList);
+    EXPECT_EQ(shown.imageIndex, 2u);
+    if (shown.imageList)
+        HandleClose(shown.imageList);
     // The item went: the slot is cleared once and then left alone.
     IPanelWorld::s_equipped[2] = 0;
     Steps(2);
@@ -349,6 +367,73 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 0))), done);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 1))), tab);
     EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 3))), ahead);
+}
+
+// The slider stands beside the model's span on screen, the marker beside it, and the panel's strip
+// behind it: the end pieces and the middle.
+TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarker)
+{
+    IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
+    Do([&] { m_panel = At(CrBodyScaleProc, {0, 0, 200, 400}, 0, (uintptr_t)m_context, 1); });
+    Steps(3);
+    // Spans run from -1 (bottom) to 1 (top): y0 = 100, y1 = 300; h = half the width.
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect slider = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(slider.y0 - panel.y0, 100 - 48);
+    EXPECT_FLOAT_EQ(slider.y1 - slider.y0, 200 + 32);
+    EXPECT_FLOAT_EQ(slider.x1 - slider.x0, 100);
+    const unsigned marker = FrameGetChild(m_panel, 2);
+    const std::vector<std::string> drawn = Redraw(marker);
+    ASSERT_EQ(drawn.size(), 1u) << ::testing::PrintToString(drawn);
+    EXPECT_EQ(drawn[0].rfind("nine:164463:", 0), 0u) << drawn[0];
+    const std::vector<std::string> strip = Redraw(m_panel);
+    EXPECT_EQ(std::count_if(strip.begin(), strip.end(), [](const std::string& l) { return l.rfind("art:164461:", 0) == 0; }),
+              3)
+        << ::testing::PrintToString(strip);
+    // Off screen the slider fades out and stays where it was.
+    IPanelWorld::s_span[0] = 0, IPanelWorld::s_span[1] = 0;
+    Steps(90);
+    EXPECT_LT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.05f);
+    IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
+    Steps(90);
+    EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
+}
+
+// The name step: the label along the top, the entry under it in the rest; the camera help shows
+// its picture.
+TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPicture)
+{
+    Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 200}, 0, (uintptr_t)m_context, 7); });
+    Step();
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect label = FrameGetClientRect(FrameGetChild(m_panel, 0));
+    const Rect entry = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(label.y1, panel.y1); // frames count y upward: the top
+    EXPECT_FLOAT_EQ(label.x0, panel.x0);
+    EXPECT_FLOAT_EQ(entry.y1, label.y0 - 4);
+    EXPECT_FLOAT_EQ(entry.y0, panel.y0);
+    EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0);
+
+    unsigned help = 0;
+    Do([&] { help = At(CrCameraHelpProc, {0, 0, 300, 300}, 0, (uintptr_t)m_context, 2); });
+    Step();
+    const unsigned picture = FrameGetChild(help, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(FrameHasClass(picture, CtlImgProc));
+    const Vec2 size = FrameMeasure(picture, {1000, 1000});
+    EXPECT_EQ(size.x, 64.0f);
+    EXPECT_EQ(size.y, 128.0f);
+}
+
+TEST_F(CrPanelTest, TheProfessionsDescriptionStandsCentredAtHalfTheWidthOverTheBottom)
+{
+    Do([&] { m_panel = At(CrProfessionProc, {100, 50, 900, 650}, 0, (uintptr_t)m_context, 8); });
+    Step();
+    const Rect panel = FrameGetClientRect(m_panel);
+    const Rect text = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    EXPECT_FLOAT_EQ(text.x1 - text.x0, 400.0f);
+    EXPECT_FLOAT_EQ(text.x0 - panel.x0, 200.0f);
+    EXPECT_FLOAT_EQ(text.y0 - panel.y0, 68.0f); // frames count y upward
 }
 
 } // namespace
@@ -473,6 +558,25 @@ TEST_F(CrPanelTest, ThePickerUnderTheMouseOpensAndTheOthersClose)
         for (unsigned i = 0; i < 4; ++i)
             EXPECT_EQ(CrPickerIsExpandedForTests(FrameGetChild(m_panel, i)), i == target) << target << " " << i;
     }
+}
+
+// The equipment colours: the slot under the mouse shows fully while the others fade to a tenth.
+TEST_F(CrPanelTest, TheColourSlotUnderTheMouseStandsOut)
+{
+    Do([&] {
+        CrContextSetState(m_context, CR_STATE_BODY);
+        m_panel = At(CrItemColorProc, {0, 0, 1024, 700}, 0, (uintptr_t)m_context, 5);
+    });
+    Step();
+    // The slots stand where the test puts them (the group's form is the kit's).
+    for (unsigned slot = 0; slot < 5; ++slot)
+        FrameSetRect(FrameGetChild(m_panel, slot), {10.0f + 200 * slot, 100}, {180, 120});
+    Step();
+    const Rect legs = FrameGetClientRect(FrameGetChild(m_panel, 2));
+    Move((legs.x0 + legs.x1) / 2, (legs.y0 + legs.y1) / 2);
+    Steps(40);
+    for (unsigned slot = 0; slot < 5; ++slot)
+        EXPECT_NEAR(FrameGetOpacity(FrameGetChild(m_panel, slot)), slot == 2 ? 1.0f : 0.1f, 0.01f) << slot;
 }
 
 // The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85

@@ -12,12 +12,16 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/Ctl.h"
 
 #include "Base/Rtl/Endian.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -492,43 +496,84 @@ TEST_F(StoreWindowFixture, ALanguageChangeMovesTheCartToTheRegionalVariants)
     EXPECT_TRUE(StoreItemApplies(now, region) || now->id == item);
 }
 
-TEST_F(StoreWindowFixture, TheProductPageListsPricedItemsAndTheirButtonsAskTheCart)
+// The items of the product list's tiles in their order, and the tile frames.
+std::vector<uint32_t> IListedItems(unsigned store, std::vector<unsigned>* frames = nullptr)
+{
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    const unsigned list = page ? FrameGetChild(page, 0) : 0;
+    const unsigned tiles = list ? CtlViewGetPageFrame(FrameGetChild(list, 0)) : 0;
+    std::vector<uint32_t> items;
+    uint32_t code = 0;
+    for (unsigned tile = tiles ? CtlFrameListGetRelatedItem(tiles, CTL_FRAMELIST_FIRST, 0, &code) : 0; tile;
+         tile = CtlFrameListGetRelatedItem(tiles, CTL_FRAMELIST_AFTER, code, &code))
+    {
+        uint32_t item = 1000;
+        FrameSendMsg(tile, STORE_TILE_MSG_GET_ITEM, 0, (uintptr_t)&item);
+        items.push_back(item);
+        if (frames)
+            frames->push_back(tile);
+    }
+    return items;
+}
+
+TEST_F(StoreWindowFixture, TheProductListShowsThePricedItemsInDisplayOrderAndFramesTheShownOne)
 {
     const unsigned store = OpenWithCatalogue();
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
-    Step();
-    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
-    ASSERT_TRUE(page);
-    CShopCart* cart = StoreGetCartForTests(store);
-    uint32_t expected[64];
-    const unsigned count = StoreCategoryItems(*cart, 1, StorePlayerRegion(), expected, 64);
-    ASSERT_GT(count, 0u);
-    for (unsigned i = 0; i < count; ++i)
+    Steps(60);
+    // The catalogue prices items 0-5, 7-12, 19, 49 and 61; listed are those of the category and
+    // the player's region, by their places in the display order.
+    const std::pair<uint32_t, unsigned> priced[] = {{0, 2},  {1, 3},  {2, 4},   {3, 5},   {4, 6},
+                                                    {5, 7},  {7, 9},  {8, 10},  {9, 11},  {10, 12},
+                                                    {11, 13}, {12, 14}, {19, 10}, {49, 54}, {61, 11}};
+    const auto listed = [&](uint32_t category)
     {
-        const unsigned tile = FrameGetChild(page, 100 + i);
-        ASSERT_TRUE(tile) << i;
-        uint32_t item = 1000;
-        FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
-        EXPECT_EQ(item, expected[i]);
-        EXPECT_TRUE(cart->IsFeatured(item));
-    }
-    // A full cart (128 units) refuses the tile's add: the button is disabled.
-    const unsigned tile = FrameGetChild(page, 100);
-    uint32_t item = 0;
-    FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
-    unsigned big = 0;
-    while (StoreItemMaxQuantity(ConstStoreGetItem(big)) < 128 || big == item)
-        ++big;
-    cart->Add(big);
-    cart->SetQuantity(big, 127);
+        std::vector<std::pair<unsigned, uint32_t>> rows;
+        for (const auto& [item, place] : priced)
+            if (ConstStoreGetItem(item)->category == category &&
+                StoreItemApplies(ConstStoreGetItem(item), StorePlayerRegion()))
+                rows.push_back({place, item});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<uint32_t> items;
+        for (const auto& row : rows)
+            items.push_back(row.second);
+        return items;
+    };
+    const std::vector<uint32_t> expected = listed(1);
+    ASSERT_GT(expected.size(), 1u);
+    std::vector<unsigned> tiles;
+    EXPECT_EQ(IListedItems(store, &tiles), expected);
+    // The category's first priced featured item is preselected and its tile framed; showing
+    // another item moves the frame.
+    const auto framed = [&]
+    {
+        std::vector<uint32_t> items;
+        const std::vector<uint32_t> listed = IListedItems(store);
+        for (size_t i = 0; i < tiles.size(); ++i)
+            if (FrameGetChild(tiles[i], 2))
+                items.push_back(listed[i]);
+        return items;
+    };
+    EXPECT_EQ(framed(), std::vector<uint32_t>{61}); // the first priced item of the featured list
+    ASSERT_NE(expected[0], 61u);
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, expected[0], 0);
     Step();
-    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(tile, 0))) << "127 units admit one more";
-    cart->Add(big);
+    EXPECT_EQ(framed(), std::vector<uint32_t>{expected[0]});
+
+    // A cart broadcast refills the list with the same tiles in the same order, the shown item's
+    // still framed.
+    CShopCart* cart = StoreGetCartForTests(store);
+    cart->Add(61);
     Step();
-    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(tile, 0)));
-    const unsigned lines = cart->LineCount();
-    FrameNotifyParent(FrameGetChild(tile, 0), 7, 0, 0);
-    EXPECT_EQ(cart->LineCount(), lines);
+    tiles.clear();
+    EXPECT_EQ(IListedItems(store, &tiles), expected);
+    EXPECT_EQ(framed(), std::vector<uint32_t>{expected[0]});
+
+    // The first category once the list has slid out and back.
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(90);
+    ASSERT_FALSE(listed(0).empty());
+    EXPECT_EQ(IListedItems(store), listed(0));
 }
 
 TEST_F(StoreWindowFixture, TheBackdropFollowsTheStateAndTheShownItem)
@@ -579,20 +624,30 @@ TEST_F(StoreWindowFixture, TheBackdropFollowsTheStateAndTheShownItem)
     StoreSceneSetMusicProc(nullptr);
 }
 
-// The details page of the product page, showing the item.
+uint32_t IDetailsItem(unsigned details)
+{
+    uint32_t item = 0xFFFFFFFF;
+    FrameSendMsg(details, STORE_DETAILS_MSG_GET_ITEM, 0, (uintptr_t)&item);
+    return item;
+}
+
+// The details page (the page of view 1 or 2 of the product pages) that shows the item.
+unsigned IDetailsOf(unsigned store, uint32_t item)
+{
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    for (uint32_t code : {1u, 2u})
+        if (const unsigned view = page ? FrameGetChild(page, code) : 0)
+            if (IDetailsItem(CtlViewGetPageFrame(view)) == item)
+                return CtlViewGetPageFrame(view);
+    return 0;
+}
+
+// Opens the item's category and details; the details page that shows it.
 unsigned IShowDetails(unsigned store, uint32_t item)
 {
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(item)->category, 0);
     FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
-    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
-    return page ? FrameGetChild(page, 90) : 0;
-}
-
-uint32_t IDetailsItem(unsigned details)
-{
-    uint32_t item = 0;
-    FrameSendMsg(details, STORE_DETAILS_MSG_GET_ITEM, 0, (uintptr_t)&item);
-    return item;
+    return IDetailsOf(store, item);
 }
 
 TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
@@ -672,9 +727,10 @@ TEST_F(StoreWindowFixture, TheSkillsButtonAndTheListsCloseRequestKeepEachOtherIn
     EXPECT_FALSE(FrameIsShown(list));
     EXPECT_FALSE(checked());
     // A plain item hides the skill pack's button.
-    IShowDetails(store, 61);
+    const unsigned plain = IShowDetails(store, 61);
     Step();
-    EXPECT_FALSE(FrameIsShown(button));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(plain, STORE_DETAILS_SKILLS_BUTTON)));
 }
 
 TEST_F(StoreWindowFixture, TheDetailsPageFollowsTheRegionalPassAndReplacedLines)
@@ -988,36 +1044,158 @@ TEST_F(StoreWindowFixture, ACategoryChangeSlidesTheListOutAndBackWithTheNewItems
     Steps(60);
     const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
     ASSERT_TRUE(page);
-    // The window's form gives the page its place; here it stands at a size of its own.
-    FrameSetRect(page, {0, 0}, {800, 600});
-    Steps(2);
-    const auto first = [&](float* x) {
-        const unsigned tile = FrameGetChild(page, 100);
-        uint32_t item = 1000;
-        if (tile)
-            FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
-        *x = tile ? FrameGetClientRect(tile).x0 - FrameGetClientRect(page).x0 : -1e9f;
-        return item;
-    };
-    float x = 0;
-    ASSERT_LT(first(&x), CONST_STORE_ITEMS);
-    EXPECT_EQ(ConstStoreGetItem(first(&x))->category, 1u);
-    const float home = x;
-    EXPECT_NEAR(home, 10.0f, 0.1f);
+    const unsigned list = FrameGetChild(page, 0);
+    ASSERT_TRUE(list);
+    // The list view's drop below its place, and the list's left edge within the page.
+    const auto drop = [&] { return FrameGetClientRect(list).y0 - FrameGetClientRect(FrameGetChild(list, 0)).y0; };
+    const auto left = [&] { return FrameGetClientRect(list).x0 - FrameGetClientRect(page).x0; };
+    const std::vector<uint32_t> before = IListedItems(store);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(ConstStoreGetItem(before[0])->category, 1u);
+    EXPECT_NEAR(drop(), 0.0f, 0.5f);
+    EXPECT_NEAR(left(), 330.0f - 340.0f + 5.0f, 0.5f); // in at 330 x 1 - 340; the panel skin's 5 inside
 
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0); // the same category: nothing moves
     Steps(3);
-    first(&x);
-    EXPECT_EQ(x, home);
+    EXPECT_NEAR(drop(), 0.0f, 0.5f);
 
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
     Steps(3);
-    const uint32_t during = first(&x);
-    EXPECT_EQ(ConstStoreGetItem(during)->category, 1u); // still the old items, on their way out
-    EXPECT_LT(x, home);
+    EXPECT_EQ(IListedItems(store), before); // still the old items, on their way down
+    EXPECT_GT(drop(), 1.0f);
     Steps(90);
-    const uint32_t after = first(&x);
-    ASSERT_LT(after, CONST_STORE_ITEMS);
-    EXPECT_EQ(ConstStoreGetItem(after)->category, 0u);
-    EXPECT_NEAR(x, 10.0f, 0.1f);
+    const std::vector<uint32_t> after = IListedItems(store);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(ConstStoreGetItem(after[0])->category, 0u);
+    EXPECT_NEAR(drop(), 0.0f, 0.5f);
+}
+
+// A new item comes in on the details view that was out of sight while the other one fades out;
+// the item already selected changes nothing.
+TEST_F(StoreWindowFixture, ANewItemSwapsTheDetailsViewsAndTheSelectedOneDoesNot)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(60);
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    ASSERT_TRUE(page);
+    // The window's form gives the page its place; here it stands at a size of its own.
+    FrameSetRect(page, {0, 0}, {1000, 700});
+    Steps(2);
+    const unsigned views[2] = {FrameGetChild(page, 1), FrameGetChild(page, 2)};
+    ASSERT_TRUE(views[0] && views[1]);
+    const auto item = [&](unsigned i) { return IDetailsItem(CtlViewGetPageFrame(views[i])); };
+    // The category's first priced featured item (17, 66, 14, 65 unpriced; then 7) came in on view 1.
+    EXPECT_EQ(item(0), 7u);
+    EXPECT_EQ(FrameGetOpacity(views[0]), 1.0f);
+    EXPECT_EQ(FrameGetOpacity(views[1]), 0.0f);
+    const float width = FrameGetClientRect(page).x1 - FrameGetClientRect(page).x0;
+    const auto left = [&](unsigned i) { return FrameGetClientRect(views[i]).x0 - FrameGetClientRect(page).x0; };
+    EXPECT_LT(left(0), width / 2); // in
+    EXPECT_GT(left(1), width);     // out at the right
+
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, 7, 0); // already selected: no swap
+    Steps(3);
+    EXPECT_EQ(FrameGetOpacity(views[1]), 0.0f);
+    EXPECT_LT(left(0), width / 2);
+
+    FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, 9, 0);
+    Steps(60);
+    EXPECT_EQ(item(1), 9u);
+    EXPECT_EQ(item(0), 7u);
+    EXPECT_EQ(FrameGetOpacity(views[1]), 1.0f);
+    EXPECT_EQ(FrameGetOpacity(views[0]), 0.0f);
+    EXPECT_LT(left(1), width / 2);
+    EXPECT_GT(left(0), width);
+}
+
+// Putting the shown item into the cart flies its picture from the description to the cart
+// button's picture, where it fades and goes.
+TEST_F(StoreWindowFixture, AnItemPutIntoTheCartFliesToTheCartButtonsPicture)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned details = IShowDetails(store, 61);
+    ASSERT_TRUE(details);
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    // In place of the window's form: the page below, the navigation bar along the top.
+    FrameSetRect(page, {0, 0}, {1000, 700});
+    FrameSetRect(FrameGetChild(store, STORE_CHILD_NAV_BAR), {400, 720}, {600, 40});
+    Steps(60);
+    const Rect text = FrameGetClientRect(FrameGetChild(details, STORE_DETAILS_TEXT));
+    ASSERT_GT(text.x1 - text.x0, 10.0f);
+    FrameNotifyParent(FrameGetChild(details, STORE_DETAILS_ADD), 7, 0, 0);
+    const unsigned flying = FrameGetChild(page, 3);
+    ASSERT_TRUE(flying);
+    // It starts at the description's size.
+    Step();
+    Rect r = FrameGetClientRect(flying);
+    EXPECT_NEAR(r.x1 - r.x0, text.x1 - text.x0, 0.05f * (text.x1 - text.x0));
+    EXPECT_NEAR(r.y1 - r.y0, text.y1 - text.y0, 0.05f * (text.y1 - text.y0));
+    // The cart button's picture: a square as tall as the button at its right end.
+    const Rect cart = FrameGetClientRect(FrameGetChild(FrameGetChild(store, STORE_CHILD_NAV_BAR), 0));
+    const float side = cart.y1 - cart.y0;
+    const Vec2 goal = {cart.x1 - side / 2, cart.y0 + side / 2};
+    float closest = 1e9f, lastSize = 0;
+    unsigned frames = 0;
+    while (FrameIsValid(flying) && frames < 300)
+    {
+        r = FrameGetClientRect(flying);
+        closest = std::min(closest, std::hypot((r.x0 + r.x1) / 2 - goal.x, (r.y0 + r.y1) / 2 - goal.y));
+        lastSize = r.x1 - r.x0;
+        Step();
+        ++frames;
+    }
+    EXPECT_FALSE(FrameIsValid(flying)) << "it fades and goes once it has landed";
+    // It lands at 0.98 of the way, where the loop still leaves sin(2 pi 0.02) of half the start
+    // width (about 0.063 of it).
+    EXPECT_LT(closest, 0.08f * (text.x1 - text.x0));
+    EXPECT_NEAR(lastSize, side, 0.03f * (text.x1 - text.x0) + 1);
+}
+
+// The promotion page's pictures and background, the mirrored bar behind lines 10 and 12, and the
+// lines set at their places in units of the page's width over 1024.
+TEST_F(StoreWindowFixture, ThePromotionPageDrawsItsPicturesAndBackgroundAndPlacesItsLinesByWidth)
+{
+    const unsigned store = OpenWithCatalogue(0, 1);
+    const unsigned promo = FrameGetChild(store, STORE_CHILD_PROMO);
+    ASSERT_TRUE(promo);
+    // The window's form would place the page; here it takes the size it measures.
+    FrameSetRect(promo, {0, 0}, FrameMeasure(promo, {1024, 0}));
+    Steps(2);
+    const auto starts = [](const std::vector<std::string>& drawn, const std::string& prefix)
+    {
+        return std::count_if(drawn.begin(), drawn.end(), [&](const std::string& d) { return d.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(starts(Redraw(FrameGetChild(promo, 0)), "art:327193:"), 1);
+    for (uint32_t k = 1; k <= 4; ++k)
+        EXPECT_EQ(starts(Redraw(FrameGetChild(promo, k)), "art:327191:"), 1) << k;
+    const std::vector<std::string> page = Redraw(promo);
+    for (const char* art : {"art:341300:", "art:296979:", "art:327189:"})
+        EXPECT_EQ(starts(page, art), 1) << art;
+    // Lines 10 and 12 (children 14, 16) stand on the mirrored bar; here, without string files,
+    // their texts are empty, so they are given a height.
+    for (uint32_t code : {13u, 14u, 16u})
+        FrameSetRect(FrameGetChild(promo, code), {10, 10}, {300, 30});
+    for (uint32_t code : {14u, 16u})
+    {
+        const std::vector<std::string> drawn = Redraw(FrameGetChild(promo, code));
+        EXPECT_EQ(starts(drawn, "art:200548:0@5:"), 1) << code << ::testing::PrintToString(drawn);
+    }
+    EXPECT_EQ(starts(Redraw(FrameGetChild(promo, 13)), "art:200548:"), 0);
+
+    // Within the panel's margins, s = width / 1024; frames count y upward: line 2 ends 150 s
+    // under the top, line 1 stands 213 s under it.
+    const Rect p = FrameGetClientRect(promo);
+    const float s = (p.x1 - p.x0) / 1024;
+    const Rect two = FrameGetClientRect(FrameGetChild(promo, 6));
+    EXPECT_NEAR(two.x0 - p.x0, 28 * s, 0.01f);
+    EXPECT_NEAR(p.y1 - two.y1, 150 * s, 0.01f);
+    EXPECT_NEAR(two.x1 - two.x0, 364 * s, 0.01f);
+    const Rect one = FrameGetOuterRect(FrameGetChild(promo, 5));
+    EXPECT_NEAR(one.x0 - p.x0, 720 * s, 0.01f);
+    EXPECT_NEAR(p.y1 - one.y0, 213 * s, 0.01f);
+    // The large picture is a square at the right, half a line inside the page.
+    const Rect large = FrameGetClientRect(FrameGetChild(promo, 0));
+    EXPECT_NEAR(large.x1 - large.x0, large.y1 - large.y0, 0.01f);
+    EXPECT_NEAR(p.x1 - large.x1, FrameGetTextHeight(promo) / 2, 0.01f);
 }
