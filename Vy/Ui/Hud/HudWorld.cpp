@@ -13,6 +13,7 @@
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiError.h"
 
 #include "Engine/Frame/FrameInput.h"
 #include "Net/Gc/NetGameClient.h"
@@ -43,6 +44,31 @@ uint32_t IHudBoundKey(uint32_t keyAction)
     unsigned at = 0;
     uint32_t osKey = 0;
     return FrameEnumRemappedKeys(keyAction, &at, &osKey) ? osKey : HUD_KEY_NONE;
+}
+
+unsigned IHudTeamTokens(uint32_t* tokens, unsigned max)
+{
+    TArray<uint32_t> all;
+    MissionCliTeamEnumTokens(&all);
+    unsigned n = 0;
+    for (unsigned i = 0; i < all.Count() && n < max; ++i)
+        tokens[n++] = all[i];
+    return n;
+}
+
+bool IHudTeam(uint32_t token, HudTeam* out)
+{
+    const uint32_t party = MissionCliTeamGetTokenValue(token, 0);
+    if (!party)
+        return false;
+    *out = {party,
+            MissionCliTeamGetName(party),
+            MissionCliTeamGetRank(party),
+            MissionCliTeamGetRating(party),
+            UiGetTerritoryTextId((int32_t)MissionCliTeamGetTerritory(party)),
+            MissionCliTeamGetColor(party),
+            MissionCliTeamGetGuildEmblem(party)};
+    return true;
 }
 
 // The chat's call key: any physical key the player bound to the call action, never while
@@ -143,6 +169,8 @@ const HudWorld s_realHudWorld = {
     CharCliSendEquipSetIndex,
     CharCliSendEquipSet,
     CharCliSendMsg35,
+    IHudTeamTokens,
+    IHudTeam,
 };
 
 const HudWorld* s_hudWorld = &s_realHudWorld;
