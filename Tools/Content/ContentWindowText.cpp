@@ -188,6 +188,8 @@ const IWindowText s_windowTexts[] = {
     {40, u"Close"},
     {821, u"Level %num1%"},
     {822, u"Experience towards your next level"},
+    // The performance overlay's figures (with the "perf" flag).
+    {1115, u"%num2% frames a second, %num1% triangles a frame, %num3% bytes a second"},
     {827, u"Observe"},
     {828, u"Follow the action"},
     {829, u"Running for %str1%"},
