@@ -367,6 +367,11 @@ const GmViewWorld s_viewWorld = {
     [](uint32_t mission, uint32_t mapKind) { HudFake::helpGuide.emplace_back(mission, mapKind); },
     []() { ++HudFake::observerFixed; },
     [](bool inside) { HudFake::chatInMap = inside ? 1 : 0; },
+    [](unsigned pref, bool on)
+    {
+        HudFake::flags[pref] = on;
+        HudFake::Call("pref " + std::to_string(pref) + (on ? " on" : " off"));
+    },
 };
 
 const GmHeroCommanderWorld s_commanderWorld = {

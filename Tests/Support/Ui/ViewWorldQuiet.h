@@ -30,5 +30,6 @@ inline GmViewWorld ViewWorldQuiet()
         [](uint32_t, uint32_t) {},
         []() {},
         [](bool) {},
+        [](unsigned, bool) {},
     };
 }

@@ -650,6 +650,14 @@ constexpr IMsgPreset s_presets[] = {
 void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgPostProcPreset& msg = IMsgPayload<UiMsgPostProcPreset>(w);
+    GmViewApplyPostProcPreset(msg.preset, msg.intensity);
+}
+
+} // namespace
+
+void GmViewApplyPostProcPreset(uint32_t preset, float intensity)
+{
+    const UiMsgPostProcPreset msg = {preset, intensity};
     if (!s_msgWorld->postProcAvailable())
         return;
     if (msg.intensity == 0)
@@ -670,6 +678,9 @@ void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
     s_msgWorld->postProcGroup3(x * p.c, p.d, p.e);
     s_msgWorld->postProcGroup4(1.0f);
 }
+
+namespace
+{
 
 // A quest's notice: "<quest name>" in the notification queue, when the quest has a name.
 void OnQuestNotice(unsigned, uint32_t, uintptr_t w, uintptr_t)

@@ -359,6 +359,9 @@ void GmViewPetCommanderOpen(unsigned view, uint32_t pet);
 void GmViewPetCommanderClose(unsigned view, uint32_t pet);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
+// A post-processing preset at an intensity, as the preset message applies it (intensity 0: the
+// effect reset; a preset past the table or an intensity that is not a number is logged and left).
+void GmViewApplyPostProcPreset(uint32_t preset, float intensity);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
 // Whether the trade button offers a trade with the agent: another player's character that is not
 // hostile.

@@ -82,7 +82,8 @@ const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     Vie
                                      ViewFake::Controlled,
                                      ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
                                      ViewFake::Get,      ViewFake::Set,      ViewFake::MissionFlags,
-                                     [](uint32_t, uint32_t) {}, []() {}, [](bool) {}};
+                                     [](uint32_t, uint32_t) {}, []() {}, [](bool) {},
+                                     [](unsigned pref, bool on) { ViewFake::flags[pref] = on; }};
 
 // What the movement input told the character client, and where the camera's ray met the ground.
 std::vector<std::string> s_walkCalls;
@@ -147,6 +148,10 @@ protected:
         GmViewWorldSetForTests(&s_viewFakeWorld);
         GmHudWorldSetForTests(&HudWorldQuiet());
         GmMsgWorldSetForTests(&MsgWorldQuiet());
+        // A player: no developer keys.
+        static GmKeyWorld s_keys = GmKeyWorldGet();
+        s_keys.gameMaster = [] { return false; };
+        GmKeyWorldSetForTests(&s_keys);
         GmViewResetForTests();
         PrefResetForTests(); // the dialog skin reads its preferences
         FrameInitializeForTests(1024, 768);
@@ -160,6 +165,7 @@ protected:
         FrameShutdown();
         GmCamReset();
         GmWalkWorldSetForTests(nullptr);
+        GmKeyWorldSetForTests(nullptr);
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
         GmMsgWorldSetForTests(nullptr);
