@@ -682,6 +682,14 @@ void GmViewApplyPostProcPreset(uint32_t preset, float intensity)
 namespace
 {
 
+// A carried bag joining an inventory {inventory, bag slot, bag item}: the merchant offers its items.
+void OnBagAdd(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t pref = VnBagSlotPrefFlag(((const uint32_t*)w)[1]);
+    if (pref != VN_BAG_PREF_FLAG_NONE)
+        GmViewWorldGet().prefSetFlag(pref, true);
+}
+
 // A quest's notice: "<quest name>" in the notification queue, when the quest has a name.
 void OnQuestNotice(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
@@ -1955,6 +1963,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
+    {ITEM_MSG_BAG_ADD, OnBagAdd, true},
     {ITEM_MSG_REMOVE, OnItemIconDrop, true},
     {UI_MSG_ITEM_PICKED_UP, OnItemPickedUp, true},
     {ITEM_MSG_DESTROYED, OnItemIconDrop, true},

@@ -226,6 +226,8 @@ const void* const kStat9 = (const void*)(uintptr_t)9;
 const void* const kStat8 = (const void*)(uintptr_t)8;
 const uint32_t s_slotAgent9[1] = {9};
 const uint32_t s_item50 = 50;
+// A carried bag joining inventory 3 in slot 2, and the equipment pack's slot 5 (no flag of its own).
+const uint32_t s_bagInSlot2[3] = {3, 2, 60}, s_bagInSlot4[3] = {3, 4, 61}, s_bagInSlot5[3] = {3, 5, 62};
 const uintptr_t s_vote[2] = {1, (uintptr_t)u"Aren Vale"};
 const uint16_t s_dialogueWords[2] = {0x108, 0}, s_dialogueEmpty[1] = {0};
 const uintptr_t s_dialogue9[3] = {1, 9, (uintptr_t)s_dialogueWords}, s_dialogueNone[3] = {1, 9, 0},
@@ -289,6 +291,9 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"a guild line draws no line", UI_MSG_CHAT_TEXT, kGuildChannel, {}, GM_VIEW_CHILD_ERROR, 0, nullptr,
          [] { return (uintptr_t)s_notError.text; }},
         {"an error channel without its text: none", UI_MSG_CHAT_TEXT, kErrorChannel, {}, GM_VIEW_CHILD_ERROR, 0},
+        {"a bag in slot 2 offers its items to the merchant", ITEM_MSG_BAG_ADD, s_bagInSlot2, {"pref 63 on"}, 0, 0},
+        {"a bag in slot 4 likewise", ITEM_MSG_BAG_ADD, s_bagInSlot4, {"pref 79 on"}, 0, 0},
+        {"a bag in slot 5: no flag", ITEM_MSG_BAG_ADD, s_bagInSlot5, {}, 0, 0},
         {"hint", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 1},
         {"hint switched off", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 0,
          [] { GmViewSetShowMask(GmViewGetFrame(), GM_HUD_CHILD_HINT, false, GM_SHOW_HUD_LAYOUT); }},
