@@ -30,6 +30,5 @@ inline GmViewWorld ViewWorldQuiet()
         [](uint32_t, uint32_t) {},
         []() {},
         [](bool) {},
-        [](unsigned, bool) {},
     };
 }

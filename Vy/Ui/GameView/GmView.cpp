@@ -111,11 +111,6 @@ bool IViewPrefFlag(unsigned pref)
     return PrefGetFlag(pref) != 0;
 }
 
-void IViewPrefSetFlag(unsigned pref, bool on)
-{
-    PrefSetFlag(pref, on ? 1 : 0);
-}
-
 bool IViewWindowIsOpen(unsigned pref)
 {
     return PrefWindowIsOpen(pref) != 0;
@@ -152,8 +147,7 @@ const GmViewWorld s_realViewWorld = {IViewFileTime,     IViewSteamDeck,    GcGam
                                      CharCliAgentGetControlled, MissionCliGetPlayerId,
                                      IViewPrefFlag,     IViewWindowIsOpen, IViewWindowSetOpen,
                                      PrefGetWindow,     PrefSetWindow,     MissionCliGetMissionFlags,
-                                     IViewHelpGuideMission, IViewObserverCameraFixed, IViewChatInMap,
-                                     IViewPrefSetFlag};
+                                     IViewHelpGuideMission, IViewObserverCameraFixed, IViewChatInMap};
 const GmViewWorld* s_viewWorld = &s_realViewWorld;
 
 bool IViewFlag(unsigned pref)

@@ -107,7 +107,6 @@ struct GmViewWorld
     // The character client's message 32: an observer's camera no longer free.
     void (*observerCameraFixed)();
     void (*chatInMap)(bool inside); // the chat log's mark of the player inside a map
-    void (*prefSetFlag)(unsigned pref, bool on);
 };
 const GmViewWorld& GmViewWorldGet();
 void GmViewWorldSetForTests(const GmViewWorld* world); // null: the real one

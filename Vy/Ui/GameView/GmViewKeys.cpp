@@ -443,8 +443,7 @@ void IDevToggleDialog(unsigned view, uint32_t code, FrameProc proc, const char16
 // The concise skill text while the key is held: engaged on the press, let go on the release.
 void IDevConcise(unsigned view, bool engage)
 {
-    const GmViewWorld& world = GmViewWorldGet();
-    world.prefSetFlag(GM_SK_PREF_CONCISE, !world.prefFlag(GM_SK_PREF_CONCISE));
+    GmMsgWorldGet().setPrefFlag(GM_SK_PREF_CONCISE, !GmViewWorldGet().prefFlag(GM_SK_PREF_CONCISE));
     GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, engage);
     FrameUnregisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_FLAGS : DEV_KEY_RELEASE_FLAGS);
     FrameRegisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_RELEASE_FLAGS : DEV_KEY_FLAGS);

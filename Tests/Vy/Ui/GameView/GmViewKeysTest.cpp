@@ -388,14 +388,15 @@ TEST_F(GmViewKeysTest, DeveloperKeysAreAGameMastersWithTheirModifiers)
     // The concise skill texts while 68 is held: one flip on the press, none on a repeat, back on
     // the release.
     HudFake::flags[GM_SK_PREF_CONCISE] = false;
-    EXPECT_EQ(PressAndRecord(68, DEV), Calls{"pref 50 on"});
-    EXPECT_EQ(PressAndRecord(68, DEV), Calls{});
-    HudFake::calls.clear();
+    Press(68, DEV);
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
+    Press(68, DEV);
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
     Release(68);
-    EXPECT_EQ(HudFake::calls, Calls{"pref 50 off"});
-    HudFake::calls.clear();
-    Release(68);
-    EXPECT_EQ(HudFake::calls, Calls{});
+    EXPECT_FALSE(HudFake::flags[GM_SK_PREF_CONCISE]);
+    HudFake::flags[GM_SK_PREF_CONCISE] = true;
+    Release(68); // not engaged: the preference stays
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
 }
 
 // Key 38 steps through the nine post-processing presets at full intensity, then resets the effect.

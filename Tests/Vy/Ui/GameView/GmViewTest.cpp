@@ -82,8 +82,7 @@ const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     Vie
                                      ViewFake::Controlled,
                                      ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
                                      ViewFake::Get,      ViewFake::Set,      ViewFake::MissionFlags,
-                                     [](uint32_t, uint32_t) {}, []() {}, [](bool) {},
-                                     [](unsigned pref, bool on) { ViewFake::flags[pref] = on; }};
+                                     [](uint32_t, uint32_t) {}, []() {}, [](bool) {}};
 
 // What the movement input told the character client, and where the camera's ray met the ground.
 std::vector<std::string> s_walkCalls;
