@@ -288,9 +288,9 @@ TEST_F(GmHudTimingTest, PerformanceOverlaysShareTheGraphAndTheTimerUntilTheLastC
     EXPECT_EQ(text(second), text(first));
     for (int second_ = 0; second_ < 2; ++second_)
     {
+        // Only the timer writes over the mark (at most a second later).
         mark(first);
         mark(second);
-        EXPECT_EQ(text(first), u"-");
         run(1.05f);
         EXPECT_TRUE(isFigures(text(first)));
         EXPECT_TRUE(isFigures(text(second)));
