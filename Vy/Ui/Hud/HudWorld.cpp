@@ -71,6 +71,14 @@ bool IHudTeam(uint32_t token, HudTeam* out)
     return true;
 }
 
+uint32_t IHudHotKeySkill(unsigned hotKey)
+{
+    uint32_t skill = 0, copy = 0;
+    if (const uint32_t agent = CharCliAgentGetControlled())
+        CharCliSkillGetHotKeyState(agent, hotKey, &skill, &copy);
+    return skill;
+}
+
 // The chat's call key: any physical key the player bound to the call action, never while
 // observing a match (as the chat window reads it).
 bool IHudCallKeyDown()
@@ -171,6 +179,7 @@ const HudWorld s_realHudWorld = {
     CharCliSendMsg35,
     IHudTeamTokens,
     IHudTeam,
+    IHudHotKeySkill,
 };
 
 const HudWorld* s_hudWorld = &s_realHudWorld;

@@ -91,6 +91,8 @@ struct HudWorld
     // The current match's team tokens (at most max); a team by token: false without its party.
     unsigned (*teamTokens)(uint32_t* tokens, unsigned max);
     bool (*team)(uint32_t token, HudTeam* out);
+    // The skill in one of the controlled character's hot keys (0: none).
+    uint32_t (*hotKeySkill)(unsigned hotKey);
 };
 
 const HudWorld& HudWorldGet();

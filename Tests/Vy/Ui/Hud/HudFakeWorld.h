@@ -44,6 +44,7 @@ struct IFakeHud
     uint32_t weapons[4][2] = {};
     std::vector<uint32_t> teamTokens;
     std::map<uint32_t, HudTeam> teams; // by token
+    uint32_t hotKeySkills[8] = {};
     std::vector<std::string> calls;
 };
 
@@ -159,6 +160,7 @@ inline const HudWorld FAKE_HUD_WORLD = {
         *out = it->second;
         return true;
     },
+    [](unsigned hotKey) { return hotKey < 8 ? s_fakeHud->hotKeySkills[hotKey] : 0u; },
 };
 
 class HudWorldScope
