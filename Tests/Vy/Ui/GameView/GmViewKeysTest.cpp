@@ -2,6 +2,9 @@
 // window opens, which message a HUD part gets and what the game is asked.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/GameView/GmSkill.h"
+
 using namespace hudtest;
 
 namespace

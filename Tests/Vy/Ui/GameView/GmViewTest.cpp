@@ -1,7 +1,9 @@
 // The game view frame and its floating windows on a frame system without a device, with the
 // platform, clock and preferences faked.
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrTransform.h"
