@@ -230,6 +230,16 @@ const IWindowText s_windowTexts[] = {
     {40, u"Close"},
     {821, u"Level %num1%"},
     {822, u"Experience towards your next level"},
+    // The names of the team colours 1 to 7 (the score boxes' sides, the match notices).
+    {2174, u"Blue"},
+    {2175, u"Red"},
+    {2176, u"Yellow"},
+    {2177, u"Teal"},
+    {2178, u"Purple"},
+    {2179, u"Green"},
+    {2180, u"Grey"},
+    // The performance overlay's figures (with the "perf" flag).
+    {1115, u"%num2% frames a second, %num1% triangles a frame, %num3% bytes a second"},
     {827, u"Observe"},
     {828, u"Follow the action"},
     {829, u"Running for %str1%"},

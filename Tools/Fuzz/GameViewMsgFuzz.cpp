@@ -87,6 +87,7 @@ struct IStore
     std::deque<std::u16string> names;
     std::deque<GmCamEffect> effects;
     std::deque<PartyHero> heroes;
+    std::deque<PartyPlayer> players;
 
     const uint16_t* Text(IReader& in)
     {
@@ -302,6 +303,14 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
             *w = IPut(store, added);
             break;
         }
+        case PARTY_MSG_PLAYER_ADDED:
+        {
+            // The party client's {party, player entry}.
+            store.players.push_back({in.Id(), in.Word(), in.Byte()});
+            const uintptr_t added[2] = {in.Word(), (in.Byte() & 7) ? (uintptr_t)&store.players.back() : 0};
+            *w = IPut(store, added);
+            break;
+        }
         case PARTY_MSG_HERO_REMOVED:
         {
             const uintptr_t removed[4] = {in.Word(), in.Id(), (in.Byte() & 1) ? 7u : in.Id(), in.Word()};
@@ -310,6 +319,7 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         }
         case UI_MSG_AGENT_STATUS:
         case UI_MSG_PLAYER_BADGE:
+        case ITEM_MSG_BAG_ADD:
         case ITEM_MSG_REMOVE:
         case ITEM_MSG_DESTROYED:
         case ITEM_MSG_CHANGED:
@@ -400,6 +410,7 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case 0x100001bc:
         case 0x100001bd:
         case 0x100001be:
+        case PARTY_MSG_OWN_PARTY:
         case PARTY_MSG_LOCKED:
         case PARTY_MSG_WAITING:
         case UI_MSG_VIEW_REBUILD:
@@ -435,7 +446,14 @@ void IChangeGame(IReader& in)
     const uint32_t id = in.Id();
     switch (what % 19)
     {
-        case 0: (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id); break;
+        case 0:
+            (in.Byte() & 1 ? HudFake::hostile : HudFake::players).insert(id);
+            // Players' character names (players met), some with a bracketed or parenthesised word.
+            if (in.Byte() & 1)
+                HudFake::charNames[id] = in.Byte() & 1 ? u"Aril [Wolf]" : u"(Moss) Fen";
+            if (HudFake::partyPlayers.size() < 12)
+                HudFake::partyPlayers.push_back(id);
+            break;
         case 1: HudFake::heroes.insert(id); break;
         case 2: HudFake::featureUnits = in.Byte(); break;
         case 3: HudFake::flag40000 = !HudFake::flag40000; break;

@@ -1,4 +1,5 @@
-// The vale's match score: every player entering sees the score boxes of two sides and the
+// The vale's match score: every player entering sees the score boxes of two sides (named by the
+// client's own team colour names, red and blue) and the
 // match's running clock (422), and the score history of the two sides (191 words, then 193
 // {slices, series bits}); every two seconds of the instance's clock adds a slice (191, 194) to
 // every player there, the sides' scores wandering up and down within 0 to 255.
@@ -21,6 +22,7 @@ enum : uint16_t
 };
 
 constexpr uint32_t kSeriesBits = 0x6; // the sides 1 and 2
+constexpr uint32_t kTextRed = 2175, kTextBlue = 2174; // the client's names of team colours 2 and 1
 constexpr uint32_t kSliceMs = 2000;
 constexpr uint32_t kBoxClock = 0x2, kBoxBig = 0x1;
 constexpr unsigned kWordsPerMessage = 64;
@@ -40,6 +42,12 @@ std::vector<uint32_t> IScoreSlice(uint32_t side, uint32_t slice)
 std::u16string IScoreLiteral(const std::u16string& text)
 {
     const std::vector<uint16_t> coded = PlayCodedLiteral(text);
+    return std::u16string(coded.begin(), coded.end());
+}
+
+std::u16string IScoreText(uint32_t id)
+{
+    const std::vector<uint16_t> coded = PlayCodedString(id);
     return std::u16string(coded.begin(), coded.end());
 }
 
@@ -66,10 +74,10 @@ void PlayInstance::SendScores(unsigned conn)
 {
     const uint32_t slices = m_scoreSlices;
     // The boxes: the two sides' points, then the clock of the match.
-    m_send(conn, kScoreSet, {W(1), W(kBoxBig), W(0), T(IScoreLiteral(u"Red")), W(0xFFFF8080),
+    m_send(conn, kScoreSet, {W(1), W(kBoxBig), W(0), T(IScoreText(kTextRed)), W(0xFFFF8080),
                              T(IScoreLiteral(IScoreNumber(IScoreSlice(1, slices)[0]))), W(0xFFFFFFFF), W(2), W(2)});
     if (m_players.count(conn))
-        m_send(conn, kScoreSet, {W(2), W(kBoxBig), W(0), T(IScoreLiteral(u"Blue")), W(0xFF8080FF),
+        m_send(conn, kScoreSet, {W(2), W(kBoxBig), W(0), T(IScoreText(kTextBlue)), W(0xFF8080FF),
                                  T(IScoreLiteral(IScoreNumber(IScoreSlice(2, slices)[0]))), W(0xFFFFFFFF), W(2), W(3)});
     if (m_players.count(conn))
         m_send(conn, kScoreSet, {W(0), W(kBoxClock), W(0), T(IScoreLiteral(u"Match")), W(0xFFFFFFFF), T(u""), W(0xFFFFFFFF), W(11), W(0)});

@@ -175,6 +175,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetProc(GM_HUD_PART_COLOR_OVERLAY, GmColorOverlayProc);
+    GmHudPartSetProc(GM_HUD_PART_PERF, GmPerfProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW, PtFrameProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW_MOBILE, PtCompactProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_REDIRECT, PtRedirectProc);

@@ -101,6 +101,8 @@ struct HudFake
     static inline bool autoTargeting;     // the automatic targeting's marker shows
     static inline ConstMissionClientData missionRow; // the current mission's row, when hasMissionRow
     static inline bool hasMissionRow;
+    static inline std::map<uint32_t, std::u16string> charNames; // players' character names
+    static inline std::vector<uint32_t> partyPlayers;            // the players of any party
 
     static void Reset()
     {
@@ -138,6 +140,8 @@ struct HudFake
         itemFlagsDefault = itemFormula = 0;
         accountHeroes.clear();
         autoTargetGamepad = -1;
+        charNames.clear();
+        partyPlayers.clear();
         autoTargeting = hasMissionRow = false;
         missionRow = {};
         pets.clear();
@@ -338,6 +342,26 @@ const GmMsgWorld s_msgWorld = {
     [](unsigned stat) { return HudFake::stats.count(stat) ? HudFake::stats[stat] : 0u; },
     [](uint32_t item) { return HudFake::itemTypes.count(item) ? HudFake::itemTypes[item] : 0xFFFFFFFFu; },
     [](uint32_t agent, uint32_t item) { HudFake::Call("use item " + std::to_string(item), agent); },
+    [](uint32_t player) -> const char16_t*
+    {
+        const auto it = HudFake::charNames.find(player);
+        return it == HudFake::charNames.end() ? nullptr : it->second.c_str();
+    },
+    [](const char16_t* name, uint32_t kind)
+    {
+        std::string ascii;
+        for (; *name; ++name)
+            ascii.push_back((char)*name);
+        HudFake::Call("met " + ascii, kind);
+    },
+    [](uint32_t, uint32_t* players, unsigned max)
+    {
+        unsigned n = 0;
+        for (uint32_t p : HudFake::partyPlayers)
+            if (n < max)
+                players[n++] = p;
+        return n;
+    },
 };
 
 const GmViewWorld s_viewWorld = {

@@ -83,6 +83,9 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](unsigned) { return 0u; },
         [](uint32_t) { return 0xFFFFFFFFu; },
         [](uint32_t, uint32_t) {},
+        [](uint32_t) -> const char16_t* { return nullptr; },
+        [](const char16_t*, uint32_t) {},
+        [](uint32_t, uint32_t*, unsigned) { return 0u; },
     };
     return s_world;
 }

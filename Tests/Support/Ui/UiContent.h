@@ -1972,6 +1972,7 @@ inline std::u16string GameViewFormText()
            u"StartMenuBar = 8, 8, 120, 28, LT\r\n"
            u"Chat = 8, 44, 420, 190, LT\r\n"
            u"SkillMonitor = 8, 250, 200, 180, L\r\n"
+           u"Perf = 8, 440, 420, 20, L\r\n"
            u"DamageMonitor = 8, 600, 200, 40, LB\r\n"
            u"Hint = 8, 650, 300, 60, LB\r\n"
            u"DnStat = 8, 744, 16, 16, LB\r\n"

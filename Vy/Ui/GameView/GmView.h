@@ -25,6 +25,8 @@ enum : uint32_t
     GM_VIEW_CHILD_ERROR = 4,
     GM_VIEW_CHILD_PARTY_MESSAGE = 6, // the party's message box
     GM_VIEW_CHILD_COMPASS = 14,
+    GM_VIEW_CHILD_DEV_SOUND = 17, // a game master's developer dialogs
+    GM_VIEW_CHILD_DEV_TEXT = 18,
     GM_VIEW_CHILD_DIALOG_FIRST = 19, // floating window n is child 19 + n
     GM_VIEW_CHILD_INVENTORY = 36,
     GM_VIEW_CHILD_MOBILE_MENU = 92,
@@ -65,6 +67,7 @@ enum : uint32_t
     GM_VIEW_FLAG_ENVIRONMENT = 0x1000,
     GM_VIEW_FLAG_NAMES_A = 0x4000,
     GM_VIEW_FLAG_NAMES_B = 0x8000,
+    GM_VIEW_FLAG_CONCISE_TOGGLE = 0x20000, // a game master holds the concise skill text key
     GM_VIEW_FLAG_AWAIT_CINEMATIC = 0x40000,
     GM_VIEW_FLAG_WORLD_MAP = 0x80000,
 };

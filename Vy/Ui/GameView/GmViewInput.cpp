@@ -239,6 +239,11 @@ void GmViewInputReset()
     s_inputTouch = NO_TOUCH;
 }
 
+Vec2 GmViewInputCursor()
+{
+    return s_inputCursor;
+}
+
 uintptr_t GmViewInputKey(unsigned view, uint32_t msgId, const FrameKeyMsg& key)
 {
     return msgId == FRAME_MSG_KEY_DOWN ? GmViewOnKeyCommand(view, key) : GmViewOnKeyRelease(view, key);

@@ -92,6 +92,8 @@ void GmViewInputWorldSetForTests(const GmViewInputWorld* world); // null: the re
 void GmViewInputHoverStep(unsigned view);
 // While a cinematic plays: the default cursor, and the next agent sets its art again.
 void GmViewInputClearCursor(unsigned view);
+// The last pointer position over the view, in the camera's screen units.
+Vec2 GmViewInputCursor();
 // FRAME_MSG_DRAG_OVER and FRAME_MSG_DROP over the world.
 void GmViewOnDropQuery(unsigned view, const FrameDragMsg& query);
 void GmViewOnDrop(unsigned view, const FrameDragMsg& drop);

@@ -18,11 +18,15 @@
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewInput.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Options/Options.h"
+#include "Engine/Gr/GrDevice.h"
 
 namespace
 {
@@ -42,6 +46,36 @@ constexpr uint32_t s_commonKeys[] = {128, 302, 176, 206, 207, 133, 317, 310, 140
                                      147, 188, 195, 149, 227, 158, 196, 197, 159, 160, 300, 305, 306, 219};
 constexpr uint32_t s_commonRanges[][2] = {{209, 213}, {150, 157}, {198, 201}, {214, 217}, {258, 261},
                                           {220, 222}, {294, 297}, {223, 226}, {254, 257}};
+
+// A game master's developer keys, registered with their own flags; they act only with modifiers 6.
+constexpr uint32_t s_devKeys[] = {65, 68, 69, 70, 75, 76, 79, 80, 82, 83, 84, 86, 90,
+                                  33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 26, 27};
+constexpr uint32_t DEV_KEY_FLAGS = 0x29;
+constexpr uint32_t DEV_KEY_RELEASE_FLAGS = 5; // so that the concise-text key's release arrives
+constexpr uint32_t DEV_MODIFIERS = 6;
+constexpr uint32_t DEV_DIALOG_CLASS_FLAGS = 65;
+constexpr unsigned DEV_POSTPROC_PRESETS = 9;
+enum : uint32_t
+{
+    DEV_KEY_POINT_PREVIOUS = 26,
+    DEV_KEY_POINT_NEXT = 27,
+    DEV_KEY_SOUND_DIALOG = 36,
+    DEV_KEY_TEXT_DIALOG = 37,
+    DEV_KEY_POSTPROC = 38,
+    DEV_KEY_GR_DEBUG = 40,
+    DEV_KEY_WRITE = 41,
+    DEV_KEY_CONCISE = 68,
+    DEV_KEY_NOTHING = 69,
+    DEV_KEY_FREE_CAMERA = 70,
+    DEV_KEY_SKILL_USE = 76,
+    DEV_KEY_UNHANDLED = 82,
+    DEV_KEY_TELEPORT = 84,
+    DEV_KEY_HOTKEY = 90,
+};
+constexpr uint32_t DEV_CAMERA_FREE = 2;
+
+int32_t s_devPostProc = -1; // the preset the developer key last applied
+bool s_devGrDebug = false;
 
 // Window rows and mobile-menu tabs of the toggle keys.
 enum : unsigned
@@ -375,11 +409,101 @@ void GmViewRegisterKeys(unsigned view)
         FrameRegisterKey(view, key, KEY_FLAGS);
     for (const auto& range : s_commonRanges)
         IKeyRegisterRange(view, range);
+    if (s_keyWorld->gameMaster())
+        GmViewRegisterDevKeys(view);
     if (GmCamGetModeFlag(2))
         GmCamRegisterDebugKeys(view);
     s_keyFlags = 0;
     s_namesA = GmViewWorldGet().prefFlag(PREF_FLAG_NAMES_A);
     s_namesB = GmViewWorldGet().prefFlag(PREF_FLAG_NAMES_B);
+}
+
+void GmViewRegisterDevKeys(unsigned view)
+{
+    for (const uint32_t key : s_devKeys)
+        FrameRegisterKey(view, key, DEV_KEY_FLAGS);
+}
+
+namespace
+{
+
+// A developer dialog opens, or closes when it is up; the sound dialog wears the game's dialog skin.
+void IDevToggleDialog(unsigned view, uint32_t code, FrameProc proc, const char16_t* name, bool skin)
+{
+    if (const unsigned dialog = FrameGetChild(view, code))
+    {
+        FrameDestroy(dialog);
+        return;
+    }
+    const unsigned dialog = FrameCreate(view, 0, code, proc, 0, name);
+    if (dialog && skin)
+        FrameAddClass(dialog, UiCtlDlgFrameProc, DEV_DIALOG_CLASS_FLAGS);
+}
+
+// The concise skill text while the key is held: engaged on the press, let go on the release.
+void IDevConcise(unsigned view, bool engage)
+{
+    GmMsgWorldGet().setPrefFlag(GM_SK_PREF_CONCISE, !GmViewWorldGet().prefFlag(GM_SK_PREF_CONCISE));
+    GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, engage);
+    FrameUnregisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_FLAGS : DEV_KEY_RELEASE_FLAGS);
+    FrameRegisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_RELEASE_FLAGS : DEV_KEY_FLAGS);
+}
+
+} // namespace
+
+bool GmViewDevCommand(unsigned view, uint32_t key, uint32_t modifiers)
+{
+    if (!s_keyWorld->gameMaster() || modifiers != DEV_MODIFIERS)
+        return false;
+    switch (key)
+    {
+        case DEV_KEY_SOUND_DIALOG: IDevToggleDialog(view, GM_VIEW_CHILD_DEV_SOUND, DlgDevSoundProc, nullptr, true); return true;
+        case DEV_KEY_TEXT_DIALOG:
+            IDevToggleDialog(view, GM_VIEW_CHILD_DEV_TEXT, DlgDevTextProc, u"DevText", false);
+            FrameApplyForm(view, u"GmView-Dialog");
+            return true;
+        case DEV_KEY_POSTPROC:
+            if (++s_devPostProc == (int32_t)DEV_POSTPROC_PRESETS)
+            {
+                s_devPostProc = -1;
+                GmViewApplyPostProcPreset(0, 0);
+            }
+            else
+                GmViewApplyPostProcPreset((uint32_t)s_devPostProc, 1);
+            return true;
+        case DEV_KEY_GR_DEBUG:
+            s_devGrDebug = !s_devGrDebug;
+            GrDebugSetFlag(s_devGrDebug ? 1 : 0);
+            return true;
+        case DEV_KEY_WRITE: GmMsgWorldGet().chatCommand(u"/.write"); return true;
+        case DEV_KEY_HOTKEY: GmMsgWorldGet().chatCommand(u"/.hotkey 1 4"); return true;
+        case DEV_KEY_CONCISE:
+            if (!(GmViewGetFlags() & GM_VIEW_FLAG_CONCISE_TOGGLE))
+            {
+                LogMsg(LOG_DEBUG, "Engaging quick-toggle of concise skill descriptions.");
+                IDevConcise(view, true);
+            }
+            return true;
+        case DEV_KEY_NOTHING: return true;
+        case DEV_KEY_FREE_CAMERA:
+            GmCamSetModeFlag(DEV_CAMERA_FREE, !GmCamGetModeFlag(DEV_CAMERA_FREE));
+            FrameUnregisterAllKeys(view);
+            GmViewRegisterKeys(view);
+            return true;
+        case DEV_KEY_SKILL_USE: GmViewToggleSkillUseTexts(view); return true;
+        case DEV_KEY_TELEPORT: GmWalkSendMapMoveAtScreen(GmViewInputCursor()); return true;
+        case DEV_KEY_UNHANDLED: return false;
+        default: break;
+    }
+    // The map's, the models' and the agents' debug displays, the map's point list, the props under
+    // the cursor and the agent view's error report have no tools in this client.
+    for (const uint32_t dev : s_devKeys)
+        if (dev == key)
+        {
+            LogMsg(LOG_DEBUG, "Developer key %u: no such tool in this client", key);
+            return true;
+        }
+    return false;
 }
 
 void GmViewApplyNameDisplay()
@@ -506,6 +630,8 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
     const uint32_t mods = msg.modifiers;
     const GmViewWorld& world = GmViewWorldGet();
     const GmKeyWorld& game = *s_keyWorld;
+    if (game.gameMaster() && GmViewDevCommand(view, key, mods))
+        return 1;
     if (GmCamGetModeFlag(2))
     {
         int handled = 0;
@@ -770,7 +896,12 @@ uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
 
 uintptr_t GmViewOnKeyRelease(unsigned view, const FrameKeyMsg& msg)
 {
-    (void)view;
+    if (msg.key == DEV_KEY_CONCISE && s_keyWorld->gameMaster() && (GmViewGetFlags() & GM_VIEW_FLAG_CONCISE_TOGGLE))
+    {
+        LogMsg(LOG_DEBUG, "Disengaging quick-toggle of concise skill descriptions.");
+        IDevConcise(view, false);
+        return 1;
+    }
     switch (msg.key)
     {
         case 137:

@@ -93,7 +93,13 @@ struct GmKeyWorld
 const GmKeyWorld& GmKeyWorldGet();
 void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one
 
+// The view's key actions; for a game master also the developer keys.
 void GmViewRegisterKeys(unsigned view);
+void GmViewRegisterDevKeys(unsigned view);
+// A game master's developer key (with modifiers 6): whether it was one. Keys whose tools this
+// client lacks (the map's, the models' and the agents' debug displays, the map's point list and
+// its props under the cursor, the agent view's error report) are taken and do nothing.
+bool GmViewDevCommand(unsigned view, uint32_t key, uint32_t modifiers);
 uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& key);
 uintptr_t GmViewOnKeyRelease(unsigned view, const FrameKeyMsg& key);
 void GmViewHeroCommand(unsigned view, uint32_t key);

@@ -26,6 +26,8 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Friend/Friend.h"
+#include "Vy/Chat/ChatEdit.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtBase.h"
@@ -87,6 +89,8 @@ constexpr uint32_t MSG_MISSION_TYPE_NO_TAGS_A = 19, MSG_MISSION_TYPE_NO_TAGS_B =
 constexpr uint32_t MSG_MISSION_FLAGS_NO_TAGS = 0x10 | 0x80000;
 constexpr uint32_t MSG_KEY_ACTION_PROXIMITY = 311;
 constexpr unsigned MSG_EXAMINE_CHARS = 16;
+constexpr unsigned MSG_PARTY_PLAYERS_MAX = 64;
+constexpr uint32_t MSG_RECENT_PARTY = 3, MSG_RECENT_TRADE = 4; // the friend client's kinds of players met
 constexpr uint32_t MSG_CHANNEL_SKILL_USE = 5;
 constexpr uint32_t MSG_TEXT_UNKNOWN_AGENT = 3;
 constexpr uint32_t MSG_TEXT_ATTRIBUTE_POINTS = 56362;
@@ -409,6 +413,21 @@ uint32_t IMsgRealItemType(uint32_t item)
     return data ? data->type : 0xFFFFFFFFu;
 }
 
+void IMsgRealAddRecentPlayer(const char16_t* name, uint32_t kind)
+{
+    FriendAdd(name, name, kind);
+}
+
+unsigned IMsgRealPartyPlayers(uint32_t party, uint32_t* players, unsigned max)
+{
+    const unsigned count = std::min(PartyCliGetPlayerCount(party), max);
+    unsigned n = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (const PartyPlayer* p = PartyCliGetPlayer(party, i))
+            players[n++] = p->playerId;
+    return n;
+}
+
 const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
                                    IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
                                    IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
@@ -424,7 +443,8 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealItemFlags, ItemCliGetFormula, IMsgRealItemName, IMsgRealItemMessage,
                                    IMsgRealPetOwner, AvCollectAgents,
                                    IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType,
-                                   GmItemUseOnAgent};
+                                   GmItemUseOnAgent, CharCliPlayerGetCharName, IMsgRealAddRecentPlayer,
+                                   IMsgRealPartyPlayers};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -649,6 +669,14 @@ constexpr IMsgPreset s_presets[] = {
 void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgPostProcPreset& msg = IMsgPayload<UiMsgPostProcPreset>(w);
+    GmViewApplyPostProcPreset(msg.preset, msg.intensity);
+}
+
+} // namespace
+
+void GmViewApplyPostProcPreset(uint32_t preset, float intensity)
+{
+    const UiMsgPostProcPreset msg = {preset, intensity};
     if (!s_msgWorld->postProcAvailable())
         return;
     if (msg.intensity == 0)
@@ -668,6 +696,17 @@ void OnPostProcPreset(unsigned, uint32_t, uintptr_t w, uintptr_t)
     s_msgWorld->postProcGroup2(x * p.f, p.rgb, 1.0f);
     s_msgWorld->postProcGroup3(x * p.c, p.d, p.e);
     s_msgWorld->postProcGroup4(1.0f);
+}
+
+namespace
+{
+
+// A carried bag joining an inventory {inventory, bag slot, bag item}: the merchant offers its items.
+void OnBagAdd(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t pref = VnBagSlotPrefFlag(((const uint32_t*)w)[1]);
+    if (pref != VN_BAG_PREF_FLAG_NONE)
+        s_msgWorld->setPrefFlag(pref, true);
 }
 
 // A quest's notice: "<quest name>" in the notification queue, when the quest has a name.
@@ -1406,9 +1445,15 @@ void OnViewRebuild(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         GmViewPartyWindowShow(view, true);
 }
 
-// The own party changed: its window is made afresh and the hero commanders follow the party.
-void OnOwnParty(unsigned view, uint32_t, uintptr_t, uintptr_t)
+// The own party changed: its players are players met, its window is made afresh and the hero
+// commanders follow the party.
+void OnOwnParty(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
+    uint32_t players[MSG_PARTY_PLAYERS_MAX];
+    const unsigned count = s_msgWorld->partyPlayers((uint32_t)IMsgPayload<uintptr_t>(w), players, MSG_PARTY_PLAYERS_MAX);
+    for (unsigned i = 0; i < count; ++i)
+        if (s_msgWorld->playerAgent(players[i]) != GmViewWorldGet().controlled())
+            GmViewAddRecentPlayer(players[i], MSG_RECENT_PARTY);
     GmViewPartyWindowShow(view, false);
     GmViewPartyWindowShow(view, true);
     GmHeroCommanderSync();
@@ -1467,6 +1512,17 @@ void OnPregameOnly(unsigned, uint32_t, uintptr_t, uintptr_t)
     LogMsg(LOG_ERROR, "Game view: message 0x100000a4 while the game view exists is ignored");
 }
 
+// A player joining a party the view hears of is a player met, unless it is the player.
+void OnPartyPlayerAdded(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const PartyPlayer* entry = (const PartyPlayer*)((const uintptr_t*)w)[1];
+    if (!entry)
+        return;
+    const uint32_t agent = s_msgWorld->playerAgent(entry->playerId);
+    if (agent && agent != GmViewWorldGet().controlled())
+        GmViewAddRecentPlayer(entry->playerId, MSG_RECENT_PARTY);
+}
+
 void OnTradeStarted(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgTradeStarted& msg = IMsgPayload<UiMsgTradeStarted>(w);
@@ -1477,6 +1533,7 @@ void OnTradeStarted(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     }
     if (!s_msgWorld->playerAgent((uint32_t)msg.partner))
         return;
+    GmViewAddRecentPlayer((uint32_t)msg.partner, MSG_RECENT_TRADE);
     const char16_t* form = u"GmView-Trade-Prompt";
     if (msg.prompt)
         s_msgWorld->sound(MSG_TRADE_SOUND, GM_SOUND_INTERFACE);
@@ -1943,6 +2000,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
+    {ITEM_MSG_BAG_ADD, OnBagAdd, true},
     {ITEM_MSG_REMOVE, OnItemIconDrop, true},
     {UI_MSG_ITEM_PICKED_UP, OnItemPickedUp, true},
     {ITEM_MSG_DESTROYED, OnItemIconDrop, true},
@@ -1957,11 +2015,12 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_UPGRADE_OFFER, OnUpgradeOffer, true},
     {UI_MSG_UPGRADE_OPEN, OnUpgradeOpen, false},
     {0x1000010a, OnCloseRow, false},
-    {PARTY_MSG_OWN_PARTY, OnOwnParty, false},
+    {PARTY_MSG_OWN_PARTY, OnOwnParty, true},
     {PARTY_MSG_LOCKED, OnPartyLocked, true},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
     {PARTY_MSG_HERO_ADDED, OnHeroJoined, true},
     {PARTY_MSG_HERO_REMOVED, OnHeroLeft, true},
+    {PARTY_MSG_PLAYER_ADDED, OnPartyPlayerAdded, true},
     {PARTY_MSG_MEMBERSHIP_LOCK, OnMembershipLocked, true},
     {PARTY_MSG_FLAG_100, OnObservedParty, false},
     {PARTY_MSG_REDIRECT, OnPartyRedirect, false},
@@ -2147,6 +2206,17 @@ void GmViewPartyWindowToggle(unsigned view)
             FrameShow(child, show);
     if (show && !open)
         GmViewPartyWindowShow(view, true);
+}
+
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind)
+{
+    const char16_t* name = s_msgWorld->playerCharName(player);
+    if (!name || !name[0])
+        return;
+    char16_t met[FRIEND_NAME_CHARS + 1];
+    ChatStripNameSuffix(met, name, FRIEND_NAME_CHARS + 1);
+    if (met[0])
+        s_msgWorld->addRecentPlayer(met, kind);
 }
 
 void GmViewToggleSkillUseTexts(unsigned view)

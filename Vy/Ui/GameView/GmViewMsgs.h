@@ -336,6 +336,11 @@ struct GmMsgWorld
     uint32_t (*charStat)(unsigned stat);  // the character's shown value
     uint32_t (*itemType)(uint32_t item);  // the item's type; 0xFFFFFFFF for no such item
     void (*useItemOnAgent)(uint32_t agent, uint32_t item);
+    // A player's character name (null: none); the friend client's list of players met (kind 3
+    // in a party, 4 in a trade); the players of a party (at most max).
+    const char16_t* (*playerCharName)(uint32_t player);
+    void (*addRecentPlayer)(const char16_t* name, uint32_t kind);
+    unsigned (*partyPlayers)(uint32_t party, uint32_t* players, unsigned max);
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
@@ -359,6 +364,12 @@ void GmViewPetCommanderOpen(unsigned view, uint32_t pet);
 void GmViewPetCommanderClose(unsigned view, uint32_t pet);
 // A game master's switch: the view hears the agents' skill uses and posts each as a chat line.
 void GmViewToggleSkillUseTexts(unsigned view);
+// A player met: the character name without a bracketed or parenthesised last word goes to the
+// friend client's players met with the kind (3 in a party, 4 in a trade); none without a name.
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
+// A post-processing preset at an intensity, as the preset message applies it (intensity 0: the
+// effect reset; a preset past the table or an intensity that is not a number is logged and left).
+void GmViewApplyPostProcPreset(uint32_t preset, float intensity);
 constexpr uint32_t GM_VIEW_FLAG_SKILL_USE_TEXTS = 0x4;
 // Whether the trade button offers a trade with the agent: another player's character that is not
 // hostile.

@@ -9,6 +9,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Friend/Friend.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Base/Rtl/Log.h"
 #include "Vy/Comm/CommCli.h"
 
 #include <memory>
@@ -157,6 +159,18 @@ void PersonOnFriendChanged(uint32_t category, uint32_t oldStatus, uint32_t newSt
         PersonNotifyFriendOffline(friendName, character);
 }
 
+void PersonOnGuildMemberChanged(uint32_t oldStatus, uint32_t newStatus, const char16_t* memberName,
+                                const char16_t* displayName, const char16_t* playerName)
+{
+    if (!s_person || !memberName || !memberName[0] || (playerName && ISameName(memberName, playerName)))
+        return;
+    const char16_t* character = displayName && displayName[0] ? displayName : memberName;
+    if (oldStatus == 0 && newStatus != 0)
+        PersonNotifyGuildMemberOnline(memberName, character);
+    else if (oldStatus != 0 && newStatus == 0)
+        PersonNotifyGuildMemberOffline(memberName, character);
+}
+
 unsigned PersonNameForm(const GmPersonNews& news)
 {
     const bool withFriend = !news.friendName.empty() && !ISameName(news.friendName, news.characterName);
@@ -200,6 +214,7 @@ public:
         if (m_owner)
             PersonCreate();
         FrameRegisterMsg(m_frameId, FRIEND_MSG_CHANGED);
+        FrameRegisterMsg(m_frameId, GUILD_MSG_MEMBER_UPDATED);
         FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
         FrameShow(m_frameId, false);
     }
@@ -227,10 +242,40 @@ public:
                 PersonOnFriendChanged(e->category, (uint32_t)words[2], e->status, friendName, characterName);
             }
         }
+        else if (hdr.msgId == GUILD_MSG_MEMBER_UPDATED)
+            OnGuildMember((const uintptr_t*)wparam);
         return false;
     }
 
 private:
+    // {member name, previous update time, previous status}: the roster's record of that name.
+    static void OnGuildMember(const uintptr_t* words)
+    {
+        const char16_t* name = (const char16_t*)words[0];
+        const GuildCliMember* member = nullptr;
+        unsigned cursor = 0;
+        while (name && !member)
+        {
+            const GuildCliMember* m = GuildCliMemberIterate(&cursor);
+            if (!m)
+                break;
+            if (StrCmp(m->name, name, GUILD_PLAYER_NAME_CHARS) == 0)
+                member = m;
+        }
+        if (!member)
+        {
+            LogMsg(LOG_ERROR, "Person: a guild member update for no roster member");
+            return;
+        }
+        char16_t memberName[GUILD_PLAYER_NAME_CHARS + 1] = {}, displayName[GUILD_PLAYER_NAME_CHARS + 1] = {};
+        StrCopy(memberName, member->name, GUILD_PLAYER_NAME_CHARS + 1);
+        StrCopy(displayName, member->displayName, GUILD_PLAYER_NAME_CHARS + 1);
+        char16_t player[GUILD_PLAYER_NAME_CHARS + 1] = {};
+        if (const char16_t* own = GuildCliGetPlayerName())
+            StrCopy(player, own, GUILD_PLAYER_NAME_CHARS + 1);
+        PersonOnGuildMemberChanged((uint32_t)words[2], member->valueC, memberName, displayName, player[0] ? player : nullptr);
+    }
+
     bool m_owner = false;
 };
 

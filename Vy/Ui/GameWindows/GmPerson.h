@@ -48,6 +48,12 @@ void PersonNotifyGuildMemberOnline(const char16_t* guildMemberName, const char16
 void PersonOnFriendChanged(uint32_t category, uint32_t oldStatus, uint32_t newStatus,
                            const char16_t* friendName, const char16_t* characterName);
 
+// The guild's rule: a roster member's status went from 0 (off line) to another or back to 0. The
+// local player's own record (the guild's copy of the player's name, null when unknown) makes no
+// news; a member without a display name is known by its name.
+void PersonOnGuildMemberChanged(uint32_t oldStatus, uint32_t newStatus, const char16_t* memberName,
+                                const char16_t* displayName, const char16_t* playerName);
+
 // The chat line of a notification: which of the four name texts (0 the character alone, 1 with
 // the friend name, 2 with the guild member name, 3 with both) and its coded text.
 unsigned PersonNameForm(const GmPersonNews& news);
@@ -58,7 +64,7 @@ using PersonDispatchProc = void (*)(const GmPersonNews& news);
 void PersonSetDispatchProc(PersonDispatchProc proc);
 
 // The game view's feed of the context (a hidden child of the view): it creates the context with
-// the view and destroys it with it, turns friend-changed messages into notices and ticks the
-// context every interface frame.
+// the view and destroys it with it, turns friend-changed and guild member updates into notices and
+// ticks the context every interface frame. An update naming no roster member is logged and left.
 constexpr uint32_t GM_PERSON_FEED_CODE = 0x7F000001;
 uintptr_t GmPersonFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

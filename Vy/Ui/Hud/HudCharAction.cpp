@@ -3,6 +3,8 @@
 
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Ui.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
@@ -16,8 +18,7 @@ namespace
 {
 
 constexpr float GM_ACTION_DEAD_ZONE2 = 16;
-constexpr uint32_t GM_ACTION_MENU_BACK = 0xF0181410;
-constexpr uint32_t GM_ACTION_ITEM_BACK = 0x60FFEAB8;
+constexpr unsigned GM_ACTION_HIGHLIGHT_LAYER = 5;
 constexpr uint32_t GM_ACTION_BUTTON_BACK = 0xFF302818;
 
 struct IActionItemCreate
@@ -50,10 +51,12 @@ public:
         return true;
     }
 
+    // The interface's highlight border over a highlighted item.
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        if (m_highlight && (paint.layers & 1))
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_ACTION_ITEM_BACK, 0);
+        if (paint.layers & (1u << GM_ACTION_HIGHLIGHT_LAYER))
+            UiArtDrawHighlight(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_ACTION_HIGHLIGHT_LAYER,
+                               false, m_highlight, nullptr);
     }
 
     void OnFrameQueryRect(Rect* insets) override { *insets = {1, 0, 1, 2}; }
@@ -87,12 +90,6 @@ public:
     {
         if (n.notifyId == 7 && n.childCode < CHAR_ACTIONS)
             FrameNotifyParent(m_frameId, 7, n.childCode, 0);
-    }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_ACTION_MENU_BACK, 0);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* m) override
@@ -157,6 +154,7 @@ public:
         else if (m_mask & 0x3F)
         {
             const unsigned menu = FrameCreate(m_frameId, 0x4028, GM_CHAR_ACTION_CHILD_MENU, IActionMenuProc, 0, nullptr);
+            FrameAddClass(menu, UiCtlTipFrameProc, 0);
             for (unsigned a = 0; a < CHAR_ACTIONS; ++a)
                 if (m_mask & (1u << a))
                 {

@@ -8,6 +8,8 @@
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiRoot.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
@@ -19,6 +21,10 @@
 
 namespace
 {
+
+constexpr uint32_t GM_INPUT_BUTTONS = 20; // buttons 1 to 20 have icons
+constexpr float GM_INPUT_ROW_ICON = 32, GM_INPUT_ROW_ICON_RIGHT_X = 68;
+constexpr unsigned GM_INPUT_ROW_ICON_LAYER = 9;
 
 const GmInputGuideEntry s_inputGuide[GM_INPUT_GUIDE_ENTRIES] = {
     {14, 79590, 0, 0}, {16, 79591, 0, 0},
@@ -62,6 +68,14 @@ public:
         m_iconSize = m_target >= GM_HINT_TARGET_SKILL_FIRST && m_target < GM_HINT_TARGET_SKILL_FIRST + 8
                          ? GM_HINT_SKILL_SIZE
                          : icon ? GM_HINT_ICON_SIZE : 0;
+        // A hot key's target shows the skill the controlled character has in it.
+        if (m_iconSize == GM_HINT_SKILL_SIZE)
+            if (const uint32_t skill = HudWorldGet().hotKeySkill(m_target - GM_HINT_TARGET_SKILL_FIRST))
+            {
+                const unsigned image = FrameCreate(m_frameId, 0, GM_HINT_CHILD_SKILL, GmCtlSkImageProc, 0, nullptr);
+                FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
+                FrameSendMsg(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, skill, 0);
+            }
         if (!HudCodedEmpty(text))
         {
             const unsigned t = FrameCreate(m_frameId, 0x300, 0, CtlTextProc, (uintptr_t)text, nullptr);
@@ -101,7 +115,7 @@ public:
         if (!(paint.layers & 1))
             return;
         UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_HINT_BACK, 0);
-        if (m_iconSize > 0)
+        if (m_iconSize > 0 && !FrameGetChild(m_frameId, GM_HINT_CHILD_SKILL))
         {
             const float x = m_left ? 0 : paint.clientWidth - m_iconSize;
             UiAddSolidQuad(m_frameId, {x, paint.clientHeight - m_iconSize, x + m_iconSize, paint.clientHeight},
@@ -111,6 +125,9 @@ public:
 
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
+        if (const unsigned image = FrameGetChild(m_frameId, GM_HINT_CHILD_SKILL))
+            FrameSetRect(image, {m_left ? 0 : l.clientWidth - m_iconSize, l.clientHeight - m_iconSize},
+                         {m_iconSize, m_iconSize});
         if (const unsigned t = FrameGetChild(m_frameId, 0))
         {
             const float icon = m_iconSize > 0 ? m_iconSize + 4 : 0;
@@ -166,7 +183,7 @@ public:
     void Rebuild()
     {
         m_entry = GmInputGuideSelect(m_page, m_index, IModifierHeld());
-        const bool shown = m_entry && FrameGamepadIsActive() && m_entry->button - 1 < 20;
+        const bool shown = m_entry && FrameGamepadIsActive() && m_entry->button - 1 < GM_INPUT_BUTTONS;
         const unsigned with = FrameGetChild(m_frameId, m_left ? 1 : 2);
         const unsigned without = FrameGetChild(m_frameId, m_left ? 2 : 1);
         if (shown)
@@ -185,6 +202,21 @@ public:
             m_left = left;
             Rebuild();
         }
+    }
+
+    // The entry's gamepad button, 32 x 32, at the left edge when the row stands left.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & (1u << GM_INPUT_ROW_ICON_LAYER)) || !m_entry || !FrameGamepadIsActive() ||
+            m_entry->button - 1 >= GM_INPUT_BUTTONS)
+            return;
+        HFrameImageList list;
+        unsigned cell = 0;
+        if (!UiInputGetGamepadButtonIcon(m_entry->button, &list, &cell))
+            return;
+        const float x = m_left ? 0 : GM_INPUT_ROW_ICON_RIGHT_X;
+        const float y = (paint.clientHeight - GM_INPUT_ROW_ICON) / 2;
+        UiAddImage(m_frameId, {x, y, x + GM_INPUT_ROW_ICON, y + GM_INPUT_ROW_ICON}, list, cell, GM_INPUT_ROW_ICON_LAYER);
     }
 
     void OnFrameLayout(const FrameMsgLayout& l) override

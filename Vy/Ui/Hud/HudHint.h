@@ -17,6 +17,7 @@ enum : uint32_t
     UI_MSG_HINT_HIGHLIGHT = 0x1000019F,
     GM_HINT_TARGET_DEFAULT = 18,
     GM_HINT_TARGET_SKILL_FIRST = 6, // 6..13: skill slots 0..7
+    GM_HINT_CHILD_SKILL = 2,        // the skill of the targeted hot key
     GM_INPUT_GUIDE_ROWS = 7,
     GM_INPUT_GUIDE_ENTRIES = 26,
     GM_INPUT_GUIDE_MSG_PAGE = 84,

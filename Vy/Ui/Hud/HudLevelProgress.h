@@ -6,7 +6,9 @@
 //
 // The team match intro (GmMatchShow, GmMatchProc): one card per team on a circle, the ranked
 // teams first, fading in one after another (2 s, then 0.2 s apart with more than two teams) and
-// away after ten seconds.
+// away after ten seconds. Each card (child code = the team's token) shows the team's name, its
+// territory, its rank and rating and its cape on a character doll; the intro ends with its last
+// card. A team whose token names no party is logged and left out.
 //
 // Interface thread only.
 #pragma once
@@ -48,5 +50,37 @@ struct GmMatchCard
 // The cards in order with their delays and places on the circle (the first at the top, the
 // others clockwise); unranked teams last.
 std::vector<GmMatchCard> GmMatchArrange(std::vector<GmMatchTeam> teams);
+
+enum : uint32_t
+{
+    GM_MATCH_STYLES = 0xA0,
+    GM_MATCH_CHILD_CODE = 0,
+    GM_MATCH_CARD_CHILD_NAME = 0,
+    GM_MATCH_CARD_CHILD_TERRITORY = 1,
+    GM_MATCH_CARD_CHILD_RANK = 2,
+    GM_MATCH_CARD_CHILD_CAPE = 3,
+    GM_MATCH_TIMER_SHOW = 0,
+    GM_MATCH_TIMER_HIDE = 1,
+    GM_MATCH_RANK_TEXT = 531,
+    GM_MATCH_RANK_TEXT_TYPE16 = 61746, // the rank line's wording on mission type 16
+    GM_MATCH_RANK_NUMBER_TEXT = 4,
+    GM_MATCH_UNRANKED_TEXT = 537,
+    GM_MATCH_DEFAULT_RATING = 1000,
+};
+constexpr float GM_MATCH_CARD_WIDTH = 300, GM_MATCH_CARD_HEIGHT = 96;
+
+// The intro's create parameter: the match's team tokens.
+struct GmMatchCreate
+{
+    const uint32_t* tokens;
+    unsigned count;
+};
+
+// On a game map with a team match (mission type 3, 12 or 16) and more than one team: the intro
+// as child GM_MATCH_CHILD_CODE of the parent; else 0.
+unsigned GmMatchShow(unsigned parent);
+uintptr_t GmMatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The cards' doll (the character doll unless a test replaces it; null restores it).
+void GmMatchSetDollProc(FrameProc proc);
 
 uintptr_t GmLevelProgressProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

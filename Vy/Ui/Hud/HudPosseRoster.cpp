@@ -7,6 +7,8 @@
 
 #include "Vy/Party/PartyCli.h"
 
+#include "Engine/Frame/FrameInput.h"
+
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 
 namespace
 {
+
+constexpr uint32_t GM_ROSTER_DOLL_GAMEPAD_FLAGS = 0x30;
 
 constexpr float GM_ROSTER_DOLL_WIDTH = 45;
 constexpr float GM_ROSTER_DOLL_ASPECT = 1.5f;
@@ -126,6 +130,7 @@ public:
             return;
         }
         const unsigned doll = FrameCreate(m_frameId, 0x7300, CHILD_DOLL_AGENT_FIRST + agent, IDollProc(), 0, nullptr);
+        FrameGamepadSetFlags(doll, GM_ROSTER_DOLL_GAMEPAD_FLAGS, 0); // the gamepad steps through the agents' dolls
         FrameSendMsg(doll, DOLL_MSG_SET_AGENT, agent, 0);
         const uint32_t interaction[3] = {0, 0, 14};
         FrameSendMsg(doll, DOLL_MSG_SET_INTERACTION, (uintptr_t)interaction, 0);

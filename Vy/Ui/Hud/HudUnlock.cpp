@@ -7,6 +7,8 @@
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include "Vy/Const/ConstChar.h"
@@ -32,6 +34,9 @@ constexpr uint32_t GM_UNLOCK_NAME_COLOR = 0xFFFFEAB8;
 constexpr float GM_UNLOCK_GAP = 8;
 constexpr float GM_UNLOCK_TEXT_MIN = 200;
 constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing closes at once
+// The item's icon file drawn whole, with the texture operation and flags the account pages give their art.
+constexpr int32_t GM_UNLOCK_ART_OP = 7;
+constexpr uint32_t GM_UNLOCK_ART_FLAGS = 410;
 
 class CUnlockBlurb : public CHudBlurb
 {
@@ -94,15 +99,38 @@ public:
         m_name = HudCopyCoded(codedName ? codedName : TextEncodeString(nameText));
         FrameSendMsg(name, CTLTEXT_MSG_SET_CODED, (uintptr_t)m_name.data(), 0);
         const std::vector<uint16_t> desc = HudCopyCoded(codedDesc ? codedDesc : descText ? TextEncodeString(descText) : nullptr);
-        m_icon = FrameCreate(m_frameId, 0, unlock->type == GM_UNLOCK_ITEM ? 0 : unlock->type == GM_UNLOCK_HERO ? 1 : unlock->type == GM_UNLOCK_MAP ? 3 : 2,
-                             nullptr, 0, nullptr);
-        m_iconSize = unlock->type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};
+        MakeIcon(unlock->type, unlock);
         if (HudCodedEmpty(desc.data()))
         {
             SetTimeAndAsk(GM_UNLOCK_MIN_SECONDS + 1);
         }
         else
             FrameSendMsg(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_SET_CODED, (uintptr_t)desc.data(), 0);
+    }
+
+    // The map's picture, the skill's image, the item's art (drawn in the icon's place) or, for a
+    // hero, a plain place.
+    void MakeIcon(uint32_t type, const GmUnlock* unlock)
+    {
+        m_iconSize = type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};
+        switch (type)
+        {
+            case GM_UNLOCK_MAP:
+                m_icon = FrameCreate(m_frameId, UI_MISSION_IMAGE_STYLE_NO_CAPTION, GM_UNLOCK_CHILD_ICON_MAP,
+                                     UiCtlMissionImageProc, unlock->data[0], nullptr);
+                break;
+            case GM_UNLOCK_SKILL:
+                m_icon = FrameCreate(m_frameId, 0, GM_UNLOCK_CHILD_ICON_SKILL, GmCtlSkImageProc, 0, nullptr);
+                FrameSendMsg(m_icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, unlock->data[0], 0);
+                break;
+            case GM_UNLOCK_ITEM:
+                m_iconArt = (uint32_t)unlock->data[3];
+                m_icon = FrameCreate(m_frameId, 0, GM_UNLOCK_CHILD_ICON_ITEM, nullptr, 0, nullptr);
+                break;
+            default: m_icon = FrameCreate(m_frameId, 0, GM_UNLOCK_CHILD_ICON_HERO, nullptr, 0, nullptr); break;
+        }
+        if (m_icon)
+            FrameSetMouseFlags(m_icon, 0, 0xFFFFFFFF);
     }
 
     unsigned MakeText(uint32_t code, uint32_t styles, int32_t style)
@@ -146,10 +174,15 @@ public:
         if (!(paint.layers & 1))
             return;
         UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_UNLOCK_BACK, 0);
-        if (m_icon)
+        if (m_icon && FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_MAP &&
+            FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_SKILL)
         {
             const Rect r = FrameGetOuterRect(m_icon), me = FrameGetClientRect(m_frameId);
-            UiAddSolidQuad(m_frameId, {r.x0 - me.x0, r.y0 - me.y0, r.x1 - me.x0, r.y1 - me.y0}, GM_UNLOCK_ICON, 0);
+            const Rect place = {r.x0 - me.x0, r.y0 - me.y0, r.x1 - me.x0, r.y1 - me.y0};
+            if (m_iconArt)
+                UiAddAdjustedArt(m_frameId, place, m_iconArt, 0, 1, GM_UNLOCK_ART_OP, GM_UNLOCK_ART_FLAGS, 0);
+            else
+                UiAddSolidQuad(m_frameId, place, GM_UNLOCK_ICON, 0);
         }
     }
 
@@ -190,6 +223,7 @@ public:
 
     uint32_t m_chat = 0;
     unsigned m_icon = 0;
+    uint32_t m_iconArt = 0; // an item unlock's icon file
     Vec2 m_iconSize = {64, 64};
     std::vector<uint16_t> m_name;
 };

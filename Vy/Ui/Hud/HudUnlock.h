@@ -6,8 +6,9 @@
 // Like the notification box it asks the game view with GM_HUD_NOTIFY_READY once its time is
 // known and notifies GM_HUD_NOTIFY_DONE at the end; GM_HUD_MSG_START starts it again and
 // GM_HUD_MSG_END (or a left click) ends it at once. An unlock of an unknown type, or of a hero,
-// map or skill outside the tables, shows nothing (logged) and the blurb closes. The icons are
-// plain until the doll, map icon and skill image controls exist. Interface thread only.
+// map or skill outside the tables, shows nothing (logged) and the blurb closes. A map shows its
+// picture, a skill its image, an item its icon file; a hero's place stays plain (no doll of the
+// hero's composite yet). Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -18,6 +19,10 @@ enum : uint32_t
     GM_UNLOCK_ITEM = 1,
     GM_UNLOCK_MAP = 2,
     GM_UNLOCK_SKILL = 3,
+    GM_UNLOCK_CHILD_ICON_ITEM = 0,
+    GM_UNLOCK_CHILD_ICON_HERO = 1,
+    GM_UNLOCK_CHILD_ICON_SKILL = 2,
+    GM_UNLOCK_CHILD_ICON_MAP = 3,
     GM_UNLOCK_CHILD_TITLE = 4,
     GM_UNLOCK_CHILD_NAME = 5,
     GM_UNLOCK_CHILD_TEXT = 6,

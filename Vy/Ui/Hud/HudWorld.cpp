@@ -13,6 +13,7 @@
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiError.h"
 
 #include "Engine/Frame/FrameInput.h"
 #include "Net/Gc/NetGameClient.h"
@@ -43,6 +44,39 @@ uint32_t IHudBoundKey(uint32_t keyAction)
     unsigned at = 0;
     uint32_t osKey = 0;
     return FrameEnumRemappedKeys(keyAction, &at, &osKey) ? osKey : HUD_KEY_NONE;
+}
+
+unsigned IHudTeamTokens(uint32_t* tokens, unsigned max)
+{
+    TArray<uint32_t> all;
+    MissionCliTeamEnumTokens(&all);
+    unsigned n = 0;
+    for (unsigned i = 0; i < all.Count() && n < max; ++i)
+        tokens[n++] = all[i];
+    return n;
+}
+
+bool IHudTeam(uint32_t token, HudTeam* out)
+{
+    const uint32_t party = MissionCliTeamGetTokenValue(token, 0);
+    if (!party)
+        return false;
+    *out = {party,
+            MissionCliTeamGetName(party),
+            MissionCliTeamGetRank(party),
+            MissionCliTeamGetRating(party),
+            UiGetTerritoryTextId((int32_t)MissionCliTeamGetTerritory(party)),
+            MissionCliTeamGetColor(party),
+            MissionCliTeamGetGuildEmblem(party)};
+    return true;
+}
+
+uint32_t IHudHotKeySkill(unsigned hotKey)
+{
+    uint32_t skill = 0, copy = 0;
+    if (const uint32_t agent = CharCliAgentGetControlled())
+        CharCliSkillGetHotKeyState(agent, hotKey, &skill, &copy);
+    return skill;
 }
 
 // The chat's call key: any physical key the player bound to the call action, never while
@@ -143,6 +177,9 @@ const HudWorld s_realHudWorld = {
     CharCliSendEquipSetIndex,
     CharCliSendEquipSet,
     CharCliSendMsg35,
+    IHudTeamTokens,
+    IHudTeam,
+    IHudHotKeySkill,
 };
 
 const HudWorld* s_hudWorld = &s_realHudWorld;

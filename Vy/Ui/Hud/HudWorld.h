@@ -20,6 +20,17 @@ struct HudProgress
     uint32_t styleA, styleB, styleC;
 };
 
+// A team of the current match (mission client): its party, coded name (valid until the next
+// text is encoded), rank and rating (0: none), territory name text, colour id (0: none) and
+// guild emblem (28 bytes, or null).
+struct HudTeam
+{
+    uint32_t party;
+    const uint16_t* name;
+    uint32_t rank, rating, territoryText, color;
+    const uint32_t* emblem;
+};
+
 struct HudWorld
 {
     // Mission client.
@@ -77,6 +88,11 @@ struct HudWorld
     void (*sendEquipSet)(uint32_t set);
     void (*sendShowWeapons)(uint32_t agent, uint32_t first, uint32_t second);
     void (*sendReport)(uint32_t kind, uint32_t agent);
+    // The current match's team tokens (at most max); a team by token: false without its party.
+    unsigned (*teamTokens)(uint32_t* tokens, unsigned max);
+    bool (*team)(uint32_t token, HudTeam* out);
+    // The skill in one of the controlled character's hot keys (0: none).
+    uint32_t (*hotKeySkill)(unsigned hotKey);
 };
 
 const HudWorld& HudWorldGet();

@@ -10,6 +10,8 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -37,6 +39,12 @@ bool IIsControlled(uint32_t agent)
 }
 
 } // namespace
+
+uint32_t VnBagSlotPrefFlag(uint32_t slot)
+{
+    constexpr uint32_t FLAGS[] = {61, 62, 63, 64, 79};
+    return slot < std::size(FLAGS) ? FLAGS[slot] : VN_BAG_PREF_FLAG_NONE;
+}
 
 uint32_t GmItemControlledAgent()
 {

@@ -23,6 +23,11 @@ enum : uint32_t
     GM_ITEM_GOLD_CARRIED_MAX = 100000,
 };
 
+// The flag preference of a carried bag's slot (whether the merchant offers that bag's items; a bag
+// joining the inventory sets it), or VN_BAG_PREF_FLAG_NONE for any other slot.
+constexpr uint32_t VN_BAG_PREF_FLAG_NONE = 108;
+uint32_t VnBagSlotPrefFlag(uint32_t slot);
+
 // Sounds (archive file ids).
 enum : uint32_t
 {

@@ -14,6 +14,8 @@
 // Interface thread only.
 #pragma once
 
+#include "Vy/Ui/Items/GmItemHelpers.h"
+
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
@@ -98,8 +100,6 @@ enum : uint32_t
     VN_BAG_SELECT_NOTIFY_ON = 7,
     VN_BAG_SELECT_NOTIFY_OFF = 8,
 };
-constexpr uint32_t VN_BAG_PREF_FLAG_NONE = 108;
-uint32_t VnBagSlotPrefFlag(uint32_t slot);
 uintptr_t VnBagSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // A bag button (a check box over the game button, child code = its section) draws one 32 x 32
 // face of the bag-button art: four states for each kind of button (0 the backpack's and the last

@@ -531,12 +531,6 @@ uintptr_t VnBagButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uint32_t VnBagSlotPrefFlag(uint32_t slot)
-{
-    constexpr uint32_t FLAGS[] = {61, 62, 63, 64, 79};
-    return slot < std::size(FLAGS) ? FLAGS[slot] : VN_BAG_PREF_FLAG_NONE;
-}
-
 void VnSetBagFlagStore(const VnBagFlagStore* store)
 {
     s_flags = store ? store : &PREF_STORE;

@@ -43,6 +43,14 @@ TEST_F(RealmScoresTest, EnteringShowsTheBoxesAndTicksAddSlices)
             for (uint32_t v : values)
                 EXPECT_LE(v, 255u);
         }
+    // The sides are named by the client's team colour names: red (text 2175) and blue (2174).
+    for (const auto& [box, text] : {std::pair<uint32_t, uint16_t>{1, 0x100 + 2175}, {2, 0x100 + 2174}})
+    {
+        MissionScoreRecord record = {};
+        ASSERT_TRUE(MissionCliScoreGetRecord(box, &record)) << box;
+        ASSERT_NE(record.text, nullptr);
+        EXPECT_EQ(std::u16string(record.text), std::u16string(1, (char16_t)text)) << box;
+    }
     instance.Tick(2000);
     s.Sent();
     EXPECT_EQ(CharCliScoreGetSliceCount(), 3u);

@@ -2,6 +2,9 @@
 // window opens, which message a HUD part gets and what the game is asked.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/GameView/GmSkill.h"
+
 using namespace hudtest;
 
 namespace
@@ -334,5 +337,88 @@ TEST_F(GmViewKeysTest, TheChosenNamesShowOnEntry)
                 names.push_back(call);
         EXPECT_EQ(names, Calls{"names " + std::to_string(row.mask)}) << row.a << row.b;
         FrameDestroy(m_view);
+    }
+}
+
+// A game master's developer keys act with modifiers 6 only, and only for a game master; 82 is
+// registered but left to the view's own commands.
+TEST_F(GmViewKeysTest, DeveloperKeysAreAGameMastersWithTheirModifiers)
+{
+    constexpr uint32_t DEV = 6;
+    CreateView();
+    EXPECT_EQ(PressAndRecord(41, DEV), Calls{}) << "a player";
+    EXPECT_EQ(Press(33, DEV), 0u);
+    HudFake::gameMaster = true;
+    FrameDestroy(m_view);
+    CreateView();
+    EXPECT_EQ(PressAndRecord(41, 0), Calls{}) << "other modifiers";
+    struct Case
+    {
+        uint32_t key;
+        Calls calls;
+    } cases[] = {
+        {41, {"chat command /.write"}},
+        {90, {"chat command /.hotkey 1 4"}},
+        {69, {}},
+        {33, {}}, // the map's debug display: no such tool here, taken all the same
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::calls.clear();
+        EXPECT_EQ(Press(c.key, DEV), 1u) << c.key;
+        EXPECT_EQ(HudFake::calls, c.calls) << c.key;
+    }
+    EXPECT_EQ(Press(82, DEV), 0u);
+
+    // The dialogs toggle; the free camera and the skill-use lines flip.
+    for (const uint32_t key : {36u, 37u})
+    {
+        const uint32_t code = key == 36 ? GM_VIEW_CHILD_DEV_SOUND : GM_VIEW_CHILD_DEV_TEXT;
+        Press(key, DEV);
+        EXPECT_TRUE(FrameGetChild(m_view, code)) << key;
+        Press(key, DEV);
+        EXPECT_FALSE(FrameGetChild(m_view, code)) << key;
+    }
+    const bool free = GmCamGetModeFlag(2) != 0;
+    Press(70, DEV);
+    EXPECT_NE(GmCamGetModeFlag(2) != 0, free);
+    Press(70, DEV);
+    EXPECT_EQ(GmCamGetModeFlag(2) != 0, free);
+    const bool skillUse = (GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS) != 0;
+    Press(76, DEV);
+    EXPECT_NE((GmViewGetFlags() & GM_VIEW_FLAG_SKILL_USE_TEXTS) != 0, skillUse);
+
+    // The concise skill texts while 68 is held: one flip on the press, none on a repeat, back on
+    // the release.
+    HudFake::flags[GM_SK_PREF_CONCISE] = false;
+    Press(68, DEV);
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
+    Press(68, DEV);
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
+    Release(68);
+    EXPECT_FALSE(HudFake::flags[GM_SK_PREF_CONCISE]);
+    HudFake::flags[GM_SK_PREF_CONCISE] = true;
+    Release(68); // not engaged: the preference stays
+    EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
+}
+
+// Key 38 steps through the nine post-processing presets at full intensity, then resets the effect.
+TEST_F(GmViewKeysTest, TheDeveloperPresetKeyCyclesThroughTheNinePresetsAndOff)
+{
+    HudFake::gameMaster = true;
+    HudFake::postProc = true;
+    CreateView();
+    // Each preset's first group at intensity 1 (x = 1): its darkening and its contrast.
+    const char* const firstGroups[9] = {"pp1 0.6 1.01", "pp1 0.8 1.02", "pp1 0.6 1.01", "pp1 0.6 1.01", "pp1 0.8 1.02",
+                                        "pp1 0.9 1.04", "pp1 0.7 1.04", "pp1 0.6 1.01", "pp1 0.6 1.01"};
+    // The cycle's place lives as long as the client: first step to its reset.
+    for (unsigned press = 0; press < 10 && PressAndRecord(38, 6) != Calls{"pp final 1"}; ++press)
+    {
+    }
+    for (unsigned press = 0; press < 2 * 10; ++press)
+    {
+        const Calls calls = PressAndRecord(38, 6);
+        ASSERT_FALSE(calls.empty()) << press;
+        EXPECT_EQ(calls[0], press % 10 == 9 ? "pp final 1" : firstGroups[press % 10]) << press;
     }
 }

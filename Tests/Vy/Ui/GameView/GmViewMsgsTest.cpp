@@ -100,6 +100,18 @@ void MakeTexts()
 const UiMsgNotify s_notify = {nullptr};
 const uintptr_t s_unlock2Off[2] = {0, 0}, s_unlock2On[2] = {0, 1};
 const UiMsgTradeStarted s_trade = {0, 4}, s_tradePrompt = {1, 4}, s_tradeNoPartner = {0, 0};
+// The own party {party, leader}, and players joining a party {party, entry}: player 1's agent
+// (101) is the controlled one; players' agents are the player + 100.
+const uintptr_t s_ownParty[2] = {0, 1};
+const PartyPlayer s_player1 = {1, 0, 0}, s_player2 = {2, 0, 0}, s_player3 = {3, 0, 0};
+const uintptr_t s_added1[2] = {0, (uintptr_t)&s_player1}, s_added2[2] = {5, (uintptr_t)&s_player2},
+                s_added3[2] = {0, (uintptr_t)&s_player3};
+void IMetPlayers()
+{
+    HudFake::controlled = 101;
+    HudFake::charNames = {{1, u"Aril Venn"}, {2, u"Moss [Wolf]"}, {4, u"Fen (dead)"}};
+    HudFake::partyPlayers = {1, 2, 3, 4};
+}
 const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {999, 0};
 // The party client's words: the entry that asks (the fake lists 3, and 4 with a control character
 // in its name).
@@ -226,6 +238,8 @@ const void* const kStat9 = (const void*)(uintptr_t)9;
 const void* const kStat8 = (const void*)(uintptr_t)8;
 const uint32_t s_slotAgent9[1] = {9};
 const uint32_t s_item50 = 50;
+// A carried bag joining inventory 3 in slot 2, and the equipment pack's slot 5 (no flag of its own).
+const uint32_t s_bagInSlot2[3] = {3, 2, 60}, s_bagInSlot4[3] = {3, 4, 61}, s_bagInSlot5[3] = {3, 5, 62};
 const uintptr_t s_vote[2] = {1, (uintptr_t)u"Aren Vale"};
 const uint16_t s_dialogueWords[2] = {0x108, 0}, s_dialogueEmpty[1] = {0};
 const uintptr_t s_dialogue9[3] = {1, 9, (uintptr_t)s_dialogueWords}, s_dialogueNone[3] = {1, 9, 0},
@@ -289,6 +303,22 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"a guild line draws no line", UI_MSG_CHAT_TEXT, kGuildChannel, {}, GM_VIEW_CHILD_ERROR, 0, nullptr,
          [] { return (uintptr_t)s_notError.text; }},
         {"an error channel without its text: none", UI_MSG_CHAT_TEXT, kErrorChannel, {}, GM_VIEW_CHILD_ERROR, 0},
+        {"a bag in slot 2 offers its items to the merchant", ITEM_MSG_BAG_ADD, s_bagInSlot2, {}, 0, 0,
+         [] { HudFake::flags[63] = false; }, nullptr, [] { return HudFake::flags[63]; }},
+        {"a bag in slot 4 likewise", ITEM_MSG_BAG_ADD, s_bagInSlot4, {}, 0, 0, [] { HudFake::flags[79] = false; },
+         nullptr, [] { return HudFake::flags[79]; }},
+        {"a bag in slot 5: no flag", ITEM_MSG_BAG_ADD, s_bagInSlot5, {}, 0, 0,
+         [] {
+             for (unsigned pref : {61u, 62u, 63u, 64u, 79u, 108u})
+                 HudFake::flags[pref] = false;
+         },
+         nullptr,
+         [] {
+             for (unsigned pref : {61u, 62u, 63u, 64u, 79u, 108u})
+                 if (HudFake::flags[pref])
+                     return false;
+             return true;
+         }},
         {"hint", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 1},
         {"hint switched off", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 0,
          [] { GmViewSetShowMask(GmViewGetFrame(), GM_HUD_CHILD_HINT, false, GM_SHOW_HUD_LAYOUT); }},
@@ -301,6 +331,7 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"quest completed", UI_MSG_QUEST_COMPLETE_FIRST + 2, &s_notify, {}, GM_VIEW_CHILD_COMPLETION, 1},
         {"score summary", UI_MSG_SCORE_SUMMARY, &s_notify, {}, GM_VIEW_CHILD_SCORE_SUMMARY, 1},
         {"trade started", UI_MSG_TRADE_STARTED, &s_trade, {}, 19 + 54, 1},
+        {"a trade partner is a player met", UI_MSG_TRADE_STARTED, &s_trade, {"met Fen 4"}, 19 + 54, 1, IMetPlayers},
         {"trade prompt", UI_MSG_TRADE_STARTED, &s_tradePrompt, {"sound 134899"}, 19 + 54, 1},
         {"trade with nobody", UI_MSG_TRADE_STARTED, &s_tradeNoPartner, {}, 19 + 54, 0},
         {"a second trade while the window is open: ignored", UI_MSG_TRADE_STARTED, &s_trade, {}, 19 + 54, 1,
@@ -544,9 +575,14 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"rebuild of another kind: nothing", UI_MSG_VIEW_REBUILD, s_rebuildOther, {}, 0x02000009, 1,
          [] { FrameBroadcastMsg(UI_MSG_MONOLOGUE, (uintptr_t)&s_monologue9, 0); }},
         // The party window and the party's boxes.
-        {"own party: the party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
+        {"own party: the party window", PARTY_MSG_OWN_PARTY, s_ownParty, {}, GM_VIEW_CHILD_PARTY, 1,
          [] { HudFake::party = true; }},
-        {"own party gone: no party window", PARTY_MSG_OWN_PARTY, nullptr, {}, GM_VIEW_CHILD_PARTY, 0},
+        {"own party gone: no party window", PARTY_MSG_OWN_PARTY, s_ownParty, {}, GM_VIEW_CHILD_PARTY, 0},
+        {"own party: its other named players are players met", PARTY_MSG_OWN_PARTY, s_ownParty,
+         {"met Moss 3", "met Fen 3"}, 0, 0, IMetPlayers},
+        {"a player joining a party is a player met", PARTY_MSG_PLAYER_ADDED, s_added2, {"met Moss 3"}, 0, 0, IMetPlayers},
+        {"the player joining: none", PARTY_MSG_PLAYER_ADDED, s_added1, {}, 0, 0, IMetPlayers},
+        {"a player without a name: none", PARTY_MSG_PLAYER_ADDED, s_added3, {}, 0, 0, IMetPlayers},
         {"observed party: the party window", PARTY_MSG_FLAG_100, nullptr, {}, GM_VIEW_CHILD_PARTY, 1,
          [] { HudFake::party = true; }},
         {"observed party: the map opens", PARTY_MSG_FLAG_100, nullptr, {}, 19 + 23, 1, [] { HudFake::party = true; }},

@@ -1,7 +1,9 @@
 // The game view frame and its floating windows on a frame system without a device, with the
 // platform, clock and preferences faked.
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrTransform.h"
@@ -147,6 +149,10 @@ protected:
         GmViewWorldSetForTests(&s_viewFakeWorld);
         GmHudWorldSetForTests(&HudWorldQuiet());
         GmMsgWorldSetForTests(&MsgWorldQuiet());
+        // A player: no developer keys.
+        static GmKeyWorld s_keys = GmKeyWorldGet();
+        s_keys.gameMaster = [] { return false; };
+        GmKeyWorldSetForTests(&s_keys);
         GmViewResetForTests();
         PrefResetForTests(); // the dialog skin reads its preferences
         FrameInitializeForTests(1024, 768);
@@ -160,6 +166,7 @@ protected:
         FrameShutdown();
         GmCamReset();
         GmWalkWorldSetForTests(nullptr);
+        GmKeyWorldSetForTests(nullptr);
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
         GmMsgWorldSetForTests(nullptr);

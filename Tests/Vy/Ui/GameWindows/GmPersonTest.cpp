@@ -87,6 +87,30 @@ TEST(GmPerson, FriendChangesMakeNewsOnlyForFriendsGoingOnOrOffLine)
     }
 }
 
+TEST(GmPerson, GuildMembersMakeNewsGoingOnOrOffLineButNotThePlayer)
+{
+    struct Case
+    {
+        uint32_t oldStatus, newStatus;
+        const char16_t *display, *player;
+        const char* news; // null: none
+    };
+    const Case cases[] = {
+        {0, 1, u"Aril Venn", nullptr, "1:Aril Venn//Aril"}, {0, 3, u"Aril Venn", u"Moss", "1:Aril Venn//Aril"},
+        {2, 0, u"Aril Venn", nullptr, "0:Aril Venn//Aril"}, {1, 2, u"Aril Venn", nullptr, nullptr},
+        {0, 0, u"Aril Venn", nullptr, nullptr},             {0, 1, u"", nullptr, "1:Aril//Aril"},
+        {0, 1, u"Aril Venn", u"ARIL", nullptr}, // the player's own record
+    };
+    for (const Case& c : cases)
+    {
+        PersonScope scope;
+        PersonOnGuildMemberChanged(c.oldStatus, c.newStatus, u"Aril", c.display, c.player);
+        PersonUpdate(PERSON_GATHER_SECONDS);
+        EXPECT_EQ(s_dispatched, c.news ? std::vector<std::string>{c.news} : std::vector<std::string>{})
+            << c.oldStatus << "->" << c.newStatus;
+    }
+}
+
 TEST(GmPerson, TheNameFormNamesWhatDiffersFromTheCharacter)
 {
     struct Case

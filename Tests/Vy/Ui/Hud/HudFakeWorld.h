@@ -42,6 +42,9 @@ struct IFakeHud
     std::map<unsigned, unsigned> features;
     uint32_t promotion = 10;
     uint32_t weapons[4][2] = {};
+    std::vector<uint32_t> teamTokens;
+    std::map<uint32_t, HudTeam> teams; // by token
+    uint32_t hotKeySkills[8] = {};
     std::vector<std::string> calls;
 };
 
@@ -143,6 +146,21 @@ inline const HudWorld FAKE_HUD_WORLD = {
     [](uint32_t kind, uint32_t agent) {
         ICall("35 " + std::to_string(kind) + " " + std::to_string(agent));
     },
+    [](uint32_t* tokens, unsigned max) {
+        unsigned n = 0;
+        for (uint32_t t : s_fakeHud->teamTokens)
+            if (n < max)
+                tokens[n++] = t;
+        return n;
+    },
+    [](uint32_t token, HudTeam* out) {
+        const auto it = s_fakeHud->teams.find(token);
+        if (it == s_fakeHud->teams.end())
+            return false;
+        *out = it->second;
+        return true;
+    },
+    [](unsigned hotKey) { return hotKey < 8 ? s_fakeHud->hotKeySkills[hotKey] : 0u; },
 };
 
 class HudWorldScope

@@ -136,6 +136,36 @@ TEST_F(GmHudHelpTest, AHeldBackBlurbWaitsAndAnUnknownTypeShowsNothing)
     EXPECT_FALSE(FrameIsValid(odd));
 }
 
+// A map unlock shows the map's picture (child 3), an item its icon file in place 0 (the skill
+// image, child 2, asks the mission client's features, which this fixture has not).
+TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
+{
+    struct Case
+    {
+        uint32_t type;
+        uintptr_t id;
+        uint32_t icon;
+    };
+    const Case cases[] = {{GM_UNLOCK_MAP, 10, GM_UNLOCK_CHILD_ICON_MAP},
+                          {GM_UNLOCK_ITEM, 0, GM_UNLOCK_CHILD_ICON_ITEM}};
+    uint32_t code = 10;
+    for (const Case& c : cases)
+    {
+        const uintptr_t data[4] = {c.id, (uintptr_t)Coded(u"Lantern"), 0, 9001};
+        const GmUnlock unlock = {c.type, data};
+        const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, code++);
+        Step();
+        ASSERT_TRUE(FrameIsValid(blurb)) << c.type;
+        for (uint32_t icon = GM_UNLOCK_CHILD_ICON_ITEM; icon <= GM_UNLOCK_CHILD_ICON_MAP; ++icon)
+            EXPECT_EQ(FrameGetChild(blurb, icon) != 0, icon == c.icon) << c.type << " icon " << icon;
+    }
+    const uintptr_t map[1] = {10};
+    const GmUnlock unlock = {GM_UNLOCK_MAP, map};
+    const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, code);
+    EXPECT_EQ(FrameGetRelative(FrameGetChild(blurb, GM_UNLOCK_CHILD_ICON_MAP), FRAME_REL_FIRST_CHILD, 0) != 0, true)
+        << "the map's picture";
+}
+
 TEST_F(GmHudHelpTest, AHintWithoutTimeWaitsForItsTextThenFlashesItsSlot)
 {
     std::vector<uintptr_t> flashed;

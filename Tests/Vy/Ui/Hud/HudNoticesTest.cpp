@@ -5,6 +5,7 @@
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/HudCharAction.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudPromotion.h"
 #include "Vy/Ui/Ui.h"
 
@@ -204,4 +205,31 @@ TEST_F(GmCharActionTest, AMaskOpensItsItemsAndAClickedItemIsReported)
     Steps(2);
     EXPECT_EQ(Take({"n10"}), (uitest::Log{"n10:3:2"}));
     EXPECT_EQ(FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU), 0u);
+}
+
+// Press, drag onto an item and release: the item under the pointer wears the interface's highlight
+// border (art 122679) once the pointer has moved, and the release reports it.
+TEST_F(GmCharActionTest, ADragHighlightsTheItemUnderThePointerAndItsReleaseReportsIt)
+{
+    const GmCharActionCreate create = {0x15, u"Aril"};
+    const unsigned button = At(GmCharActionProc, {300, 500, 320, 520}, 0, (uintptr_t)&create, 3);
+    Steps(2);
+    Down(310, 510);
+    Steps(2);
+    const unsigned menu = FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU);
+    ASSERT_NE(menu, 0u);
+    EXPECT_TRUE(FrameHasClass(menu, UiCtlTipFrameProc)); // on the tooltip panel
+    const unsigned target = FrameGetChild(menu, 2);
+    const Rect item = FrameGetOuterRect(target);
+    Drawn();
+    Move((item.x0 + item.x1) / 2, (item.y0 + item.y1) / 2);
+    Steps(3);
+    auto bordered = [](const std::vector<std::string>& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find(":122679:") != std::string::npos; });
+    };
+    EXPECT_TRUE(bordered(Drawn(target)));
+    Take();
+    Up((item.x0 + item.x1) / 2, (item.y0 + item.y1) / 2);
+    Steps(2);
+    EXPECT_EQ(Take({"n10"}), (uitest::Log{"n10:3:2"}));
 }

@@ -2,7 +2,7 @@
 // fades and show time and a second label cutting the first short; the notification box's
 // reading time (1 + 0.075 s a character, at least 4 s with its extra second) and a parent that
 // holds it back; notification boxes taking turns in a frame queue as the HUD holds them; the
-// map-name subtitles by status kind.
+// map-name subtitles by status kind; the performance overlays sharing their graph and timer.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
@@ -10,7 +10,13 @@
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/UiPlace.h"
 
+#include "Tests/Support/StringFileWriter.h"
+
+#include "Base/Rtl/Array.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 using hudtest::HudWorldScope;
 
@@ -225,4 +231,94 @@ TEST_F(GmHudTimingTest, NotificationBoxesInAFrameQueueShowOneAfterAnother)
     EXPECT_FLOAT_EQ(Opacity(boxes[1]), 1);
     Run(6);
     EXPECT_FALSE(FrameIsValid(boxes[1]));
+}
+
+TEST_F(GmHudTimingTest, PerformanceOverlaysShareTheGraphAndTheTimerUntilTheLastCloses)
+{
+    // The figures' text in a string file of its own (four strings a file here), in a second
+    // language (the first's files are set).
+    const unsigned file = GM_PERF_TEXT / 4;
+    std::vector<std::u16string> names;
+    for (unsigned i = 0; i <= file; ++i)
+        names.push_back(ProgramPathOf(IStringFile(i)));
+    WriteFileBytes(IStringFile(file), strfile::File({strfile::EmptyRecord(), strfile::EmptyRecord(),
+                                                     strfile::EmptyRecord(), strfile::RawRecord(u"%num2%|%num1%|%num3%")}));
+    std::vector<const char16_t*> pointers;
+    for (const std::u16string& name : names)
+        pointers.push_back(name.c_str());
+    evtest::IRunInContext([&] {
+        TextSetLanguageFiles(1, (unsigned)pointers.size(), pointers.data());
+        TextSetLanguage(1);
+    });
+    Step();
+
+    // Made where the interface runs: the shared timer is an event timer of its context.
+    unsigned first = 0, second = 0;
+    evtest::IRunInContext([&] {
+        first = FrameCreate(m_parent, 0, 7, GmPerfProc, 0, nullptr);
+        second = FrameCreate(m_parent, 0, 8, GmPerfProc, 0, nullptr);
+    });
+    Step();
+    const HGrPerfGraph graph = GmPerfGetGraph();
+    EXPECT_TRUE(graph);
+
+    auto run = [&](float seconds) {
+        for (unsigned ms = 0; ms < seconds * 1000; ms += 16)
+        {
+            Step();
+            ctltest::IPumpDecodes();
+        }
+    };
+    auto text = [](unsigned frame) {
+        const char16_t* t = GmPerfGetText(frame);
+        return t ? std::u16string(t) : u"(none)";
+    };
+    // A new text for an overlay (what the timer decodes into it), here a mark the figures replace.
+    const uint16_t* dash = Coded(u"-");
+    auto mark = [&](unsigned frame) {
+        evtest::IRunInContext([frame, dash] { FrameDecodeCodedText(frame, dash, 0); });
+        Step();
+        ctltest::IPumpDecodes();
+    };
+    auto isFigures = [](const std::u16string& t) { return std::count(t.begin(), t.end(), u'|') == 2; };
+
+    // The figures are written at once, then every second, into both.
+    run(0.2f);
+    EXPECT_TRUE(isFigures(text(first))) << std::string(text(first).begin(), text(first).end());
+    EXPECT_EQ(text(second), text(first));
+    for (int second_ = 0; second_ < 2; ++second_)
+    {
+        // Only the timer writes over the mark (at most a second later).
+        mark(first);
+        mark(second);
+        run(1.05f);
+        EXPECT_TRUE(isFigures(text(first)));
+        EXPECT_TRUE(isFigures(text(second)));
+    }
+
+    // Closing the first keeps the graph and the timer for the other.
+    evtest::IRunInContext([first] { FrameDestroy(first); });
+    Step();
+    EXPECT_EQ(GmPerfGetGraph(), graph);
+    EXPECT_EQ(GmPerfGetText(first), nullptr);
+    mark(second);
+    run(1.05f);
+    EXPECT_TRUE(isFigures(text(second)));
+
+    evtest::IRunInContext([second] {
+        FrameDestroy(second);
+        TextSetLanguage(0);
+    });
+    Step();
+    EXPECT_FALSE(GmPerfGetGraph());
+}
+
+TEST(GmPerfSamples, TheSoundMemoryIsShownInMebibytes)
+{
+    const uint32_t stats[GM_PERF_SERIES] = {3, 1, 2, 5u << 20, 7};
+    float samples[GM_PERF_SERIES] = {};
+    GmPerfSoundSamples(stats, samples);
+    const float expected[GM_PERF_SERIES] = {3, 1, 2, 5, 7};
+    for (unsigned i = 0; i < GM_PERF_SERIES; ++i)
+        EXPECT_FLOAT_EQ(samples[i], expected[i]) << i;
 }
