@@ -363,6 +363,17 @@ private:
             uint32_t color = 0;
         };
         std::map<uint32_t, PvpPiece> pvp;
+        // Its trade with another player (RealmTrade.cpp): the partner's connection (0: none), what
+        // the player's client has been told of its own side, and its offer.
+        struct Trade
+        {
+            unsigned partner = 0;
+            bool viewing = false;   // it opened the offers
+            bool submitted = false; // its offer stands
+            bool accepted = false;
+            uint32_t gold = 0; // the submitted offer's
+            std::vector<std::pair<uint32_t, uint32_t>> items; // {item, quantity}, in offer order
+        } trade;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -416,7 +427,10 @@ private:
         uint32_t formsBag = 0; // a bag item in use: the bag it forms
         uint32_t color = 0;    // a dye's colour code
         uint32_t formula = 0;  // what salvaging it yields (0: nothing)
+        std::u16string name;   // empty: the realm cannot describe it to another client
     };
+    // The item's record as a client learns it (0x161): its general fields, quantity, name and codes.
+    std::vector<Value> ItemDetailed(uint32_t item, const BagItem& record) const;
     struct Bags
     {
         std::map<uint32_t, uint32_t> capacity; // by bag id
@@ -645,6 +659,15 @@ private:
     // The store's running promotion (RealmPromotion.cpp).
     void SendPromotion(unsigned conn);
     bool OnPvpMessage(unsigned conn, const Message& msg, std::string* note);
+    // Trades between two players (RealmTrade.cpp): the request (73) and the trade messages; a
+    // trade ends for the partner when its player leaves.
+    bool OnTradeMessage(unsigned conn, const Message& msg, std::string* note);
+    void TradeEnd(unsigned conn);
+    // Hands one side's offer to the other: its items leave the giver's bags for the taker's
+    // backpack, its gold the giver's purse; false (nothing moves) when the offer no longer holds
+    // or the taker lacks the room.
+    bool TradeCheck(unsigned giver, unsigned taker) const;
+    void TradeHand(unsigned giver, unsigned taker);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

@@ -27,6 +27,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
@@ -229,13 +230,14 @@ void IMsgRealSound(uint32_t file, uint32_t flags)
         SndPlay(name, flags);
 }
 
-void IMsgRealTradeRequest(uint32_t)
+void IMsgRealTradeRequest(uint32_t agent)
 {
-    // Trading starts from the trade window, which is not part of this build.
+    CharCliSendTradeRequest(agent);
 }
 
 void IMsgRealTradeCancel()
 {
+    TradeCliCancel();
 }
 
 uint32_t IMsgRealPick(uint32_t filter, const Vec2& point)
