@@ -296,6 +296,40 @@ const IWindowText s_windowTexts[] = {
     {69952, u"skill points"},
     {51741, u"Flag placed: drag it again to move it, or press its key twice to take it away"},
     {51766, u"Party flag: drag it to send your henchmen and heroes there"},
+    // The trade window: the partner's name as %str1%, an offer's item count as %num1%, the
+    // completed trade's list as %str2% and a warning's list as %str1%.
+    {19, u"Decline"},
+    {35, u"Accept"},
+    {1099, u"Trade with %str1%"},
+    {1100, u"%str1% gave you %str2%."},
+    {1101, u"You gave %str1% %str2%."},
+    {1102, u"Change offer"},
+    {1103, u"%str1% asks you to look at the offer."},
+    {1104, u"%str1% offers:"},
+    {1105, u"%str1% is changing the offer (%num1% items)."},
+    {1106, u"Your offer:"},
+    {1107, u"Submit offer"},
+    {1108, u"%str1% would like to trade with you."},
+    {1109, u"View offer"},
+    {1110, u"These items carry an inscription: %str1%."},
+    {1113, u"The trade was cancelled."},
+    {40466, u"The offer has changed!"},
+    {73528, u"%str1% is preparing an offer (%num1% items)."},
+    {77619, u"These items are rare: %str1%."},
+    {77620, u"Accept the trade?"},
+    // The mission selection window, its confirm button (the enter caption of a battle) and the foe
+    // options the realm offers.
+    {836, u"Choose a mission"},
+    {837, u"Foe:"},
+    {838, u"Any foe"},
+    {839, u"A foe chosen at random."},
+    {840, u"A mission chosen at random from those offered."},
+    {841, u"Random mission"},
+    {31436, u"Enter the battle"},
+    {99600, u"Wolves of the ford"},
+    {99601, u"The pack that hunts the river crossing: quick, and many."},
+    {99602, u"Bandits of the mill"},
+    {99603, u"Robbers holed up in the old mill, with bows on the roof."},
 };
 
 } // namespace

@@ -182,6 +182,7 @@ enum : uint32_t
     kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayLauncherKind = 2, // the gadget kind of the launcher
     kPlayFirstPlayerAgent = 10,
+    kPlayNoMission = 877, // no mission: past the client's mission table
     kPlayFirstCrowdAgent = 20000,     // the crowd's folk (PlayContent::crowd)
     kPlayFirstCompanionAgent = 30000, // the players' heroes and pets (RealmHeroes.cpp)
     kPlayClassMonster = 0x20000000,
@@ -287,7 +288,14 @@ public:
     // The party's enter in the outpost (165), which the game server carries out by travel: the
     // connections of the sender's party, which enter the mission together, when the sender leads
     // it and plays the instance as its outpost; otherwise none, and the sender is told (483 {43}).
-    std::vector<unsigned> PartyEntering(unsigned conn, std::string* note);
+    // `chosen`: the mission the leader chose from the offer (166), which must be one offered;
+    // kPlayNoMission for the outpost's own.
+    std::vector<unsigned> PartyEntering(unsigned conn, std::string* note, uint32_t chosen = kPlayNoMission);
+    // The missions the outpost offers its party's leader to choose from (471 {missions, foe
+    // options}): the outpost's own; each foe option {value, name text, description text}.
+    std::vector<uint32_t> MissionsOffered(unsigned conn) const;
+    bool LeadsOutpostParty(unsigned conn) const;
+    void OfferMissions(unsigned conn);
     uint32_t Now() const { return m_clock; }
     // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
     static uint32_t KitItem(uint32_t playerId, unsigned n);

@@ -104,6 +104,7 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
         "option 5 Have you need of iron ore? 15 0",
         "option 5 I would see my storage. 16 0",
         "option 0 Is anything on sale? 17 0",
+        "option 0 Where may my party go from here? 18 0",
         "option 12 Farewell 4 0",
     };
     std::vector<std::string> expected = {"dialogue 1 " + vendor +
