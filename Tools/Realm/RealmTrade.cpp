@@ -8,8 +8,9 @@
 //   submitted: an item of its bags (not one in use as a bag, nor worn) the realm can describe to the
 //   other client, at most its stack, at most seven; the partner hears the offer's item count (2 {0,
 //   count});
-// - submit (3 {gold}, at most the side's gold): the partner gets the offer's items (4 {item,
-//   quantity}) and its own flags (3 {flags}), which tell its client the partner's offer stands;
+// - submit (3 {gold}, at most the side's gold): the partner gets the offer's gold (2 {1, gold}),
+//   its items (4 {item, quantity}) and its own flags (3 {flags}), which tell its client the
+//   partner's offer stands;
 // - withdraw (6): the partner's view of the offer is emptied (7) and neither side has accepted any
 //   more;
 // - accept (4) once both offers stand and the side viewed them. Its client clears its submitted and
@@ -63,7 +64,7 @@ enum : uint16_t
 };
 
 constexpr uint32_t kResultDone = 0, kResultRefused = 1, kResultClosed = 2;
-constexpr uint32_t kStatusOfferCount = 0;
+constexpr uint32_t kStatusOfferCount = 0, kStatusPartnerGold = 1;
 // The client's trade flags: a trade is open, its offer is submitted, it viewed the offers.
 constexpr uint32_t kFlagOpen = 0x1, kFlagSubmitted = 0x2, kFlagViewing = 0x4;
 constexpr size_t kCartSlots = 7; // what a trade cart shows
@@ -186,6 +187,7 @@ bool PlayInstance::OnTradeMessage(unsigned conn, const Message& msg, std::string
             p.trade.gold = gold;
             answer(true, "submits its offer of " + std::to_string(items.size()) + " items and " +
                              std::to_string(gold) + " gold");
+            m_send(partnerConn, kTradeStatus, {W(kStatusPartnerGold), W(gold)});
             for (const auto& [item, quantity] : items)
                 m_send(partnerConn, kTradePartnerItem, {W(item), W(quantity)});
             m_send(partnerConn, kTradeFlags, {W(flagsOf(partner))});

@@ -212,9 +212,14 @@ int IRecvResult(const void* msg, void*)
 int IRecvStatus(const void* msg, void*)
 {
     const TradeMsgWords* m = (const TradeMsgWords*)msg;
-    if (m->a != 0)
+    if (m->a == TRADE_STATUS_PARTNER_GOLD)
     {
-        LogMsg(LOG_ERROR, "Trade: status %u (value %u) is not the offer count", m->a, m->b);
+        ITrade()->partnerOffer.gold = m->b;
+        return 1;
+    }
+    if (m->a != TRADE_STATUS_OFFER_COUNT)
+    {
+        LogMsg(LOG_ERROR, "Trade: status %u (value %u) is neither the offer count nor the partner's gold", m->a, m->b);
         return 1;
     }
     IBroadcast(TRADE_MSG_OFFER_COUNT, {m->b});

@@ -60,6 +60,15 @@ enum : uint32_t
     TRADE_MSG_DONE = 0x1000016b,
 };
 
+// What a status message (receive id 2) carries: the partner's offer count (told to the window),
+// or the gold of the offer the partner submits (kept as the partner offer's gold; the protocol
+// has no other way to tell it).
+enum : uint32_t
+{
+    TRADE_STATUS_OFFER_COUNT = 0,
+    TRADE_STATUS_PARTNER_GOLD = 1,
+};
+
 struct TradeCliItem
 {
     uint32_t item;

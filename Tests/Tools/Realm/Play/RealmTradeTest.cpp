@@ -157,8 +157,10 @@ TEST_F(RealmTradeTest, TwoPlayersExchangeTheirOffersOnceBothAccept)
     // The client submits: the partner gets the ore and its own flags (open, viewing).
     ASSERT_EQ(TradeCliSubmitOffer(100), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"done"}));
-    EXPECT_EQ(Got(otherGot), (TradePairs{{kTradePartnerItem, kTradeClientOre}, {kTradeFlags, kTradeOpen | kTradeViewing}}));
-    EXPECT_EQ(otherGot[0].values[1].words[0], 10u);
+    EXPECT_EQ(Got(otherGot), (TradePairs{{kTradeStatus, 1}, {kTradePartnerItem, kTradeClientOre},
+                                         {kTradeFlags, kTradeOpen | kTradeViewing}}));
+    EXPECT_EQ(otherGot[0].values[1].words[0], 100u); // the offer's gold
+    EXPECT_EQ(otherGot[1].values[1].words[0], 10u);
     // Withdrawn, the partner's view of it goes; submitted again, a further item is refused.
     ASSERT_EQ(TradeCliWithdrawOffer(), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"done"}));
@@ -173,6 +175,9 @@ TEST_F(RealmTradeTest, TwoPlayersExchangeTheirOffersOnceBothAccept)
     EXPECT_EQ(Lines(), (std::vector<std::string>{"partner submitted"}));
     ASSERT_EQ(PartnerItems().size(), 1u);
     EXPECT_EQ(PartnerItems()[0].item, kTradeOtherBlade);
+    uint32_t partnerGold = 0;
+    TradeCliGetPartnerOffer(&partnerGold, nullptr, nullptr);
+    EXPECT_EQ(partnerGold, 50u);
     EXPECT_EQ(TradeCliGetFlags(), kTradeOpen | kTradeSubmitted | kTradeViewing);
 
     // The partner accepts and gets its flags back; then withdraws: the client's view of its offer
