@@ -9,14 +9,14 @@
 //   other client, at most its stack, at most seven; the partner hears the offer's item count (2 {0,
 //   count});
 // - submit (3 {gold}, at most the side's gold): the partner gets the offer's gold (2 {1, gold}),
-//   its items (4 {item, quantity}) and its own flags (3 {flags}), which tell its client the
-//   partner's offer stands;
+//   each item's record (0x161, unless it holds an item of that id) and the item (4 {item,
+//   quantity}), and its own flags (3 {flags}), which tell its client the partner's offer stands;
 // - withdraw (6): the partner's view of the offer is emptied (7) and neither side has accepted any
 //   more;
 // - accept (4) once both offers stand and the side viewed them. Its client clears its submitted and
 //   viewing flags on the result, so the realm gives them back (3) while the partner has not
 //   accepted yet. The second accept hands both offers over, the items from the giver's bags to the
-//   taker's backpack (an item given whole keeps its id, part of a stack becomes a new item) and
+//   taker's backpack (under the id it was offered by, or a new one when the taker holds that id) and
 //   the gold, and ends the trade for both (9); when an offer no longer holds or a backpack lacks
 //   the room, the trade is closed for both (1 {2}) and nothing moves;
 // - cancel (1): done for the side (1 {0}, its window closes), then closed for both (1 {2}), which
@@ -188,8 +188,20 @@ bool PlayInstance::OnTradeMessage(unsigned conn, const Message& msg, std::string
             answer(true, "submits its offer of " + std::to_string(items.size()) + " items and " +
                              std::to_string(gold) + " gold");
             m_send(partnerConn, kTradeStatus, {W(kStatusPartnerGold), W(gold)});
+            const Bags& mine = m_bags[conn];
+            const Bags& theirs = m_bags[partnerConn];
             for (const auto& [item, quantity] : items)
+            {
+                // The partner's client learns the item (its picture and name in the cart and the
+                // trade's chat line), unless an item of its own has that id.
+                if (!theirs.items.count(item) && mine.items.count(item))
+                {
+                    BagItem shown = mine.items.at(item);
+                    shown.quantity = quantity;
+                    m_send(partnerConn, kTradeItemDetailed, ItemDetailed(item, shown));
+                }
                 m_send(partnerConn, kTradePartnerItem, {W(item), W(quantity)});
+            }
             m_send(partnerConn, kTradeFlags, {W(flagsOf(partner))});
             return true;
         }
@@ -276,12 +288,13 @@ void PlayInstance::TradeHand(unsigned giver, unsigned taker)
     for (const auto& [item, quantity] : p.trade.items)
     {
         BagItem given = from.items.at(item);
-        uint32_t id = item;
+        // The taker holds it under the id its partner offered it by, unless an item of its own
+        // has that id.
+        const uint32_t id = m_bags[taker].items.count(item) ? m_nextItem++ : item;
         if (quantity < given.quantity)
         {
             from.items[item].quantity -= quantity;
             m_send(giver, kTradeItemQuantity, {W(item), W(from.items[item].quantity)});
-            id = m_nextItem++;
             given.quantity = quantity;
         }
         else

@@ -101,11 +101,12 @@ void ISend(std::initializer_list<uint32_t> words)
         MsgConnSend(conn, at * 4, record);
 }
 
-void IBroadcast(uint32_t msg, std::initializer_list<uint32_t> words)
+// Payloads are pointer-sized words, as the game view and the windows read them.
+void IBroadcast(uint32_t msg, std::initializer_list<uintptr_t> words)
 {
-    uint32_t payload[4] = {};
+    uintptr_t payload[4] = {};
     unsigned at = 0;
-    for (uint32_t w : words)
+    for (uintptr_t w : words)
         payload[at++] = w;
     FrameBroadcastMsg(msg, at ? (uintptr_t)payload : 0, 0);
 }

@@ -33,7 +33,7 @@ std::map<uint32_t, GameSession::Formatter> IRecorded()
     for (const auto& [id, words] : kPayloadWords)
         out[id] = [words = words](uintptr_t w)
         {
-            const uint32_t* p = (const uint32_t*)w;
+            const uintptr_t* p = (const uintptr_t*)w;
             std::string text;
             for (unsigned at = 0; at < words; ++at)
                 text += (at ? "," : "") + std::to_string(p[at]);

@@ -154,9 +154,11 @@ const uint16_t* IMsgRealHeroName(uint32_t)
     return nullptr;
 }
 
+// A player's character is an agent with a player id (the agent display table holds the agents a
+// party window lists, not the players).
 bool IMsgRealPlayerCharacter(uint32_t agent)
 {
-    return AvValidate(agent) && CharCliAgentIsPlayerAgent(agent);
+    return AvValidate(agent) && AvCharGetPlayerId(agent) != 0;
 }
 
 bool IMsgRealHostile(uint32_t agent)

@@ -47,7 +47,7 @@ std::string ITradeWords(const char* name, uintptr_t w, unsigned n)
 {
     std::string line = name;
     for (unsigned i = 0; i < n; ++i)
-        line += " " + std::to_string(((const uint32_t*)w)[i]);
+        line += " " + std::to_string(((const uintptr_t*)w)[i]);
     return line;
 }
 
@@ -157,10 +157,11 @@ TEST_F(RealmTradeTest, TwoPlayersExchangeTheirOffersOnceBothAccept)
     // The client submits: the partner gets the ore and its own flags (open, viewing).
     ASSERT_EQ(TradeCliSubmitOffer(100), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"done"}));
-    EXPECT_EQ(Got(otherGot), (TradePairs{{kTradeStatus, 1}, {kTradePartnerItem, kTradeClientOre},
+    EXPECT_EQ(Got(otherGot), (TradePairs{{kTradeStatus, 1}, {0x161, kTradeClientOre}, {kTradePartnerItem, kTradeClientOre},
                                          {kTradeFlags, kTradeOpen | kTradeViewing}}));
     EXPECT_EQ(otherGot[0].values[1].words[0], 100u); // the offer's gold
-    EXPECT_EQ(otherGot[1].values[1].words[0], 10u);
+    EXPECT_EQ(otherGot[1].values[10].words[0], 10u); // the record the partner's cart shows, of the offered quantity
+    EXPECT_EQ(otherGot[2].values[1].words[0], 10u);
     // Withdrawn, the partner's view of it goes; submitted again, a further item is refused.
     ASSERT_EQ(TradeCliWithdrawOffer(), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"done"}));
@@ -200,12 +201,12 @@ TEST_F(RealmTradeTest, TwoPlayersExchangeTheirOffersOnceBothAccept)
     EXPECT_EQ(ItemCliGetGold(), goldBefore - 100 + 50);
     EXPECT_EQ(TradeCliGetFlags(), 0u);
     EXPECT_EQ(Ids(clientGot).back(), kTradeCompleted);
-    // The partner: its accept done, the blade gone, ten ore as a new item of its backpack, the gold.
+    // The partner: its accept done, the blade gone, ten ore in its backpack under the id they were offered by, the gold.
     std::vector<uint16_t> ids = Ids(otherGot);
     ASSERT_EQ(ids, (std::vector<uint16_t>{kTradeResult, 0x14d, 0x14f, 0x161, 0x13e, 0x140, kTradeCompleted}));
     EXPECT_EQ(otherGot[1].values[1].words[0], kTradeOtherBlade);
     EXPECT_EQ(otherGot[2].values[1].words[0], 50u);
-    EXPECT_NE(otherGot[3].values[0].words[0], kTradeClientOre);
+    EXPECT_EQ(otherGot[3].values[0].words[0], kTradeClientOre); // the id it was offered by
     EXPECT_EQ(otherGot[3].values[10].words[0], 10u); // the quantity
     EXPECT_EQ(otherGot[4].values[1].words[0], otherGot[3].values[0].words[0]);
     EXPECT_EQ(otherGot[5].values[1].words[0], 100u);
