@@ -176,8 +176,6 @@ const IWindowText s_windowTexts[] = {
     {457, u"PvP character"},
     {458, u"Level %num1%"},
     {460, u"This character's details cannot be read."},
-    {511, u"Last seen in a guild hall"},
-    {767, u"%str1%/%str2%"},
     // The game menu.
     {1145, u"Game menu"},
     {79594, u"Exit the game"},
@@ -200,7 +198,7 @@ const IWindowText s_windowTexts[] = {
     {493, u"Off line"},
     {494, u"On line"},
     {510, u"%str1% [%str2%]"},
-    {511, u"Travel to the hall"},
+    {511, u"Guild hall"}, // also the location line of a character last in its guild hall
     {512, u"Travel"},
     {515, u"Invite a player to join the guild."},
     {516, u"Invite a guest to visit the guild hall."},
@@ -372,6 +370,40 @@ const IWindowText s_windowTexts[] = {
     {87523, u"Online store"},
     // The login screen's rating notice (territory 1).
     {73187, u"This game is rated for players of 12 and over."},
+    // The trade window: the partner's name as %str1%, an offer's item count as %num1%, the
+    // completed trade's list as %str2% and a warning's list as %str1%.
+    {19, u"Decline"},
+    {35, u"Accept"},
+    {1099, u"Trade with %str1%"},
+    {1100, u"%str1% gave you %str2%."},
+    {1101, u"You gave %str1% %str2%."},
+    {1102, u"Change offer"},
+    {1103, u"%str1% asks you to look at the offer."},
+    {1104, u"%str1% offers:"},
+    {1105, u"%str1% is changing the offer (%num1% items)."},
+    {1106, u"Your offer:"},
+    {1107, u"Submit offer"},
+    {1108, u"%str1% would like to trade with you."},
+    {1109, u"View offer"},
+    {1110, u"These items carry an inscription: %str1%."},
+    {1113, u"The trade was cancelled."},
+    {40466, u"The offer has changed!"},
+    {73528, u"%str1% is preparing an offer (%num1% items)."},
+    {77619, u"These items are rare: %str1%."},
+    {77620, u"Accept the trade?"},
+    // The mission selection window, its confirm button (the enter caption of a battle) and the foe
+    // options the realm offers.
+    {836, u"Choose a mission"},
+    {837, u"Foe:"},
+    {838, u"Any foe"},
+    {839, u"A foe chosen at random."},
+    {840, u"A mission chosen at random from those offered."},
+    {841, u"Random mission"},
+    {31436, u"Enter the battle"},
+    {99600, u"Wolves of the ford"},
+    {99601, u"The pack that hunts the river crossing: quick, and many."},
+    {99602, u"Bandits of the mill"},
+    {99603, u"Robbers holed up in the old mill, with bows on the roof."},
 };
 
 } // namespace

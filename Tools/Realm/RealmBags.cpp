@@ -98,6 +98,23 @@ const IStart kStart[] = {
 
 } // namespace
 
+std::vector<Value> PlayInstance::ItemDetailed(uint32_t item, const BagItem& record) const
+{
+    const std::vector<uint16_t> name = PlayCodedLiteral(record.name);
+    const bool kit = record.type == kPlayTypeKit;
+    std::vector<Value> detailed = {W(item), W(record.file), W(record.type), W(0), W(kUndyed), W(record.formula), W(0),
+                                   W(ItemFlagsOf(record.type) | (record.type == kTypeTome ? kFlagUsable : 0) |
+                                     (record.formula ? kFlagSalvageable : 0)),
+                                   W(0), W(0),
+                                   W(record.quantity), T(std::u16string(name.begin(), name.end())),
+                                   W(record.color || kit ? 1 : 0)};
+    if (record.color)
+        detailed.push_back(W(kCodeDyeColor << 20 | record.color));
+    if (kit)
+        detailed.push_back(W(kPlayCodeToolKind << 20 | kPlayKitToolKind << 8)); // the kind is the code's argument
+    return detailed;
+}
+
 void PlayInstance::SendBags(unsigned conn)
 {
     const auto player = m_players.find(conn);
@@ -115,7 +132,7 @@ void PlayInstance::SendBags(unsigned conn)
     const uint32_t kitSlots[kPlayKitItems] = {0, 1, 0, 1};
     for (unsigned n = 0; n < kPlayKitItems; ++n)
         bags.items[KitItem(playerId, n)] = {kitTypes[n], kitBags[n], kitSlots[n], n == 3 ? 250u : 1u,
-                                            m_content.dropModel, 0};
+                                            m_content.dropModel, 0, 0, 0, n == 3 ? u"Iron Ore" : u""};
     const auto send = [&](uint16_t id, const std::vector<Value>& values)
     {
         if (m_players.count(conn))
@@ -127,19 +144,8 @@ void PlayInstance::SendBags(unsigned conn)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
         const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
-        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color, s.formula};
-        const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        const bool kit = s.type == kPlayTypeKit;
-        std::vector<Value> detailed = {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(s.formula), W(0),
-                                       W(ItemFlagsOf(s.type) | (s.type == kTypeTome ? kFlagUsable : 0) |
-                                         (s.formula ? kFlagSalvageable : 0)),
-                                       W(0), W(0),
-                                       W(s.quantity), T(std::u16string(name.begin(), name.end())), W(s.color || kit ? 1 : 0)};
-        if (s.color)
-            detailed.push_back(W(kCodeDyeColor << 20 | s.color));
-        if (kit)
-            detailed.push_back(W(kPlayCodeToolKind << 20 | kPlayKitToolKind << 8)); // the kind is the code's argument
-        send(kItemDetailed, detailed);
+        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0, s.color, s.formula, s.name};
+        send(kItemDetailed, ItemDetailed(item, record));
         if (s.forms)
         {
             const uint32_t bag = bags.nextBag++;

@@ -21,7 +21,10 @@
 // or not (175 {flag}: 461 or 460 {party, player} to every member).
 //
 // Entering: the leader's enter (165) in the outpost takes the whole party to the vale's mission,
-// which the game server carries out as a travel of every member (RealmWorld.cpp).
+// which the game server carries out as a travel of every member (RealmWorld.cpp). The leader's
+// start (154), or its question to the vendor, offers the missions to choose from with two foe
+// options (471); the mission chosen (166 {mission, value, value}) is entered as 165 enters, one
+// not offered is refused (483 {43}).
 //
 // Party tags: a player's link (177 {player, leader}) names the leader of its party, and the
 // leader's link value (176 {leader, value}) makes the leader's record name it, so that other
@@ -38,6 +41,7 @@
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Realm
 {
@@ -67,6 +71,14 @@ constexpr uint16_t kSearchAdvertise = 170, kSearchStop = 171, kSearchRequest = 1
 constexpr uint16_t kSearchRequestOn = 476, kSearchRequestOff = 477, kSearchListing = 478, kSearchOwn = 479,
                    kSearchRemoved = 480, kSearchValues = 482;
 constexpr uint32_t kSearchCategories = 5, kSearchDistrict = 1, kSearchLevel = 20;
+// The leader's start in the outpost (154) is answered with the missions and foes to choose from
+// (471 {missions, foe options}).
+constexpr uint16_t kPartyStart = 154, kPartyMissionOffer = 471;
+struct FoeOption
+{
+    uint32_t value, name, description; // the name and description: string ids of the content's texts
+};
+constexpr FoeOption kFoeOptions[] = {{1, 99600, 99601}, {2, 99602, 99603}};
 
 } // namespace
 
@@ -271,23 +283,48 @@ void PlayInstance::PartyLeave(uint32_t playerId, bool led)
         m_send(members.front(), kPartyOwn, {W(kValeParty), W(1)});
 }
 
-std::vector<unsigned> PlayInstance::PartyEntering(unsigned conn, std::string* note)
+bool PlayInstance::LeadsOutpostParty(unsigned conn) const
 {
     const auto it = m_players.find(conn);
     const bool outpost =
         it != m_players.end() && it->second.character.pvp && !m_content.observers && !m_content.gameMap;
-    const uint32_t party = PartyOf(conn);
-    if (!outpost || PartyLeaderOf(party) != conn)
+    return outpost && PartyLeaderOf(PartyOf(conn)) == conn;
+}
+
+std::vector<unsigned> PlayInstance::PartyEntering(unsigned conn, std::string* note, uint32_t chosen)
+{
+    const std::vector<uint32_t> offered = MissionsOffered(conn);
+    const bool known = chosen == kPlayNoMission || std::find(offered.begin(), offered.end(), chosen) != offered.end();
+    if (!LeadsOutpostParty(conn) || !known)
     {
-        if (it != m_players.end())
+        if (m_players.count(conn))
             m_send(conn, kPartyJoinCode, {W(kJoinRefused)});
         *note = std::string("party: entering the mission refused (") +
-                (outpost ? "not the leader" : "not in an outpost") + ")";
+                (!known ? "a mission not offered" : "not the leader of a party in an outpost") + ")";
         return {};
     }
+    const uint32_t party = PartyOf(conn);
     const std::vector<unsigned> members = PartyConnsOf(party);
-    *note = "party " + std::to_string(party) + " enters the mission: " + std::to_string(members.size()) + " players";
+    *note = "party " + std::to_string(party) + " enters the mission" +
+            (chosen == kPlayNoMission ? std::string() : " " + std::to_string(chosen) + " it chose") + ": " +
+            std::to_string(members.size()) + " players";
     return members;
+}
+
+std::vector<uint32_t> PlayInstance::MissionsOffered(unsigned conn) const
+{
+    return {MissionOf(conn)};
+}
+
+void PlayInstance::OfferMissions(unsigned conn)
+{
+    std::vector<uint8_t> missions;
+    for (const uint32_t mission : MissionsOffered(conn))
+        missions.insert(missions.end(), {(uint8_t)mission, (uint8_t)(mission >> 8)});
+    std::vector<Value> values = {B(missions), W(std::size(kFoeOptions))};
+    for (const FoeOption& foe : kFoeOptions)
+        values.insert(values.end(), {W(foe.value), W(foe.name), W(foe.description)});
+    m_send(conn, kPartyMissionOffer, values);
 }
 
 bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string* note)
@@ -297,6 +334,16 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
     const Player& player = m_players.at(conn);
     switch (msg.id)
     {
+        case kPartyStart:
+            if (!LeadsOutpostParty(conn))
+            {
+                m_send(conn, kPartyJoinCode, {W(kJoinRefused)});
+                *note = "party: a start refused (not the leader of a party in an outpost)";
+                return true;
+            }
+            OfferMissions(conn);
+            *note = "party: the leader is offered its missions";
+            return true;
         case kAddHenchman:
         {
             const uint32_t agent = msg.values[0].words[0];

@@ -525,6 +525,7 @@ void PlayInstance::Leave(unsigned conn)
     if (it == m_players.end())
         return;
     DropBundle(conn);
+    TradeEnd(conn);
     const uint32_t agent = it->second.agent;
     const bool entered = it->second.entered;
     const bool member = entered && !it->second.alone;
@@ -684,7 +685,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) ||
+            return OnTradeMessage(conn, msg, note) || OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) ||
                    OnUnlockMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnTraderMessage(conn, msg, note) ||
                    OnCrafterMessage(conn, msg, note) || OnCollectorMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) || OnFeatMessage(conn, msg, note) ||

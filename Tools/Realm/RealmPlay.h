@@ -182,6 +182,7 @@ enum : uint32_t
     kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayLauncherKind = 2, // the gadget kind of the launcher
     kPlayFirstPlayerAgent = 10,
+    kPlayNoMission = 877, // no mission: past the client's mission table
     kPlayFirstCrowdAgent = 20000,     // the crowd's folk (PlayContent::crowd)
     kPlayFirstCompanionAgent = 30000, // the players' heroes and pets (RealmHeroes.cpp)
     kPlayClassMonster = 0x20000000,
@@ -287,7 +288,14 @@ public:
     // The party's enter in the outpost (165), which the game server carries out by travel: the
     // connections of the sender's party, which enter the mission together, when the sender leads
     // it and plays the instance as its outpost; otherwise none, and the sender is told (483 {43}).
-    std::vector<unsigned> PartyEntering(unsigned conn, std::string* note);
+    // `chosen`: the mission the leader chose from the offer (166), which must be one offered;
+    // kPlayNoMission for the outpost's own.
+    std::vector<unsigned> PartyEntering(unsigned conn, std::string* note, uint32_t chosen = kPlayNoMission);
+    // The missions the outpost offers its party's leader to choose from (471 {missions, foe
+    // options}): the outpost's own; each foe option {value, name text, description text}.
+    std::vector<uint32_t> MissionsOffered(unsigned conn) const;
+    bool LeadsOutpostParty(unsigned conn) const;
+    void OfferMissions(unsigned conn);
     uint32_t Now() const { return m_clock; }
     // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
     static uint32_t KitItem(uint32_t playerId, unsigned n);
@@ -363,6 +371,17 @@ private:
             uint32_t color = 0;
         };
         std::map<uint32_t, PvpPiece> pvp;
+        // Its trade with another player (RealmTrade.cpp): the partner's connection (0: none), what
+        // the player's client has been told of its own side, and its offer.
+        struct Trade
+        {
+            unsigned partner = 0;
+            bool viewing = false;   // it opened the offers
+            bool submitted = false; // its offer stands
+            bool accepted = false;
+            uint32_t gold = 0; // the submitted offer's
+            std::vector<std::pair<uint32_t, uint32_t>> items; // {item, quantity}, in offer order
+        } trade;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -416,7 +435,10 @@ private:
         uint32_t formsBag = 0; // a bag item in use: the bag it forms
         uint32_t color = 0;    // a dye's colour code
         uint32_t formula = 0;  // what salvaging it yields (0: nothing)
+        std::u16string name;   // empty: the realm cannot describe it to another client
     };
+    // The item's record as a client learns it (0x161): its general fields, quantity, name and codes.
+    std::vector<Value> ItemDetailed(uint32_t item, const BagItem& record) const;
     struct Bags
     {
         std::map<uint32_t, uint32_t> capacity; // by bag id
@@ -648,6 +670,15 @@ private:
     // The store's running promotion (RealmPromotion.cpp).
     void SendPromotion(unsigned conn);
     bool OnPvpMessage(unsigned conn, const Message& msg, std::string* note);
+    // Trades between two players (RealmTrade.cpp): the request (73) and the trade messages; a
+    // trade ends for the partner when its player leaves.
+    bool OnTradeMessage(unsigned conn, const Message& msg, std::string* note);
+    void TradeEnd(unsigned conn);
+    // Hands one side's offer to the other: its items leave the giver's bags for the taker's
+    // backpack, its gold the giver's purse; false (nothing moves) when the offer no longer holds
+    // or the taker lacks the room.
+    bool TradeCheck(unsigned giver, unsigned taker) const;
+    void TradeHand(unsigned giver, unsigned taker);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

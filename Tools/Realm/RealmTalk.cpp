@@ -1,6 +1,8 @@
 // The vendor's dialogue: acting on the vendor opens it with a text (with a text link), a question
 // the realm answers, a web page, the services (the stylist and the mercenary roster among them) and
-// a farewell button; each answer the realm knows
+// a farewell button; asked where the party may go, it offers the leader of a party in an outpost
+// the missions to choose from (RealmParty.cpp); asked for news, it sends the realm's announcement
+// (51, which the interface shows in its announcement window); each answer the realm knows
 // opens the next dialogue, and the farewell (or anything else) ends it with an empty dialogue.
 #include "Tools/Realm/RealmPlay.h"
 
@@ -21,6 +23,7 @@ enum : uint16_t
     kDialogPiece = 128,  // {coded text piece}
     kDialogOpen = 129,   // {agent}: the pieces so far are the dialogue (none: it ends)
     kAgentSpeech = 158,  // {agent, coded name, queue (nonzero: the first), coded line}: spoken aloud
+    kServerText = 51,    // {text of at most 64 characters}: the interface's announcement
 };
 
 enum : uint32_t
@@ -42,6 +45,8 @@ enum : uint32_t
     kTalkCollector = 15,
     kTalkStorage = 16,
     kTalkSale = 17,
+    kTalkMissions = 18,
+    kTalkNews = 19,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -86,6 +91,8 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"Have you need of iron ore?", kTalkCollector, 0},
         {kTypeService, u"I would see my storage.", kTalkStorage, 0},
         {kTypeQuestion, u"Is anything on sale?", kTalkSale, 0},
+        {kTypeQuestion, u"Where may my party go from here?", kTalkMissions, 0},
+        {kTypeQuestion, u"What news is there?", kTalkNews, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -140,6 +147,21 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
             // The store's sale is announced to the one who asks, as its promotion box.
             Talk(conn, u"The store has its winter sale on, three days long. Anything else?", true);
             SendPromotion(conn);
+            break;
+        case kTalkNews:
+            // The news is the realm's announcement: the dialogue ends and the announcement opens.
+            Talk(conn, u"", false);
+            m_send(conn, kServerText, {T(u"The ferry runs again from dawn; the ford stays closed.")});
+            break;
+        case kTalkMissions:
+            // The leader of a party in an outpost chooses its mission from the offer.
+            if (!LeadsOutpostParty(conn))
+            {
+                Talk(conn, u"Only the leader of a party in an outpost chooses where it goes. Anything else?", true);
+                break;
+            }
+            Talk(conn, u"", false);
+            OfferMissions(conn);
             break;
         default:
             Talk(conn, u"", false);

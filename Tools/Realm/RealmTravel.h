@@ -44,6 +44,7 @@ enum : uint16_t
     kTravelObserveGame = 142,
     kGameConnect = 421,
     kTravelPartyEnter = 165, // {value}: the party's leader enters the outpost's mission
+    kTravelPartyEnterChosen = 166, // {mission, value, value}: the one it chose from the offer
 };
 
 struct TravelTarget

@@ -824,9 +824,12 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
         }
     if (PlayInstance* instance = InstanceOf(conn.id))
     {
-        if (msg.id == kTravelPartyEnter)
+        if (msg.id == kTravelPartyEnter || msg.id == kTravelPartyEnterChosen)
         {
-            PartyTravel(server, conn, *instance);
+            const uint32_t chosen = msg.id == kTravelPartyEnterChosen && !msg.values.empty() && !msg.values[0].words.empty()
+                                        ? msg.values[0].words[0]
+                                        : (uint32_t)kPlayNoMission;
+            PartyTravel(server, conn, *instance, chosen);
             return;
         }
         if (Travel(server, conn, msg, instance->MissionOf(conn.id)))
@@ -919,10 +922,10 @@ void World::TravelTo(Server& server, Server::Conn& conn, const TravelTarget& tar
     CloseSoon(conn.id);
 }
 
-void World::PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance)
+void World::PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance, uint32_t chosen)
 {
     std::string note;
-    const std::vector<unsigned> members = instance.PartyEntering(conn.id, &note);
+    const std::vector<unsigned> members = instance.PartyEntering(conn.id, &note, chosen);
     Log("game: connection %u: %s", conn.id, note.c_str());
     const TravelTarget target = {kTravelMission, instance.MissionOf(conn.id)};
     for (const unsigned member : members)

@@ -97,7 +97,7 @@ private:
     bool Travel(Server& server, Server::Conn& conn, const Message& msg, uint16_t mission);
     void TravelTo(Server& server, Server::Conn& conn, const TravelTarget& target);
     // The party's enter in the outpost: every member travels to the vale's mission.
-    void PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance);
+    void PartyTravel(Server& server, Server::Conn& conn, PlayInstance& instance, uint32_t chosen);
     // The connection closes at the next tick, once the client had the last messages sent on it.
     void CloseSoon(unsigned conn);
     void Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg);

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/AgentText/AtModelFloat.h"
 #include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/AgentText/AtParty.h"
@@ -86,6 +87,7 @@
 #include "Vy/Ui/Templates/TemplatesWindows.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace
@@ -208,6 +210,10 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
+    // The party window hands the party client's start list on as the mission selection's offer.
+    static_assert(offsetof(PartyListInfo, values) == offsetof(GmSelectMissionOffer, missions) &&
+                  offsetof(PartyListInfo, records) == offsetof(GmSelectMissionOffer, foes) &&
+                  sizeof(PartyListInfoRecord) == sizeof(GmFoeOption));
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(GM_DLG_SKILL_CAPTURE, GmSkillCaptureProc);
     GmViewDialogSetProc(GM_DLG_SKILL_PLACE, GmSkillPlaceProc);

@@ -115,8 +115,8 @@ void IClearState(PartyCliContext* ctx)
     ctx->waitState = 0;
     ctx->markedPlayers.clear();
     PartySearchReset(&ctx->search);
-    ctx->listInfoValues.Clear();
-    ctx->listInfoRecords.clear();
+    ctx->listInfo.values.Clear();
+    ctx->listInfo.records.Clear();
     ctx->contextFlags &= ~1u;
 }
 } // namespace

@@ -25,11 +25,10 @@
 // coded strings) are logged at severity 2 and the message is dropped with the state unchanged.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
 struct MsgSendDesc;
-template <class T>
-class TArray;
 
 enum : unsigned
 {
@@ -93,7 +92,7 @@ enum : uint32_t
     PARTY_MSG_FLAG_100 = 0x1000012b,
     PARTY_MSG_CANCEL_WAIT_ANSWER = 0x1000012c, // {code, text}
     PARTY_MSG_TEXT_NOTICE = 0x1000012d,     // {text, flag, value}
-    PARTY_MSG_LIST_INFO = 0x1000012e,       // {pointer to the TArray<uint32_t> of values}
+    PARTY_MSG_LIST_INFO = 0x1000012e,       // {pointer to the PartyListInfo}
     PARTY_MSG_REDIRECT = 0x1000012f,
     PARTY_MSG_WAITING = 0x10000130,         // {0/1}
     PARTY_MSG_LIST_LEFT = 0x10000131,       // {party, reason 0-3}
@@ -146,6 +145,19 @@ struct PartyMember
     uint32_t position;
     uint32_t kind;
     uint32_t id; // player id or agent id
+};
+
+// The list the server offers the leader to start from (message 471): mission ids, then records
+// of three words (a choice's value and its name and description texts). The mission selection
+// window reads the two arrays, one after the other, as its offer.
+struct PartyListInfoRecord
+{
+    uint32_t words[3];
+};
+struct PartyListInfo
+{
+    TArray<uint32_t> values{64};
+    TArray<PartyListInfoRecord> records{64};
 };
 
 struct PartyBattleEntry

@@ -46,11 +46,6 @@ struct PartySearchState
     std::vector<std::unique_ptr<PartySearchEntry>> entries;
 };
 
-struct PartyListInfoRecord
-{
-    uint32_t words[3];
-};
-
 struct PartyCliContext
 {
     uint32_t contextFlags = 0; // bit 0: the list information has arrived
@@ -65,8 +60,7 @@ struct PartyCliContext
     PartyRec* own = nullptr;
     uint32_t waitState = 0;
     std::vector<uint32_t> markedPlayers; // own-party player indices, oldest first
-    TArray<uint32_t> listInfoValues{64};
-    std::vector<PartyListInfoRecord> listInfoRecords;
+    PartyListInfo listInfo;
     PartySearchState search;
 };
 

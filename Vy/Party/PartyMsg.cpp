@@ -686,12 +686,13 @@ int IRecvListInfo(const void* msg, void*)
 {
     PartyCliContext* ctx = PartyCtx();
     const PyMsgListInfo* m = (const PyMsgListInfo*)msg;
-    ctx->listInfoValues.Clear();
+    ctx->listInfo.values.Clear();
     for (uint32_t at = 0; at < m->valueCount && at < PARTY_LIST_INFO_MAX; ++at)
-        ctx->listInfoValues.Add(m->values[at]);
-    ctx->listInfoRecords.assign(m->records, m->records + std::min<uint32_t>(m->recordCount, PARTY_LIST_INFO_MAX));
+        ctx->listInfo.values.Add(m->values[at]);
+    ctx->listInfo.records.Clear();
+    ctx->listInfo.records.Append(m->records, std::min<uint32_t>(m->recordCount, PARTY_LIST_INFO_MAX));
     ctx->contextFlags |= 1;
-    PartyBroadcast(PARTY_MSG_LIST_INFO, {(uintptr_t)&ctx->listInfoValues});
+    PartyBroadcast(PARTY_MSG_LIST_INFO, {(uintptr_t)&ctx->listInfo});
     return 1;
 }
 
@@ -993,7 +994,7 @@ int PartyCliRequestListInfo()
     PartyCliContext* ctx = PartyCtx();
     if (ctx->contextFlags & 1)
     {
-        PartyBroadcast(PARTY_MSG_LIST_INFO, {(uintptr_t)&ctx->listInfoValues});
+        PartyBroadcast(PARTY_MSG_LIST_INFO, {(uintptr_t)&ctx->listInfo});
         return 0;
     }
     PartySend({154});

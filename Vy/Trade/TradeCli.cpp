@@ -101,11 +101,12 @@ void ISend(std::initializer_list<uint32_t> words)
         MsgConnSend(conn, at * 4, record);
 }
 
-void IBroadcast(uint32_t msg, std::initializer_list<uint32_t> words)
+// Payloads are pointer-sized words, as the game view and the windows read them.
+void IBroadcast(uint32_t msg, std::initializer_list<uintptr_t> words)
 {
-    uint32_t payload[4] = {};
+    uintptr_t payload[4] = {};
     unsigned at = 0;
-    for (uint32_t w : words)
+    for (uintptr_t w : words)
         payload[at++] = w;
     FrameBroadcastMsg(msg, at ? (uintptr_t)payload : 0, 0);
 }
@@ -212,9 +213,14 @@ int IRecvResult(const void* msg, void*)
 int IRecvStatus(const void* msg, void*)
 {
     const TradeMsgWords* m = (const TradeMsgWords*)msg;
-    if (m->a != 0)
+    if (m->a == TRADE_STATUS_PARTNER_GOLD)
     {
-        LogMsg(LOG_ERROR, "Trade: status %u (value %u) is not the offer count", m->a, m->b);
+        ITrade()->partnerOffer.gold = m->b;
+        return 1;
+    }
+    if (m->a != TRADE_STATUS_OFFER_COUNT)
+    {
+        LogMsg(LOG_ERROR, "Trade: status %u (value %u) is neither the offer count nor the partner's gold", m->a, m->b);
         return 1;
     }
     IBroadcast(TRADE_MSG_OFFER_COUNT, {m->b});

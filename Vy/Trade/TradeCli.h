@@ -5,7 +5,7 @@
 // once at start-up, registers the slot and the trade messages of the game channel (send ids 0-7,
 // receive ids 0-9). Requests answer 1 when sent and 0 when refused (nothing is sent then); the
 // server answers each with its result message, which the client applies and tells the trade
-// window as interface messages (TRADE_MSG_*; payloads are 32-bit words valid during the
+// window as interface messages (TRADE_MSG_*; payloads are pointer-sized words valid during the
 // broadcast; messages without a payload carry a null record).
 //
 // Threads: the game client's event-context thread; no locks. Failure: sends are dropped without a
@@ -58,6 +58,15 @@ enum : uint32_t
     TRADE_MSG_OFFER_COUNT = 0x10000169,    // {value}
     TRADE_MSG_REFUSED = 0x1000016a,
     TRADE_MSG_DONE = 0x1000016b,
+};
+
+// What a status message (receive id 2) carries: the partner's offer count (told to the window),
+// or the gold of the offer the partner submits (kept as the partner offer's gold; the protocol
+// has no other way to tell it).
+enum : uint32_t
+{
+    TRADE_STATUS_OFFER_COUNT = 0,
+    TRADE_STATUS_PARTNER_GOLD = 1,
 };
 
 struct TradeCliItem

@@ -29,7 +29,9 @@ TEST(ContentWindowText, EachOnlineStatusHasOneNameInEveryWindow)
 
 // Titles the panels fill in: each keeps the placeholders its panel fills (the pet panel's number
 // in the party window and the pet's name; the hero panel's number, name and professions), and the
-// pet panel's stand-in for an unknown pet is a text of its own.
+// pet panel's stand-in for an unknown pet is a text of its own. The trade window's texts keep the
+// partner's name (the first literal), an offer's item count (the first number) and the lists it
+// builds (the coded texts after the name): without them a line names no one.
 TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
 {
     const struct
@@ -39,6 +41,16 @@ TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
     } titles[] = {
         {63271, {u"%num1%", u"%str1%"}},
         {99434, {u"%num1%", u"%str1%", u"%str2%"}},
+        {1099, {u"%str1%"}},
+        {1103, {u"%str1%"}},
+        {1104, {u"%str1%"}},
+        {1108, {u"%str1%"}},
+        {1100, {u"%str1%", u"%str2%"}},
+        {1101, {u"%str1%", u"%str2%"}},
+        {1105, {u"%str1%", u"%num1%"}},
+        {73528, {u"%str1%", u"%num1%"}},
+        {1110, {u"%str1%"}},
+        {77619, {u"%str1%"}},
     };
     for (const auto& t : titles)
     {
@@ -50,3 +62,4 @@ TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
     ASSERT_NE(ContentWindowText(704), nullptr);
     EXPECT_EQ(std::u16string(ContentWindowText(704)).find(u'%'), std::u16string::npos);
 }
+

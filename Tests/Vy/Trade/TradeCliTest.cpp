@@ -33,7 +33,7 @@ std::map<uint32_t, GameSession::Formatter> IRecorded()
     for (const auto& [id, words] : kPayloadWords)
         out[id] = [words = words](uintptr_t w)
         {
-            const uint32_t* p = (const uint32_t*)w;
+            const uintptr_t* p = (const uintptr_t*)w;
             std::string text;
             for (unsigned at = 0; at < words; ++at)
                 text += (at ? "," : "") + std::to_string(p[at]);
@@ -224,12 +224,22 @@ TEST(TradeCliHostile, UnknownStatusAndResultAreDropped)
     TradeSession s;
     s.Open();
     ASSERT_EQ(TradeCliAccept(), 1);
-    ASSERT_TRUE(s.Send(2, {W(1), W(5)}));
+    ASSERT_TRUE(s.Send(2, {W(2), W(5)}));
     ASSERT_TRUE(s.Send(1, {W(9)}));
     EXPECT_EQ(s.ErrorLines(), 2u);
     EXPECT_TRUE(s.Trace().empty());
     EXPECT_EQ(TradeCliIsTrading(), 1);
     ASSERT_TRUE(s.Send(2, {W(0), W(5)}));
     EXPECT_EQ(s.Trace(), std::vector<std::string>{"10000169 5"});
+    // Status 1 is the gold of the partner's submitted offer: kept, not told; an emptied partner
+    // offer has none.
+    ASSERT_TRUE(s.Send(2, {W(1), W(40)}));
+    EXPECT_TRUE(s.Trace().empty());
+    uint32_t gold = 0;
+    TradeCliGetPartnerOffer(&gold, nullptr, nullptr);
+    EXPECT_EQ(gold, 40u);
+    ASSERT_TRUE(s.Send(8, {}));
+    TradeCliGetPartnerOffer(&gold, nullptr, nullptr);
+    EXPECT_EQ(gold, 0u);
     EXPECT_TRUE(s.Connected());
 }

@@ -29,6 +29,7 @@
 #include "Vy/Friend/Friend.h"
 #include "Vy/Chat/ChatEdit.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
@@ -157,9 +158,11 @@ const uint16_t* IMsgRealHeroName(uint32_t)
     return nullptr;
 }
 
+// A player's character is an agent with a player id (the agent display table holds the agents a
+// party window lists, not the players).
 bool IMsgRealPlayerCharacter(uint32_t agent)
 {
-    return AvValidate(agent) && CharCliAgentIsPlayerAgent(agent);
+    return AvValidate(agent) && AvCharGetPlayerId(agent) != 0;
 }
 
 bool IMsgRealHostile(uint32_t agent)
@@ -233,13 +236,14 @@ void IMsgRealSound(uint32_t file, uint32_t flags)
         SndPlay(name, flags);
 }
 
-void IMsgRealTradeRequest(uint32_t)
+void IMsgRealTradeRequest(uint32_t agent)
 {
-    // Trading starts from the trade window, which is not part of this build.
+    CharCliSendTradeRequest(agent);
 }
 
 void IMsgRealTradeCancel()
 {
+    TradeCliCancel();
 }
 
 uint32_t IMsgRealPick(uint32_t filter, const Vec2& point)

@@ -54,6 +54,8 @@ protected:
                                  return "speech " + std::to_string(p[0]) + " " + ITalkLiteral((const uint16_t*)p[1]) +
                                         " " + std::to_string(p[4]) + " " + ITalkLiteral((const uint16_t*)p[2]);
                              }},
+                            {CHAR_MSG_SERVER_TEXT,
+                             [](uintptr_t w) { return "announcement " + ITalkNarrow((const char16_t*)w); }},
                             {CHAR_MSG_TEXT_VALUES,
                              [](uintptr_t w)
                              {
@@ -104,6 +106,8 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
         "option 5 Have you need of iron ore? 15 0",
         "option 5 I would see my storage. 16 0",
         "option 0 Is anything on sale? 17 0",
+        "option 0 Where may my party go from here? 18 0",
+        "option 0 What news is there? 19 0",
         "option 12 Farewell 4 0",
     };
     std::vector<std::string> expected = {"dialogue 1 " + vendor +
@@ -119,6 +123,14 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
 
     CharCliSendMsg59(4);
     EXPECT_EQ(Serve(), (std::vector<std::string>{"dialogue 1 " + vendor + " null"}));
+
+    // The news ends the dialogue and comes as the announcement.
+    CharCliSendActNpc(Realm::kPlayVendorAgent, 0);
+    Serve();
+    CharCliSendMsg59(19);
+    EXPECT_EQ(ServeLines({"dialogue", "announcement"}),
+              (std::vector<std::string>{"dialogue 1 " + vendor + " null",
+                                        "announcement The ferry runs again from dawn; the ford stays closed."}));
 
     // The monster has nothing to say.
     CharCliSendActNpc(Realm::kPlayMonsterAgent, 0);
