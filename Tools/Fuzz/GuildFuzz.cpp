@@ -30,10 +30,17 @@ constexpr uint32_t CODE_GUILD = 0x4701, CODE_VENDOR = 0x4702, CODE_RELAY = 0x470
 
 unsigned s_vendor = 0;
 
+// The pages that list skills show skill images, which need a graphics device this session has
+// not (the skill trainer and the skill unlock page): their records are not relayed.
+bool IRelayed(uint32_t service)
+{
+    return service != CHAR_TRANSACTION_LEARN_SKILL && service != CHAR_TRANSACTION_UNLOCK_SKILL;
+}
+
 // The game view's part: service records go to the vendor window, results to the transactions.
 uintptr_t IRelayProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == CHAR_MSG_DIALOG && wparam && FrameIsValid(s_vendor))
+    if (hdr.msgId == CHAR_MSG_DIALOG && wparam && FrameIsValid(s_vendor) && IRelayed((uint32_t)*(const uintptr_t*)wparam))
         FrameSendMsg(s_vendor, VN_MSG_ADD_SERVICE, wparam, 0);
     return FrameDefProc(hdr, wparam, lparam);
 }

@@ -63,6 +63,7 @@ public:
         FrameSetTextStyle(title, TEXT_STYLE_NAME);
         SetColor(title, COLOR_PLAIN);
         FrameSetTextStyle(Text(m_frameId, 4, 0x80000, u"TxtJoinDate"), TEXT_STYLE_SMALL);
+        FrameApplyForm(m_frameId, u"GuildAllianceMember");
         Fill(*(const GuildCliAllianceEntry*)createParam);
         FrameRegisterMsg(m_frameId, GUILD_MSG_FULL_INFO);
         FrameRegisterMsg(m_frameId, GUILD_MSG_SHORT_INFO);
@@ -452,10 +453,16 @@ private:
         const bool want = GuildCliGetInviteCount(GUILD_INVITE_KIND_ALLIANCE) != 0;
         const unsigned list = Child(m_frameId, GUILD_ALLIANCE_CHILD_INVITES);
         if (want && !list)
+        {
             FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_INVITES, GuildInvitationListProc,
                         GUILD_INVITE_KIND_ALLIANCE, u"InviteList");
+            FrameApplyForm(m_frameId, u"GuildAlliance-IncomingInvites");
+        }
         else if (!want && list)
+        {
             FrameDestroy(list);
+            FrameApplyForm(m_frameId, u"GuildAlliance");
+        }
         FrameRequestLayout(m_frameId);
     }
 

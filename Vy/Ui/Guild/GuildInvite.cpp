@@ -67,6 +67,7 @@ public:
                                               GmGoldProc, 0, u"Gold");
             FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, def.cost, 0);
         }
+        FrameApplyForm(m_frameId, Child(m_frameId, GUILD_INVITE_CHILD_GOLD) ? u"GuildInviteEdit" : u"GuildInviteEdit-NoGold");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -233,6 +234,7 @@ public:
             FrameSetTextStyle(Text(m_frameId, GUILD_INVITATION_CHILD_TIME, 0x88000, u"TxtTime"), TEXT_STYLE_SMALL);
             RefreshTime();
         }
+        FrameApplyForm(m_frameId, u"GuildInvitation");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -416,6 +418,9 @@ private:
         Enable(decline, CanDecline() && selected && !busy);
         Show(accept, CanAccept());
         Show(decline, CanDecline());
+        FrameApplyForm(m_frameId, CanDecline()  ? u"GuildInvitationList-AcceptDecline"
+                                  : CanAccept() ? u"GuildInvitationList-Accept"
+                                                : u"GuildInvitationList");
         FrameRequestLayout(m_frameId);
     }
 

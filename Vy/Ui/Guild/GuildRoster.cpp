@@ -743,6 +743,7 @@ public:
         FrameCreate(m_frameId, 0, GUILD_ROSTER_CHILD_MEMBERS, CGuildMemberList::FrameProc, 0,
                     u"Members");
         FrameCreate(m_frameId, 0x6000, GUILD_ROSTER_CHILD_TABARD, UiTabardProc, 0, u"Tabard");
+        FrameApplyForm(m_frameId, u"GuildRoster");
         const unsigned list = Members();
         unsigned cursor = 0;
         while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))

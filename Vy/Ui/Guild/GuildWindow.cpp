@@ -186,6 +186,7 @@ public:
               GUILD_MSG_ALLIANCE_REMOVED, GUILD_MSG_VALUE_C, GUILD_MSG_FACTION, GUILD_MSG_STATUS,
               GUILD_MSG_VALUE_A, GUILD_MSG_VALUE_B, GUILD_MSG_EMBLEM})
             FrameRegisterMsg(m_frameId, msg);
+        FrameApplyForm(m_frameId, u"GuildNav");
         UpdateTravel(GuildCliGetGuildStage(GuildCliGetPlayerGuildId()));
         SetCoded(Child(m_frameId, GUILD_NAV_CHILD_TITLE), ITitleText());
         SetStatus();
@@ -317,6 +318,7 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                 FrameCreate(hdr.frameId, 0, GUILD_INCOMING_CHILD_JOIN, GuildInvitationListProc,
                             GUILD_INVITE_KIND_JOIN, u"InviteMember");
             }
+            FrameApplyForm(hdr.frameId, guilded ? u"GuildInviteIncoming-Guilded" : u"GuildInviteIncoming-Unguilded");
             break;
         }
         case FRAME_MSG_LAYOUT:
@@ -362,6 +364,7 @@ public:
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_MOTD_CHILD_EDIT_BTN, 18, u"BtnEdit");
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_MOTD_CHILD_CANCEL, 24, u"BtnCancel");
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_MOTD_CHILD_SUBMIT, 23, u"BtnSubmit");
+        FrameApplyForm(m_frameId, u"GuildMotd");
         Enable(Button(GUILD_MOTD_CHILD_SUBMIT), false);
         Enable(Button(GUILD_MOTD_CHILD_CANCEL), false);
         UpdateButtons();
@@ -567,6 +570,7 @@ public:
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
         FrameCreate(m_frameId, 0x20000, GUILD_HISTORY_CHILD_LIST, UiCtlViewFrameProc,
                     (uintptr_t)&page, u"ListEvents");
+        FrameApplyForm(m_frameId, u"GuildHistory");
         const unsigned count = GuildCliGetEventCount();
         for (uint32_t id = 0; id < count; ++id)
             Add(GuildCliGetEvent(id));
@@ -612,6 +616,7 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
                       UiCtlPanelFrameProc, 0);
         FrameAddClass(FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0, u"History"),
                       UiCtlPanelFrameProc, 0);
+        FrameApplyForm(hdr.frameId, u"GuildStatus");
     }
     else if (hdr.msgId == FRAME_MSG_LAYOUT)
     {

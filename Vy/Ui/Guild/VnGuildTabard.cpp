@@ -228,6 +228,7 @@ public:
         if (createParam)
             m_colors.Set((const uint32_t*)createParam);
         ShowSlot();
+        FrameApplyForm(m_frameId, u"VnGuildTabardColor");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -509,6 +510,7 @@ public:
             CtlFrameListCreateItem(m_list, 0, i, CTabardEmblemEntry::FrameProc, i);
         Select(createParam ? ((const uint32_t*)createParam)[5] : 0, false);
         FrameSetTimer(m_frameId, EMBLEM_SCROLL_TIMER, EMBLEM_SCROLL_SECONDS);
+        FrameApplyForm(m_frameId, u"VnGuildTabardEmblem");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -618,6 +620,8 @@ public:
                              names[b - VN_TABARD_PATTERN_LEFT_LARGE]);
         if (createParam)
             m_pattern.Set((const uint32_t*)createParam);
+        // The form's name is spelt so in the game's forms.
+        FrameApplyForm(m_frameId, u"VnGuldTabardPattern");
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)

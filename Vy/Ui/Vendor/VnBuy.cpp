@@ -100,6 +100,7 @@ protected:
         const unsigned gold =
             FrameCreate(m_frameId, 0x28000, CHILD_GOLD_TEXT, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_GOLD), u"TxtGold");
         FrameSendMsg(gold, CTLTEXT_MSG_SET_COLOR, GM_GOLD_COLOUR, 0);
+        FrameApplyForm(m_frameId, u"VnBuy");
         // The goods, in the record's order; a count past what a merchant lists is the server's
         // fault and is cut.
         unsigned count = (unsigned)VnServiceWord(record, VN_SERVICE_WORD_COUNT);

@@ -133,6 +133,7 @@ protected:
         for (unsigned n = 0; n < count; ++n)
             if (items[n] && !FrameGetChild(list, items[n]))
                 CtlFrameListCreateItem(list, 0, items[n], VnCraftItemProc, (uintptr_t)&items[n]);
+        FrameApplyForm(m_frameId, u"VnCraft");
     }
 
 private:

@@ -96,6 +96,7 @@ protected:
         const VnPlayerInvCreate pane = {VN_BAG_SELECT_STYLE_EQUIPPED, IHides, 0, VnCustomizeItemProc};
         FrameCreate(m_frameId, 0, CHILD_INVENTORY, VnPlayerInventoryProc, (uintptr_t)&pane, u"PlayerInventory");
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
+        FrameApplyForm(m_frameId, u"VnCustomize");
     }
 
     void OnPageResult(bool failed, uint32_t error) override

@@ -203,6 +203,7 @@ private:
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP_NO_GUILD), u"TxtHelp");
         VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false);
         FrameRegisterMsg(m_frameId, GUILD_MSG_OWN_GUILD);
+        FrameApplyForm(m_frameId, u"VnGuildTabard-Empty");
         FrameRequestLayout(m_frameId);
     }
 
@@ -237,6 +238,7 @@ private:
         }
         else
             RandomDesign();
+        FrameApplyForm(m_frameId, u"VnGuildTabard-Full");
         FrameRequestLayout(m_frameId);
     }
 

@@ -124,7 +124,11 @@ public:
         }
         FrameRegisterMsg(m_frameId, ITEM_MSG_CHANGED);
         FrameRegisterMsg(m_frameId, ITEM_MSG_ICON_READY);
+        if (FrameTestStyles(m_frameId, VN_ITEM_STYLE_OWN_FORM))
+            FrameApplyForm(m_frameId, Detail() ? u"VnItem-Detail" : u"VnItem");
         OnEntryCreate();
+        if (const char16_t* form = EntryForm())
+            FrameApplyForm(m_frameId, form);
         if (createParam && *(const uint32_t*)createParam)
             SetItem(*(const uint32_t*)createParam);
     }
@@ -177,6 +181,8 @@ public:
 
 protected:
     virtual void OnEntryCreate() {}
+    // The form a derived entry applies once its children are made (null: none).
+    virtual const char16_t* EntryForm() const { return nullptr; }
     virtual bool OnEntryMsg(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*) { return false; }
     virtual uint32_t Quantity() { return 1; }
     // The row's tooltip: the item's own.
@@ -262,6 +268,8 @@ protected:
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
     }
 
+    const char16_t* EntryForm() const override { return Detail() ? u"VnBuy-Item-Detail" : u"VnBuy-Item"; }
+
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
     {
         if (hdr.msgId != ITEM_MSG_GOLD)
@@ -344,6 +352,8 @@ protected:
                          CTLTEXT_MSG_SET_EFFECTS, QUANTITY_TEXT_EFFECTS, 0);
     }
 
+    const char16_t* EntryForm() const override { return Detail() ? u"VnSell-Item-Detail" : u"VnSell-Item"; }
+
     void OnFrameNotify(const FrameNotifyMsg& msg) override
     {
         if (msg.childCode == CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
@@ -415,6 +425,8 @@ protected:
         FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
                     (uintptr_t)TextEncodeString(TEXT_BUY_UNKNOWN), u"TxtGoldUnknown");
     }
+
+    const char16_t* EntryForm() const override { return Detail() ? u"VnTradeBuy-Item-Detail" : u"VnTradeBuy-Item"; }
 
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
     {
@@ -490,6 +502,9 @@ protected:
                      CTLTEXT_MSG_SET_EFFECTS, 16, 0);
     }
 
+    // A sold good takes its form as it is reset (Refresh), by its kind.
+    const char16_t* EntryForm() const override { return nullptr; }
+
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) override
     {
         if (hdr.msgId != VN_TRADE_MSG_UNIT)
@@ -527,6 +542,13 @@ protected:
     void Refresh(bool reset) override
     {
         CVnItem::Refresh(reset);
+        if (reset)
+        {
+            const ItemCliData* data = ItemCliGetData(m_itemId);
+            FrameApplyForm(m_frameId, Detail()                                      ? u"VnTradeSell-Item-Detail"
+                                      : data && (data->flags & VN_ITEM_DATA_STACKABLE) ? u"VnTradeSell-Item"
+                                                                                     : u"VnTradeSell-Item-NonStackable");
+        }
         const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
         if (!text)
             return;
@@ -810,7 +832,14 @@ protected:
     void Refresh(bool reset) override
     {
         if (reset)
-            FrameShow(Child(UNLOCK_CHILD_TAG), m_itemId && ItemCliGetCode614Value(m_itemId) == 0);
+        {
+            const bool unlocked = m_itemId && ItemCliGetCode614Value(m_itemId) == 0;
+            FrameShow(Child(UNLOCK_CHILD_TAG), unlocked);
+            if (unlocked)
+                FrameApplyForm(m_frameId, Detail() ? u"VnUnlockItem-Item-Unlocked-Detail" : u"VnUnlockItem-Item-Unlocked");
+            else
+                FrameApplyForm(m_frameId, Detail() ? u"VnUnlockItem-Item-Detail" : u"VnUnlockItem-Item");
+        }
         CVnItem::Refresh(reset);
         FrameSendMsg(Child(VN_ITEM_CHILD_NAME), NAME_MSG_COLOUR, UNLOCK_NAME_COLOUR, 0);
     }
@@ -858,6 +887,8 @@ protected:
         }
         FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
     }
+
+    const char16_t* EntryForm() const override { return Detail() ? u"VnCustomize-Item-Detail" : u"VnCustomize-Item"; }
 
     bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) override
     {

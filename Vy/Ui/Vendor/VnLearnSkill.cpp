@@ -128,6 +128,7 @@ protected:
         FrameSendMsg(list, GM_SKLIST_MSG_SET_PREF_TYPE, 3, 0);
         const unsigned cost = FrameCreate(m_frameId, 0x100, CHILD_COST, CtlTextMlProc, 0, u"TxtCost");
         FrameSendMsg(cost, CTLTEXTML_MSG_SET_COLOUR, COST_COLOUR, 0);
+        FrameApplyForm(m_frameId, u"VnLearnSkill");
         Fill(record);
         SetTitle();
         for (uint32_t msg : {(uint32_t)CHAR_MSG_PROFESSIONS, (uint32_t)CHAR_MSG_SKILL_COPY_ADDED,

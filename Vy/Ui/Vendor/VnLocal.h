@@ -20,6 +20,9 @@ constexpr uint32_t VN_NOTIFY_ENTRY_AFFORD = 10; // a detail entry: wparam afford
 constexpr uint32_t VN_NOTIFY_ENTRY_FACTOR = 11; // wparam -> float, pre-set to 1.0
 constexpr uint32_t VN_NOTIFY_QUANTITY = 7;      // the quantity edit: wparam the value
 constexpr uint32_t VN_STYLE_DETAIL = 0x1000;
+constexpr uint32_t VN_ITEM_STYLE_OWN_FORM = 0x2000; // the base entry applies "VnItem" or "VnItem-Detail"
+// An item sold in stacks (its data flags).
+constexpr uint32_t VN_ITEM_DATA_STACKABLE = 0x80000;
 
 enum : uint32_t
 {

@@ -283,6 +283,7 @@ public:
                     if (ids[i])
                         AddRow(ids[i], bag);
         }
+        FrameApplyForm(m_frameId, u"VnPlayerInventory");
     }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override

@@ -88,6 +88,7 @@ public:
         FrameCreate(m_frameId, 0x28000 | CTLTEXT_STYLE_VCENTER, CHILD_LABEL, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_LABEL),
                     u"TxtLabel");
         WriteEdit();
+        FrameApplyForm(m_frameId, u"VnQuantity");
     }
 
     void OnFrameNotify(const FrameNotifyMsg& msg) override

@@ -82,6 +82,7 @@ protected:
         const VnPlayerInvCreate pane = {0, nullptr, 0, VnSellItemProc};
         FrameCreate(m_frameId, 0, CHILD_INVENTORY, VnPlayerInventoryProc, (uintptr_t)&pane, u"PlayerInventory");
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
+        FrameApplyForm(m_frameId, u"VnSell");
     }
 
 private:

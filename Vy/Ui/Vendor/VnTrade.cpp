@@ -304,6 +304,7 @@ protected:
         m_professionFilter = m_traderKind == VN_TRADER_KIND_COMPONENTS;
         if (m_professionFilter)
             CreateProfessionButtons();
+        FrameApplyForm(m_frameId, u"VnTradeBuy");
         Reset();
     }
 
@@ -508,6 +509,7 @@ protected:
         CreateCommon(CHILD_SELL, TEXT_SELL, TEXT_REQUEST, TEXT_HELP, TEXT_HELP_QUOTE, VnTradeSellItemProc);
         for (uint32_t msg : {ITEM_MSG_REMOVE, ITEM_MSG_CHANGED})
             FrameRegisterMsg(m_frameId, msg);
+        FrameApplyForm(m_frameId, u"VnTradeSell");
         SendPending();
         Reset();
     }

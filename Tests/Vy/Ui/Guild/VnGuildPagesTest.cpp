@@ -4,6 +4,7 @@
 // without a donate button, the services page lists what is offered with owned ones marked, and a
 // player in a guild reads which guild instead of the registration form.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/Ui/FormProbe.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Agent/Agent.h"
@@ -478,4 +479,68 @@ TEST(VnGuildPages, RegistrationFormLaysOutFromTheBottomRight)
     EXPECT_EQ(label.y1, FrameGetOuterRect(panel).y1);
     EXPECT_FLOAT_EQ(name.y1, label.y0 - FrameGetTextHeight(panel) / 2);
     FrameDestroy(page);
+}
+
+// Each page of the guild window and of the registrar applies its form once its children are made:
+// the invitations page and the tabard designer by whether the player has a guild, an invitation
+// list by the buttons it offers, the alliance page while it lists alliance invitations.
+TEST(VnGuildPages, EachPageAppliesItsForm)
+{
+    const uitest::FormProbe forms(
+        {u"GuildNav", u"GuildInviteIncoming-Guilded", u"GuildInviteIncoming-Unguilded", u"GuildRoster", u"GuildInviteEdit",
+         u"GuildInvitation", u"GuildInvitationList", u"GuildInvitationList-Accept",
+         u"GuildInvitationList-AcceptDecline", u"GuildAlliance", u"GuildAlliance-IncomingInvites", u"GuildStatus", u"GuildMotd",
+         u"GuildHistory", u"VnGuildTabard-Empty", u"VnGuildTabard-Full", u"VnGuildTabardColor", u"VnGuildTabardEmblem",
+         u"VnGuldTabardPattern"});
+    struct Row
+    {
+        const char* what;
+        unsigned frame;
+        const char* form;
+    };
+    std::vector<Row> rows;
+    std::vector<unsigned> pages;
+    {
+        PagesSession s;
+        const unsigned incoming = FrameCreate(0, 0, 0x5610, GuildInviteIncomingProc, 0, nullptr);
+        const unsigned designer = IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+        EXPECT_EQ(forms.Of(incoming), "GuildInviteIncoming-Unguilded");
+        EXPECT_EQ(forms.Of(designer), "VnGuildTabard-Empty");
+        FrameDestroy(incoming);
+        FrameDestroy(designer);
+    }
+    PagesSession s;
+    s.Join();
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = 7;
+    ASSERT_TRUE(s.Send(291, {B(guid), T(u"Seven"), T(u"SVN"), T(u"Ada"), W(1), W(2), W(0)})); // an alliance invitation
+    const auto page = [&](FrameProc proc, uintptr_t create)
+    {
+        pages.push_back(FrameCreate(0, 0, 0x5611 + (uint32_t)pages.size(), proc, create, nullptr));
+        return pages.back();
+    };
+    rows.push_back({"navigator", page(GuildNavProc, 0), "GuildNav"});
+    rows.push_back({"roster", page(GuildRosterProc, 0), "GuildRoster"});
+    const uint32_t memberKind = 1; // the invite edit's kind for members, which costs gold
+    rows.push_back({"invite edit", page(GuildInviteEditProc, (uintptr_t)&memberKind), "GuildInviteEdit"});
+    rows.push_back({"invitations", page(GuildInviteIncomingProc, 0), "GuildInviteIncoming-Guilded"});
+    const unsigned status = page(GuildStatusProc, 0);
+    rows.push_back({"status", status, "GuildStatus"});
+    rows.push_back({"announcement", FrameGetChild(status, GUILD_STATUS_CHILD_MOTD), "GuildMotd"});
+    rows.push_back({"history", FrameGetChild(status, GUILD_STATUS_CHILD_HISTORY), "GuildHistory"});
+    const unsigned alliance = page(GuildAllianceProc, 0);
+    rows.push_back({"alliance", alliance, "GuildAlliance-IncomingInvites"});
+    const unsigned invites = FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_INVITES);
+    rows.push_back({"alliance invitations", invites, "GuildInvitationList-AcceptDecline"});
+    const unsigned list = CtlViewGetPageFrame(FrameGetChild(invites, GUILD_INVITES_CHILD_LIST));
+    rows.push_back({"invitation", FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0), "GuildInvitation"});
+    pages.push_back(IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0)));
+    rows.push_back({"designer", pages.back(), "VnGuildTabard-Full"});
+    rows.push_back({"colour picker", FrameGetChild(pages.back(), 2), "VnGuildTabardColor"});
+    rows.push_back({"emblem picker", FrameGetChild(pages.back(), 3), "VnGuildTabardEmblem"});
+    rows.push_back({"pattern picker", FrameGetChild(pages.back(), 4), "VnGuldTabardPattern"});
+    for (const Row& r : rows)
+        EXPECT_EQ(forms.Of(r.frame), r.form) << r.what;
+    for (unsigned p : pages)
+        FrameDestroy(p);
 }

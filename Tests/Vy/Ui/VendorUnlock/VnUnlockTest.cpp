@@ -6,6 +6,7 @@
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmPeer.h"
 #include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Support/Ui/FormProbe.h"
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Vendor/Vendor.h"
@@ -301,11 +302,11 @@ public:
         ASSERT_TRUE(Send(183, {W(40), W(profession), W(0), W(0)}));
     }
 
-    // A detailed single item (value 10) of the given name.
-    void Item(uint32_t item, const char16_t* label)
+    // A detailed single item (value 10) of the given name and data flags.
+    void Item(uint32_t item, const char16_t* label, uint32_t flags = 0)
     {
         const std::u16string name = ICoded(TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, label, 0u));
-        ASSERT_TRUE(Send(0x161, {W(item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(0), W(10), W(0), W(1), T(name), W(0)}));
+        ASSERT_TRUE(Send(0x161, {W(item), W(0x1000), W(2), W(0), W(0), W(0), W(0), W(flags), W(10), W(0), W(1), T(name), W(0)}));
     }
 
 private:
@@ -1083,6 +1084,97 @@ TEST_F(VendorPageTest, TheNameLineIsMarkedUpTextAndAnUnlockedComponentsNameLoses
     FrameDestroy(row);
     FrameDestroy(detail);
     FrameDestroy(unlocked);
+}
+
+// Each page applies its form once its children are made, and so do the panes and edits it holds.
+TEST_F(VendorPageTest, EachPageAppliesItsForm)
+{
+    const uitest::FormProbe forms({u"VnBuy", u"VnCraft", u"VnCustomize", u"VnLearnSkill", u"VnSell", u"VnTradeBuy",
+                                   u"VnTradeSell", u"VnPlayerInventory", u"VnQuantity"});
+    const uint32_t goods[] = {501};
+    struct Row
+    {
+        FrameProc proc;
+        std::vector<uintptr_t> record;
+        const char* form;
+    };
+    const Row rows[] = {
+        {VnBuyProc, {CHAR_TRANSACTION_BUY, 2, 0, 0, 0, 1, (uintptr_t)goods}, "VnBuy"},
+        {VnCraftProc, {CHAR_TRANSACTION_CRAFT, 2, 0, 0, 0, 1, (uintptr_t)goods}, "VnCraft"},
+        {VnCustomizeProc, {CHAR_TRANSACTION_CUSTOMIZE, 2, 0, 0, 0, 0, 0}, "VnCustomize"},
+        {VnLearnSkillProc, {CHAR_TRANSACTION_LEARN_SKILL, 2, 0, 0, 0, 0, 0}, "VnLearnSkill"},
+        {VnSellProc, {CHAR_TRANSACTION_SELL, 2, 0, 0, 0, 0, 0}, "VnSell"},
+        {VnTradeBuyProc, {CHAR_TRANSACTION_TRADE_BUY, 2, 0, 0, 11, 10, 0}, "VnTradeBuy"},
+        {VnTradeSellProc, {CHAR_TRANSACTION_TRADE_SELL, 2, 0, 0, 11, 10, 0}, "VnTradeSell"},
+    };
+    uint32_t code = 0x5720;
+    for (const Row& r : rows)
+    {
+        const unsigned page = FrameCreate(0, 0, code++, r.proc, (uintptr_t)r.record.data(), nullptr);
+        ASSERT_NE(page, 0u) << r.form;
+        EXPECT_EQ(forms.Of(page), r.form);
+        if (r.proc == VnBuyProc)
+        {
+            // Its detail's quantity edit.
+            EXPECT_EQ(forms.Of(FrameGetChild(FrameGetChild(page, 4), VN_ITEM_CHILD_QUANTITY)), "VnQuantity");
+        }
+        if (r.proc == VnSellProc)
+        {
+            // Its player-inventory pane.
+            EXPECT_EQ(forms.Of(FrameGetChild(page, 3)), "VnPlayerInventory");
+        }
+        FrameDestroy(page);
+    }
+}
+
+// Each entry applies the form of its kind and style once its children are made: the plain entry
+// only with its own-form style; a trader's sold good by whether its item is sold in stacks; a
+// component by whether it is unlocked (no unlock cost, as every item here).
+TEST_F(VendorPageTest, EachEntryAppliesTheFormOfItsKindAndStyle)
+{
+    VendorPageTest& s = *this;
+    s.Item(100, u"Blade");
+    s.Item(101, u"Arrows", VN_ITEM_DATA_STACKABLE);
+    const uitest::FormProbe forms({u"VnItem", u"VnItem-Detail", u"VnBuy-Item", u"VnBuy-Item-Detail", u"VnSell-Item",
+                                   u"VnSell-Item-Detail", u"VnTradeBuy-Item", u"VnTradeBuy-Item-Detail", u"VnTradeSell-Item",
+                                   u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail", u"VnCustomize-Item",
+                                   u"VnCustomize-Item-Detail", u"VnUnlockItem-Item", u"VnUnlockItem-Item-Detail",
+                                   u"VnUnlockItem-Item-Unlocked", u"VnUnlockItem-Item-Unlocked-Detail"});
+    constexpr uint32_t OWN_FORM = 0x2000, DETAIL = 0x1000;
+    struct Row
+    {
+        const char* what;
+        FrameProc proc;
+        uint32_t styles, item;
+        const char* form;
+    };
+    const Row rows[] = {
+        {"plain row", VnItemProc, 0, 100, ""},
+        {"plain detail", VnItemProc, DETAIL, 100, ""},
+        {"row of its own form", VnItemProc, OWN_FORM, 100, "VnItem"},
+        {"detail of its own form", VnItemProc, OWN_FORM | DETAIL, 100, "VnItem-Detail"},
+        {"merchant's good", VnBuyItemProc, 0, 100, "VnBuy-Item"},
+        {"merchant's detail", VnBuyItemProc, DETAIL, 100, "VnBuy-Item-Detail"},
+        {"item to sell", VnSellItemProc, 0, 100, "VnSell-Item"},
+        {"item to sell in detail", VnSellItemProc, DETAIL, 100, "VnSell-Item-Detail"},
+        {"trader's good", VnTradeBuyItemProc, 0, 100, "VnTradeBuy-Item"},
+        {"trader's detail", VnTradeBuyItemProc, DETAIL, 100, "VnTradeBuy-Item-Detail"},
+        {"single item for the trader", VnTradeSellItemProc, 0, 100, "VnTradeSell-Item-NonStackable"},
+        {"stack for the trader", VnTradeSellItemProc, 0, 101, "VnTradeSell-Item"},
+        {"stack for the trader in detail", VnTradeSellItemProc, DETAIL, 101, "VnTradeSell-Item-Detail"},
+        {"item to customise", VnCustomizeItemProc, 0, 100, "VnCustomize-Item"},
+        {"item to customise in detail", VnCustomizeItemProc, DETAIL, 100, "VnCustomize-Item-Detail"},
+        {"unlocked component", VnUnlockItemEntryProc, 0, 100, "VnUnlockItem-Item-Unlocked"},
+        {"unlocked component in detail", VnUnlockItemEntryProc, DETAIL, 100, "VnUnlockItem-Item-Unlocked-Detail"},
+    };
+    uint32_t code = 0x5700;
+    for (const Row& r : rows)
+    {
+        const unsigned entry = FrameCreate(0, r.styles, code++, r.proc, (uintptr_t)&r.item, nullptr);
+        ASSERT_NE(entry, 0u) << r.what;
+        EXPECT_EQ(forms.Of(entry), r.form) << r.what;
+        FrameDestroy(entry);
+    }
 }
 
 TEST_F(VendorPageTest, AFormulaShowsOneCostPerMaterialForTheQuantity)
