@@ -7,6 +7,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Item/ItemName.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -64,7 +65,7 @@ enum : uint32_t
     HEADER_NOTIFY_TOGGLED = 7,
 };
 constexpr uint32_t s_types[] = {0, 27, 2, 15, 5, 26, 32, 35, 36, 12, 22, 40};
-constexpr uint32_t ITEM_TYPES = 46, ITEM_TYPE_COMPONENT = 8, PROFESSIONS = 11, GROUP_PLAIN = 11;
+constexpr uint32_t ITEM_TYPE_COMPONENT = 8, PROFESSIONS = 11, GROUP_PLAIN = 11;
 constexpr uint32_t TEXT_UNLOCK = 1072, TEXT_EXIT = 967, TEXT_HELP = 1073, TEXT_PROFESSION_NONE = 61766;
 constexpr uint32_t TEXT_TIP = 54505, TEXT_TIP_JOIN = 54506;
 constexpr uint32_t UPGRADE_FIRST = 0x10000, UPGRADE_SECOND = 0x100000;
