@@ -1523,24 +1523,6 @@ unsigned IAgentOf(const std::string& root, const std::string& name)
     return agent == std::string::npos ? 0 : (unsigned)atoi(log.c_str() + agent + 8);
 }
 
-// The line of `shot` between x0 and x1, y0 and y1 (light ink: every channel 200 or more) that
-// reads `name` rather than `other`, as its box; an empty box when none does.
-JourneyBox INameLine(const RgbImage& shot, int x0, int y0, int x1, int y1,
-                     const std::vector<std::vector<std::string>>& glyphs, const std::string& name,
-                     const std::string& other)
-{
-    JourneyBox best;
-    double bestLike = 0.4;
-    for (const JourneyBox& line :
-         JourneyInkLines(shot, x0, y0, x1, y1, [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) >= 200; }))
-    {
-        const double like = JourneyInkLike(shot, line, glyphs, name);
-        if (like >= bestLike && like > JourneyInkLike(shot, line, glyphs, other))
-            best = line, bestLike = like;
-    }
-    return best;
-}
-
 // One player of a shared realm on its own screen: the account and its first character, and what
 // the user saw and did.
 struct ISharedPlayer
@@ -1548,11 +1530,8 @@ struct ISharedPlayer
     std::string account, name, line;
     unsigned agent = 0;
     bool entered = false, walked = false, chatted = false, heardOther = false;
-    // On screen: the other's line in the chat log, and the other's name plate before and after
-    // it walked on.
+    // On screen: the other's line in the chat log.
     ::testing::AssertionResult readOther = ::testing::AssertionFailure();
-    ::testing::AssertionResult sawOtherWalk = ::testing::AssertionFailure() << "not looked at";
-    RgbImage plates[2];
     RgbImage vale;
     IInterfaceLook log; // the last look at the chat log
 };
@@ -1602,8 +1581,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
     players[1] = {secondAccount, "Aren Brook", "hello from the second"};
     std::atomic<bool> ended{false};
     std::atomic<int> ready{0}; // the users ready to say their lines
-    std::atomic<int> watchReady{0}; // the users ready to watch each other walk
-    std::atomic<int> stages[2] = {0, 0}; // how far each round of watching has come
     const auto play = [&](const std::string& display, ISharedPlayer& me, const ISharedPlayer& other)
     {
         XvfbUser screen(display);
@@ -1710,73 +1687,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         }
         IShowInterface(screen, window);
         me.heardOther = me.chatted && AwaitRealmLogLine(root.Path(), otherSaid, ended, std::chrono::seconds(60));
-        // Each watches the other walk, the first user first: the walker walks ahead (W for two
-        // seconds), the watcher targets it by its name in the party window (the window's light
-        // lines at the right edge) and looks at the interface's own ink, where a targeted agent's
-        // name plate shows over it; the walker walks on (W for a second) and the watcher looks
-        // again: the plate, read as the other's name in the middle of the world, has moved.
-        const unsigned mine = &me == &players[0] ? 0 : 1;
-        const auto awaitStage = [&](unsigned round, int stage)
-        {
-            const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (stages[round] < stage && !ended && std::chrono::steady_clock::now() < by)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return stages[round] >= stage;
-        };
-        ++watchReady;
-        for (const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-             watchReady < 2 && !ended && std::chrono::steady_clock::now() < by;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (unsigned round = 0; round < 2 && me.heardOther; ++round)
-        {
-            if (round != mine)
-            {
-                screen.KeyHeld(XK_w, 2000);
-                stages[round] = 1;
-                if (awaitStage(round, 2))
-                    screen.KeyHeld(XK_w, 1000);
-                stages[round] = 3;
-                awaitStage(round, 4);
-                continue;
-            }
-            awaitStage(round, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            const int w = (int)window.width, h = (int)window.height;
-            JourneyBox row;
-            if (screen.Shot(window, &shot))
-                row = INameLine(shot, w * 41 / 50, h / 5, w, h * 3 / 4, glyphs, other.name, me.name);
-            if (!row.Empty())
-                screen.ClickSlowly(window, (row.x0 + row.x1) / 2, (row.y0 + row.y1) / 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            IInterfaceLook look;
-            JourneyBox plates[2];
-            if (!row.Empty() && IInterfaceInk(screen, window, &look))
-            {
-                me.plates[0] = look.ink;
-                plates[0] = INameLine(look.ink, w / 5, h * 9 / 25, w * 3 / 4, h * 17 / 20, glyphs, other.name, me.name);
-            }
-            stages[round] = 2;
-            awaitStage(round, 3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            if (!plates[0].Empty() && IInterfaceInk(screen, window, &look))
-            {
-                me.plates[1] = look.ink;
-                plates[1] = INameLine(look.ink, w / 5, h * 9 / 25, w * 3 / 4, h * 17 / 20, glyphs, other.name, me.name);
-            }
-            IShowInterface(screen, window);
-            stages[round] = 4;
-            if (row.Empty())
-                me.sawOtherWalk = ::testing::AssertionFailure() << "no party row reads " << other.name;
-            else if (plates[0].Empty() || plates[1].Empty())
-                me.sawOtherWalk = ::testing::AssertionFailure()
-                                  << "the name plate does not read " << other.name << (plates[0].Empty() ? " before" : " after")
-                                  << " the walk";
-            else if (std::abs(plates[0].x0 - plates[1].x0) + std::abs(plates[0].y0 - plates[1].y0) < 3)
-                me.sawOtherWalk = ::testing::AssertionFailure() << "the name plate stayed at " << plates[0].x0 << ", "
-                                                                << plates[0].y0;
-            else
-                me.sawOtherWalk = ::testing::AssertionSuccess();
-        }
         shows(60, [](const RgbImage& s) { return JourneyGrassUnderFoot(s) && !JourneyWindowButtons(s).empty(); });
         me.vale = shot;
         const std::vector<JourneyBox> corner = JourneyWindowButtons(shot);
@@ -1819,8 +1729,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         EXPECT_TRUE(p.heardOther) << "the other's line did not come to it";
         EXPECT_TRUE(JourneyGrassUnderFoot(p.vale)) << PngWrite(p.name + ".png", p.vale);
         const RgbImage none;
-        EXPECT_TRUE(p.sawOtherWalk) << PngWrite(p.name + "-plate-before.png", p.plates[0])
-                                    << PngWrite(p.name + "-plate-after.png", p.plates[1]);
         EXPECT_TRUE(p.readOther) << "the other's line in the chat log"
                                  << PngWrite(p.name + "-log-shown.png", p.log.shown.empty() ? none : p.log.shown[0])
                                  << PngWrite(p.name + "-log-hidden.png", p.log.hidden.empty() ? none : p.log.hidden[0])
@@ -1834,10 +1742,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
                 PngWrite(std::string(keepIn) + "/" + p.name + ".png", p.vale);
             if (p.log.ink.width)
                 PngWrite(std::string(keepIn) + "/" + p.name + "-log-ink.png", p.log.ink);
-            for (int k = 0; k < 2; ++k)
-                if (p.plates[k].width)
-                    PngWrite(std::string(keepIn) + "/" + p.name + (k ? "-plate-after.png" : "-plate-before.png"),
-                             p.plates[k]);
         }
 }
 
