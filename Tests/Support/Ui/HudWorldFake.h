@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 
@@ -21,6 +22,20 @@ inline const GmHudWorld& HudWorldQuiet()
         []() { return 40.0f; },
         [](bool) {},
     };
+    return s_world;
+}
+
+// The keys' real world for a player, without the developer keys: the real one asks the mission
+// client whether the player is a game master, and tests of the game view run without one.
+inline const GmKeyWorld& KeyWorldPlayer()
+{
+    static const GmKeyWorld s_world = []
+    {
+        GmKeyWorldSetForTests(nullptr);
+        GmKeyWorld world = GmKeyWorldGet();
+        world.gameMaster = [] { return false; };
+        return world;
+    }();
     return s_world;
 }
 

@@ -123,6 +123,7 @@ protected:
         GmViewWorldSetForTests(&s_clickViewWorld);
         GmHudWorldSetForTests(&HudWorldQuiet());
         GmMsgWorldSetForTests(&MsgWorldQuiet());
+        GmKeyWorldSetForTests(&KeyWorldPlayer());
         HudQuietParts();
         GmViewResetForTests();
         evtest::IRunInContext(
@@ -160,6 +161,7 @@ protected:
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
         GmMsgWorldSetForTests(nullptr);
+        GmKeyWorldSetForTests(nullptr);
         GmHudPartsResetForTests();
         GmViewResetForTests();
         s_click = nullptr;

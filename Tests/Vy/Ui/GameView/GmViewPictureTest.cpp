@@ -155,6 +155,7 @@ protected:
         // The world alone: the HUD's parts draw nothing here.
         GmHudWorldSetForTests(&HudWorldQuiet());
         GmMsgWorldSetForTests(&MsgWorldQuiet());
+        GmKeyWorldSetForTests(&KeyWorldPlayer());
         HudQuietParts();
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         using namespace mapfile;
@@ -188,6 +189,7 @@ protected:
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
         GmMsgWorldSetForTests(nullptr);
+        GmKeyWorldSetForTests(nullptr);
         GmHudPartsResetForTests();
         GmViewResetForTests();
         s_viewShot = nullptr;

@@ -149,10 +149,7 @@ protected:
         GmViewWorldSetForTests(&s_viewFakeWorld);
         GmHudWorldSetForTests(&HudWorldQuiet());
         GmMsgWorldSetForTests(&MsgWorldQuiet());
-        // A player: no developer keys.
-        static GmKeyWorld s_keys = GmKeyWorldGet();
-        s_keys.gameMaster = [] { return false; };
-        GmKeyWorldSetForTests(&s_keys);
+        GmKeyWorldSetForTests(&KeyWorldPlayer());
         GmViewResetForTests();
         PrefResetForTests(); // the dialog skin reads its preferences
         FrameInitializeForTests(1024, 768);
