@@ -76,6 +76,8 @@ enum : uint32_t
     AV_CHAR_THROWN_WEAPON = 36,       // the main-hand type whose shots of AV_CHAR_THROWN_EFFECT fly
     AV_CHAR_THROWN_EFFECT = 143,      // as the item itself
     AV_CHAR_STANCE_BOW = 4,
+    AV_CHAR_DOUBLE_WEAPON = 32, // a main-hand type whose item links a second model, which streaks too
+    AV_CHAR_SLOT_MAIN_HAND = 0,
     AV_CHAR_BONE_OFF_HAND = 0x932B878,
     AV_CHAR_BONE_FALLBACK = 0x8EBF,
     AV_CHAR_SEQ_MOUTH = 0x339EC012,
@@ -480,6 +482,9 @@ public:
     void TimeAttack(unsigned animation, uint32_t id, int32_t index, bool marked, float duration, uint32_t streak,
                     uint32_t launch, float* outDuration, float* outHit, uint32_t* actionWord);
     bool PlayHitOn(uint32_t target, uint32_t flags, uint32_t kind);
+    // A ribbon of the streak class behind the main hand's model for the seconds of a swing (the
+    // char's own model without a weapon), once the model is usable.
+    void DrawWeaponStreak(unsigned streakClass, float seconds);
     // The shot of a projectile action leaves (the hit of its attack has come).
     void LaunchProjectile(const ActionChar* action);
     // The model file a shot of the effect row flies: the main-hand item's own for a thrown weapon

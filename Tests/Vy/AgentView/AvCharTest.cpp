@@ -16,6 +16,7 @@
 #include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Mission/MissionCliLocal.h"
@@ -29,6 +30,7 @@
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Base/Rtl/Exe/File.h"
@@ -128,9 +130,10 @@ protected:
         emtest::EngineModelTest::TearDown();
     }
 
-    HModel Model(uint32_t file, const std::vector<Seq>& seqs)
+    HModel Model(uint32_t file, const std::vector<Seq>& seqs) { return Model(file, IModel(seqs)); }
+    HModel Model(uint32_t file, const mdlfile::Model& m)
     {
-        HModel model = Make(file, IModel(seqs));
+        HModel model = Make(file, m);
         for (int i = 0; i < 1000 && !ModelIsLoaded(model); ++i)
             Update(model, 0.01f);
         EXPECT_TRUE(ModelIsLoaded(model));
@@ -311,6 +314,53 @@ TEST_F(AvCharTest, AnAttackLandsItsHitAtTheTimeTheSpeedAsksAndShowsTheTiedDamage
         EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
         ManagerDestroyAgent(a);
         ManagerDestroyAgent(b);
+    }
+}
+
+// A swing of a char without a weapon streaks its own model until the hit: from the start when the
+// swing is stretched to the hit, from the moment the swing starts when it waits behind the ready
+// stance. Nothing streaks before the model is usable or while the char is unseen.
+TEST_F(AvCharTest, ASwingStreaksUntilItsHit)
+{
+    ASSERT_GT(ConstStreakGetClass(1)->segments, 0u) << "the attack's class draws";
+    struct Case
+    {
+        const char* what;
+        float hitEvent;
+        bool usable;
+        uint8_t alpha;
+        unsigned atStart, afterHalfASecond;
+    };
+    const Case cases[] = {
+        {"stretched", 1.2f, true, 255, 1, 1},
+        {"behind the ready stance", 0.6f, true, 255, 0, 1},
+        {"model not usable yet", 1.2f, false, 255, 0, 0},
+        {"late, model not usable yet", 0.6f, false, 255, 0, 0},
+        {"unseen", 1.2f, true, 0, 0, 0},
+        {"late and unseen", 0.6f, true, 0, 0, 0},
+    };
+    uint32_t file = 4860;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mdlfile::Model m = IModel({{Key(kIdle), 2.0f, {}}, {Key(kReady), 1.0f, {}}, {Key(kSwing), 1.5f, {{c.hitEvent, 1}}}});
+        m.skeleton->actionPoints = {emtest::Point(0, 0)}; // a streak's fallback edge
+        HModel model = Model(file++, m);
+        AvTriggerResetClock();
+        CAvChar* a = Char(kAttacker, model);
+        CAvChar* b = Char(kTarget, model);
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, c.usable);
+        a->m_alpha = c.alpha;
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->QueueMeleeHit();
+        a->ProcessActions();
+        EXPECT_EQ(AvStreakGetLiveCount(), c.atStart);
+        Run(0.5f);
+        EXPECT_EQ(AvStreakGetLiveCount(), c.afterHalfASecond);
+        ManagerDestroyAgent(a);
+        ManagerDestroyAgent(b);
+        AvStreakShutdown();
     }
 }
 
