@@ -89,6 +89,8 @@ enum : uint32_t
     AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
     AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
     AV_CHAR_STATUS_NO_SHADOW = 0x1000,
+    AV_CHAR_STATUS_LAYERED = 0x4, // a status shown by texture layer AV_CHAR_STATUS_TEX_LAYER
+    AV_CHAR_STATUS_TEX_LAYER = 3,
     AV_CHAR_MODEL_NO_SHADOW = 0x20, // a model data flag: the model casts no shadow
     AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };

@@ -679,12 +679,12 @@ void CAvChar::PlayStatus(uint32_t f, bool)
             ApplyCostume();
         }
     }
-    if ((diff & 0x4) && m_model)
+    if ((diff & AV_CHAR_STATUS_LAYERED) && m_model)
     {
-        if (f & 0x4)
-            ModelAddTexId(m_model, 3);
+        if (f & AV_CHAR_STATUS_LAYERED)
+            ModelAddTexId(m_model, AV_CHAR_STATUS_TEX_LAYER);
         else
-            ModelRemoveTexId(m_model, 3);
+            ModelRemoveTexId(m_model, AV_CHAR_STATUS_TEX_LAYER);
     }
     if (diff & CHAR_STATUS_LINKED_MODEL)
     {

@@ -9,6 +9,7 @@
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvFootprint.h"
@@ -24,6 +25,7 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/MdlCluster.h"
+#include "Engine/Model/Model.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
@@ -800,6 +802,35 @@ TEST_F(AvCharTest, TheTeamTintWaitsForTheFirstDrawnModel)
     AvMapStop();
     MissionCliGetContext()->mission = 0;
     MissionCliGetContext()->map = 0;
+}
+
+// A view made for an agent whose record already carries a status shows it: status 0x4 as texture
+// layer 3 of its model once the model is drawn, death as the dead char with the dead animation.
+TEST_F(AvCharTest, AViewStartsShowingTheStatusItsRecordAlreadyHas)
+{
+    struct Case
+    {
+        uint32_t status;
+        bool layered, dead;
+    } cases[] = {{0, false, false}, {0x4, true, false}, {CHAR_STATUS_DEAD, false, true}, {0x4 | CHAR_STATUS_DEAD, true, true}};
+    uint32_t agent = 30, file = 4870;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        HModel model = Model(file++, {{Key(kIdle), 2.0f, {}}, {Key(kDie), 1.0f, {}}});
+        AvCharDataGet(++agent)->status = c.status;
+        CAvChar* view = Char(agent, model);
+        TArray<HGrModel> list(8);
+        EXPECT_TRUE(view->Draw(false, 0.01f, &list));
+        const uint32_t layers = ModelGetTexIdsForTests(model);
+        bool layer3 = false;
+        for (unsigned b = 0; b < 4; ++b)
+            layer3 = layer3 || ((layers >> (8 * b)) & 0xFF) == 3;
+        EXPECT_EQ(layer3, c.layered);
+        EXPECT_EQ(view->IsDead(), c.dead);
+        EXPECT_EQ(view->m_animation == 61, c.dead);
+        ManagerDestroyAgent(view);
+    }
 }
 
 TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
