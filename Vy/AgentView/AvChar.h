@@ -517,6 +517,9 @@ public:
     void ApplyCostume();
     void ApplyWeaponCostume();
     uint32_t GetSlotArmorFlags(uint32_t slot) const;
+    // The armour flags of a slot a blow lands on, drawn at random: the chest three times in eight, the
+    // legs twice, the head, hands and feet once each.
+    uint32_t GetStruckArmorFlags() const;
 
     // The composite model (AvCharModel.cpp).
     void BuildComposite();

@@ -212,10 +212,9 @@ bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
     CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(targetAgent));
     if (!target)
         return false;
-    // The armour a hit sounds on comes with the target's equipment; none known, no hit sound.
-    const uint32_t armor = 0;
-    if (!(flags & 0x40000) && m_model && armor)
+    if (!(flags & 0x40000) && m_model)
     {
+        const uint32_t armor = target->GetStruckArmorFlags();
         const unsigned hitClass = (flags & 0x80000) ? AvSoundHitClass(kind) : m_weaponSound;
         const bool fatal = target->m_data && std::min(target->m_data->stats[AV_CHAR_STAT_HEALTH].limit,
                                                       target->m_data->stats[AV_CHAR_STAT_HEALTH].value) <= 0;

@@ -183,6 +183,8 @@ void CAvChar::PlayEffect(EffectChar* e)
         if (a && a != this)
         {
             a->EnterAlert();
+            AvSoundPlayKeyed(a->m_weaponSound, GetStruckArmorFlags(), p[1], &m_position,
+                             IsControlled() || a->IsControlled());
             if (p[1] == 0)
                 SpawnHitSpark(p[0], 1);
         }

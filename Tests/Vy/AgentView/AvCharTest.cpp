@@ -544,6 +544,40 @@ TEST_F(AvCharTest, AShotLeavesAtTheHitAndTheDamageWaitingForItShowsWhenItLands)
     }
 }
 
+// A blow sounds on the armour of the slot it lands on: a target without armour flags sounds as
+// cloth (8). The swing's hit reaction plays the hit of its damage (the weaponless class 0 falls back to class 3,
+// whose cloth hit is file 78986); the attack's result tied to the swing plays the keyed sound with
+// the outcome and the armour's highest bit.
+TEST_F(AvCharTest, ABlowSoundsOnTheArmourItLandsOn)
+{
+    AvSoundSetOutForTests(AvSoundRecorder());
+    AvSounds().played.clear();
+    HModel model = Model(4875, {{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.0f, {{0.5f, 1}}}});
+    CAvChar* a = Char(kAttacker, model);
+    CAvChar* b = Char(kTarget, model);
+    a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+    a->QueueAttack(kTarget, 0);
+    a->QueueMeleeHit();
+    AvCharChangeHealth(kTarget, kAttacker, -0.25f, 0, 0);
+    b->QueueAttackResult(kAttacker, 2);
+    Run(0.6f);
+    const AvPlayedSound* hit = nullptr;
+    const AvPlayedSound* keyed = nullptr;
+    for (const AvPlayedSound& sound : AvSounds().played)
+    {
+        if (sound.name == AvSoundFileName(78986))
+            hit = &sound;
+        if (sound.name == AvSoundFileName(AV_SOUND_FILE_KEYED))
+            keyed = &sound;
+    }
+    ASSERT_TRUE(hit) << "the hit on cloth";
+    EXPECT_FLOAT_EQ(hit->position.x, b->m_position.x);
+    ASSERT_TRUE(keyed) << "the attack's result";
+    EXPECT_EQ(keyed->keys.at(0x590BC47E), 2) << "the outcome";
+    EXPECT_EQ(keyed->keys.at(0x590BC668), 3) << "cloth, 8";
+    AvSoundSetOutForTests(nullptr);
+}
+
 // A thrown weapon (type 36) shot as row 143 flies as the held item's own model; another shot flies
 // its row's model. A bow (stance 4) is heard while its arrow flies longer than 0.25 s; a shot
 // aimed at no point is neither seen nor heard.
