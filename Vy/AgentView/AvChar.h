@@ -155,6 +155,7 @@ unsigned AvCharGuildNameString(uint32_t mapKind, bool ownGuild, bool allied, uin
 constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
 constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
 constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
+constexpr float AV_CHAR_DEAD_SHADOW_FADE = 5.0f; // seconds the shadow of a char that has died takes to fade
 
 enum : uint32_t
 {

@@ -959,7 +959,7 @@ TEST_F(AvCharTest, TheBarAndPointerShowOverMarkedOrHurtCharsWithinReach)
 
 // A char drawn near the eye casts a shadow (a blob at quality 1) from its first drawn frame;
 // the shadow goes when the char is culled, stands beyond the shadow distance, gathered no model
-// or wears status 0x1000, and comes back after.
+// or wears status 0x1000, and comes back after; the end of its death fades it out.
 TEST_F(AvCharTest, ADrawnCharCastsAShadowOnlyWhileNearAndShown)
 {
     PrefResetForTests(); // the shadow distance follows the shadow-quality preference
@@ -999,6 +999,12 @@ TEST_F(AvCharTest, ADrawnCharCastsAShadowOnlyWhileNearAndShown)
         EXPECT_FALSE(shadowed(false)) << "status 0x1000";
         a->m_dataVisible.status &= ~AV_CHAR_STATUS_NO_SHADOW;
         EXPECT_TRUE(shadowed(false));
+        // Once the char has died, its shadow fades out over 5 s.
+        EXPECT_FLOAT_EQ(AvShadowGetInfo(a->m_shadow).alpha, 1.0f);
+        a->OnSequenceEnd(62);
+        list.SetCount(0);
+        a->Draw(false, 2.5f, &list);
+        EXPECT_NEAR(AvShadowGetInfo(a->m_shadow).alpha, 0.5f, 0.01f);
         ManagerDestroyAgent(a); // its shadow closes with it, before the module ends
     }
     AvShadowShutdown();
