@@ -33,6 +33,9 @@ namespace
 
 constexpr uint32_t kUiMsgAgentResurrected = 0x1000008E;
 constexpr uint32_t kLevelUpFile = 9190;
+// The effect models of a stat change on the char: energy changed or health gained, health lost.
+constexpr uint32_t kStatGainFile = 9185, kStatLossFile = 9182;
+constexpr uint32_t kStatEffectGhostControlled = 4;
 
 AvCharStat* IVisibleStat(CAvChar* view, uint32_t stat)
 {
@@ -430,6 +433,16 @@ void AvCharPlayDamage(CAvChar* view, EffectChar* e)
         a->PlayHitOn(view->m_agentId, hitFlags, kind);
 }
 
+// The effect model of a stat change, scaled to the char and following it; seen by the controlled
+// char's own ghost flags when it is concerned.
+static void IStatChangeEffect(CAvChar* view, uint32_t file, bool controlled)
+{
+    AvCharPendingGhost* r =
+        AvCharEffectModelNew(view, file, 0, 0, AV_CHAR_GHOST_MODE_SCALE | AV_CHAR_GHOST_MODE_FOLLOW);
+    r->ghostFlags = controlled ? kStatEffectGhostControlled : 0;
+    AvCharEffectModelStart(r);
+}
+
 void AvCharPlayStatChange(CAvChar* view, EffectChar* e)
 {
     const uint32_t* p = e->payload;
@@ -438,21 +451,31 @@ void AvCharPlayStatChange(CAvChar* view, EffectChar* e)
     {
         if (!(p[5] & 0x1))
             AvCharStatChange(&view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY], AvCharWordFloat(p[3]));
+        IStatChangeEffect(view, kStatGainFile, view->IsControlled());
         return;
     }
     if (stat != AV_CHAR_STAT_HEALTH)
         return;
     const float delta = AvCharWordFloat(p[2]);
-    uint32_t style = 0;
+    uint32_t style = 0, file = 0;
     if (delta > 0)
+    {
         style = 0x2;
+        file = kStatGainFile;
+    }
     else if (delta < 0)
     {
+        file = kStatLossFile;
         view->EnterAlert();
         IHitFlash(view);
     }
     if (!(p[5] & 0x1))
         view->ShowStatChange(p[0], delta, AvCharWordFloat(p[3]), p[4], style);
+    if (file)
+    {
+        const CAvChar* source = p[0] ? AvCharFind(p[0]) : nullptr;
+        IStatChangeEffect(view, file, view->IsControlled() || (source && source->IsControlled()));
+    }
 }
 
 // Record updates with a view.

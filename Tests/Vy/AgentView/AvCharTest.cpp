@@ -1211,6 +1211,30 @@ TEST_F(AvCharTest, EmoteActionsRequestTheirEffectModels)
     }
 }
 
+// A stat change shows an effect model on the char when it plays: any energy change, a health gain
+// and a health loss; a health change of 0 shows none.
+TEST_F(AvCharTest, AStatChangeShowsItsEffectModelOnTheChar)
+{
+    CAvChar* a = Char(kAttacker);
+    Char(kTarget);
+    struct Case
+    {
+        unsigned stat;
+        float delta;
+        unsigned requests;
+    } cases[] = {{AV_CHAR_STAT_ENERGY, -0.1f, 1}, {AV_CHAR_STAT_ENERGY, 0.1f, 1}, {AV_CHAR_STAT_HEALTH, 0.1f, 1},
+                 {AV_CHAR_STAT_HEALTH, -0.1f, 1}, {AV_CHAR_STAT_HEALTH, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stat * 10 + c.delta);
+        const unsigned before = AvGhostGetLiveCount() + AvCharCountPendingEffectModels();
+        a->ChangeStat(kTarget, c.stat, c.delta, 0, 0);
+        EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels(), before) << "not before it plays";
+        a->PlayFreeEffects();
+        EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels() - before, c.requests);
+    }
+}
+
 TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)
 {
     CAvChar* b = Char(kTarget);
