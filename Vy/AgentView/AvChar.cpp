@@ -359,9 +359,12 @@ bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
     }
     if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
     {
-        // The cape, tabard or team tint waited for a model ready to take it.
+        // The cape, tabard or team tint and the layer of a status the char already had waited for a
+        // model ready to take them (the model drops texture layers until it is loaded).
         SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
         RefreshCape();
+        if (m_dataVisible.status & AV_CHAR_STATUS_LAYERED)
+            ModelAddTexId(m_model, AV_CHAR_STATUS_TEX_LAYER);
     }
     return true;
 }

@@ -76,6 +76,8 @@ enum : uint32_t
     AV_CHAR_THROWN_WEAPON = 36,       // the main-hand type whose shots of AV_CHAR_THROWN_EFFECT fly
     AV_CHAR_THROWN_EFFECT = 143,      // as the item itself
     AV_CHAR_STANCE_BOW = 4,
+    AV_CHAR_DOUBLE_WEAPON = 32, // a main-hand type whose item links a second model, which streaks too
+    AV_CHAR_SLOT_MAIN_HAND = 0,
     AV_CHAR_BONE_OFF_HAND = 0x932B878,
     AV_CHAR_BONE_FALLBACK = 0x8EBF,
     AV_CHAR_SEQ_MOUTH = 0x339EC012,
@@ -87,6 +89,8 @@ enum : uint32_t
     AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
     AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
     AV_CHAR_STATUS_NO_SHADOW = 0x1000,
+    AV_CHAR_STATUS_LAYERED = 0x4, // a status shown by texture layer AV_CHAR_STATUS_TEX_LAYER
+    AV_CHAR_STATUS_TEX_LAYER = 3,
     AV_CHAR_MODEL_NO_SHADOW = 0x20, // a model data flag: the model casts no shadow
     AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };
@@ -151,6 +155,7 @@ unsigned AvCharGuildNameString(uint32_t mapKind, bool ownGuild, bool allied, uin
 constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
 constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
 constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
+constexpr float AV_CHAR_DEAD_SHADOW_FADE = 5.0f; // seconds the shadow of a char that has died takes to fade
 
 enum : uint32_t
 {
@@ -480,6 +485,9 @@ public:
     void TimeAttack(unsigned animation, uint32_t id, int32_t index, bool marked, float duration, uint32_t streak,
                     uint32_t launch, float* outDuration, float* outHit, uint32_t* actionWord);
     bool PlayHitOn(uint32_t target, uint32_t flags, uint32_t kind);
+    // A ribbon of the streak class behind the main hand's model for the seconds of a swing (the
+    // char's own model without a weapon), once the model is usable.
+    void DrawWeaponStreak(unsigned streakClass, float seconds);
     // The shot of a projectile action leaves (the hit of its attack has come).
     void LaunchProjectile(const ActionChar* action);
     // The model file a shot of the effect row flies: the main-hand item's own for a thrown weapon
@@ -510,6 +518,9 @@ public:
     void ApplyCostume();
     void ApplyWeaponCostume();
     uint32_t GetSlotArmorFlags(uint32_t slot) const;
+    // The armour flags of a slot a blow lands on, drawn at random: the chest three times in eight, the
+    // legs twice, the head, hands and feet once each.
+    uint32_t GetStruckArmorFlags() const;
 
     // The composite model (AvCharModel.cpp).
     void BuildComposite();

@@ -339,6 +339,8 @@ void CAvChar::OnSequenceEnd(unsigned a)
             FreeAction(action);
         if (IsControlled())
             AvCharBroadcast(UI_MSG_AGENT_DEATH_DONE, nullptr);
+        if (m_shadow)
+            AvShadowFadeOut(m_shadow, AV_CHAR_DEAD_SHADOW_FADE);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Random.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Model/Model.h"
@@ -13,6 +14,7 @@
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvStreak.h"
+#include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Composite/Composite.h"
@@ -123,6 +125,8 @@ void CAvChar::TimeAttack(unsigned a, uint32_t id, int32_t index, bool marked, fl
         played = length * scale;
         launchAt *= scale;
         end *= scale;
+        if (streak && m_alpha)
+            DrawWeaponStreak(streak, H);
     }
     AddTrigger(T, AV_CHAR_TRIGGER_SWING, 0, 0);
     AddTrigger(T + 0.05f, AV_CHAR_TRIGGER_HIT_REACTION, 0, 0);
@@ -179,15 +183,38 @@ void CAvChar::DoAttack(ActionChar* action)
     FreeAction(action);
 }
 
+void CAvChar::DrawWeaponStreak(unsigned streakClass, float seconds)
+{
+    if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK) || !(seconds > 0))
+        return;
+    if (streakClass >= STREAK_CLASSES)
+    {
+        AvLog(2, u"Swing of agent %u: unknown streak class %u", m_agentId, streakClass);
+        return;
+    }
+    if (m_weaponType == AV_CHAR_NO_ITEM_TYPE)
+    {
+        AvStreakCreate(streakClass, m_model, seconds, AV_STREAK_FLAG_LIST_ONLY, true);
+        return;
+    }
+    if (!m_composite)
+        return;
+    for (int second = 0; second < (m_weaponType == AV_CHAR_DOUBLE_WEAPON ? 2 : 1); ++second)
+    {
+        HModel hand = CompositeGetSlotLinkModel(m_composite, AV_CHAR_SLOT_MAIN_HAND, second);
+        AvStreakCreate(streakClass, hand, seconds, AV_STREAK_FLAG_LIST_ONLY, true);
+        HandleCloseSafe(hand);
+    }
+}
+
 bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
 {
     CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(targetAgent));
     if (!target)
         return false;
-    // The armour a hit sounds on comes with the target's equipment; none known, no hit sound.
-    const uint32_t armor = 0;
-    if (!(flags & 0x40000) && m_model && armor)
+    if (!(flags & 0x40000) && m_model)
     {
+        const uint32_t armor = target->GetStruckArmorFlags();
         const unsigned hitClass = (flags & 0x80000) ? AvSoundHitClass(kind) : m_weaponSound;
         const bool fatal = target->m_data && std::min(target->m_data->stats[AV_CHAR_STAT_HEALTH].limit,
                                                       target->m_data->stats[AV_CHAR_STAT_HEALTH].value) <= 0;
@@ -354,10 +381,21 @@ void CAvChar::OnDeferredAnimation(CTrigger* trigger)
     if (transformed != m_transformed)
     {
         PlayAnimation(a);
-        return;
     }
-    const uint32_t id = (uint32_t)trigger->data;
-    SetAnimation(a, id, id ? (int32_t)(packed & 0xFFFF) : -1, AV_CHAR_FOREVER);
+    else
+    {
+        const uint32_t id = (uint32_t)trigger->data;
+        SetAnimation(a, id, id ? (int32_t)(packed & 0xFFFF) : -1, AV_CHAR_FOREVER);
+    }
+    // The late swing streaks until its hit.
+    const unsigned streak = trigger->type == AV_CHAR_TRIGGER_LATE_ATTACK ? (packed >> 16) & 0x7F : 0;
+    if (streak && m_alpha)
+        if (const CTrigger* hit = FindPendingTrigger(AV_CHAR_TRIGGER_HIT))
+        {
+            const float left = (float)(hit->FireTime() - AvTriggerGetTime());
+            if (left > 0)
+                DrawWeaponStreak(streak, left);
+        }
 }
 
 void CAvChar::DoEmote(ActionChar* action)

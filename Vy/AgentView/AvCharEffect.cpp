@@ -37,6 +37,9 @@ constexpr uint32_t kLevelUpFile = 9190;
 // other), in yellow, text style 9, floater kind 2.
 constexpr uint32_t kAttackResultTexts[6] = {471, 473, 475, 476, 478, 480};
 constexpr uint32_t kAttackResultColour = 0xFFFFFF00, kAttackResultStyle = 9, kAttackResultKind = 2;
+// The effect models of a stat change on the char: energy changed or health gained, health lost.
+constexpr uint32_t kStatGainFile = 9185, kStatLossFile = 9182;
+constexpr uint32_t kStatEffectGhostControlled = 4;
 
 AvCharStat* IVisibleStat(CAvChar* view, uint32_t stat)
 {
@@ -187,6 +190,8 @@ void CAvChar::PlayEffect(EffectChar* e)
         if (a && a != this)
         {
             a->EnterAlert();
+            AvSoundPlayKeyed(a->m_weaponSound, GetStruckArmorFlags(), p[1], &m_position,
+                             IsControlled() || a->IsControlled());
             if (p[1] == 0)
                 SpawnHitSpark(p[0], 1);
         }
@@ -435,6 +440,16 @@ void AvCharPlayDamage(CAvChar* view, EffectChar* e)
         a->PlayHitOn(view->m_agentId, hitFlags, kind);
 }
 
+// The effect model of a stat change, scaled to the char and following it; seen by the controlled
+// char's own ghost flags when it is concerned.
+static void IStatChangeEffect(CAvChar* view, uint32_t file, bool controlled)
+{
+    AvCharPendingGhost* r =
+        AvCharEffectModelNew(view, file, 0, 0, AV_CHAR_GHOST_MODE_SCALE | AV_CHAR_GHOST_MODE_FOLLOW);
+    r->ghostFlags = controlled ? kStatEffectGhostControlled : 0;
+    AvCharEffectModelStart(r);
+}
+
 void AvCharPlayStatChange(CAvChar* view, EffectChar* e)
 {
     const uint32_t* p = e->payload;
@@ -443,21 +458,31 @@ void AvCharPlayStatChange(CAvChar* view, EffectChar* e)
     {
         if (!(p[5] & 0x1))
             AvCharStatChange(&view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY], AvCharWordFloat(p[3]));
+        IStatChangeEffect(view, kStatGainFile, view->IsControlled());
         return;
     }
     if (stat != AV_CHAR_STAT_HEALTH)
         return;
     const float delta = AvCharWordFloat(p[2]);
-    uint32_t style = 0;
+    uint32_t style = 0, file = 0;
     if (delta > 0)
+    {
         style = 0x2;
+        file = kStatGainFile;
+    }
     else if (delta < 0)
     {
+        file = kStatLossFile;
         view->EnterAlert();
         IHitFlash(view);
     }
     if (!(p[5] & 0x1))
         view->ShowStatChange(p[0], delta, AvCharWordFloat(p[3]), p[4], style);
+    if (file)
+    {
+        const CAvChar* source = p[0] ? AvCharFind(p[0]) : nullptr;
+        IStatChangeEffect(view, file, view->IsControlled() || (source && source->IsControlled()));
+    }
 }
 
 // Record updates with a view.
@@ -686,12 +711,12 @@ void CAvChar::PlayStatus(uint32_t f, bool)
             ApplyCostume();
         }
     }
-    if ((diff & 0x4) && m_model)
+    if ((diff & AV_CHAR_STATUS_LAYERED) && m_model)
     {
-        if (f & 0x4)
-            ModelAddTexId(m_model, 3);
+        if (f & AV_CHAR_STATUS_LAYERED)
+            ModelAddTexId(m_model, AV_CHAR_STATUS_TEX_LAYER);
         else
-            ModelRemoveTexId(m_model, 3);
+            ModelRemoveTexId(m_model, AV_CHAR_STATUS_TEX_LAYER);
     }
     if (diff & CHAR_STATUS_LINKED_MODEL)
     {

@@ -1,5 +1,6 @@
 #include "Vy/AgentView/AvChar.h"
 
+#include "Base/Rtl/Random.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvUtil.h"
@@ -277,4 +278,10 @@ uint32_t CAvChar::GetSlotArmorFlags(uint32_t slot) const
     else if (m_model)
         f = ModelGetDataFlags(m_model);
     return AvCharArmorFlags(f);
+}
+
+uint32_t CAvChar::GetStruckArmorFlags() const
+{
+    static const uint8_t s_struckSlots[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+    return GetSlotArmorFlags(s_struckSlots[RandomUnsigned() & 7]);
 }

@@ -131,7 +131,8 @@ void ICountHit()
     AvHitRate& r = ISound().rate;
     const double now = AvTriggerGetTime();
     unsigned n = 0;
-    if (now - r.slotStart >= AV_SOUND_HIT_SLOTS * AV_SOUND_HIT_SLOT_SECONDS * 2)
+    // A clock that went back (the agent view started again) starts the count afresh too.
+    if (now < r.slotStart || now - r.slotStart >= AV_SOUND_HIT_SLOTS * AV_SOUND_HIT_SLOT_SECONDS * 2)
     {
         r = {};
         r.slotStart = now;

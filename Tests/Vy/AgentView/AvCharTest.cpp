@@ -9,6 +9,7 @@
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvFootprint.h"
@@ -16,6 +17,7 @@
 #include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Mission/MissionCliLocal.h"
@@ -23,12 +25,14 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/MdlCluster.h"
+#include "Engine/Model/Model.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Base/Rtl/Exe/File.h"
@@ -128,9 +132,10 @@ protected:
         emtest::EngineModelTest::TearDown();
     }
 
-    HModel Model(uint32_t file, const std::vector<Seq>& seqs)
+    HModel Model(uint32_t file, const std::vector<Seq>& seqs) { return Model(file, IModel(seqs)); }
+    HModel Model(uint32_t file, const mdlfile::Model& m)
     {
-        HModel model = Make(file, IModel(seqs));
+        HModel model = Make(file, m);
         for (int i = 0; i < 1000 && !ModelIsLoaded(model); ++i)
             Update(model, 0.01f);
         EXPECT_TRUE(ModelIsLoaded(model));
@@ -321,6 +326,53 @@ TEST_F(AvCharTest, AnAttackLandsItsHitAtTheTimeTheSpeedAsksAndShowsTheTiedDamage
     }
 }
 
+// A swing of a char without a weapon streaks its own model until the hit: from the start when the
+// swing is stretched to the hit, from the moment the swing starts when it waits behind the ready
+// stance. Nothing streaks before the model is usable or while the char is unseen.
+TEST_F(AvCharTest, ASwingStreaksUntilItsHit)
+{
+    ASSERT_GT(ConstStreakGetClass(1)->segments, 0u) << "the attack's class draws";
+    struct Case
+    {
+        const char* what;
+        float hitEvent;
+        bool usable;
+        uint8_t alpha;
+        unsigned atStart, afterHalfASecond;
+    };
+    const Case cases[] = {
+        {"stretched", 1.2f, true, 255, 1, 1},
+        {"behind the ready stance", 0.6f, true, 255, 0, 1},
+        {"model not usable yet", 1.2f, false, 255, 0, 0},
+        {"late, model not usable yet", 0.6f, false, 255, 0, 0},
+        {"unseen", 1.2f, true, 0, 0, 0},
+        {"late and unseen", 0.6f, true, 0, 0, 0},
+    };
+    uint32_t file = 4860;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mdlfile::Model m = IModel({{Key(kIdle), 2.0f, {}}, {Key(kReady), 1.0f, {}}, {Key(kSwing), 1.5f, {{c.hitEvent, 1}}}});
+        m.skeleton->actionPoints = {emtest::Point(0, 0)}; // a streak's fallback edge
+        HModel model = Model(file++, m);
+        AvTriggerResetClock();
+        CAvChar* a = Char(kAttacker, model);
+        CAvChar* b = Char(kTarget, model);
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, c.usable);
+        a->m_alpha = c.alpha;
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->QueueMeleeHit();
+        a->ProcessActions();
+        EXPECT_EQ(AvStreakGetLiveCount(), c.atStart);
+        Run(0.5f);
+        EXPECT_EQ(AvStreakGetLiveCount(), c.afterHalfASecond);
+        ManagerDestroyAgent(a);
+        ManagerDestroyAgent(b);
+        AvStreakShutdown();
+    }
+}
+
 TEST_F(AvCharTest, WithoutAnAttackSpeedTheSwingKeepsItsOwnTiming)
 {
     HModel model = Model(4803, {{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.0f, {{0.6f, 1}}}});
@@ -497,6 +549,40 @@ TEST_F(AvCharTest, AShotLeavesAtTheHitAndTheDamageWaitingForItShowsWhenItLands)
             << "the damage is not lost";
         EXPECT_TRUE(Logged(u"flies nothing"));
     }
+}
+
+// A blow sounds on the armour of the slot it lands on: a target without armour flags sounds as
+// cloth (8). The swing's hit reaction plays the hit of its damage (the weaponless class 0 falls back to class 3,
+// whose cloth hit is file 78986); the attack's result tied to the swing plays the keyed sound with
+// the outcome and the armour's highest bit.
+TEST_F(AvCharTest, ABlowSoundsOnTheArmourItLandsOn)
+{
+    AvSoundSetOutForTests(AvSoundRecorder());
+    AvSounds().played.clear();
+    HModel model = Model(4875, {{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.0f, {{0.5f, 1}}}});
+    CAvChar* a = Char(kAttacker, model);
+    CAvChar* b = Char(kTarget, model);
+    a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+    a->QueueAttack(kTarget, 0);
+    a->QueueMeleeHit();
+    AvCharChangeHealth(kTarget, kAttacker, -0.25f, 0, 0);
+    b->QueueAttackResult(kAttacker, 2);
+    Run(0.6f);
+    const AvPlayedSound* hit = nullptr;
+    const AvPlayedSound* keyed = nullptr;
+    for (const AvPlayedSound& sound : AvSounds().played)
+    {
+        if (sound.name == AvSoundFileName(78986))
+            hit = &sound;
+        if (sound.name == AvSoundFileName(AV_SOUND_FILE_KEYED))
+            keyed = &sound;
+    }
+    ASSERT_TRUE(hit) << "the hit on cloth";
+    EXPECT_FLOAT_EQ(hit->position.x, b->m_position.x);
+    ASSERT_TRUE(keyed) << "the attack's result";
+    EXPECT_EQ(keyed->keys.at(0x590BC47E), 2) << "the outcome";
+    EXPECT_EQ(keyed->keys.at(0x590BC668), 3) << "cloth, 8";
+    AvSoundSetOutForTests(nullptr);
 }
 
 // A thrown weapon (type 36) shot as row 143 flies as the held item's own model; another shot flies
@@ -759,6 +845,35 @@ TEST_F(AvCharTest, TheTeamTintWaitsForTheFirstDrawnModel)
     MissionCliGetContext()->map = 0;
 }
 
+// A view made for an agent whose record already carries a status shows it: status 0x4 as texture
+// layer 3 of its model once the model is drawn, death as the dead char with the dead animation.
+TEST_F(AvCharTest, AViewStartsShowingTheStatusItsRecordAlreadyHas)
+{
+    struct Case
+    {
+        uint32_t status;
+        bool layered, dead;
+    } cases[] = {{0, false, false}, {0x4, true, false}, {CHAR_STATUS_DEAD, false, true}, {0x4 | CHAR_STATUS_DEAD, true, true}};
+    uint32_t agent = 30, file = 4870;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        HModel model = Model(file++, {{Key(kIdle), 2.0f, {}}, {Key(kDie), 1.0f, {}}});
+        AvCharDataGet(++agent)->status = c.status;
+        CAvChar* view = Char(agent, model);
+        TArray<HGrModel> list(8);
+        EXPECT_TRUE(view->Draw(false, 0.01f, &list));
+        const uint32_t layers = ModelGetTexIdsForTests(model);
+        bool layer3 = false;
+        for (unsigned b = 0; b < 4; ++b)
+            layer3 = layer3 || ((layers >> (8 * b)) & 0xFF) == 3;
+        EXPECT_EQ(layer3, c.layered);
+        EXPECT_EQ(view->IsDead(), c.dead);
+        EXPECT_EQ(view->m_animation == 61, c.dead);
+        ManagerDestroyAgent(view);
+    }
+}
+
 TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
 {
     HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
@@ -851,7 +966,7 @@ TEST_F(AvCharTest, TheBarAndPointerShowOverMarkedOrHurtCharsWithinReach)
 
 // A char drawn near the eye casts a shadow (a blob at quality 1) from its first drawn frame;
 // the shadow goes when the char is culled, stands beyond the shadow distance, gathered no model
-// or wears status 0x1000, and comes back after.
+// or wears status 0x1000, and comes back after; the end of its death fades it out.
 TEST_F(AvCharTest, ADrawnCharCastsAShadowOnlyWhileNearAndShown)
 {
     PrefResetForTests(); // the shadow distance follows the shadow-quality preference
@@ -891,6 +1006,12 @@ TEST_F(AvCharTest, ADrawnCharCastsAShadowOnlyWhileNearAndShown)
         EXPECT_FALSE(shadowed(false)) << "status 0x1000";
         a->m_dataVisible.status &= ~AV_CHAR_STATUS_NO_SHADOW;
         EXPECT_TRUE(shadowed(false));
+        // Once the char has died, its shadow fades out over 5 s.
+        EXPECT_FLOAT_EQ(AvShadowGetInfo(a->m_shadow).alpha, 1.0f);
+        a->OnSequenceEnd(62);
+        list.SetCount(0);
+        a->Draw(false, 2.5f, &list);
+        EXPECT_NEAR(AvShadowGetInfo(a->m_shadow).alpha, 0.5f, 0.01f);
         ManagerDestroyAgent(a); // its shadow closes with it, before the module ends
     }
     AvShadowShutdown();
@@ -1125,6 +1246,30 @@ TEST_F(AvCharTest, ThePlayersAttackResultFloatsItsOutcomeOverTheTarget)
     b->PlayFreeEffects();
     EXPECT_TRUE(std::none_of(m_msgs.begin(), m_msgs.end(), [](const Msg& m) { return m.id == UI_MSG_AGENT_EVENT; }));
     ManagerSetControlledAgent(0);
+}
+
+// A stat change shows an effect model on the char when it plays: any energy change, a health gain
+// and a health loss; a health change of 0 shows none.
+TEST_F(AvCharTest, AStatChangeShowsItsEffectModelOnTheChar)
+{
+    CAvChar* a = Char(kAttacker);
+    Char(kTarget);
+    struct Case
+    {
+        unsigned stat;
+        float delta;
+        unsigned requests;
+    } cases[] = {{AV_CHAR_STAT_ENERGY, -0.1f, 1}, {AV_CHAR_STAT_ENERGY, 0.1f, 1}, {AV_CHAR_STAT_HEALTH, 0.1f, 1},
+                 {AV_CHAR_STAT_HEALTH, -0.1f, 1}, {AV_CHAR_STAT_HEALTH, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stat * 10 + c.delta);
+        const unsigned before = AvGhostGetLiveCount() + AvCharCountPendingEffectModels();
+        a->ChangeStat(kTarget, c.stat, c.delta, 0, 0);
+        EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels(), before) << "not before it plays";
+        a->PlayFreeEffects();
+        EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels() - before, c.requests);
+    }
 }
 
 TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)

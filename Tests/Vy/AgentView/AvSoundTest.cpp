@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -157,6 +158,8 @@ TEST_F(AvSoundTest, HitsPlayTheClassFileOrTheModelsOwnHitSounds)
                 seen.count(AvSoundFileName(79019)));
 }
 
+// A busy fight adds the crowd sound from the sixteenth hit within the window; the window follows
+// the agent view's clock, also when it starts again.
 TEST_F(AvSoundTest, ABusyFightAddsTheCrowdSoundFromTheSixteenthHit)
 {
     const std::u16string crowd = AvSoundFileName(78953);
@@ -195,6 +198,17 @@ TEST_F(AvSoundTest, ABusyFightAddsTheCrowdSoundFromTheSixteenthHit)
             AvSoundPlayHit({}, 3, 0x1, &m_at, 0, false, false, false);
         AvTriggerUpdate(1.5f);
     }
+    EXPECT_EQ(crowds(), 0u);
+    // A busy fight, then the agent view starts again with its clock at 0: the count starts afresh.
+    for (int i = 0; i < 600; ++i)
+        AvSoundPlayHit({}, 3, 0x1, &m_at, 0, false, false, false);
+    crowds();
+    AvTriggerResetClock();
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < 15; ++i)
+        AvSoundPlayHit({}, 3, 0x1, &m_at, 0, false, false, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "a clock that went back once stalled the count for seconds";
     EXPECT_EQ(crowds(), 0u);
 }
 
