@@ -31,10 +31,6 @@ static_assert(offsetof(AtNumberCreate, skill) == offsetof(UiMsgAgentFloat, skill
 static_assert(offsetof(AtNumberCreate, iconMode) == offsetof(UiMsgAgentFloat, style));
 static_assert(offsetof(AtNumberCreate, source) == offsetof(UiMsgAgentFloat, b));
 static_assert(offsetof(AtNumberCreate, value) == offsetof(UiMsgAgentFloat, a));
-static_assert(offsetof(AtTextCreate, text) == offsetof(UiMsgAgentEvent, text));
-static_assert(offsetof(AtTextCreate, colour) == offsetof(UiMsgAgentEvent, colour));
-static_assert(offsetof(AtTextCreate, textStyle) == offsetof(UiMsgAgentEvent, textStyle));
-static_assert(offsetof(AtTextCreate, source) == offsetof(UiMsgAgentEvent, source));
 
 namespace
 {
@@ -312,20 +308,31 @@ void CAtModelNumber::BuildModel()
     HandleCloseSafe(materials[1]);
 }
 
+namespace
+{
+
+// A model floater's frame create: the frame's parameter is its element, made from the create
+// record the frame was given.
+template <typename Floater>
+uintptr_t ICreateFloater(const FrameMsgHdr& hdr, uintptr_t wparam)
+{
+    const uintptr_t param = wparam ? *(const uintptr_t*)wparam : 0;
+    ASSERT_TEXT(param, "msg.createParam");
+    Floater* floater = new Floater(hdr.frameId);
+    *hdr.param = (uintptr_t)floater;
+    floater->Create((const void*)param);
+    return 0;
+}
+
+} // namespace
+
 uintptr_t AtModelNumberProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     CAtModelFloat* element = (CAtModelFloat*)AtFromFrameParam(hdr);
     switch (hdr.msgId)
     {
         case FRAME_MSG_CREATE:
-        {
-            const uintptr_t param = wparam ? *(const uintptr_t*)wparam : 0;
-            ASSERT_TEXT(param, "msg.createParam");
-            CAtModelNumber* number = new CAtModelNumber(hdr.frameId);
-            *hdr.param = (uintptr_t)number;
-            number->Create((const void*)param);
-            return 0;
-        }
+            return ICreateFloater<CAtModelNumber>(hdr, wparam);
         case FRAME_MSG_PAINT:
             if (element)
                 element->Paint(((const FrameMsgContent*)wparam)->layers);
@@ -402,14 +409,7 @@ uintptr_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     switch (hdr.msgId)
     {
         case FRAME_MSG_CREATE:
-        {
-            const uintptr_t param = wparam ? *(const uintptr_t*)wparam : 0;
-            ASSERT_TEXT(param, "msg.createParam");
-            CAtModelText* text = new CAtModelText(hdr.frameId);
-            *hdr.param = (uintptr_t)text;
-            text->Create((const void*)param);
-            return 0;
-        }
+            return ICreateFloater<CAtModelText>(hdr, wparam);
         case FRAME_MSG_TEXT_DECODED:
             if (element)
                 ((CAtModelText*)element)->TextDecoded(((const FrameMsgTextDecoded*)wparam)->text);

@@ -19,6 +19,8 @@
 
 #include "Vy/Ui/AgentText/AtFloat.h"
 
+#include "Vy/AgentView/AvAgent.h"
+
 #include "Base/Rtl/Handles.h"
 
 #include <string>
@@ -39,17 +41,8 @@ struct AtNumberCreate
     int32_t value;
 };
 
-// The create record of a text (the agent view's event message).
-struct AtTextCreate
-{
-    uint32_t agent;
-    uint32_t kind;
-    const uint16_t* text; // coded
-    uint32_t colour;      // ARGB
-    uint32_t textStyle;
-    uint32_t unused[3];
-    uint32_t source; // the agent that caused it, 0 for none
-};
+// The create record of a text: the agent view's event message as it stands.
+using AtTextCreate = UiMsgAgentEvent;
 
 constexpr unsigned AT_NUMBER_MATERIALS = 5;
 constexpr uint32_t AT_NUMBER_GLYPH_FILES[AT_NUMBER_MATERIALS] = {265565, 265566, 265569, 265567, 265568};
