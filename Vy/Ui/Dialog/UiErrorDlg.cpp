@@ -25,7 +25,6 @@ constexpr uint32_t HOST_STYLES = 48;
 constexpr uint32_t REAUTH_NOTICE_TEXT = 484;
 constexpr uint32_t YES_TEXT = 25;
 constexpr uint32_t NO_TEXT = 26;
-constexpr uint32_t QUESTION_STYLES = DLG_MSG_STYLE_ICON1 | DLG_MSG_STYLE_PAIR_TOO | DLG_MSG_STYLE_PAIR;
 
 FrameProc s_reauthDialog;
 
@@ -309,16 +308,14 @@ void UiReauthHostSetDialog(FrameProc proc)
 
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text)
 {
-    return UiQuestionCreate(parent, childCode, text, DLG_MSG_STYLE_ICON1);
+    return UiQuestionCreate(parent, childCode, text, UI_QUESTION_STYLES);
 }
 
-unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t iconStyle)
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t styles)
 {
     if (const unsigned old = FrameGetChild(parent, childCode))
         FrameDestroy(old);
     const DlgMsgCreateParam param = {text};
-    const uint32_t icons = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_ICON1 | DLG_MSG_STYLE_ICON2;
-    const uint32_t styles = (QUESTION_STYLES & ~icons) | (iconStyle & icons);
     const unsigned dialog = FrameCreate(parent, styles, childCode, UiCtlDlgMsgProc, (uintptr_t)&param, nullptr);
     if (!dialog || !FrameIsValid(dialog))
         return 0;

@@ -18,6 +18,7 @@
 
 #include "Vy/Ui/UiError.h"
 
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/Frame.h"
 
 enum : uint32_t
@@ -53,9 +54,11 @@ unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode);
 // The fatal box: the text as it stands (no code appended).
 unsigned UiErrorCreateFatal(unsigned parent, uint32_t childCode, const uint16_t* text);
 // A yes/no question: the game dialog itself is the parent's child, button 6 Yes (text 25)
-// telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either. It shows
-// the icon its style names (the dialog's DLG_MSG_STYLE_ICON0-2; ICON1 unless told).
-unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t iconStyle);
+// telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either. Its
+// styles are the caller's where a window names them (the icon DLG_MSG_STYLE_ICON0-2, the button
+// pair, modal and popup frame styles), else UI_QUESTION_STYLES: ICON1 and the pair.
+constexpr uint32_t UI_QUESTION_STYLES = DLG_MSG_STYLE_ICON1 | DLG_MSG_STYLE_PAIR_TOO | DLG_MSG_STYLE_PAIR;
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text, uint32_t styles);
 unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text);
 // A confirmation box (UiCtlConfirmProc with the dialog skin) of the given styles, in place of the
 // parent's child of that code: its accept button tells the parent UI_CONFIRM_NOTIFY_ACCEPTED and

@@ -34,6 +34,8 @@ namespace
 constexpr uint32_t TIMER_REFRESH = 0;
 constexpr float REFRESH_SECONDS = 60;
 constexpr uint32_t NAME_STYLES = 0x80000;
+// The member action's question: the first icon, the button pair, modal and popup.
+constexpr uint32_t MEMBER_QUESTION_STYLES = 0x294030;
 constexpr uint32_t TEXT_HEADER_COUNTS = 35880;
 constexpr uint32_t TEXT_HEADER_TOTAL = 33692;
 
@@ -387,7 +389,7 @@ private:
                 if (item.code == n.wparam && item.enabled && item.confirm)
                 {
                     m_pending = item.code;
-                    Confirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, ItemText(item, true), DLG_MSG_STYLE_ICON0);
+                    Confirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, ItemText(item, true), MEMBER_QUESTION_STYLES);
                 }
         }
         else if (n.childCode == GUILD_MEMBER_CHILD_CONFIRM)

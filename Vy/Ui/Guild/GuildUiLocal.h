@@ -3,6 +3,7 @@
 
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Dialog/DlgMsg.h"
@@ -131,6 +132,6 @@ bool TravelAllowed();
 bool UseAltTravel();
 // A yes/no question as the frame's child; the dialog tells the frame 12 (yes) or 10 (no).
 // A yes/no question; the member actions' questions show the first icon, the others the second.
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle = DLG_MSG_STYLE_ICON1);
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t styles = UI_QUESTION_STYLES);
 
 } // namespace guildui

@@ -60,9 +60,9 @@ bool UseAltTravel()
            !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId());
 }
 
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t iconStyle)
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t styles)
 {
-    return UiQuestionCreate(parent, code, text, iconStyle);
+    return UiQuestionCreate(parent, code, text, styles);
 }
 
 } // namespace guildui
