@@ -83,7 +83,8 @@ protected:
         if (Floats() == before)
             return nullptr;
         CAtModelText* text = (CAtModelText*)AtGetFloats().Tail();
-        evtest::IRunInContext([&] { FrameUnregisterMsg(text->m_frameId, FRAME_MSG_RENDER_TICK); });
+        // Run at the next step, after this call: the frame is captured by value.
+        evtest::IRunInContext([frame = text->m_frameId] { FrameUnregisterMsg(frame, FRAME_MSG_RENDER_TICK); });
         return text;
     }
 };
