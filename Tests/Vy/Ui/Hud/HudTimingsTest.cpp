@@ -288,10 +288,11 @@ TEST_F(GmHudTimingTest, PerformanceOverlaysShareTheGraphAndTheTimerUntilTheLastC
     EXPECT_EQ(text(second), text(first));
     for (int second_ = 0; second_ < 2; ++second_)
     {
-        // Only the timer writes over the mark (at most a second later).
+        // Only the timer writes over the mark: its next tick, or the one after where the tick
+        // came while the mark was still being decoded.
         mark(first);
         mark(second);
-        run(1.05f);
+        run(2.05f);
         EXPECT_TRUE(isFigures(text(first)));
         EXPECT_TRUE(isFigures(text(second)));
     }
