@@ -90,6 +90,16 @@ struct TransSession : GameSession
     }
 };
 
+// The guild client's key of the member named `name`; 0 when it has none.
+uint32_t IMemberKey(const std::u16string& name)
+{
+    unsigned cursor = 0;
+    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+        if (name == m->name)
+            return m->memberId;
+    return 0;
+}
+
 GuildOperand IName(const char16_t* name)
 {
     GuildOperand op;
@@ -345,11 +355,7 @@ TEST(GuildTransaction, MemberTooltipLinesByRankAndWhatIsKnown)
     s.Trace();
     for (const Row& r : rows)
     {
-        uint32_t key = 0;
-        unsigned cursor = 0;
-        while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
-            if (std::u16string(m->name) == r.name)
-                key = m->memberId;
+        const uint32_t key = IMemberKey(r.name);
         ASSERT_NE(key, 0u) << std::string(r.name.begin(), r.name.end());
         TArray<uint16_t> texts[GUILD_MEMBER_TIP_LINES];
         ASSERT_TRUE(GuildMemberTipLines(key, 0, texts));
@@ -396,11 +402,7 @@ TEST(GuildTransaction, MemberTooltipChildrenFollowTheMember)
     s.Join(5);
     ASSERT_TRUE(s.Send(295, {T(u"Mo"), T(u""), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
     s.Trace();
-    uint32_t key = 0;
-    unsigned cursor = 0;
-    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
-        if (std::u16string(m->name) == u"Mo")
-            key = m->memberId;
+    uint32_t key = IMemberKey(u"Mo");
     ASSERT_NE(key, 0u);
     const unsigned tip = FrameCreate(0, 0, 0x7EEE0201, GuildMemberTipProc, (uintptr_t)&key, nullptr);
     ASSERT_NE(tip, 0u);
@@ -428,11 +430,7 @@ TEST(GuildTransaction, AMemberActionAsksWithTheFirstIconThenStarts)
     s.Join(5);
     ASSERT_TRUE(s.Send(295, {T(u"Mo"), T(u"Mo"), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
     s.Trace();
-    uint32_t key = 0;
-    unsigned cursor = 0;
-    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
-        if (std::u16string(m->name) == u"Mo")
-            key = m->memberId;
+    uint32_t key = IMemberKey(u"Mo");
     ASSERT_NE(key, 0u);
     const unsigned roster = FrameCreate(0, 0, 0x7EEE0202, GuildRosterProc, 0, nullptr);
     ASSERT_NE(roster, 0u);

@@ -145,20 +145,29 @@ namespace
 class GmStartMenuTest : public uitest::UiFixture
 {
 protected:
+    // The start menu's bar, clicked open: its popup (0 when none opened).
+    unsigned OpenPopup()
+    {
+        m_bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
+        if (!m_bar)
+            return 0;
+        Steps(2);
+        Click(140, 110);
+        Steps(2);
+        return FrameGetChild(m_bar, GM_START_MENU_CHILD_POPUP);
+    }
+
     HudWorldScope m_world;
+    unsigned m_bar = 0;
 };
 
 } // namespace
 
 TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
 {
-    const unsigned bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
-    ASSERT_NE(bar, 0u);
-    Steps(2);
-    Click(140, 110);
-    Steps(2);
-    const unsigned popup = FrameGetChild(bar, GM_START_MENU_CHILD_POPUP);
+    const unsigned popup = OpenPopup();
     ASSERT_NE(popup, 0u);
+    const unsigned bar = m_bar;
     // The rows of the shown items and the three separators; item 11 (observers) and 13 (game
     // maps) are not listed in an outpost.
     unsigned rows = 0, separators = 0;
@@ -221,12 +230,7 @@ TEST_F(GmStartMenuTest, ADroppedShortcutIsStoredAndRemovingItClosesIt)
 // click for the game view.
 TEST_F(GmStartMenuTest, TheRowsAndShortcutsShowTheStartMenuIcon)
 {
-    const unsigned bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
-    ASSERT_NE(bar, 0u);
-    Steps(2);
-    Click(140, 110);
-    Steps(2);
-    const unsigned popup = FrameGetChild(bar, GM_START_MENU_CHILD_POPUP);
+    const unsigned popup = OpenPopup();
     ASSERT_NE(popup, 0u);
     const unsigned icon = FrameGetChild(FrameGetChild(popup, 9), 0);
     ASSERT_NE(icon, 0u);
