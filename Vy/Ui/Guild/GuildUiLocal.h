@@ -132,6 +132,9 @@ bool TravelAllowed();
 bool UseAltTravel();
 // A yes/no question as the frame's child; the dialog tells the frame 12 (yes) or 10 (no).
 // A yes/no question; the member actions' questions show the first icon, the others the second.
-unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t styles = UI_QUESTION_STYLES);
+// The invite edit's and the alliance page's question: the second icon, the button pair, modal and
+// popup.
+constexpr uint32_t GUILD_CONFIRM_STYLES = 0x254030;
+unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text, uint32_t styles = GUILD_CONFIRM_STYLES);
 
 } // namespace guildui
