@@ -631,6 +631,8 @@ const FrameDlgSpec* FrameApplyForm(unsigned frameId, const char16_t* formName);
 const FrameDlgSpec* FrameApplyFormWithControls(unsigned frameId, const char16_t* formName,
                                                FrameFormSize defSize, unsigned formControlCount,
                                                const FrameFormControl* formControls);
+// Whether a form its parent applied places the frame (one of the form's controls).
+bool FrameIsFormControl(unsigned frameId);
 // Forgets every form (tests).
 void FrameFormResetForTests();
 

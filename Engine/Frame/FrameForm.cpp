@@ -310,6 +310,11 @@ const FrameDlgSpec* FrameApplyFormWithControls(unsigned frameId, const char16_t*
     return FrameApplyForm(frameId, formName);
 }
 
+bool FrameIsFormControl(unsigned frameId)
+{
+    return frameId && ICtlSpec(IFrameGet(frameId)) != nullptr;
+}
+
 void FrameFormResetForTests()
 {
     IForms& forms = IFormsGet();

@@ -2168,6 +2168,95 @@ inline std::u16string InventoryFormText()
            u"Trash = 217, 8, 32, 32, T\r\n";
 }
 
+// The guild window's forms (y up from the bottom as above: T anchors to the bottom edge, B to the
+// top). A form's default size is the least size of its frame, so each is small and its controls
+// stretch (LR, TB) or keep to an edge as the window grows. The navigator: the guild's name with the
+// travel button at its right end along the top, the status line under them, the pages below. The
+// status page: the announcement over the history. The roster: the tabard in the top-left corner
+// and the member list beside it. Invitations: without a guild, the founding texts over the two
+// lists. Entries: the guild's name over the inviter, the time left at the right; an allied guild's
+// tabard at the left, its name and faction points on one line, the join date under them.
+inline std::u16string GuildFormText()
+{
+    return u"[GuildNav]\r\n"
+           u"DefSize = 240, 240\r\n"
+           u"TxtGuild = 0, 214, 132, 26, LRB\r\n"
+           u"BtnTravel = 136, 214, 104, 26, RB\r\n"
+           u"TxtStatus = 0, 174, 240, 38, LRB\r\n"
+           u"Pages = 0, 0, 240, 170, LRTB\r\n"
+           u"[GuildStatus]\r\n"
+           u"DefSize = 240, 240\r\n"
+           u"MOTD = 0, 88, 240, 152, LRB\r\n"
+           u"History = 0, 0, 240, 80, LRTB\r\n"
+           u"[GuildMotd]\r\n"
+           u"DefSize = 200, 120\r\n"
+           u"TxtTitle = 0, 100, 200, 20, LRB\r\n"
+           u"TxtAuthor = 0, 82, 200, 18, LRB\r\n"
+           u"EditMessage = 0, 30, 200, 50, LRTB\r\n"
+           u"BtnEdit = 0, 0, 64, 26, RT\r\n"
+           u"BtnCancel = 68, 0, 64, 26, RT\r\n"
+           u"BtnSubmit = 136, 0, 64, 26, RT\r\n"
+           u"[GuildHistory]\r\n"
+           u"DefSize = 200, 60\r\n"
+           u"TxtTitle = 0, 40, 200, 20, LRB\r\n"
+           u"ListEvents = 0, 0, 200, 38, LRTB\r\n"
+           u"[GuildRoster]\r\n"
+           u"DefSize = 240, 160\r\n"
+           u"Tabard = 0, 32, 64, 128, LB\r\n"
+           u"Members = 72, 0, 168, 160, LRTB\r\n"
+           u"[GuildInviteIncoming-Guilded]\r\n"
+           u"DefSize = 200, 100\r\n"
+           u"InviteGuest = 0, 0, 200, 100, LRTB\r\n"
+           u"[GuildInviteIncoming-Unguilded]\r\n"
+           u"DefSize = 240, 300\r\n"
+           u"TxtCreateTitle = 0, 276, 240, 24, LRB\r\n"
+           u"TxtCreate = 0, 196, 240, 78, LRB\r\n"
+           u"InviteMember = 0, 104, 240, 88, LRTB\r\n"
+           u"InviteGuest = 0, 0, 240, 100, LRT\r\n"
+           u"[GuildInviteEdit]\r\n"
+           u"DefSize = 200, 24\r\n"
+           u"EditInvite = 0, 0, 52, 24, LRTB\r\n"
+           u"Gold = 56, 0, 60, 24, RTB\r\n"
+           u"BtnInvite = 120, 0, 80, 24, RTB\r\n"
+           u"[GuildInviteEdit-NoGold]\r\n"
+           u"DefSize = 200, 24\r\n"
+           u"EditInvite = 0, 0, 116, 24, LRTB\r\n"
+           u"BtnInvite = 120, 0, 80, 24, RTB\r\n"
+           u"[GuildInvitation]\r\n"
+           u"DefSize = 120, 40\r\n"
+           u"TxtGuild = 0, 20, 80, 20, LRB\r\n"
+           u"TxtTime = 80, 20, 40, 20, RB\r\n"
+           u"TxtInviter = 0, 0, 120, 20, LRT\r\n"
+           u"[GuildInvitationList]\r\n"
+           u"DefSize = 200, 60\r\n"
+           u"TxtHeader = 0, 40, 200, 20, LRB\r\n"
+           u"ListInvites = 0, 0, 200, 38, LRTB\r\n"
+           u"[GuildInvitationList-Accept]\r\n"
+           u"DefSize = 200, 90\r\n"
+           u"TxtHeader = 0, 70, 200, 20, LRB\r\n"
+           u"ListInvites = 0, 30, 200, 38, LRTB\r\n"
+           u"BtnAccept = 110, 0, 90, 26, RT\r\n"
+           u"[GuildInvitationList-AcceptDecline]\r\n"
+           u"DefSize = 200, 90\r\n"
+           u"TxtHeader = 0, 70, 200, 20, LRB\r\n"
+           u"ListInvites = 0, 30, 200, 38, LRTB\r\n"
+           u"BtnAccept = 16, 0, 90, 26, RT\r\n"
+           u"BtnDecline = 110, 0, 90, 26, RT\r\n"
+           u"[GuildAlliance]\r\n"
+           u"DefSize = 240, 160\r\n"
+           u"Tabard = 176, 32, 64, 128, RB\r\n"
+           u"[GuildAlliance-IncomingInvites]\r\n"
+           u"DefSize = 240, 160\r\n"
+           u"Tabard = 176, 32, 64, 128, RB\r\n"
+           u"InviteList = 0, 30, 240, 120, LRT\r\n"
+           u"[GuildAllianceMember]\r\n"
+           u"DefSize = 120, 40\r\n"
+           u"Tabard = 0, 0, 20, 40, LTB\r\n"
+           u"TxtTitle = 24, 20, 56, 20, LRB\r\n"
+           u"TxtFaction = 80, 20, 40, 20, RB\r\n"
+           u"TxtJoinDate = 24, 0, 96, 20, LRT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -2189,7 +2278,7 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + StoreFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText() + PartyFormText() + InventoryFormText();
+           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText() + PartyFormText() + InventoryFormText() + GuildFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

@@ -98,7 +98,7 @@ public:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const float tw = std::min(l.clientHeight / 2, 24.0f);
-                FrameSetRect(Child(m_frameId, 1), {0, 0}, {tw, l.clientHeight});
+                Place(Child(m_frameId, 1), {0, 0}, {tw, l.clientHeight});
                 const float x = tw + 4, w = std::max(l.clientWidth - x, 0.0f);
                 PlaceTop(Child(m_frameId, 3), l.clientHeight, x, 0, w * 0.6f, LINE);
                 PlaceTop(Child(m_frameId, 2), l.clientHeight, x + w * 0.6f, 0, w * 0.4f, LINE);
@@ -280,7 +280,7 @@ public:
         FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page,
                     nullptr);
         FrameSendMsg(List(), LIST_MSG_SORT_HANDLER, (uintptr_t)IKindCompare, 0);
-        FrameCreate(m_frameId, 0x6000, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, 0, nullptr);
+        FrameCreate(m_frameId, 0x6000, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, 0, u"Tabard");
         for (uint32_t b :
              {GUILD_ALLIANCE_BTN_CANCEL, GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_LEAVE})
             UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, b, s_buttonText[b], nullptr);
@@ -601,7 +601,7 @@ private:
             const float w = std::min(std::max(size.x, 90.0f), 150.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, 0}, {w, size.y});
+            Place(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         float listH = std::max(l.clientHeight - buttonsH - 6, 0.0f);

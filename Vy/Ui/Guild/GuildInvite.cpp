@@ -182,7 +182,7 @@ private:
             const float w =
                 std::min(std::max(FrameMeasureUnbounded(button).x, 80.0f), l.clientWidth / 2);
             right -= w;
-            FrameSetRect(button, {right, 0}, {w, l.clientHeight});
+            Place(button, {right, 0}, {w, l.clientHeight});
             right -= 4;
         }
         if (const unsigned gold = Child(m_frameId, GUILD_INVITE_CHILD_GOLD))
@@ -190,11 +190,11 @@ private:
             const float w = std::min(std::min(FrameMeasureUnbounded(gold).x + 4, GOLD_WIDTH),
                                      std::max(right / 2, 0.0f));
             right -= w;
-            FrameSetRect(gold, {right, 0}, {w, l.clientHeight});
+            Place(gold, {right, 0}, {w, l.clientHeight});
             right -= 4;
         }
         if (const unsigned edit = Child(m_frameId, GUILD_INVITE_CHILD_EDIT))
-            FrameSetRect(edit, {0, 0}, {std::max(right, 0.0f), l.clientHeight});
+            Place(edit, {0, 0}, {std::max(right, 0.0f), l.clientHeight});
     }
 
     uint32_t m_kind = INVITE_KINDS;
@@ -261,14 +261,14 @@ public:
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const float half = l.clientHeight / 2;
                 if (const unsigned time = Child(m_frameId, GUILD_INVITATION_CHILD_TIME))
-                    FrameSetRect(time, {l.clientWidth * 2 / 3, half}, {l.clientWidth / 3, half});
+                    Place(time, {l.clientWidth * 2 / 3, half}, {l.clientWidth / 3, half});
                 const float w = Child(m_frameId, GUILD_INVITATION_CHILD_TIME)
                                     ? l.clientWidth * 2 / 3
                                     : l.clientWidth;
                 if (const unsigned guild = Child(m_frameId, GUILD_INVITATION_CHILD_GUILD))
-                    FrameSetRect(guild, {0, half}, {w, half});
+                    Place(guild, {0, half}, {w, half});
                 if (const unsigned inviter = Child(m_frameId, GUILD_INVITATION_CHILD_INVITER))
-                    FrameSetRect(inviter, {0, 0}, {l.clientWidth, half});
+                    Place(inviter, {0, 0}, {l.clientWidth, half});
                 break;
             }
             default:
@@ -538,11 +538,11 @@ private:
             const float w = std::max(size.x, 90.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, 0}, {w, size.y});
+            Place(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         if (const unsigned list = Child(m_frameId, GUILD_INVITES_CHILD_LIST))
-            FrameSetRect(list, {0, buttonsH + 4},
+            Place(list, {0, buttonsH + 4},
                          {l.clientWidth, std::max(l.clientHeight - headerH - buttonsH - 6, 0.0f)});
     }
 

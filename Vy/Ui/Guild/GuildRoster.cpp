@@ -424,17 +424,17 @@ private:
         const float w = l.clientWidth;
         const float menuW = std::min(32.0f, w);
         if (const unsigned menu = Child(m_frameId, GUILD_MEMBER_CHILD_MENU))
-            FrameSetRect(menu, {0, 2}, {menuW, std::min(16.0f, l.clientHeight)});
+            Place(menu, {0, 2}, {menuW, std::min(16.0f, l.clientHeight)});
         float right = w;
         if (const unsigned state = Child(m_frameId, GUILD_MEMBER_CHILD_STATE))
         {
             const float sw = std::min(100.0f, std::max(w - menuW - 2, 0.0f));
             right = w - sw;
-            FrameSetRect(state, {right, 0}, {sw, l.clientHeight});
+            Place(state, {right, 0}, {sw, l.clientHeight});
             right -= 8;
         }
         if (const unsigned name = Child(m_frameId, GUILD_MEMBER_CHILD_NAME))
-            FrameSetRect(name, {menuW + 2, 0}, {std::max(right - menuW - 2, 0.0f), l.clientHeight});
+            Place(name, {menuW + 2, 0}, {std::max(right - menuW - 2, 0.0f), l.clientHeight});
     }
 
     uint32_t m_key = 0;
@@ -658,7 +658,7 @@ public:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 if (const unsigned view = Child(m_frameId, 0))
-                    FrameSetRect(view, {0, 0}, {l.clientWidth, l.clientHeight});
+                    Place(view, {0, 0}, {l.clientWidth, l.clientHeight});
                 break;
             }
             default:
@@ -799,7 +799,7 @@ public:
                              std::min(l.clientHeight, 2 * (left - 8)));
                 }
                 if (const unsigned members = Members())
-                    FrameSetRect(members, {left, 0},
+                    Place(members, {left, 0},
                                  {std::max(l.clientWidth - left, 0.0f), l.clientHeight});
                 break;
             }

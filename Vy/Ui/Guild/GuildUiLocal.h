@@ -91,11 +91,18 @@ inline float Height(unsigned frame, float width)
     return frame && FrameIsShown(frame) ? FrameMeasure(frame, {width, 10000}).y : 0;
 }
 
+// A child's place, unless the form its parent applied gives it one: the content's forms lay the
+// pages out, and a page lays out itself what no form it has names.
+inline void Place(unsigned frame, Vec2 position, Vec2 size)
+{
+    if (frame && !FrameIsFormControl(frame))
+        FrameSetRect(frame, position, size);
+}
+
 // Frame units grow upward: a child placed by its distance from the top of a parent of height H.
 inline void PlaceTop(unsigned frame, float H, float x, float top, float w, float h)
 {
-    if (frame)
-        FrameSetRect(frame, {x, H - top - h}, {w, h});
+    Place(frame, {x, H - top - h}, {w, h});
 }
 
 // Children stacked top-down at their measured heights from y; the last one given fills the rest

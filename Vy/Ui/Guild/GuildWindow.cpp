@@ -134,7 +134,7 @@ public:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 if (const unsigned content = Child(m_frameId, GUILD_WINDOW_CHILD_CONTENT))
-                    FrameSetRect(content, {0, 0}, {l.clientWidth, l.clientHeight});
+                    Place(content, {0, 0}, {l.clientWidth, l.clientHeight});
                 break;
             }
             default:
@@ -291,7 +291,7 @@ private:
             PlaceTop(status, l.clientHeight, 0, top + 2, l.clientWidth, statusH);
         const float pagesY = top + 2 + statusH + 4;
         if (const unsigned pages = Child(m_frameId, GUILD_NAV_CHILD_PAGES))
-            FrameSetRect(pages, {0, 0}, {l.clientWidth, std::max(l.clientHeight - pagesY, 0.0f)});
+            Place(pages, {0, 0}, {l.clientWidth, std::max(l.clientHeight - pagesY, 0.0f)});
     }
 };
 
@@ -336,7 +336,7 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                 if (const unsigned join = Child(hdr.frameId, GUILD_INCOMING_CHILD_JOIN))
                     PlaceTop(join, l.clientHeight, 0, y + 8, l.clientWidth, rest / 2);
                 if (const unsigned guest = Child(hdr.frameId, GUILD_INCOMING_CHILD_GUEST))
-                    FrameSetRect(guest, {0, 0}, {l.clientWidth, rest / 2});
+                    Place(guest, {0, 0}, {l.clientWidth, rest / 2});
             }
             return 0;
         }
@@ -514,11 +514,11 @@ private:
             const float w = std::max(size.x, 80.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, 0}, {w, size.y});
+            Place(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         if (const unsigned edit = Button(GUILD_MOTD_CHILD_EDIT))
-            FrameSetRect(edit, {0, buttonsH + 4},
+            Place(edit, {0, buttonsH + 4},
                          {l.clientWidth, std::max(l.clientHeight - top - buttonsH - 6, 0.0f)});
     }
 };
@@ -544,7 +544,7 @@ uintptr_t IEventLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     {
         const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
         if (const unsigned line = Child(hdr.frameId, 0))
-            FrameSetRect(line, {0, 4}, {l.clientWidth, std::max(l.clientHeight - 8, 0.0f)});
+            Place(line, {0, 4}, {l.clientWidth, std::max(l.clientHeight - 8, 0.0f)});
         return 0;
     }
     else if (hdr.msgId == FRAME_MSG_MEASURE)
@@ -625,7 +625,7 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         if (const unsigned motd = Child(hdr.frameId, GUILD_STATUS_CHILD_MOTD))
             PlaceTop(motd, l.clientHeight, 0, 0, l.clientWidth, motdH);
         if (const unsigned history = Child(hdr.frameId, GUILD_STATUS_CHILD_HISTORY))
-            FrameSetRect(history, {0, 0},
+            Place(history, {0, 0},
                          {l.clientWidth, std::max(l.clientHeight - motdH - 8, 0.0f)});
         return 0;
     }

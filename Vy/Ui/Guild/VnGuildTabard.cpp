@@ -324,7 +324,7 @@ private:
         if (const unsigned slider = Child(m_frameId, VN_TABARD_COLOR_BRIGHTNESS))
             PlaceTop(slider, l.clientHeight, 0, bh + 4, l.clientWidth, 20);
         if (const unsigned pick = Child(m_frameId, VN_TABARD_COLOR_PICK))
-            FrameSetRect(pick, {0, 0}, {l.clientWidth, std::max(l.clientHeight - bh - 28, 0.0f)});
+            Place(pick, {0, 0}, {l.clientWidth, std::max(l.clientHeight - bh - 28, 0.0f)});
     }
 
     GuildTabardColors m_colors;
@@ -478,7 +478,7 @@ void IEmblemRowsLayout(const TArray<unsigned>& items, const FrameMsgLayout& layo
     for (unsigned i = 0; i < items.Count(); ++i)
     {
         const unsigned row = i < top ? 0 : 1, column = row ? i - top : i;
-        FrameSetRect(items[i], {column * EMBLEM_SIDE, layout.clientHeight - (row + 1) * EMBLEM_SIDE},
+        Place(items[i], {column * EMBLEM_SIDE, layout.clientHeight - (row + 1) * EMBLEM_SIDE},
                      {EMBLEM_SIDE, EMBLEM_SIDE});
     }
 }
@@ -552,7 +552,7 @@ public:
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                FrameSetRect(View(), {0, 0}, {l.clientWidth, l.clientHeight});
+                Place(View(), {0, 0}, {l.clientWidth, l.clientHeight});
                 break;
             }
             default:
@@ -659,9 +659,9 @@ public:
                 const float at[4] = {0, side + 2, side * 2 + 4 + textW, side * 3 + 6 + textW};
                 for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE;
                      ++b)
-                    FrameSetRect(Child(m_frameId, b), {at[b - VN_TABARD_PATTERN_LEFT_LARGE], 0},
+                    Place(Child(m_frameId, b), {at[b - VN_TABARD_PATTERN_LEFT_LARGE], 0},
                                  {side, side});
-                FrameSetRect(Child(m_frameId, VN_TABARD_PATTERN_TEXT), {side * 2 + 4, 0},
+                Place(Child(m_frameId, VN_TABARD_PATTERN_TEXT), {side * 2 + 4, 0},
                              {textW, side});
                 break;
             }

@@ -544,3 +544,64 @@ TEST(VnGuildPages, EachPageAppliesItsForm)
     for (unsigned p : pages)
         FrameDestroy(p);
 }
+
+namespace
+{
+
+// Rects compared edge by edge.
+void IExpectRect(const Rect& want, const Rect& got)
+{
+    EXPECT_FLOAT_EQ(want.x0, got.x0);
+    EXPECT_FLOAT_EQ(want.y0, got.y0);
+    EXPECT_FLOAT_EQ(want.x1, got.x1);
+    EXPECT_FLOAT_EQ(want.y1, got.y1);
+}
+
+} // namespace
+
+// With the content's forms the pages take the places their forms give, at any size of the window
+// (y counts up from the bottom): the navigator's travel button in the top-right corner with the
+// guild's name beside it, the status line under them and the pages filling the rest; the status
+// page's announcement along the top over the history; the roster's tabard in the top-left corner
+// with the member list beside it.
+TEST(VnGuildPages, TheContentsFormsLayThePagesOut)
+{
+    TempDir dir;
+    const std::string file = dir.File("forms.txt");
+    WriteFileBytes(file, uicontent::FormFile());
+    FrameLoadFormFile(std::u16string(file.begin(), file.end()).c_str());
+    PagesSession s;
+    s.Join();
+    for (const Vec2 size : {Vec2{440, 520}, Vec2{620, 400}})
+    {
+        SCOPED_TRACE(size.x);
+        const auto page = [&](FrameProc proc)
+        {
+            const unsigned frame = FrameCreate(0, 0, 0x5620, proc, 0, nullptr);
+            FrameSetRect(frame, {0, 0}, {size.x, size.y});
+            FrameLayoutPass();
+            return frame;
+        };
+        const unsigned nav = page(GuildNavProc);
+        const Rect travel = FrameGetOuterRect(FrameGetChild(nav, GUILD_NAV_CHILD_TRAVEL));
+        const Rect title = FrameGetOuterRect(FrameGetChild(nav, GUILD_NAV_CHILD_TITLE));
+        const Rect status = FrameGetOuterRect(FrameGetChild(nav, GUILD_NAV_CHILD_STATUS));
+        const Rect pages = FrameGetOuterRect(FrameGetChild(nav, GUILD_NAV_CHILD_PAGES));
+        IExpectRect({size.x - 104, size.y - 26, size.x, size.y}, travel);
+        IExpectRect({0, size.y - 26, size.x - 108, size.y}, title);
+        IExpectRect({0, size.y - 66, size.x, size.y - 28}, status);
+        IExpectRect({0, 0, size.x, size.y - 70}, pages);
+        FrameDestroy(nav);
+
+        const unsigned statusPage = page(GuildStatusProc);
+        IExpectRect({0, size.y - 152, size.x, size.y}, FrameGetOuterRect(FrameGetChild(statusPage, GUILD_STATUS_CHILD_MOTD)));
+        IExpectRect({0, 0, size.x, size.y - 160}, FrameGetOuterRect(FrameGetChild(statusPage, GUILD_STATUS_CHILD_HISTORY)));
+        FrameDestroy(statusPage);
+
+        const unsigned roster = page(GuildRosterProc);
+        IExpectRect({0, size.y - 128, 64, size.y}, FrameGetOuterRect(FrameGetChild(roster, GUILD_ROSTER_CHILD_TABARD)));
+        IExpectRect({72, 0, size.x, size.y}, FrameGetOuterRect(FrameGetChild(roster, GUILD_ROSTER_CHILD_MEMBERS)));
+        FrameDestroy(roster);
+    }
+    FrameFormResetForTests();
+}
