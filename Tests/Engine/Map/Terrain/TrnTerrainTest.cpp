@@ -29,10 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -803,8 +805,17 @@ TEST_F(TerrainTest, TileTexturesExpandOnceAndFallBackToSolidWhite)
     EXPECT_EQ(0xF800, colours[0]);
     EXPECT_EQ(0xFFFF, colours[1]);
     EXPECT_EQ(0xFFFF, colours[2]);
-    // The plain file was rewritten in its expanded form.
-    EXPECT_EQ(expanded.Count(), ReadFileBytes(dir.File("red.dds")).size());
+    // The plain file was rewritten in its expanded form (the write finishes on the file layer's
+    // own time, after the load returned).
+    size_t rewritten = 0;
+    for (int tries = 0; tries < 500; ++tries)
+    {
+        rewritten = ReadFileBytes(dir.File("red.dds")).size();
+        if (rewritten == expanded.Count())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(expanded.Count(), rewritten);
 }
 
 // Baked shadow: a chunk whose cells are all in shadow gets a light map of greatest darkening, one
