@@ -789,8 +789,9 @@ inline void PaintCharCardBand(std::vector<uint32_t>* px, unsigned width, unsigne
 inline void PaintCardPlace(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
 {
     const uint32_t h = id * 2654435761u;
-    const uint32_t sky = Color565(10 + h % 8, 36 + (h >> 4) % 16, 22 + (h >> 8) % 8);
-    const uint32_t ground = Color565(8 + (h >> 12) % 10, 20 + (h >> 16) % 20, 4 + (h >> 20) % 6);
+    // Dusk colours, dark enough that a card's white caption reads over them.
+    const uint32_t sky = Color565(3 + h % 4, 10 + (h >> 4) % 8, 9 + (h >> 8) % 5);
+    const uint32_t ground = Color565(3 + (h >> 12) % 4, 8 + (h >> 16) % 8, 2 + (h >> 20) % 3);
     const unsigned ring = 4, horizon = height * 9 / 16;
     for (unsigned y = ring; y < height - ring; ++y)
         for (unsigned x = ring; x < width - ring; ++x)

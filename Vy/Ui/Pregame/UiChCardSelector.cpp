@@ -69,7 +69,7 @@ HGrModel IPortraitBackground(uint32_t art)
     const HGrMaterial material =
         GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, BACKGROUND_MATERIAL_FLAGS, 0);
     const Rect whole = {-1, -1, 1, 1};
-    const HGrModel model = GrBuildRectModel(&whole, 1, 0, material);
+    const HGrModel model = GrBuildRectModel(&whole, 1, 1, material); // the art once over the rect
     HandleCloseSafe(texture);
     HandleCloseSafe(material);
     for (unsigned t : {GR_TRANSFORM_WORLD, GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW})
@@ -400,12 +400,14 @@ void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const
     GrTransformLookAt(GR_TRANSFORM_VIEW, eye, head, {0, 0, -1});
     if (models->Count())
         GrModelUpdateFrustums(models->Count(), models->Ptr());
-    if (background)
-        models->Add(background);
     GrDeviceFlush(device);
     GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
     const uint32_t clear = 0xFF202830;
     GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+    // The background first: its material does not take part in the depth test, so whatever is
+    // drawn after it stands in front.
+    if (background)
+        GrDeviceDrawModels(device, 1, &background, 0);
     if (models->Count())
         GrDeviceDrawModels(device, models->Count(), models->Ptr(), 0);
     GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());

@@ -79,8 +79,8 @@ struct UiChCardSelectNotify
 // The card art of a character last on `mission` (decoded tells whether its summary decoded).
 uint32_t UiChCardArt(bool decoded, uint32_t mission);
 // Draws the models (their last update's handles) into a portrait target, cleared first, as seen
-// from in front of and a little above the head point, then the background (null: none; a model
-// with its own transform) behind them; the transforms are put back afterwards.
+// from in front of and a little above the head point, over the background (null: none; a model
+// with its own transform, drawn first); the transforms are put back afterwards.
 void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head, HGrTexture target);
 uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
