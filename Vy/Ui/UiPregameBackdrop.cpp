@@ -644,9 +644,11 @@ void PreEnvironment::Release()
     {
         ChapterUnload();
         m_loaded = 0;
-        // The scene's post-processing look is its own: what follows it (creation, the world)
-        // starts from the plain frame.
-        PostProcResetEffects();
+        // The scene's post-processing look is its own: its bloom and tint go back to none, so
+        // that what follows it (creation, the world) does not inherit them; fades that others
+        // started are left alone.
+        PostProcSetBloom(0, 0);
+        PostProcSetTintBase(0, 0xFFFFFFFFu, 1.0f);
     }
     delete this;
 }

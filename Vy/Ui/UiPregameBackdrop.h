@@ -29,8 +29,8 @@
 // Post-processing: each scene sets its bloom when it loads (0.337, 0.48, 0.5; the fourth scene
 // 0.5 again every frame) and the first two their evening tint 0xF79C43, as strong as the bloom.
 // Without post-processing on the device the bloom still brightens the frame through the
-// post-processing's plain quad. Releasing a loaded scene resets the post-processing effects, so
-// nothing of the pregame's look reaches what comes after it (creation, the world).
+// post-processing's plain quad. Releasing a loaded scene sets the bloom and the tint back to none,
+// so nothing of the pregame's look reaches what comes after it (creation, the world).
 //
 // A model file not yet in the archive loads later through the model layer; the scene keeps its
 // handle. Each main pass clears colour and depth to the chapter's fog colour and draws the sky,
