@@ -404,8 +404,8 @@ void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const
     GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
     const uint32_t clear = 0xFF202830;
     GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
-    // The background first: its material does not take part in the depth test, so whatever is
-    // drawn after it stands in front.
+    // The background first, so that the character drawn after it stands in front of it (drawn
+    // after the character, the far quad covered the whole portrait on the OpenGL ES back end).
     if (background)
         GrDeviceDrawModels(device, 1, &background, 0);
     if (models->Count())
