@@ -162,7 +162,7 @@ struct IPregameFrame
             TArray<HGrModel> list{16};
             for (HModel model : characters[card])
                 ModelUpdate(model, FRAME_SECONDS, &list, 0);
-            UiChCardRenderPortrait(&list, {0, 0, -60}, targets[card]);
+            UiChCardRenderPortrait(&list, HGrModel(), {0, 0, -60}, targets[card]);
         }
         Vec3 stand = {0, 0, 0};
         scene->StandPoint(&stand, nullptr);

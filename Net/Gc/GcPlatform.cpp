@@ -2,6 +2,7 @@
 // without one unless a test installs a fake: then it answers like a running platform.
 #include "Base/Os/OsSys.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
@@ -131,9 +132,14 @@ int GcPlatformOffersAccountLink()
 const uint16_t* GcPlatformGetString(unsigned id)
 {
     static const uint32_t s_texts[9] = {79626, 79624, 79627, 79628, 79629, 79630, 79631, 79632, 79625};
-    static const uint16_t s_empty[1] = {0};
     if (id == 0)
-        return s_empty;
+    {
+        // The icon: the archive name of its art (UTF-16 code units, not coded text).
+        static char16_t s_icon[8];
+        if (!s_icon[0])
+            FileMakeArchivePath(GC_PLATFORM_ICON_ART, s_icon);
+        return (const uint16_t*)s_icon;
+    }
     ASSERT_TEXT(id <= 9, "No valid case for switch variable 'string'");
     return TextEncodeString(s_texts[id - 1]);
 }

@@ -220,8 +220,9 @@ const char* GcPlatformGetWebTicket();
 int GcPlatformIsRunning();
 // Whether the platform offers to tie an existing account to the platform account: not this one.
 int GcPlatformOffersAccountLink();
-// The platform's texts for the front end, coded: 0 the icon art's (none here: empty), 1 to 9
-// fixed texts; any other id is an assertion.
+// The platform's texts for the front end: 0 the archive name of the platform's icon art (the
+// realm's content paints it), 1 to 9 fixed texts, coded; any other id is an assertion.
+constexpr uint32_t GC_PLATFORM_ICON_ART = 919430;
 const uint16_t* GcPlatformGetString(unsigned id);
 
 // Test seam: a fake store platform (the next GcPlatformStart uses it; null removes it).

@@ -8,11 +8,13 @@
 // camera's look-at point 35 above the stand point and its eye 100 away along
 // (0, cos pitch, -sin pitch), with the vertical field of view of the diagonal one. The sky's box
 // is seen from the eye moved over the world's origin (the look-at point moved with it) and is
-// drawn first; boxes placed at the stand point are moved there.
+// drawn first; boxes placed at the stand point are moved there. Last, every channel is brightened
+// by the scene's bloom as the post-processing's plain quad does it (BackdropScene.h).
 //   MakeBackdropGoldens <output folder>
 #include "Tests/Support/BackdropScene.h"
 #include "Tools/GlesGolden/GoldenGles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -68,8 +70,12 @@ int main(int argc, char** argv)
         }
         std::vector<float> vertices = sky.Data();
         vertices.insert(vertices.end(), main.Data().begin(), main.Data().end());
-        if (!GoldenWrite(std::string(argv[1]) + "/" + scene.name,
-                         GoldenDrawTriangles(program, vertices, WIDTH, HEIGHT, scene.fogColor)))
+        RgbImage picture = GoldenDrawTriangles(program, vertices, WIDTH, HEIGHT, scene.fogColor);
+        // The bloom's brightening of the whole frame.
+        const double gain = 2.0 * std::floor(scene.bloom * 0.25 * 255 + 128) / 255;
+        for (uint8_t& channel : picture.rgb)
+            channel = (uint8_t)std::min(255.0, std::round(channel * gain));
+        if (!GoldenWrite(std::string(argv[1]) + "/" + scene.name, picture))
             return 1;
     }
     return 0;

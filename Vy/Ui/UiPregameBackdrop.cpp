@@ -73,21 +73,24 @@ struct PreContent
     Vec3 zoneADirection;
     bool water;
     PreWaterLook waterLook;
+    float postValue;    // the post-processing's bloom
+    uint32_t postColor; // its tint colour (0xRRGGBB), 0: none
+    bool postEveryFrame;
 };
 
 const PreContent CONTENT[4] = {
     {1, 386733, 386736, 0, 0, 0, 0, {386743, 0, 0}, {0, 0}, {0xD1A486, 0.347f}, {0x626270, 1.0f}, 5.480334f,
-     0.1396263f, 0xFF242A2A, 0, 26000, true, false, {}, {}, {}, {}, false, {}},
+     0.1396263f, 0xFF242A2A, 0, 26000, true, false, {}, {}, {}, {}, false, {}, 0.337f, 0xF79C43, false},
     {2, 386797, 164367, 2, 386815, 386747, 164374, {0, 0, 0}, {0, 0}, {0xD1A486, 1.0f}, {0x626270, 1.0f}, 0.103212f,
      2.063604f, 0xFF242A2A, 0, 26000, false, false, {}, {}, {}, {}, true,
-     {{4.084084f, 1.69f, 1.409409f, 0.802803f, 0.802803f, 0.01f, 0.3f, 0.992993f}, 255, 30}},
+     {{4.084084f, 1.69f, 1.409409f, 0.802803f, 0.802803f, 0.01f, 0.3f, 0.992993f}, 255, 30}, 0.48f, 0xF79C43, false},
     {3, 164364, 164367, 2, 301044, 164377, 164374, {229377, 229431, 0}, {229360, 229361}, {0xF5DCD2, 0.8f},
      {0x623458, 0.3f}, 0.278309f, 0, 0xFF0E162B, 1190, 13503, false, true, {0xD1A486, 0.25f}, {0x505050, 0.79f},
      {0xF5DCD2, 0.4f}, {0.155885f, -0.935601f, 0.316783f}, true,
-     {{1.761762f, 0.736737f, 0.8008f, 0.638639f, 1.0f, 0.1001f, 0.3f, 0.992993f}, 219, 22}},
+     {{1.761762f, 0.736737f, 0.8008f, 0.638639f, 1.0f, 0.1001f, 0.3f, 0.992993f}, 219, 22}, 0.5f, 0, false},
     {4, 301007, 0, 0, 301069, 164377, 0, {301016, 301026, 0}, {229360, 0}, {0x504946, 0.8f}, {0x344D63, 0.35f},
      0.278309f, 0, 0xFF111523, 1190, 13503, false, true, {0xB79257, 0.553554f}, {0x2B558B, 0.503504f},
-     {0x504946, 0.618218f}, {-0.263263f, -0.801802f, -0.177177f}, false, {}},
+     {0x504946, 0.618218f}, {-0.263263f, -0.801802f, -0.177177f}, false, {}, 0.5f, 0, true},
 };
 
 // The water's record: the map layer's default look, the still surface at the ground (level 0, no
@@ -259,6 +262,7 @@ protected:
         }
         if (m_content.chapter == 4)
             m_halo = IBackdropModel(CHAPTER4_HALO, flags);
+        ISetPostProcessing();
         m_mainDirection = PreLightDirection(m_content.alpha, m_content.beta);
         m_main = IDirectional(HGrLightZone(), m_content.main, m_content.secondary, m_mainDirection);
         if (m_content.ownZone)
@@ -308,6 +312,8 @@ protected:
         IFindStand();
         const HGrDevice device;
         IChooseVariant(device);
+        if (m_content.postEveryFrame)
+            ISetPostProcessing();
         const uint32_t fog = m_content.fogColor;
         GrDeviceSetFog(device, &fog, m_content.fogNear, m_content.fogFar);
         GrDeviceSetDepthRange(device, DEPTH_NEAR, DEPTH_FAR);
@@ -364,6 +370,15 @@ protected:
     }
 
 private:
+    // The scene's look through post-processing: its bloom and, in the first two scenes, a tint
+    // towards the evening colour as strong as the bloom (saturation unchanged).
+    void ISetPostProcessing()
+    {
+        PostProcSetBloom(m_content.postValue, 0);
+        if (m_content.postColor)
+            PostProcSetTintBase(m_content.postValue, 0xFF000000u | m_content.postColor, 1.0f);
+    }
+
     // One pass of the scene into m_drawFrame (the sky first, then the main list; the water last in
     // the main pass) and the glass into the second list: the main pass or, mirrored, the
     // reflection.
@@ -629,6 +644,11 @@ void PreEnvironment::Release()
     {
         ChapterUnload();
         m_loaded = 0;
+        // The scene's post-processing look is its own: its bloom and tint go back to none, so
+        // that what follows it (creation, the world) does not inherit them; fades that others
+        // started are left alone.
+        PostProcSetBloom(0, 0);
+        PostProcSetTintBase(0, 0xFFFFFFFFu, 1.0f);
     }
     delete this;
 }

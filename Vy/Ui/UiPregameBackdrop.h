@@ -26,6 +26,12 @@
 // and are drawn over it, so only while that surface exists. The fourth chapter's landmark is its
 // high variant on devices with pixel shaders 1.4 and a material level of 2 or more, else the low.
 //
+// Post-processing: each scene sets its bloom when it loads (0.337, 0.48, 0.5; the fourth scene
+// 0.5 again every frame) and the first two their evening tint 0xF79C43, as strong as the bloom.
+// Without post-processing on the device the bloom still brightens the frame through the
+// post-processing's plain quad. Releasing a loaded scene sets the bloom and the tint back to none,
+// so nothing of the pregame's look reaches what comes after it (creation, the world).
+//
 // A model file not yet in the archive loads later through the model layer; the scene keeps its
 // handle. Each main pass clears colour and depth to the chapter's fog colour and draws the sky,
 // the main list and the water through the post-processing frame, the glass over them.

@@ -120,6 +120,9 @@ constexpr uint32_t EQUIPMENT_PANEL_OWN_ART = 919280, EQUIPMENT_PANEL_HERO_ART = 
 constexpr uint32_t EQUIPMENT_PANEL_OWN_FILL = 0xFF302418, EQUIPMENT_PANEL_HERO_FILL = 0xFF182430;
 constexpr uint32_t EQUIPMENT_PANEL_RIM = 0xFF6A5C40;
 
+// The platform's icon: the art the platform layer names as its string 0.
+constexpr uint32_t PLATFORM_ICON_ART = 919430;
+
 // Character creation's portrait frame (its pickers' cells): a ring round a transparent middle, so
 // that the portrait shows through.
 constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
@@ -165,6 +168,10 @@ inline const std::vector<ArtSpec>& Arts()
         {122679, 16, 16, 0, 0}, {122681, 16, 16, 0, 0}, {122683, 16, 16, 0, 0},
         {192402, 128, 128, 16, 16}, {151338, 64, 32, 32, 16}, {164437, 128, 128, 0, 0},
         {164426, 256, 64, 0, 0}, {205455, 1024, 256, 0, 0},
+        // The network indicator's download icon and its latency cells (good, medium, bad).
+        {8976, 16, 16, 0, 0}, {277147, 64, 64, 16, 16},
+        // The platform's icon (the platform login's recommended choice and its link dialog).
+        {PLATFORM_ICON_ART, 128, 32, 0, 0},
         // Dialog.
         {134733, 128, 16, 16, 16}, {134731, 128, 32, 0, 0}, {134712, 128, 128, 0, 0},
         {293020, 128, 128, 0, 0}, {134711, 128, 128, 0, 0}, {293021, 128, 128, 0, 0},
@@ -782,8 +789,9 @@ inline void PaintCharCardBand(std::vector<uint32_t>* px, unsigned width, unsigne
 inline void PaintCardPlace(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
 {
     const uint32_t h = id * 2654435761u;
-    const uint32_t sky = Color565(10 + h % 8, 36 + (h >> 4) % 16, 22 + (h >> 8) % 8);
-    const uint32_t ground = Color565(8 + (h >> 12) % 10, 20 + (h >> 16) % 20, 4 + (h >> 20) % 6);
+    // Dusk colours, dark enough that a card's white caption reads over them.
+    const uint32_t sky = Color565(3 + h % 4, 10 + (h >> 4) % 8, 9 + (h >> 8) % 5);
+    const uint32_t ground = Color565(3 + (h >> 12) % 4, 8 + (h >> 16) % 8, 2 + (h >> 20) % 3);
     const unsigned ring = 4, horizon = height * 9 / 16;
     for (unsigned y = ring; y < height - ring; ++y)
         for (unsigned x = ring; x < width - ring; ++x)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,6 +37,14 @@ mdlfile::Model IPointModel(const std::vector<std::pair<uint32_t, uint32_t>>& poi
     for (const auto& [key, transform] : points)
         m.skeleton->actionPoints.push_back(emtest::Point(key, transform));
     return m;
+}
+
+// Closes a device the scenes drew on, the bloom's plain quad of their frames first (its frustum
+// goes back while the device lives).
+void ICloseDevice(HGrDevice device)
+{
+    PostProcResetForTests();
+    HandleClose(device);
 }
 
 class PreBackdropTest : public emtest::EngineModelTest
@@ -192,6 +201,45 @@ TEST_F(PreBackdropTest, TooFewMarkerPointsAreLoggedAndTheFirstSceneStillStands)
     other->Release();
 }
 
+TEST_F(PreBackdropTest, EachSceneBringsItsPostProcessingLookAndReleasingItTakesItAway)
+{
+    // Bloom 0.337, 0.48, 0.5, 0.5; the first two scenes tint towards 0xF79C43 as strongly, with
+    // the saturation untouched. Whatever an earlier screen left (a strong smooth bloom, another
+    // tint) is replaced on load, and after the scene nothing of its look is left.
+    const struct
+    {
+        uint32_t scene;
+        float bloom;
+        bool tinted;
+    } kCases[] = {{0, 0.337f, true}, {1, 0.48f, true}, {2, 0.5f, false}, {3, 0.5f, false}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.scene);
+        PostProcSetBloom(3.0f, 1);
+        PostProcSetTintBase(0.9f, 0xFF0000FF, 0.2f);
+        PreEnvironment* scene = PreEnvironmentCreate(c.scene);
+        scene->Load();
+        scene->Start();
+        PostProcUpdate(0);
+        PostProcFrameValues v = PostProcGetFrameValues();
+        EXPECT_FLOAT_EQ(v.bloom, c.bloom);
+        EXPECT_FLOAT_EQ(v.color[0], c.tinted ? c.bloom : 0.0f);
+        EXPECT_FLOAT_EQ(v.color[1], 1.0f);
+        const float tint[3] = {c.tinted ? 0xF7 / 255.0f : 1, c.tinted ? 0x9C / 255.0f : 1, c.tinted ? 0x43 / 255.0f : 1};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(v.tintColor[i], tint[i]) << i;
+        scene->Release();
+        PostProcUpdate(0);
+        v = PostProcGetFrameValues();
+        EXPECT_EQ(v.bloom, 0);
+        EXPECT_EQ(v.color[0], 0);
+        EXPECT_EQ(v.color[1], 1);
+        EXPECT_EQ(v.effects & (POST_EFFECT_BLOOM | POST_EFFECT_COLOR), 0u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(v.tintColor[i], 1) << i;
+    }
+}
+
 TEST_F(PreBackdropTest, TheFourthScenesHaloFacesAUnitHeadingOverACharacterWithoutAHeadPoint)
 {
     // A character whose model has no point 0x9A20: the halo takes the default heading (1, 1, 0),
@@ -233,11 +281,26 @@ TEST_F(PreBackdropTest, ABirdPathWithoutTenBirdsIsLoggedAndTheSceneDrawsOn)
     }
     EXPECT_TRUE(Logged(u"no birds"));
     scene->Release();
-    HandleClose(device);
+    ICloseDevice(device);
 }
 
 namespace
 {
+
+// Whether a pixel shows a colour as a frame without post-processing on the device shows it under
+// a scene's bloom b: each channel times 2 g / 255, at most 255, g = floor(b x 0.25 x 255 + 128)
+// (the post-processing's plain quad), within 1.
+bool IShowsBloomed(uint32_t pixel, uint32_t argb, float bloom)
+{
+    const double gain = 2.0 * std::floor(bloom * 0.25 * 255 + 128) / 255;
+    for (int shift : {16, 8, 0})
+    {
+        const double want = std::min(255.0, ((argb >> shift) & 0xFF) * gain);
+        if (std::fabs(((pixel >> shift) & 0xFF) - want) > 1.0)
+            return false;
+    }
+    return true;
+}
 
 // The scenes drawn through the OpenGL ES 3 back end on a Mesa pbuffer and read back.
 class PreBackdropGlesTest : public PreBackdropTest
@@ -285,14 +348,18 @@ protected:
 TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColour)
 {
     // The interface drew a dialog (here: red over everything) and closed it; the scene, whose
-    // models are not in the archive yet, must not leave the dialog on the screen.
+    // models are not in the archive yet, must not leave the dialog on the screen. Without
+    // post-processing on the device, the scene's bloom brightens the frame (IShowsBloomed). The
+    // fourth scene sets its bloom again every frame, so a bloom taken away after its load is back
+    // in its first frame.
     const HGrDevice device = OpenDevice();
     ASSERT_TRUE(device);
     const struct
     {
         uint32_t scene;
         uint32_t fog; // the chapter's fog colour, 0xAARRGGBB
-    } kCases[] = {{0, 0xFF242A2A}, {1, 0xFF242A2A}, {2, 0xFF0E162B}, {3, 0xFF111523}};
+        float bloom;
+    } kCases[] = {{0, 0xFF242A2A, 0.337f}, {1, 0xFF242A2A, 0.48f}, {2, 0xFF0E162B, 0.5f}, {3, 0xFF111523, 0.5f}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.scene);
@@ -302,17 +369,19 @@ TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColo
         PreEnvironment* scene = PreEnvironmentCreate(c.scene);
         scene->Load();
         scene->Start();
+        if (c.scene == 3)
+            PostProcSetBloom(0, 0);
         scene->Render(0.1f, {0, 200, -50}, {0, 0, -50});
         std::vector<uint32_t> pixels(kWidth * kHeight);
         ASSERT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
         GrDevicePresent(device);
         size_t fogged = 0;
         for (uint32_t p : pixels)
-            fogged += (p & 0xFFFFFF) == (c.fog & 0xFFFFFF);
+            fogged += IShowsBloomed(p, c.fog, c.bloom);
         EXPECT_EQ(fogged, pixels.size()) << std::hex << "first pixel 0x" << pixels[0];
         scene->Release();
     }
-    HandleClose(device);
+    ICloseDevice(device);
 }
 
 TEST_F(PreBackdropGlesTest, TheSecondAndThirdScenesMirrorThemselvesInTheirWaterOnceAFrame)
@@ -340,13 +409,14 @@ TEST_F(PreBackdropGlesTest, TheSecondAndThirdScenesMirrorThemselvesInTheirWaterO
         scene->Release();
         EXPECT_EQ(ModelGetLiveCount(), 0u);
     }
-    HandleClose(device);
+    ICloseDevice(device);
 }
 
 TEST_F(PreBackdropGlesTest, GlassIsDrawnOnlyOverAFinishedSceneItCanShow)
 {
     // The fourth scene's glass right before the eye. Without post-processing there is no finished
-    // scene (surface 6) to show through it, so it is not drawn: the frame keeps its fog colour.
+    // scene (surface 6) to show through it, so it is not drawn: the frame keeps its fog colour
+    // (under the scene's bloom of 0.5).
     constexpr uint32_t kFog = 0xFF111523, kTexture = 0x7100;
     m_archive->Put(kTexture, ddsfile::OneColour(0xFF40B0B0));
     mdlfile::Model glass = emtest::PlainModel(1);
@@ -365,7 +435,7 @@ TEST_F(PreBackdropGlesTest, GlassIsDrawnOnlyOverAFinishedSceneItCanShow)
     ASSERT_EQ(pixels.size(), kWidth * kHeight);
     // The glass's near face fills the view; the left edge at mid-height shows what is drawn.
     const uint32_t left = pixels[(kHeight / 2) * kWidth + 4];
-    EXPECT_EQ(left & 0xFFFFFF, kFog & 0xFFFFFF) << std::hex << "pixel 0x" << left;
+    EXPECT_TRUE(IShowsBloomed(left, kFog, 0.5f)) << std::hex << "pixel 0x" << left;
     scene->Release();
-    HandleClose(device);
+    ICloseDevice(device);
 }

@@ -1,15 +1,20 @@
 // Logging in through the game platform's client, and the account link offer.
 #include "Vy/Ui/Account/ActPlatform.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"
@@ -26,9 +31,12 @@
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -116,6 +124,34 @@ unsigned IButton(unsigned parent, uint32_t code, uint32_t styles, const uint16_t
     return FrameCreate(parent, styles, code, UiCtlBtnFrameProc, (uintptr_t)&param, name);
 }
 
+// The platform's icon: the art its string 0 names, one 128 x 32 image, shared by the choice
+// buttons and the link dialog while any of them lives; none when the platform names no archive
+// file.
+constexpr Coord2u PLATFORM_ICON_DIMS = {128, 32};
+constexpr uint32_t PLATFORM_ICON_TEXTURE_FLAGS = 18;
+HFrameImageList s_imageList;
+unsigned s_imageUsers = 0;
+std::vector<unsigned> s_recommended; // the choice buttons marked recommended
+
+void IIconAcquire()
+{
+    if (s_imageUsers++)
+        return;
+    const char16_t* name = (const char16_t*)s_platformNet->string(0);
+    const uint32_t art = name ? ExtractArchiveFileId(name, nullptr) : 0;
+    if (art)
+        s_imageList = UiImageListCreate(art, 0, UI_ART_OP, PLATFORM_ICON_TEXTURE_FLAGS, PLATFORM_ICON_DIMS,
+                                        PLATFORM_ICON_DIMS, 1);
+}
+
+void IIconRelease()
+{
+    if (!s_imageUsers || --s_imageUsers)
+        return;
+    HandleCloseSafe(s_imageList);
+    s_imageList = HFrameImageList();
+}
+
 // The confirmation boxes: a question with an accept and a cancel caption, the existing-account
 // one with its check box (do not ask again).
 constexpr uint32_t CONFIRM_STYLES = 0x89030;
@@ -133,10 +169,12 @@ class CActPlatformChooseType : public CtlInstance<CActPlatformChooseType>
 public:
     void OnCreate(uintptr_t keptReply)
     {
-        IButton(m_frameId, ACT_PLATFORM_BTN_EXISTING, STYLES_CHOICE, TextEncodeString(TEXT_EXISTING),
-                u"BtnLoginExisting");
+        const unsigned existing = IButton(m_frameId, ACT_PLATFORM_BTN_EXISTING, STYLES_CHOICE,
+                                          TextEncodeString(TEXT_EXISTING), u"BtnLoginExisting");
+        FrameAddClass(existing, ActPlatformChoiceButtonProc, 0);
         const unsigned create = IButton(m_frameId, ACT_PLATFORM_BTN_CREATE, STYLES_CHOICE,
                                         s_platformNet->string(keptReply ? 9 : 2), u"BtnCreatePlatform");
+        FrameAddClass(create, ActPlatformChoiceButtonProc, 0);
         FrameSendMsg(create, CHOICE_MSG_RECOMMEND, 1, 0);
         FrameApplyForm(m_frameId, u"ActDlgLoginPlatformNative-ChooseLoginType");
     }
@@ -704,6 +742,10 @@ public:
         const unsigned header =
             IText(m_frameId, ACT_PLATFORM_LINK_HEADER, STYLES_LINK_HEADER, s_platformNet->string(5), u"Header");
         FrameSetTextStyle(header, TEXT_STYLE_HEADER);
+        IIconAcquire();
+        const CtlImageListRec icon = {s_imageList, 0};
+        FrameCreate(m_frameId, 0, ACT_PLATFORM_LINK_ICON, CtlImageListProc, s_imageList ? (uintptr_t)&icon : 0,
+                    u"PlatformIcon");
         IText(m_frameId, ACT_PLATFORM_LINK_DESCRIPTION, STYLES_LINK_DESCRIPTION, s_platformNet->string(6), u"Description");
         IButton(m_frameId, ACT_PLATFORM_LINK_BTN_SKIP, STYLES_CANCEL, TextEncodeString(TEXT_DO_NOT_LINK),
                 u"ButtonDoNotLink");
@@ -712,6 +754,8 @@ public:
         FrameSetTextStyle(link, TEXT_STYLE_DEFAULT_BUTTON);
         FrameApplyForm(m_frameId, u"ActDlgPlatformAccountLink");
     }
+
+    void OnDestroy() { IIconRelease(); }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
@@ -809,6 +853,52 @@ uintptr_t ActPlatformDisplayNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, u
 uintptr_t ActPlatformLinkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CActPlatformLink::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t ActPlatformChoiceButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    const auto marked = std::find(s_recommended.begin(), s_recommended.end(), hdr.frameId);
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            return 0;
+        case FRAME_MSG_CREATE:
+            IIconAcquire();
+            return 0;
+        case FRAME_MSG_DESTROY:
+            if (marked != s_recommended.end())
+                s_recommended.erase(marked);
+            IIconRelease();
+            return 0;
+        case CHOICE_MSG_RECOMMEND:
+            if (wparam && marked == s_recommended.end())
+                s_recommended.push_back(hdr.frameId);
+            else if (!wparam && marked != s_recommended.end())
+                s_recommended.erase(marked);
+            FrameClearContent(hdr.frameId);
+            return 1;
+        case FRAME_MSG_PAINT:
+        {
+            // The button as it is, then the icon at its left edge, half its size, centred up and
+            // down.
+            const FrameMsgContent paint = *(const FrameMsgContent*)wparam;
+            const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            if ((paint.layers & 1) && s_imageList && marked != s_recommended.end())
+            {
+                // The button's face is its whole outer rectangle.
+                const Rect& o = paint.outer;
+                const float w = PLATFORM_ICON_DIMS.x / 2.0f, h = PLATFORM_ICON_DIMS.y / 2.0f;
+                const float y = (o.y0 + o.y1 - h) / 2;
+                UiAddImage(hdr.frameId, {o.x0, y, o.x0 + w, y + h}, s_imageList, 0, 0, nullptr);
+            }
+            return result;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
 }
 
 int32_t ActPlatformGetStateForTests(unsigned dialog)

@@ -23,6 +23,10 @@
 // flag is set when the login went through the platform; 11 asks for a one-time code (event 205).
 // Message 87 fills an ActLoginRequest from the account page.
 //
+// The platform's icon is the art its string 0 names (an archive name; none otherwise): the link
+// dialog shows it (child 1, "PlatformIcon", 128 x 32) and the recommended choice button shows it
+// at half its size.
+//
 // ActPlatformLinkProc: the offer after a classic login: Link (child 3) asks the platform to link
 // (event 209: 0 tells the host 7 with 1, else the error of source 209, whose closing tells 7 with
 // 0); Do not link (child 4) asks once more and tells 7 with 0.
@@ -73,6 +77,7 @@ enum : uint32_t
     ACT_PLATFORM_NAME_SUBMIT = 4,
     // The link dialog.
     ACT_PLATFORM_LINK_HEADER = 0,
+    ACT_PLATFORM_LINK_ICON = 1,
     ACT_PLATFORM_LINK_DESCRIPTION = 2,
     ACT_PLATFORM_LINK_BTN_LINK = 3,
     ACT_PLATFORM_LINK_BTN_SKIP = 4,
@@ -93,7 +98,7 @@ struct ActPlatformNet
     void (*releaseTicket)();
     void (*login)(int create, const char16_t* displayName); // event 14
     void (*link)();                                         // event 209 {result}
-    const uint16_t* (*string)(unsigned id);                 // the platform's texts (1-9), coded
+    const uint16_t* (*string)(unsigned id);                 // the platform's texts (1-9), coded; 0 its icon art's name
 };
 // Null: the platform layer's own.
 void ActPlatformSetNet(const ActPlatformNet* net);
@@ -107,6 +112,10 @@ uintptr_t ActPlatformChooseTypeProc(const FrameMsgHdr& hdr, uintptr_t wparam, ui
 uintptr_t ActPlatformLoginExistingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t ActPlatformDisplayNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t ActPlatformLinkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Added to the login-type page's two choice buttons (game-UI buttons): message 95 (wparam
+// non-zero) marks one recommended, and it then shows the platform's icon at its left edge, half
+// its size.
+uintptr_t ActPlatformChoiceButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Tests: the dialog's state.
 int32_t ActPlatformGetStateForTests(unsigned dialog);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -31,8 +32,11 @@ namespace
 
 constexpr uint32_t CONTROL_STYLES = 0x80;
 constexpr uint32_t ART_TEXTURE_FLAGS = 0x20;
+constexpr uint32_t BACKGROUND_MATERIAL_FLAGS = 0x1C0;
 constexpr uint32_t TEXT_LITERAL = 2729; // "%1"
 constexpr uint32_t MSG_TARGETS_FOR_TESTS = 0x7F00;
+constexpr uint32_t MSG_FACES_FOR_TESTS = 0x7F01;
+constexpr int32_t FACE_EMPTY = -1;
 constexpr unsigned NAME_CHARS = 20;
 constexpr float PORTRAIT_FOV = 0.21055f;
 constexpr float PORTRAIT_FAR = 1000;
@@ -50,9 +54,36 @@ struct Card
     CUiChModel* model = nullptr; // one reference
     NetCharacter record = {};
     char16_t name[NAME_CHARS + 1] = {};
-    HGrMaterial art;
+    HGrModel background; // the place's art over the whole portrait, behind the character
     bool portrait = false; // a target holds this card's portrait
 };
+
+// A portrait's background: the art over the whole target at the far depth, its transform made
+// once (it does not move with the portrait's camera).
+HGrModel IPortraitBackground(uint32_t art)
+{
+    char16_t name[8];
+    FileMakeArchivePath(art, name);
+    const HGrTexture texture = GrTextureCreateFromFile(name, 0);
+    const int32_t op = 0;
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, BACKGROUND_MATERIAL_FLAGS, 0);
+    const Rect whole = {-1, -1, 1, 1};
+    const HGrModel model = GrBuildRectModel(&whole, 1, 1, material); // the art once over the rect
+    HandleCloseSafe(texture);
+    HandleCloseSafe(material);
+    for (unsigned t : {GR_TRANSFORM_WORLD, GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW})
+    {
+        GrTransformPush(t);
+        GrTransformSetIdentity(t);
+    }
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, whole, 1);
+    GrModelUpdateFrustums(1, &model);
+    GrModelSetTransform(model, 0);
+    for (unsigned t : {GR_TRANSFORM_WORLD, GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW})
+        GrTransformPop(t, 1);
+    return model;
+}
 
 class CUiChCardSelector : public UiCtlInstance
 {
@@ -164,6 +195,9 @@ public:
                 }
                 return true;
             }
+            case MSG_FACES_FOR_TESTS:
+                *(std::vector<int32_t>*)wparam = m_faces;
+                return true;
             case MSG_TARGETS_FOR_TESTS:
                 for (unsigned t = 0; t < UI_CH_CARDS_TARGETS; ++t)
                     ((int32_t*)wparam)[t] = m_owner[t];
@@ -239,8 +273,11 @@ private:
             FrameSendMsg(Control(), UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
     }
 
-    void SetFace(unsigned index, HGrMaterial material)
+    // Card `index` shows the empty card (FACE_EMPTY) or the portrait in a target.
+    void SetFace(unsigned index, int32_t target)
     {
+        m_faces[index] = target;
+        const HGrMaterial material = target == FACE_EMPTY ? m_empty : m_materials[target];
         const UiCardMaterial face = {index, material};
         FrameSendMsg(Control(), UI_CARD_MSG_SET_MATERIAL, (uintptr_t)&face, 0);
     }
@@ -258,11 +295,14 @@ private:
             UiChSummary summary;
             const bool decoded = card->record.dataBytes <= sizeof(card->record.data) &&
                                  UiChSummaryDecode(&summary, card->record.dataBytes, card->record.data, nullptr);
-            card->art = UiCardFaceFromArt(UiChCardArt(decoded, summary.mission), ART_TEXTURE_FLAGS);
+            card->background = IPortraitBackground(UiChCardArt(decoded, summary.mission));
         }
-        const UiCardAdd entry = {1, card ? card->art : m_empty, {0, 0, 1, 1}};
+        // Every card starts as the empty card; a character's card shows its portrait once it
+        // has one.
+        const UiCardAdd entry = {1, m_empty, {0, 0, 1, 1}};
         FrameSendMsg(Control(), UI_CARD_MSG_ADD, (uintptr_t)&entry, 0);
         m_cards.push_back(std::move(card));
+        m_faces.push_back(FACE_EMPTY);
         Caption((unsigned)m_cards.size() - 1);
     }
 
@@ -275,7 +315,7 @@ private:
             if (m_owner[t] == (int32_t)index)
                 m_owner[t] = -1;
         card->model->DecRef();
-        HandleCloseSafe(card->art);
+        HandleCloseSafe(card->background);
         m_cards[index].reset();
     }
 
@@ -284,6 +324,7 @@ private:
         for (unsigned i = 0; i < m_cards.size(); ++i)
             Drop(i);
         m_cards.clear();
+        m_faces.clear();
     }
 
     void Delete(const char16_t* name)
@@ -292,25 +333,28 @@ private:
         if (index < 0)
             return;
         Drop((unsigned)index);
-        SetFace((unsigned)index, m_empty);
+        SetFace((unsigned)index, FACE_EMPTY);
         const UiCardCaption none = {(uint32_t)index, 0, TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST,
                                                                               u"", 0)};
         FrameSendMsg(Control(), UI_CARD_MSG_SET_CAPTION, (uintptr_t)&none, 0);
     }
 
-    // The next target goes to card `index`; the card that held it is drawn again when next on the
-    // path.
+    // The next target goes to card `index`; the card that held it shows the empty card until it
+    // is drawn again, the next time it is on the path.
     void Portrait(unsigned index)
     {
         m_next = (m_next + 1) % UI_CH_CARDS_TARGETS;
         if (m_owner[m_next] >= 0 && (unsigned)m_owner[m_next] < m_cards.size())
             if (Card* previous = m_cards[(unsigned)m_owner[m_next]].get())
+            {
                 previous->portrait = false;
+                SetFace((unsigned)m_owner[m_next], FACE_EMPTY);
+            }
         Card* card = m_cards[index].get();
         m_owner[m_next] = (int32_t)index;
         card->portrait = true;
         Render(*card, m_targets[m_next]);
-        SetFace(index, m_materials[m_next]);
+        SetFace(index, (int32_t)m_next);
     }
 
     void Render(const Card& card, HGrTexture target)
@@ -319,10 +363,11 @@ private:
         UiChModelGetPoint(card.model, UI_CH_CARDS_HEAD_POINT, &head, nullptr);
         TArray<HGrModel> list{64};
         UiChModelAppendModels(card.model, &list);
-        UiChCardRenderPortrait(&list, head, target);
+        UiChCardRenderPortrait(&list, card.background, head, target);
     }
 
     std::vector<std::unique_ptr<Card>> m_cards;
+    std::vector<int32_t> m_faces; // what each card shows: a target's portrait or FACE_EMPTY
     HGrMaterial m_empty;
     unsigned m_next = UI_CH_CARDS_TARGETS - 1;
     HGrTexture m_targets[UI_CH_CARDS_TARGETS];
@@ -343,7 +388,7 @@ uint32_t UiChCardArt(bool decoded, uint32_t mission)
     return type < sizeof(CARD_ART) / sizeof(CARD_ART[0]) ? CARD_ART[type] : UI_CH_CARDS_UNKNOWN_ART;
 }
 
-void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTexture target)
+void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head, HGrTexture target)
 {
     const Vec3 eye = {head.x + PORTRAIT_EYE_OFFSET.x, head.y + PORTRAIT_EYE_OFFSET.y, head.z + PORTRAIT_EYE_OFFSET.z};
     const HGrDevice device;
@@ -359,6 +404,10 @@ void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTextu
     GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
     const uint32_t clear = 0xFF202830;
     GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+    // The background first, so that the character drawn after it stands in front of it (drawn
+    // after the character, the far quad covered the whole portrait on the OpenGL ES back end).
+    if (background)
+        GrDeviceDrawModels(device, 1, &background, 0);
     if (models->Count())
         GrDeviceDrawModels(device, models->Count(), models->Ptr(), 0);
     GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
@@ -382,4 +431,9 @@ uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 void UiChCardSelectorTargetsForTests(unsigned frameId, int32_t owners[UI_CH_CARDS_TARGETS], bool* portraits)
 {
     FrameSendMsg(frameId, MSG_TARGETS_FOR_TESTS, (uintptr_t)owners, (uintptr_t)portraits);
+}
+
+void UiChCardSelectorFacesForTests(unsigned frameId, std::vector<int32_t>* faces)
+{
+    FrameSendMsg(frameId, MSG_FACES_FOR_TESTS, (uintptr_t)faces, 0);
 }

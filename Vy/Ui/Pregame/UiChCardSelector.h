@@ -1,13 +1,15 @@
 // The card selector of character selection (child 21, "Selector"): one card per slot on the
 // interface's card-select control (child 0). A character's card shows a portrait of the
-// character rendered into one of eight 128 x 128 render targets, or, without render targets, the
-// art of the kind of place where the character was last; an empty slot shows the empty-card art.
-// Each character's card carries its name as its caption.
+// character rendered into one of eight 128 x 128 render targets, in front of the art of the kind
+// of place where the character was last; every card shows the empty-card art until it has a
+// portrait, so on a device without render targets every card does. Each character's card carries
+// its name as its caption.
 //
 // Portraits: every prepared frame while the selector is shown, each card that stands on the
 // control's path and has no portrait yet gets the next target in turn (0 to 7, then 0 again), so
 // more than eight cards share the targets. When a target passes to another card, the card that
-// held it loses its portrait and is rendered again the next time it is on the path.
+// held it loses its portrait (it shows the empty card, never the other character) and is rendered
+// again the next time it is on the path.
 //
 // Behind the cards, along the selector's bottom, a band of art 200570 (512 x 256): two halves
 // mirrored about the middle, 502 wide each (the art's first 502 texel columns) or, on a selector
@@ -25,6 +27,8 @@
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/Frame.h"
+
+#include <vector>
 
 struct NetCharacter;
 class CUiChModel;
@@ -75,9 +79,12 @@ struct UiChCardSelectNotify
 // The card art of a character last on `mission` (decoded tells whether its summary decoded).
 uint32_t UiChCardArt(bool decoded, uint32_t mission);
 // Draws the models (their last update's handles) into a portrait target, cleared first, as seen
-// from in front of and a little above the head point; the transforms are put back afterwards.
-void UiChCardRenderPortrait(TArray<HGrModel>* models, const Vec3& head, HGrTexture target);
+// from in front of and a little above the head point, over the background (null: none; a model
+// with its own transform, drawn first); the transforms are put back afterwards.
+void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head, HGrTexture target);
 uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Tests: which card each target's portrait belongs to (-1 none), and whether portraits are on.
 void UiChCardSelectorTargetsForTests(unsigned frameId, int32_t owners[UI_CH_CARDS_TARGETS], bool* portraits);
+// Tests: what each card shows, the target whose portrait it is or -1 for the empty card.
+void UiChCardSelectorFacesForTests(unsigned frameId, std::vector<int32_t>* faces);

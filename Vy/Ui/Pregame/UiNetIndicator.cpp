@@ -4,13 +4,17 @@
 #include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Os/Exe/OsTime.h"
 #include "Base/Os/Exe/ExeTime.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/ConstTime.h"
@@ -25,6 +29,10 @@ namespace
 {
 
 constexpr uint32_t NET_LEVEL_ART = 277147;
+constexpr uint32_t NET_ICON_ART = 8976;
+constexpr int32_t NET_ICON_OP = 7;             // blend by the art's alpha
+constexpr uint32_t NET_ICON_TEXTURE_FLAGS = 384; // clamped both ways
+constexpr uint32_t NET_ICON_MATERIAL_FLAGS = 0x20003E0;
 constexpr float NET_LEVEL_ART_SIZE = 64;
 constexpr float NET_ICON = 16;
 constexpr float NET_SHOW_SECONDS = 3.0f;
@@ -38,6 +46,7 @@ constexpr uint32_t TEXT_GAP = 2;
 constexpr uint32_t TEXT_WRAP = 8;
 constexpr uint32_t CLOCK_TEXT_STYLES = 0xa4000;
 constexpr int32_t CLOCK_TEXT_STYLE = 11;
+constexpr uint32_t CLOCK_TEXT_EFFECTS = 24;
 constexpr unsigned CLOCK_GAME_FLAG = 8;
 
 bool s_netEnabled = false;
@@ -72,6 +81,14 @@ public:
     {
         FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
         const unsigned icon = FrameCreate(m_frameId, 0, 0, CtlImgProc, 0, nullptr);
+        char16_t path[8];
+        FileMakeArchivePath(NET_ICON_ART, path);
+        const HGrTexture texture = GrTextureCreateFromFile(path, 0);
+        const HGrMaterial material = GrMaterialCreate(1, &texture, &NET_ICON_OP, &NET_ICON_TEXTURE_FLAGS, nullptr,
+                                                      nullptr, NET_ICON_MATERIAL_FLAGS, 0);
+        CtlImgSetMaterial(icon, material, {NET_ICON, NET_ICON}, {1, 1}, {0, 0});
+        HandleCloseSafe(material);
+        HandleCloseSafe(texture);
         FrameShow(icon, false);
         FrameSetTimer(m_frameId, NET_TIMER, 1.0f);
         Refresh();
@@ -207,6 +224,7 @@ public:
     {
         const unsigned text = FrameCreate(m_frameId, CLOCK_TEXT_STYLES, 0, CtlTextProc, 0, nullptr);
         FrameSetTextStyle(text, CLOCK_TEXT_STYLE);
+        FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, CLOCK_TEXT_EFFECTS, 0);
         FrameRegisterMsg(m_frameId, PREF_MSG_VALUE_CHANGED);
         FrameSetTimer(m_frameId, NET_TIMER, 0);
     }

@@ -1,15 +1,16 @@
 // Two small controls the pregame and the game view place in a corner.
 //
 // The network indicator (UiNetIndicatorProc, 16 x 16): while the indicator is enabled
-// (UiNetIndicatorEnable) and downloads run, an icon shows, until no new bytes arrived for 3 s and
-// the download layer is idle; the first indicator that sees downloads starts the download tracker
-// and the icon's hiding stops it. Its tooltip, rebuilt every second and on every change, names
+// (UiNetIndicatorEnable) and downloads run, an icon (art 8976) shows, until no new bytes arrived
+// for 3 s and the download layer is idle; the first indicator that sees downloads starts the
+// download tracker and the icon's hiding stops it. Its tooltip, rebuilt every second and on every change, names
 // the frame rate, the ping to the game server (last and average), the game server's address and
 // the amount downloaded; a cell of the latency level (the last ping: below 250 ms good, below
 // 750 ms medium, else bad; none without a ping) is drawn over it.
 //
 // The clock (UiClockProc): the local time, the game time or nothing, as numeric preference 40
-// says (1, 2, other); it refreshes every second and at once when the preference changes.
+// says (1, 2, other), in text style 11 with text effects 24; it refreshes every second and at once
+// when the preference changes.
 //
 // Interface thread only; nothing is locked.
 #pragma once

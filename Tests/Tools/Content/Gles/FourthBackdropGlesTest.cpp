@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/MdlBloat.h"
+#include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/Gr/GrGlesModels.h"
@@ -37,6 +38,11 @@ protected:
     {
         GrGlesCoreTest::SetUp();
         OpenPicture(kSceneWidth, kSceneHeight, m_dir.File("Vy.dat"));
+    }
+    void TearDown() override
+    {
+        PostProcResetForTests(); // the bloom's plain quad the scene's frames drew
+        GrGlesModelTest::TearDown();
     }
 
     TempDir m_dir;

@@ -11,9 +11,14 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/TestSupport.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -382,4 +387,61 @@ TEST_F(ActPlatformTest, TheChoicesAskFirstWhereThePlatformWantsItKnown)
     EXPECT_FALSE(FrameGetChild(box, DLG_MSG_CHILD_CHECK));
     Click(box, DLG_MSG_CHILD_BUTTON5);
     EXPECT_EQ(ActPlatformGetStateForTests(dialog), PLATFORM_STATE_DISPLAY_NAME);
+}
+
+// The platform names its icon's art (an archive name, string 0): the link offer shows image 0 of
+// it as its child 1, and of the two choices only the recommended one, the platform account,
+// shows it at its left edge at half its size (64 x 16), centred up and down. A platform that
+// names no archive file leaves the link offer's icon empty.
+TEST_F(ActPlatformTest, ThePlatformsIconShowsOnTheLinkOfferAndTheRecommendedChoice)
+{
+    static char16_t s_iconName[8];
+    FileMakeArchivePath(GC_PLATFORM_ICON_ART, s_iconName);
+    ActPlatformNet withIcon = s_platform;
+    withIcon.string = [](unsigned id) {
+        return id == 0 ? (const uint16_t*)s_iconName : (const uint16_t*)s_platformText;
+    };
+    for (bool named : {true, false})
+    {
+        SCOPED_TRACE(named);
+        ActPlatformSetNet(named ? &withIcon : &s_platform);
+        const unsigned dialog = Dialog(ActPlatformLinkProc);
+        const unsigned icon = FrameGetChild(dialog, ACT_PLATFORM_LINK_ICON);
+        ASSERT_TRUE(icon);
+        CtlImageListRec shown = {};
+        CtlImageListGetImage(icon, &shown);
+        EXPECT_EQ((bool)shown.imageList, named);
+        if (named)
+        {
+            EXPECT_EQ(shown.imageIndex, 0u);
+        }
+        HandleCloseSafe(shown.imageList);
+        FrameDestroy(FrameGetParent(dialog));
+        Step();
+    }
+
+    ActPlatformSetNet(&withIcon);
+    const unsigned page = Dialog(ActPlatformChooseTypeProc);
+    for (uint32_t code : {ACT_PLATFORM_BTN_CREATE, ACT_PLATFORM_BTN_EXISTING})
+    {
+        SCOPED_TRACE(code);
+        const unsigned button = FrameGetChild(page, code);
+        ASSERT_TRUE(button);
+        std::vector<std::string> images;
+        for (const std::string& line : Redraw(button))
+            if (line.rfind("image:", 0) == 0)
+                images.push_back(line);
+        if (code != ACT_PLATFORM_BTN_CREATE)
+        {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        // "image:<art>:<index>@<layer>:x0,y0,x1,y1"
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].rfind("image:919430:0@0:", 0), 0u) << images[0];
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(sscanf(images[0].c_str() + images[0].rfind(':') + 1, "%f,%f,%f,%f", &x0, &y0, &x1, &y1), 4);
+        EXPECT_FLOAT_EQ(x1 - x0, 64);
+        EXPECT_FLOAT_EQ(y1 - y0, 16);
+    }
 }

@@ -1,7 +1,9 @@
 // The character card selector: the art by the place a character was last, cards by name (select,
-// delete keeping the place, rename), and no portraits on a device without render targets.
+// delete keeping the place, rename), no portraits on a device without render targets and eleven
+// cards sharing the eight portraits on one with them.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Engine/Gr/GrDevice.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Controls/UiCardSelect.h"
@@ -112,6 +114,72 @@ TEST_F(UiChCardSelectorTest, WithoutRenderTargetsNoCardTakesAPortrait)
     EXPECT_FALSE(portraits); // the test device reports no render targets
     for (int32_t owner : owners)
         EXPECT_EQ(owner, -1);
+    // Every card shows the empty card, a character's as well as an empty slot's.
+    std::vector<int32_t> faces;
+    UiChCardSelectorFacesForTests(selector, &faces);
+    EXPECT_EQ(faces, std::vector<int32_t>(11, -1));
+}
+
+// Eleven characters on a device with render targets: eight portraits go round. Each card on the
+// control's path shows a portrait of its own; a card whose target passes to another shows the
+// empty card, never the other's portrait, and is drawn again when it is back on the path.
+TEST_F(UiChCardSelectorTest, ElevenCardsShareTheEightPortraitsAndNoTwoShowOne)
+{
+    // The device the selector is made on, and the one it draws on.
+    const auto withTargets = [] {
+        GrDeviceSetModeMetric(HGrDevice(), GR_MODE_WINDOWED, GR_METRIC_CAPS, GR_CAPS_RENDER_TARGETS);
+        GrDeviceSetMode(HGrDevice(), GR_MODE_WINDOWED);
+    };
+    withTargets();
+    evtest::IRunInContext(withTargets);
+    std::vector<std::u16string> names;
+    for (char16_t c = u'A'; c < u'A' + 11; ++c)
+        names.push_back(std::u16string(u"Hero ") + c);
+    const unsigned selector = Selector(names);
+    const unsigned control = FrameGetChild(selector, UI_CH_CARDS_CHILD_CONTROL);
+    // What the cards show after the selection of card `chosen` has scrolled into view; the cards
+    // on the path then.
+    auto settle = [&](int chosen, std::vector<int32_t>* faces) {
+        if (chosen >= 0)
+            FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)names[(unsigned)chosen].c_str(), 0);
+        for (unsigned i = 0; i < 60; ++i)
+            Step();
+        int32_t owners[UI_CH_CARDS_TARGETS];
+        bool portraits = false;
+        UiChCardSelectorTargetsForTests(selector, owners, &portraits);
+        EXPECT_TRUE(portraits);
+        UiChCardSelectorFacesForTests(selector, faces);
+        EXPECT_EQ(faces->size(), 11u);
+        std::vector<unsigned> onPath;
+        for (unsigned i = 0; i < faces->size(); ++i)
+        {
+            uint32_t on = 0;
+            FrameSendMsg(control, UI_CARD_MSG_IS_ON_PATH, i, (uintptr_t)&on);
+            const int32_t face = (*faces)[i];
+            if (on)
+            {
+                onPath.push_back(i);
+                EXPECT_GE(face, 0) << "card " << i << " is on the path without its portrait";
+            }
+            if (face >= 0)
+            {
+                EXPECT_EQ(owners[face], (int32_t)i) << "card " << i << " shows another's portrait";
+            }
+        }
+        return onPath;
+    };
+    std::vector<int32_t> faces;
+    // Seven of the eleven stand on the path at first (places 0 to 1 of 8, the row centred).
+    EXPECT_EQ(settle(-1, &faces), (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+    // The last card chosen: the row scrolls to its end and the cards coming in take targets,
+    // the eighth and then the first, whose card (the leftmost shown before) goes back to empty.
+    const std::vector<unsigned> right = settle(10, &faces);
+    EXPECT_EQ(right.back(), 10u);
+    EXPECT_EQ(faces[2], -1);
+    // Back to the first card: the cards that gave their targets away are drawn again.
+    const std::vector<unsigned> left = settle(0, &faces);
+    EXPECT_EQ(left.front(), 0u);
+    EXPECT_GE(faces[2], 0);
 }
 
 // The band behind the cards: two halves meeting in the middle along the bottom, 256 high, each

@@ -7,6 +7,9 @@
 
 #include "Engine/Controls/CtlText.h"
 
+#include <sstream>
+#include <string>
+
 namespace
 {
 
@@ -108,6 +111,33 @@ TEST_F(UiNetIndicatorTest, TheIconShowsWhileDownloadsRunAndThreeSecondsAfter)
     EXPECT_EQ(IDownloads::s_calls.back(), "start");
     UiNetIndicatorEnable(false);
     EXPECT_EQ(IDownloads::s_calls.back(), "stop");
+}
+
+// The icon is a picture of its own: over the same number of frames the device draws one model
+// more a frame while it is shown than while it is hidden (the latency cell is drawn in both).
+TEST_F(UiNetIndicatorTest, TheShownIconIsDrawn)
+{
+    At(UiNetIndicatorProc, {0, 0, 16, 16});
+    const auto draws = [this] {
+        std::istringstream in(m_recorder->TakeDump());
+        std::string line;
+        unsigned count = 0;
+        while (std::getline(in, line))
+            count += line.rfind("    DRAW_GEOSET", 0) == 0;
+        return count;
+    };
+    Steps(5, 100);
+    draws();
+    Steps(5, 100);
+    const unsigned hidden = draws();
+    UiNetIndicatorEnable(true);
+    IDownloads::s_busy = true;
+    Steps(5, 100);
+    draws();
+    Steps(5, 100);
+    const unsigned shown = draws();
+    EXPECT_GT(hidden, 0u);
+    EXPECT_EQ(shown, 2 * hidden);
 }
 
 // Mode 0 shows nothing; a change of the preference shows the time before the next second.

@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/MdlBloat.h"
+#include "Engine/Services/PostProc/PostProc.h"
 #include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Gr/GrGlesModels.h"
 #include "Tests/Support/TestSupport.h"
@@ -50,6 +51,11 @@ protected:
         GrGlesModelTest::SetUp();
         m_resetModelTextures = true;
         OpenPicture(WIDTH, HEIGHT, m_dir.File("Vy.dat"));
+    }
+    void TearDown() override
+    {
+        PostProcResetForTests(); // the bloom's plain quad the scene's frames drew
+        GrGlesModelTest::TearDown();
     }
 
     // Writes the model file as the file servers deliver it and expands it into the archive as a
