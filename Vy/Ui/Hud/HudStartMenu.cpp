@@ -4,6 +4,7 @@
 
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -11,6 +12,7 @@
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/Pref.h"
 
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlModel.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
@@ -49,7 +51,8 @@ constexpr uint32_t START_MENU_ROW_LABEL = 0xFFFFEAB8;
 constexpr uint32_t START_MENU_ROW_GREY = 0xFFA0A0A0;
 constexpr uint32_t START_MENU_DRAG_KIND = 9;
 constexpr uint32_t START_MENU_POPUP_BACK = 0xE0181410;
-constexpr uint32_t START_MENU_BAR_BACK = 0xFF302818;
+// A check box that acts on the press, drawn as the skin's framed button without its indicator.
+constexpr uint32_t START_MENU_BAR_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_ON_PRESS | CTLBTN_STYLE_NO_INDICATOR;
 constexpr uint32_t START_MENU_ROW_TEXT_EFFECTS = 16;
 
 
@@ -355,12 +358,6 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {84, 21}; }
 
-    void OnFrameQueryRect(Rect* insets) override
-    {
-        ASSERT_TEXT(insets, "clientBorder");
-        *insets = {0, 0, 0, 0};
-    }
-
     void OnFramePlace(const FrameMsgMoved& moved) override
     {
         const bool left = moved.x < moved.parentWidth / 2;
@@ -378,13 +375,6 @@ public:
         const float tw = FrameMeasureUnbounded(caption).x;
         const float outer = std::max(0.0f, std::min(22.0f, l.clientWidth - 9 - tw));
         FrameSetRect(caption, {m_leftSide ? outer : 9, 0}, {tw, l.clientHeight});
-    }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight},
-                           START_MENU_BAR_BACK, 0, nullptr);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& m) override
@@ -452,6 +442,8 @@ public:
         const unsigned popup = n.childId;
         switch (n.notifyId)
         {
+            // The popup gone, the bar stands out no longer.
+            case FRAME_NOTIFY_DESTROYING: FrameSendMsg(m_frameId, CTLBTN_MSG_SET_CHECKED, 0, 0); break;
             case GM_START_MENU_ROW_NOTIFY_DROP:
                 if (n.wparam)
                 {
@@ -704,6 +696,35 @@ void GmStartMenuToggle(unsigned barFrame)
 
 uintptr_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    switch (hdr.msgId)
+    {
+        // The game skin's button, checked (drawn pressed) while its popup is open, without a check
+        // mark; its caption is the bar's own.
+        case FRAME_MSG_CLASS_CREATE:
+            if (FrameClassCreateMsg* create = (FrameClassCreateMsg*)wparam)
+            {
+                create->baseProc = UiCtlBtnFrameProc;
+                create->baseCreateParam = 0;
+                if (create->styles)
+                    *create->styles |= START_MENU_BAR_STYLES;
+            }
+            return 0;
+        // The bar has no border of its own: the popup opens from its very edges.
+        case FRAME_MSG_GET_INSETS:
+            ASSERT_TEXT(lparam, "clientBorder");
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        // The press works on the button as its skin left it: checked when it opens the popup.
+        case FRAME_MSG_MOUSE_DOWN:
+            if (wparam && hdr.param && *hdr.param)
+            {
+                const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+                if (FrameIsValid(hdr.frameId) && *hdr.param)
+                    UiCtlInstance::Ptr<CStartMenuBar>(hdr)->OnFrameMouseDown(*(const FrameMouseMsg*)wparam);
+                return result;
+            }
+            break;
+    }
     return UiCtlInstance::FrameProc<CStartMenuBar>(hdr, wparam, lparam);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
 #include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 
@@ -204,12 +205,18 @@ TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
     EXPECT_EQ(FrameGetChild(popup, 13), 0u);
     // The popup opens upward over the bar (the bar lies in the lower half).
     EXPECT_GT(FrameGetOuterRect(popup).y1, FrameGetOuterRect(bar).y1);
-    EXPECT_TRUE(Take({"n"}).empty());
+    // (The skin button's own clicked and checked notifications are no choice.)
+    EXPECT_TRUE(Take({"n10", "n11"}).empty());
 
-    // A second press closes it.
+    // The bar is the game skin's button and stands pressed while its popup is open.
+    EXPECT_TRUE(FrameHasClass(bar, UiCtlBtnFrameProc));
+    EXPECT_NE(CtlGetMsg86(bar), 0u);
+
+    // A second press closes it, and the bar stands out no longer.
     Click(140, 110);
     Steps(2);
     EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
+    EXPECT_EQ(CtlGetMsg86(bar), 0u);
 
     // Press, drag over the row of item 9 and release there: the item is chosen.
     Down(140, 110);
@@ -227,7 +234,7 @@ TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
     EXPECT_TRUE(FrameHasClass(selection, GmCtlSelectionProc));
     Up(at.x, at.y);
     Steps(2);
-    EXPECT_EQ(Take({"n"}), (uitest::Log{"n11:121:9"}));
+    EXPECT_EQ(Take({"n10", "n11"}), (uitest::Log{"n11:121:9"}));
     EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
 }
 
