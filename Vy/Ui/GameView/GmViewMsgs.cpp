@@ -448,7 +448,7 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealPetOwner, AvCollectAgents,
                                    IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType,
                                    GmItemUseOnAgent, CharCliPlayerGetCharName, IMsgRealAddRecentPlayer,
-                                   IMsgRealPartyPlayers};
+                                   IMsgRealPartyPlayers, CharCliAgentGetAllegiance};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -2342,8 +2342,13 @@ uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFl
     const uint32_t controlled = world.controlled();
     if (!controlled || !game.agentValid(controlled) || game.dead(controlled) || agent == controlled)
         return WORLD_ACTIONS;
-    if (singleClick && s_msgWorld->character(agent) && !s_msgWorld->hostile(agent))
-        return WORLD_ACTIONS;
+    // A single click reacts only on hostile characters and those of allegiances outside 1..5.
+    if (singleClick && s_msgWorld->character(agent))
+    {
+        const uint32_t allegiance = s_msgWorld->allegiance(agent);
+        if (allegiance == 1 || allegiance == 2 || allegiance == 4 || allegiance == 5)
+            return WORLD_ACTIONS;
+    }
     uint32_t action = game.worldAction(agent);
     if (forKeyCommand && (action == WORLD_ACTION_ATTACK || action == WORLD_ACTION_TALK ||
                           action == WORLD_ACTION_PICK_UP || action == WORLD_ACTION_USE))

@@ -349,6 +349,7 @@ struct GmMsgWorld
     const char16_t* (*playerCharName)(uint32_t player);
     void (*addRecentPlayer)(const char16_t* name, uint32_t kind);
     unsigned (*partyPlayers)(uint32_t party, uint32_t* players, unsigned max);
+    uint32_t (*allegiance)(uint32_t agent); // the character client's (3 hostile)
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

@@ -1156,12 +1156,16 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
 {
     CreateView();
     HudFake::hostile = {6};
+    HudFake::allegiances = {{7, 6}, {8, 4}};
     struct Case
     {
         uint32_t flags, agent;
         Calls calls;
     } cases[] = {
         {UI_SELECT_FLAG_DUE_TO_CLICK, 5, {"select 5", "send select 5"}}, // a friendly character: select only
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 8, {"select 8", "send select 8"}}, // allegiance 4 likewise
+        // Allegiances outside 1..5 react to a single click as a hostile one does.
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 7, {"select 7", "send select 7", "click action 2 7"}},
         {UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK, 5, {"select 5", "send select 5", "action 2 5"}},
         {UI_SELECT_FLAG_DUE_TO_CLICK, 6, {"select 6", "send select 6", "click action 0 6"}}, // hostile
         {UI_SELECT_FLAG_DUE_TO_CLICK, 500, {"select 500", "send select 500", "click action 2 500"}}, // not a character
