@@ -152,6 +152,9 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
         case UI_MSG_ACCOUNT_FEATURE:
             *w = IPut(store, UiMsgAccountFeature{in.Byte()});
             break;
+        case UI_MSG_CONTROL_PANEL:
+            *w = IPut(store, UiMsgControlPanel{in.Id()});
+            break;
         case UI_MSG_NPC_LINE:
             *w = IPut(store, UiMsgNpcLine{in.Id(), store.Text(in), store.Text(in), in.Byte() * 100u, in.Byte() & 1u});
             break;

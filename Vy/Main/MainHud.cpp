@@ -182,7 +182,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW_MOBILE, PtCompactProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_REDIRECT, PtRedirectProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
-                     GmMobileActionClusterGetGrid, ILabelShow});
+                     GmMobileActionClusterGetGrid, ILabelShow, GmMatchShow});
     // The game context's destroy and reset also run when it was never made.
     static const GmContextModuleProcs s_helpGuide = {
         HelpGuideCreate, [] { if (HelpGuideExists()) HelpGuideClear(); },

@@ -362,6 +362,12 @@ const GmMsgWorld s_msgWorld = {
                 players[n++] = p;
         return n;
     },
+    // Hostile agents are of allegiance 3, the agents a test names of their own, others friendly (1).
+    [](uint32_t agent)
+    {
+        const auto it = HudFake::allegiances.find(agent);
+        return it != HudFake::allegiances.end() ? it->second : HudFake::hostile.count(agent) ? 3u : 1u;
+    },
 };
 
 const GmViewWorld s_viewWorld = {

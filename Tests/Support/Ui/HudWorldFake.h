@@ -101,6 +101,7 @@ inline const GmMsgWorld& MsgWorldQuiet()
         [](uint32_t) -> const char16_t* { return nullptr; },
         [](const char16_t*, uint32_t) {},
         [](uint32_t, uint32_t*, unsigned) { return 0u; },
+        [](uint32_t) { return 1u; },
     };
     return s_world;
 }

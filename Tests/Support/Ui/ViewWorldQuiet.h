@@ -3,6 +3,7 @@
 // docked. Tests copy it and set what their case needs.
 #pragma once
 
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/GameView/GmView.h"
 
 inline GmViewWorld ViewWorldQuiet()

@@ -8,6 +8,7 @@
 #include "Vy/Ui/AgentText/AtParty.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/HudLevelProgress.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/Inventory/Inventory.h"
@@ -38,6 +39,15 @@ TEST(MainHud, TheValesBarsAndDamageMonitorAreBuiltControls)
         EXPECT_EQ(GmHudPartGetProc(p.part), p.proc);
         EXPECT_NE(GmHudPartProc(p.part), GmHudStandInProc);
     }
+    GmHudPartsResetForTests();
+}
+
+// Entering a map shows a team match's introduction: the view's once-on-entry show is the intro's.
+TEST(MainHud, EnteringAMapShowsTheTeamMatchsIntroduction)
+{
+    GmHudPartsResetForTests();
+    MainRegisterHud();
+    EXPECT_EQ(GmHudPartGetFns().entryShow, GmMatchShow);
     GmHudPartsResetForTests();
 }
 

@@ -5,6 +5,8 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/Char/CharCli.h"
@@ -15,6 +17,8 @@
 
 namespace
 {
+
+constexpr unsigned GM_WALK_POINT_LIST = 1;
 
 Vec2 IGmWalkPoint(uint32_t agent)
 {
@@ -78,9 +82,16 @@ void IGmWalkMapMove(const GmWalkPoint& p)
     CharCliSendMapMove({p.x, p.y, (uint32_t)p.plane});
 }
 
-bool IGmWalkMissionPoint(unsigned, Vec2*)
+// Point list 1 of the map's mission data: the places a game master's map moves go to.
+bool IGmWalkMissionPoint(unsigned index, Vec2* out)
 {
-    return false;
+    if (!MapIsCreated())
+        return false;
+    const MapMissionStart* point = MapGetMissionStart(GM_WALK_POINT_LIST, index);
+    if (!point)
+        return false;
+    *out = {point->x, point->y};
+    return true;
 }
 
 void IGmWalkShowTarget(const Vec3&) {}

@@ -263,7 +263,7 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     else
     {
         s_viewFlags &= ~GM_VIEW_FLAG_ENTRY_LABEL_WAITS;
-        s_viewFlags |= GM_VIEW_FLAG_ENTRY_LABEL_SHOWN;
+        GmViewShowEntry(view);
     }
     if (IViewFlag(VIEW_PREF_FLAG_NAMES_A))
         s_viewFlags |= GM_VIEW_FLAG_NAMES_A;
@@ -446,6 +446,15 @@ void GmViewSetFlag(uint32_t flag, bool on)
         s_viewFlags |= flag;
     else
         s_viewFlags &= ~flag;
+}
+
+void GmViewShowEntry(unsigned view)
+{
+    if (s_viewFlags & GM_VIEW_FLAG_ENTRY_LABEL_SHOWN)
+        return;
+    s_viewFlags |= GM_VIEW_FLAG_ENTRY_LABEL_SHOWN;
+    if (const auto show = GmHudPartGetFns().entryShow)
+        show(view);
 }
 
 uint8_t GmViewGetShowMask(uint32_t code)
@@ -755,5 +764,6 @@ void GmViewResetForTests()
     s_prepareCount = 0;
     GmViewInputReset();
     GmViewInteractHintReset();
+    GmViewKeysResetForTests();
     GmHudResetForTests();
 }

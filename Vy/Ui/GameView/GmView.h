@@ -120,6 +120,8 @@ void GmViewSetMobileHud(bool on); // the HUD build's switch; never on for observ
 void GmViewGetViewSize(float size[2]);
 uint32_t GmViewGetFlags();
 void GmViewSetFlag(uint32_t flag, bool on);
+// What the view shows once on entering (GmHudPartFns::entryShow), unless shown already.
+void GmViewShowEntry(unsigned view);
 uint8_t GmViewGetShowMask(uint32_t code);
 // Clears (show) or sets bit showType of the code's mask; an existing child is shown exactly when
 // its mask became 0. Codes of 146 and more and show types of 4 and more assert.

@@ -522,7 +522,7 @@ constexpr uint32_t NOTIFY_KEY = 8;
 constexpr uint32_t NOTIFY_CANCEL = 10;
 constexpr uint32_t NOTIFY_ACCEPT = 12;
 constexpr uint32_t NOTIFY_START_ITEM = 11;
-constexpr unsigned ROW_DECK = 10;
+constexpr unsigned INPUT_ROW_DECK = 10;
 constexpr unsigned MOBILE_TAB_INVENTORY = 5;
 constexpr uint32_t UI_MSG_OBSERVE_LEAVE = 0x1000017d;
 constexpr uint32_t PROMPT_MSG_TARGET_AGENT = 85, PROMPT_MSG_TARGET_SLOT = 86;
@@ -686,7 +686,7 @@ void GmViewOnNotify(unsigned view, const FrameNotifyMsg& msg)
             break;
         case GM_HUD_CHILD_LEVEL_PROGRESS:
             if (note == NOTIFY_CLICKED)
-                GmViewDialogShow(view, ROW_DECK, true, 0);
+                GmViewDialogShow(view, INPUT_ROW_DECK, true, 0);
             break;
         case GM_VIEW_CHILD_ITEM_PROMPT_DROP:
         case GM_VIEW_CHILD_ITEM_PROMPT_APPLY:

@@ -1,6 +1,7 @@
 #include "Vy/Ui/GameView/GmViewKeys.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -59,6 +60,12 @@ enum : uint32_t
 {
     DEV_KEY_POINT_PREVIOUS = 26,
     DEV_KEY_POINT_NEXT = 27,
+    DEV_KEY_MAP_PATHS = 33,
+    DEV_KEY_MAP_PROPS = 39,
+    DEV_KEY_PROP_UNDER_CURSOR = 42,
+    DEV_KEY_MAP_TERRAIN = 75,
+    DEV_KEY_AGENTS_RESYNC = 83,
+    DEV_KEY_MAP_VIS_DEBUG = 86,
     DEV_KEY_SOUND_DIALOG = 36,
     DEV_KEY_TEXT_DIALOG = 37,
     DEV_KEY_POSTPROC = 38,
@@ -75,6 +82,7 @@ enum : uint32_t
 constexpr uint32_t DEV_CAMERA_FREE = 2;
 
 int32_t s_devPostProc = -1; // the preset the developer key last applied
+int32_t s_devPoint = -1;    // the entry of the map's point list the point keys last moved to
 bool s_devGrDebug = false;
 
 // Window rows and mobile-menu tabs of the toggle keys.
@@ -418,6 +426,12 @@ void GmViewRegisterKeys(unsigned view)
     s_namesB = GmViewWorldGet().prefFlag(PREF_FLAG_NAMES_B);
 }
 
+void GmViewKeysResetForTests()
+{
+    s_devPostProc = s_devPoint = -1;
+    GmDevToolsSetForTests(nullptr);
+}
+
 void GmViewRegisterDevKeys(unsigned view)
 {
     for (const uint32_t key : s_devKeys)
@@ -447,6 +461,40 @@ void IDevConcise(unsigned view, bool engage)
     GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, engage);
     FrameUnregisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_FLAGS : DEV_KEY_RELEASE_FLAGS);
     FrameRegisterKey(view, DEV_KEY_CONCISE, engage ? DEV_KEY_RELEASE_FLAGS : DEV_KEY_FLAGS);
+}
+
+// The player moves to the previous or next entry of the map's point list, wrapping at either end.
+void IDevStepPoint(bool forward)
+{
+    const unsigned count = GmDevToolsGet().pointCount();
+    if (!count)
+    {
+        LogMsg(LOG_DEBUG, "Developer point keys: the map has no points");
+        return;
+    }
+    if (s_devPoint < 0 || s_devPoint >= (int32_t)count)
+        s_devPoint = forward ? 0 : (int32_t)count - 1;
+    else
+        s_devPoint = (s_devPoint + (forward ? 1 : (int32_t)count - 1)) % (int32_t)count;
+    GmWalkSendMapMoveToMapPoint((unsigned)s_devPoint);
+}
+
+// The prop the cursor points at, by its model file: an archive file by its id, another by name.
+void IDevLogPropUnderCursor()
+{
+    const char16_t* file = nullptr;
+    if (!GmDevToolsGet().propAt(GmViewInputCursor(), &file))
+    {
+        LogMsg(LOG_DEBUG, "No prop intersection found");
+        return;
+    }
+    unsigned stream = 0;
+    if (const uint32_t id = file ? ExtractArchiveFileId(file, &stream) : 0)
+    {
+        LogMsg(LOG_DEBUG, "Intersection with prop file 0x%x found", id);
+        return;
+    }
+    LogMsg(LOG_DEBUG, "Intersection with prop file \"%S\" found", file ? file : u"");
 }
 
 } // namespace
@@ -492,11 +540,19 @@ bool GmViewDevCommand(unsigned view, uint32_t key, uint32_t modifiers)
             return true;
         case DEV_KEY_SKILL_USE: GmViewToggleSkillUseTexts(view); return true;
         case DEV_KEY_TELEPORT: GmWalkSendMapMoveAtScreen(GmViewInputCursor()); return true;
+        case DEV_KEY_POINT_PREVIOUS:
+        case DEV_KEY_POINT_NEXT: IDevStepPoint(key == DEV_KEY_POINT_NEXT); return true;
+        case DEV_KEY_MAP_PATHS: GmDevToolsGet().mapPaths(); return true;
+        case DEV_KEY_MAP_PROPS: GmDevToolsGet().mapProps(); return true;
+        case DEV_KEY_MAP_TERRAIN: GmDevToolsGet().mapTerrain(); return true;
+        case DEV_KEY_MAP_VIS_DEBUG: GmDevToolsGet().mapVisDebug(); return true;
+        case DEV_KEY_AGENTS_RESYNC: GmDevToolsGet().resyncAgents(); return true;
+        case DEV_KEY_PROP_UNDER_CURSOR: IDevLogPropUnderCursor(); return true;
         case DEV_KEY_UNHANDLED: return false;
         default: break;
     }
-    // The map's, the models' and the agents' debug displays, the map's point list, the props under
-    // the cursor and the agent view's error report have no tools in this client.
+    // The map's grid display and its command 80, the models' debug displays and the agent view's
+    // error report have no tools in this client.
     for (const uint32_t dev : s_devKeys)
         if (dev == key)
         {

@@ -9,6 +9,8 @@
 // the hero commands is an assertion.
 #pragma once
 
+#include "Base/Rtl/MathTypes.h"
+
 #include <cstdint>
 
 struct FrameKeyMsg;
@@ -93,12 +95,35 @@ struct GmKeyWorld
 const GmKeyWorld& GmKeyWorldGet();
 void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one
 
+// What a game master's developer keys reach in the map and the agents: the real map and agents
+// unless a test replaces them (null: the real ones again).
+struct GmDevTools
+{
+    void (*mapPaths)();       // the path map's walls and obstacles drawn, or no longer
+    void (*mapProps)();       // the props' next debug display
+    void (*mapTerrain)();     // the terrain's development overlay on or off
+    void (*mapVisDebug)();    // the visibility view (map preference 0) on or off, applied at once
+    unsigned (*pointCount)(); // the entries of the map's point list that the map moves go to
+    // The prop the view ray through the screen point meets first (within 25000 units): its model
+    // file, an archive name or a path (null when the prop has none).
+    bool (*propAt)(const Vec2& screenPoint, const char16_t** file);
+    void (*resyncAgents)(); // every agent as shown back to what the game server last said
+};
+const GmDevTools& GmDevToolsGet();
+void GmDevToolsSetForTests(const GmDevTools* tools);
+// The developer keys' own state (the post-processing preset, the point list's entry) afresh, and
+// the real developer tools.
+void GmViewKeysResetForTests();
+
 // The view's key actions; for a game master also the developer keys.
 void GmViewRegisterKeys(unsigned view);
 void GmViewRegisterDevKeys(unsigned view);
-// A game master's developer key (with modifiers 6): whether it was one. Keys whose tools this
-// client lacks (the map's, the models' and the agents' debug displays, the map's point list and
-// its props under the cursor, the agent view's error report) are taken and do nothing.
+// A game master's developer key (with modifiers 6): whether it was one. 26 and 27 move the
+// player to the previous or next entry of the map's point list (wrapping), 33 the path map's
+// display, 39 the props' display, 75 the terrain's overlay, 42 logs the prop under the cursor, 83
+// puts the agents back where the server has them, 86 the map's visibility view. Keys whose tools
+// this client lacks (the map's grid display and its command 80, the models' debug displays, the
+// agent view's error report) are taken and do nothing.
 bool GmViewDevCommand(unsigned view, uint32_t key, uint32_t modifiers);
 uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& key);
 uintptr_t GmViewOnKeyRelease(unsigned view, const FrameKeyMsg& key);

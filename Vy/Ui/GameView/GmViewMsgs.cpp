@@ -448,7 +448,7 @@ const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMs
                                    IMsgRealPetOwner, AvCollectAgents,
                                    IMsgRealUpgradeStart, ItemCliRequestUpgrade, CharCliGetStat, IMsgRealItemType,
                                    GmItemUseOnAgent, CharCliPlayerGetCharName, IMsgRealAddRecentPlayer,
-                                   IMsgRealPartyPlayers};
+                                   IMsgRealPartyPlayers, CharCliAgentGetAllegiance};
 const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
 
 template <typename T>
@@ -867,7 +867,7 @@ void OnCinematicEnd(unsigned view, uint32_t, uintptr_t, uintptr_t)
     GmCamSetModeFlag(0, false);
     FrameRegisterMsg(view, UI_MSG_MONOLOGUE);
     GmViewShowHud(view, GM_SHOW_CINEMATIC, true);
-    GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_SHOWN, true);
+    GmViewShowEntry(view);
     s_msgWorld->selection(true);
     if (GmViewGetFlags() & GM_VIEW_FLAG_ENTRY_LABEL_WAITS)
     {
@@ -1667,6 +1667,38 @@ void OnAnimReport(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
         FrameSendMsg(monitor, id, w, 0);
 }
 
+// The game's control panel: once as a panel behind the HUD with the value it was asked with, once
+// as a dialog of its own; a second request while either is up changes nothing.
+constexpr uint32_t MSG_VIEW_CHILD_CONTROL_PANEL = 2, MSG_VIEW_CHILD_CONTROL_DIALOG = 3;
+constexpr uint32_t MSG_CONTROL_PANEL_STYLES = 0x80, MSG_CONTROL_DIALOG_STYLES = 0x1020;
+constexpr int32_t MSG_CONTROL_PANEL_DEPTH = -5;
+constexpr uint32_t MSG_CONTROL_DIALOG_CLASS_FLAGS = 345;
+constexpr float MSG_CONTROL_DIALOG_X = 362, MSG_CONTROL_DIALOG_Y = 234, MSG_CONTROL_DIALOG_SIZE = 300;
+constexpr uint32_t MSG_CONTROL_DIALOG_VALUE = 5;
+
+void OnControlPanel(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (FrameGetChild(view, MSG_VIEW_CHILD_CONTROL_PANEL))
+        return;
+    if (const unsigned panel = IMsgPart(view, MSG_CONTROL_PANEL_STYLES, MSG_VIEW_CHILD_CONTROL_PANEL,
+                                        GM_HUD_PART_CONTROL_PANEL, 0, MSG_CONTROL_PANEL_DEPTH))
+        FrameSendMsg(panel, FRAME_MSG_EX, IMsgPayload<UiMsgControlPanel>(w).value, 0);
+}
+
+void OnControlDialog(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    if (FrameGetChild(view, MSG_VIEW_CHILD_CONTROL_DIALOG))
+        return;
+    const unsigned dialog = IMsgPart(view, MSG_CONTROL_DIALOG_STYLES, MSG_VIEW_CHILD_CONTROL_DIALOG,
+                                     GM_HUD_PART_CONTROL_PANEL, 0, 0);
+    if (!dialog)
+        return;
+    FrameAddClass(dialog, UiCtlDlgFrameProc, MSG_CONTROL_DIALOG_CLASS_FLAGS);
+    FrameSetDefaultSize(dialog, {(uint16_t)MSG_CONTROL_DIALOG_SIZE, (uint16_t)MSG_CONTROL_DIALOG_SIZE});
+    FrameSetRect(dialog, {MSG_CONTROL_DIALOG_X, MSG_CONTROL_DIALOG_Y}, {MSG_CONTROL_DIALOG_SIZE, MSG_CONTROL_DIALOG_SIZE});
+    FrameSendMsg(dialog, FRAME_MSG_EX, MSG_CONTROL_DIALOG_VALUE, 0);
+}
+
 // A skill gained: the floating dialogs close and the place dialog opens anew with the record.
 void OnSkillPlace(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
@@ -1987,6 +2019,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_DEATH_START, OnDeath, false},
     {UI_MSG_DEATH_END, OnDeath, false},
     {0x10000092, OnChatForward, false},
+    {UI_MSG_CONTROL_PANEL, OnControlPanel, true},
     {UI_MSG_NOTIFY, OnNotify, false},
     {UI_MSG_PREGAME_ONLY, OnPregameOnly, false},
     {CHAR_MSG_SKILL_BIT, OnSkillPlace, false},
@@ -2047,6 +2080,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_TRADE_STARTED, OnTradeStarted, true},
     {UI_MSG_HUD_LAYOUT_LIST, OnHudLayoutList, false},
     {0x1000016f, OnToggleAutoTourn, false},
+    {UI_MSG_CONTROL_DIALOG, OnControlDialog, false},
     {UI_MSG_HOVER_HOLD, OnHoverHold, false},
     {0x1000018c, OnShowTournament, true},
     {UI_MSG_OPEN_DECK_BUILDER, OnDeckBuilderToggle, true},
@@ -2308,8 +2342,13 @@ uint32_t GmViewCanInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFl
     const uint32_t controlled = world.controlled();
     if (!controlled || !game.agentValid(controlled) || game.dead(controlled) || agent == controlled)
         return WORLD_ACTIONS;
-    if (singleClick && s_msgWorld->character(agent) && !s_msgWorld->hostile(agent))
-        return WORLD_ACTIONS;
+    // A single click reacts only on hostile characters and those of allegiances outside 1..5.
+    if (singleClick && s_msgWorld->character(agent))
+    {
+        const uint32_t allegiance = s_msgWorld->allegiance(agent);
+        if (allegiance == 1 || allegiance == 2 || allegiance == 4 || allegiance == 5)
+            return WORLD_ACTIONS;
+    }
     uint32_t action = game.worldAction(agent);
     if (forKeyCommand && (action == WORLD_ACTION_ATTACK || action == WORLD_ACTION_TALK ||
                           action == WORLD_ACTION_PICK_UP || action == WORLD_ACTION_USE))

@@ -63,6 +63,7 @@ enum : uint32_t
     UI_MSG_KEYS_CHANGED = 0x1000008c,
     UI_MSG_DEATH_START = 0x1000008d,
     UI_MSG_DEATH_END = 0x1000008e,
+    UI_MSG_CONTROL_PANEL = 0x10000099, // UiMsgControlPanel
     UI_MSG_NOTIFY = 0x100000a2,
     UI_MSG_PREGAME_ONLY = 0x100000a4,
     UI_MSG_SELECT_AGENT = 0x100000b3,
@@ -86,6 +87,7 @@ enum : uint32_t
     UI_MSG_SCORE_SUMMARY = 0x1000015d,
     UI_MSG_TRADE_STARTED = 0x10000165,
     UI_MSG_HUD_LAYOUT_LIST = 0x1000016e,
+    UI_MSG_CONTROL_DIALOG = 0x10000170, // no payload
     UI_MSG_HOVER_HOLD = 0x1000018a,
     UI_MSG_ACTIONS_SUPPRESSED = 0x100001a0,
     UI_MSG_TRADE_REQUEST = 0x100001a5,
@@ -142,6 +144,12 @@ struct UiMsgChatText
 {
     uintptr_t channel;
     const uint16_t* text;
+};
+
+// The game's control panel asked for, with the value it is given (its control message 84).
+struct UiMsgControlPanel
+{
+    uintptr_t value;
 };
 
 struct UiMsgAccountFeature
@@ -341,6 +349,7 @@ struct GmMsgWorld
     const char16_t* (*playerCharName)(uint32_t player);
     void (*addRecentPlayer)(const char16_t* name, uint32_t kind);
     unsigned (*partyPlayers)(uint32_t party, uint32_t* players, unsigned max);
+    uint32_t (*allegiance)(uint32_t agent); // the character client's (3 hostile)
 };
 const GmMsgWorld& GmMsgWorldGet();
 void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one

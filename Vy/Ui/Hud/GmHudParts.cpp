@@ -28,7 +28,7 @@ const char16_t* const s_partNames[GM_HUD_PARTS] = {
     u"ScoreSummary",    u"NoticeBlurb",        u"CinematicEffects", u"AnimMonitor",
     u"ModelNumber",     u"ModelText",          u"PartyTag",        u"ColorOverlay",   u"Party",
     u"PartyMobile",     u"DlgRedirect",
-    u"GoldPrompt",
+    u"GoldPrompt",      u"ControlPanel",
 };
 
 FrameProc s_partProcs[GM_HUD_PARTS];

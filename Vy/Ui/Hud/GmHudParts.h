@@ -60,6 +60,7 @@ enum GmHudPart : unsigned
     GM_HUD_PART_PARTY_WINDOW_MOBILE, // the party window of the touch HUD
     GM_HUD_PART_PARTY_REDIRECT,     // the party's redirect box
     GM_HUD_PART_GOLD_PROMPT,        // how much gold to drop
+    GM_HUD_PART_CONTROL_PANEL,      // the game's control panel, as a panel or as a dialog
     GM_HUD_PARTS,
 };
 
@@ -92,6 +93,9 @@ struct GmHudPartFns
     void (*clusterGrid)(unsigned* rows, unsigned* columns);
     // Shows a mission label (area name, mission text) over the view from its record.
     void (*labelShow)(unsigned view, const void* record);
+    // What the view shows once on entering, after an opening cinematic: a team match's
+    // introduction of its teams (nothing on other maps); its frame or 0.
+    unsigned (*entryShow)(unsigned view);
 };
 constexpr unsigned GM_HUD_CLUSTER_COLUMNS = 4, GM_HUD_CLUSTER_ROWS = 5;
 const GmHudPartFns& GmHudPartGetFns();

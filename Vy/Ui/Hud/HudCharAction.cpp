@@ -6,6 +6,7 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Ui.h"
 
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 
@@ -19,7 +20,8 @@ namespace
 
 constexpr float GM_ACTION_DEAD_ZONE2 = 16;
 constexpr unsigned GM_ACTION_HIGHLIGHT_LAYER = 5;
-constexpr uint32_t GM_ACTION_BUTTON_BACK = 0xFF302818;
+// A check box that acts on the press, drawn as a framed button without its indicator.
+constexpr uint32_t GM_ACTION_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_ON_PRESS | CTLBTN_STYLE_NO_INDICATOR;
 
 struct IActionItemCreate
 {
@@ -139,12 +141,6 @@ public:
 
     unsigned Menu() { return FrameGetChild(m_frameId, GM_CHAR_ACTION_CHILD_MENU); }
 
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_ACTION_BUTTON_BACK, 0);
-    }
-
     void OnFrameMouseDown(const FrameMouseMsg& m) override
     {
         if (m.button != 0)
@@ -216,7 +212,12 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode == GM_CHAR_ACTION_CHILD_MENU && n.notifyId == 7 && n.wparam < CHAR_ACTIONS)
+        if (n.childCode != GM_CHAR_ACTION_CHILD_MENU)
+            return;
+        // The menu gone, the button stands out no longer.
+        if (n.notifyId == FRAME_NOTIFY_DESTROYING)
+            FrameSendMsg(m_frameId, CTLBTN_MSG_SET_CHECKED, 0, 0);
+        else if (n.notifyId == 7 && n.wparam < CHAR_ACTIONS)
         {
             FrameNotifyParent(m_frameId, GM_CHAR_ACTION_NOTIFY_CHOSEN, n.wparam, 0);
             FrameDestroy(n.childId);
@@ -250,5 +251,25 @@ uint32_t GmCharActionLabel(unsigned action)
 
 uintptr_t GmCharActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The game skin's button, checked (drawn pressed) from the press that opens the menu until the
+    // menu goes, without a check mark.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+    {
+        FrameClassCreateMsg& create = *(FrameClassCreateMsg*)wparam;
+        create.baseProc = UiCtlBtnFrameProc;
+        create.baseCreateParam = 0; // the button has no caption: the create record is the menu's
+        if (create.styles)
+            *create.styles |= GM_ACTION_BUTTON_STYLES;
+        return 0;
+    }
+    // The press works on the button as its skin left it: checked when it opens the menu, no
+    // longer when it closes it.
+    if (hdr.msgId == FRAME_MSG_MOUSE_DOWN && wparam && hdr.param && *hdr.param)
+    {
+        const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+        if (FrameIsValid(hdr.frameId) && *hdr.param)
+            UiCtlInstance::Ptr<CCharAction>(hdr)->OnFrameMouseDown(*(const FrameMouseMsg*)wparam);
+        return result;
+    }
     return UiCtlInstance::FrameProc<CCharAction>(hdr, wparam, lparam);
 }

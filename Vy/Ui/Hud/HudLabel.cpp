@@ -22,6 +22,8 @@ namespace
 
 constexpr float GM_MAP_LABEL_DELAY = 3;
 constexpr float GM_MAP_LABEL_SHOW = 6;
+constexpr uint32_t GM_MAP_LABEL_GUILD_TEXT = 510; // a guild's name and tag
+constexpr uint32_t GM_MAP_LABEL_HELD_TEXT = 33061; // the map's kind and the guild holding it
 constexpr uint32_t GM_LABEL_TEXT_STYLES = 0x24100;
 constexpr uint32_t GM_LABEL_MSG_CLOSE = FRAME_MSG_EX; // fades the label out within a second
 
@@ -206,17 +208,33 @@ unsigned GmLabelShowMapName(unsigned parent)
         main.push_back(*t);
     main.push_back(0);
     const uint16_t* subText = nullptr;
-    if (sub.textId == 510)
+    int32_t subStyle = sub.style;
+    if (sub.textId == GM_MAP_LABEL_GUILD_TEXT)
     {
         const char16_t* name = nullptr;
         const char16_t* tag = nullptr;
         if (w.hallGuild(&name, &tag))
-            subText = TextEncodeStringArgs(510, 7, name, 8, tag, 0);
+            subText = TextEncodeStringArgs(GM_MAP_LABEL_GUILD_TEXT, 7, name, 8, tag, 0);
     }
     else if (sub.textId)
         subText = TextEncodeString(sub.textId);
+    // A map a guild holds names its holder after the kind of the map.
+    std::vector<uint16_t> kind;
+    const char16_t* holder = nullptr;
+    const char16_t* holderTag = nullptr;
+    if (row->locationKey && w.mapHolder(row->locationKey, &holder, &holderTag))
+    {
+        if (subText)
+            kind = HudCopyCoded(subText);
+        const std::vector<uint16_t> guild =
+            HudCopyCoded(TextEncodeStringArgs(GM_MAP_LABEL_GUILD_TEXT, 7, holder, 8, holderTag, 0));
+        // A kind without a subtitle of its own leaves its place empty.
+        subText = kind.empty() ? TextEncodeStringArgs(GM_MAP_LABEL_HELD_TEXT, 7, u"", 11, guild.data(), 0)
+                               : TextEncodeStringArgs(GM_MAP_LABEL_HELD_TEXT, 10, kind.data(), 11, guild.data(), 0);
+        subStyle = 8;
+    }
     GmLabelCloseAll();
-    const GmLabelCreate create = {main.data(), subText, subText ? sub.style : 9, 0,
+    const GmLabelCreate create = {main.data(), subText, subText ? subStyle : 9, 0,
                                   GM_MAP_LABEL_DELAY, GM_MAP_LABEL_SHOW, GM_LABEL_FADE};
     return FrameCreate(parent, 0, 0, GmLabelProc, (uintptr_t)&create, nullptr);
 }
@@ -237,6 +255,13 @@ unsigned GmLabelOpenCount()
 
 uintptr_t GmLabelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // A label covers its parent, which it centres its lines in.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+    {
+        if (FrameClassCreateMsg* create = (FrameClassCreateMsg*)wparam; create->styles)
+            *create->styles |= FRAME_STYLE_FILL_PARENT;
+        return 0;
+    }
     if (hdr.msgId == GM_LABEL_MSG_CLOSE && hdr.param && *hdr.param)
     {
         UiCtlInstance::Ptr<CGmLabel>(hdr)->Close();

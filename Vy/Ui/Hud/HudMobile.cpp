@@ -2,13 +2,16 @@
 #include "Vy/Ui/Hud/HudMobile.h"
 
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -22,19 +25,26 @@ namespace
 constexpr float GM_SWIPE_DRAG_DISTANCE2 = 9;
 constexpr float GM_SWIPE_HOLD_SECONDS = 0.2f;
 constexpr uint32_t GM_CLUSTER_KEY_ACTIONS[3] = {158, 147, 149};
-constexpr uint32_t GM_STATUS_TARGET_BACK = 0x80303030;
-constexpr uint32_t GM_COMBINED_BACK = 0xF0101820;
+// A titled dialog with a close box, 8 units inside the screen.
+constexpr uint32_t GM_COMBINED_CLASS_FLAGS = UI_DLG_CLOSE | UI_DLG_TITLE | UI_DLG_FILL_SCREEN;
+constexpr uint32_t GM_COMBINED_TITLE_TEXT = 8; // a literal title
 
 GmCombinedStatusLookup s_combinedLookup = nullptr;
 
-// The status tap target: a press remembers the button, a release of the same one notifies 7.
+// The status tap target: the active weapon set's view over its whole place; a press remembers the
+// button, a release of the same one notifies 7.
 class CStatusTarget : public UiCtlInstance
 {
 public:
-    void OnFramePaint(const FrameMsgContent& paint) override
+    void OnFrameCreate(uintptr_t) override
     {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_STATUS_TARGET_BACK, 0);
+        const unsigned view = FrameCreate(m_frameId, 0, 0, GmWeaponSetIndicatorProc, 0, nullptr);
+        FrameSetMouseFlags(view, 0, 0xFFFFFFFF);
+    }
+    void OnFrameLayout(const FrameMsgLayout& l) override
+    {
+        if (const unsigned view = FrameGetChild(m_frameId, 0))
+            FrameSetRect(view, {0, 0}, {l.clientWidth, l.clientHeight});
     }
     void OnFrameMouseDown(const FrameMouseMsg& m) override { m_button = (int)m.button; }
     void OnFrameMouseUp(const FrameMouseMsg& m) override
@@ -180,6 +190,8 @@ public:
     GmSwipeTracker m_tracker;
 };
 
+// One game window at a time on the game skin's titled dialog, which keeps itself 8 units inside
+// the screen. It is titled with the page's own title (its window's name without one).
 class CCombinedStatus : public UiCtlInstance
 {
 public:
@@ -194,12 +206,7 @@ public:
         uint32_t title = 0;
         if (!s_combinedLookup || !s_combinedLookup(window, &proc, &title))
             proc = nullptr;
-        const unsigned titleText = FrameCreate(m_frameId, 0x4000, 100, CtlTextProc, 0, nullptr);
-        FrameSetTextStyle(titleText, 8);
-        if (title)
-            FrameSendMsg(titleText, CTLTEXT_MSG_SET_CODED, (uintptr_t)TextEncodeString(title), 0);
-        else
-            FrameSendMsg(titleText, CTLTEXT_MSG_SET_TEXT, (uintptr_t)window, 0);
+        FrameSetTitle(m_frameId, title ? TextEncodeString(title) : TextEncodeStringArgs(GM_COMBINED_TITLE_TEXT, 7, window, 0));
         if (proc)
             FrameCreate(m_frameId, 0x80, kind, proc, 0, nullptr);
         else
@@ -210,21 +217,10 @@ public:
         }
     }
 
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_COMBINED_BACK, 0);
-    }
-
-    void OnFramePlace(const FrameMsgMoved&) override { FrameRequestLayout(m_frameId); }
-
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
-        const float W = l.clientWidth, H = l.clientHeight;
-        if (const unsigned title = FrameGetChild(m_frameId, 100))
-            FrameSetRect(title, {8, H - 40}, {W - 16, 32});
         if (const unsigned page = FrameGetChild(m_frameId, m_kind))
-            FrameSetRect(page, {8, 8}, {W - 16, std::max(0.0f, H - 56)});
+            FrameSetRect(page, {0, 0}, {l.clientWidth, l.clientHeight});
     }
 
     uint32_t m_kind = GM_COMBINED_PAGE_NONE;
@@ -376,5 +372,12 @@ uintptr_t GmCameraSwipeZoneProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 
 uintptr_t GmCombinedStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+    {
+        FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
+        msg->baseProc = UiCtlDlgFrameProc;
+        msg->baseFlags |= GM_COMBINED_CLASS_FLAGS;
+        return 0;
+    }
     return UiCtlInstance::FrameProc<CCombinedStatus>(hdr, wparam, lparam);
 }

@@ -3,11 +3,16 @@
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
 
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/Pref.h"
 
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlModel.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
@@ -46,8 +51,9 @@ constexpr uint32_t START_MENU_ROW_LABEL = 0xFFFFEAB8;
 constexpr uint32_t START_MENU_ROW_GREY = 0xFFA0A0A0;
 constexpr uint32_t START_MENU_DRAG_KIND = 9;
 constexpr uint32_t START_MENU_POPUP_BACK = 0xE0181410;
-constexpr uint32_t START_MENU_BAR_BACK = 0xFF302818;
-constexpr uint32_t START_MENU_HIGHLIGHT = 0x60FFEAB8;
+// A check box that acts on the press, drawn as the skin's framed button without its indicator.
+constexpr uint32_t START_MENU_BAR_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_ON_PRESS | CTLBTN_STYLE_NO_INDICATOR;
+constexpr uint32_t START_MENU_ROW_TEXT_EFFECTS = 16;
 
 
 void ICheckItem(unsigned item)
@@ -99,16 +105,20 @@ public:
             FrameSetMouseFlags(icon, FRAME_MOUSE_MOVE, FRAME_MOUSE_ALL & ~FRAME_MOUSE_MOVE);
         const unsigned label = FrameCreate(m_frameId, 0x22300, 2, CtlTextProc,
                                            (uintptr_t)GmStartMenuGetItemText(m_item), nullptr);
+        // The highlight lies behind the row's icon and texts.
+        if (const unsigned selection = FrameCreate(m_frameId, 0x80, 1, GmCtlSelectionProc, 0, nullptr))
+            FrameSetDepth(selection, -1);
         FrameSetTextStyle(label, 7);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_EFFECTS, START_MENU_ROW_TEXT_EFFECTS, 0);
         FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, m_enabled ? START_MENU_ROW_LABEL : START_MENU_ROW_GREY, 0);
+        // The key that runs the item, by its display name, unless the gamepad is the input.
         uint32_t boundKey = START_MENU_KEY_NONE;
         GmStartMenuGetItemKey(m_item, nullptr, &boundKey);
-        if (boundKey < START_MENU_KEY_NONE)
+        if (boundKey < START_MENU_KEY_NONE && !FrameGamepadIsActive())
         {
-            char16_t name[2] = {(char16_t)(boundKey < 32 ? u'?' : boundKey), 0};
-            const unsigned key = FrameCreate(m_frameId, 0x24300, 3, CtlTextProc, 0, nullptr);
+            const unsigned key = FrameCreate(m_frameId, 0x24300, 3, CtlTextProc, (uintptr_t)ConstKeyGetName(boundKey), nullptr);
             FrameSetTextStyle(key, 7);
-            FrameSendMsg(key, CTLTEXT_MSG_SET_TEXT, (uintptr_t)name, 0);
+            FrameSendMsg(key, CTLTEXT_MSG_SET_EFFECTS, START_MENU_ROW_TEXT_EFFECTS, 0);
             if (!m_enabled)
                 FrameSendMsg(key, CTLTEXT_MSG_SET_COLOR, START_MENU_ROW_GREY, 0);
         }
@@ -123,13 +133,6 @@ public:
     }
 
     void OnFrameMouseHover(bool entered) override { SetHighlight(entered); }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (m_highlight && (paint.layers & 1))
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight},
-                           START_MENU_HIGHLIGHT, 0, nullptr);
-    }
 
     void OnFrameMeasure(FrameMsgMeasure* m) override
     {
@@ -208,7 +211,9 @@ public:
         if (m_highlight == on)
             return;
         m_highlight = on;
-        FrameClearContent(m_frameId);
+        const unsigned selection = FrameGetChild(m_frameId, 1);
+        ASSERT_TEXT(selection, "selectionFrameId");
+        FrameSendMsg(selection, GM_SELECTION_MSG_HIGHLIGHT, on, 0);
         if (const unsigned icon = FrameGetChild(m_frameId, 0))
             FrameSendMsg(icon, GM_START_MENU_ICON_MSG_SET_HIGHLIGHT, on, 0);
     }
@@ -232,7 +237,7 @@ public:
         for (int row : s_popupOrder)
         {
             if (row == START_MENU_SEPARATOR)
-                FrameCreate(m_frameId, 0x300, (uint32_t)separator++, nullptr, 0, nullptr);
+                FrameCreate(m_frameId, 0x300, (uint32_t)separator++, UiCtlDividerFrameProc, 0, nullptr);
             else if (GmStartMenuIsItemShown((unsigned)row))
                 FrameCreate(m_frameId, 0x300, (uint32_t)row, GmStartMenuItemProc, (uintptr_t)row, nullptr);
         }
@@ -256,11 +261,7 @@ public:
                 f(child);
     }
 
-    float RowHeight(unsigned row)
-    {
-        const int32_t code = (int32_t)FrameGetChildCode(row);
-        return code < 0 ? 5.0f : FrameMeasureUnbounded(row).y;
-    }
+    float RowHeight(unsigned row) { return FrameMeasureUnbounded(row).y; }
 
     void OnFrameMeasure(FrameMsgMeasure* m) override
     {
@@ -357,12 +358,6 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* m) override { m->result = {84, 21}; }
 
-    void OnFrameQueryRect(Rect* insets) override
-    {
-        ASSERT_TEXT(insets, "clientBorder");
-        *insets = {0, 0, 0, 0};
-    }
-
     void OnFramePlace(const FrameMsgMoved& moved) override
     {
         const bool left = moved.x < moved.parentWidth / 2;
@@ -380,13 +375,6 @@ public:
         const float tw = FrameMeasureUnbounded(caption).x;
         const float outer = std::max(0.0f, std::min(22.0f, l.clientWidth - 9 - tw));
         FrameSetRect(caption, {m_leftSide ? outer : 9, 0}, {tw, l.clientHeight});
-    }
-
-    void OnFramePaint(const FrameMsgContent& paint) override
-    {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight},
-                           START_MENU_BAR_BACK, 0, nullptr);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& m) override
@@ -454,6 +442,8 @@ public:
         const unsigned popup = n.childId;
         switch (n.notifyId)
         {
+            // The popup gone, the bar stands out no longer.
+            case FRAME_NOTIFY_DESTROYING: FrameSendMsg(m_frameId, CTLBTN_MSG_SET_CHECKED, 0, 0); break;
             case GM_START_MENU_ROW_NOTIFY_DROP:
                 if (n.wparam)
                 {
@@ -706,6 +696,35 @@ void GmStartMenuToggle(unsigned barFrame)
 
 uintptr_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    switch (hdr.msgId)
+    {
+        // The game skin's button, checked (drawn pressed) while its popup is open, without a check
+        // mark; its caption is the bar's own.
+        case FRAME_MSG_CLASS_CREATE:
+            if (FrameClassCreateMsg* create = (FrameClassCreateMsg*)wparam)
+            {
+                create->baseProc = UiCtlBtnFrameProc;
+                create->baseCreateParam = 0;
+                if (create->styles)
+                    *create->styles |= START_MENU_BAR_STYLES;
+            }
+            return 0;
+        // The bar has no border of its own: the popup opens from its very edges.
+        case FRAME_MSG_GET_INSETS:
+            ASSERT_TEXT(lparam, "clientBorder");
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        // The press works on the button as its skin left it: checked when it opens the popup.
+        case FRAME_MSG_MOUSE_DOWN:
+            if (wparam && hdr.param && *hdr.param)
+            {
+                const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+                if (FrameIsValid(hdr.frameId) && *hdr.param)
+                    UiCtlInstance::Ptr<CStartMenuBar>(hdr)->OnFrameMouseDown(*(const FrameMouseMsg*)wparam);
+                return result;
+            }
+            break;
+    }
     return UiCtlInstance::FrameProc<CStartMenuBar>(hdr, wparam, lparam);
 }
 

@@ -8,6 +8,7 @@
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -28,7 +29,7 @@
 namespace
 {
 
-constexpr uint32_t GM_UNLOCK_BACK = 0xE0141008;
+constexpr uint32_t GM_UNLOCK_CLASS_FLAGS = 0x20;
 constexpr uint32_t GM_UNLOCK_ICON = 0xFF605030;
 constexpr uint32_t GM_UNLOCK_NAME_COLOR = 0xFFFFEAB8;
 constexpr float GM_UNLOCK_GAP = 8;
@@ -173,7 +174,6 @@ public:
     {
         if (!(paint.layers & 1))
             return;
-        UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_UNLOCK_BACK, 0);
         if (m_icon && FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_MAP &&
             FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_SKILL)
         {
@@ -248,5 +248,13 @@ bool GmUnlockTexts(uint32_t type, uint32_t* title, uint32_t* chat)
 
 uintptr_t GmUnlockBlurbProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The blurb stands on the game skin's tooltip panel.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+    {
+        FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
+        msg->baseProc = UiCtlTipFrameProc;
+        msg->baseFlags |= GM_UNLOCK_CLASS_FLAGS;
+        return 0;
+    }
     return UiCtlInstance::FrameProc<CUnlockBlurb>(hdr, wparam, lparam);
 }

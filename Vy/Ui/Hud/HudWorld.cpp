@@ -132,6 +132,16 @@ bool IHudHallGuild(const char16_t** name, const char16_t** tag)
     return false;
 }
 
+bool IHudMapHolder(uint32_t locationKey, const char16_t** name, const char16_t** tag)
+{
+    const GuildCliLocation* holder = locationKey ? GuildCliFindLocationGuild(locationKey) : nullptr;
+    if (!holder)
+        return false;
+    *name = holder->name;
+    *tag = holder->tag;
+    return true;
+}
+
 // The chat's call key (which calls targets and weapons to the party) is the control key.
 const HudWorld s_realHudWorld = {
     MissionCliGetMap,
@@ -180,6 +190,7 @@ const HudWorld s_realHudWorld = {
     IHudTeamTokens,
     IHudTeam,
     IHudHotKeySkill,
+    IHudMapHolder,
 };
 
 const HudWorld* s_hudWorld = &s_realHudWorld;

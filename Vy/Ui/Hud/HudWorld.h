@@ -93,6 +93,9 @@ struct HudWorld
     bool (*team)(uint32_t token, HudTeam* out);
     // The skill in one of the controlled character's hot keys (0: none).
     uint32_t (*hotKeySkill)(unsigned hotKey);
+    // The guild that holds the map of a location key, as the guild client's location list names
+    // it: false when none does.
+    bool (*mapHolder)(uint32_t locationKey, const char16_t** name, const char16_t** tag);
 };
 
 const HudWorld& HudWorldGet();

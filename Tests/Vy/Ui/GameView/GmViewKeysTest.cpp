@@ -2,7 +2,10 @@
 // window opens, which message a HUD part gets and what the game is asked.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 
 using namespace hudtest;
@@ -38,6 +41,20 @@ protected:
         HudFake::calls.clear();
         Press(key, modifiers);
         return HudFake::calls;
+    }
+
+    // The debug lines a developer key wrote.
+    std::vector<std::u16string> DevLogged(uint32_t key)
+    {
+        LogQueue* reader = LogQueueCreate(0);
+        Press(key, 6);
+        std::vector<std::u16string> lines;
+        int severity = 0;
+        while (const char16_t* text = LogQueueRead(reader, &severity))
+            if (severity == LOG_DEBUG)
+                lines.push_back(text);
+        LogQueueDestroy(reader);
+        return lines;
     }
 };
 
@@ -360,7 +377,6 @@ TEST_F(GmViewKeysTest, DeveloperKeysAreAGameMastersWithTheirModifiers)
         {41, {"chat command /.write"}},
         {90, {"chat command /.hotkey 1 4"}},
         {69, {}},
-        {33, {}}, // the map's debug display: no such tool here, taken all the same
     };
     for (const Case& c : cases)
     {
@@ -400,6 +416,88 @@ TEST_F(GmViewKeysTest, DeveloperKeysAreAGameMastersWithTheirModifiers)
     HudFake::flags[GM_SK_PREF_CONCISE] = true;
     Release(68); // not engaged: the preference stays
     EXPECT_TRUE(HudFake::flags[GM_SK_PREF_CONCISE]);
+}
+
+namespace
+{
+Calls s_devCalls;
+const char16_t* s_propFile; // the prop under the cursor's file; null: no prop there
+unsigned s_points;          // the map's point list
+std::vector<float> s_movedTo; // the x of each map move sent
+
+const GmDevTools s_devTools = {
+    [] { s_devCalls.push_back("paths"); },
+    [] { s_devCalls.push_back("props"); },
+    [] { s_devCalls.push_back("terrain"); },
+    [] { s_devCalls.push_back("visibility"); },
+    [] { return s_points; },
+    [](const Vec2&, const char16_t** file)
+    {
+        *file = s_propFile;
+        return s_propFile != nullptr;
+    },
+    [] { s_devCalls.push_back("resync"); },
+};
+
+// The quiet movement input, whose point list's entry n lies at x = 100 n.
+GmWalkWorld IWalkWorldWithPoints()
+{
+    GmWalkWorld w = WalkWorldQuiet();
+    w.missionPoint = [](unsigned index, Vec2* out)
+    {
+        if (index >= s_points)
+            return false;
+        *out = {100.0f * index, 0};
+        return true;
+    };
+    w.sendMapMove = [](const GmWalkPoint& point) { s_movedTo.push_back(point.x); };
+    return w;
+}
+} // namespace
+
+// The developer keys that reach the map and the agents: each its own tool, keys without a tool
+// taken all the same; 26 and 27 walk the map's point list both ways, wrapping; 42 names the prop
+// under the cursor by its archive file id or its path.
+TEST_F(GmViewKeysTest, DeveloperKeysReachTheMapAndTheAgents)
+{
+    HudFake::gameMaster = true;
+    GmDevToolsSetForTests(&s_devTools);
+    CreateView();
+    const struct
+    {
+        uint32_t key;
+        Calls calls;
+    } cases[] = {
+        {33, {"paths"}}, {39, {"props"}}, {75, {"terrain"}}, {86, {"visibility"}}, {83, {"resync"}},
+        {79, {}},        {80, {}},        {34, {}},          {35, {}},            {65, {}},
+    };
+    for (const auto& c : cases)
+    {
+        s_devCalls.clear();
+        EXPECT_EQ(Press(c.key, 6), 1u) << c.key;
+        EXPECT_EQ(s_devCalls, c.calls) << c.key;
+    }
+
+    const GmWalkWorld walk = IWalkWorldWithPoints();
+    GmWalkWorldSetForTests(&walk);
+    s_movedTo.clear();
+    s_points = 0;
+    EXPECT_EQ(Press(27, 6), 1u);
+    EXPECT_TRUE(s_movedTo.empty()) << "a map without points";
+    s_points = 3;
+    for (const uint32_t key : {27u, 27u, 27u, 27u, 26u, 26u})
+        Press(key, 6);
+    EXPECT_EQ(s_movedTo, (std::vector<float>{0, 100, 200, 0, 200, 100}));
+    GmWalkWorldSetForTests(&WalkWorldQuiet());
+
+    s_propFile = nullptr;
+    EXPECT_EQ(DevLogged(42), std::vector<std::u16string>{u"No prop intersection found"});
+    char16_t archiveName[8];
+    FileMakeArchivePath(0x1A2B3, archiveName);
+    s_propFile = archiveName;
+    EXPECT_EQ(DevLogged(42), std::vector<std::u16string>{u"Intersection with prop file 0x1a2b3 found"});
+    s_propFile = u"Props/Well.mdl";
+    EXPECT_EQ(DevLogged(42), std::vector<std::u16string>{u"Intersection with prop file \"Props/Well.mdl\" found"});
 }
 
 // Key 38 steps through the nine post-processing presets at full intensity, then resets the effect.

@@ -13,6 +13,8 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -1054,6 +1056,41 @@ TEST_F(GmViewMsgsTest, TheErrorLineIsReplacedNotStacked)
     EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR), first);
 }
 
+// The values the control panel was sent (its message 84), by frame.
+std::vector<std::pair<unsigned, uintptr_t>> s_panelValues;
+uintptr_t IControlPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_EX)
+        s_panelValues.push_back({hdr.frameId, wparam});
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The control panel is made once with the value asked for; its dialog form once, on the game's
+// dialog skin at its place, asked for page 5; a request while either is up makes nothing new.
+TEST_F(GmViewMsgsTest, TheControlPanelAndItsDialogAreMadeOnce)
+{
+    GmHudPartSetProc(GM_HUD_PART_CONTROL_PANEL, IControlPanelProc);
+    CreateView();
+    s_panelValues.clear();
+    const UiMsgControlPanel seven = {7}, eight = {8};
+    Send(UI_MSG_CONTROL_PANEL, &seven);
+    Send(UI_MSG_CONTROL_PANEL, &eight);
+    const unsigned panel = FrameGetChild(m_view, 2);
+    ASSERT_NE(panel, 0u);
+    EXPECT_EQ(Count(2), 1u);
+    EXPECT_FALSE(FrameHasClass(panel, UiCtlDlgFrameProc));
+    Send(UI_MSG_CONTROL_DIALOG, nullptr);
+    Send(UI_MSG_CONTROL_DIALOG, nullptr);
+    const unsigned dialog = FrameGetChild(m_view, 3);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(Count(3), 1u);
+    EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgFrameProc));
+    EXPECT_EQ(FrameGetDefaultSize(dialog).x, 300);
+    EXPECT_EQ(FrameGetDefaultSize(dialog).y, 300);
+    const std::vector<std::pair<unsigned, uintptr_t>> values = {{panel, 7}, {dialog, 5}};
+    EXPECT_EQ(s_panelValues, values);
+}
+
 // What the dialogue item and the bubble over the speaker were made with.
 GmAgentDialogueCreate s_dialogueMade;
 UiMsgMonologue s_bubbleMade;
@@ -1119,12 +1156,16 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
 {
     CreateView();
     HudFake::hostile = {6};
+    HudFake::allegiances = {{7, 6}, {8, 4}};
     struct Case
     {
         uint32_t flags, agent;
         Calls calls;
     } cases[] = {
         {UI_SELECT_FLAG_DUE_TO_CLICK, 5, {"select 5", "send select 5"}}, // a friendly character: select only
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 8, {"select 8", "send select 8"}}, // allegiance 4 likewise
+        // Allegiances outside 1..5 react to a single click as a hostile one does.
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 7, {"select 7", "send select 7", "click action 2 7"}},
         {UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK, 5, {"select 5", "send select 5", "action 2 5"}},
         {UI_SELECT_FLAG_DUE_TO_CLICK, 6, {"select 6", "send select 6", "click action 0 6"}}, // hostile
         {UI_SELECT_FLAG_DUE_TO_CLICK, 500, {"select 500", "send select 500", "click action 2 500"}}, // not a character
@@ -1554,39 +1595,49 @@ TEST_F(GmViewMsgsTest, TheAccountsHeroesAreRemindedOnEntryOfWhatTheyLack)
 namespace
 {
 unsigned s_mapLabels; // the map-name labels asked for
+unsigned s_entryShows; // the once-on-entry shows (a team match's introduction) asked for
 } // namespace
 
 // The map's name shows as the view is made, unless it waits for the opening cinematic to end or,
 // in a guild hall, for the hall's guild to be known; then it shows once the last wait is over.
+// What shows once on entering (a team match's introduction) waits for the opening cinematic only,
+// and a later cinematic does not show it again.
 TEST_F(GmViewMsgsTest, TheMapsNameShowsOnEntryOnceNothingIsAwaited)
 {
     GmHudPartFns fns = GmHudPartGetFns();
     fns.labelShow = [](unsigned, const void* record) { s_mapLabels += record == nullptr; };
+    fns.entryShow = [](unsigned) { ++s_entryShows; return 0u; };
     GmHudPartSetFns(fns);
     struct Row
     {
         const char* name;
         uint32_t entry, missionType;
         unsigned atEntry, afterCinematic, afterGuild;
+        unsigned entryShowsAtEntry; // and after the cinematic: 1
     } rows[] = {
-        {"a map", 0, 2, 1, 1, 1},
-        {"after the opening cinematic", GM_VIEW_ENTRY_CINEMATIC, 2, 0, 1, 1},
-        {"a guild hall, once its guild is known", 0, 4, 0, 0, 1},
-        {"a guild hall after its cinematic, once its guild is known", GM_VIEW_ENTRY_CINEMATIC, 4, 0, 0, 1},
+        {"a map", 0, 2, 1, 1, 1, 1},
+        {"after the opening cinematic", GM_VIEW_ENTRY_CINEMATIC, 2, 0, 1, 1, 0},
+        {"a guild hall, once its guild is known", 0, 4, 0, 0, 1, 1},
+        {"a guild hall after its cinematic, once its guild is known", GM_VIEW_ENTRY_CINEMATIC, 4, 0, 0, 1, 0},
     };
     for (const Row& row : rows)
     {
         HudFake::Reset();
         HudFake::missionType = row.missionType;
         m_entry = row.entry;
-        s_mapLabels = 0;
+        s_mapLabels = s_entryShows = 0;
         CreateView();
         EXPECT_EQ(s_mapLabels, row.atEntry) << row.name;
+        EXPECT_EQ(s_entryShows, row.entryShowsAtEntry) << row.name;
         Send(UI_MSG_CINEMATIC_START, nullptr);
         Send(UI_MSG_CINEMATIC_END, nullptr);
         EXPECT_EQ(s_mapLabels, row.afterCinematic) << row.name;
+        EXPECT_EQ(s_entryShows, 1u) << row.name;
         Send(UI_MSG_MISSION_STATUS_A, nullptr);
         EXPECT_EQ(s_mapLabels, row.afterGuild) << row.name;
+        Send(UI_MSG_CINEMATIC_START, nullptr);
+        Send(UI_MSG_CINEMATIC_END, nullptr);
+        EXPECT_EQ(s_entryShows, 1u) << row.name;
         FrameDestroy(m_view);
     }
 }

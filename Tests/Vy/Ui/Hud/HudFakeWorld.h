@@ -45,6 +45,7 @@ struct IFakeHud
     std::vector<uint32_t> teamTokens;
     std::map<uint32_t, HudTeam> teams; // by token
     uint32_t hotKeySkills[8] = {};
+    std::map<uint32_t, std::pair<const char16_t*, const char16_t*>> mapHolders; // by location key
     std::vector<std::string> calls;
 };
 
@@ -161,6 +162,14 @@ inline const HudWorld FAKE_HUD_WORLD = {
         return true;
     },
     [](unsigned hotKey) { return hotKey < 8 ? s_fakeHud->hotKeySkills[hotKey] : 0u; },
+    [](uint32_t locationKey, const char16_t** name, const char16_t** tag) {
+        const auto it = s_fakeHud->mapHolders.find(locationKey);
+        if (it == s_fakeHud->mapHolders.end())
+            return false;
+        *name = it->second.first;
+        *tag = it->second.second;
+        return true;
+    },
 };
 
 class HudWorldScope

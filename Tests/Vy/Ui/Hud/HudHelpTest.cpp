@@ -5,6 +5,7 @@
 
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Hud/HudNotify.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,7 @@ TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
         const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, code++);
         Step();
         ASSERT_TRUE(FrameIsValid(blurb)) << c.type;
+        EXPECT_TRUE(FrameHasClass(blurb, UiCtlTipFrameProc)) << "on the tooltip panel";
         for (uint32_t icon = GM_UNLOCK_CHILD_ICON_ITEM; icon <= GM_UNLOCK_CHILD_ICON_MAP; ++icon)
             EXPECT_EQ(FrameGetChild(blurb, icon) != 0, icon == c.icon) << c.type << " icon " << icon;
     }

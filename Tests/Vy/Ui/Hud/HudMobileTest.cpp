@@ -4,6 +4,8 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
+#include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudMobile.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,13 @@ TEST_F(GmMobileTest, TheClusterFillsItsFourByFiveGrid)
         EXPECT_NEAR(got.x1, r.rect.x1, 0.01f) << r.code;
         EXPECT_NEAR(got.y1, r.rect.y1, 0.01f) << r.code;
     }
+    // The status target shows the active weapon set over its place.
+    const unsigned setView = FrameGetChild(FrameGetChild(cluster, 14), 0);
+    ASSERT_NE(setView, 0u);
+    EXPECT_TRUE(FrameHasClass(setView, GmWeaponSetIndicatorProc));
+    const Rect view = FrameGetOuterRect(setView);
+    EXPECT_NEAR(view.x0, 1000, 0.01f);
+    EXPECT_NEAR(view.y1, 300, 0.01f);
     // The status target and the second key button report to the game view.
     Take();
     Click(1100, 200);
@@ -221,6 +230,7 @@ TEST_F(GmMobileTest, TheCombinedStatusShowsTheDeckBuilderUnderItsTitle)
     Step();
     EXPECT_EQ(s_lookedUpTitle, 35893u);
     EXPECT_NE(FrameGetChild(page, 15), 0u);
+    EXPECT_TRUE(FrameHasClass(page, UiCtlDlgFrameProc)) << "on the game skin's dialog";
     const unsigned none = At(GmCombinedStatusProc, {8, 8, 1272, 952}, 0, 40, 2);
     Step();
     EXPECT_EQ(FrameGetChild(none, 40), 0u);

@@ -180,31 +180,45 @@ TEST_F(GmPromotionBoxTest, ItsMarkedUpTextsLinkLeadsToTheStoreOfTheAccountsChann
 TEST_F(GmCharActionTest, AMaskOpensItsItemsAndAClickedItemIsReported)
 {
     const GmCharActionCreate none = {0xC0, u"Nobody"};
-    const unsigned empty = At(GmCharActionProc, {100, 500, 120, 520}, 0, (uintptr_t)&none, 2);
+    // Buttons wide and tall enough for the skin's framed face around their client area.
+    const unsigned empty = At(GmCharActionProc, {100, 500, 140, 540}, 0, (uintptr_t)&none, 2);
     Steps(2);
-    Click(110, 510);
+    Click(120, 520);
     Steps(2);
     EXPECT_EQ(FrameGetChild(empty, GM_CHAR_ACTION_CHILD_MENU), 0u); // bits above 0x3F open nothing
 
     const GmCharActionCreate create = {0x15, u"A name longer than twenty characters"};
-    const unsigned button = At(GmCharActionProc, {300, 500, 320, 520}, 0, (uintptr_t)&create, 3);
+    const unsigned button = At(GmCharActionProc, {300, 500, 340, 540}, 0, (uintptr_t)&create, 3);
     Steps(2);
-    Click(310, 510);
+    Click(320, 520);
     Steps(2);
     const unsigned menu = FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU);
     ASSERT_NE(menu, 0u); // a press and release without moving leaves it open
+    // The button is the game skin's, and stands pressed while its menu is open.
+    EXPECT_TRUE(FrameHasClass(button, UiCtlBtnFrameProc));
+    EXPECT_NE(CtlGetMsg86(button), 0u);
     EXPECT_NE(FrameGetChild(menu, 0), 0u);
     EXPECT_EQ(FrameGetChild(menu, 1), 0u);
     EXPECT_NE(FrameGetChild(menu, 2), 0u);
     EXPECT_NE(FrameGetChild(menu, 4), 0u);
-    // The menu hangs below the button.
-    EXPECT_LE(FrameGetOuterRect(menu).y1, 500.01f);
+    // The menu hangs below the button's client area.
+    EXPECT_LE(FrameGetOuterRect(menu).y1, FrameGetClientRect(button).y0 + 0.01f);
     Take();
     const Rect item = FrameGetOuterRect(FrameGetChild(menu, 2));
     Click((item.x0 + item.x1) / 2, (item.y0 + item.y1) / 2);
     Steps(2);
     EXPECT_EQ(Take({"n10"}), (uitest::Log{"n10:3:2"}));
     EXPECT_EQ(FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU), 0u);
+    EXPECT_EQ(CtlGetMsg86(button), 0u);
+
+    // A second press on the button closes the open menu, and the button stands out no longer.
+    Click(320, 520);
+    Steps(2);
+    ASSERT_NE(FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU), 0u);
+    Click(320, 520);
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU), 0u);
+    EXPECT_EQ(CtlGetMsg86(button), 0u);
 }
 
 // Press, drag onto an item and release: the item under the pointer wears the interface's highlight
@@ -212,9 +226,9 @@ TEST_F(GmCharActionTest, AMaskOpensItsItemsAndAClickedItemIsReported)
 TEST_F(GmCharActionTest, ADragHighlightsTheItemUnderThePointerAndItsReleaseReportsIt)
 {
     const GmCharActionCreate create = {0x15, u"Aril"};
-    const unsigned button = At(GmCharActionProc, {300, 500, 320, 520}, 0, (uintptr_t)&create, 3);
+    const unsigned button = At(GmCharActionProc, {300, 500, 340, 540}, 0, (uintptr_t)&create, 3);
     Steps(2);
-    Down(310, 510);
+    Down(320, 520);
     Steps(2);
     const unsigned menu = FrameGetChild(button, GM_CHAR_ACTION_CHILD_MENU);
     ASSERT_NE(menu, 0u);

@@ -5,9 +5,18 @@
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
 
+#include "Base/Rtl/Array.h"
+#include "Engine/Controls/CtlText.h"
+#include "Vy/Const/ConstKey.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using hudtest::HudWorldScope;
 
@@ -165,8 +174,23 @@ protected:
 
 TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
 {
+    m_world.fake.boundKeys[139] = 'I';
     const unsigned popup = OpenPopup();
     ASSERT_NE(popup, 0u);
+    // The inventory's row names the key bound to it by the key's display name; a row without a
+    // key has no key label.
+    std::vector<uint16_t> keyLabel, keyName;
+    evtest::IRunInContext([&] {
+        TArray<char16_t> stored;
+        FrameSendMsg(FrameGetChild(FrameGetChild(popup, 7), 3), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&stored);
+        for (const char16_t c : stored)
+            if (c)
+                keyLabel.push_back(c);
+        for (const uint16_t* n = ConstKeyGetName('I'); *n; ++n)
+            keyName.push_back(*n);
+    });
+    EXPECT_EQ(keyLabel, keyName);
+    EXPECT_EQ(FrameGetChild(FrameGetChild(popup, 1), 3), 0u);
     const unsigned bar = m_bar;
     // The rows of the shown items and the three separators; item 11 (observers) and 13 (game
     // maps) are not listed in an outpost.
@@ -176,16 +200,23 @@ TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
         ((int32_t)FrameGetChildCode(c) < 0 ? separators : rows)++;
     EXPECT_EQ(rows, 15u);
     EXPECT_EQ(separators, 3u);
+    EXPECT_TRUE(FrameHasClass(FrameGetChild(popup, (uint32_t)-16), UiCtlDividerFrameProc)) << "the separators are dividers";
     EXPECT_EQ(FrameGetChild(popup, 11), 0u);
     EXPECT_EQ(FrameGetChild(popup, 13), 0u);
     // The popup opens upward over the bar (the bar lies in the lower half).
     EXPECT_GT(FrameGetOuterRect(popup).y1, FrameGetOuterRect(bar).y1);
-    EXPECT_TRUE(Take({"n"}).empty());
+    // (The skin button's own clicked and checked notifications are no choice.)
+    EXPECT_TRUE(Take({"n10", "n11"}).empty());
 
-    // A second press closes it.
+    // The bar is the game skin's button and stands pressed while its popup is open.
+    EXPECT_TRUE(FrameHasClass(bar, UiCtlBtnFrameProc));
+    EXPECT_NE(CtlGetMsg86(bar), 0u);
+
+    // A second press closes it, and the bar stands out no longer.
     Click(140, 110);
     Steps(2);
     EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
+    EXPECT_EQ(CtlGetMsg86(bar), 0u);
 
     // Press, drag over the row of item 9 and release there: the item is chosen.
     Down(140, 110);
@@ -197,9 +228,13 @@ TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
     const Vec2 at = {(row.x0 + row.x1) / 2, (row.y0 + row.y1) / 2};
     Move(at.x, at.y);
     Step();
+    // The row under the pointer lights its selection highlight, which lies behind it.
+    const unsigned selection = FrameGetChild(FrameGetChild(open, 9), 1);
+    ASSERT_NE(selection, 0u);
+    EXPECT_TRUE(FrameHasClass(selection, GmCtlSelectionProc));
     Up(at.x, at.y);
     Steps(2);
-    EXPECT_EQ(Take({"n"}), (uitest::Log{"n11:121:9"}));
+    EXPECT_EQ(Take({"n10", "n11"}), (uitest::Log{"n11:121:9"}));
     EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Hud/HudLabel.h"
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/UiPlace.h"
@@ -13,6 +14,8 @@
 #include "Tests/Support/StringFileWriter.h"
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,62 @@ TEST_F(GmHudTimingTest, TheMapNameShowsAfterItsDelayWithTheKindsSubtitle)
     EXPECT_EQ(Opacity(FrameGetChild(label, GM_LABEL_CHILD_MAIN)), 0);
     Run(0.5f);
     EXPECT_GT(Opacity(FrameGetChild(label, GM_LABEL_CHILD_MAIN)), 0);
+}
+
+// A map that a guild holds (its row names a location key the guild client lists) says so under its
+// name: the map's kind and the holding guild's name and tag, in the larger style; the label covers
+// its parent.
+TEST_F(GmHudTimingTest, AHeldMapsLabelNamesItsGuild)
+{
+    uint32_t mission = 0;
+    while (mission < MISSIONS && !ConstMissionGetClientData(mission)->locationKey)
+        ++mission;
+    ASSERT_LT(mission, (uint32_t)MISSIONS);
+    const uint32_t key = ConstMissionGetClientData(mission)->locationKey;
+    m_world.fake.mission = mission;
+    m_world.fake.statusKind = 1;
+    m_world.fake.mapKind = 0;
+    const auto subtitle = [&] {
+        unsigned label = 0;
+        std::vector<uint16_t> text;
+        evtest::IRunInContext([&] {
+            label = GmLabelShowMapName(m_parent);
+            TArray<char16_t> stored;
+            FrameSendMsg(FrameGetChild(label, GM_LABEL_CHILD_SUB), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&stored);
+            text.assign(stored.begin(), stored.end());
+            while (!text.empty() && text.back() == 0)
+                text.pop_back();
+        });
+        Step();
+        return text;
+    };
+    const auto coded = [](const uint16_t* c) {
+        std::vector<uint16_t> v;
+        while (*c)
+            v.push_back(*c++);
+        return v;
+    };
+    std::vector<uint16_t> expected;
+    evtest::IRunInContext([&] { expected = coded(TextEncodeString(23682)); });
+    EXPECT_EQ(subtitle(), expected) << "nobody holds it";
+
+    m_world.fake.mapHolders[key] = {u"Wardens", u"WRD"};
+    evtest::IRunInContext([&] {
+        std::vector<uint16_t> kind = coded(TextEncodeString(23682));
+        std::vector<uint16_t> guild = coded(TextEncodeStringArgs(510, 7, u"Wardens", 8, u"WRD", 0));
+        kind.push_back(0);
+        guild.push_back(0);
+        expected = coded(TextEncodeStringArgs(33061, 10, kind.data(), 11, guild.data(), 0));
+    });
+    const std::vector<uint16_t> held = subtitle();
+    EXPECT_EQ(held, expected);
+    const unsigned label = FrameGetChild(m_parent, 0);
+    ASSERT_NE(label, 0u);
+    const Rect outer = FrameGetOuterRect(label), parent = FrameGetClientRect(m_parent);
+    EXPECT_FLOAT_EQ(outer.x0, parent.x0);
+    EXPECT_FLOAT_EQ(outer.x1, parent.x1);
+    EXPECT_FLOAT_EQ(outer.y0, parent.y0);
+    EXPECT_FLOAT_EQ(outer.y1, parent.y1);
 }
 
 TEST_F(GmHudTimingTest, ANotificationStaysItsReadingTimeAndWaitsForItsParent)
