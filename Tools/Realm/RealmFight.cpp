@@ -1,16 +1,18 @@
-// The vale's fight: a player attacks the monster (38) or uses a skill on it (RealmSkills.cpp); the realm walks a
-// player that stands too far to its reach, shows the attack (agent event 4: the attacker faces and
-// strikes the target; a skill is event 50 with the skill), takes the damage off the target's health
-// (float event 55, the change, and 34, the new fraction); a skill that leaves the monster alive
-// knocks it down for a while (float event 63, the time); the monster strikes back while it
-// lives: it shoots (the attack event, then the shot, 164, with its flight time and effect row, and
-// 167, what waits for its landing, keyed as the shot), so that the damage after them shows as the
-// shot lands. At no health the monster dies (status 0x10) and leaves an item lying where it fell (the
-// item's general update, then its agent of definition 4 whose creation word is the item); the first
-// player who acts on it (63) picks it up: the agent goes for everyone and the item goes into the
-// picker's backpack (bag 1, slot by slot). The monster returns, whole, a while after its death, and
-// every player's health is made whole with it. The killer completes the well's quest
-// (RealmQuests.cpp).
+// The vale's fight: a player attacks the monster (38) or uses a skill on it (RealmSkills.cpp); the
+// realm walks a player that stands too far to its reach, shows the attack (agent event 4: the
+// attacker faces and strikes the target; a skill is event 50 with the skill), takes the damage off
+// the target's health (float event 55, the change, and 34, the new fraction); an attack's outcome
+// is told on its target (agent event 20: the target, the attacker, the outcome; every blow of the
+// vale hits, outcome 0) just before its damage, so that both show at the swing's hit (or the shot's
+// landing); a skill that leaves the monster alive knocks it down for a while (float event 63, the
+// time); the monster strikes back while it lives: it shoots (the attack event, then the shot, 164,
+// with its flight time and effect row, and 167, what waits for its landing, keyed as the shot), so
+// that the damage after them shows as the shot lands. At no health the monster dies (status 0x10)
+// and leaves an item lying where it fell (the item's general update, then its agent of definition 4
+// whose creation word is the item); the first player who acts on it (63) picks it up: the agent
+// goes for everyone and the item goes into the picker's backpack (bag 1, slot by slot). The monster
+// returns, whole, a while after its death, and every player's health is made whole with it. The
+// killer completes the well's quest (RealmQuests.cpp).
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmGameMsgs.h"
 
@@ -34,6 +36,8 @@ enum : uint16_t
 };
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;
+constexpr uint32_t kEventAttackResult = 20; // {target, attacker, outcome}
+constexpr uint32_t kOutcomeHit = 0;
 constexpr uint32_t kDropItemType = 11;
 constexpr uint32_t kBundleItemType = 6; // carried in the hands, dropped by message 46
 constexpr uint32_t kItemDef = 4;
@@ -77,6 +81,8 @@ void PlayInstance::Hit(const Agent& attacker, Agent& target, float damage, uint3
     SendToAll(kAgentEventFrom, {W(skill ? kEventSkill : kEventAttack), W(attacker.id), W(target.id), W(skill)});
     if (shot)
         Shoot(attacker, target.x, target.y);
+    if (!skill)
+        SendToAll(kAgentEventFrom, {W(kEventAttackResult), W(target.id), W(attacker.id), W(kOutcomeHit)});
     const float dealt = std::min(damage, target.health);
     target.health -= dealt;
     if (target.health < 1e-4f)

@@ -100,10 +100,13 @@ void IAvEntryStatEvent(uint32_t agent, uint32_t type, uint32_t value)
 
 // An attack (agent event 4 with its target) and a skill used on a target (50, with the skill)
 // swing as the char's attack speed times them; the hit that follows is queued with them, so that
-// the damage the server reports next shows at the swing's hit. Agent event 35 knocks the char down
-// for the short standard time (float channel 63 gives the time).
+// the damage the server reports next shows at the swing's hit. Agent event 20 is told on an
+// attack's target and names the attacker and the attack's outcome (0 a hit, 1 to 5 the others):
+// it plays at that attack's hit too. Agent event 35 knocks the char down for the short standard
+// time (float channel 63 gives the time).
 constexpr float kShortKnockdown = 0.4f;
-void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_t value)
+constexpr uint32_t kEventAttackResult = 20;
+void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t other, uint32_t value)
 {
     CAvChar* view = IFind(agent);
     if (!view)
@@ -113,12 +116,15 @@ void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t target, uint32_
     case 35:
         AvCharQueueKnockdown(agent, kShortKnockdown);
         break;
+    case kEventAttackResult:
+        view->QueueAttackResult(other, value);
+        break;
     case 4:
-        view->QueueAttack(target, 0);
+        view->QueueAttack(other, 0);
         view->QueueMeleeHit();
         break;
     case 50:
-        view->QueueSkill(target, value);
+        view->QueueSkill(other, value);
         view->QueueSkillHit();
         break;
     default:

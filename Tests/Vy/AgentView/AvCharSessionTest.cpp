@@ -2,6 +2,7 @@
 // client's agent-view procedure come and go with the server's agents, follow their status (death
 // and resurrection), and survive the server's hostile values.
 #include "Engine/Agent/Agent.h"
+#include "Engine/Text/Text.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
@@ -341,5 +342,70 @@ TEST_F(AvCharSessionTest, TheServersAttackShowsItsDamageAtTheHit)
     EXPECT_EQ(target->m_effectQueue.Tail()->action, View(41)->m_actionQueue.Tail()) << "tied to the skill's hit";
     step(0.2f);
     EXPECT_FLOAT_EQ(health(), 0.5f);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}
+
+// The outcome the server tells on an attack's target (agent event 20: the target, the attacker and
+// the outcome) plays at that attack's hit: over the target of the player's own attack a yellow
+// text by outcome rises then, and not before; another agent's attack on the player tells no text.
+// An outcome for an agent without a view, or naming an attacker that has none, is survived.
+TEST_F(AvCharSessionTest, TheServersAttackResultFloatsOverThePlayersTargetAtTheHit)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    AvFake().agents[42] = {2100, 2000, 0, {-1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(42, CHAR_CLASS_MONSTER_BASE + 3, 2100, 2000)));
+    ASSERT_TRUE(View(41) && View(42));
+    AvCharSetAttackSpeed(41, 2.0f, 1.0f);
+    AvCharSetAttackSpeed(42, 2.0f, 1.0f);
+    ManagerSetControlledAgent(41);
+    const auto step = [](float seconds) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            AvTriggerUpdate(0.05f);
+            ManagerUpdate(0.05f);
+        }
+    };
+    // The texts told, each as {agent, string id, colour, text style}.
+    const auto told = [this] {
+        std::vector<std::vector<uint32_t>> out;
+        for (const Msg& m : m_msgs)
+            if (m.id == UI_MSG_AGENT_EVENT)
+                out.push_back({m.words[0], m.words[2], m.words[3], m.words[4]});
+        m_msgs.clear();
+        return out;
+    };
+    // The first code unit of a coded string id's text.
+    const auto unit = [](uint32_t id) { return (uint32_t)TextEncodeString(id)[0]; };
+
+    const struct
+    {
+        uint32_t outcome, text;
+    } cases[] = {{0, 471}, {3, 476}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.outcome);
+        ASSERT_TRUE(m_session.Send(160, {W(4), W(41), W(42), W(0)}));
+        ASSERT_TRUE(m_session.Send(160, {W(20), W(42), W(41), W(c.outcome)}));
+        ASSERT_TRUE(m_session.Send(163, {W(55), W(42), W(41), W(IBits(-0.1f))}));
+        step(0.9f);
+        EXPECT_TRUE(told().empty()) << "before the hit";
+        step(1.2f);
+        EXPECT_EQ(told(), (std::vector<std::vector<uint32_t>>{{42, unit(c.text), 0xFFFFFF00u, 9}}));
+    }
+
+    // The monster's attack on the player: its outcome tells no text.
+    ASSERT_TRUE(m_session.Send(160, {W(4), W(42), W(41), W(0)}));
+    ASSERT_TRUE(m_session.Send(160, {W(20), W(41), W(42), W(0)}));
+    step(2.1f);
+    EXPECT_TRUE(told().empty());
+
+    // Hostile outcomes: no view, an attacker without a view, an outcome past the texts' (the last).
+    ASSERT_TRUE(m_session.Send(160, {W(20), W(99), W(41), W(0)}));
+    ASSERT_TRUE(m_session.Send(160, {W(20), W(42), W(99), W(0)}));
+    ASSERT_TRUE(m_session.Send(160, {W(20), W(42), W(41), W(0xFFFFFFFF)}));
+    step(0.1f);
+    EXPECT_EQ(told(), (std::vector<std::vector<uint32_t>>{{42, unit(480), 0xFFFFFF00u, 9}}));
+    ManagerSetControlledAgent(0);
     EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
 }

@@ -19,6 +19,13 @@ struct AtPopulation
     unsigned count = 0;
     bool initialised = false;
     std::vector<std::pair<float, CAtLabel*>> order; // the pass's shown labels by centre, kept for its storage
+    // Their rectangles and frame positions' y in that order, pushed.
+    struct Placed
+    {
+        Rect rect;
+        float y;
+    };
+    std::vector<Placed> placed;
 };
 
 namespace
@@ -64,26 +71,35 @@ void IPass(AtPopulation& population)
         order.push_back({std::isnan(centre) ? INFINITY : centre, e});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<AtPopulation::Placed>& placed = population.placed;
+    placed.clear();
     for (const auto& [centre, e] : order)
-        sorted.Link(e, LIST_LINK_BEFORE);
-
-    for (CAtLabel* e = sorted.Head(); e; e = sorted.Next(e))
     {
-        CAtLabel* p = sorted.Prev(e);
-        while (p)
+        sorted.Link(e, LIST_LINK_BEFORE);
+        placed.push_back({e->m_rect, e->m_position.y});
+    }
+
+    // Each label in turn is pushed up past every earlier one it overlaps; the pass runs over the
+    // rectangles side by side, not over the labels.
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        Rect& e = placed[i].rect;
+        for (size_t j = i; j-- > 0;)
         {
-            if (AtOverlap(*e, *p))
+            const Rect& p = placed[j].rect;
+            if (std::max(e.x0, p.x0) < std::min(e.x1, p.x1) && std::max(e.y0, p.y0) < std::min(e.y1, p.y1))
             {
-                const float d = p->m_rect.y1 - e->m_rect.y0;
-                e->m_rect.y0 += d;
-                e->m_rect.y1 += d;
-                e->m_position.y += d;
-                p = sorted.Prev(e); // the push may meet a label it had already passed
+                const float d = p.y1 - e.y0;
+                e.y0 += d;
+                e.y1 += d;
+                placed[i].y += d;
+                j = i; // the push may meet a label it had already passed
             }
-            else
-                p = sorted.Prev(p);
         }
-        e->MoveFrame();
+        CAtLabel* label = order[i].second;
+        label->m_rect = e;
+        label->m_position.y = placed[i].y;
+        label->MoveFrame();
     }
 }
 

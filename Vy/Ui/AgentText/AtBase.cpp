@@ -61,8 +61,7 @@ uint32_t IPlayerAgent(uint32_t player)
 constexpr AtAgentQueries s_agentViewQueries = {AvValidate,       IAvPosition,           AvGetHeight,
                                                INoRaisedLabel,   AvGetFlags,            AvCharGetPlayerId,
                                                CharCliPlayerGetBadge, ICameraEye,       IPrefFlag,
-                                               AvGetAllegiance,  PrefGetValue,          IPlayerAgent,
-                                               CharCliPlayerGetCharName};
+                                               AvGetAllegiance,  PrefGetValue,          IPlayerAgent};
 AtAgentQueries s_customQueries;
 const AtAgentQueries* s_queries = &s_agentViewQueries;
 
@@ -109,8 +108,6 @@ void AtSetAgentQueries(const AtAgentQueries* queries)
         q.prefValue = [](unsigned) { return 0u; };
     if (!q.agentOf)
         q.agentOf = [](uint32_t) { return 0u; };
-    if (!q.playerName)
-        q.playerName = [](uint32_t) { return (const char16_t*)nullptr; };
     s_queries = &s_customQueries;
 }
 

@@ -53,12 +53,11 @@ struct AtAgentQueries
     bool (*prefFlag)(unsigned pref);
     uint32_t (*allegiance)(uint32_t agent); // 7 without a view
     uint32_t (*prefValue)(unsigned pref);
-    uint32_t (*agentOf)(uint32_t player);          // 0 for none
-    const char16_t* (*playerName)(uint32_t player); // the character's name, null for none
+    uint32_t (*agentOf)(uint32_t player); // 0 for none
 };
 // Null restores the agent view's. The members a replacement leaves null answer as for no agent:
 // invalid, at the origin, 0 high, unmarked, no player, the camera at the origin, preferences 0,
-// no agent and no name for a player.
+// no agent for a player.
 void AtSetAgentQueries(const AtAgentQueries* queries);
 const AtAgentQueries& AtGetAgentQueries();
 

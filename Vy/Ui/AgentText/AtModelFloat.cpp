@@ -51,6 +51,7 @@ constexpr float AT_MODEL_START_SCALE = 0.0025f;
 constexpr float AT_FLOATER_GAP = 10;
 constexpr unsigned AT_GAME_MODEL_LAYER = 6;
 constexpr float AT_TEXT_CELL = 32; // a text is laid out in 32 units a character by 32
+constexpr uint32_t AT_TEXT_FONT_FLAGS = 0x40; // the floater's text effect
 constexpr uint32_t AT_TEXT_DECODE_KEY = 0;
 // Coded texts longer than this are cut (a floater shows a few words).
 constexpr size_t AT_TEXT_MAX_CODED = 1024;
@@ -387,8 +388,8 @@ void CAtModelText::TextDecoded(const char16_t* text)
     m_width = size.x;
     m_height = size.y;
     TArray<HGrModel> models;
-    FrameLayoutText(m_frameId, m_text.c_str(), count, {0, 0, m_width, m_height}, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
-                    m_color, nullptr, &models);
+    FrameLayoutText(m_frameId, m_text.c_str(), count, {0, 0, m_width, m_height}, 0, FRAME_TEXT_STYLE_DEFAULT,
+                    AT_TEXT_FONT_FLAGS, m_color, nullptr, &models);
     // The first model is the floater's; any further ones (a text of several fonts) go.
     for (unsigned i = 0; i < models.Count(); ++i)
         if (i == 0)

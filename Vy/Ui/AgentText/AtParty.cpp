@@ -13,6 +13,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/AgentText/AtAvoid.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ namespace
 constexpr uint32_t AT_PARTY_ICON_STYLES = 0x300;
 constexpr uint32_t AT_PARTY_TEXT_STYLES = 0xA4000;
 constexpr uint32_t AT_PARTY_NAME_STYLES = 0xA300;
-constexpr uint32_t AT_PARTY_TEXT_ALIGN = 16;
+constexpr uint32_t AT_PARTY_TEXT_ALIGN = 16; // the texts' effect flags
 constexpr uint32_t AT_PARTY_COUNT_TEXT = 4; // "%num1%"-like: the group's size
 constexpr float AT_PARTY_ICON_SIDE = 16;
 
@@ -52,15 +53,14 @@ public:
                 CtlSendMsg89(text, AT_PARTY_TEXT_ALIGN);
             }
         }
-        else if (const unsigned name = FrameCreate(m_frameId, AT_PARTY_NAME_STYLES, AT_PARTY_CHILD_NAME, CtlTextProc, 0, nullptr))
+        else if (const unsigned name =
+                     FrameCreate(m_frameId, AT_PARTY_NAME_STYLES, AT_PARTY_CHILD_NAME, GmCtlPlayerLabelProc, 0, nullptr))
         {
             FrameSetMouseFlags(name, 0, 0xFFFFFFFF); // the whole sign takes the click
-            // The player's name in the sign's colour.
-            const char16_t* text = game.playerName(record.player);
-            if (text)
-                CtlTextSetText(name, text);
-            CtlSendMsg88(name, record.colour);
-            CtlSendMsg89(name, AT_PARTY_TEXT_ALIGN);
+            // The player's label in the sign's colour.
+            FrameSendMsg(name, GM_PLAYER_LABEL_MSG_PLAYER, record.player, 0);
+            FrameSendMsg(name, GM_PLAYER_LABEL_MSG_COLOUR, (uintptr_t)&record.colour, 0);
+            FrameSendMsg(name, GM_PLAYER_LABEL_MSG_EFFECTS, AT_PARTY_TEXT_ALIGN, 0);
         }
         m_colour = record.colour;
         FrameSetTextStyle(m_frameId, 0);

@@ -1,7 +1,8 @@
 // Party signs over other players' characters (AtPartyProc): over the leader of a group of two or
-// more, the party icon and the count; over a player alone, the player's name. A sign is an
-// avoiding label (AtAvoid.h): it keeps out of the plates' and bubbles' way, hides while its
-// agent is off screen, and a click on it selects the agent.
+// more, the party icon and the count; over a player alone, the player label (GmCtlPlayerLabelProc
+// of GmCtl.h: the player's name). A sign is an avoiding label (AtAvoid.h): it keeps out of the
+// plates' and bubbles' way, hides while its agent is off screen, and a click on it selects the
+// agent.
 //
 // The game view creates a sign as its child with code AT_PARTY_CHILD_BASE + the player's agent,
 // styles 256, depth -8 and the record as create parameter. The icon list is made by AtInit and

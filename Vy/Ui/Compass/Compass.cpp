@@ -817,7 +817,7 @@ void Compass::Build(const CompassView& view, float seconds)
     // Strokes: ribbons through their points (Catmull-Rom), 1.92 units a side on a 256 compass,
     // across the dots' round dot: its top at the first point, its bottom at the last, its middle
     // row between.
-    const float halfWidth = 1.92f * side / 256.0f * 1.5f;
+    const float halfWidth = 1.92f * side / 256.0f;
     strokes->Clear();
     for (const CompassStrokeDraw& stroke : canvas.Strokes())
     {

@@ -1,4 +1,5 @@
-// The badge list, the selection frame, the focus-releasing edit box and the virtual joystick.
+// The badge list, the selection frame, the focus-releasing edit box, the virtual joystick and the
+// player label.
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -6,8 +7,11 @@
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include "Vy/Char/CharCli.h"
+
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 
@@ -488,4 +492,49 @@ uintptr_t GmCtlVirtualJoystickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uin
 uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CGmJoystickStick::FrameProc(hdr, wparam, lparam);
+}
+
+// ---- Player label ------------------------------------------------------------------------------
+
+namespace
+{
+
+GmPlayerNameFn s_playerNames = CharCliPlayerGetCharName;
+
+// The text control's own message under the label's.
+uintptr_t ITextMsg(const FrameMsgHdr& hdr, uint32_t msgId, uintptr_t wparam)
+{
+    FrameMsgHdr text = hdr;
+    text.msgId = msgId;
+    return FrameDefProc(text, wparam, 0);
+}
+
+} // namespace
+
+void GmCtlPlayerLabelSetNames(GmPlayerNameFn names)
+{
+    s_playerNames = names ? names : CharCliPlayerGetCharName;
+}
+
+uintptr_t GmCtlPlayerLabelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlTextProc;
+            return 0;
+        case GM_PLAYER_LABEL_MSG_PLAYER:
+        {
+            const char16_t* name = s_playerNames((uint32_t)wparam);
+            return ITextMsg(hdr, CTLTEXT_MSG_SET_TEXT, (uintptr_t)(name ? name : u""));
+        }
+        case GM_PLAYER_LABEL_MSG_COLOUR:
+            if (!wparam) // the text control's own: the colour out through lparam
+                return FrameDefProc(hdr, wparam, lparam);
+            return ITextMsg(hdr, CTLTEXT_MSG_SET_COLOR, *(const uint32_t*)wparam);
+        case GM_PLAYER_LABEL_MSG_EFFECTS:
+            return ITextMsg(hdr, CTLTEXT_MSG_SET_EFFECTS, wparam);
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
 }

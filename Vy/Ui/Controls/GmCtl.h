@@ -1,5 +1,5 @@
 // Small controls of the game's windows: the badge list, the selection frame, the edit box that
-// lets go of the keyboard focus, and the virtual joystick.
+// lets go of the keyboard focus, the virtual joystick and the player label.
 //
 // GmCtlBadgeListProc: a row of square badge icons (mode icons) scaled to the space given, 64
 // units a side at most, each with its own tooltip or a shared one. Create parameter: the badge
@@ -19,6 +19,14 @@
 // move: v is the drag over 30 units, its length at most 1; the output is v x |v|^exponent in
 // mode 1 (the response curve), else v. Notification 8 tells 1 when a press starts, 0 when it
 // ends. A second finger while a stick exists is ignored.
+//
+// GmCtlPlayerLabelProc: a player's character name, a text control (CtlTextProc) underneath.
+// Messages: 88 (player id) shows that player's name, nothing for a player the character client
+// does not know; 85 (pointer to an ARGB colour) the name's colour (without one, the text
+// control's 85: the colour out through lparam); 87 (effect flags) the text effects ORed with the
+// style's. The other messages are the text control's. The
+// names are the character client's (CharCliPlayerGetCharName) unless a test gives its own
+// (GmCtlPlayerLabelSetNames). The party signs over players alone show it.
 //
 // Interface thread only. A badge index out of range and a second object on one frame are
 // assertions.
@@ -75,3 +83,14 @@ constexpr float GM_JOYSTICK_RANGE = 30;
 
 uintptr_t GmCtlVirtualJoystickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+enum : uint32_t
+{
+    GM_PLAYER_LABEL_MSG_COLOUR = 85,  // wparam -> uint32_t ARGB
+    GM_PLAYER_LABEL_MSG_EFFECTS = 87, // wparam effect flags
+    GM_PLAYER_LABEL_MSG_PLAYER = 88,  // wparam player id
+};
+uintptr_t GmCtlPlayerLabelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The names the labels show, by player id (null for none); null restores the character client's.
+using GmPlayerNameFn = const char16_t* (*)(uint32_t player);
+void GmCtlPlayerLabelSetNames(GmPlayerNameFn names);

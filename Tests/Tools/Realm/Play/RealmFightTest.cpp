@@ -99,16 +99,26 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
 {
     const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
     CharCliSendActHostile(monster, 0);
-    // Walked there with its heroes and pet following (three more moves); between the blow and the
-    // strike back, the blow's count (147) and its timed effect (66).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 41, 41, 41, 160, 163, 162, 147, 66, 160, 164, 167, 163, 162}));
-    ASSERT_GE(clientGot.size(), 6u);
+    // Walked there with its heroes and pet following (three more moves); each attack's outcome
+    // (160, agent event 20) comes right before its damage; between the blow and the strike back,
+    // the blow's count (147) and its timed effect (66).
+    EXPECT_EQ(Serve(),
+              (std::vector<uint16_t>{41, 41, 41, 41, 160, 160, 163, 162, 147, 66, 160, 164, 167, 160, 163, 162}));
+    ASSERT_GE(clientGot.size(), 14u);
     // Walked to 120 short of the monster at (390, 0).
     EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(270), IFightTestBits(0)}));
     EXPECT_EQ(clientGot[4].values[0].words[0], 4u);
     EXPECT_EQ(clientGot[4].values[1].words[0], me);
     EXPECT_EQ(clientGot[4].values[2].words[0], monster);
-    EXPECT_EQ(clientGot[5].values[3].words[0], IFightTestBits(-0.25f));
+    // The outcome on the monster: the player's blow hits (outcome 0); the strike back hits the player.
+    EXPECT_EQ(clientGot[5].values[0].words[0], 20u);
+    EXPECT_EQ(clientGot[5].values[1].words[0], monster);
+    EXPECT_EQ(clientGot[5].values[2].words[0], me);
+    EXPECT_EQ(clientGot[5].values[3].words[0], 0u);
+    EXPECT_EQ(clientGot[13].values[0].words[0], 20u);
+    EXPECT_EQ(clientGot[13].values[1].words[0], me);
+    EXPECT_EQ(clientGot[13].values[2].words[0], monster);
+    EXPECT_EQ(clientGot[6].values[3].words[0], IFightTestBits(-0.25f));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0.75f)},
                                                                       {me, IFightTestBits(0.95f)}}));
     EXPECT_EQ(otherGot.size(), clientGot.size()); // the other player sees the fight too
@@ -118,7 +128,9 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // attack; in reach now, no walk.
     const uint32_t upkeep = Realm::kPlaySkillBar[0].skill;
     CharCliSkillUseHotKey(me, 0, monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 162, 160, 164, 167, 163, 162}));
+    // A skill tells no outcome; the strike back does.
+    EXPECT_EQ(Serve(),
+              (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 162, 160, 164, 167, 160, 163, 162}));
     ASSERT_GE(clientGot.size(), 9u);
     EXPECT_EQ(clientGot[2].values[0].words[0], 50u);
     EXPECT_EQ(clientGot[2].values[3].words[0], upkeep);
@@ -127,7 +139,7 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     EXPECT_EQ(clientGot[8].values[2].words[0], IFightTestBits(1.5f));
     EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
     CharCliSendActHostile(monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 164, 167, 163, 162}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 160, 163, 162, 147, 160, 164, 167, 160, 163, 162}));
     EXPECT_FALSE(CharCliAgentGetStatus(monster) & 0x10);
 
     // The last blow takes what is left (a tenth): it dies and no strike comes back.
@@ -135,8 +147,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // With the death: the skill kept up on it ends (64, 68), the mission counts the kill (252)
     // and both players' morale rises (156); its skills are offered for capture (216, 215, 212).
     // Then the well's quest completes for the killer (78, 238, 82).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e, 32,
-                                              78, 238, 82, 418}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e,
+                                              32, 78, 238, 82, 418}));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
     EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
     ASSERT_GE(clientGot.size(), 6u);
@@ -195,11 +207,11 @@ TEST_F(RealmFightTest, TheMonsterShootsBackAndItsDamageWaitsForTheLanding)
         Serve();
         const auto shot = std::find_if(clientGot.begin(), clientGot.end(), [](const Message& m) { return m.id == 164; });
         ASSERT_NE(shot, clientGot.end()) << blow;
-        // The strike back's events in order: attack, shot, landing, damage, health.
+        // The strike back's events in order: attack, shot, landing, outcome, damage, health.
         std::vector<uint16_t> after;
         for (auto m = shot - 1; m != clientGot.end(); ++m)
             after.push_back(m->id);
-        EXPECT_EQ(after, (std::vector<uint16_t>{160, 164, 167, 163, 162})) << blow;
+        EXPECT_EQ(after, (std::vector<uint16_t>{160, 164, 167, 160, 163, 162})) << blow;
         EXPECT_EQ((shot - 1)->values[1].words[0], monster);
         EXPECT_EQ((shot - 1)->values[2].words[0], me);
         // Aimed at the player, 120 short of the monster at (390, 0): 0.4 s at 300 a second.
@@ -233,6 +245,29 @@ TEST_F(RealmFightTest, TheMonsterShootsBackAndItsDamageWaitsForTheLanding)
         EXPECT_EQ(viewLanding.args[0], keys.back());
     }
     EXPECT_NE(keys[0], keys[1]);
+    CharCliSetAgentViewProc(nullptr);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// Each attack's outcome reaches the target's agent view through the character client as agent event
+// 20 naming the attacker and the outcome: the player's blow on the monster and the monster's strike
+// back on the player, both hits; a skill tells none.
+TEST_F(RealmFightTest, EachAttacksOutcomeReachesItsTargetsAgentView)
+{
+    static std::vector<std::vector<uint32_t>> s_outcomes;
+    s_outcomes.clear();
+    CharCliSetAgentViewProc([](const CharAgentViewCall& call) {
+        if (call.op == CHAR_AV_EVENT && call.args[0] == 20)
+            s_outcomes.push_back({call.agent, call.args[1], call.args[2]});
+    });
+    const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
+    CharCliSendActHostile(monster, 0);
+    Serve();
+    EXPECT_EQ(s_outcomes, (std::vector<std::vector<uint32_t>>{{monster, me, 0}, {me, monster, 0}}));
+    s_outcomes.clear();
+    CharCliSkillUseHotKey(me, 0, monster, 0);
+    Serve();
+    EXPECT_EQ(s_outcomes, (std::vector<std::vector<uint32_t>>{{me, monster, 0}})) << "the strike back's alone";
     CharCliSetAgentViewProc(nullptr);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }

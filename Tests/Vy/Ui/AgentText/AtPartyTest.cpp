@@ -5,6 +5,9 @@
 
 #include "Vy/Ui/AgentText/AtAvoid.h"
 #include "Vy/Ui/AgentText/AtParty.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+
+#include "Engine/Controls/CtlText.h"
 
 #include "Engine/Gr/GrTransform.h"
 
@@ -31,8 +34,12 @@ const AtAgentQueries s_signQueries = {
     nullptr,
     nullptr,
     [](uint32_t player) { return player == 3 || player == 4 ? 100 + player : 0u; },
-    [](uint32_t player) { return player == 3 ? u"Edda Hale" : nullptr; },
 };
+// Player 3's name, the only one the character client would know.
+const char16_t* ISignName(uint32_t player)
+{
+    return player == 3 ? u"Edda Hale" : nullptr;
+}
 
 std::vector<std::pair<uint32_t, uint32_t>> s_selected; // {select flags, agent}
 uintptr_t ISelectRecorder(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -52,10 +59,12 @@ protected:
     void SetUp() override
     {
         s_selected.clear();
+        GmCtlPlayerLabelSetNames(ISignName);
         AtFixture::SetUp();
     }
     void TearDown() override
     {
+        GmCtlPlayerLabelSetNames(nullptr);
         TearDownWith([this] {
             for (unsigned frame : m_signs)
                 if (FrameIsValid(frame))
@@ -79,6 +88,21 @@ protected:
     {
         evtest::IRunInContext([] { AtUpdate(); });
         Step();
+    }
+
+    std::u16string ShownText(unsigned frame)
+    {
+        TArray<char16_t> text;
+        evtest::IRunInContext([&] { CtlTextGetDecodedText(frame, &text); });
+        Step();
+        return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+    }
+    uint32_t TextColour(unsigned frame)
+    {
+        uint32_t colour = 0;
+        evtest::IRunInContext([&] { FrameSendMsg(frame, CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour); });
+        Step();
+        return colour;
     }
 
     std::vector<unsigned> m_signs;
@@ -108,7 +132,12 @@ TEST_F(AtPartyTest, AGroupsLeaderShowsTheIconAndCountAPlayerAloneTheName)
     const Vec2 sign = FrameMeasureUnbounded(group);
     EXPECT_FLOAT_EQ(sign.x, count.x + 17 + 4);
     EXPECT_FLOAT_EQ(sign.y, std::max(count.y, 16.0f) + 4);
-    const Vec2 name = FrameMeasureUnbounded(FrameGetChild(alone, AT_PARTY_CHILD_NAME));
+    // The player alone: the player label with the player's name in white.
+    const unsigned label = FrameGetChild(alone, AT_PARTY_CHILD_NAME);
+    EXPECT_TRUE(FrameHasClass(label, GmCtlPlayerLabelProc));
+    EXPECT_EQ(ShownText(label), u"Edda Hale");
+    EXPECT_EQ(TextColour(label), AT_PARTY_COLOUR_ALONE);
+    const Vec2 name = FrameMeasureUnbounded(label);
     ASSERT_GT(name.x, 0);
     EXPECT_FLOAT_EQ(FrameMeasureUnbounded(alone).x, name.x + 4);
 

@@ -9,6 +9,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -239,6 +240,37 @@ TEST_F(UiWidgetTest, BadgesScaleToTheSpaceGiven)
     FrameSendMsg(both, GM_BADGE_MSG_TEXT, (uintptr_t)&text, 0);
     FrameSendMsg(both, GM_BADGE_MSG_MASK, 3, 0);
     EXPECT_TRUE(FrameHasTip(FrameGetChild(both, 1)));
+}
+
+// The player label: a player's name in the colour given; a player nobody knows shows nothing, and
+// a colour message without a colour leaves the colour and answers it.
+TEST_F(UiWidgetTest, ThePlayerLabelShowsThePlayersNameInItsColour)
+{
+    GmCtlPlayerLabelSetNames([](uint32_t player) { return player == 7 ? u"Ilse Dorn" : nullptr; });
+    const unsigned label = At(GmCtlPlayerLabelProc, {100, 100, 300, 130});
+    const auto shown = [label] {
+        TArray<char16_t> text;
+        CtlTextGetDecodedText(label, &text);
+        return std::u16string(text.Ptr());
+    };
+    const auto colour = [label] {
+        uint32_t c = 0;
+        FrameSendMsg(label, GM_PLAYER_LABEL_MSG_COLOUR, 0, (uintptr_t)&c);
+        return c;
+    };
+    FrameSendMsg(label, GM_PLAYER_LABEL_MSG_PLAYER, 7, 0);
+    const uint32_t cyan = 0xFF00FFFF;
+    FrameSendMsg(label, GM_PLAYER_LABEL_MSG_COLOUR, (uintptr_t)&cyan, 0);
+    FrameSendMsg(label, GM_PLAYER_LABEL_MSG_EFFECTS, 16, 0);
+    Step();
+    EXPECT_EQ(shown(), u"Ilse Dorn");
+    EXPECT_EQ(colour(), cyan);
+    EXPECT_GT(FrameMeasure(label, {0, 0}).x, 0);
+    FrameSendMsg(label, GM_PLAYER_LABEL_MSG_PLAYER, 8, 0);
+    Step();
+    EXPECT_EQ(shown(), u"");
+    EXPECT_EQ(colour(), cyan);
+    GmCtlPlayerLabelSetNames(nullptr);
 }
 
 TEST_F(UiWidgetTest, TheSelectionFrameDrawsTheBorderOfItsStateAndRedrawsOnlyOnChange)
