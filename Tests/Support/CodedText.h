@@ -1,8 +1,8 @@
 // Coded strings read back from their words, for tests: a segment's string id and its parameters
 // by type (numbers, literal texts, nested segments). Written from the coded string layout apart
 // from the text module: a value is a run of words in base 0x7F00 from 0x100, bit 15 marking that
-// more words follow; a literal runs to word 1 with '\' escaping the next word; a nested segment
-// ends with word 1 (TERM_INTERMEDIATE). Header-only.
+// more words follow; a literal runs to word 1 with '\' escaping the next word; a nested string (one
+// segment, or several joined by word 2) ends with word 1 (TERM_INTERMEDIATE). Header-only.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +56,16 @@ inline CodedSegment CodedReadSegment(const uint16_t*& w)
         }
         else
         {
+            // A nested string: one segment, or several joined by word 2, each kept in order.
             CodedSegment nested = CodedReadSegment(w);
-            ++w; // TERM_INTERMEDIATE
             s.nested[type] = nested.id;
             s.nestedSegments.push_back(std::move(nested));
+            while (*w == 2)
+            {
+                ++w;
+                s.nestedSegments.push_back(CodedReadSegment(w));
+            }
+            ++w; // TERM_INTERMEDIATE
         }
     }
     return s;

@@ -2,8 +2,8 @@
 // character selection's buttons, the game menu, the friends window, its rename dialog, the
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
-// dye window, the vendor window, the compass's command buttons, the platform login and the login
-// screen's rating notice. Names arrive as literal or coded text arguments (%str1%, %str2%,
+// dye window, the vendor window, the compass's command buttons, the platform login, the login
+// screen's rating notice and the forms of item names and amounts of gold. Names arrive as literal or coded text arguments (%str1%, %str2%,
 // %str3%), numbers as %num1%.
 #include "Tools/Content/Content.h"
 
@@ -414,6 +414,36 @@ const IWindowText s_windowTexts[] = {
     {73528, u"%str1% is preparing an offer (%num1% items)."},
     {77619, u"These items are rare: %str1%."},
     {77620, u"Accept the trade?"},
+    // Item names as the item client composes them (a completed trade's chat line, the carts, the
+    // tooltips): the base name %str1%, a prefix %str2%, a suffix %str3% (or %str2% without a
+    // prefix), the count %num1%; the colour forms wrap a name or a description line in the mark-up
+    // of the item colours.
+    {2352, u"%str2% %str1%"},
+    {2353, u"%str2% %str1% %str3%"},
+    {2354, u"%str2% %str1% %str3%"},
+    {2355, u"%str1% %str2%"},
+    {2356, u"%str1% %str2%"},
+    {2357, u"%num1% %str1%"},
+    {2358, u"%num1% %str2% %str1%"},
+    {2359, u"%num1% %str2% %str1% %str3%"},
+    {2360, u"%num1% %str2% %str1% %str3%"},
+    {2361, u"%num1% %str1% %str2%"},
+    {2362, u"%num1% %str1% %str2%"},
+    {2363, u"<c=@ItemBasic>%str1%</c>"},
+    {2364, u"<c=@ItemCommon>%str1%</c>"},
+    {2365, u"<c=@ItemCommon>%str1%</c>"},
+    {2366, u"<c=@ItemDull>%str1%</c>"},
+    {2367, u"<c=@ItemCommon>%str1%</c>"},
+    {2368, u"<c=@ItemRare>%str1%</c>"},
+    {2370, u"<c=@ItemUncommon>%str1%</c>"},
+    {2371, u"<c=@ItemUnique>%str1%</c>"},
+    {65820, u"<c=@ItemUniquePvp>%str1%</c>"},
+    {71727, u"<c=@ItemCustom>%str1%</c>"},
+    // Amounts of gold (a thousand gold is a platinum piece).
+    {2498, u"%num1% gold"},
+    {2499, u"%num1% platinum"},
+    {2500, u"%num1% platinum %num2% gold"},
+    {2501, u"%num1% platinum, %num2% gold"},
     // The mission selection window, its confirm button (the enter caption of a battle) and the foe
     // options the realm offers.
     {836, u"Choose a mission"},

@@ -317,6 +317,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The pet command panel's behaviour buttons: six 32 x 32 images (three modes, plain and
         // chosen).
         {283999, 128, 64, 32, 32},
+        // The vote dialog's picture (GM_VOTE_ART): four 64 x 64 images, the dialog shows the second.
+        {919470, 256, 64, 64, 64},
         // The skill list's menu icons (sort method, view mode, filters): 36 cells of 24 x 24.
         {SKILL_MENU_ICONS_ART, 256, 128, SKILL_MENU_ICON_SIDE, SKILL_MENU_ICON_SIDE},
         // The books: pages, side art, page slot, missing page, shades, corner, the close and

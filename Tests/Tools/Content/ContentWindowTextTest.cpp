@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,3 +65,51 @@ TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
     EXPECT_EQ(std::u16string(ContentWindowText(704)).find(u'%'), std::u16string::npos);
 }
 
+
+// The forms the item client composes names and amounts of gold with keep the base name, the count,
+// the affixes and the amounts (random words there replaced every item's name and the gold in a
+// trade's chat line), and the colour forms wrap the name in one colour of the item colours.
+TEST(ContentWindowText, ItemNameAndGoldFormsKeepTheirPlaceholders)
+{
+    const struct
+    {
+        uint32_t id;
+        std::vector<std::u16string> placeholders;
+    } forms[] = {
+        {2352, {u"%str1%", u"%str2%"}},
+        {2353, {u"%str1%", u"%str2%", u"%str3%"}},
+        {2354, {u"%str1%", u"%str2%", u"%str3%"}},
+        {2355, {u"%str1%", u"%str2%"}},
+        {2356, {u"%str1%", u"%str2%"}},
+        {2357, {u"%num1%", u"%str1%"}},
+        {2358, {u"%num1%", u"%str1%", u"%str2%"}},
+        {2359, {u"%num1%", u"%str1%", u"%str2%", u"%str3%"}},
+        {2360, {u"%num1%", u"%str1%", u"%str2%", u"%str3%"}},
+        {2361, {u"%num1%", u"%str1%", u"%str2%"}},
+        {2362, {u"%num1%", u"%str1%", u"%str2%"}},
+        {2498, {u"%num1%"}},
+        {2499, {u"%num1%"}},
+        {2500, {u"%num1%", u"%num2%"}},
+        {2501, {u"%num1%", u"%num2%"}},
+    };
+    for (const auto& f : forms)
+    {
+        const char16_t* text = ContentWindowText(f.id);
+        ASSERT_NE(text, nullptr) << f.id;
+        for (const std::u16string& p : f.placeholders)
+            EXPECT_NE(std::u16string(text).find(p), std::u16string::npos) << f.id;
+    }
+    const std::u16string colours[] = {u"@ItemBasic", u"@ItemCommon", u"@ItemDull", u"@ItemRare", u"@ItemUncommon",
+                                      u"@ItemUnique", u"@ItemUniquePvp", u"@ItemCustom"};
+    for (const uint32_t id : {2363u, 2364u, 2365u, 2366u, 2367u, 2368u, 2370u, 2371u, 65820u, 71727u})
+    {
+        const char16_t* text = ContentWindowText(id);
+        ASSERT_NE(text, nullptr) << id;
+        const std::u16string t = text;
+        EXPECT_EQ(t.rfind(u"<c=", 0), 0u) << id;
+        EXPECT_NE(t.find(u">%str1%</c>"), std::u16string::npos) << id;
+        EXPECT_TRUE(std::any_of(std::begin(colours), std::end(colours), [&](const std::u16string& c)
+                                { return t.compare(3, c.size() + 1, c + u">") == 0; }))
+            << id;
+    }
+}

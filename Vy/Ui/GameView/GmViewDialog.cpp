@@ -528,12 +528,13 @@ void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification,
                     FrameSendMsg(compass, FRAME_MSG_EX + 1, data, 0);
             break;
         case GM_DLG_PARTY_CONTEXT_MENU:
+            // Without both values or a party window the menu stays open.
             if (notification == 7 && data && ((const uint32_t*)data)[0] && ((const uint32_t*)data)[2])
-            {
                 if (const unsigned party = FrameGetChild(view, GM_VIEW_CHILD_PARTY))
+                {
                     FrameSendMsg(party, FRAME_MSG_EX + 1, data, 0);
-                GmViewDialogShow(view, GM_DLG_PARTY_CONTEXT_MENU, false, 0);
-            }
+                    GmViewDialogShow(view, GM_DLG_PARTY_CONTEXT_MENU, false, 0);
+                }
             break;
         case GM_DLG_SELECT_MISSION:
             // The party window takes the chosen mission, or hears that the choice went away.

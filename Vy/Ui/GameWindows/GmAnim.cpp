@@ -23,6 +23,7 @@ namespace
 constexpr uint32_t ANIM_HEADER_STYLES = 0x80300, ANIM_SEPARATOR_STYLES = 0x300, ANIM_VIEW_STYLES = 0x20300;
 constexpr uint32_t ANIM_ROW_STYLES = 0x300, ANIM_TEXT_STYLES = 0x300;
 constexpr uint32_t ANIM_HEADER_COLOR = 0xFF80FFFF, ANIM_TEXT_COLOR = 0xFFFFFFFF, ANIM_SEPARATOR_COLOR = 0xFF80FFFF;
+constexpr uint32_t ANIM_TEXT_EFFECTS = 8; // the rows' texts' effects
 constexpr uint32_t ANIM_TITLE_TEXT = 8, ANIM_ROW_AGENT_TEXT = 4, ANIM_DIALOG_SKIN = 25;
 constexpr uint32_t ANIM_CHILD_SEPARATOR = 4, ANIM_TEXTML_MSG_SET_COLOR = 92;
 constexpr uint32_t ANIM_MOUSE_PASS = 0x1;
@@ -65,6 +66,8 @@ public:
         {
             const unsigned text = FrameCreate(m_frameId, ANIM_TEXT_STYLES, column, column == 1 ? CtlTextMlProc : CtlTextProc, 0, nullptr);
             FrameSendMsg(text, column == 1 ? ANIM_TEXTML_MSG_SET_COLOR : (uint32_t)CTLTEXT_MSG_SET_COLOR, ANIM_TEXT_COLOR, 0);
+            FrameSendMsg(text, column == 1 ? (uint32_t)CTLTEXTML_MSG_SET_TEXT_EFFECTS : (uint32_t)CTLTEXT_MSG_SET_EFFECTS,
+                         ANIM_TEXT_EFFECTS, 0);
             FrameSetMouseFlags(text, ANIM_MOUSE_PASS, 0);
         }
         FrameSetMouseFlags(m_frameId, ANIM_MOUSE_PASS, 0);

@@ -1,7 +1,8 @@
 // The vote dialog (the game view's "Vote" row): a vote about another player with one of six
-// reasons, the chosen one's description below them, Vote and Cancel. The reason lives in numeric
-// preference 29, so the next vote starts with it. The leech reason may be refused (disabled):
-// a remembered leech vote then shows the third reason, and Vote sends the reason shown.
+// reasons, the chosen one's description below them, Vote and Cancel, beside the vote picture.
+// The reason lives in numeric preference 29, so the next vote starts with it. The leech reason may
+// be refused (disabled, with a tip that says why): a remembered leech vote then shows the third
+// reason, and Vote sends the reason shown.
 //
 // Interface thread only. A missing create parameter or a missing or empty name is logged and the
 // dialog closes at the next tick.
@@ -20,10 +21,14 @@ constexpr uint32_t GM_VOTE_REASONS = 6;
 constexpr uint32_t GM_VOTE_LEECH = 3;
 constexpr uint32_t GM_VOTE_FALLBACK = 2;
 
+// The vote art: four 64 x 64 images side by side (the dialog shows the second).
+constexpr uint32_t GM_VOTE_ART = 919470;
+
 enum : uint32_t
 {
     GM_VOTE_CHILD_CANCEL = 6,
     GM_VOTE_CHILD_VOTE = 7,
+    GM_VOTE_CHILD_IMAGE = 8,
     GM_VOTE_CHILD_DESCRIPTION = 9,
     GM_VOTE_CHILD_TITLE = 10,
 };

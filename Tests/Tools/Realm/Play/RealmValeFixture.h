@@ -20,7 +20,7 @@
 
 class RealmValeFixture : public ::testing::Test
 {
-protected:
+public:
     static constexpr unsigned kClient = 1, kOther = 2;
 
     // The vale's map and figure on a band of the valley floor, x -500..500 and y -3000..3000, the
@@ -36,7 +36,6 @@ protected:
         return content;
     }
 
-public:
     // The map-load broadcast: the game view takes the map (the result word), as the client's Game
     // frame does, and gives the agents the map's rectangle.
     static std::string TakeMap(uintptr_t w)

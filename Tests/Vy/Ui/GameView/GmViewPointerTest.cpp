@@ -579,6 +579,16 @@ TEST_F(GmViewPointerTest, PartyWindowNotifications)
     Notify(GM_VIEW_CHILD_PARTY, 7, 0);
     EXPECT_EQ(GmViewGetShowMask(GM_VIEW_CHILD_PARTY), 1);
     EXPECT_EQ(hud.fake.calls, std::vector<std::string>{"pref 36 off"});
+
+    // The party menu's accept goes to the party window only with its first and third values set
+    // and a party window there; otherwise the menu stays open.
+    ASSERT_TRUE(DialogGetFrame(m_view, GM_DLG_PARTY_CONTEXT_MENU));
+    const uint32_t unset[3] = {1, 5, 0}, set[3] = {1, 5, 2};
+    GmViewOnDialogNotify(m_view, GM_DLG_PARTY_CONTEXT_MENU, 7, (uintptr_t)unset);
+    EXPECT_TRUE(DialogGetFrame(m_view, GM_DLG_PARTY_CONTEXT_MENU));
+    FrameDestroy(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY));
+    GmViewOnDialogNotify(m_view, GM_DLG_PARTY_CONTEXT_MENU, 7, (uintptr_t)set);
+    EXPECT_TRUE(DialogGetFrame(m_view, GM_DLG_PARTY_CONTEXT_MENU));
 }
 
 // The touch joystick steers the movement input while held; its release stops it.

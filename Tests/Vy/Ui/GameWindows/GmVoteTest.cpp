@@ -5,6 +5,8 @@
 
 #include "Vy/Ui/GameWindows/GmVote.h"
 
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Pref/Pref.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +90,29 @@ TEST_F(GmVoteTest, ExactlyOneVoteOfTheReasonShown)
         EXPECT_FALSE(FrameIsValid(dlg) && !FrameIsDestroying(dlg));
     }
     EXPECT_TRUE(s_votes.empty());
+}
+
+// The dialog's picture (image 1 of the vote art) at its left, the column of title, reasons and
+// description 2 x pad right of it (pad: half the text line), the width at least 450 + pad + the
+// picture's 56; a refused leech reason carries a tip that says why, the other reasons none.
+TEST_F(GmVoteTest, ThePictureStandsLeftOfTheColumnAndARefusedReasonExplainsItself)
+{
+    const GmVoteCreate create = {0, u"Moss Tor"};
+    const unsigned dlg = At(GmVoteProc, {200, 100, 900, 800}, 0, (uintptr_t)&create, 52);
+    Steps(2);
+    const unsigned picture = FrameGetChild(dlg, GM_VOTE_CHILD_IMAGE);
+    ASSERT_NE(picture, 0u);
+    uint32_t index = 99;
+    FrameSendMsg(picture, 85, 0, (uintptr_t)&index);
+    EXPECT_EQ(index, 1u);
+    const float pad = FrameGetTextHeight(dlg) * 0.5f;
+    const Rect box = FrameGetOuterRect(dlg), image = FrameGetOuterRect(picture);
+    EXPECT_FLOAT_EQ(image.x0, box.x0);
+    EXPECT_FLOAT_EQ(image.x1 - image.x0, 56);
+    EXPECT_FLOAT_EQ(image.y1, box.y1);
+    for (const uint32_t child : {(uint32_t)GM_VOTE_CHILD_TITLE, 0u, 5u, (uint32_t)GM_VOTE_CHILD_DESCRIPTION})
+        EXPECT_FLOAT_EQ(FrameGetOuterRect(FrameGetChild(dlg, child)).x0, box.x0 + 56 + 2 * pad) << child;
+    EXPECT_GE(FrameMeasureUnbounded(dlg).x, 450 + pad + 56);
+    for (uint32_t reason = 0; reason < GM_VOTE_REASONS; ++reason)
+        EXPECT_EQ(FrameHasTip(FrameGetChild(dlg, GmVoteReasonChild(reason))), reason == GM_VOTE_LEECH) << reason;
 }
