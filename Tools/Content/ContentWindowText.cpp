@@ -3,8 +3,9 @@
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
 // dye window, the vendor window, the compass's command buttons, the platform login, the login
-// screen's rating notice and the forms of item names and amounts of gold. Names arrive as literal or coded text arguments (%str1%, %str2%,
-// %str3%), numbers as %num1%.
+// screen's rating notice, the forms of item names and amounts of gold and the party window's
+// title. Names arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
+// %num1%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -457,6 +458,10 @@ const IWindowText s_windowTexts[] = {
     {99601, u"The pack that hunts the river crossing: quick, and many."},
     {99602, u"Bandits of the mill"},
     {99603, u"Robbers holed up in the old mill, with bows on the roof."},
+    // The party window's title: in an outpost its member count and the mission's party size
+    // (%num1% of %num2%), elsewhere the plain name.
+    {52068, u"Party (%num1% of %num2%)"},
+    {1207, u"Party"},
 };
 
 } // namespace

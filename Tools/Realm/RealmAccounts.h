@@ -76,6 +76,9 @@ private:
 // the content's bodies, one of them to be renamed before it may play. `order` is the account's place
 // among the realm's accounts: the first keeps the demo names, a later one other surnames.
 void AddDemoCharacters(Account& account, unsigned order = 0);
+// The mission of the PvP demo character, which plays the vale as that mission's outpost: its row
+// leaves room for a party (7 members, 5 players), so that players there form one by invitation.
+constexpr uint16_t kDemoOutpostMission = 9;
 // The composite items of the content's starter outfit of a profession (none beyond the last), as
 // a character summary carries them.
 std::vector<SummaryItem> StarterOutfit(unsigned profession);

@@ -1,5 +1,6 @@
 // The characters a new account of the realm starts with: a warrior to play at once, a PvP
-// character, and one whose name must change before it plays (play error 107), each with a summary
+// character (whose vale is the outpost of kDemoOutpostMission), and one whose name must change
+// before it plays (play error 107), each with a summary
 // of version 7 on the content's bodies (race 0, the first face and hair), dressed in the content's
 // starter outfit of their profession (tunic, trousers, gloves and boots in their own colours).
 #include "Tools/Realm/RealmAccounts.h"
@@ -47,6 +48,8 @@ void AddDemoCharacters(Account& account, unsigned order)
         summary.level = d.level;
         summary.chapter = d.chapter;
         summary.pvp = d.pvp;
+        if (d.pvp)
+            summary.mission = kDemoOutpostMission;
         summary.secondary = d.secondary;
         summary.items = StarterOutfit(d.profession);
         Character c;

@@ -39,10 +39,8 @@ bool PlayInstance::OnCompassMessage(unsigned conn, const Message& msg, std::stri
         }
         const std::vector<uint32_t>& xy = msg.values[at].words;
         const uint32_t plane = msg.values[at + 1].words[0] & 0xFFFF;
-        std::vector<unsigned> members = PartyMembers();
-        if (std::find(members.begin(), members.end(), conn) == members.end())
-            members.push_back(conn); // a player on their own sees their own flags
-        for (const unsigned member : members)
+        // The sender's party: a player of a party of its own sees only its own flags.
+        for (const unsigned member : PartyConnsOf(PartyOf(conn)))
             if (m_players.count(member))
             {
                 if (hero)
@@ -63,7 +61,7 @@ bool PlayInstance::OnCompassMessage(unsigned conn, const Message& msg, std::stri
         knots.push_back((uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 |
                         (uint32_t)bytes[at + 3] << 24);
     unsigned sent = 0;
-    for (const unsigned member : PartyMembers())
+    for (const unsigned member : PartyConnsOf(PartyOf(conn)))
         if (member != conn && m_players.count(member))
         {
             m_send(member, kCompassDrawOut, {W(player.playerId), W(stroke), BW(knots)});

@@ -1,8 +1,12 @@
-// The vale's party: every player in the instance belongs to one party, led by the player who has
-// been there longest. A newcomer gets the party built (466, a 459 per player, 467) and made its own
-// (434 {party, leader}); the others get the newcomer (459). A player who leaves or is removed by
-// the leader (169 {player}) goes from everyone's roster (464), its heroes with it (451), its pet
-// from the party's team agents (RealmHeroes.cpp); a removed player gets a party of its own. The leader adds a character of the vale as henchman (159 {agent}:
+// The vale's party: where players cannot invite (the vale played as a game map, the mission a
+// party entered together, the watched match) every player in the instance belongs to one party,
+// led by the player who has been in it longest. A newcomer gets the party built (466, a 459 per
+// player, 467) and made its own (434 {party, leader}); the others get the newcomer (459). In an
+// outpost (a PvP character's vale) a party is formed by invitation: a newcomer gets a party of
+// its own, built and made its own in the same way, and nobody else hears of it. A player who
+// leaves or is removed by the leader (169 {player}) goes from everyone's roster (464), its heroes
+// with it (451), its pet from the party's team agents (RealmHeroes.cpp); a removed player gets a
+// party of its own. The leader adds a character of the vale as henchman (159 {agent}:
 // 447 to every member) and removes it (168 {agent}: 448).
 //
 // Invitations: a party's leader invites a player of another party by player id (160) or by name
@@ -10,9 +14,11 @@
 // and listed as invited (452), the invited party's members the inviting one and the invitation
 // (453). The inviter withdraws it (157: 454 and 455), the invited leader declines it (158: 457 and
 // 456) or accepts it (156: 454 and 455, then the two are one party). The realm keeps one party of
-// many, the vale's: an invitation between it and a removed player's own party takes that player
-// back into the vale's party (every member gets it, 459 and its heroes, and it gets the party
-// built and made its own); between two parties of one player it is refused.
+// many, the vale's: an invitation between it and a player's own party takes that player into the
+// vale's party, after its members (every member gets it, 459 and its heroes, and it gets the
+// party built and made its own). Between two parties of one player it forms the vale's party while
+// that has no members: the inviter first, leading, then the invited player; otherwise it is
+// refused.
 //
 // A vote about another player of the vale (192 {name, reason}) is noted; one about nobody here,
 // the voter itself or a reason past the last is refused.
@@ -49,7 +55,7 @@ namespace Realm
 namespace
 {
 
-constexpr uint16_t kPartyOwn = 434, kPartyLeader = 458, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
+constexpr uint16_t kPartyOwn = 434, kPartyHenchmanAdded = 447, kPartyHenchmanRemoved = 448,
                    kPartyPlayerAdded = 459, kPartyPlayerRemoved = 464, kPartyBuildBegin = 466, kPartyBuildEnd = 467;
 constexpr uint16_t kAddHenchman = 159, kRemoveHenchman = 168, kKickPlayer = 169, kLeaveParty = 162;
 constexpr uint16_t kAcceptInvite = 156, kCancelInvite = 157, kDeclineInvite = 158, kInvitePlayer = 160,
@@ -84,10 +90,10 @@ constexpr FoeOption kFoeOptions[] = {{1, 99600, 99601}, {2, 99602, 99603}};
 
 std::vector<unsigned> PlayInstance::PartyMembers() const
 {
-    std::vector<std::pair<uint32_t, unsigned>> members; // {player id, connection}
+    std::vector<std::pair<uint64_t, unsigned>> members; // {joined, connection}
     for (const auto& [conn, player] : m_players)
         if (player.entered && !player.alone)
-            members.push_back({player.playerId, conn});
+            members.push_back({player.partyOrder, conn});
     std::sort(members.begin(), members.end());
     std::vector<unsigned> conns;
     for (const auto& member : members)
@@ -131,11 +137,19 @@ void PlayInstance::PartyBuild(unsigned conn, uint32_t party, const std::vector<u
 void PlayInstance::PartySendTags(unsigned newcomer,
                                  const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
 {
-    std::vector<uint32_t> vale, alone; // player ids
+    std::vector<std::pair<uint64_t, uint32_t>> joined; // the vale's party: {joined, player id}
+    std::vector<uint32_t> vale, alone; // player ids, the vale's party's in its order
     for (const auto& [conn, player] : m_players)
         if (player.entered || conn == newcomer)
-            (player.alone ? alone : vale).push_back(player.playerId);
-    std::sort(vale.begin(), vale.end());
+        {
+            if (player.alone)
+                alone.push_back(player.playerId);
+            else
+                joined.push_back({player.partyOrder, player.playerId});
+        }
+    std::sort(joined.begin(), joined.end());
+    for (const auto& member : joined)
+        vale.push_back(member.second);
     // A leader links to itself first: a link must name a player the client's table holds.
     const auto lead = [&](uint32_t leader, const std::vector<uint32_t>& members)
     {
@@ -198,13 +212,10 @@ void PlayInstance::PartyJoinVale(unsigned conn, const std::vector<unsigned>& mem
 
 void PlayInstance::PartyRejoin(unsigned conn)
 {
-    const std::vector<unsigned> before = PartyMembers();
-    m_players.at(conn).alone = false;
-    const std::vector<unsigned> members = PartyMembers();
-    // The one there longest leads: a player who was there before the leader takes the lead back.
-    if (!before.empty() && members.front() == conn && m_players.count(before.front()))
-        m_send(before.front(), kPartyLeader, {W(0)});
-    PartyJoinVale(conn, members);
+    Player& player = m_players.at(conn);
+    player.alone = false;
+    player.partyOrder = m_nextPartyOrder++; // after the members: the party's leader keeps the lead
+    PartyJoinVale(conn, PartyMembers());
     PetsJoinParty(conn);
 }
 
@@ -226,8 +237,13 @@ void PlayInstance::InvitesPrune()
 
 void PlayInstance::PartyEnter(unsigned conn)
 {
-    const std::vector<unsigned> members = PartyMembers();
-    PartyJoinVale(conn, members);
+    if (m_players.at(conn).alone)
+    {
+        PartyBuild(conn, PartyOf(conn), {conn});
+        PetsLeaveParty(conn); // its pet is its own team's agent
+    }
+    else
+        PartyJoinVale(conn, PartyMembers());
     for (const auto& [id, listing] : m_listings)
         m_send(conn, kSearchListing, SearchListingValues(id));
 }
@@ -427,20 +443,34 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
                 *note = "party " + std::to_string(from) + " withdraws its invitation of party " + std::to_string(to);
                 return true;
             }
-            if (from != kValeParty && to != kValeParty)
+            // Two parties of one player form the vale's party, the inviter leading, while it has
+            // no members; otherwise the player of its own joins the vale's.
+            const bool forming = from != kValeParty && to != kValeParty;
+            if (forming && !PartyMembers().empty())
             {
-                *note = "party: parties of one player are not joined on this realm; accepting refused";
+                *note = "party: the vale's party is formed already; two parties of one player are not joined";
                 return true;
             }
-            const unsigned joiner = PartyLeaderOf(from == kValeParty ? to : from);
-            const uint32_t gone = PartyOf(joiner);
+            std::vector<unsigned> joiners;
+            if (forming)
+                joiners = {PartyLeaderOf(from), PartyLeaderOf(to)};
+            else
+                joiners = {PartyLeaderOf(from == kValeParty ? to : from)};
             InviteEnd(from, to, kPartyOutgoingGone, kPartyIncomingGone);
-            // The joiner's own party ends: its other invitations with it.
-            for (const auto& invite : std::set<std::pair<uint32_t, uint32_t>>(m_invites))
-                if (invite.first == gone || invite.second == gone)
-                    InviteEnd(invite.first, invite.second, kPartyOutgoingGone, kPartyIncomingGone);
-            PartyRejoin(joiner);
-            *note = "player " + std::to_string(m_players.at(joiner).playerId) + " joins the party";
+            // The joiners' own parties end: their other invitations with them.
+            for (const unsigned joiner : joiners)
+            {
+                const uint32_t gone = PartyOf(joiner);
+                for (const auto& invite : std::set<std::pair<uint32_t, uint32_t>>(m_invites))
+                    if (invite.first == gone || invite.second == gone)
+                        InviteEnd(invite.first, invite.second, kPartyOutgoingGone, kPartyIncomingGone);
+            }
+            for (const unsigned joiner : joiners)
+                if (m_players.count(joiner))
+                    PartyRejoin(joiner);
+            const auto id = [&](unsigned c) { return std::to_string(m_players.count(c) ? m_players.at(c).playerId : 0); };
+            *note = forming ? "players " + id(joiners[0]) + " and " + id(joiners[1]) + " form the party"
+                            : "player " + id(joiners[0]) + " joins the party";
             return true;
         }
         case kVote:

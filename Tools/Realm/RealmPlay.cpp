@@ -340,6 +340,10 @@ uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
         player.character.mission = (uint16_t)m_content.mission;
     player.build = PlayStartingBuild(character);
     player.entered = false;
+    // In an outpost a party is formed by invitation: a newcomer there starts in a party of its own.
+    // Where players cannot invite (a game map, the watched match) they share the vale's party.
+    player.alone = player.character.pvp && !m_content.observers && !m_content.gameMap;
+    player.partyOrder = m_nextPartyOrder++;
     const auto [sx, sy] = m_content.walk.Spawn();
     Agent agent;
     agent.id = player.agent;

@@ -329,7 +329,8 @@ private:
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
-        bool alone = false; // removed from the vale's party: a party of its own
+        bool alone = false; // outside the vale's party (an outpost's newcomer, or removed): a party of its own
+        uint64_t partyOrder = 0; // when it joined the vale's party: the earliest leads
         bool soloTeam = false; // its own party's team was sent (429)
         // A skill capture: offered and not yet answered; the captured skill waiting for its slot.
         struct Capture
@@ -575,7 +576,7 @@ private:
     // The first empty backpack slot (the capacity when full), and an item put there.
     static uint32_t FreeSlot(const Player& p);
     static uint32_t PutCarried(Player& p, uint32_t item);
-    // The vale's party (RealmParty.cpp): the members' connections, the one there longest first.
+    // The vale's party (RealmParty.cpp): the members' connections, the one in it longest first.
     std::vector<unsigned> PartyMembers() const;
     void PartySendAll(uint16_t id, const std::vector<Value>& values);
     // Builds the party on conn's client; own: the party is made its own (434).
@@ -592,7 +593,7 @@ private:
     std::vector<unsigned> PartyConnsOf(uint32_t party) const;
     unsigned PartyLeaderOf(uint32_t party) const;
     void PartySendTo(uint32_t party, uint16_t id, const std::vector<Value>& values);
-    // A removed player taken back into the vale's party.
+    // A player of a party of its own taken into the vale's party, after its members.
     void PartyRejoin(unsigned conn);
     // Ends an invitation and tells both sides: the inviter by outgoingGone, the invited by incomingGone.
     void InviteEnd(uint32_t from, uint32_t to, uint16_t outgoingGone, uint16_t incomingGone);
@@ -727,6 +728,7 @@ private:
     std::vector<std::map<uint32_t, Agent>::node_type> m_agentsGone;
     std::map<uint32_t, Agent> m_agents;   // by agent id
     uint32_t m_nextPlayer = 1;
+    uint64_t m_nextPartyOrder = 1;
     uint32_t m_nextAgent = kPlayFirstPlayerAgent;
     uint32_t m_nextCompanion = kPlayFirstCompanionAgent; // the players' heroes and pets
     uint32_t m_clock = 1000; // the agents' clock, ms

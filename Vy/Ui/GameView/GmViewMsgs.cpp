@@ -2189,11 +2189,9 @@ void GmViewPartyWindowShow(unsigned view, bool show)
     if (DialogGetFrame(view, GM_DLG_SELECT_MISSION))
         FrameSendMsg(window, MSG_PARTY_SELECT_MISSION_MSG, 1, 0);
     FrameApplyForm(view, u"GmView-Party");
+    // The window keeps the title it gave itself (its member counts, or the observed team).
     if (!mobile)
-    {
         GmViewRestorePlacement(window, false, false, GM_VIEW_PREF_PARTY);
-        FrameSetTitle(window, TextEncodeStringArgs(TEXT_ID_LITERAL, (unsigned)TEXT_PARAM_LITERAL_FIRST, u"", 0u));
-    }
 }
 
 void GmViewPetCommanderOpen(unsigned view, uint32_t pet)

@@ -658,6 +658,9 @@ uintptr_t PtAssistButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             return 0;
         }
         case FRAME_MSG_MOUSE_HOVER:
+            // The mouse coming over it brings the popup that holds it to the front.
+            if (wparam)
+                FrameActivatePopup(hdr.frameId);
             FrameClearContent(hdr.frameId);
             break;
         case FRAME_MSG_MEASURE:

@@ -18,6 +18,9 @@ class TArray;
 // A hero's line: text 1222 {its coded professions with the level, its own name or else its
 // standard one}.
 const uint16_t* PtHeroLine(TArray<uint16_t>* out, const CharHeroData& data);
+// A henchman's line: text 1222 {the agent's coded professions with its level, its name}; either
+// is empty when unknown.
+const uint16_t* PtHenchmanLine(TArray<uint16_t>* out, uint32_t agent);
 
 // Lays out the frame and every ancestor again (an entry's size changed).
 inline void PtRelayoutUp(unsigned frame)

@@ -44,6 +44,22 @@ const uint16_t* PtHeroLine(TArray<uint16_t>* out, const CharHeroData& data)
                           standard.Ptr(), 0u);
 }
 
+const uint16_t* PtHenchmanLine(TArray<uint16_t>* out, uint32_t agent)
+{
+    const PtWorld& w = PtWorldGet();
+    TArray<uint16_t> label, name;
+    if (const uint16_t* professions = w.agentProfessions(agent); professions && professions[0])
+        TextAppendCodedInto(&label, professions);
+    else
+        TextEncodeIntoNoArgs(&label, 0);
+    if (const uint16_t* agentName = w.agentName(agent); agentName && agentName[0])
+        TextAppendCodedInto(&name, agentName);
+    else
+        TextEncodeIntoNoArgs(&name, 0);
+    return TextEncodeInto(out, PT_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+                          name.Ptr(), 0u);
+}
+
 namespace
 {
 
@@ -87,7 +103,7 @@ public:
         FrameSetMouseFlags(marker, 0, 0xFFFFFFFF);
         CtlTextSetCodedText(marker, TextEncodeString(SH_TEXT_IN_PARTY));
         FrameShow(marker, false);
-        TArray<uint16_t> label, line;
+        TArray<uint16_t> line;
         if (create.hero)
         {
             const CharHeroData* data = PtSearchWorldGet().heroDataFind(m_id);
@@ -95,17 +111,7 @@ public:
             PtHeroLine(&line, *data);
         }
         else
-        {
-            const uint16_t* agentName = PtWorldGet().agentName(m_id);
-            TArray<uint16_t> nameWords;
-            if (agentName)
-                TextAppendCodedInto(&nameWords, agentName);
-            else
-                TextEncodeIntoNoArgs(&nameWords, 0);
-            TextEncodeIntoNoArgs(&label, 0);
-            TextEncodeInto(&line, PT_TEXT_NAME_LINE, TEXT_PARAM_CODED_FIRST, label.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
-                           nameWords.Ptr(), 0u);
-        }
+            PtHenchmanLine(&line, m_id);
         CtlTextSetCodedText(name, line.Ptr());
         Recolor();
     }

@@ -89,6 +89,21 @@ TEST_F(RealmCompassTest, TheOtherMembersStrokeReachesTheClientWithSignedKnots)
     std::string note;
     ASSERT_TRUE(instance.OnMessage(kOther, m, &note));
     EXPECT_EQ(s.Trace(), std::vector<std::string>{"1000009e draw stroke 3: -3 -5 1 2 -32768 32767"});
+    // Removed from the party, the client is drawn to no more; nor are its own strokes and flags
+    // the party's.
+    ServeOther(169, {2});
+    s.Trace();
+    ASSERT_TRUE(instance.OnMessage(kOther, m, &note));
+    EXPECT_EQ(s.Trace(), std::vector<std::string>{});
+    EXPECT_EQ(note, "player 1 draws 3 knots of stroke 3 on the compass, echoed to 0 members");
+    otherGot.clear();
+    clientGot.clear();
+    Realm::Message flag;
+    flag.id = 27;
+    flag.values = {Realm::WS({0, 0}), Realm::W(0)};
+    ASSERT_TRUE(instance.OnMessage(kClient, flag, &note));
+    EXPECT_EQ(Ids(otherGot), std::vector<uint16_t>{});
+    EXPECT_EQ(Ids(clientGot).size(), 1u); // its own flag, to itself
 }
 
 uint32_t IBits(float f)

@@ -36,14 +36,16 @@ class RealmMissionChoiceTest : public RealmValeFixture
 protected:
     RealmMissionChoiceTest() : RealmValeFixture(ValeContent(730010), {{PARTY_MSG_LIST_INFO, IMissionOffer}}, Joined::Nobody) {}
 
-    // Both players enter: the client's (the party's leader) first, on PvP characters, whose
-    // characters play the vale as their outpost of mission `mission`.
+    // Both players enter on PvP characters, whose characters play the vale as their outpost of
+    // mission `mission`, and form a party by invitation, the client's player leading it.
     void JoinOutpost(uint16_t mission)
     {
         Realm::PlayCharacter aren = {u"Aren Vale", mission, 0, 0}, corvin = {u"Corvin Ashe", mission, 0, 0};
         aren.pvp = corvin.pvp = true;
         instance.Join(kClient, aren, 1);
         instance.Join(kOther, corvin, 1);
+        s.Sent();
+        EXPECT_EQ(FormPartyByInvitation(u"Corvin Ashe"), "players 1 and 2 form the party");
         s.Sent();
         s.Trace();
     }

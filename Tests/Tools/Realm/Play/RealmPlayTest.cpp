@@ -6,10 +6,12 @@
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Tests/Support/OutfitScene.h"
+#include "Tools/Realm/RealmAccounts.h"
 #include "Tools/Realm/RealmTravel.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
@@ -627,19 +629,60 @@ TEST_F(RealmPlayTest, AVoteAboutAnotherPlayerIsReadWithItsReason)
     EXPECT_EQ(note, "vote: refused (no other player of that name here, or no such reason)");
 }
 
-// The party's enter in a PvP character's outpost: the client's enter, as its party client sends it
-// and the realm's codec reads it, names every member to travel when the leader sends it; anyone
-// else is answered with the join refusal, which clears its pending request. In the vale's mission
-// the same characters play a game map, where there is nothing to enter.
+// In a PvP character's outpost a party is formed by invitation: each player enters in a party of
+// its own, which only it hears of, on a mission whose row leaves room to invite. The client's
+// leader invites the other by name and the other accepts: both are one party led by the inviter,
+// whose leader then adds a henchman for both. The party's enter, as the client's party client
+// sends it and the realm's codec reads it, names every member to travel when the leader sends it;
+// anyone else is answered with the join refusal, which clears its pending request. In the vale's
+// mission the same characters play a game map, where there is nothing to enter.
 TEST_F(RealmPlayTest, TheLeadersEnterInTheOutpostTakesTheWholePartyToTheMission)
 {
-    Realm::PlayCharacter aren = {u"Aren Vale", 0, 0, 0}, corvin = {u"Corvin Ashe", 0, 0, 0};
+    Realm::PlayCharacter aren = {u"Aren Vale", Realm::kDemoOutpostMission, 0, 0},
+                         corvin = {u"Corvin Ashe", Realm::kDemoOutpostMission, 0, 0};
     aren.pvp = corvin.pvp = true;
     instance.Join(kClient, aren, 1);
     instance.Join(kOther, corvin, 1);
     ASSERT_EQ(clientGot.at(0).id, 420);
+    EXPECT_EQ(clientGot.at(0).values[1].words[0], Realm::kDemoOutpostMission);
     EXPECT_EQ(clientGot.at(0).values[2].words[0], 0u); // an outpost
+    // Apart: the client leads a party of its own and hears nothing of the other's.
+    EXPECT_EQ(PartyCliGetPartyId(), 1001u);
+    EXPECT_TRUE(PartyCliIsLeader());
+    EXPECT_EQ(PartyCliGetPlayerCount(0), 1u);
+    EXPECT_EQ(PartyCliGetPlayerCount(1002), 0u);
+    for (const Message& m : otherGot)
+        EXPECT_FALSE(m.id == 459 && m.values[1].words[0] == 1) << "the other heard of the client's party";
+    // The outpost's row leaves room for the party window to invite: more members than the one
+    // there and more than one player.
+    const ConstMissionClientData* row = ConstMissionGetClientData(Realm::kDemoOutpostMission);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->partySize, 2u);
+    EXPECT_GT(row->playerMax, 1u);
+    EXPECT_EQ(row->flags & 0x80000u, 0u); // the party window is available there
     s.Sent();
+    // Invited by name and accepted.
+    EXPECT_EQ(FormPartyByInvitation(u"Corvin Ashe"), "players 1 and 2 form the party");
+    EXPECT_EQ(PartyCliGetPartyId(), 1u);
+    EXPECT_TRUE(PartyCliIsLeader());
+    ASSERT_EQ(PartyCliGetPlayerCount(0), 2u);
+    EXPECT_EQ(PartyCliGetPlayer(0, 0)->playerId, 1u);
+    EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, 2u);
+    EXPECT_EQ(PartyCliGetHeroCount(0), 4u);
+    std::vector<uint32_t> own; // the other's own parties and whether it leads them
+    for (const Message& m : otherGot)
+        if (m.id == 434)
+            own = {m.values[0].words[0], m.values[1].words[0]};
+    EXPECT_EQ(own, (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(PartyCliInviteByName(u"Corvin Ashe"), 1);
+    Serve();
+    EXPECT_EQ(notes.back(), "party: invitation refused"); // one party already
+    otherGot.clear();
+    EXPECT_EQ(PartyCliAddHenchman(Realm::kPlayVendorAgent), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{447}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{447}));
+    EXPECT_EQ(PartyCliRemoveHenchman(Realm::kPlayVendorAgent), 1);
+    Serve();
     EXPECT_EQ(PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1), 1);
     const std::vector<Message> sent = s.Sent();
     ASSERT_EQ(sent.size(), 1u);

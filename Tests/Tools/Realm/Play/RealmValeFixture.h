@@ -8,6 +8,7 @@
 
 #include "Engine/Agent/Agent.h"
 #include "Tools/Realm/RealmPlay.h"
+#include "Vy/Party/PartyCli.h"
 #include "Tests/Vy/Gadget/GadgetTestClients.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,17 @@ protected:
         EXPECT_TRUE(instance.OnMessage(kOther, m, &note));
         notes.push_back(note);
         return Ids(otherGot);
+    }
+
+    // Two players of an outpost, each in a party of its own, form one as their clients do: the
+    // client's party client invites the other by name and the other's leader accepts; the realm's
+    // note on the acceptance.
+    std::string FormPartyByInvitation(const char16_t* otherName)
+    {
+        EXPECT_EQ(PartyCliInviteByName(otherName), 1);
+        Serve(true);
+        ServeOther(156, {PartyCliGetPartyId()});
+        return notes.back();
     }
 
     static std::map<uint32_t, GameSession::Formatter> IWithMapLoad(std::map<uint32_t, GameSession::Formatter> recorded)

@@ -136,6 +136,42 @@ TEST_F(PtButtonsTest, AssistButtonIconsByFlags)
     EXPECT_DEATH(FrameSendMsg(button, PT_ASSIST_MSG_GET_RIGHT, 0, 0), "isRight");
 }
 
+// The mouse coming over the button brings the popup that holds it to the front; leaving it does
+// not.
+TEST_F(PtButtonsTest, HoveringTheAssistButtonRaisesItsPopup)
+{
+    const auto popups = []
+    {
+        TArray<unsigned> ids;
+        FrameEnumPopups(&ids);
+        std::vector<unsigned> out(ids.begin(), ids.end());
+        return out;
+    };
+    const unsigned back = FrameCreate(0, FRAME_STYLE_POPUP, 901, FrameDefProc, 0, nullptr);
+    const unsigned front = FrameCreate(0, FRAME_STYLE_POPUP, 902, FrameDefProc, 0, nullptr);
+    FrameSetRect(back, {0, 0}, {100, 100});
+    FrameSetRect(front, {300, 300}, {100, 100});
+    const unsigned button = FrameCreate(back, 0, 1, PtAssistButtonProc, 0, nullptr);
+    FrameSetRect(button, {10, 10}, {32, 16});
+    Move(600, 600);
+    Step();
+    const auto last = [&] { return popups().empty() ? 0u : popups().back(); };
+    ASSERT_EQ(last(), front);
+    Move(20, 80); // over its popup, not over it
+    Step();
+    EXPECT_EQ(last(), front);
+    Move(25, 18);
+    Step();
+    EXPECT_EQ(last(), back);
+    FrameActivatePopup(front);
+    Move(600, 600); // leaving it
+    Step();
+    EXPECT_EQ(last(), front);
+    FrameDestroy(front);
+    FrameDestroy(back);
+    Step();
+}
+
 // The caption is the assist key's name, given again when the keys are rebound (none without a
 // binding); it is drawn only while highlighted and only when one or two characters long.
 TEST_F(PtButtonsTest, AssistCaptionFollowsTheKeyAndItsLength)

@@ -5,6 +5,9 @@
 
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
+#include "Engine/Controls/Ctl.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,25 @@ TEST_F(PtMinionRosterTest, TheWindowKeepsItsLeastSize)
     const Rect r = FrameGetOuterRect(window);
     EXPECT_GE(r.x1 - r.x0, 200.0f);
     EXPECT_GE(r.y1 - r.y0, 50.0f);
+}
+
+// Minions coming without a change of the party's members grow the window: the view tells it its
+// page changed, and the roster, asked through the view, says it is dirty.
+TEST_F(PtMinionRosterTest, TheWindowGrowsWithItsMinions)
+{
+    const unsigned window = At(PtMinionWindowProc, {0, 0, 200, 50}, 0, 0);
+    Step();
+    const float before = FrameGetOuterRect(window).y1 - FrameGetOuterRect(window).y0;
+    for (uint32_t agent = 60; agent < 66; ++agent)
+        s_classFlags.push_back({agent, 0x100});
+    for (uint32_t agent = 60; agent < 66; ++agent)
+        Broadcast(PT_MSG_TEAM_AGENT_ADDED, 0, (uintptr_t)&agent);
+    Step();
+    Step();
+    const unsigned roster = CtlViewGetPageFrame(FrameGetChild(window, 0));
+    const float wanted = FrameMeasure(roster, {200, 0}).y;
+    ASSERT_GT(wanted, before);
+    EXPECT_EQ(FrameGetOuterRect(window).y1 - FrameGetOuterRect(window).y0, std::round(wanted));
 }
 
 // The party roster shows the own party's minions on demand, only in a game map; their selection

@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtSearch.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +118,37 @@ TEST_F(PtSearchHeroesTest, HenchmenComeGoAndClearTheSelection)
     EXPECT_EQ(notes, (std::vector<std::string>{"n8:1:0"}));
     Send(PT_MSG_HENCHMAN_AVAILABLE, 43);
     EXPECT_EQ(Rows(page), "40 41 43");
+}
+
+// A henchman's row reads its professions with the level, then its name; either is empty when the
+// agent's is unknown.
+TEST_F(PtSearchHeroesTest, AHenchmansLineNamesItsProfessionsAndName)
+{
+    const auto coded = [](const uint16_t* text)
+    {
+        std::u16string out;
+        for (; text && *text; ++text)
+            out += (char16_t)*text;
+        return out;
+    };
+    TArray<uint16_t> professions, name, empty, line;
+    TextEncodeInto(&professions, 826, TEXT_PARAM_NUMBER_FIRST, 20u, 0u);
+    TextEncodeIntoNoArgs(&name, 5);
+    TextEncodeIntoNoArgs(&empty, 0);
+    const auto words = [&](const TArray<uint16_t>& t)
+    {
+        std::u16string c = coded(t.Ptr());
+        std::vector<uint16_t> out(c.begin(), c.end());
+        out.push_back(0);
+        return out;
+    };
+    s_professions = {{40, words(professions)}};
+    s_agentNames = {{40, words(name)}};
+    const auto expected = [&](const TArray<uint16_t>& a, const TArray<uint16_t>& b)
+    {
+        TArray<uint16_t> out;
+        return coded(TextEncodeInto(&out, 1222, TEXT_PARAM_CODED_FIRST, a.Ptr(), TEXT_PARAM_CODED_FIRST + 1, b.Ptr(), 0u));
+    };
+    EXPECT_EQ(coded(PtHenchmanLine(&line, 40)), expected(professions, name));
+    EXPECT_EQ(coded(PtHenchmanLine(&line, 41)), expected(empty, empty));
 }
