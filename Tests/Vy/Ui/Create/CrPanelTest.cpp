@@ -1,10 +1,13 @@
 // The creation panels on the recording back end: picker keys and grid, the swatch grid (its
 // layout, its swatches drawn in their colours), the body-scale slider's rules, the mode options
-// after a rebuild, and the preview's download wait.
+// after a rebuild, the preview's download wait and the sex cards' live portraits.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
+
+#include "Tests/Engine/Frame/FrameDeviceSupport.h"
 
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrBody.h"
@@ -721,4 +724,65 @@ TEST_F(CrPanelTest, TheSliderTheSwatchesAndTheNameEachPlayTheirSound)
         m_panel = 0;
     }
     UiSetSoundHookForTests(nullptr);
+}
+
+// The sex cards: live portraits of both figures where the device renders to textures, drawn
+// while the panel shows and made again after a device reset; the cards' art elsewhere. With no
+// chapter chosen the figures are dressed for chapter 1.
+TEST_F(CrPanelTest, TheSexCardsArePortraitsOfBothFiguresWhereTheDeviceRendersToTextures)
+{
+    for (const bool targets : {false, true})
+    {
+        SCOPED_TRACE(targets);
+        Do([&] {
+            // A new character each time: no chapter chosen yet.
+            CrContextDestroy(m_context);
+            m_context = CrContextCreate(m_owner);
+            CrContextSetPve(m_context);
+            GrDeviceSetModeMetric(frtest::s_device, GR_MODE_WINDOWED, GR_METRIC_CAPS,
+                                  targets ? (uint32_t)GR_CAPS_RENDER_TARGETS : 0u);
+            GrDeviceSetMode(frtest::s_device, GR_MODE_WINDOWED);
+            GrDeviceValidate(frtest::s_device);
+            CrContextSetState(m_context, CR_STATE_SEX);
+            m_panel = At(CrSexProc, {0, 0, 640, 480}, 0, (uintptr_t)m_context, 9);
+        });
+        Step();
+        Step();
+        CrSexPortraits seen = CrSexPortraitsForTests(m_panel);
+        EXPECT_EQ(seen.live, targets);
+        EXPECT_EQ(seen.campaign, 1u);
+        for (uint32_t sex = 0; sex < 2; ++sex)
+        {
+            EXPECT_EQ(seen.word[sex], CrContextGetAppearanceForSex(m_context, sex)) << sex;
+            EXPECT_EQ((bool)seen.target[sex], targets) << sex;
+        }
+        EXPECT_EQ(seen.renders > 0, targets);
+        if (targets)
+        {
+            // Hidden, nothing is drawn; a reset makes the targets again and the cards show them.
+            const unsigned renders = seen.renders;
+            Do([&] { FrameShow(m_panel, false); });
+            Step();
+            EXPECT_EQ(CrSexPortraitsForTests(m_panel).renders, renders);
+            Do([&] {
+                GrDeviceReset(frtest::s_device);
+                FrameShow(m_panel, true);
+            });
+            Step();
+            seen = CrSexPortraitsForTests(m_panel);
+            EXPECT_TRUE(seen.live);
+            EXPECT_GT(seen.renders, renders);
+            EXPECT_TRUE(seen.target[0] && seen.target[1]);
+        }
+        // A chapter and another profession dress both figures again, for that chapter.
+        Do([&] {
+            CrContextSetChapter(m_context, 2);
+            CrContextSetProfession(m_context, 3);
+        });
+        seen = CrSexPortraitsForTests(m_panel);
+        EXPECT_EQ(seen.campaign, 2u);
+        EXPECT_EQ(seen.word[1], CrContextGetAppearanceForSex(m_context, 1));
+        Do([&] { FrameDestroy(m_panel); });
+        Step();
+    }
 }
