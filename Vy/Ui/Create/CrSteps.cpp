@@ -188,6 +188,8 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_context = CrPanelContext(createParam);
+        // The interface's bar art behind the buttons, the buttons inside its margins.
+        FrameAddClass(m_frameId, UiCtlPanelFrameProc, 0);
         for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
         {
             const CrStateButtonParam param = {i, i, 1};

@@ -326,8 +326,8 @@ TEST_F(CrPanelTest, TheDollShowsWeaponsAndTheHeadOnlyInTheBodyStep)
     EXPECT_EQ(shown(4), 0u);
 }
 
-// The state bar: the current step's button is a tab (its art's caps and middle) with its label
-// shown, the others 32-unit step marks, the steps before the current one ticked; a plain
+// The state bar on the interface's bar art: the current step's button is a tab (its art's caps and
+// middle) with its label shown, the others 32-unit step marks, the steps before the current one ticked; a plain
 // click on a button goes to its step, another button's click does nothing.
 TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeIt)
 {
@@ -358,6 +358,14 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
             EXPECT_EQ(r.x1 - r.x0, 32.0f) << i;
         }
     }
+    // The bar stands on the interface's bar art over its whole rectangle (drawn from the client
+    // area's origin, inside the art's margins of 6 and 4), the buttons inside those margins.
+    const std::vector<std::string> bar = Redraw(m_panel);
+    ASSERT_EQ(bar.size(), 1u) << ::testing::PrintToString(bar);
+    EXPECT_EQ(bar[0].rfind("nine:134698:0@0:-6,-4,794,36", 0), 0u) << bar[0];
+    const Rect client = FrameGetClientRect(m_panel);
+    EXPECT_FLOAT_EQ(client.y1 - client.y0, 32);
+    EXPECT_FLOAT_EQ(client.x1 - client.x0, 788);
     const Rect second = FrameGetClientRect(FrameGetChild(m_panel, 1));
     const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
     Down(x, y, false, 2); // the right button
