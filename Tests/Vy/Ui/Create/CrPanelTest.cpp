@@ -381,7 +381,7 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
 }
 
 // The slider stands beside the model's span on screen, the marker beside it, and the panel's strip
-// behind it: the end pieces and the middle.
+// behind it: the end pieces and the middle; the slider's track is the panel's swaying model.
 TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarker)
 {
     IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
@@ -401,6 +401,19 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_EQ(std::count_if(strip.begin(), strip.end(), [](const std::string& l) { return l.rfind("art:164461:", 0) == 0; }),
               3)
         << ::testing::PrintToString(strip);
+    // The slider's track is a model of art 164459 that the slider draws and the panel keeps; its
+    // texture sways by sin (t x 5.737337) x 0.011021 of its width, t the panel's time.
+    const unsigned sliderFrame = FrameGetChild(m_panel, 1);
+    const std::vector<std::string> track = Redraw(sliderFrame);
+    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](const std::string& l) { return l.rfind("models:", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(track);
+    const CrBodyTrack kept = CrBodyTrackForTests(m_panel);
+    EXPECT_TRUE(kept.model);
+    EXPECT_GT(kept.elapsed, 0.0f);
+    for (const auto& [t, sway] : {std::pair{0.0f, 0.0f}, {0.2737866f, 0.011021f}, {0.5475732f, 0.0f},
+                                  {0.8213598f, -0.011021f}})
+        EXPECT_NEAR(CrBodyTrackSway(t), sway, 1e-6f) << t;
     // Off screen the slider fades out and stays where it was.
     IPanelWorld::s_span[0] = 0, IPanelWorld::s_span[1] = 0;
     Steps(90);
