@@ -472,7 +472,7 @@ bool ISexMakeTargets()
 {
     ISexReleaseTargets();
     const HGrDevice device;
-    if (!(GrDeviceGetMetric(device, GR_METRIC_CAPS) & GR_CAPS_RENDER_TARGETS))
+    if (!GrDeviceExists() || !(GrDeviceGetMetric(device, GR_METRIC_CAPS) & GR_CAPS_RENDER_TARGETS))
         return false;
     s_sexTargets.resetCount = GrDeviceGetResetCount(device);
     for (unsigned i = 0; i < 2; ++i)
