@@ -4,7 +4,11 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrModelMeasure.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
 #include "Vy/Char/CharData.h"
@@ -325,4 +329,32 @@ void UiChModelGetPoint(CUiChModel* model, uint32_t key, Vec3* position, Vec3* di
         *position = positions[0];
     if (directions.Count() && direction)
         *direction = directions[0];
+}
+
+void UiChModelRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head,
+                             const UiChPortraitCamera& camera, HGrTexture target)
+{
+    const Vec3 eye = {head.x + camera.eyeOffset.x, head.y + camera.eyeOffset.y, head.z + camera.eyeOffset.z};
+    const HGrDevice device;
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, camera.fov, camera.depth, camera.aspect, camera.fovType);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, head, {0, 0, -1});
+    if (models->Count())
+        GrModelUpdateFrustums(models->Count(), models->Ptr());
+    GrDeviceFlush(device);
+    GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &camera.clear);
+    // Drawn after the models, the far background quad covered the whole portrait on the OpenGL ES
+    // back end.
+    if (background)
+        GrDeviceDrawModels(device, 1, &background, 0);
+    if (models->Count())
+        GrDeviceDrawModels(device, models->Count(), models->Ptr(), 0);
+    GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
+    GrDeviceFlush(device);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }

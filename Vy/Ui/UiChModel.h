@@ -86,3 +86,22 @@ void UiChModelAppendModels(CUiChModel* model, TArray<HGrModel>* list);
 // The model's point `key` (the first one); position and direction stay as given when it has none
 // or is not loaded.
 void UiChModelGetPoint(CUiChModel* model, uint32_t key, Vec3* position, Vec3* direction);
+
+// How a portrait sees its model: the eye at the head point plus `eyeOffset`, looking at the head
+// with -z up, a perspective of `fov` of kind `fovType` (GR_PERSPECTIVE_*) at the target's aspect
+// (`aspect`, width over height) reaching `depth`, over a clear of `clear` (ARGB).
+struct UiChPortraitCamera
+{
+    Vec3 eyeOffset;
+    float fov;
+    uint32_t fovType;
+    float aspect;
+    float depth;
+    uint32_t clear;
+};
+
+// Draws the models (their last update's handles) into a portrait target, cleared first, as the
+// camera sees them from the head point, over the background model when there is one (drawn
+// first, so that the models stand in front of it); the transforms are put back afterwards.
+void UiChModelRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head,
+                             const UiChPortraitCamera& camera, HGrTexture target);

@@ -397,6 +397,12 @@ constexpr uint32_t STORE_STRIP_ART = 296979, STORE_PANEL_ART = 200552, STORE_PAN
 // The picture of the store item the start page offers a store opened without an offer (item 61,
 // PaintStoreItemPicture: a gold medallion with a plus on a dark plate, 256 x 256).
 constexpr uint32_t STORE_ITEM_PICTURE_ART = 120404;
+// The pictures of ten more items the realm's store sells (items 0-5 and 7-10, their first content
+// files): the same medallion, each in a colour of its own.
+constexpr uint32_t STORE_PRODUCT_PICTURE_ARTS[10] = {216626, 153724, 91036, 203019, 189032,
+                                                     130687, 207285, 179952, 194110, 307280};
+constexpr uint32_t STORE_PRODUCT_PICTURE_GOLDS[10] = {0xFF40A0E0, 0xFF60C060, 0xFFE06060, 0xFFC080E0, 0xFFE0E060,
+                                                      0xFF60E0C0, 0xFFE09040, 0xFFA0A0A0, 0xFFE070B0, 0xFF80B0FF};
 inline const std::vector<ArtSpec>& StoreArts()
 {
     static const std::vector<ArtSpec> s_arts = {{STORE_BUTTON_ARTS[0], 128, 128, 0, 0},
@@ -409,6 +415,16 @@ inline const std::vector<ArtSpec>& StoreArts()
                                                 {STORE_PANEL_ALT_ART, 128, 128, 0, 0},
                                                 {STORE_HOVER_ART, 32, 32, 0, 0},
                                                 {STORE_ITEM_PICTURE_ART, 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[0], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[1], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[2], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[3], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[4], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[5], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[6], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[7], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[8], 256, 256, 0, 0},
+                                                {STORE_PRODUCT_PICTURE_ARTS[9], 256, 256, 0, 0},
                                                 {ITEM_FRAME_ART, 128, 128, 52, 64},
                                                 {ITEM_OVERLAY_ART, 128, 128, 52, 64},
                                                 {STORE_OVERLAY_ART, 64, 64, 0, 0},
@@ -1479,7 +1495,7 @@ inline void PaintStoreSkin(std::vector<uint32_t>* px, uint32_t id, unsigned widt
         }
 }
 
-inline void PaintStoreItemPicture(std::vector<uint32_t>* px)
+inline void PaintStoreItemPicture(std::vector<uint32_t>* px, uint32_t gold = 0xFFE0B040)
 {
     for (unsigned y = 0; y < 256; ++y)
         for (unsigned x = 0; x < 256; ++x)
@@ -1490,8 +1506,8 @@ inline void PaintStoreItemPicture(std::vector<uint32_t>* px)
             if (r < 96)
             {
                 const float shade = 1.0f - 0.4f * r / 96;
-                argb = 0xFF000000u | (uint32_t)(0xE0 * shade) << 16 | (uint32_t)(0xB0 * shade) << 8 |
-                       (uint32_t)(0x40 * shade);
+                argb = 0xFF000000u | (uint32_t)(((gold >> 16) & 0xFF) * shade) << 16 |
+                       (uint32_t)(((gold >> 8) & 0xFF) * shade) << 8 | (uint32_t)((gold & 0xFF) * shade);
                 if ((std::fabs(dx) < 12 && std::fabs(dy) < 56) || (std::fabs(dy) < 12 && std::fabs(dx) < 56))
                     argb = 0xFFFFF4D0;
             }
@@ -1532,6 +1548,9 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintStoreOverlay(&px, art.width, art.height);
     if (art.id == STORE_ITEM_PICTURE_ART)
         PaintStoreItemPicture(&px);
+    for (unsigned i = 0; i < 10; ++i)
+        if (art.id == STORE_PRODUCT_PICTURE_ARTS[i])
+            PaintStoreItemPicture(&px, STORE_PRODUCT_PICTURE_GOLDS[i]);
     for (uint32_t id : STORE_BUTTON_ARTS)
         if (art.id == id)
             PaintStoreButtonCells(&px, art.id);

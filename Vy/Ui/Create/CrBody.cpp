@@ -8,6 +8,10 @@
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgAdj.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstColor.h"
@@ -63,6 +67,44 @@ constexpr uint32_t STRIP_ART = 164461, MARKER_ART = 164463; // 64 x 64 each
 constexpr float STRIP_ART_SIDE = 64, STRIP_END = 16;
 constexpr float SLIDER_FAINT = 0.2f;
 constexpr Rect MARKER_MARGINS = {1, 3, 1, 3};
+constexpr uint32_t TRACK_ART = 164459; // 64 x 64
+constexpr uint32_t BODY_MSG_TRACK = 85; // from the slider: wparam a duplicate of the track model
+constexpr uint32_t BODY_MSG_TRACK_FOR_TESTS = 0x7F00;
+constexpr uint32_t TRACK_ELEMENT = 1;
+constexpr unsigned TRACK_TRANSFORM_SLOT = 0;
+constexpr uint32_t TRACK_MATERIAL_FLAGS = 0x20003E0; // as the kit's own quads
+
+// The slider's track as a model of its own art, whose texture the panel sways: the model is drawn
+// over the track element and a duplicate handed to the panel.
+uintptr_t ITrackClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != FRAME_MSG_ELEMENT || ((const FrameElementMsg*)wparam)->element != TRACK_ELEMENT)
+        return FrameDefProc(hdr, wparam, lparam);
+    const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+    char16_t name[UI_ART_NAME_CHARS];
+    const HGrTexture texture = GrTextureCreateFromFile(UiArtName(TRACK_ART, name), UI_ART_FLAGS);
+    const int32_t op = UI_ART_OP;
+    const uint32_t flags = UI_ART_FLAGS;
+    const int32_t transform = TRACK_TRANSFORM_SLOT;
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transform, TRACK_MATERIAL_FLAGS, 0);
+    const Rect uv = {0, 1, 1, 0};
+    const HGrModel model = UiModelQuads(1, &e.rect, &uv, material);
+    HandleCloseSafe(material);
+    HandleCloseSafe(texture);
+    if (!model)
+        return 0;
+    UiAddModels(hdr.frameId, 1, &model, e.layer);
+    if (HGrModel* out = (HGrModel*)e.data)
+        *out = HandleDuplicate(model);
+    if (const unsigned panel = FrameGetParent(hdr.frameId))
+    {
+        const HGrModel handed = HandleDuplicate(model);
+        FrameSendMsg(panel, BODY_MSG_TRACK, (uintptr_t)&handed, 0);
+    }
+    HandleClose(model);
+    return 0;
+}
 
 // The marker beside the slider: nine-grid art over its frame, fixed margins.
 uintptr_t ISliderMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -98,7 +140,9 @@ public:
         FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, CR_LABEL_COLOR, 0);
         FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
         const CtlSliderRange range = {-8, 7};
-        FrameCreate(m_frameId, CTL_SLIDER_STYLE_VERTICAL, 1, UiCtlSliderFrameProc, (uintptr_t)&range, u"ScaleSlider");
+        const unsigned slider =
+            FrameCreate(m_frameId, CTL_SLIDER_STYLE_VERTICAL, 1, UiCtlSliderFrameProc, (uintptr_t)&range, u"ScaleSlider");
+        FrameAddClass(slider, ITrackClassProc, 0);
         FrameSetMouseFlags(FrameCreate(m_frameId, 0, 2, ISliderMarkerProc, 0, u"SliderMarker"), 0, FRAME_MOUSE_ALL);
         SetSlider();
         FrameApplyForm(m_frameId, u"CharCreate-AppearanceBodyScale");
@@ -107,9 +151,24 @@ public:
         FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    ~CCrBodyScale() override { HandleCloseSafe(m_track); }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
+        if (hdr.msgId == BODY_MSG_TRACK)
+        {
+            // The panel owns the newest track model.
+            HandleCloseSafe(m_track);
+            m_track = wparam ? *(const HGrModel*)wparam : HGrModel();
+            Sway();
+            return true;
+        }
+        if (hdr.msgId == BODY_MSG_TRACK_FOR_TESTS)
+        {
+            *(CrBodyTrack*)wparam = {m_track, m_elapsed};
+            return true;
+        }
         if (hdr.msgId != CR_MSG_APPEARANCE && hdr.msgId != CR_MSG_SEX && hdr.msgId != CR_MSG_PROFESSION)
             return false;
         SetSlider();
@@ -152,6 +211,7 @@ public:
             m_span[1] = span[1];
         }
         m_elapsed += elapsed;
+        Sway();
     }
 
     // The panel's strip behind the slider: end pieces of 16 at its bottom and top, the middle
@@ -183,6 +243,18 @@ public:
     }
 
 private:
+    // The track's texture sways from side to side with the elapsed time.
+    void Sway()
+    {
+        if (!m_track)
+            return;
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, {CrBodyTrackSway(m_elapsed), 0, 0});
+        GrModelSetTextureTransform(m_track, TRACK_TRANSFORM_SLOT);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
+
     void SetSlider()
     {
         if (const unsigned slider = FrameGetChild(m_frameId, 1))
@@ -209,6 +281,7 @@ private:
     CrContext* m_context = nullptr;
     float m_span[2] = {1, 1};
     float m_elapsed = 0;
+    HGrModel m_track;
     bool m_onScreen = false;
     Vec2 m_size = {};
 };
@@ -661,4 +734,16 @@ uintptr_t CrItemColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     if (hdr.msgId == FRAME_MSG_MOUSE_FOCUS && hdr.param && *hdr.param && wparam)
         ((CCrItemColor*)(UiCtlInstance*)*hdr.param)->Focus(((const FrameMsgPair*)wparam)->a);
     return UiCtlInstance::FrameProc<CCrItemColor>(hdr, wparam, lparam);
+}
+
+float CrBodyTrackSway(float elapsed)
+{
+    return std::sin(elapsed * 5.737337f) * 0.011021f;
+}
+
+CrBodyTrack CrBodyTrackForTests(unsigned panel)
+{
+    CrBodyTrack track = {};
+    FrameSendMsg(panel, BODY_MSG_TRACK_FOR_TESTS, (uintptr_t)&track, 0);
+    return track;
 }

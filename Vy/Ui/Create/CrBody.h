@@ -13,6 +13,7 @@
 // Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Engine/Frame/Frame.h"
 
 constexpr unsigned GM_COLOR_PICK_MAX = 32;
@@ -70,3 +71,15 @@ uint32_t GmColorPickSwatchArgb(uint32_t kind, uint32_t color);
 bool CrBodySpanOffScreen(float top, float bottom);
 // The slider is placed again when the span moved by more than a tenth of the last one.
 bool CrBodySpanMoved(const float last[2], const float now[2]);
+
+// The body slider's track sways its texture sideways by this share of its width after `elapsed`
+// seconds of the panel: sin (elapsed x 5.737337) x 0.011021.
+float CrBodyTrackSway(float elapsed);
+// The track model the body-scale panel keeps (its slider's track, drawn from art 164459) and the
+// panel's elapsed time, for tests.
+struct CrBodyTrack
+{
+    HGrModel model;
+    float elapsed;
+};
+CrBodyTrack CrBodyTrackForTests(unsigned panel);

@@ -7,7 +7,9 @@
 //   CrChapterProc      "Chapter": the chapter cards; chapter 3 is chosen at first.
 //   CrProfessionProc   "Profession": a card per profession the chapter offers, its name and
 //                      description.
-//   CrSexProc          "Sex": the two sex cards.
+//   CrSexProc          "Sex": the two sex cards, live portraits of the character in either sex
+//                      where the device renders to textures (256 x 512 targets, made again
+//                      after a device reset), the cards' art elsewhere.
 //   CrAppearanceProc   "Appearance": the four pickers (CrPicker.h).
 //   CrBodyScaleProc    "BodyScale": the body-scale slider beside the character.
 //   CrItemColorProc    "ItemColor": five equipment slots with their dye swatches.
@@ -20,6 +22,7 @@
 // Interface thread only.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Engine/Frame/Frame.h"
 
 uintptr_t CrStateBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -37,3 +40,18 @@ uintptr_t CrCameraHelpProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 // The camera mode the state bar asks of the pregame scene for a state: 0-2 -> 3 once a detail
 // step (3-5) was visited, else 0; 3 -> 2; 4 -> 1; 5 -> 3.
 uint32_t CrStateCameraMode(uint32_t state, bool detailVisited);
+
+constexpr unsigned CR_SEX_PORTRAIT_WIDTH = 256, CR_SEX_PORTRAIT_HEIGHT = 512;
+
+// What a sex panel shows, for tests: whether its cards are live portraits, how many times they
+// were drawn, each figure's appearance word and the target each card shows (none without live
+// portraits), and the campaign the figures are dressed for.
+struct CrSexPortraits
+{
+    bool live;
+    unsigned renders;
+    uint32_t word[2];
+    HGrTexture target[2];
+    uint32_t campaign;
+};
+CrSexPortraits CrSexPortraitsForTests(unsigned frameId);

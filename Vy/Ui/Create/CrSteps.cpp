@@ -1,12 +1,17 @@
 // The state bar and the three card steps of character creation.
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstChar.h"
@@ -16,6 +21,7 @@
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
@@ -182,6 +188,8 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_context = CrPanelContext(createParam);
+        // The interface's bar art behind the buttons, the buttons inside its margins.
+        FrameAddClass(m_frameId, UiCtlPanelFrameProc, 0);
         for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
         {
             const CrStateButtonParam param = {i, i, 1};
@@ -423,29 +431,127 @@ private:
 
 const uint32_t s_sexArt[2] = {164467, 164465};
 const uint32_t s_sexCaption[2] = {421, 420};
+constexpr uint32_t SEX_HEAD_POINT = 36543;
+constexpr uint32_t SEX_MSG_PORTRAITS_FOR_TESTS = 0x7F00;
+constexpr unsigned CR_SLOT_HEAD = 0;
+// The portrait camera: in front of the head, a little to the side and above it, a narrow view.
+const UiChPortraitCamera s_sexCamera = {{1.401402f, 67.06707f, 0.700701f},
+                                        0.1563035f,
+                                        GR_PERSPECTIVE_HORIZONTAL,
+                                        (float)CR_SEX_PORTRAIT_WIDTH / CR_SEX_PORTRAIT_HEIGHT,
+                                        1000,
+                                        0xFF000000};
+
+// The live portraits' targets and materials, shared by the sex panels and made again after a
+// device reset.
+struct ISexTargets
+{
+    HGrTexture target[2];
+    HGrMaterial material[2];
+    uint32_t resetCount = 0;
+    unsigned users = 0;
+    bool made = false;
+};
+ISexTargets s_sexTargets;
+
+void ISexReleaseTargets()
+{
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        HandleCloseSafe(s_sexTargets.material[i]);
+        HandleCloseSafe(s_sexTargets.target[i]);
+        s_sexTargets.material[i] = HGrMaterial();
+        s_sexTargets.target[i] = HGrTexture();
+    }
+    s_sexTargets.made = false;
+}
+
+// Makes both targets and their materials when the device renders to textures; none on a device
+// that cannot or when either fails to validate.
+bool ISexMakeTargets()
+{
+    ISexReleaseTargets();
+    const HGrDevice device;
+    if (!GrDeviceExists() || !(GrDeviceGetMetric(device, GR_METRIC_CAPS) & GR_CAPS_RENDER_TARGETS))
+        return false;
+    s_sexTargets.resetCount = GrDeviceGetResetCount(device);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        s_sexTargets.target[i] = GrTextureCreateRenderTarget({CR_SEX_PORTRAIT_WIDTH, CR_SEX_PORTRAIT_HEIGHT}, 0);
+        if (!s_sexTargets.target[i])
+            break;
+        s_sexTargets.material[i] = UiCardFaceFromTexture(s_sexTargets.target[i]);
+        if (!s_sexTargets.material[i] || !GrDeviceValidateMaterial(device, s_sexTargets.material[i]))
+            break;
+        if (i == 1)
+            s_sexTargets.made = GrDeviceValidate(device) != 0;
+    }
+    if (!s_sexTargets.made)
+    {
+        LogMsg(LOG_ERROR, "Creation: the sex cards' portrait targets failed; the cards show their art");
+        ISexReleaseTargets();
+    }
+    return s_sexTargets.made;
+}
 
 class CCrSex : public UiCtlInstance
 {
 public:
+    ~CCrSex() override
+    {
+        for (CUiChModel*& model : m_models)
+            if (model)
+                model->DecRef();
+        for (HGrMaterial& face : m_static)
+            HandleCloseSafe(face);
+        if (m_counted && --s_sexTargets.users == 0)
+            ISexReleaseTargets();
+    }
+
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_context = CrPanelContext(createParam);
+        m_counted = true;
+        if (s_sexTargets.users++ == 0 || !s_sexTargets.made)
+            ISexMakeTargets();
+        m_live = s_sexTargets.made;
         const UiCardSelectParams params = {0.4f, 0.8f, -0.2f, 0.0f, 1.0f, 4};
         const unsigned cards = INewSelector(m_frameId, params);
         for (uint32_t sex = 0; sex < 2; ++sex)
-            IAddCard(cards, s_sexArt[sex], Rect{0, 0, 1, 1}, sex, s_sexCaption[sex]);
+        {
+            m_static[sex] = UiCardFaceFromArt(s_sexArt[sex], CARD_TEXTURE_FLAGS);
+            const UiCardAdd add = {1, m_live ? s_sexTargets.material[sex] : m_static[sex], Rect{0, 0, 1, 1}};
+            FrameSendMsg(cards, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+            const UiCardCaption text = {sex, 0, TextEncodeString(s_sexCaption[sex])};
+            FrameSendMsg(cards, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&text, 0);
+            m_models[sex] = new CUiChModel;
+            m_models[sex]->IncRef();
+        }
         FrameSendMsg(cards, UI_CARD_MSG_SELECT, CrContextGetSex(m_context), 0);
+        UpdateModels();
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
         FrameRegisterMsg(m_frameId, CR_MSG_PROFESSION);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
+        if (hdr.msgId == SEX_MSG_PORTRAITS_FOR_TESTS)
+        {
+            CrSexPortraits* out = (CrSexPortraits*)wparam;
+            out->live = m_live;
+            out->renders = m_renders;
+            for (unsigned i = 0; i < 2; ++i)
+            {
+                out->word[i] = m_models[i] ? m_models[i]->m_appearance : 0;
+                out->target[i] = m_live ? s_sexTargets.target[i] : HGrTexture();
+            }
+            out->campaign = m_campaign;
+            return true;
+        }
         if (hdr.msgId != CR_MSG_PROFESSION)
             return false;
-        if (const unsigned cards = FrameGetChild(m_frameId, 0))
-            for (uint32_t sex = 0; sex < 2; ++sex)
-                FrameSendMsg(cards, UI_CARD_MSG_ENABLE, sex, 0);
+        UpdateModels();
         return true;
     }
 
@@ -467,8 +573,71 @@ public:
                 FrameSendMsg(cards, UI_CARD_MSG_RESTART_FADE, 0, 0);
     }
 
+    // The live portraits: each sex's figure drawn from in front of its head into its target,
+    // while the panel shows; a device reset makes the targets again.
+    void OnFramePrepare(float seconds) override
+    {
+        if (!m_live || !FrameIsVisible(m_frameId))
+            return;
+        if (!s_sexTargets.made || GrDeviceGetResetCount(HGrDevice()) != s_sexTargets.resetCount)
+            Remake();
+        if (!m_live)
+            return;
+        for (unsigned sex = 0; sex < 2; ++sex)
+        {
+            CUiChModel* model = m_models[sex];
+            UiChModelUpdateComposites(model);
+            TArray<HGrModel> list{64};
+            UiChModelUpdate(model, seconds, &list);
+            Vec3 head = {0, 0, 0};
+            UiChModelGetPoint(model, SEX_HEAD_POINT, &head, nullptr);
+            UiChModelRenderPortrait(&list, HGrModel(), head, s_sexCamera, s_sexTargets.target[sex]);
+        }
+        ++m_renders;
+    }
+
 private:
+    // Both figures in the context's looks for their sex, dressed in the chapter's outfit in the
+    // head slot's colour; both cards may be chosen.
+    void UpdateModels()
+    {
+        const uint32_t campaign = CrContextIsPvp(m_context) ? CrContextGetCampaign(m_context) + 1
+                                  : CrContextGetChapter(m_context) ? CrContextGetChapter(m_context)
+                                                                    : 1;
+        const uint32_t color = CrContextGetSlotColor(m_context, CR_SLOT_HEAD);
+        const unsigned cards = FrameGetChild(m_frameId, 0);
+        for (uint32_t sex = 0; sex < 2; ++sex)
+        {
+            CUiChModel* model = m_models[sex];
+            UiChModelSetAppearance(model, CrContextGetAppearanceForSex(m_context, sex));
+            if (model->m_composite)
+                UiChModelDressDefault(model, campaign, color);
+            m_campaign = campaign;
+            if (cards)
+                FrameSendMsg(cards, UI_CARD_MSG_ENABLE, sex, 0);
+        }
+    }
+
+    // New targets after a reset; both cards take their new materials, or their art when the
+    // targets cannot be had again.
+    void Remake()
+    {
+        m_live = ISexMakeTargets();
+        const unsigned cards = FrameGetChild(m_frameId, 0);
+        for (uint32_t sex = 0; sex < 2 && cards; ++sex)
+        {
+            const UiCardMaterial face = {sex, m_live ? s_sexTargets.material[sex] : m_static[sex]};
+            FrameSendMsg(cards, UI_CARD_MSG_SET_MATERIAL, (uintptr_t)&face, 0);
+        }
+    }
+
     CrContext* m_context = nullptr;
+    CUiChModel* m_models[2] = {};
+    HGrMaterial m_static[2];
+    uint32_t m_campaign = 1;
+    unsigned m_renders = 0;
+    bool m_live = false;
+    bool m_counted = false;
 };
 
 } // namespace
@@ -506,4 +675,11 @@ uintptr_t CrProfessionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 uintptr_t CrSexProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CCrSex>(hdr, wparam, lparam);
+}
+
+CrSexPortraits CrSexPortraitsForTests(unsigned frameId)
+{
+    CrSexPortraits out = {};
+    FrameSendMsg(frameId, SEX_MSG_PORTRAITS_FOR_TESTS, (uintptr_t)&out, 0);
+    return out;
 }

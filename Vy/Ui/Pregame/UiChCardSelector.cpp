@@ -8,7 +8,6 @@
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
@@ -40,6 +39,7 @@ constexpr int32_t FACE_EMPTY = -1;
 constexpr unsigned NAME_CHARS = 20;
 constexpr float PORTRAIT_FOV = 0.21055f;
 constexpr float PORTRAIT_FAR = 1000;
+constexpr uint32_t PORTRAIT_CLEAR = 0xFF202830;
 constexpr Vec3 PORTRAIT_EYE_OFFSET = {0, 77.07708f, 27.72773f};
 constexpr Vec3 PORTRAIT_HEAD = {0, 0, -60};
 constexpr uint32_t MISSION_LIMIT = 877;
@@ -390,30 +390,9 @@ uint32_t UiChCardArt(bool decoded, uint32_t mission)
 
 void UiChCardRenderPortrait(TArray<HGrModel>* models, HGrModel background, const Vec3& head, HGrTexture target)
 {
-    const Vec3 eye = {head.x + PORTRAIT_EYE_OFFSET.x, head.y + PORTRAIT_EYE_OFFSET.y, head.z + PORTRAIT_EYE_OFFSET.z};
-    const HGrDevice device;
-    GrTransformPush(GR_TRANSFORM_PROJECTION);
-    GrTransformPush(GR_TRANSFORM_VIEW);
-    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, PORTRAIT_FOV, PORTRAIT_FAR, 1.0f, GR_PERSPECTIVE_VERTICAL);
-    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, head, {0, 0, -1});
-    if (models->Count())
-        GrModelUpdateFrustums(models->Count(), models->Ptr());
-    GrDeviceFlush(device);
-    GrDeviceSetRenderTarget(device, target, 1, HGrTexture());
-    const uint32_t clear = 0xFF202830;
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
-    // The background first, so that the character drawn after it stands in front of it (drawn
-    // after the character, the far quad covered the whole portrait on the OpenGL ES back end).
-    if (background)
-        GrDeviceDrawModels(device, 1, &background, 0);
-    if (models->Count())
-        GrDeviceDrawModels(device, models->Count(), models->Ptr(), 0);
-    GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
-    GrDeviceFlush(device);
-    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
-    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    const UiChPortraitCamera camera = {PORTRAIT_EYE_OFFSET, PORTRAIT_FOV, GR_PERSPECTIVE_VERTICAL, 1.0f, PORTRAIT_FAR,
+                                       PORTRAIT_CLEAR};
+    UiChModelRenderPortrait(models, background, head, camera, target);
 }
 
 UiChCardBand UiChCardBandFor(float width)

@@ -469,8 +469,16 @@ public:
     {
         m_number = (unsigned)param;
         const bool known = m_number < STORE_BANNER_NUMBERS;
-        const IArtParam picture = {known ? s_banners[m_number].picture : 0, STORE_BANNER_PICTURE};
-        FrameCreate(m_frameId, 0, 0, IStoreArtProc, (uintptr_t)&picture, u"Picture");
+        // The number's picture as a store image, the whole texture over 1024 x 256.
+        const unsigned picture = FrameCreate(m_frameId, 0, 0, CtlImgProc, 0, u"Picture");
+        FrameSetMouseFlags(picture, 0, FRAME_MOUSE_ALL);
+        if (const uint32_t file = StoreBannerPicture(m_number))
+        {
+            const HGrMaterial material = StoreLoadImageMaterial(file, false);
+            const CtlImgMaterialRec image = {material, {1, 1}, {0, 0}, STORE_BANNER_PICTURE};
+            FrameSendMsg(picture, STORE_IMAGE_MSG_MATERIAL, (uintptr_t)&image, 0);
+            HandleCloseSafe(material);
+        }
         const IArtParam side = {STORE_BANNER_SIDE_ART, {64, 64}};
         for (uint32_t code : {2u, 3u})
             FrameSetDepth(FrameCreate(m_frameId, 0, code, IStoreArtProc, (uintptr_t)&side, u"Side"), -1);
@@ -556,6 +564,11 @@ private:
 };
 
 } // namespace
+
+uint32_t StoreBannerPicture(unsigned number)
+{
+    return number < STORE_BANNER_NUMBERS ? s_banners[number].picture : 0;
+}
 
 StoreBannerColumn StoreBannerColumnOf(unsigned number, float pw)
 {

@@ -49,7 +49,7 @@ unsigned StoreDisplayOrder(uint32_t item);
 // the cart, flying from its start to its end rectangle with a loop on the way, then fading.
 uintptr_t StoreFlyingPictureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The promotion banner (create parameter: its number, 0 to 21): the number's 1024 x 256 picture
-// centred along its bottom with a side picture filling each side, and the number's texts in a
+// (a store image, StoreLoadImageMaterial) centred along its bottom with a side picture filling each side, and the number's texts in a
 // column over the picture; a click notifies the parent 7 with the number. It measures the root's
 // width by the picture's height.
 uintptr_t StoreBannerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -59,6 +59,8 @@ struct StoreBannerColumn
     float inset; // from the column's right edge to the picture's right edge
     float top;   // the main text's upper edge, a share of the picture's height
 };
+// The archive file of a banner number's picture; 0 for none.
+uint32_t StoreBannerPicture(unsigned number);
 // The text column of a banner number over a picture pw wide.
 StoreBannerColumn StoreBannerColumnOf(unsigned number, float pw);
 // A framed badge: 128 x 128 art with one text inside 5-unit margins (create parameter 0 or 1

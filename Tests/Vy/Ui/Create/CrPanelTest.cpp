@@ -1,10 +1,13 @@
 // The creation panels on the recording back end: picker keys and grid, the swatch grid (its
 // layout, its swatches drawn in their colours), the body-scale slider's rules, the mode options
-// after a rebuild, and the preview's download wait.
+// after a rebuild, the preview's download wait and the sex cards' live portraits.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
+
+#include "Tests/Engine/Frame/FrameDeviceSupport.h"
 
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrBody.h"
@@ -323,8 +326,8 @@ TEST_F(CrPanelTest, TheDollShowsWeaponsAndTheHeadOnlyInTheBodyStep)
     EXPECT_EQ(shown(4), 0u);
 }
 
-// The state bar: the current step's button is a tab (its art's caps and middle) with its label
-// shown, the others 32-unit step marks, the steps before the current one ticked; a plain
+// The state bar on the interface's bar art: the current step's button is a tab (its art's caps and
+// middle) with its label shown, the others 32-unit step marks, the steps before the current one ticked; a plain
 // click on a button goes to its step, another button's click does nothing.
 TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeIt)
 {
@@ -355,6 +358,14 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
             EXPECT_EQ(r.x1 - r.x0, 32.0f) << i;
         }
     }
+    // The bar stands on the interface's bar art over its whole rectangle (drawn from the client
+    // area's origin, inside the art's margins of 6 and 4), the buttons inside those margins.
+    const std::vector<std::string> bar = Redraw(m_panel);
+    ASSERT_EQ(bar.size(), 1u) << ::testing::PrintToString(bar);
+    EXPECT_EQ(bar[0].rfind("nine:134698:0@0:-6,-4,794,36", 0), 0u) << bar[0];
+    const Rect client = FrameGetClientRect(m_panel);
+    EXPECT_FLOAT_EQ(client.y1 - client.y0, 32);
+    EXPECT_FLOAT_EQ(client.x1 - client.x0, 788);
     const Rect second = FrameGetClientRect(FrameGetChild(m_panel, 1));
     const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
     Down(x, y, false, 2); // the right button
@@ -370,7 +381,7 @@ TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeI
 }
 
 // The slider stands beside the model's span on screen, the marker beside it, and the panel's strip
-// behind it: the end pieces and the middle.
+// behind it: the end pieces and the middle; the slider's track is the panel's swaying model.
 TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarker)
 {
     IPanelWorld::s_span[0] = 0.5f, IPanelWorld::s_span[1] = -0.5f;
@@ -390,6 +401,19 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_EQ(std::count_if(strip.begin(), strip.end(), [](const std::string& l) { return l.rfind("art:164461:", 0) == 0; }),
               3)
         << ::testing::PrintToString(strip);
+    // The slider's track is a model of art 164459 that the slider draws and the panel keeps; its
+    // texture sways by sin (t x 5.737337) x 0.011021 of its width, t the panel's time.
+    const unsigned sliderFrame = FrameGetChild(m_panel, 1);
+    const std::vector<std::string> track = Redraw(sliderFrame);
+    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](const std::string& l) { return l.rfind("models:", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(track);
+    const CrBodyTrack kept = CrBodyTrackForTests(m_panel);
+    EXPECT_TRUE(kept.model);
+    EXPECT_GT(kept.elapsed, 0.0f);
+    for (const auto& [t, sway] : {std::pair{0.0f, 0.0f}, {0.2737866f, 0.011021f}, {0.5475732f, 0.0f},
+                                  {0.8213598f, -0.011021f}})
+        EXPECT_NEAR(CrBodyTrackSway(t), sway, 1e-6f) << t;
     // Off screen the slider fades out and stays where it was.
     IPanelWorld::s_span[0] = 0, IPanelWorld::s_span[1] = 0;
     Steps(90);
@@ -399,8 +423,8 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
 }
 
-// The name step: the label along the top, the entry under it in the rest; the camera help shows
-// its picture.
+// The name step: the label along the top, the entry under it in the rest, enabled with the panel;
+// the camera help shows its picture.
 TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPicture)
 {
     Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 200}, 0, (uintptr_t)m_context, 7); });
@@ -413,6 +437,12 @@ TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPictu
     EXPECT_FLOAT_EQ(entry.y1, label.y0 - 4);
     EXPECT_FLOAT_EQ(entry.y0, panel.y0);
     EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0);
+    // The panel is a dialog: disabling it (as creation does while its request is out) disables
+    // the entry, and enabling it gives the entry back.
+    Do([&] { FrameEnable(m_panel, false); });
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_panel, 1)));
+    Do([&] { FrameEnable(m_panel, true); });
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_panel, 1)));
 
     unsigned help = 0;
     Do([&] { help = At(CrCameraHelpProc, {0, 0, 300, 300}, 0, (uintptr_t)m_context, 2); });
@@ -721,4 +751,65 @@ TEST_F(CrPanelTest, TheSliderTheSwatchesAndTheNameEachPlayTheirSound)
         m_panel = 0;
     }
     UiSetSoundHookForTests(nullptr);
+}
+
+// The sex cards: live portraits of both figures where the device renders to textures, drawn
+// while the panel shows and made again after a device reset; the cards' art elsewhere. With no
+// chapter chosen the figures are dressed for chapter 1.
+TEST_F(CrPanelTest, TheSexCardsArePortraitsOfBothFiguresWhereTheDeviceRendersToTextures)
+{
+    for (const bool targets : {false, true})
+    {
+        SCOPED_TRACE(targets);
+        Do([&] {
+            // A new character each time: no chapter chosen yet.
+            CrContextDestroy(m_context);
+            m_context = CrContextCreate(m_owner);
+            CrContextSetPve(m_context);
+            GrDeviceSetModeMetric(frtest::s_device, GR_MODE_WINDOWED, GR_METRIC_CAPS,
+                                  targets ? (uint32_t)GR_CAPS_RENDER_TARGETS : 0u);
+            GrDeviceSetMode(frtest::s_device, GR_MODE_WINDOWED);
+            GrDeviceValidate(frtest::s_device);
+            CrContextSetState(m_context, CR_STATE_SEX);
+            m_panel = At(CrSexProc, {0, 0, 640, 480}, 0, (uintptr_t)m_context, 9);
+        });
+        Step();
+        Step();
+        CrSexPortraits seen = CrSexPortraitsForTests(m_panel);
+        EXPECT_EQ(seen.live, targets);
+        EXPECT_EQ(seen.campaign, 1u);
+        for (uint32_t sex = 0; sex < 2; ++sex)
+        {
+            EXPECT_EQ(seen.word[sex], CrContextGetAppearanceForSex(m_context, sex)) << sex;
+            EXPECT_EQ((bool)seen.target[sex], targets) << sex;
+        }
+        EXPECT_EQ(seen.renders > 0, targets);
+        if (targets)
+        {
+            // Hidden, nothing is drawn; a reset makes the targets again and the cards show them.
+            const unsigned renders = seen.renders;
+            Do([&] { FrameShow(m_panel, false); });
+            Step();
+            EXPECT_EQ(CrSexPortraitsForTests(m_panel).renders, renders);
+            Do([&] {
+                GrDeviceReset(frtest::s_device);
+                FrameShow(m_panel, true);
+            });
+            Step();
+            seen = CrSexPortraitsForTests(m_panel);
+            EXPECT_TRUE(seen.live);
+            EXPECT_GT(seen.renders, renders);
+            EXPECT_TRUE(seen.target[0] && seen.target[1]);
+        }
+        // A chapter and another profession dress both figures again, for that chapter.
+        Do([&] {
+            CrContextSetChapter(m_context, 2);
+            CrContextSetProfession(m_context, 3);
+        });
+        seen = CrSexPortraitsForTests(m_panel);
+        EXPECT_EQ(seen.campaign, 2u);
+        EXPECT_EQ(seen.word[1], CrContextGetAppearanceForSex(m_context, 1));
+        Do([&] { FrameDestroy(m_panel); });
+        Step();
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
@@ -856,8 +857,8 @@ TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrame
     }
 }
 
-// A banner shows its number's 1024 x 256 picture centred along its bottom with the side picture
-// (296965) filling each side, and its texts in the number's column: for 12 only the main text
+// A banner shows its number's 1024 x 256 picture (a store image of its file) centred along its
+// bottom with the side picture (296965) filling each side, and its texts in the number's column: for 12 only the main text
 // (94066), 0.35 of the picture wide, its right edge 0.375 of the picture left of the picture's
 // right edge and its upper edge half way up; for 1 the second text (78769) under the main one
 // (78771) in a column 0.375 wide whose right edge stands 0.95 in, the main text's top at 0.85.
@@ -888,9 +889,10 @@ TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPag
         EXPECT_EQ(p.x0 - b.x0, 100.0f) << row.number;
         EXPECT_EQ(p.x1 - p.x0, 1024.0f) << row.number;
         EXPECT_EQ(p.y1 - p.y0, 256.0f) << row.number;
-        std::vector<std::string> drawn = Redraw(picture);
-        ASSERT_EQ(drawn.size(), 1u) << row.number;
-        EXPECT_EQ(drawn[0].rfind("art:" + std::to_string(row.picture) + ":", 0), 0u) << drawn[0];
+        // The picture is a store image of the number's file, drawn by the image control.
+        EXPECT_EQ(StoreBannerPicture(row.number), row.picture);
+        EXPECT_TRUE(FrameHasClass(picture, CtlImgProc)) << row.number;
+        std::vector<std::string> drawn;
         for (uint32_t code : {2u, 3u})
         {
             const unsigned side = FrameGetChild(banner, code);
@@ -927,11 +929,7 @@ TEST_F(StoreWindowFixture, TheBannerShowsItsNumbersPictureAndTextsAndTheStartPag
     // The window's layout gives the page its place; here it stands at a size of its own.
     FrameSetRect(start, {0, 0}, {1280, 700});
     Step();
-    {
-        const std::vector<std::string> drawn = Redraw(FrameGetChild(banner, 0));
-        ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].rfind("art:357498:", 0), 0u) << drawn[0];
-    }
+    EXPECT_EQ(StoreBannerPicture(7), 357498u);
     const Rect r = FrameGetClientRect(FrameGetChild(banner, 0));
     Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     Steps(3);
