@@ -38,6 +38,7 @@
 #include "Vy/AgentView/AvTrigger.h"
 
 class CAvChar;
+struct ConstSkillData;
 class CAvCharAnimSet;
 struct MapPoint;
 struct AvGhost;
@@ -85,6 +86,7 @@ enum : uint32_t
     CHAR_CLASS_WORD_APPEARANCE = 3,
     CHAR_CLASS_WORD_FLAGS = 4,
     CHAR_CLASS_WORD_PROFESSION = 5,
+    CHAR_CLASS_WORD_LEVEL = 7, // low byte: the level of a char whose record has none yet
     // Status bits of the costumes: the form (bits 16-23) and variant (24-30), and the weapons'.
     AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
     AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
@@ -502,6 +504,8 @@ public:
     // The dance of an emote with these flags: a dance ghost or a carried prop; false: no dance.
     bool StartDance(uint32_t flags, bool transformed);
     void DoClassEmote(ActionChar* action);
+    // The caster's effect models of a skill starting or finishing with this activation time.
+    void SpawnSkillEffects(const ConstSkillData* skill, float activation);
     void DoSkill(ActionChar* action);
     void DoSkillFinish(ActionChar* action);
     void DoSkillStop(ActionChar* action);
