@@ -93,6 +93,8 @@ enum : uint32_t
     AV_CHAR_STATUS_NO_SHADOW = 0x1000,
     AV_CHAR_STATUS_LAYERED = 0x4, // a status shown by texture layer AV_CHAR_STATUS_TEX_LAYER
     AV_CHAR_STATUS_TEX_LAYER = 3,
+    AV_CHAR_HIT_FLASH_TEX_LAYER = 8, // on for a moment when a blow lands
+    AV_CHAR_SWING_SOUND_KEY = 5,     // the model sound key a swing is heard by
     AV_CHAR_MODEL_NO_SHADOW = 0x20, // a model data flag: the model casts no shadow
     AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };
@@ -496,6 +498,9 @@ public:
     // (type 36) with row 143; 0 for none.
     uint32_t GetShotFile(uint32_t effect) const;
     void OnHitReaction(CTrigger* trigger);
+    // The swing heard from the main hand's model (the char's own without a weapon), once the
+    // model is usable.
+    void PlaySwingSound();
     void OnHit(CTrigger* trigger);
     void OnEnd(CTrigger* trigger);
     void OnDeferredAnimation(CTrigger* trigger);

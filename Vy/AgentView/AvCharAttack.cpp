@@ -241,6 +241,22 @@ bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
     return true;
 }
 
+void CAvChar::PlaySwingSound()
+{
+    if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+        return;
+    if (m_weaponType == AV_CHAR_NO_ITEM_TYPE)
+    {
+        AvSoundPlayModelKey(m_model, AV_CHAR_SWING_SOUND_KEY, &m_position, IsControlled());
+        return;
+    }
+    if (!m_composite)
+        return;
+    HModel hand = CompositeGetSlotLinkModel(m_composite, AV_CHAR_SLOT_MAIN_HAND, 0);
+    AvSoundPlayModelKey(hand, AV_CHAR_SWING_SOUND_KEY, &m_position, IsControlled());
+    HandleCloseSafe(hand);
+}
+
 void CAvChar::OnHitReaction(CTrigger* trigger)
 {
     if (m_flags & AV_VIEW_FLAG_MODEL_PICK)

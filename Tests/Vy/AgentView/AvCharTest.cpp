@@ -526,6 +526,64 @@ TEST_F(AvCharTest, AnAttackSkillsStyleIsItsSwingsStreakAndItsShotsClass)
     }
 }
 
+// A blow that shows on a char flashes it (texture layer 8) for 0.15 s; a swing is heard from the
+// swinging model's swing key (sound key 5) 0.1 s before its hit, once the model is usable.
+TEST_F(AvCharTest, ABlowFlashesItsTargetForAMomentAndASwingIsHeardBeforeItsHit)
+{
+    AvSoundSetOutForTests(AvSoundRecorder());
+    AvSounds().played.clear();
+    mdlfile::Model swinging = IModel({{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.5f, {{1.2f, 1}}}});
+    swinging.skeleton->keyedSounds = {{0, 0, 0x3282286F}};
+    swinging.soundPaths = {u"swing.wav"};
+    HModel swing = Model(4898, swinging);
+    HModel body = Model(4899, {{Key(kIdle), 2.0f, {}}});
+    const auto flashed = [&] {
+        const uint32_t layers = ModelGetTexIdsForTests(body);
+        for (unsigned b = 0; b < 4; ++b)
+            if (((layers >> (8 * b)) & 0xFF) == AV_CHAR_HIT_FLASH_TEX_LAYER)
+                return true;
+        return false;
+    };
+    AvTriggerResetClock();
+    CAvChar* a = Char(kAttacker, swing);
+    CAvChar* b = Char(kTarget, body);
+    TArray<HGrModel> list(8);
+    b->Draw(false, 0.01f, &list); // its model takes texture layers from now
+    ManagerSetControlledAgent(0);
+    b->ChangeHealth(kAttacker, -0.25f, 0, 0);
+    EXPECT_FALSE(flashed()) << "not before the damage shows";
+    b->PlayFreeEffects();
+    EXPECT_TRUE(b->m_charFlags & AV_CHAR_FLAG_HIT_FLASH);
+    EXPECT_TRUE(flashed());
+    Run(0.2f);
+    EXPECT_FALSE(b->m_charFlags & AV_CHAR_FLAG_HIT_FLASH);
+    EXPECT_FALSE(flashed()) << "the flash is gone after 0.15 s";
+
+    for (bool usable : {false, true})
+    {
+        SCOPED_TRACE(usable);
+        AvSounds().played.clear();
+        AvTriggerResetClock();
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, usable);
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->ProcessActions();
+        const auto heard = [] {
+            return std::count_if(AvSounds().played.begin(), AvSounds().played.end(),
+                                 [](const AvPlayedSound& p) { return p.name == u"swing.wav"; });
+        };
+        Run(0.88f);
+        EXPECT_EQ(heard(), 0) << "not before 0.9 s";
+        Run(0.04f);
+        EXPECT_EQ(heard(), usable ? 1 : 0);
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, usable);
+        Run(1.5f);
+    }
+    ManagerDestroyAgent(a);
+    ManagerDestroyAgent(b);
+    AvSoundSetOutForTests(nullptr);
+}
+
 TEST_F(AvCharTest, AKnockDownFallsAndRisesWithinItsDuration)
 {
     // Fall 0.8 s and rise 0.6 s squeezed into 1.0 s: both scaled by 1 / 1.4.
