@@ -163,6 +163,11 @@ void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
 // skeleton is loaded). The triggers of a sequence are its keys {code, time in seconds}, in file
 // order.
 void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+// Blends a sequence over the current one, which keeps playing: its weight ramps up over rampIn
+// seconds to at most ratio, holds, and falls over the last rampOut seconds of blendTime. Nothing
+// while another such blend runs or before the skeleton is loaded. Requires 0 < ratio <= 1 and
+// rampIn + rampOut <= blendTime.
+void ModelPlayBlendSequence(HModel model, uint32_t index, float blendTime, float rampIn, float rampOut, float ratio);
 // A further sequence played over the current one at a weight (a layer; nothing when the model
 // lacks the id), its end, and its weight; false when it does not play.
 void ModelPlaySequenceByIdEx(HModel model, uint32_t id, float weight, uint32_t flags);

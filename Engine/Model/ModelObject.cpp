@@ -548,6 +548,11 @@ void ModelPlaySequenceByIdEx(HModel handle, uint32_t id, float weight, uint32_t 
     ModelAddSequenceLayer(IModelFromHandle(handle), id, weight, flags);
 }
 
+void ModelPlayBlendSequence(HModel handle, uint32_t index, float blendTime, float rampIn, float rampOut, float ratio)
+{
+    ModelBlendSequence(IModelFromHandle(handle), index, 0, blendTime, rampIn, rampOut, ratio);
+}
+
 void ModelStopSequenceById(HModel handle, uint32_t id)
 {
     ModelRemoveSequenceLayer(IModelFromHandle(handle), id);

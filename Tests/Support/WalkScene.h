@@ -75,5 +75,9 @@ inline uint32_t PrintOverSand()
 constexpr float STAND[2] = {1030.0f, 1000.0f};
 constexpr float CHAR_HALF = 6.0f, CHAR_HEIGHT = 40.0f;
 constexpr uint32_t BODY_ARGB = 0xFF3050C0;
+// The character view's picture: a foe's, its overheads in a foe's name colour, and the view
+// standing VIEW_LIFT over the ground it stands on (its box and overheads that much higher).
+constexpr uint32_t FOE_ARGB = 0xFFFF0000;
+constexpr float VIEW_LIFT = 1.0f;
 
 } // namespace walkscene

@@ -71,10 +71,12 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
         m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
     BuildComposite();
     AvCharOverheadCreate(&m_overhead);
-    if (const uint32_t* data = CompositeGetClassData(classId))
-        if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
-            m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
+    const uint32_t* classData = CompositeGetClassData(classId);
+    if (classData && CharCliAppearanceGet(6, classData[CHAR_CLASS_WORD_APPEARANCE]) == 1)
+        m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
     m_data = AvCharDataGet(agentId);
+    if (m_data->level == AV_CHAR_LEVEL_UNKNOWN && classData)
+        m_data->level = (uint8_t)(classData[CHAR_CLASS_WORD_LEVEL] & 0xFF);
     m_dataVisible = *m_data;
     ArmIdleTimer();
     if (m_dataVisible.status & CHAR_STATUS_DEAD)

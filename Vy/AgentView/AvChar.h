@@ -38,6 +38,7 @@
 #include "Vy/AgentView/AvTrigger.h"
 
 class CAvChar;
+struct ConstSkillData;
 class CAvCharAnimSet;
 struct MapPoint;
 struct AvGhost;
@@ -85,12 +86,15 @@ enum : uint32_t
     CHAR_CLASS_WORD_APPEARANCE = 3,
     CHAR_CLASS_WORD_FLAGS = 4,
     CHAR_CLASS_WORD_PROFESSION = 5,
+    CHAR_CLASS_WORD_LEVEL = 7, // low byte: the level of a char whose record has none yet
     // Status bits of the costumes: the form (bits 16-23) and variant (24-30), and the weapons'.
     AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
     AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
     AV_CHAR_STATUS_NO_SHADOW = 0x1000,
     AV_CHAR_STATUS_LAYERED = 0x4, // a status shown by texture layer AV_CHAR_STATUS_TEX_LAYER
     AV_CHAR_STATUS_TEX_LAYER = 3,
+    AV_CHAR_HIT_FLASH_TEX_LAYER = 8, // on for a moment when a blow lands
+    AV_CHAR_SWING_SOUND_KEY = 5,     // the model sound key a swing is heard by
     AV_CHAR_MODEL_NO_SHADOW = 0x20, // a model data flag: the model casts no shadow
     AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };
@@ -494,6 +498,9 @@ public:
     // (type 36) with row 143; 0 for none.
     uint32_t GetShotFile(uint32_t effect) const;
     void OnHitReaction(CTrigger* trigger);
+    // The swing heard from the main hand's model (the char's own without a weapon), once the
+    // model is usable.
+    void PlaySwingSound();
     void OnHit(CTrigger* trigger);
     void OnEnd(CTrigger* trigger);
     void OnDeferredAnimation(CTrigger* trigger);
@@ -502,6 +509,8 @@ public:
     // The dance of an emote with these flags: a dance ghost or a carried prop; false: no dance.
     bool StartDance(uint32_t flags, bool transformed);
     void DoClassEmote(ActionChar* action);
+    // The caster's effect models of a skill starting or finishing with this activation time.
+    void SpawnSkillEffects(const ConstSkillData* skill, float activation);
     void DoSkill(ActionChar* action);
     void DoSkillFinish(ActionChar* action);
     void DoSkillStop(ActionChar* action);

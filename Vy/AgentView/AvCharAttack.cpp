@@ -35,6 +35,9 @@ constexpr uint32_t kSkillEndFile = 22223;
 // The effect models of a class emote with effect index 1 and with 2 or more.
 constexpr uint32_t kClassEmoteEffectFiles[2] = {352171, 352174};
 constexpr uint32_t kAttackSkillEffect = 620;
+// What the caster of a skill of type 27 shows: below 1.5 s of activation, and longer.
+constexpr uint32_t kLongCastEffects[2] = {1587, 1588};
+constexpr uint32_t kClassFlagHenchman = 0x10, kClassFlagHero = 0x20;
 
 const ConstSkillData* ISkill(uint32_t skill)
 {
@@ -229,10 +232,29 @@ bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
         uint32_t id;
         int32_t index;
         const unsigned flinch = (target->m_dataVisible.status & 0x4000) ? 54 : 53;
+        // Blended over what the target plays; a heavy blow shakes it longer and harder.
+        const bool heavy = flags & 0x1;
         if (AvCharAnimLookup(target->AnimSet(), target->m_model, target->m_stance, flinch, &id, &index))
-            ModelPlaySequence(target->m_model, (uint32_t)index, 0x4);
+            ModelPlayBlendSequence(target->m_model, (uint32_t)index, heavy ? 0.4f : 0.25f, heavy ? 0.1f : 0.05f,
+                                   heavy ? 0.3f : 0.2f, heavy ? 0.65f : 0.5f);
     }
     return true;
+}
+
+void CAvChar::PlaySwingSound()
+{
+    if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+        return;
+    if (m_weaponType == AV_CHAR_NO_ITEM_TYPE)
+    {
+        AvSoundPlayModelKey(m_model, AV_CHAR_SWING_SOUND_KEY, &m_position, IsControlled());
+        return;
+    }
+    if (!m_composite)
+        return;
+    HModel hand = CompositeGetSlotLinkModel(m_composite, AV_CHAR_SLOT_MAIN_HAND, 0);
+    AvSoundPlayModelKey(hand, AV_CHAR_SWING_SOUND_KEY, &m_position, IsControlled());
+    HandleCloseSafe(hand);
 }
 
 void CAvChar::OnHitReaction(CTrigger* trigger)
@@ -528,6 +550,18 @@ uint32_t AvCharEmoteEffectFile(uint32_t code, uint32_t value)
     return 0;
 }
 
+void CAvChar::SpawnSkillEffects(const ConstSkillData* skill, float activation)
+{
+    if (!skill)
+        return;
+    if (skill->type == 27 && (m_playerId || (ClassFlags() & (kClassFlagHenchman | kClassFlagHero))))
+        SpawnEffectModelById(AvCharEffectFile(activation < 1.5f ? kLongCastEffects[0] : kLongCastEffects[1]), 0);
+    if (skill->effects[0] >= 1 && skill->effects[0] < EFFECTS)
+        SpawnEffectModelById(AvCharEffectFile(skill->effects[0]), 0);
+    if (skill->type == 14)
+        SpawnEffectModelById(AvCharEffectFile(kAttackSkillEffect), 0);
+}
+
 void CAvChar::DoSkill(ActionChar* action)
 {
     const uint32_t skillId = action->payload[2];
@@ -536,9 +570,9 @@ void CAvChar::DoSkill(ActionChar* action)
     AvCharPreloadSkillEffects(skillId);
     const float t = skill ? skill->activation : 0;
     float shown = t;
+    SpawnSkillEffects(skill, t);
     if (skill && skill->type == 14)
     {
-        SpawnEffectModelById(AvCharEffectFile(kAttackSkillEffect), 0);
         const bool marked = action->payload[3] != 0;
         uint32_t id;
         int32_t index;
@@ -546,7 +580,9 @@ void CAvChar::DoSkill(ActionChar* action)
             AvCharAnimLookup(AnimSet(), m_model, m_stance, marked ? 42 : 41, &id, &index);
         const float x = (t != 0 ? t : m_attackInterval) * m_attackModifier * (marked ? 1.25f : 1.0f);
         float duration, hit;
-        TimeAttack(45, id, index, marked, x, 0, 2, &duration, &hit, &action->payload[1]);
+        // The skill's attack style is the swing's streak class and what a bow or a spear launches.
+        const uint32_t style = skill->animStyle;
+        TimeAttack(45, id, index, marked, x, style, style ? style : 2, &duration, &hit, &action->payload[1]);
         m_attackStreak = (uint8_t)action->payload[1];
         shown = hit;
         if (CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(action->payload[0])))
@@ -562,8 +598,6 @@ void CAvChar::DoSkillFinish(ActionChar* action)
     m_skillId = (uint16_t)skillId;
     const ConstSkillData* skill = ISkill(skillId);
     AvCharPreloadSkillEffects(skillId);
-    if (skill && skill->type == 14)
-        SpawnEffectModelById(AvCharEffectFile(kAttackSkillEffect), 0);
     float t = skill ? skill->activation : 0;
     AvCharStatics& s = AvCharS();
     if (!std::isinf(s.nextSkillActivateTime))
@@ -571,6 +605,7 @@ void CAvChar::DoSkillFinish(ActionChar* action)
         t = s.nextSkillActivateTime;
         s.nextSkillActivateTime = AV_CHAR_FOREVER;
     }
+    SpawnSkillEffects(skill, t);
     if (t < 0.1f)
     {
         AddTrigger(std::max(t, 0.0f), AV_CHAR_TRIGGER_HIT, 0, 0);

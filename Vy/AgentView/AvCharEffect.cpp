@@ -61,6 +61,8 @@ void IHitFlash(CAvChar* view)
     if (AvSelectionIsEnabled() && !(view->m_charFlags & AV_CHAR_FLAG_HIT_FLASH))
     {
         view->m_charFlags |= AV_CHAR_FLAG_HIT_FLASH;
+        if (view->m_model)
+            ModelAddTexId(view->m_model, AV_CHAR_HIT_FLASH_TEX_LAYER);
         view->AddTrigger(0.15f, AV_CHAR_TRIGGER_HIT_FLASH, 0, 0);
     }
 }
@@ -664,7 +666,7 @@ void CAvChar::PlayStatus(uint32_t f, bool)
                 AvSelectOnAgentRemoved(m_agentId, false);
             DetachAllLinkObjects(false, AV_CHAR_LINK_AURA);
             if ((m_charFlags & AV_CHAR_FLAG_HIT_FLASH) && m_model)
-                ModelRemoveTexId(m_model, 8);
+                ModelRemoveTexId(m_model, AV_CHAR_HIT_FLASH_TEX_LAYER);
             m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
             // A monster or other non-player character lets go of what it holds, unless a costume
             // keeps showing it.

@@ -28,7 +28,6 @@ constexpr unsigned kDetailPref = 82;
 constexpr uint32_t kDefaultTint = 43;
 constexpr uint32_t kTeamMission = 0x40000;
 constexpr unsigned kTintLayer = 10;
-constexpr unsigned kHitFlashLayer = 8;
 constexpr uint32_t kIdleEmoteClassFlag = 0x200;
 constexpr float kScaleLow = 0.05f, kScaleHigh = 20.0f;
 
@@ -299,7 +298,7 @@ void CAvChar::Transform(uint32_t classId)
     HandleCloseSafe(m_transformComposite);
     m_transformComposite = {};
     if ((m_charFlags & AV_CHAR_FLAG_HIT_FLASH) && m_model)
-        ModelRemoveTexId(m_model, kHitFlashLayer);
+        ModelRemoveTexId(m_model, AV_CHAR_HIT_FLASH_TEX_LAYER);
     m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
 
     HModel model{};

@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/AgentView/AvCharLocal.h"
+#include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvItem.h"
 
 using CTrigger = IAgentView::CTrigger;
@@ -174,6 +175,11 @@ void CAvChar::OnTrigger(CTrigger* t)
         break;
     case AV_CHAR_TRIGGER_HIT_FLASH:
         m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
+        if (m_model)
+            ModelRemoveTexId(m_model, AV_CHAR_HIT_FLASH_TEX_LAYER);
+        break;
+    case AV_CHAR_TRIGGER_SWING:
+        PlaySwingSound();
         break;
     case AV_CHAR_TRIGGER_ARRIVAL:
         while (IAgentView::ActionChar* action = t->Actions().Head())

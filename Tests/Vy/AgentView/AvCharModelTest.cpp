@@ -11,6 +11,7 @@
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/Char/CharCli.h"
@@ -214,6 +215,38 @@ TEST_F(AvCharModelTest, TheCompositeComesFromTheRecordTheClassAppearanceOrTheCla
 // Another player's composite is built at reduced detail off the game map; once the full-detail
 // preference is set, its update rebuilds it at full detail wearing the same items, and back when it
 // is cleared.
+// A char whose record has no level yet takes its class's level (the low byte of class word 7),
+// shown and kept in the record; a known level stays. A foe's record is reset when its view goes,
+// so its next view takes the class's level again; a class nobody knows leaves the level unknown.
+TEST_F(AvCharModelTest, ACharWithoutALevelTakesItsClasssLevel)
+{
+    IW().classes[kMonsterClass][7] = 0x1214; // level 20
+    struct Case
+    {
+        const char* what;
+        uint32_t classId;
+        uint8_t recorded, shown;
+    } cases[] = {
+        {"unknown level", kMonsterClass, AV_CHAR_LEVEL_UNKNOWN, 20},
+        {"known level", kMonsterClass, 7, 7},
+        {"unknown class", CHAR_CLASS_MONSTER_BASE + 77, AV_CHAR_LEVEL_UNKNOWN, AV_CHAR_LEVEL_UNKNOWN},
+    };
+    uint32_t agent = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AvCharDataGet(++agent)->level = c.recorded;
+        CAvChar* view = Char(agent, c.classId);
+        EXPECT_EQ(view->m_dataVisible.level, c.shown);
+        EXPECT_EQ(AvCharDataGet(agent)->level, c.shown);
+        ManagerDestroyAgent(view);
+        EXPECT_EQ(AvCharDataGet(agent)->level, AV_CHAR_LEVEL_UNKNOWN) << "a foe's record is reset";
+        view = Char(agent, c.classId);
+        EXPECT_EQ(view->m_dataVisible.level, c.classId == kMonsterClass ? 20 : AV_CHAR_LEVEL_UNKNOWN);
+        ManagerDestroyAgent(view);
+    }
+}
+
 TEST_F(AvCharModelTest, APlayersCompositeFollowsTheDetailPreference)
 {
     IW().records[80] = {};

@@ -385,6 +385,205 @@ TEST_F(AvCharTest, WithoutAnAttackSpeedTheSwingKeepsItsOwnTiming)
     EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 0.6f, 1e-5f);
 }
 
+// The blow's target flinches over what it plays (the flinch is blended in, the idle goes on): a
+// light blow for 0.25 s, a heavy one (damage flag 0x1) for 0.4 s.
+TEST_F(AvCharTest, AHitBlendsTheTargetsFlinchOverWhatItPlaysLongerForAHeavyBlow)
+{
+    constexpr uint32_t kFlinch = 0x338019B5;
+    struct Case
+    {
+        uint32_t flags;
+        bool blendingAfter300ms;
+    };
+    uint32_t file = 4890;
+    for (const Case& c : {Case{0, false}, Case{0x1, true}})
+    {
+        SCOPED_TRACE(c.flags);
+        HModel swing = Model(file++, {{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.5f, {{1.2f, 1}}}});
+        HModel body = Model(file++, {{Key(kIdle), 2.0f, {}}, {Key(kFlinch), 1.0f, {}}});
+        AvTriggerResetClock();
+        CAvChar* a = Char(kAttacker, swing);
+        CAvChar* b = Char(kTarget, body);
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->QueueMeleeHit();
+        AvCharChangeHealth(kTarget, kAttacker, -0.25f, 0, c.flags);
+        a->ProcessActions();
+        const unsigned idle = b->m_animation; // its combat stance
+        Run(0.94f);
+        EXPECT_FALSE(ModelGetFlags(body) & MODEL_FLAG_BLENDING) << "no flinch before the reaction";
+        Run(0.02f); // the reaction at 0.95 s
+        EXPECT_TRUE(ModelGetFlags(body) & MODEL_FLAG_BLENDING);
+        EXPECT_EQ(b->m_animation, idle) << "the flinch is laid over the idle, which goes on";
+        Update(body, 0.3f);
+        EXPECT_EQ((ModelGetFlags(body) & MODEL_FLAG_BLENDING) != 0, c.blendingAfter300ms);
+        Update(body, 0.15f);
+        EXPECT_FALSE(ModelGetFlags(body) & MODEL_FLAG_BLENDING);
+        ManagerDestroyAgent(a);
+        ManagerDestroyAgent(b);
+    }
+}
+
+// A skill's caster shows the skill's activation effect; a skill of type 27 adds the short or the
+// long cast's effect (by 1.5 s of activation) for a player's, hero's or henchman's char only; an
+// attack skill adds its own. Skill start and skill finish show the same.
+TEST_F(AvCharTest, ASkillShowsItsActivationEffectAndAType27CastItsCastersEffect)
+{
+    auto find = [](auto pred) {
+        for (unsigned s = 1; s < SKILLS; ++s)
+            if (pred(*ConstSkillGetData(s)))
+                return s;
+        return (unsigned)SKILLS;
+    };
+    auto file = [](uint32_t effect) { return effect && effect < EFFECTS ? ConstEffectGetModelFileId(effect) : 0u; };
+    const unsigned shortCast = find([&](const ConstSkillData& k) {
+        return k.type == 27 && k.activation > 0.1f && k.activation < 1.5f && file(k.effects[0]);
+    });
+    const unsigned longCast = find([&](const ConstSkillData& k) { return k.type == 27 && k.activation >= 1.5f; });
+    const unsigned attack = find([&](const ConstSkillData& k) { return k.type == 14 && file(k.effects[0]); });
+    ASSERT_LT(shortCast, (unsigned)SKILLS);
+    ASSERT_LT(longCast, (unsigned)SKILLS);
+    ASSERT_LT(attack, (unsigned)SKILLS);
+    ASSERT_TRUE(file(1587) && file(1588) && file(620) && file(1587) != file(1588));
+    struct Case
+    {
+        const char* what;
+        unsigned skill;
+        uint32_t player;
+        std::vector<uint32_t> files; // and the skill's activation effect's, when it has one
+    };
+    const Case cases[] = {
+        {"short, a player", shortCast, 7, {file(1587)}},
+        {"long, a player", longCast, 7, {file(1588)}},
+        {"short, a monster", shortCast, 0, {}},
+        {"attack", attack, 0, {file(620)}},
+    };
+    for (bool finish : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (finish ? ", finish" : ", start"));
+            AvFake().agents[kAttacker] = {0, 0, 0, {1, 0}, {0, 0}};
+            auto* a = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, c.player);
+            ManagerAddAgent(a);
+            const unsigned want = (unsigned)c.files.size() + (file(ConstSkillGetData(c.skill)->effects[0]) ? 1 : 0);
+            const unsigned before = AvGhostGetLiveCount() + AvCharCountPendingEffectModels();
+            if (finish)
+                a->QueueSkillFinish(0, c.skill);
+            else
+                a->QueueSkill(0, c.skill);
+            a->DispatchActions();
+            EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels() - before, want);
+            ManagerDestroyAgent(a);
+        }
+}
+
+// An attack skill swings with its attack style as the streak class, and a bow's action word (what
+// its shot streaks with) is that style too; a skill without a style launches class 2.
+TEST_F(AvCharTest, AnAttackSkillsStyleIsItsSwingsStreakAndItsShotsClass)
+{
+    unsigned styled = SKILLS, plain = SKILLS;
+    for (unsigned s = 1; s < SKILLS; ++s)
+    {
+        const ConstSkillData& k = *ConstSkillGetData(s);
+        if (k.type != 14 || !(k.activation > 0.1f) || k.activation > 4.0f)
+            continue;
+        if (styled == SKILLS && k.animStyle && k.animStyle < CONST_STREAK_CLASSES &&
+            ConstStreakGetClass(k.animStyle)->segments)
+            styled = s;
+        if (plain == SKILLS && !k.animStyle)
+            plain = s;
+    }
+    ASSERT_LT(styled, (unsigned)SKILLS);
+    ASSERT_LT(plain, (unsigned)SKILLS);
+    struct Case
+    {
+        unsigned skill;
+        unsigned streaks;
+        uint8_t bowStreak;
+    } cases[] = {{styled, 1, ConstSkillGetData(styled)->animStyle}, {plain, 0, 2}};
+    uint32_t fileId = 4895;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.skill);
+        // The hit event late enough that the swing is stretched to the skill's hit and streaks now.
+        mdlfile::Model m = IModel({{Key(kIdle), 2.0f, {}}, {Key(kSwing), 5.0f, {{4.0f, 1}}}});
+        m.skeleton->actionPoints = {emtest::Point(0, 0)};
+        HModel model = Model(fileId++, m);
+        for (uint8_t weapon : {(uint8_t)AV_CHAR_NO_ITEM_TYPE, (uint8_t)5}) // none (the own model streaks), a bow
+        {
+            CAvChar* a = Char(kAttacker, model);
+            a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+            a->m_weaponType = weapon; // a bow's shot takes the action word
+            a->QueueSkill(0, c.skill);
+            a->ProcessActions();
+            EXPECT_EQ(a->m_animation, 45u);
+            EXPECT_EQ(AvStreakGetLiveCount(), weapon == AV_CHAR_NO_ITEM_TYPE ? c.streaks : 0u);
+            EXPECT_EQ(a->m_attackStreak, weapon == 5 ? c.bowStreak : 0);
+            ManagerDestroyAgent(a);
+            AvStreakShutdown();
+        }
+    }
+}
+
+// A blow that shows on a char flashes it (texture layer 8) for 0.15 s; a swing is heard from the
+// swinging model's swing key (sound key 5) 0.1 s before its hit, once the model is usable.
+TEST_F(AvCharTest, ABlowFlashesItsTargetForAMomentAndASwingIsHeardBeforeItsHit)
+{
+    AvSoundSetOutForTests(AvSoundRecorder());
+    AvSounds().played.clear();
+    mdlfile::Model swinging = IModel({{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.5f, {{1.2f, 1}}}});
+    swinging.skeleton->keyedSounds = {{0, 0, 0x3282286F}};
+    swinging.soundPaths = {u"swing.wav"};
+    HModel swing = Model(4898, swinging);
+    HModel body = Model(4899, {{Key(kIdle), 2.0f, {}}});
+    const auto flashed = [&] {
+        const uint32_t layers = ModelGetTexIdsForTests(body);
+        for (unsigned b = 0; b < 4; ++b)
+            if (((layers >> (8 * b)) & 0xFF) == AV_CHAR_HIT_FLASH_TEX_LAYER)
+                return true;
+        return false;
+    };
+    AvTriggerResetClock();
+    CAvChar* a = Char(kAttacker, swing);
+    CAvChar* b = Char(kTarget, body);
+    TArray<HGrModel> list(8);
+    b->Draw(false, 0.01f, &list); // its model takes texture layers from now
+    ManagerSetControlledAgent(0);
+    b->ChangeHealth(kAttacker, -0.25f, 0, 0);
+    EXPECT_FALSE(flashed()) << "not before the damage shows";
+    b->PlayFreeEffects();
+    EXPECT_TRUE(b->m_charFlags & AV_CHAR_FLAG_HIT_FLASH);
+    EXPECT_TRUE(flashed());
+    Run(0.2f);
+    EXPECT_FALSE(b->m_charFlags & AV_CHAR_FLAG_HIT_FLASH);
+    EXPECT_FALSE(flashed()) << "the flash is gone after 0.15 s";
+
+    for (bool usable : {false, true})
+    {
+        SCOPED_TRACE(usable);
+        AvSounds().played.clear();
+        AvTriggerResetClock();
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, usable);
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->ProcessActions();
+        const auto heard = [] {
+            return std::count_if(AvSounds().played.begin(), AvSounds().played.end(),
+                                 [](const AvPlayedSound& p) { return p.name == u"swing.wav"; });
+        };
+        Run(0.88f);
+        EXPECT_EQ(heard(), 0) << "not before 0.9 s";
+        Run(0.04f);
+        EXPECT_EQ(heard(), usable ? 1 : 0);
+        a->SetFlag(AV_VIEW_FLAG_MODEL_PICK, usable);
+        Run(1.5f);
+    }
+    ManagerDestroyAgent(a);
+    ManagerDestroyAgent(b);
+    AvSoundSetOutForTests(nullptr);
+}
+
 TEST_F(AvCharTest, AKnockDownFallsAndRisesWithinItsDuration)
 {
     // Fall 0.8 s and rise 0.6 s squeezed into 1.0 s: both scaled by 1 / 1.4.
