@@ -16,6 +16,7 @@
 #include "Tools/Fuzz/GameFuzzPack.h"
 #include "Tools/Fuzz/GameFuzzSession.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
@@ -181,6 +182,7 @@ void IRegisterOnce()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     IRegisterOnce();
+    PrefResetForTests(); // the preferences' defaults (the book window reads the close-key one)
     ISession s;
     IOpen(&s, s_contribution);
     InvSetBagPref(&s_memory);

@@ -5,6 +5,8 @@
 // The window test draws it through the book window (the frame system, the kit's controls, the
 // graphics core, the OpenGL ES 3 back end); the reference program Tools/UiGolden/MakeBookGolden
 // draws the same art with raw OpenGL ES from the book's published layout, worked out on its own.
+// The second scene turns a page: the book on a later missing page, its next page (missing too)
+// held at the right half and dragged to a fold in the middle of the right half.
 // No font is registered: the texts draw nothing. Coordinates are window pixels, y up, one frame
 // unit a pixel. Header-only, standard C++ alone.
 #pragma once
@@ -30,6 +32,13 @@ constexpr float BOOK_X = (WIDTH - BOOK_WIDTH) / 2, BOOK_Y = (HEIGHT - BOOK_HEIGH
 // without a picture, the right page, the missing-page picture (101 x 103 of 128 x 128), the
 // page corner (64 x 64), the close and contents buttons (64 x 36 cells of 64 x 128), the header
 // strip under a page's top line (the kit's header band, a nine-grid of 128 x 32).
+// The turn: the book on page TURN_FROM (missing, as TURN_FROM + 1 is), the right half pressed at
+// (PRESS_X, PRESS_Y) of the book and dragged to FOLD, where the spring has settled. The shades
+// along the fold are 128 x 512 each.
+constexpr unsigned TURN_FROM = 3;
+constexpr float PRESS_X = 400, PRESS_Y = 200, FOLD = 300;
+constexpr uint32_t SHADE_BEFORE_ART = 332766, SHADE_AFTER_ART = 332768;
+
 constexpr uint32_t LEFT_ART = 329744, RIGHT_ART = 329746, MISSING_ART = 329765, CORNER_ART = 332770,
                    CLOSE_ART = 329767, CONTENTS_ART = 332772, STRIP_ART = 134732;
 

@@ -1,6 +1,8 @@
 // The merchant's buy page of the vendor window picture test (Tests/Vy/Ui/GameWindows/Gles): where
-// the window lies, the goods it lists and the plain art in the archive. Coordinates are screen
-// pixels with y up, one frame unit a pixel.
+// the window lies, the goods it lists and the plain art in the archive, shared by the test and the
+// reference program that draws the golden picture from these values with raw OpenGL ES
+// (Tools/UiGolden/MakeVendorGolden). Coordinates are screen pixels with y up, one frame unit a
+// pixel.
 #pragma once
 
 #include "Tests/Support/Ui/SceneBox.h"
@@ -44,6 +46,8 @@ struct Text
     const char16_t* text;
 };
 constexpr uint32_t TEXT_NUMBER = 4, TEXT_BUY = 964, TEXT_EXIT = 967, TEXT_GOLD = 1043;
+// The quantity the detail's edit starts at, as it shows it.
+constexpr const char16_t* QUANTITY = u"1";
 constexpr Text TEXTS[] = {
     {TEXT_NUMBER, u"%num1%"},
     {TEXT_BUY, u"Buy"},

@@ -154,7 +154,8 @@ void BkArtDrawCorner(unsigned frameId, bool leftSide, const Rect& rect, unsigned
     constexpr unsigned CORNER = 10;
     const float y0 = rect.y0 + 2, y1 = rect.y0 + 66;
     if (leftSide)
-        BkArtDraw(frameId, CORNER, {rect.x0 - 4, y0, rect.x0 + 60, y1}, {64, 64}, layer, true);
+        BkArtDraw(frameId, CORNER, {rect.x0 - BK_CORNER_OVERHANG, y0, rect.x0 + 64 - BK_CORNER_OVERHANG, y1}, {64, 64}, layer,
+                  true);
     else
         BkArtDraw(frameId, CORNER, {rect.x1 - 64, y0, rect.x1, y1}, {64, 64}, layer);
 }

@@ -4,6 +4,7 @@
 #include "Vy/Ui/Book/BkFrames.h"
 
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -13,7 +14,8 @@
 namespace IBkBookFile
 {
 
-constexpr uint32_t CURSOR_ART = 134684;
+constexpr uint32_t CURSOR_ART = 134684; // the book's own pointer
+constexpr FrameCursorHotSpot CURSOR_HOT_SPOT = {7, 14};
 constexpr uint32_t BUTTON_STYLE_CLOSE = 0x1000000, BUTTON_STYLE_CONTENTS = 0x2000000;
 constexpr uint32_t MSG_TICK = 69;
 enum : uint32_t
@@ -70,7 +72,8 @@ public:
         }
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE, 0);
         FrameRegisterMsg(m_frameId, MSG_TICK);
-        (void)CURSOR_ART;
+        char16_t cursor[UI_ART_NAME_CHARS];
+        FrameSetCursorArt(m_frameId, UiArtName(CURSOR_ART, cursor), CURSOR_HOT_SPOT);
     }
 
     void OnFrameTick(const FrameMsgUpdateTick& tick) override

@@ -11,6 +11,7 @@
 constexpr float BK_BUTTON_WIDTH = 64, BK_BUTTON_HEIGHT = 36;
 constexpr float BK_ICON_SIZE = 22;
 constexpr float BK_HALF_WIDTH = 256;
+constexpr float BK_CORNER_OVERHANG = 4; // the left page corner reaches past the page's left edge
 constexpr float BK_STRIP_HEIGHT = 20;
 constexpr int32_t BK_STYLE_BODY = 12, BK_STYLE_TITLE = 13, BK_STYLE_NAME = 14;
 constexpr uint32_t BK_DRAG_ITEM = 5;      // an item dragged from the inventory

@@ -2,10 +2,12 @@
 #include "Vy/Ui/Book/Book.h"
 
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
+#include "Base/Os/OsInput.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
@@ -13,7 +15,7 @@ namespace IBkMainFile
 {
 
 constexpr uint32_t MSG_PREF_FLAG = 0x10000141;
-constexpr uint32_t KEY_TAB = 9;
+constexpr uint32_t KEY_CLOSE = OS_KEY_ESCAPE;
 constexpr uint32_t BOOK_STYLES = 0x200, BOARD_STYLES = 0x20, WINDOW_STYLES = 0x20;
 constexpr uint32_t NO_SLOT = 0xFFFFFFFF;
 
@@ -59,6 +61,9 @@ public:
                     Open(w[0], false, 0);
                 return true;
             case MSG_PREF_FLAG:
+                // Escape closes the book unless the preference leaves it to the gamepad.
+                if (wparam == UI_DLG_PREF_GAMEPAD_CLOSE_ONLY)
+                    UiCtlDlgUpdateCloseKeysFor(m_frameId, true, true);
                 return true;
             default:
                 return false;
@@ -77,6 +82,7 @@ public:
              {(uint32_t)ITEM_MSG_ADD, (uint32_t)ITEM_MSG_REMOVE, (uint32_t)ITEM_MSG_BOOK_CLOSE,
               (uint32_t)ITEM_MSG_CHANGED, MSG_PREF_FLAG})
             FrameRegisterMsg(m_frameId, msg);
+        UiCtlDlgUpdateCloseKeysFor(m_frameId, true, true);
         FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
     }
 
@@ -88,7 +94,7 @@ public:
 
     void OnFrameKeyDown(const FrameKeyMsg& key) override
     {
-        if (key.key == KEY_TAB)
+        if (key.key == KEY_CLOSE)
             Close();
     }
 

@@ -463,11 +463,16 @@ enum : uint32_t
     SHEET_SHADE_B = 5,
 };
 
-// Holds one half and clips it to its own width; passes the half's notifications up.
+// Holds one half and clips it to its own rect (a turning sheet's narrowed halves show only their
+// part of the page); passes the half's notifications up.
 class CBkHost : public UiCtlInstance
 {
 public:
-    void OnFrameCreate(uintptr_t) override { FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL); }
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
+        FrameSetOffset(m_frameId, {0, 0}); // what the children draw stays inside the host
+    }
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
         if (n.notifyId >= 7)
@@ -581,10 +586,12 @@ private:
         const unsigned left = Child(SHEET_LEFT), right = Child(SHEET_RIGHT);
         FrameShow(left, shown && p.leftShown);
         FrameShow(right, shown && p.rightShown);
-        FrameSetRect(left, {p.leftX, 0}, {p.leftWidth, BK_BOOK_HEIGHT});
+        // The resting sheet's left page corner overhangs the book's edge: its host reaches that far.
+        const float overhang = state.front ? BK_CORNER_OVERHANG : 0;
+        FrameSetRect(left, {p.leftX - overhang, 0}, {p.leftWidth + overhang, BK_BOOK_HEIGHT});
         FrameSetRect(right, {p.rightX, 0}, {p.rightWidth, BK_BOOK_HEIGHT});
         if (const unsigned inner = Inner(SHEET_LEFT))
-            FrameSetRect(inner, {0, 0}, {BK_HALF_WIDTH, BK_BOOK_HEIGHT});
+            FrameSetRect(inner, {overhang, 0}, {BK_HALF_WIDTH, BK_BOOK_HEIGHT});
         if (const unsigned inner = Inner(SHEET_RIGHT))
             FrameSetRect(inner, {-p.rightShift, 0}, {BK_HALF_WIDTH, BK_BOOK_HEIGHT});
         // Back turns exchange the two shades' roles.

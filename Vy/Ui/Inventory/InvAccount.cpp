@@ -133,15 +133,18 @@ public:
         }
     }
 
-    // From the top: the storage gold, the two buttons, a line, the pages; a gold dialog on top.
+    // From the top: the storage gold, half a line, the two buttons one under the other, a line, the
+    // pages; a gold dialog on top.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const float w = layout.clientWidth;
         float y = layout.clientHeight - PAD - GOLD_H;
         FrameSetRect(Child(INV_ACCOUNT_CHILD_GOLD), {(w - 2 * BUTTON_W) / 2, y}, {2 * BUTTON_W, GOLD_H});
+        // Deposit, and under it Withdraw, each centred.
         y -= LINE / 2 + BUTTON_H;
-        FrameSetRect(Child(INV_ACCOUNT_CHILD_DEPOSIT), {w / 2 - BUTTON_W - PAD / 2, y}, {BUTTON_W, BUTTON_H});
-        FrameSetRect(Child(INV_ACCOUNT_CHILD_WITHDRAW), {w / 2 + PAD / 2, y}, {BUTTON_W, BUTTON_H});
+        FrameSetRect(Child(INV_ACCOUNT_CHILD_DEPOSIT), {(w - BUTTON_W) / 2, y}, {BUTTON_W, BUTTON_H});
+        y -= BUTTON_H;
+        FrameSetRect(Child(INV_ACCOUNT_CHILD_WITHDRAW), {(w - BUTTON_W) / 2, y}, {BUTTON_W, BUTTON_H});
         y -= LINE;
         FrameSetRect(Child(INV_ACCOUNT_CHILD_PAGES), {PAD, PAD}, {std::max(0.0f, w - 2 * PAD), std::max(0.0f, y - PAD)});
         for (uint32_t code : {(uint32_t)INV_ACCOUNT_CHILD_DEPOSIT_DIALOG, (uint32_t)INV_ACCOUNT_CHILD_WITHDRAW_DIALOG})
@@ -156,7 +159,7 @@ public:
     {
         const unsigned pages = Child(INV_ACCOUNT_CHILD_PAGES);
         const Vec2 size = pages ? FrameMeasureUnbounded(pages) : Vec2{0, 0};
-        msg->result = {std::max(size.x, 2 * BUTTON_W + PAD) + 2 * PAD, PAD + GOLD_H + LINE / 2 + BUTTON_H + LINE + size.y + PAD};
+        msg->result = {std::max(size.x, 2 * BUTTON_W) + 2 * PAD, PAD + GOLD_H + LINE / 2 + 2 * BUTTON_H + LINE + size.y + PAD};
     }
 
 private:

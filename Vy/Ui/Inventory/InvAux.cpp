@@ -52,6 +52,7 @@ public:
         }
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, INV_AUX_CHILD_ACCEPT_ALL, TEXT_ACCEPT_ALL,
                        u"AcceptAll");
+        FrameApplyForm(m_frameId, u"Inventory-Aux");
         FrameRegisterMsg(m_frameId, ITEM_MSG_REMOVE);
     }
 

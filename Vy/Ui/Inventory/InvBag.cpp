@@ -23,7 +23,7 @@ namespace
 {
 
 constexpr uint32_t BAG_STYLE_NO_BACKGROUND = 0x1000;
-constexpr uint32_t BAG_PANEL = 0xC0181410, BAG_EDGE = 0xFF6B5D42, BAG_DROP = 0x40E0C060;
+constexpr uint32_t BAG_PANEL = 0xC0181410, BAG_EDGE = 0xFF6B5D42;
 constexpr uint32_t PREF_FLAG_CLEAR_SLOTS = 88;
 constexpr uint32_t BUTTON_BACKGROUND[INV_BAG_BUTTONS] = {10, 12, 11, 11, 12};
 constexpr uint32_t BUTTON_SELECTED = 13;

@@ -205,8 +205,10 @@ public:
         const uint32_t styles = Styles();
         ASSERT_TEXT(!((styles & GM_GOLD_STYLE_AFFORD_CARRIED) && (styles & GM_GOLD_STYLE_AFFORD_ACCOUNT)),
                     "!(showAffordability && showAffordabilityWithAccount)");
-        FrameCreate(m_frameId, NUMBER_STYLES, GM_GOLD_CHILD_GOLD_NUMBER, CtlTextProc, 0, nullptr);
-        FrameCreate(m_frameId, NUMBER_STYLES, GM_GOLD_CHILD_PLATINUM_NUMBER, CtlTextProc, 0, nullptr);
+        // The numbers are in the gold colour; only a price's affordability turns them red.
+        for (uint32_t code : {GM_GOLD_CHILD_GOLD_NUMBER, GM_GOLD_CHILD_PLATINUM_NUMBER})
+            if (const unsigned number = FrameCreate(m_frameId, NUMBER_STYLES, code, CtlTextProc, 0, nullptr))
+                FrameSendMsg(number, CTLTEXT_MSG_SET_COLOR, GM_GOLD_COLOUR, 0);
         if (styles & GM_GOLD_STYLE_PLAIN)
             FrameCreate(m_frameId, NUMBER_STYLES, GM_GOLD_CHILD_LABEL, CtlTextProc,
                         (uintptr_t)TextEncodeString(TEXT_LABEL), nullptr);

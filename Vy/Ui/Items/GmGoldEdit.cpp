@@ -312,14 +312,16 @@ public:
     }
 
     // The prompt over the editor over the buttons (Max on the left, OK and Cancel on the right).
+    // Placed from the top down (frame coordinates grow upwards).
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
         const float w = layout.clientWidth;
-        FrameSetRect(Child(GM_GOLD_SPLIT_CHILD_PROMPT), {PAD, PAD}, {std::max(0.0f, w - 2 * PAD), PROMPT_H});
+        const auto below = [&](float top, float height) { return layout.clientHeight - top - height; };
+        FrameSetRect(Child(GM_GOLD_SPLIT_CHILD_PROMPT), {PAD, below(PAD, PROMPT_H)}, {std::max(0.0f, w - 2 * PAD), PROMPT_H});
         const unsigned edit = Child(GM_GOLD_SPLIT_CHILD_EDIT);
         const Vec2 editSize = edit ? FrameMeasureUnbounded(edit) : Vec2{0, 0};
-        FrameSetRect(edit, {(w - editSize.x) / 2, PAD + PROMPT_H + GAP}, editSize);
-        const float y = PAD + PROMPT_H + GAP + editSize.y + 2 * GAP;
+        FrameSetRect(edit, {(w - editSize.x) / 2, below(PAD + PROMPT_H + GAP, editSize.y)}, editSize);
+        const float y = below(PAD + PROMPT_H + GAP + editSize.y + 2 * GAP, BUTTON_H);
         FrameSetRect(Child(GM_GOLD_SPLIT_CHILD_MAX), {PAD, y}, {BUTTON_W, BUTTON_H});
         FrameSetRect(Child(GM_GOLD_SPLIT_CHILD_CANCEL), {w - PAD - BUTTON_W, y}, {BUTTON_W, BUTTON_H});
         FrameSetRect(Child(GM_GOLD_SPLIT_CHILD_OK), {w - PAD - 2 * BUTTON_W - GAP, y}, {BUTTON_W, BUTTON_H});

@@ -166,13 +166,15 @@ public:
     // The prompt, then the edit with its spinner and Max, then OK and Cancel at the right.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
+        // Placed from the top down (frame coordinates grow upwards).
         const float w = layout.clientWidth;
-        FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_PROMPT), {PAD, PAD}, {std::max(0.0f, w - 2 * PAD), PROMPT_H});
-        const float row = PAD + PROMPT_H + GAP;
+        const auto below = [&](float top, float height) { return layout.clientHeight - top - height; };
+        FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_PROMPT), {PAD, below(PAD, PROMPT_H)}, {std::max(0.0f, w - 2 * PAD), PROMPT_H});
+        const float row = below(PAD + PROMPT_H + GAP, ROW_H);
         FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_EDIT), {PAD, row}, {EDIT_W, ROW_H});
         FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_SPIN), {PAD + EDIT_W + GAP, row}, {SPIN_W, ROW_H});
         FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_MAX), {PAD + EDIT_W + SPIN_W + 2 * GAP, row}, {BUTTON_W, ROW_H});
-        const float buttons = row + ROW_H + 2 * GAP;
+        const float buttons = below(PAD + PROMPT_H + GAP + ROW_H + 2 * GAP, BUTTON_H);
         FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_CANCEL), {w - PAD - BUTTON_W, buttons}, {BUTTON_W, BUTTON_H});
         FrameSetRect(Child(GM_ITEM_SPLIT_CHILD_OK), {w - PAD - 2 * BUTTON_W - GAP, buttons}, {BUTTON_W, BUTTON_H});
     }

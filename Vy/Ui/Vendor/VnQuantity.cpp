@@ -2,6 +2,7 @@
 #include "Vy/Ui/Vendor/VnLocal.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Items/GmSpin.h"
 
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 namespace IVnQuantityFile
 {
@@ -20,15 +20,13 @@ namespace IVnQuantityFile
 enum : uint32_t
 {
     CHILD_EDIT = 0,
-    CHILD_DOWN = 1,
+    CHILD_SPINNER = 1,
     CHILD_LABEL = 2,
-    CHILD_UP = 3,
 };
 constexpr uint32_t EDIT_STYLES = 0x800000;
 constexpr uint32_t EDIT_MSG_MAX_CHARS = 88;
 constexpr unsigned EDIT_CHARS = 10;
 constexpr uint32_t EDIT_NOTIFY_CHANGED = 7, EDIT_NOTIFY_ENDED = 9, EDIT_NOTIFY_ENTER = 10, EDIT_NOTIFY_TAB = 12;
-constexpr uint32_t BUTTON_NOTIFY_CLICKED = 7, BUTTON_MSG_PLAIN_CAPTION = 92;
 constexpr uint32_t TEXT_LABEL = 1044;
 
 struct ICreate
@@ -82,9 +80,7 @@ public:
         }
         const unsigned edit = FrameCreate(m_frameId, EDIT_STYLES, CHILD_EDIT, UiCtlEditFrameProc, 0, u"Edit");
         FrameSendMsg(edit, EDIT_MSG_MAX_CHARS, EDIT_CHARS, 0);
-        for (const auto& [code, caption] : {std::pair{CHILD_DOWN, u"-"}, std::pair{CHILD_UP, u"+"}})
-            if (const unsigned button = FrameCreate(m_frameId, UI_BTN_STYLE_FRAMED, code, UiCtlBtnFrameProc, 0, nullptr))
-                FrameSendMsg(button, BUTTON_MSG_PLAIN_CAPTION, (uintptr_t)caption, 0);
+        FrameCreate(m_frameId, 0x8000, CHILD_SPINNER, GmSpinProc, 0, u"Spinner");
         FrameCreate(m_frameId, 0x28000 | CTLTEXT_STYLE_VCENTER, CHILD_LABEL, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_LABEL),
                     u"TxtLabel");
         WriteEdit();
@@ -106,8 +102,8 @@ public:
             else if (msg.notifyId >= EDIT_NOTIFY_ENTER && msg.notifyId <= EDIT_NOTIFY_TAB)
                 FrameSetFocus(0);
         }
-        else if (msg.notifyId == BUTTON_NOTIFY_CLICKED && (msg.childCode == CHILD_DOWN || msg.childCode == CHILD_UP))
-            Change(msg.childCode == CHILD_DOWN ? m_q.Down() : m_q.Up(), true);
+        else if (msg.childCode == CHILD_SPINNER && (msg.notifyId == GM_SPIN_NOTIFY_DOWN || msg.notifyId == GM_SPIN_NOTIFY_UP))
+            Change(msg.notifyId == GM_SPIN_NOTIFY_DOWN ? m_q.Down() : m_q.Up(), true);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
@@ -117,8 +113,7 @@ public:
         const float edit = std::max(0.0f, layout.clientWidth - label - 2 * button);
         FrameSetRect(Child(CHILD_LABEL), {0, 0}, {label, h});
         FrameSetRect(Child(CHILD_EDIT), {label, 0}, {edit, h});
-        FrameSetRect(Child(CHILD_DOWN), {label + edit, 0}, {button, h});
-        FrameSetRect(Child(CHILD_UP), {label + edit + button, 0}, {button, h});
+        FrameSetRect(Child(CHILD_SPINNER), {label + edit, 0}, {2 * button, h}); // down, then up
     }
 
 private:

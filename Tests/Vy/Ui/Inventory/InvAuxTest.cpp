@@ -1,6 +1,7 @@
 // The auxiliary bag window on the real item client: "AcceptAll" asks only while items wait, and
 // the window follows the items leaving bag slot 6 and closes with the last.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/Ui/FormProbe.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 
@@ -79,4 +80,12 @@ TEST(InvAux, AcceptingWithNoItemsLeftSendsNothing)
     ASSERT_NE(s.m_window, 0u);
     s.AcceptAll();
     EXPECT_TRUE(s.SentIds().empty());
+}
+
+TEST(InvAux, TheWindowAppliesItsForm)
+{
+    uitest::FormProbe forms({u"Inventory-Aux"});
+    AuxSession s({300});
+    ASSERT_NE(s.m_window, 0u);
+    EXPECT_EQ(forms.Of(s.m_window), "Inventory-Aux");
 }

@@ -162,11 +162,15 @@ TEST_F(GmGoldTest, AnAffordabilityDisplayTurnsRedWhenTheCarriedGoldIsShort)
         FrameSendMsg(FrameGetChild(price, GM_GOLD_CHILD_GOLD_NUMBER), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&red);
         FrameSendMsg(FrameGetChild(plain, GM_GOLD_CHILD_GOLD_NUMBER), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&normal);
         EXPECT_EQ(red, GM_GOLD_COLOUR_UNAFFORDABLE);
-        EXPECT_NE(normal, GM_GOLD_COLOUR_UNAFFORDABLE);
-        uint32_t platinum = 0;
+        // A display without affordability shows its numbers in the gold colour all the same.
+        EXPECT_EQ(normal, GM_GOLD_COLOUR);
+        uint32_t platinum = 0, plainPlatinum = 0;
         FrameSendMsg(FrameGetChild(price, GM_GOLD_CHILD_PLATINUM_NUMBER), CTLTEXT_MSG_GET_COLOR, 0,
                      (uintptr_t)&platinum);
+        FrameSendMsg(FrameGetChild(plain, GM_GOLD_CHILD_PLATINUM_NUMBER), CTLTEXT_MSG_GET_COLOR, 0,
+                     (uintptr_t)&plainPlatinum);
         EXPECT_EQ(platinum, GM_GOLD_COLOUR_UNAFFORDABLE);
+        EXPECT_EQ(plainPlatinum, GM_GOLD_COLOUR);
         // A coin of a display that follows no gold is disabled: it cannot start a drag.
         EXPECT_FALSE(FrameIsEnabled(FrameGetChild(price, GM_GOLD_CHILD_GOLD_COIN)));
     });

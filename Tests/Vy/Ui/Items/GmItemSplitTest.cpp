@@ -2,6 +2,7 @@
 // maximum, the spinner's bounds and a stack that shrinks; the dialog on the real item client.
 #include "Tests/Support/GameSession.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/Items/GmSpin.h"
 
@@ -161,4 +162,40 @@ TEST(GmItemSplitDialog, TheStackLeavingItsBagOrCancelClosesItSilently)
     s.Click(GM_ITEM_SPLIT_CHILD_CANCEL);
     EXPECT_FALSE(FrameIsValid(s.m_dialog));
     EXPECT_TRUE(s_splitTold.empty());
+}
+
+// Both split dialogs stack from the top: the prompt, the count (or amount) row, then the buttons.
+TEST(GmSplitDialogs, ThePromptIsAtTheTopAndTheButtonsAtTheBottom)
+{
+    SplitSession s;
+    const GmGoldSplitCreate create = {TextEncodeString(797), TextEncodeString(798)};
+    const unsigned gold = FrameCreate(s.m_parent, 0, 5, GmGoldSplitProc, (uintptr_t)&create, nullptr);
+    ASSERT_NE(gold, 0u);
+    const struct
+    {
+        const char* name;
+        unsigned dialog;
+        uint32_t prompt, row, ok;
+    } dialogs[] = {
+        {"item split", s.m_dialog, GM_ITEM_SPLIT_CHILD_PROMPT, GM_ITEM_SPLIT_CHILD_EDIT, GM_ITEM_SPLIT_CHILD_OK},
+        {"gold split", gold, GM_GOLD_SPLIT_CHILD_PROMPT, GM_GOLD_SPLIT_CHILD_EDIT, GM_GOLD_SPLIT_CHILD_OK},
+    };
+    float x = 0;
+    for (const auto& d : dialogs)
+    {
+        FrameSetRect(d.dialog, {x, 0}, FrameMeasureUnbounded(d.dialog));
+        x += 400;
+    }
+    FrameLayoutPass();
+    for (const auto& d : dialogs)
+    {
+        const Rect self = FrameGetOuterRect(d.dialog);
+        const Rect prompt = FrameGetOuterRect(FrameGetChild(d.dialog, d.prompt));
+        const Rect row = FrameGetOuterRect(FrameGetChild(d.dialog, d.row));
+        const Rect ok = FrameGetOuterRect(FrameGetChild(d.dialog, d.ok));
+        EXPECT_GE(prompt.y0, row.y1) << d.name; // y grows upwards
+        EXPECT_GE(row.y0, ok.y1) << d.name;
+        EXPECT_LE(prompt.y1, self.y1) << d.name;
+        EXPECT_GE(ok.y0, self.y0) << d.name;
+    }
 }

@@ -9,6 +9,7 @@
 #include "Vy/Item/ItemCli.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
@@ -21,6 +22,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -208,6 +211,66 @@ TEST_F(VendorWindowTest, AddsAPagePerServiceItCanShowAndSkipsTheRest)
     });
     Steps(2);
     EXPECT_TRUE(FrameIsValid(window));
+}
+
+namespace
+{
+
+// What a quantity edit tells its parent.
+std::vector<uint32_t> s_quantitiesTold;
+
+uintptr_t IQuantityParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY && wparam)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId == VN_NOTIFY_QUANTITY)
+            s_quantitiesTold.push_back((uint32_t)n.wparam);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+// The quantity edit's spinner is the game's spinner, child 1 beside the edit: down and up step the
+// value within the maximum, tell the parent and rewrite the edit; the maximum set by the page
+// tells nothing.
+TEST_F(VendorWindowTest, TheQuantitySpinnerStepsTheValueAndTellsTheParent)
+{
+    const unsigned parent = At(IQuantityParentProc, {10, 10, 250, 40});
+    ASSERT_NE(parent, 0u);
+    s_quantitiesTold.clear();
+    evtest::IRunInContext([&] {
+        const unsigned q = FrameCreate(parent, 0, 0, VnQuantityProc, 0, nullptr);
+        ASSERT_NE(q, 0u);
+        const unsigned spinner = FrameGetChild(q, 1), edit = FrameGetChild(q, 0);
+        ASSERT_NE(spinner, 0u);
+        const auto value = [&] {
+            uint32_t v = 0;
+            FrameSendMsg(q, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&v);
+            return v;
+        };
+        const auto editText = [&] {
+            char16_t text[16] = {};
+            CtlEditGetText(edit, text, 16);
+            return std::u16string(text);
+        };
+        FrameSendMsg(q, VN_QUANTITY_MSG_SET_STEP, 10, 0);
+        FrameSendMsg(q, VN_QUANTITY_MSG_SET_MAXIMUM, 25, 0);
+        FrameSendMsg(q, VN_QUANTITY_MSG_SET_VALUE, 20, 0);
+        EXPECT_EQ(value(), 20u);
+        FrameNotifyParent(spinner, 8, 0, 0); // up: the maximum itself
+        EXPECT_EQ(value(), 25u);
+        EXPECT_EQ(editText(), u"25");
+        FrameNotifyParent(spinner, 7, 0, 0); // down: 15 rounded down to the step
+        EXPECT_EQ(value(), 10u);
+        EXPECT_EQ(editText(), u"10");
+        FrameNotifyParent(spinner, 7, 0, 0); // already the step: no change, nothing told
+        FrameSendMsg(q, VN_QUANTITY_MSG_SET_MAXIMUM, 3, 0);
+        EXPECT_EQ(value(), 3u);
+    });
+    Step();
+    EXPECT_EQ(s_quantitiesTold, (std::vector<uint32_t>{25, 10}));
 }
 
 TEST_F(VendorWindowTest, AWindowWithNoPageItCanShowCloses)

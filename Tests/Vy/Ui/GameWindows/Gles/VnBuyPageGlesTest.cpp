@@ -5,22 +5,20 @@
 // texts in a font of 5 x 24 blocks, the button faces and the item image's waiting placeholder
 // plain cells of their own colours.
 //
-// The picture is checked by probes of the page's parts rather than against a golden picture: the
-// page's children lie where its layout puts them (Exit and Buy 110 x 30 along the bottom from the
-// right, the gold label and the carried gold above them, the detail above those, the goods' list
-// over the rest), Exit and Buy (the selected good is affordable) show their face art along their
-// edges and over most of their rects, the detail and every good's row show the waiting
-// placeholder in their icon squares (as high as the entry, at most 48, 2 from its left), every
-// price is drawn in the gold colour (affordable) and the gold label too, the carried gold in the
-// plain text colour, and the ground between the gold row and the buttons is bare. Art colours are
-// within the picture tolerance (each channel within 2); text colours are those of the font's
-// glyph page, 4 bits a channel.
+// The picture is compared with the golden picture a reference program draws from the scene's
+// values and the page's published arrangement with raw OpenGL ES, not through the page
+// (Tools/UiGolden/MakeVendorGolden, scripts/make-vendor-golden). Tolerance: that of the picture
+// tests, every channel within 2 and at most 0.5 % of the pixels beyond (3,932 of the window's);
+// on Mesa the picture matches within 2 everywhere. The page's children are also checked where its
+// layout puts them (Exit and Buy 110 x 30 along the bottom from the right, the gold label and the
+// carried gold above them, the detail above those, the goods' list over the rest), and thin parts
+// are probed: Exit and Buy show their face art along their edges, the detail and every good's row
+// show the waiting placeholder in their icon squares, every price and both gold texts are drawn
+// in the gold colour.
 //
-// Faults tried (each fails the test, far past the allowance): Buy left disabled although the
-// detail reports the good affordable (no pixel of Buy's face in the normal art's colour, where
-// three quarters are asked for), the entries' icons placed at their right edge (no placeholder
-// colour in any icon square), and the gold label left in the plain text colour (no gold-coloured
-// pixel in its rect).
+// Faults tried (each fails the test): the carried gold drawn in the plain text colour (120 pixels
+// beyond the golden's, caught by the probe of its rect), Buy left disabled although the detail
+// reports the good affordable, the entries' icons placed at their right edge.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Vy/Ui/Items/GmGold.h"
@@ -189,6 +187,7 @@ TEST_F(VnBuyPageGles, ThePageShowsItsButtonsTheGoldAndEveryGoodsIconAndPrice)
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_shot.ground, scene::WIDTH, scene::HEIGHT, ivnbuywin::IBuildScene));
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     PngWrite(TestOutputFile("VendorBuyPage.png"), picture.Rgb());
+    EXPECT_TRUE(picture.MatchesGolden(VY_VENDOR_GOLDEN_DIR, "VendorBuyPage.png", "VY_REMAKE_VENDOR_GOLDEN"));
 
     // The entries: the detail first, then the rows in the list's order.
     struct IEntry
@@ -268,11 +267,11 @@ TEST_F(VnBuyPageGles, ThePageShowsItsButtonsTheGoldAndEveryGoodsIconAndPrice)
         EXPECT_GT(ivnbuywin::ICount(picture, entries[n].price, goldInk), 0u) << "entry " << n;
     }
 
-    // The gold label in the gold colour, the carried gold in the plain one; nothing between the
-    // gold row and the buttons.
+    // The gold label and the carried gold in the gold colour; nothing between the gold row and the
+    // buttons.
     EXPECT_GT(ivnbuywin::ICount(picture, goldText, goldInk), 0u);
-    EXPECT_EQ(ivnbuywin::ICount(picture, gold, goldInk), 0u);
-    EXPECT_GT(ivnbuywin::ICount(picture, gold, 0xFFFFFFFF), 0u);
+    EXPECT_GT(ivnbuywin::ICount(picture, gold, goldInk), 0u);
+    EXPECT_EQ(ivnbuywin::ICount(picture, gold, 0xFFFFFFFF), 0u);
     const Rect bare = {page.x0 + 4, page.y0 + 37, page.x1 - 4, page.y0 + 39};
     EXPECT_EQ(ivnbuywin::ICount(picture, bare, scene::CLEAR), (unsigned)ivnbuywin::IArea(bare));
 }
