@@ -30,6 +30,10 @@ inline HGrDevice FuzzInterfaceStart()
     const FrameFontExtents extents = {0, 14};
     FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
     FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+    // The graphics core's frustum cache is made now, before the target registers its exit
+    // routine, so that it is destroyed after that routine has closed the device (which empties
+    // the cache): models a run released leave their frustums in it until then.
+    GrTransformResetForTests();
     return device;
 }
 
