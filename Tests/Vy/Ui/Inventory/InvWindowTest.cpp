@@ -3,6 +3,7 @@
 // preference that remembers the bag, drops on bag buttons and slots, and item messages that name
 // slots the bag does not have.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/ScopeTimeout.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Item/ItemCli.h"
@@ -29,12 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Realm;
@@ -607,40 +603,6 @@ TEST(InvWindow, StoragePanesAreTabsAndTheLastNeedsTheExtraFlag)
     EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
     EXPECT_TRUE(s.Wire().empty());
 }
-
-// Ends the test program when the scope it guards has not finished within the time given: a
-// layout pass that never returns fails the test instead of hanging it.
-class ScopeTimeout
-{
-public:
-    ScopeTimeout(const char* what, std::chrono::seconds limit)
-        : m_thread([this, what, limit]
-                   {
-                       std::unique_lock<std::mutex> lock(m_mutex);
-                       if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
-                       {
-                           std::fprintf(stderr, "%s did not return within %lld s\n", what, (long long)limit.count());
-                           std::_Exit(1);
-                       }
-                   })
-    {
-    }
-    ~ScopeTimeout()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 // The storage window with all fifteen tabs, too narrow for one row: its pass returns, the tabs take
 // several rows and the pages sit below the lowest, whichever pane is selected.
