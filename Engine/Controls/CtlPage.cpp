@@ -22,6 +22,7 @@ struct CtlPageProps
     unsigned frame = 0;
     uint32_t current = NO_PAGE;
     TArray<uint32_t> order{8}; // page codes as added: the tabs' order
+    unsigned tabRows = 0;      // rows of wrapped tabs at the last layout (0: none laid out)
 };
 
 bool IsBtnCode(uint32_t code)
@@ -155,11 +156,12 @@ struct ITabRec
     float width;
 };
 
-void ILayout(unsigned frameId, const CtlPageProps* props, float width, float height)
+void ILayout(unsigned frameId, CtlPageProps* props, float width, float height)
 {
     const bool hidden = IRowHidden(frameId);
     const CtlPageMetrics m = IMetrics(frameId, hidden);
     float pageHeight = height;
+    unsigned rows = 0;
     if (!hidden)
     {
         std::vector<ITabRec> tabs;
@@ -200,6 +202,7 @@ void ILayout(unsigned frameId, const CtlPageProps* props, float width, float hei
         }
         float x = m.leftMargin;
         float y = height - m.tabHeight;
+        rows = tabs.empty() ? 0 : 1;
         for (const ITabRec& t : tabs)
         {
             const float w = std::max(std::min(t.width, cap), m.minTabWidth);
@@ -207,19 +210,25 @@ void ILayout(unsigned frameId, const CtlPageProps* props, float width, float hei
             {
                 x = m.leftMargin;
                 y -= m.tabHeight;
+                ++rows;
             }
             FrameSetRect(t.frame, {x, y}, {w, m.tabHeight});
             x += w + m.spacing;
         }
         pageHeight = std::max(y - m.gapBelowTabs, 0.0f);
     }
-    const bool wrap = FrameTestStyles(frameId, CTLPAGE_STYLE_WRAP_TABS) != 0;
+    // The measure counts the rows of wrapped tabs, so the parent measures again when their
+    // number changed. Asking on every layout would never let a pass end: a page that lays out
+    // its parent brings the control back into the same pass.
+    const bool rowsChanged =
+        FrameTestStyles(frameId, CTLPAGE_STYLE_WRAP_TABS) != 0 && rows != props->tabRows;
+    props->tabRows = rows;
     for (unsigned c = FrameGetRelative(frameId, FRAME_REL_FIRST_CHILD, 0); c;
          c = FrameGetRelative(frameId, FRAME_REL_NEXT_SIBLING, c))
         if (!IsBtnCode(FrameGetChildCode(c)))
         {
             FrameSetRect(c, {0, 0}, {width, pageHeight});
-            if (wrap)
+            if (rowsChanged)
                 FrameRequestParentLayout(c);
         }
 }

@@ -1,6 +1,7 @@
 // The page control: the tab row shrinking or wrapping, pages below it, selection by tabs and by
 // message, the single-tab row hidden and restyled, notifications and measures.
 #include "Tests/Engine/Controls/CtlTestSupport.h"
+#include "Tests/Support/ScopeTimeout.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlPage.h"
@@ -83,7 +84,7 @@ protected:
     // Adds page `code` measuring w x h with a tab `tabWidth` wide.
     unsigned Add(uint32_t code, float tabWidth, unsigned w = 50, unsigned h = 40)
     {
-        const CtlPageRecord record = {(uintptr_t)&m_noCaption, 0, code, IPageProc, 0};
+        const CtlPageRecord record = {(uintptr_t)&m_noCaption, m_pageStyles, code, IPageProc, 0};
         const unsigned page = CtlPageAddPage(m_pages, record);
         s_pageSizes[page] = {(float)w, (float)h};
         s_tabWidths[FrameGetChild(m_pages, ~code)] = tabWidth;
@@ -94,6 +95,7 @@ protected:
     unsigned m_parent = 0;
     unsigned m_pages = 0;
     float m_leftMargin = 0;
+    uint32_t m_pageStyles = 0;
     CtlBtnCreateParam m_noCaption = {nullptr};
 };
 
@@ -136,6 +138,42 @@ TEST_F(CtlPageTest, WrappedTabsTakeFurtherRows)
     EXPECT_TRUE(frtest::IRectEq(FrameGetOuterRect(FrameGetChild(m_pages, 0)), {0, 0, 250, 155}));
     // The largest page plus two rows of tabs.
     EXPECT_EQ(ISize(FrameMeasure(m_pages, {500, 500})), ISize({50, 40 + 2 * 20}));
+}
+
+// Pages that lay out the control when they ask for a size: the pass still ends, and the control's
+// parent is asked to measure again only when the number of tab rows changed.
+TEST_F(CtlPageTest, WrappedTabsAskTheParentAgainOnlyWhenTheirRowsChange)
+{
+    Pages(CTLPAGE_STYLE_WRAP_TABS, {0, 0, 250, 200});
+    m_pageStyles = FRAME_STYLE_PARENT_LAYOUT;
+    for (uint32_t code = 0; code < 3; ++code)
+        Add(code, 100);
+    unsigned requests = 0;
+    s_parentHook = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const FrameNotifyMsg* n = (const FrameNotifyMsg*)wparam;
+        if (hdr.msgId == FRAME_MSG_NOTIFY && n->childCode == 1 && n->notifyId == FRAME_NOTIFY_SIZE_REQUEST)
+            ++requests;
+        return false;
+    };
+    const auto pass = [&]
+    {
+        const ScopeTimeout timeout("The page control's layout pass", std::chrono::seconds(20));
+        Step();
+    };
+    pass();
+    EXPECT_FLOAT_EQ(Tab(2).y0, 160); // two rows
+    const unsigned first = requests;
+    EXPECT_GE(first, 1u);
+    // The same rows again: nobody is asked.
+    FrameRequestLayout(m_pages);
+    pass();
+    EXPECT_EQ(requests, first);
+    // Wide enough for one row: asked again.
+    Place(m_pages, {0, 0, 350, 200});
+    pass();
+    EXPECT_FLOAT_EQ(Tab(2).y0, 180);
+    EXPECT_GT(requests, first);
 }
 
 TEST_F(CtlPageTest, ASingleTabIsHiddenUntilASecondPageComes)

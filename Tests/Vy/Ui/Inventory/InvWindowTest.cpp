@@ -3,6 +3,7 @@
 // preference that remembers the bag, drops on bag buttons and slots, and item messages that name
 // slots the bag does not have.
 #include "Tests/Support/GameSession.h"
+#include "Tests/Support/ScopeTimeout.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Item/ItemCli.h"
@@ -21,12 +22,14 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlPage.h"
 
 #include "Engine/Frame/FrameInput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -599,6 +602,41 @@ TEST(InvWindow, StoragePanesAreTabsAndTheLastNeedsTheExtraFlag)
     EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG), 0u);
     EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
     EXPECT_TRUE(s.Wire().empty());
+}
+
+// The storage window with all fifteen tabs, too narrow for one row: its pass returns, the tabs take
+// several rows and the pages sit below the lowest, whichever pane is selected.
+TEST(InvWindow, AStorageWindowWithWrappedTabsSettlesInOneLayoutPass)
+{
+    StorageSession s(0, 0);
+    ASSERT_NE(s.OpenStorage(1, 1), 0u);
+    FrameSetDefaultSize(s.m_storage, {260, 400});
+    FrameSetRect(s.m_storage, {0, 0}, {260, 400});
+    const unsigned pages = s.Pages();
+    for (const uint32_t select : {0u, 1u})
+    {
+        FrameSendMsg(pages, 91, select, 0);
+        {
+            const ScopeTimeout timeout("The storage window's layout pass", std::chrono::seconds(20));
+            FrameLayoutPass();
+        }
+        std::vector<float> rows;
+        float lowest = 1e9f;
+        for (uint32_t page = 0; page <= INV_STORAGE_PAGES; ++page)
+        {
+            const Rect tab = FrameGetOuterRect(FrameGetChild(pages, ~page));
+            if (std::find(rows.begin(), rows.end(), tab.y0) == rows.end())
+                rows.push_back(tab.y0);
+            lowest = std::min(lowest, tab.y0);
+        }
+        EXPECT_GE(rows.size(), 2u) << select;
+        CtlPageMetrics metrics = {};
+        FrameSendMsg(pages, 92, 0, (uintptr_t)&metrics);
+        unsigned current = 0;
+        FrameSendMsg(pages, 88, select, (uintptr_t)&current);
+        ASSERT_NE(current, 0u);
+        EXPECT_FLOAT_EQ(FrameGetOuterRect(current).y1, lowest - metrics.gapBelowTabs) << select;
+    }
 }
 
 TEST(InvWindow, StorageGoldMovesOneCoinAtOnceAndMoreThroughTheDialog)
