@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
@@ -243,7 +244,13 @@ void UiChModelDressDefault(CUiChModel* model, unsigned chapter, uint32_t color)
     for (unsigned type = 0; type < STARTER_OUTFIT_TYPES; ++type)
     {
         uint32_t flags = 0;
-        if (const uint32_t item = ConstItemGetStarter(chapter, profession, type, &flags))
+        const uint32_t item = ConstItemGetStarter(chapter, profession, type, &flags);
+        // A downloaded composite data file may hold no starter outfit of the chapter: the figure
+        // goes without the piece.
+        if (item && !CompositeIsItem(item))
+            LogMsg(LOG_ERROR, "Starter outfit: piece %u of chapter %u is not among the outfits; left off", item,
+                   chapter);
+        else if (item)
             UiChModelSetItem(model, item, color, flags);
     }
 }
