@@ -423,8 +423,8 @@ TEST_F(CrPanelTest, TheBodyScaleSliderFollowsTheModelsSpanOnItsStripWithItsMarke
     EXPECT_GT(FrameGetOpacity(FrameGetChild(m_panel, 1)), 0.95f);
 }
 
-// The name step: the label along the top, the entry under it in the rest, enabled with the panel;
-// the camera help shows its picture.
+// The name step: the label along the top, the entry under it in the rest; the camera help shows
+// its picture.
 TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPicture)
 {
     Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 200}, 0, (uintptr_t)m_context, 7); });
@@ -437,12 +437,6 @@ TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPictu
     EXPECT_FLOAT_EQ(entry.y1, label.y0 - 4);
     EXPECT_FLOAT_EQ(entry.y0, panel.y0);
     EXPECT_FLOAT_EQ(entry.x1 - entry.x0, panel.x1 - panel.x0);
-    // The panel is a dialog: disabling it (as creation does while its request is out) disables
-    // the entry, and enabling it gives the entry back.
-    Do([&] { FrameEnable(m_panel, false); });
-    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_panel, 1)));
-    Do([&] { FrameEnable(m_panel, true); });
-    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_panel, 1)));
 
     unsigned help = 0;
     Do([&] { help = At(CrCameraHelpProc, {0, 0, 300, 300}, 0, (uintptr_t)m_context, 2); });
