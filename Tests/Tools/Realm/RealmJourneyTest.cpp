@@ -669,12 +669,25 @@ bool IInterfaceInk(XvfbUser& screen, const XvfbUser::Shown& window, IInterfaceLo
 
 // The interface's own ink (IInterfaceInk) with the inventory open: I opens it, I again closes
 // it. False when the look did not come.
+std::vector<JourneyBox> ILowerRightChanges(const RgbImage& before, const RgbImage& after);
+
+// The window's look is taken again until two looks agree in the lower right (the equipment
+// panel's doll may still be loading at the first look; four looks at most).
 bool IInventoryInk(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* ink)
 {
     screen.Key(XK_i);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     IInterfaceLook look;
-    const bool looked = IInterfaceInk(screen, window, &look);
+    RgbImage last;
+    bool looked = false;
+    for (int tries = 0; tries < 4; ++tries)
+    {
+        looked = IInterfaceInk(screen, window, &look);
+        if (!looked || (tries > 0 && ILowerRightChanges(last, look.ink).empty()))
+            break;
+        last = look.ink;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
     screen.Key(XK_i);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     *ink = look.ink;
@@ -687,10 +700,12 @@ bool IInventoryInk(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* in
 // right of two thirds: the portraits above are drawn models that move) lies in one box the size
 // of a bag's item (24 to 64 pixels each way on a 1280-wide window; specks below 20 pixels left
 // out).
-::testing::AssertionResult IDropInTheBag(const RgbImage& before, const RgbImage& after)
+// What changed between two looks in the screen's lower right (below the middle, right of two
+// thirds), as regions of 20 pixels or more.
+std::vector<JourneyBox> ILowerRightChanges(const RgbImage& before, const RgbImage& after)
 {
     if (!before.width || before.width != after.width || before.height != after.height)
-        return ::testing::AssertionFailure() << "no two looks at the inventory";
+        return {{0, 0, (int)after.width, (int)after.height}};
     RgbImage changed{after.width, after.height, std::vector<uint8_t>(after.rgb.size(), 0)};
     for (unsigned y = after.height / 2; y < after.height; ++y)
         for (unsigned x = after.width * 2 / 3; x < after.width; ++x)
@@ -700,8 +715,15 @@ bool IInventoryInk(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* in
                 if (std::abs((int)after.rgb[at + k] - (int)before.rgb[at + k]) > 32)
                     changed.rgb[at] = 255;
         }
+    return IFindRegions(changed, [](const uint8_t* p) { return p[0] == 255; }, 20);
+}
+
+::testing::AssertionResult IDropInTheBag(const RgbImage& before, const RgbImage& after)
+{
+    if (!before.width || before.width != after.width || before.height != after.height)
+        return ::testing::AssertionFailure() << "no two looks at the inventory";
     // The slot's frame lights up around the new picture: the two are one change.
-    const std::vector<JourneyBox> regions = IFindRegions(changed, [](const uint8_t* p) { return p[0] == 255; }, 20);
+    const std::vector<JourneyBox> regions = ILowerRightChanges(before, after);
     if (regions.empty())
         return ::testing::AssertionFailure() << "nothing changed in the inventory";
     JourneyBox slot = regions[0];
