@@ -11,7 +11,13 @@
 // as names are normalised), offers Rename only when the retyped name matches, a new name is
 // acceptable and a paid rename is left (more bought than used), confirms with a yes/no question (child 13), then sends the
 // paid rename request and waits for network event 203; success also counts one paid rename used.
-// Its two indicator pictures are not shown yet: the indicator is its text alone.
+// Two marks of the class's image list (art 157942, made with its first frame) stand beside the
+// count of renames left (child 9) and the retyped name's check (child 11): image 1 for yes, 3 for
+// no.
+//
+// Both dialogs wait behind a network-wait dialog (child 2) from the request to its result, and lay
+// their rows out top down a text line apart with the two buttons side by side at the bottom; they
+// measure the same stack no wider than 450.
 //
 // A result for another rename (its names are not this dialog's) is logged and ignored. The
 // requests go through the selection screen's authentication hook (UiChSelectNet).
@@ -25,6 +31,7 @@ enum : uint32_t
 {
     UI_CH_RENAME_CHILD_CANCEL = 0,
     UI_CH_RENAME_CHILD_RENAME = 1,
+    UI_CH_RENAME_CHILD_WAIT = 2,
     UI_CH_RENAME_CHILD_ERROR = 3,
     UI_CH_RENAME_CHILD_NAME = 4,
     UI_CH_RENAME_CHILD_TEXT = 5,
@@ -32,7 +39,9 @@ enum : uint32_t
     UI_CH_PAID_RENAME_CHILD_PROMPT = 6,
     UI_CH_PAID_RENAME_CHILD_RETYPE_TEXT = 7,
     UI_CH_PAID_RENAME_CHILD_NEW_TEXT = 8,
+    UI_CH_PAID_RENAME_CHILD_LEFT_MARK = 9,
     UI_CH_PAID_RENAME_CHILD_LEFT = 10,
+    UI_CH_PAID_RENAME_CHILD_CONFIRM_MARK = 11,
     UI_CH_PAID_RENAME_CHILD_RETYPE = 4, // the edit box where the current name is retyped
     UI_CH_PAID_RENAME_CHILD_NAME = 5,
     UI_CH_PAID_RENAME_CHILD_CONFIRM = 12,
