@@ -103,7 +103,7 @@ void BM_ItemCompose(benchmark::State& state)
     {
         for (const IItem& item : items)
         {
-            const ItemNameInput in = {base, item.quantity, item.type, 0, ITEM_NAME_ALL | (item.price ? ITEM_NAME_PRICE : 0),
+            const ItemNameInput in = {base, item.quantity, item.type, 0, ITEM_NAME_ALL | (item.price ? (uint32_t)ITEM_NAME_PRICE : 0u),
                                       item.flags, 10, item.price, (unsigned)item.codes.size(), item.codes.data()};
             composer.Compose(in, &name, &single, &description);
             words += name.Count() + single.Count() + description.Count();
@@ -112,7 +112,7 @@ void BM_ItemCompose(benchmark::State& state)
     };
     auto theirs = [&]
     {
-        char nameText[256], singleText[256], desc[2048], line[256];
+        char nameText[512], singleText[256], desc[2048], line[256];
         for (const IParts& p : parts)
         {
             snprintf(singleText, sizeof(singleText), "%s%s%s%s%s", p.prefix.c_str(), p.prefix.empty() ? "" : " ",

@@ -321,12 +321,19 @@ TEST_F(GmHudTimingTest, PerformanceOverlaysShareTheGraphAndTheTimerUntilTheLastC
     const HGrPerfGraph graph = GmPerfGetGraph();
     EXPECT_TRUE(graph);
 
+    // The overlays decode on the interface's context: its decodes are pumped there, so a text
+    // asked for is in place however slowly the decoding thread runs.
+    auto settle = [&] {
+        evtest::IRunInContext([] { ctltest::IPumpDecodes(); });
+        Step();
+    };
     auto run = [&](float seconds) {
         for (unsigned ms = 0; ms < seconds * 1000; ms += 16)
         {
             Step();
             ctltest::IPumpDecodes();
         }
+        settle();
     };
     auto text = [](unsigned frame) {
         const char16_t* t = GmPerfGetText(frame);
@@ -336,8 +343,7 @@ TEST_F(GmHudTimingTest, PerformanceOverlaysShareTheGraphAndTheTimerUntilTheLastC
     const uint16_t* dash = Coded(u"-");
     auto mark = [&](unsigned frame) {
         evtest::IRunInContext([frame, dash] { FrameDecodeCodedText(frame, dash, 0); });
-        Step();
-        ctltest::IPumpDecodes();
+        settle();
     };
     auto isFigures = [](const std::u16string& t) { return std::count(t.begin(), t.end(), u'|') == 2; };
 
