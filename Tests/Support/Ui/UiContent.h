@@ -120,6 +120,11 @@ constexpr uint32_t EQUIPMENT_PANEL_OWN_ART = 919280, EQUIPMENT_PANEL_HERO_ART = 
 constexpr uint32_t EQUIPMENT_PANEL_OWN_FILL = 0xFF302418, EQUIPMENT_PANEL_HERO_FILL = 0xFF182430;
 constexpr uint32_t EQUIPMENT_PANEL_RIM = 0xFF6A5C40;
 
+// The observer party panel's buttons (PaintObserveButtons): six 32 x 32 cells, four to a row, the
+// team button's frames (rings round clear middles: at rest, on, pushed, under the mouse) and the
+// open-window button's faces (a plate with a window on it, at rest and on); and its light.
+constexpr uint32_t OBSERVE_BUTTONS_ART = 919600, OBSERVE_HIGHLIGHT_ART = 919602;
+
 // The platform's icon: the art the platform layer names as its string 0.
 constexpr uint32_t PLATFORM_ICON_ART = 919430;
 
@@ -374,6 +379,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The start menu's item icons: 72 cells of 24 x 24, ten to a row, four states of each
         // icon (normal, lit, pressed, pressed and lit).
         {143781, 256, 256, 24, 24},
+        // The observer party panel's button frames and faces, and its light.
+        {OBSERVE_BUTTONS_ART, 128, 64, 32, 32}, {OBSERVE_HIGHLIGHT_ART, 32, 32, 0, 0},
     });
     return s_arts;
 }
@@ -470,6 +477,38 @@ inline uint32_t ArtColor(uint32_t id, uint32_t shade)
     const uint32_t r5 = 8 + h % 20, g6 = 16 + (h >> 8) % 40, b5 = 8 + (h >> 16) % 20;
     const uint32_t dim = shade % 2 ? 2 : 1;
     return Color565(r5 / dim, g6 / dim, b5 / dim);
+}
+
+// The observer party panel's buttons: cells 0-3 a team button's frame (a ring, clear inside) at
+// rest (dark), on (a thicker gold ring), pushed (grey) and under the mouse (light); cells 4 and 5
+// the open-window button, a plate with a small window (a frame under a title bar), at rest and on.
+inline void PaintObserveButtons(std::vector<uint32_t>* px)
+{
+    constexpr unsigned width = 128, side = 32;
+    const uint32_t rings[4] = {0xFF202020u, 0xFFFFEAB8u, 0xFF808080u, 0xFFD0D0D0u};
+    const unsigned ringWidth[4] = {2, 3, 2, 2};
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned cell = (y / side) * 4 + x / side, cx = x % side, cy = y % side;
+            uint32_t c = 0;
+            if (cell < 4)
+            {
+                const unsigned r = ringWidth[cell];
+                if (cx < r || cy < r || cx >= side - r || cy >= side - r)
+                    c = rings[cell];
+            }
+            else if (cell < 6)
+            {
+                const bool on = cell == 5;
+                c = on ? 0xFF707060u : 0xFF484848u;
+                const bool inside = cx >= 7 && cx <= 24 && cy >= 8 && cy <= 23;
+                const bool edge = inside && (cx <= 8 || cx >= 23 || cy >= 22 || cy <= 12);
+                if (edge)
+                    c = on ? 0xFFFFEAB8u : 0xFFC8C8C8u;
+            }
+            (*px)[(size_t)y * width + x] = c;
+        }
 }
 
 // The colour pick's 32 x 32 cells: 0 a dark 2-texel frame, 2 a light one, both open inside, 3 the
@@ -1635,6 +1674,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintSalvageMaterials(&px, art.width, art.height, 3);
     if (art.id == 175123)
         PaintSwatchArt(&px);
+    if (art.id == OBSERVE_BUTTONS_ART)
+        PaintObserveButtons(&px);
     // The filter buttons' check mark: a green tick on nothing.
     if (art.id == 919264)
         for (unsigned y = 0; y < art.height; ++y)
@@ -1645,9 +1686,9 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
                 const bool longStroke = fx >= 13 && fx <= 27 && std::abs((fy - 23) + (fx - 13)) <= 1;
                 px[(size_t)y * art.width + x] = shortStroke || longStroke ? 0xFF40E040u : 0u;
             }
-    // The vendor's bag-button light and the filter buttons' light: a faint white veil with a
-    // brighter rim.
-    if (art.id == 919096 || art.id == 919266)
+    // The vendor's bag-button light, the filter buttons' and the observer buttons' light: a faint
+    // white veil with a brighter rim.
+    if (art.id == 919096 || art.id == 919266 || art.id == OBSERVE_HIGHLIGHT_ART)
         for (unsigned y = 0; y < art.height; ++y)
             for (unsigned x = 0; x < art.width; ++x)
             {

@@ -65,6 +65,9 @@
 constexpr uint32_t UI_BTN_STYLE_FRAMED = 0x40000;    // draws the face, reports margins
 constexpr uint32_t UI_BTN_STYLE_FACE_ALT = 0x8000;   // the second face set
 constexpr uint32_t UI_BTN_STYLE_FACE_KEY = 0x804000; // the face set of keyboard-default buttons
+// How far the game button's content moves while it is checked or pushed (right and down; y
+// counts up).
+constexpr Vec2 UI_BTN_PRESSED_OFFSET = {1, -1};
 constexpr uint32_t UI_BTN_CLASS_SMALL = 0x1;
 constexpr uint32_t UI_BTN_CLASS_MIN_100 = 0x2;
 constexpr uint32_t UI_BTN_CLASS_MIN_120 = 0x4;

@@ -34,7 +34,8 @@ constexpr IBtnFace BTN_FACE_PLAIN = {134703, 134704, 134705};
 constexpr Rect BTN_MARGINS_SMALL = {6, 5, 8, 6};
 constexpr Rect BTN_MARGINS = {10, 11, 10, 9};
 constexpr Rect BTN_ACTIVE_SHIFT_SMALL = {0, -1, 0, 1};
-constexpr Rect BTN_ACTIVE_SHIFT = {1, -1, -1, 1};
+constexpr Rect BTN_ACTIVE_SHIFT = {UI_BTN_PRESSED_OFFSET.x, UI_BTN_PRESSED_OFFSET.y, -UI_BTN_PRESSED_OFFSET.x,
+                                     -UI_BTN_PRESSED_OFFSET.y};
 
 constexpr uint32_t BTN_CAPTION_COLOR = 0xFFFFFFFF;
 constexpr uint32_t BTN_CAPTION_FLAGS = 0x40;

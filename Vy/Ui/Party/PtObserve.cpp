@@ -3,12 +3,21 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialVocab.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Party/PtLocal.h"
@@ -17,6 +26,7 @@
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -26,9 +36,17 @@ constexpr uint32_t OBSERVE_SWITCH_STYLES = 0x300, OBSERVE_VIEW_STYLES = 0x20300,
                    OBSERVE_PAGE_STYLES = 0x300;
 constexpr uint32_t OBSERVE_TEAM_BUTTON_STYLES = 0x10A0000, OBSERVE_WINDOW_BUTTON_STYLES = 0x2000000;
 constexpr uint32_t OBSERVE_NEUTRAL_TEAM_COLOUR = 7;
-constexpr uint32_t OBSERVE_WINDOW_BUTTON_FILL = 0xFF505050, OBSERVE_FRAME_ON = 0xFFFFEAB8,
-                   OBSERVE_FRAME_OFF = 0xFF202020, OBSERVE_FRAME_HOVER = 0xFFA0A0A0;
-constexpr uint32_t OBSERVE_BUTTON_NOTIFY_PRESSED = 8, OBSERVE_BUTTON_LAYER = 4;
+constexpr float OBSERVE_BUTTON_MEASURE = 32, OBSERVE_CONTENT_INSET = 2;
+constexpr unsigned OBSERVE_LAYER_FACE = 0, OBSERVE_LAYER_FRAME = 1, OBSERVE_LAYER_HIGHLIGHT = 8;
+constexpr unsigned OBSERVE_IMAGE_REST = 0, OBSERVE_IMAGE_ON = 1, OBSERVE_IMAGE_PUSHED = 2,
+                   OBSERVE_IMAGE_HOVER = 3, OBSERVE_IMAGE_WINDOW = 4, OBSERVE_IMAGE_WINDOW_ON = 5;
+// A team's look: modifiable textures, the plate (a red, the hue the colour rows turn from, light
+// enough that the neutral row's grey is not black) a little darker than its row and the emblem
+// brighter, with its two largest levels left off.
+constexpr uint32_t OBSERVE_TEXTURE_FLAGS = 0x50, OBSERVE_MATERIAL_FLAGS = 0x20003E0;
+constexpr uint32_t OBSERVE_TEAM_PLATE = 0xFFFF6060;
+constexpr float OBSERVE_PLATE_BRIGHTNESS = -0.3f, OBSERVE_EMBLEM_BRIGHTNESS = 0.6f;
+constexpr unsigned OBSERVE_EMBLEM_LEVELS_DROPPED = 2;
 constexpr uint32_t OBSERVE_TIP_STYLES = 0x9, OBSERVE_TEXT_OPEN_WINDOW = 1234;
 
 // The switch's walk: each child's top-left (x, row) for a width, and the size it measures. The
@@ -64,59 +82,150 @@ IObserveSwitchWalk IObserveWalk(unsigned children, float width, bool measure)
 
 // ---- Team button ------------------------------------------------------------------------------
 
-class CPtObserveButton : public CtlInstance<CPtObserveButton>
+HFrameImageList s_btnImageList;
+HFrameImageList s_highlightImageList;
+
+struct IObserveButton
 {
-public:
-    void OnMeasure(FrameMsgMeasure* m) { m->result = {PT_OBSERVE_BUTTON, PT_OBSERVE_BUTTON}; }
-
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
-    {
-        switch (hdr.msgId)
-        {
-            case PT_OBSERVE_BUTTON_MSG_ON:
-                m_on = wparam != 0;
-                FrameClearContent(m_frameId);
-                return false;
-            case FRAME_MSG_PAINT:
-                Paint(*(const FrameMsgContent*)wparam);
-                return false;
-            case FRAME_MSG_MOUSE_DOWN:
-                if (((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
-                    FrameNotifyParent(m_frameId, OBSERVE_BUTTON_NOTIFY_PRESSED, 0, 0);
-                return false;
-            case FRAME_MSG_MOUSE_HOVER:
-                m_hover = wparam != 0;
-                FrameClearContent(m_frameId);
-                return false;
-            default:
-                return false;
-        }
-    }
-
-private:
-    // The team's colour (the window button's grey) inside a frame that lights up while on.
-    void Paint(const FrameMsgContent& paint)
-    {
-        uint32_t fill = OBSERVE_WINDOW_BUTTON_FILL;
-        if (const uint32_t party = FrameGetChildCode(m_frameId))
-        {
-            const uint32_t colour = PtWorldGet().teamColor(party - 1);
-            ConstColorGetArgb(&fill, colour ? colour : OBSERVE_NEUTRAL_TEAM_COLOUR);
-        }
-        const Rect r = paint.client;
-        UiAddSolidQuad(m_frameId, r,
-                       m_on      ? OBSERVE_FRAME_ON
-                       : m_hover ? OBSERVE_FRAME_HOVER
-                                 : OBSERVE_FRAME_OFF,
-                       OBSERVE_BUTTON_LAYER);
-        const float inset = m_on ? 3.0f : 2.0f;
-        UiAddSolidQuad(m_frameId, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset}, fill,
-                       OBSERVE_BUTTON_LAYER);
-    }
-
-    bool m_on = false;
-    bool m_hover = false;
+    HGrMaterial material; // the team's look; none for the open-window button
 };
+
+bool IObserveOn(unsigned frameId)
+{
+    return CtlGetMsg86(frameId) != 0;
+}
+
+bool IObservePushed(unsigned frameId)
+{
+    return CtlGetMsg87(frameId) != 0;
+}
+
+// The frame image of a team button: on, else pushed (buttons that act on release), else under
+// the mouse, else at rest.
+unsigned IObserveFrameImage(const FrameMsgHdr& hdr)
+{
+    if (IObserveOn(hdr.frameId))
+        return OBSERVE_IMAGE_ON;
+    const bool hover = FrameIsUnderMouse(hdr.frameId);
+    if (!(hdr.styles & CTLBTN_STYLE_ON_PRESS) && IObservePushed(hdr.frameId))
+        return OBSERVE_IMAGE_PUSHED;
+    return hover ? OBSERVE_IMAGE_HOVER : OBSERVE_IMAGE_REST;
+}
+
+void IObservePaint(const FrameMsgHdr& hdr, const IObserveButton& button, const FrameMsgContent& paint)
+{
+    const bool team = FrameGetChildCode(hdr.frameId) != PT_OBSERVE_SWITCH_CHILD_WINDOW;
+    const bool on = IObserveOn(hdr.frameId);
+    Rect r = paint.outer;
+    if (on)
+        r = {r.x0 + UI_BTN_PRESSED_OFFSET.x, r.y0 + UI_BTN_PRESSED_OFFSET.y,
+             r.x1 + UI_BTN_PRESSED_OFFSET.x, r.y1 + UI_BTN_PRESSED_OFFSET.y};
+    if (paint.layers & (1u << OBSERVE_LAYER_FACE))
+    {
+        if (!team)
+            UiAddImage(hdr.frameId, r, s_btnImageList, on ? OBSERVE_IMAGE_WINDOW_ON : OBSERVE_IMAGE_WINDOW,
+                       OBSERVE_LAYER_FACE);
+        else if (button.material)
+        {
+            uint32_t argb = 0;
+            const uint32_t colour = PtWorldGet().teamColor(FrameGetChildCode(hdr.frameId) - 1);
+            ConstColorGetArgb(&argb, colour ? colour : OBSERVE_NEUTRAL_TEAM_COLOUR);
+            UiAddMaterialQuad(hdr.frameId, r, button.material, argb, OBSERVE_LAYER_FACE);
+        }
+    }
+    if (team && (paint.layers & (1u << OBSERVE_LAYER_FRAME)))
+        UiAddImage(hdr.frameId, r, s_btnImageList, IObserveFrameImage(hdr), OBSERVE_LAYER_FRAME);
+    if ((paint.layers & (1u << OBSERVE_LAYER_HIGHLIGHT)) && FrameIsUnderMouse(hdr.frameId))
+        UiAddImage(hdr.frameId, r, s_highlightImageList, 0, OBSERVE_LAYER_HIGHLIGHT);
+}
+
+HGrTexture IObserveEmblem(const uint32_t* tabardWords, const ConstDyeRecord& row)
+{
+    CompositeTabard tabard;
+    memcpy(&tabard, tabardWords, sizeof(tabard));
+    const uint32_t fileId = ConstGuildGetEmblem(tabard.emblem);
+    if (!fileId)
+    {
+        LogMsg(LOG_ERROR, "Party observer: emblem %u has no picture", tabard.emblem);
+        return HGrTexture();
+    }
+    char16_t path[16];
+    FileMakeArchivePath(fileId, path);
+    const HGrTexture emblem = GrTextureCreateFromFile(path, OBSERVE_TEXTURE_FLAGS);
+    for (unsigned level = 0; level < OBSERVE_EMBLEM_LEVELS_DROPPED; ++level)
+        GrTextureRemoveLevel(emblem, 1);
+    GrTextureUnpack(emblem, 1);
+    GrTextureAdjust(emblem, row.brightness + OBSERVE_EMBLEM_BRIGHTNESS, row.contrast, row.hue, row.saturation,
+                    row.lightness);
+    return emblem;
+}
+
+uintptr_t IObserveButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlBtnProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_btnImageList, "!s_btnImageList");
+            s_btnImageList = UiImageListCreate(PT_ART_OBSERVE_BUTTONS, 0, UI_ART_OP, 18, {32, 32}, {128, 64}, 6);
+            ASSERT_TEXT(!s_highlightImageList, "!s_highlightImageList");
+            s_highlightImageList = UiImageListCreate(PT_ART_OBSERVE_HIGHLIGHT, 0, UI_ART_OP, 18, {32, 32}, {32, 32}, 1);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            HandleCloseSafe(s_btnImageList);
+            HandleCloseSafe(s_highlightImageList);
+            s_btnImageList = s_highlightImageList = HFrameImageList();
+            return 0;
+        case FRAME_MSG_CREATE:
+        {
+            ASSERT_TEXT(hdr.param && !*hdr.param, "!obj");
+            *hdr.param = (uintptr_t) new IObserveButton;
+            return FrameDefProc(hdr, wparam, lparam);
+        }
+        case FRAME_MSG_DESTROY:
+        {
+            IObserveButton* button = (IObserveButton*)*hdr.param;
+            HandleCloseSafe(button->material);
+            delete button;
+            *hdr.param = 0;
+            break;
+        }
+        case PT_OBSERVE_BUTTON_MSG_TEAM:
+        {
+            IObserveButton* button = (IObserveButton*)*hdr.param;
+            HandleCloseSafe(button->material);
+            button->material = PtObserveTeamMaterial((uint32_t)wparam);
+            FrameClearContent(hdr.frameId);
+            return 0;
+        }
+        case FRAME_MSG_ELEMENT:
+            // The face and the indicator are this button's own drawing.
+            return 0;
+        case FRAME_MSG_PAINT:
+            IObservePaint(hdr, *(const IObserveButton*)*hdr.param, *(const FrameMsgContent*)wparam);
+            break;
+        case FRAME_MSG_GET_INSETS:
+        {
+            if (FrameGetChildCode(hdr.frameId) == PT_OBSERVE_SWITCH_CHILD_WINDOW)
+                break;
+            Rect insets = {OBSERVE_CONTENT_INSET, OBSERVE_CONTENT_INSET, OBSERVE_CONTENT_INSET,
+                           OBSERVE_CONTENT_INSET};
+            if (IObserveOn(hdr.frameId) || IObservePushed(hdr.frameId))
+                insets = {insets.x0 + 1, insets.y0 - 1, insets.x1 - 1, insets.y1 + 1};
+            *(Rect*)lparam = insets;
+            return 0;
+        }
+        case FRAME_MSG_MEASURE:
+            FrameDefProc(hdr, wparam, lparam);
+            ((FrameMsgMeasure*)wparam)->result = {OBSERVE_BUTTON_MEASURE, OBSERVE_BUTTON_MEASURE};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 // ---- Team switch ------------------------------------------------------------------------------
 
@@ -138,6 +247,7 @@ public:
             }
             const unsigned button = FrameCreate(m_frameId, OBSERVE_TEAM_BUTTON_STYLES, party + 1,
                                                 PtObserveButtonProc, 0, nullptr);
+            FrameSendMsg(button, PT_OBSERVE_BUTTON_MSG_TEAM, party, 0);
             UiTipSetText(button, OBSERVE_TIP_STYLES, PtTeamDisplayName(party));
             m_order.push_back(party + 1);
             if (!m_selected)
@@ -185,11 +295,12 @@ public:
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.notifyId != OBSERVE_BUTTON_NOTIFY_PRESSED)
-                    return false;
                 if (n.childCode == PT_OBSERVE_SWITCH_CHILD_WINDOW)
-                    RequestWindow();
-                else
+                {
+                    if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                        RequestWindow();
+                }
+                else if (n.notifyId == CTLBTN_NOTIFY_CHECKED)
                 {
                     Select(n.childCode - 1);
                     FrameNotifyParent(m_frameId, PT_OBSERVE_NOTIFY_TEAM, n.childCode - 1, 0);
@@ -209,10 +320,10 @@ private:
             return;
         if (const unsigned old = m_selected ? FrameGetChild(m_frameId, m_selected + 1) : 0)
         {
-            FrameSendMsg(old, PT_OBSERVE_BUTTON_MSG_ON, 0, 0);
+            FrameSendMsg(old, CTLBTN_MSG_SET_CHECKED, 0, 0);
             FrameSetDepth(old, 0);
         }
-        FrameSendMsg(button, PT_OBSERVE_BUTTON_MSG_ON, 1, 0);
+        FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, 1, 0);
         FrameSetDepth(button, 1);
         m_selected = party;
     }
@@ -335,6 +446,27 @@ Vec2 PtObserveSwitchMeasure(unsigned teams, float width)
     return IObserveWalk(teams + 1, width, true).size;
 }
 
+HGrMaterial PtObserveTeamMaterial(uint32_t party)
+{
+    const PtWorld& w = PtWorldGet();
+    const uint32_t colour = w.teamColor(party);
+    const ConstDyeRecord& row = *ConstColorGetInfo(colour ? colour : OBSERVE_NEUTRAL_TEAM_COLOUR);
+    HGrTexture textures[2];
+    unsigned count = 0;
+    textures[count] = GrTextureCreateSolidColorEx(&OBSERVE_TEAM_PLATE, OBSERVE_TEXTURE_FLAGS);
+    GrTextureAdjust(textures[count++], row.brightness + OBSERVE_PLATE_BRIGHTNESS, row.contrast, row.hue,
+                    row.saturation, row.lightness);
+    if (const uint32_t* tabard = w.teamEmblem(party))
+        if (const HGrTexture emblem = IObserveEmblem(tabard, row))
+            textures[count++] = emblem;
+    const int32_t ops[2] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND};
+    const HGrMaterial material =
+        GrMaterialCreate(count, textures, ops, nullptr, nullptr, nullptr, OBSERVE_MATERIAL_FLAGS, 0);
+    for (unsigned at = 0; at < count; ++at)
+        HandleClose(textures[at]);
+    return material;
+}
+
 uintptr_t PtObserveProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CPtObserve::FrameProc(hdr, wparam, lparam);
@@ -347,5 +479,5 @@ uintptr_t PtObserveSwitchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 
 uintptr_t PtObserveButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return CPtObserveButton::FrameProc(hdr, wparam, lparam);
+    return IObserveButtonProc(hdr, wparam, lparam);
 }

@@ -11,10 +11,17 @@
 // Switch messages: PT_OBSERVE_SWITCH_MSG_SELECTED (out uint32_t*), PT_OBSERVE_SWITCH_MSG_SELECT
 // (const PtObserveRequest*). A team token of no party is logged and passed over.
 //
+// The buttons are engine buttons (the team buttons radio buttons that act on the press). A team
+// button shows its team's look: a plate of the team's colour (neutral grey for a team without
+// one) with the team's guild emblem over it when the team has one, inside a frame that lights up
+// while it is on; on or pushed, its face and content move by the game button's pressed offset.
+//
 // Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+
+#include "Base/Rtl/Handles.h"
 
 enum : uint32_t
 {
@@ -28,7 +35,12 @@ enum : uint32_t
     PT_OBSERVE_SWITCH_MSG_SELECTED = 84,
     PT_OBSERVE_SWITCH_MSG_SELECT = 85,
     PT_OBSERVE_SWITCH_CHILD_WINDOW = 0, // team buttons are party id + 1
-    PT_OBSERVE_BUTTON_MSG_ON = 85,      // wparam: on
+    PT_OBSERVE_BUTTON_MSG_TEAM = 95,    // wparam: party id; builds the button's look of that team
+    // The buttons' art: six 32 x 32 images (0 the frame at rest, 1 on, 2 pushed, 3 under the
+    // mouse; 4 the open-window button, 5 that button on) and the light over a button under the
+    // mouse.
+    PT_ART_OBSERVE_BUTTONS = 919600,
+    PT_ART_OBSERVE_HIGHLIGHT = 919602,
 };
 
 constexpr float PT_OBSERVE_BUTTON = 24, PT_OBSERVE_ROW = 25, PT_OBSERVE_GAP = 1,
@@ -44,6 +56,11 @@ static_assert(sizeof(PtObserveRequest) == 20);
 
 // The switch's size for a width with `teams` team buttons and the open-window button.
 Vec2 PtObserveSwitchMeasure(unsigned teams, float width);
+
+// A team's look: a modifiable solid texture turned to the team's colour row (a little darker),
+// and over it the team's guild emblem (brighter) when it has one, as one material. The caller
+// closes it.
+HGrMaterial PtObserveTeamMaterial(uint32_t party);
 
 uintptr_t PtObserveProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtObserveSwitchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

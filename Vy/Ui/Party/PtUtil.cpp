@@ -172,6 +172,7 @@ constexpr PtWorld s_realWorld = {
     PartyCliGetPartyId,
     [](uint32_t agent) { return GmFormatAgentProfessions(agent, true); },
     CharCliPlayerGetAgent,
+    MissionCliTeamGetGuildEmblem,
 };
 
 const PtWorld* s_world = &s_realWorld;

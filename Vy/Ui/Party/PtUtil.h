@@ -169,6 +169,7 @@ struct PtWorld
     uint32_t (*ownParty)(); // the own party's id, 0 none
     const uint16_t* (*agentProfessions)(uint32_t agent); // coded professions with the level; may be null
     uint32_t (*playerAgent)(uint32_t player);            // 0: none
+    const uint32_t* (*teamEmblem)(uint32_t party); // a match team's guild tabard record, null none
 };
 
 const PtWorld& PtWorldGet();

@@ -8,6 +8,7 @@
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Party/PtUtil.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ inline std::vector<uint32_t> s_pets;
 inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
 inline std::vector<uint32_t> s_teams;                            // the match's parties, by team token 100 + n
 inline std::vector<std::pair<uint32_t, uint32_t>> s_teamColors; // {party, colour id}
+inline std::vector<std::pair<uint32_t, std::array<uint32_t, 7>>> s_teamEmblems; // {party, tabard record}
 inline uint32_t s_latestCaller = 0, s_activeHeroes = 0;
 inline std::vector<uint32_t> s_goneAgents; // agents no longer in the world
 
@@ -250,6 +252,13 @@ inline const PtWorld kWorld = {
                 return a;
         return 0u;
     },
+    [](uint32_t party) -> const uint32_t*
+    {
+        for (const auto& [p, tabard] : s_teamEmblems)
+            if (p == party)
+                return tabard.data();
+        return nullptr;
+    },
 };
 
 // What the entries' health bars read: the health of the agents listed here (others have no
@@ -300,6 +309,7 @@ inline void IReset()
     s_invitesIn.clear();
     s_teams.clear();
     s_teamColors.clear();
+    s_teamEmblems.clear();
     s_invitesOut.clear();
     s_latestCaller = 0, s_activeHeroes = 0;
     s_goneAgents.clear();
