@@ -15,6 +15,7 @@
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/HudPosseRoster.h"
 #include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 #include "Vy/Ui/Templates/TemplatesWindows.h"
@@ -993,4 +994,53 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     InvSetTouchHudProc(nullptr);
     FrameDestroy(s.m_inv); // before its forms go
     FrameFormResetForTests();
+}
+
+// A press moved 3 units or more from a slot holding an item starts its drag: the item's picture,
+// 39 x 48, follows the pointer; the drag's end closes it. Less is no drag, and an empty slot
+// starts none. (The slot's procedure is called as the frame system calls it, on a frame of the
+// test's own.)
+TEST(InvWindow, ADragFromASlotCarriesItsItemsPictureUntilItEnds)
+{
+    InvSession s;
+    const unsigned frame = FrameCreate(s.m_parent, 0, 0x7E000020, FrameDefProc, 0, nullptr);
+    uintptr_t instance = 0;
+    const auto call = [&](uint32_t msg, uintptr_t w) {
+        const FrameMsgHdr hdr = {frame, msg, &instance, 0, 0, 0};
+        return InvSlotProc(hdr, w, 0);
+    };
+    const auto mouse = [&](uint32_t msg, float x, float y) {
+        const FrameMouseMsg m = {FRAME_MOUSE_BUTTON_LEFT, 0, x, y, 0, 0, 0};
+        call(msg, (uintptr_t)&m);
+    };
+    call(FRAME_MSG_CREATE, 0);
+    ASSERT_NE(instance, 0u);
+    call(INV_SLOT_MSG_FLAGS, 0xA05);
+
+    mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
+    mouse(FRAME_MSG_MOUSE_MOVE, 30, 30);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u) << "an empty slot";
+    mouse(FRAME_MSG_MOUSE_UP, 30, 30);
+
+    call(INV_SLOT_MSG_ITEM, 100);
+    mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
+    mouse(FRAME_MSG_MOUSE_MOVE, 12, 12); // 8 squared units
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    mouse(FRAME_MSG_MOUSE_MOVE, 13, 10); // 9
+    const unsigned dragged = FrameGetChild(0, FRAME_CHILD_DRAG);
+    ASSERT_NE(dragged, 0u);
+    EXPECT_TRUE(FrameHasClass(dragged, GmCtlItemImageProc));
+    EXPECT_EQ(FrameSendMsg(dragged, GM_ITEM_IMAGE_MSG_GET_ITEM, 0, 0), 100u);
+    FrameLayoutPass();
+    const Rect r = FrameGetOuterRect(dragged);
+    EXPECT_FLOAT_EQ(r.x1 - r.x0, 39);
+    EXPECT_FLOAT_EQ(r.y1 - r.y0, 48);
+    FrameDragCancel(); // the frame system tells the frame's own procedure
+    FrameDragMsg end = {};
+    end.kind = INV_DRAG_ITEM;
+    call(FRAME_MSG_DRAG_END, (uintptr_t)&end);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    EXPECT_FALSE(FrameIsValid(dragged));
+    call(FRAME_MSG_DESTROY, 0);
+    FrameDestroy(frame);
 }
