@@ -27,6 +27,8 @@
 
 #include "Engine/Frame/FrameInput.h"
 
+#include "Base/Rtl/Str.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +450,13 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
                           INV_EQUIP_CHILD_FIRST + 8, INV_EQUIP_CHILD_VIS_FIRST + 1, INV_EQUIP_CHILD_VIS_FIRST + 3})
         EXPECT_TRUE(shown(code)) << code;
     EXPECT_FALSE(shown(INV_EQUIP_CHILD_VIS_FIRST)); // no guild: no cape menu
+    // The form places the slots and menus by their names.
+    for (const auto& [name, code] : std::initializer_list<std::pair<const char16_t*, uint32_t>>{
+             {u"PrimaryHand", 3}, {u"SecondaryHand", 4}, {u"ChestArmor", 5}, {u"LegArmor", 6}, {u"Helm", 7},
+             {u"Boots", 8}, {u"Gloves", 9}, {u"Costume1", 10}, {u"Costume2", 11}, {u"Cape", 15}, {u"SaveLoad", 16},
+             {u"VisCape", 17}, {u"VisHelm", 18}, {u"VisCostume1", 19}, {u"VisCostume2", 20}})
+        EXPECT_EQ(FrameFindChildByName(FrameGetObject(panel), StrHashI(name)), FrameGetObject(FrameGetChild(panel, code)))
+            << code;
     uint32_t asked = 0;
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 50u);
