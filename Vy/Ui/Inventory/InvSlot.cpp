@@ -169,7 +169,8 @@ public:
     void Drop(const FrameDragMsg& msg)
     {
         SetHighlight(false);
-        if (msg.acceptance == DROP_CODE_NONE)
+        // A drop carries the address of the acceptance word the last query wrote.
+        if (msg.acceptance && *(const int32_t*)msg.acceptance == (int32_t)DROP_CODE_NONE)
             return;
         const InvDropQuery q = Query(msg);
         const uint32_t dragged = q.dragged.id;

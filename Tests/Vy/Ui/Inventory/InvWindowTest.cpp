@@ -1053,3 +1053,35 @@ TEST(InvWindow, ADragFromASlotCarriesItsItemsPictureUntilItEnds)
     call(FRAME_MSG_DESTROY, 0);
     FrameDestroy(frame);
 }
+
+// A drop on a slot tells the parent what was dropped, unless the drop's code (the word the last
+// query wrote) is 8.
+TEST(InvWindow, ASlotTakesADropUnlessItsCodeIs8)
+{
+    InvSession s;
+    const unsigned frame = FrameCreate(s.m_parent, 0, 0x7E000021, FrameDefProc, 0, nullptr);
+    uintptr_t instance = 0;
+    const auto call = [&](uint32_t msg, uintptr_t w) {
+        const FrameMsgHdr hdr = {frame, msg, &instance, 0, 0, 0};
+        return InvSlotProc(hdr, w, 0);
+    };
+    call(FRAME_MSG_CREATE, 0);
+    ASSERT_NE(instance, 0u);
+    call(INV_SLOT_MSG_FLAGS, 0xA05);
+    for (const auto& [code, told] : {std::pair{3, true}, {8, false}})
+    {
+        s_parentLog.clear();
+        const uint32_t item = 100;
+        int32_t acceptance = code;
+        FrameDragMsg drop = {};
+        drop.kind = INV_DRAG_ITEM;
+        drop.data = (uintptr_t)&item;
+        drop.acceptance = (uintptr_t)&acceptance;
+        call(FRAME_MSG_DROP, (uintptr_t)&drop);
+        EXPECT_EQ(std::count_if(s_parentLog.begin(), s_parentLog.end(), [](const std::string& l) { return l.rfind("11:", 0) == 0; }),
+                  told ? 1 : 0)
+            << code;
+    }
+    call(FRAME_MSG_DESTROY, 0);
+    FrameDestroy(frame);
+}
