@@ -90,6 +90,9 @@ private:
     void StartDrag() override
     {
         const uint32_t pair[2] = {BkContextGet()->item, m_info.page - 1};
+        FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_BOOK_PAGE, pair, sizeof(pair));
+        if (FrameGetChild(0, FRAME_CHILD_DRAG))
+            return; // another's picture still follows the pointer
         if (const unsigned image = FrameCreateDragFrame(0, IDragPictureProc, 0, {SLOT_SIZE, SLOT_SIZE},
                                                         {SLOT_SIZE / 2, SLOT_SIZE / 2}))
         {
@@ -97,7 +100,6 @@ private:
             FrameClearContent(image);
             m_dragImage = true;
         }
-        FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_BOOK_PAGE, pair, sizeof(pair));
     }
 
     BkPageInfo m_info = {};

@@ -188,8 +188,8 @@ private:
         const uint32_t item = Dropped();
         if (item == BK_NO_ITEM)
             return;
-        m_dragImage = GmItemDragImageOpen(item, GM_ITEM_STACK_NONE) != 0;
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_ITEM, &item, sizeof(item));
+        m_dragImage = GmItemDragImageOpen(item, GM_ITEM_STACK_NONE) != 0;
     }
 
     BkPageDef m_def = {};

@@ -120,10 +120,11 @@ public:
             return;
         m_pressState |= 2;
         const uint32_t kind = ItemCliGetType(m_item) == ITEM_TYPE_BAG ? INV_DRAG_BAG : INV_DRAG_ITEM;
-        m_dragImage = GmItemDragImageOpen(m_item, GM_ITEM_STACK_NONE) != 0;
         m_flags |= INV_SLOT_DRAGGING;
         Visual();
+        // The picture after the start: a drag still running ends (and closes its own) first.
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, kind, &m_item, sizeof(m_item));
+        m_dragImage = GmItemDragImageOpen(m_item, GM_ITEM_STACK_NONE) != 0;
     }
 
     void OnFrameMouseUp(const FrameMouseMsg& mouse) override

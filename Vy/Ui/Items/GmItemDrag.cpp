@@ -18,6 +18,8 @@ constexpr FrameCursorHotSpot ITEM_GRAB_HOT_SPOT = {7, 14};
 
 unsigned GmItemDragImageOpen(uint32_t item, uint32_t stackCount)
 {
+    if (FrameGetChild(0, FRAME_CHILD_DRAG))
+        return 0; // another's picture still follows the pointer
     const GmItemImageCreate create = {0, 0, item, GM_ITEM_KIND_ITEM};
     const unsigned image = FrameCreateDragFrame(0, GmCtlItemImageProc, (uintptr_t)&create, GM_ITEM_DRAG_IMAGE_SIZE,
                                                 GM_ITEM_DRAG_IMAGE_GRAB);

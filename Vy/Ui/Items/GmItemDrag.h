@@ -14,7 +14,7 @@ constexpr Vec2 GM_ITEM_DRAG_IMAGE_GRAB = {19.5f, 24};
 constexpr uint32_t GM_ITEM_GRAB_CURSOR_ART = 134684;
 
 // Opens the drag frame with the item's picture (and the stack count, unless GM_ITEM_STACK_NONE);
-// 0 when it could not be made. FrameDestroyDragFrame closes it.
+// 0 when it could not be made or another drag frame is open. FrameDestroyDragFrame closes it.
 unsigned GmItemDragImageOpen(uint32_t item, uint32_t stackCount);
 // The grab cursor over a frame that holds an item, the default cursor over one that holds none.
 void GmItemGrabCursorSet(unsigned frameId, bool holdsItem);

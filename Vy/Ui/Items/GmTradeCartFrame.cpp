@@ -124,9 +124,9 @@ public:
         m_pressBits |= 2;
         m_visual |= VISUAL_DRAGGING;
         Visual();
-        m_dragImage = GmItemDragImageOpen(m_slot.item, m_slot.quantity ? m_slot.quantity : GM_ITEM_STACK_NONE) != 0;
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, DRAG_KIND_CART, &m_slot.item,
                        sizeof(m_slot.item));
+        m_dragImage = GmItemDragImageOpen(m_slot.item, m_slot.quantity ? m_slot.quantity : GM_ITEM_STACK_NONE) != 0;
     }
 
     void OnFrameMouseUp(const FrameMouseMsg&) override { m_pressBits = 0; }
