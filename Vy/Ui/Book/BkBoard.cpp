@@ -35,6 +35,16 @@ enum : uint32_t
 
 // ---- The page board -----------------------------------------------------------------------------
 
+// A dragged page's picture: the page definition it shows is its user data (the slot's, which
+// closes the picture before it goes).
+uintptr_t IDragPictureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PAINT && wparam)
+        if (const BkPageDef* def = (const BkPageDef*)FrameGetUserData(hdr.frameId))
+            BkArtDrawSlotPicture(hdr.frameId, *def, ((const FrameMsgContent*)wparam)->client, 1, false);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 class CBkBoardSlot : public CBkSlot
 {
 public:
@@ -76,19 +86,34 @@ private:
         return m_info.owned && m_info.hasDef && (m_info.def.flags & BK_PAGE_FLAG_TAKE_OUT);
     }
 
+    // The page's picture follows the pointer, held at its middle.
     void StartDrag() override
     {
         const uint32_t pair[2] = {BkContextGet()->item, m_info.page - 1};
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_BOOK_PAGE, pair, sizeof(pair));
+        if (FrameGetChild(0, FRAME_CHILD_DRAG))
+            return; // another's picture still follows the pointer
+        if (const unsigned image = FrameCreateDragFrame(0, IDragPictureProc, 0, {SLOT_SIZE, SLOT_SIZE},
+                                                        {SLOT_SIZE / 2, SLOT_SIZE / 2}))
+        {
+            FrameSetUserData(image, (uintptr_t)&m_info.def);
+            FrameClearContent(image);
+            m_dragImage = true;
+        }
     }
 
     BkPageInfo m_info = {};
 };
 
-uintptr_t IBoardSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+} // namespace IBkBoardFile
+
+uintptr_t BkBoardSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return UiCtlInstance::FrameProc<CBkBoardSlot>(hdr, wparam, lparam);
+    return BkSlotProc<IBkBoardFile::CBkBoardSlot>(hdr, wparam, lparam);
 }
+
+namespace IBkBoardFile
+{
 
 class CBkBoard : public UiCtlInstance
 {
@@ -170,7 +195,7 @@ private:
         const unsigned pages = BkContextGet()->pageCount;
         for (unsigned page = 1; page < pages; ++page)
         {
-            const unsigned slot = FrameCreate(list, 0, page, IBoardSlotProc, 0, nullptr);
+            const unsigned slot = FrameCreate(list, 0, page, BkBoardSlotProc, 0, nullptr);
             FrameSendMsg(slot, BK_SLOT_MSG_PAGE, page, 0);
         }
         FrameRequestLayout(m_frameId);

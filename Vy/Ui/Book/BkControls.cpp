@@ -4,6 +4,7 @@
 #include "Vy/Ui/Book/BkFrames.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Items/GmItemDrag.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -333,4 +334,10 @@ uintptr_t BkIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 uintptr_t BkShadeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CBkShade>(hdr, wparam, lparam);
+}
+
+uintptr_t BkSlotDragMove(const FrameMsgHdr& hdr, uintptr_t wparam)
+{
+    GmItemDragCursorSet(hdr.frameId, ((const FrameDragMsg*)wparam)->acceptance != 0);
+    return 0;
 }

@@ -76,6 +76,8 @@ uintptr_t BkShadeProc(const FrameMsgHdr& hdr, uintptr_t wparam,
 uintptr_t BkPageLeftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkPageRightProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkTocProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A page board's slot (page index: message BK_SLOT_MSG_PAGE).
+uintptr_t BkBoardSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t BkTocRowProc(const FrameMsgHdr& hdr, uintptr_t wparam,
                        uintptr_t lparam); // create param: page
 // Holds one half and passes its notifications up.
@@ -155,6 +157,14 @@ constexpr uint32_t BK_SLOT_MSG_PAGE = 84;
 class CBkSlot : public UiCtlInstance
 {
 public:
+    ~CBkSlot() override { CloseDragImage(); }
+
+    // The slot's drag ended: its picture goes and the pointer is the default one again.
+    virtual void DragEnded(const FrameDragMsg&)
+    {
+        CloseDragImage();
+        FrameClearCursor(m_frameId);
+    }
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
@@ -193,12 +203,34 @@ public:
 protected:
     virtual void Page(unsigned page) = 0;
     virtual bool MayDrag() const = 0;
+    // Opens the drag's picture (noting it in m_dragImage) and starts the drag.
     virtual void StartDrag() = 0;
+
+    void CloseDragImage()
+    {
+        if (m_dragImage)
+            FrameDestroyDragFrame();
+        m_dragImage = false;
+    }
+
+    bool m_dragImage = false; // the drag frame is this slot's
 
 private:
     Vec2 m_press = {};
     bool m_armed = false;
 };
+
+// The procedure of a slot class T: the pointer tells whether the target under a drag of the slot
+// would take it, and the drag's end reaches T.
+uintptr_t BkSlotDragMove(const FrameMsgHdr& hdr, uintptr_t wparam);
+template <typename T> uintptr_t BkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_DRAG_MOVE && wparam)
+        BkSlotDragMove(hdr, wparam);
+    else if (hdr.msgId == FRAME_MSG_DRAG_END && wparam && hdr.param && *hdr.param)
+        UiCtlInstance::Ptr<T>(hdr)->DragEnded(*(const FrameDragMsg*)wparam);
+    return UiCtlInstance::FrameProc<T>(hdr, wparam, lparam);
+}
 
 // The procedure of a book kind that takes drops of items: T answers DropCode (the drop effect of
 // an item dragged over it, 0 refused) and takes Drop (also sent as BK_MSG_DROP).

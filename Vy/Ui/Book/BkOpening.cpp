@@ -7,6 +7,8 @@
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Items/GmItemDrag.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlModel.h"
@@ -152,8 +154,9 @@ public:
         BkArtDrawSlotPicture(m_frameId, m_def, paint.client, 1, m_greyed);
     }
 
-    void DragEnd(const FrameDragMsg& msg)
+    void DragEnded(const FrameDragMsg& msg) override
     {
+        CBkSlot::DragEnded(msg);
         if (msg.acceptance)
             FrameNotifyParent(m_frameId, NOTIFY_SLOT_DROPPED, 0, 0);
     }
@@ -183,8 +186,10 @@ private:
     void StartDrag() override
     {
         const uint32_t item = Dropped();
-        if (item != BK_NO_ITEM)
-            FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_ITEM, &item, sizeof(item));
+        if (item == BK_NO_ITEM)
+            return;
+        FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, BK_DRAG_ITEM, &item, sizeof(item));
+        m_dragImage = GmItemDragImageOpen(item, GM_ITEM_STACK_NONE) != 0;
     }
 
     BkPageDef m_def = {};
@@ -193,9 +198,7 @@ private:
 
 uintptr_t IPageSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    if (hdr.msgId == FRAME_MSG_DRAG_END && wparam && hdr.param && *hdr.param)
-        UiCtlInstance::Ptr<CBkPageSlot>(hdr)->DragEnd(*(const FrameDragMsg*)wparam);
-    return UiCtlInstance::FrameProc<CBkPageSlot>(hdr, wparam, lparam);
+    return BkSlotProc<CBkPageSlot>(hdr, wparam, lparam);
 }
 
 // ---- The page slot view -------------------------------------------------------------------------

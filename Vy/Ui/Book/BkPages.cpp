@@ -20,6 +20,7 @@
 #include "Engine/Text/Text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace IBkPagesFile
 {
@@ -263,12 +264,25 @@ enum : uint32_t
 {
     ROW_ICON = 0,
     ROW_TITLE = 1,
+    ROW_DOTS = 2,
     ROW_NUMBER = 3,
     TOC_STRIP = 0,
     TOC_ROWS = 2,
     TOC_DESCRIPTION = 3,
     TOC_NAME = 4,
 };
+
+// The contents row's dotted leader: a space and a full stop, 32 times.
+const char16_t* ILeader()
+{
+    static const std::u16string leader = [] {
+        std::u16string dots;
+        for (unsigned n = 0; n < 32; ++n)
+            dots += u" .";
+        return dots;
+    }();
+    return leader.c_str();
+}
 
 class CBkTocRow : public UiCtlInstance
 {
@@ -282,6 +296,9 @@ public:
         FrameSetTextStyle(title, STYLE_BODY);
         FrameSendMsg(title, 89, (uintptr_t)&TITLE_COLOR, 0);
         FrameSendMsg(title, 91, (uintptr_t)&TITLE_HOVER, 0);
+        // The dots lead from the title to the number on one line, cut where the row ends.
+        const unsigned dots = BkTextCreate(m_frameId, ROW_DOTS, STYLE_BODY, CTLTEXT_STYLE_SINGLE_LINE, nullptr);
+        CtlTextSetText(dots, ILeader());
         BkTextCreate(m_frameId, ROW_NUMBER, STYLE_BODY, CTLTEXT_STYLE_RIGHT, nullptr);
         Fill();
     }
@@ -316,10 +333,18 @@ public:
             FrameSetRect(number, {right, (h - s.y) / 2}, {s.x + 4, s.y});
             right -= e / 2;
         }
-        const float x = BK_ICON_SIZE + 2;
+        const float x = BK_ICON_SIZE + 2, room = std::max(0.0f, right - x);
         const unsigned title = Child(ROW_TITLE);
-        const float th = std::min(IMeasure(title, std::max(0.0f, right - x)).y, 2 * e);
-        FrameSetRect(title, {x, (h - th) / 2}, {std::max(0.0f, right - x), th});
+        const Vec2 ts = FrameIsShown(title) ? IMeasure(title, room) : Vec2{0, 0};
+        const float tw = std::min(ts.x, room), th = std::min(ts.y, 2 * e);
+        FrameSetRect(title, {x, (h - th) / 2}, {tw, th});
+        // The dots fill what the title leaves before the number, when that is more than two
+        // text heights.
+        const unsigned dots = Child(ROW_DOTS);
+        const bool dotted = FrameIsShown(number) && right - (x + tw) > 2 * e;
+        FrameShow(dots, dotted);
+        if (dotted)
+            FrameSetRect(dots, {x + tw + e / 2, (h - e) / 2}, {right - (x + tw + e / 2), e});
     }
 
 private:
@@ -348,6 +373,7 @@ private:
         }
         const unsigned number = Child(ROW_NUMBER);
         FrameShow(number, kind != 1);
+        FrameShow(Child(ROW_DOTS), kind != 1);
         CtlTextSetCodedText(number, INumber(m_page));
         const unsigned title = Child(ROW_TITLE);
         if (const uint16_t* text = BkUtilGetPageTitle(info))

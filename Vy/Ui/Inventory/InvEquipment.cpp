@@ -44,6 +44,11 @@ constexpr float PAD = 6, GAP = 4, MIDDLE = 120, GOLD_H = 24, BUTTON_H = 24, VIS 
 constexpr uint32_t LEFT_COLUMN[] = {4, 2, 0, 1};
 constexpr uint32_t RIGHT_COLUMN[] = {3, 5, 6, 7, 8};
 constexpr unsigned ROWS = 5;
+// The names the panel's form places its children by.
+constexpr const char16_t* SLOT_NAMES[INV_EQUIP_SLOTS] = {u"PrimaryHand", u"SecondaryHand", u"ChestArmor",
+                                                         u"LegArmor",    u"Helm",          u"Boots",
+                                                         u"Gloves",      u"Costume1",      u"Costume2"};
+constexpr const char16_t* VIS_NAMES[INV_VIS_KINDS] = {u"VisCape", u"VisHelm", u"VisCostume1", u"VisCostume2"};
 
 // The menus' faces: the background (resting, open), the state's icon (InvVisIcon) and the hover
 // highlight, image lists shared by every visibility menu.
@@ -186,7 +191,7 @@ public:
     {
         for (uint32_t i = 0; i < INV_EQUIP_SLOTS; ++i)
         {
-            const unsigned slot = FrameCreate(m_frameId, 0x300, INV_EQUIP_CHILD_FIRST + i, InvSlotProc, 0, nullptr);
+            const unsigned slot = FrameCreate(m_frameId, 0x300, INV_EQUIP_CHILD_FIRST + i, InvSlotProc, 0, SLOT_NAMES[i]);
             FrameSendMsg(slot, INV_SLOT_MSG_EQUIP_MASK, 1u << i, 0);
             Refresh(i);
         }
@@ -207,7 +212,7 @@ public:
         }
         FrameCreate(m_frameId, 0x300, INV_EQUIP_CHILD_CAPE, InvSlotProc, 0, u"Cape");
         for (uint32_t kind = 0; kind < INV_VIS_KINDS; ++kind)
-            FrameCreate(m_frameId, 0, INV_EQUIP_CHILD_VIS_FIRST + kind, IVisProc, kind, nullptr);
+            FrameCreate(m_frameId, 0, INV_EQUIP_CHILD_VIS_FIRST + kind, IVisProc, kind, VIS_NAMES[kind]);
         for (uint32_t msg : std::initializer_list<uint32_t>{INV_MSG_ASK_AGENT, GUILD_MSG_OWN_GUILD, GUILD_MSG_LEFT, GUILD_MSG_STATUS, ITEM_MSG_CHANGED,
                              ITEM_MSG_EQUIP, ITEM_MSG_UNEQUIP})
             FrameRegisterMsg(m_frameId, msg);

@@ -4,9 +4,11 @@
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Items/GmItemDrag.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 namespace
@@ -24,6 +26,14 @@ constexpr uint32_t SLOT_FILL = 0x80202020, SLOT_EDGE = 0xFF5A5040, SLOT_HIGHLIGH
 class CInvSlot : public UiCtlInstance
 {
 public:
+    ~CInvSlot() override
+    {
+        if (m_overlay)
+            HandleClose(m_overlay);
+        if (m_dragImage)
+            FrameDestroyDragFrame();
+    }
+
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
@@ -112,7 +122,9 @@ public:
         const uint32_t kind = ItemCliGetType(m_item) == ITEM_TYPE_BAG ? INV_DRAG_BAG : INV_DRAG_ITEM;
         m_flags |= INV_SLOT_DRAGGING;
         Visual();
+        // The picture after the start: a drag still running ends (and closes its own) first.
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, kind, &m_item, sizeof(m_item));
+        m_dragImage = GmItemDragImageOpen(m_item, GM_ITEM_STACK_NONE) != 0;
     }
 
     void OnFrameMouseUp(const FrameMouseMsg& mouse) override
@@ -158,7 +170,8 @@ public:
     void Drop(const FrameDragMsg& msg)
     {
         SetHighlight(false);
-        if (msg.acceptance == DROP_CODE_NONE)
+        // A drop carries the address of the acceptance word the last query wrote.
+        if (msg.acceptance && *(const int32_t*)msg.acceptance == (int32_t)DROP_CODE_NONE)
             return;
         const InvDropQuery q = Query(msg);
         const uint32_t dragged = q.dragged.id;
@@ -217,6 +230,26 @@ public:
         }
     }
 
+    // The cursor tells whether the target under the pointer would take what is dragged.
+    void DragMove(const FrameDragMsg& msg)
+    {
+        const int32_t code = (int32_t)msg.acceptance;
+        switch (msg.kind)
+        {
+            case INV_DRAG_ITEM:
+            case INV_DRAG_BAG: GmItemDragCursorSet(m_frameId, code != 0); break;
+            case INV_DRAG_UPGRADE:
+            case INV_DRAG_DYE:
+            case INV_DRAG_TOOL:
+            case INV_DRAG_DYE_PLAIN: GmItemDragCursorSet(m_frameId, code != 0, m_overlay); break;
+            case INV_DRAG_KIT:
+                GmItemDragCursorSet(m_frameId, code == INV_DROP_SALVAGE_ASK || code == (int32_t)DROP_CODE_NONE ||
+                                                   code == INV_DROP_SALVAGE);
+                break;
+            default: LogMsg(2, "Inventory slot: a drag of kind %u", msg.kind); break;
+        }
+    }
+
     void DragEnd()
     {
         EndDrag();
@@ -262,6 +295,7 @@ private:
             const GmItemImageItem image = {0, item, GM_ITEM_KIND_ITEM};
             FrameSendMsg(m_image, GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&image, 0);
         }
+        GmItemGrabCursorSet(m_frameId, item != 0);
         Visual();
     }
 
@@ -277,6 +311,13 @@ private:
     {
         if (!pair || !m_item || m_targeting)
             return;
+        if (m_overlay)
+        {
+            LogMsg(2, "Inventory slot: targeting again while its cursor is held");
+            return;
+        }
+        if (const HGrTexture* overlay = (const HGrTexture*)pair[1]; overlay && *overlay)
+            m_overlay = HandleDuplicate(*overlay);
         m_targeting = true;
         m_flags |= INV_SLOT_DRAGGING;
         Visual();
@@ -289,6 +330,17 @@ private:
         m_targeting = false;
         m_pressState = 0;
         m_flags &= ~INV_SLOT_DRAGGING;
+        if (m_overlay)
+        {
+            HandleClose(m_overlay);
+            m_overlay = {};
+        }
+        if (m_dragImage)
+        {
+            FrameDestroyDragFrame();
+            m_dragImage = false;
+        }
+        GmItemGrabCursorSet(m_frameId, m_item != 0);
         Visual();
     }
 
@@ -310,6 +362,8 @@ private:
     bool m_highlight = false;
     bool m_inTrade = false;
     bool m_targeting = false;
+    bool m_dragImage = false; // the drag frame is this slot's
+    HGrTexture m_overlay = {}; // the targeting mode's cursor picture
     uint32_t m_hoverItem = 0;
 };
 
@@ -330,6 +384,10 @@ uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             case FRAME_MSG_DROP:
                 if (msg)
                     slot->Drop(*msg);
+                break;
+            case FRAME_MSG_DRAG_MOVE:
+                if (msg)
+                    slot->DragMove(*msg);
                 break;
             case FRAME_MSG_DRAG_END: slot->DragEnd(); break;
             case FRAME_MSG_DRAG_TARGET: slot->DragTarget(wparam != 0); break;

@@ -32,7 +32,7 @@ enum : uint32_t
 // Slot control messages.
 enum : uint32_t
 {
-    INV_SLOT_MSG_TARGET = 91,     // wparam -> {mode, cursor texture or 0}
+    INV_SLOT_MSG_TARGET = 91,     // wparam -> {mode, address of the cursor picture (HGrTexture) or 0}
     INV_SLOT_MSG_BACKGROUND = 92, // wparam index
     INV_SLOT_MSG_EQUIP_MASK = 93,
     INV_SLOT_MSG_FLAGS = 94,

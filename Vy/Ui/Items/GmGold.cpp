@@ -1,5 +1,6 @@
 // The gold display and its two coins.
 #include "Vy/Ui/Items/GmGold.h"
+#include "Vy/Ui/Items/GmItemDrag.h"
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiTip.h"
@@ -23,9 +24,6 @@ namespace
 constexpr uint32_t COIN_STYLE_CARRIED = 0x1000, COIN_STYLE_STORAGE = 0x2000;
 constexpr uint32_t NUMBER_STYLES = 0xA8300;
 constexpr uint32_t TEXT_NUMBER = 4, TEXT_LABEL = 31685, TEXT_GOLD_TIP = 765, TEXT_PLATINUM_TIP = 766;
-constexpr uint32_t GRAB_CURSOR_ART = 134684;
-constexpr FrameCursorHotSpot GRAB_CURSOR_HOT_SPOT = {7, 14};
-constexpr uint32_t DROP_CURSOR_ART = 9075, NO_DROP_CURSOR_ART = 89820;
 constexpr unsigned IMAGE_PLATINUM = 0, IMAGE_GOLD = 1;
 
 struct ICoinCreate
@@ -112,8 +110,7 @@ public:
 
     void DragOverTarget(uintptr_t acceptance)
     {
-        char16_t name[UI_ART_NAME_CHARS];
-        FrameSetCursorArt(m_frameId, UiArtName(acceptance ? DROP_CURSOR_ART : NO_DROP_CURSOR_ART, name), {0, 0});
+        GmItemDragCursorSet(m_frameId, acceptance != 0);
     }
 
     bool Dragging() const { return m_dragImage != 0; }
@@ -130,16 +127,7 @@ private:
         return false;
     }
 
-    void RefreshCursor()
-    {
-        if (Draggable())
-        {
-            char16_t name[UI_ART_NAME_CHARS];
-            FrameSetCursorArt(m_frameId, UiArtName(GRAB_CURSOR_ART, name), GRAB_CURSOR_HOT_SPOT);
-        }
-        else
-            FrameClearCursor(m_frameId);
-    }
+    void RefreshCursor() { GmItemGrabCursorSet(m_frameId, Draggable()); }
 
     unsigned m_image = 0;
     HFrameImageList m_list = {};

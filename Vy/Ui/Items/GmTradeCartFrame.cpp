@@ -5,6 +5,7 @@
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Items/GmItemDrag.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -64,6 +65,12 @@ struct ISlotAsk
 class CTradeCartSlot : public UiCtlInstance
 {
 public:
+    ~CTradeCartSlot() override
+    {
+        if (m_dragImage)
+            FrameDestroyDragFrame();
+    }
+
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
@@ -119,12 +126,17 @@ public:
         Visual();
         FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, DRAG_KIND_CART, &m_slot.item,
                        sizeof(m_slot.item));
+        m_dragImage = GmItemDragImageOpen(m_slot.item, m_slot.quantity ? m_slot.quantity : GM_ITEM_STACK_NONE) != 0;
     }
 
     void OnFrameMouseUp(const FrameMouseMsg&) override { m_pressBits = 0; }
 
     void DragEnd(const FrameDragMsg& msg)
     {
+        if (m_dragImage)
+            FrameDestroyDragFrame();
+        m_dragImage = false;
+        FrameClearCursor(m_frameId);
         m_pressBits = 0;
         m_visual &= ~VISUAL_DRAGGING;
         Visual();
@@ -181,6 +193,7 @@ private:
     Vec2 m_press = {};
     uint32_t m_pressBits = 0;
     uint32_t m_visual = VISUAL_BASE;
+    bool m_dragImage = false; // the drag frame is this slot's
 };
 
 uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -205,6 +218,10 @@ uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                 break;
             case FRAME_MSG_DRAG_TARGET:
                 slot->DragTarget(wparam != 0);
+                break;
+            case FRAME_MSG_DRAG_MOVE:
+                if (msg)
+                    GmItemDragCursorSet(hdr.frameId, msg->acceptance != 0);
                 break;
             default:
                 break;

@@ -122,6 +122,7 @@ protected:
         {
             FrameAddClass(panel, UiCtlPanelFrameProc, UI_PANEL_ALT2);
             FrameSetMouseFlags(panel, 0, 0xFFFFFFFF);
+            FrameSetDepth(panel, -1); // behind whatever the form places over it
         }
         VnButton(m_frameId, dealCode, dealText, true);
         VnButton(m_frameId, m_exitCode, TEXT_EXIT, false);

@@ -243,3 +243,39 @@ TEST(BkSingle, ShowsPageOnesBodyOrTheSheetAlone)
     FrameNotifyParent(FrameGetChild(s.Book(), 0), BK_CTL_NOTIFY_CLICK, 0, 0);
     EXPECT_EQ(s.Window(), 0u);
 }
+
+// A page in the board that may be taken out is dragged as its picture, 64 by 64, held at its
+// middle; the drag's end closes it. (The slot's procedure is called as the frame system calls it.)
+TEST(BkBoard, ADraggedPageShowsItsPictureUntilTheDragEnds)
+{
+    KindsSession s;
+    ASSERT_TRUE(s.OpenBook(BOARD));
+    const unsigned frame = FrameCreate(s.Book(), 0, 0x7E000030, FrameDefProc, 0, nullptr);
+    uintptr_t instance = 0;
+    const auto call = [&](uint32_t msg, uintptr_t w) {
+        const FrameMsgHdr hdr = {frame, msg, &instance, 0, 0, 0};
+        return BkBoardSlotProc(hdr, w, 0);
+    };
+    call(FRAME_MSG_CREATE, 0);
+    ASSERT_NE(instance, 0u);
+    const auto drag = [&](unsigned page) {
+        call(BK_SLOT_MSG_PAGE, page);
+        const FrameMouseMsg down = {FRAME_MOUSE_BUTTON_LEFT, 0, 10, 10, 0, 0, 0}, move = {FRAME_MOUSE_BUTTON_LEFT, 0, 13, 10, 0, 0, 0};
+        call(FRAME_MSG_MOUSE_DOWN, (uintptr_t)&down);
+        call(FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move);
+        return FrameGetChild(0, FRAME_CHILD_DRAG);
+    };
+    EXPECT_EQ(drag(2), 0u) << "a page not in the board";
+    const unsigned dragged = drag(1);
+    ASSERT_NE(dragged, 0u);
+    FrameLayoutPass();
+    const Rect r = FrameGetOuterRect(dragged);
+    EXPECT_FLOAT_EQ(r.x1 - r.x0, 64);
+    EXPECT_FLOAT_EQ(r.y1 - r.y0, 64);
+    FrameDragCancel();
+    FrameDragMsg end = {};
+    call(FRAME_MSG_DRAG_END, (uintptr_t)&end);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    call(FRAME_MSG_DESTROY, 0);
+    FrameDestroy(frame);
+}

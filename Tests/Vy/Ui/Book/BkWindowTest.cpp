@@ -3,6 +3,9 @@
 // requests its pages send, and book data the window refuses.
 #include "Tests/Vy/Ui/Book/BkSession.h"
 
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameText.h"
+
 using namespace Realm;
 using namespace bktest;
 
@@ -170,4 +173,40 @@ TEST(BkWindow, ContentsRowsScrollInTheBooksViewAndTellTheirPage)
     FrameNotifyParent(FrameGetChild(BkRowsGet(rows, 2), 1), BK_CTL_NOTIFY_CLICK, 0, 0); // the title
     FrameNotifyParent(FrameGetChild(BkRowsGet(rows, 3), 0), BK_CTL_NOTIFY_CLICK, 0, 0); // the icon
     EXPECT_EQ(s_told, (std::vector<std::string>{"8:2", "7:3"}));
+}
+
+// A contents row leads its title to its page number with a line of 32 " ." pairs, cut at the
+// number, when what the title leaves is more than two text heights; less hides the dots.
+TEST(BkWindow, AContentsRowLeadsItsTitleToItsNumberWithOneLineOfDots)
+{
+    BookSession s;
+    ASSERT_TRUE(s.OpenBook(BOOK));
+    const unsigned row = FrameCreate(s.m_view, 0, 0x7E000011, BkTocRowProc, 2, nullptr);
+    const unsigned title = FrameGetChild(row, 1), dots = FrameGetChild(row, 2), number = FrameGetChild(row, 3);
+    ASSERT_NE(dots, 0u);
+    TArray<char16_t> text;
+    CtlTextGetDecodedText(dots, &text);
+    std::u16string leader;
+    for (int n = 0; n < 32; ++n)
+        leader += u" .";
+    EXPECT_EQ(std::u16string(text.Ptr()), leader);
+    EXPECT_TRUE(FrameTestStyles(dots, CTLTEXT_STYLE_SINGLE_LINE)) << "one line, cut where it ends";
+    ASSERT_TRUE(FrameIsShown(number));
+
+    FrameSetRect(row, {0, 0}, {240, 30});
+    FrameLayoutPass();
+    const float e = FrameGetTextHeight(row);
+    const Rect t = FrameGetOuterRect(title), n = FrameGetOuterRect(number);
+    ASSERT_TRUE(FrameIsShown(dots));
+    const Rect d = FrameGetOuterRect(dots);
+    EXPECT_NEAR(d.x0, t.x1 + e / 2, 0.01f);
+    EXPECT_NEAR(d.x1, n.x0 - e / 2, 0.01f);
+    EXPECT_NEAR(d.y1 - d.y0, e, 0.01f);
+
+    // Room for one and a half text heights after the title: no dots.
+    const float narrow = BK_ICON_SIZE + 2 + (t.x1 - t.x0) + 1.5f * e + e / 2 + (n.x1 - n.x0);
+    FrameSetRect(row, {0, 0}, {narrow, 30});
+    FrameLayoutPass();
+    EXPECT_FALSE(FrameIsShown(dots));
+    FrameDestroy(row);
 }

@@ -15,6 +15,7 @@
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/Hud/GmAgentDoll.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/HudPosseRoster.h"
 #include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 #include "Vy/Ui/Templates/TemplatesWindows.h"
@@ -25,6 +26,8 @@
 #include "Engine/Controls/CtlPage.h"
 
 #include "Engine/Frame/FrameInput.h"
+
+#include "Base/Rtl/Str.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +450,13 @@ TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
                           INV_EQUIP_CHILD_FIRST + 8, INV_EQUIP_CHILD_VIS_FIRST + 1, INV_EQUIP_CHILD_VIS_FIRST + 3})
         EXPECT_TRUE(shown(code)) << code;
     EXPECT_FALSE(shown(INV_EQUIP_CHILD_VIS_FIRST)); // no guild: no cape menu
+    // The form places the slots and menus by their names.
+    for (const auto& [name, code] : std::initializer_list<std::pair<const char16_t*, uint32_t>>{
+             {u"PrimaryHand", 3}, {u"SecondaryHand", 4}, {u"ChestArmor", 5}, {u"LegArmor", 6}, {u"Helm", 7},
+             {u"Boots", 8}, {u"Gloves", 9}, {u"Costume1", 10}, {u"Costume2", 11}, {u"Cape", 15}, {u"SaveLoad", 16},
+             {u"VisCape", 17}, {u"VisHelm", 18}, {u"VisCostume1", 19}, {u"VisCostume2", 20}})
+        EXPECT_EQ(FrameFindChildByName(FrameGetObject(panel), StrHashI(name)), FrameGetObject(FrameGetChild(panel, code)))
+            << code;
     uint32_t asked = 0;
     FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
     EXPECT_EQ(asked, 50u);
@@ -993,4 +1003,85 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     InvSetTouchHudProc(nullptr);
     FrameDestroy(s.m_inv); // before its forms go
     FrameFormResetForTests();
+}
+
+// A press moved 3 units or more from a slot holding an item starts its drag: the item's picture,
+// 39 x 48, follows the pointer; the drag's end closes it. Less is no drag, and an empty slot
+// starts none. (The slot's procedure is called as the frame system calls it, on a frame of the
+// test's own.)
+TEST(InvWindow, ADragFromASlotCarriesItsItemsPictureUntilItEnds)
+{
+    InvSession s;
+    const unsigned frame = FrameCreate(s.m_parent, 0, 0x7E000020, FrameDefProc, 0, nullptr);
+    uintptr_t instance = 0;
+    const auto call = [&](uint32_t msg, uintptr_t w) {
+        const FrameMsgHdr hdr = {frame, msg, &instance, 0, 0, 0};
+        return InvSlotProc(hdr, w, 0);
+    };
+    const auto mouse = [&](uint32_t msg, float x, float y) {
+        const FrameMouseMsg m = {FRAME_MOUSE_BUTTON_LEFT, 0, x, y, 0, 0, 0};
+        call(msg, (uintptr_t)&m);
+    };
+    call(FRAME_MSG_CREATE, 0);
+    ASSERT_NE(instance, 0u);
+    call(INV_SLOT_MSG_FLAGS, 0xA05);
+
+    mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
+    mouse(FRAME_MSG_MOUSE_MOVE, 30, 30);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u) << "an empty slot";
+    mouse(FRAME_MSG_MOUSE_UP, 30, 30);
+
+    call(INV_SLOT_MSG_ITEM, 100);
+    mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
+    mouse(FRAME_MSG_MOUSE_MOVE, 12, 12); // 8 squared units
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    mouse(FRAME_MSG_MOUSE_MOVE, 13, 10); // 9
+    const unsigned dragged = FrameGetChild(0, FRAME_CHILD_DRAG);
+    ASSERT_NE(dragged, 0u);
+    EXPECT_TRUE(FrameHasClass(dragged, GmCtlItemImageProc));
+    EXPECT_EQ(FrameSendMsg(dragged, GM_ITEM_IMAGE_MSG_GET_ITEM, 0, 0), 100u);
+    FrameLayoutPass();
+    const Rect r = FrameGetOuterRect(dragged);
+    EXPECT_FLOAT_EQ(r.x1 - r.x0, 39);
+    EXPECT_FLOAT_EQ(r.y1 - r.y0, 48);
+    FrameDragCancel(); // the frame system tells the frame's own procedure
+    FrameDragMsg end = {};
+    end.kind = INV_DRAG_ITEM;
+    call(FRAME_MSG_DRAG_END, (uintptr_t)&end);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
+    EXPECT_FALSE(FrameIsValid(dragged));
+    call(FRAME_MSG_DESTROY, 0);
+    FrameDestroy(frame);
+}
+
+// A drop on a slot tells the parent what was dropped, unless the drop's code (the word the last
+// query wrote) is 8.
+TEST(InvWindow, ASlotTakesADropUnlessItsCodeIs8)
+{
+    InvSession s;
+    const unsigned frame = FrameCreate(s.m_parent, 0, 0x7E000021, FrameDefProc, 0, nullptr);
+    uintptr_t instance = 0;
+    const auto call = [&](uint32_t msg, uintptr_t w) {
+        const FrameMsgHdr hdr = {frame, msg, &instance, 0, 0, 0};
+        return InvSlotProc(hdr, w, 0);
+    };
+    call(FRAME_MSG_CREATE, 0);
+    ASSERT_NE(instance, 0u);
+    call(INV_SLOT_MSG_FLAGS, 0xA05);
+    for (const auto& [code, told] : {std::pair{3, true}, {8, false}})
+    {
+        s_parentLog.clear();
+        const uint32_t item = 100;
+        int32_t acceptance = code;
+        FrameDragMsg drop = {};
+        drop.kind = INV_DRAG_ITEM;
+        drop.data = (uintptr_t)&item;
+        drop.acceptance = (uintptr_t)&acceptance;
+        call(FRAME_MSG_DROP, (uintptr_t)&drop);
+        EXPECT_EQ(std::count_if(s_parentLog.begin(), s_parentLog.end(), [](const std::string& l) { return l.rfind("11:", 0) == 0; }),
+                  told ? 1 : 0)
+            << code;
+    }
+    call(FRAME_MSG_DESTROY, 0);
+    FrameDestroy(frame);
 }
