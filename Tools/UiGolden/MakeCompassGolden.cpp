@@ -2,7 +2,7 @@
 // Tests/Support/Ui/CompassScene.h into an off-screen framebuffer of a Mesa surfaceless context
 // with raw GL calls, from the scene's values and the compass's published arrangement written out
 // below, and writes the picture (top row first) as a PNG file. Nothing of the engine is linked.
-//   MakeCompassGolden <output file>
+//   MakeCompassGolden plain|marks <output file>
 //
 // The arrangement, in the picture's pixels (y up, one frame unit a pixel; the frame's lower-left
 // corner (X, Y) is its origin), beyond the text rules of GoldenUiDraw.h:
@@ -20,10 +20,30 @@
 // - The north letter "N" in 0xFFE04030 (plain), over the face: a box of 20 x 20 centred at m plus
 //   0.72 R toward north; the line centred across the box (its width 6 a glyph) and at its top (the
 //   line's top at the box's), its corner rounded to the nearest whole pixel.
+// - The marks (the second picture), the player at the world's origin: a world point w lies at
+//   ((e + 0.5)(x1 - x0), (f + 0.5)(y1 - y0)) of the square, (e, f) = w x 0.40625 / 4500, put on
+//   the circle of radius 0.375 (strokes, pings) or 0.40625 (flags) in its direction when beyond.
+//   Under the marks lies the disc; over them the rim, the ticks and the letter lie, except that
+//   the pings and flags lie over everything.
+// - A stroke: its knots times 96 are its points; a ribbon through them (Catmull-Rom: for the
+//   segment from point i, control points p(i-1), p(i), p(i+1), p(i+2), the first and the last
+//   repeated at the ends) sampled at t = 0, 0.25, 0.5, 0.75 of every segment and at the last
+//   point, each sample a pair of corners 1.92 x side / 256 on either side of it across its
+//   tangent (the tangent turned round when it points against the one before), each pair joined
+//   to the one before by two triangles. The stroke's colour (white, wholly opaque: every knot is
+//   due and no time has passed) times its art (all white) is added to what lies under it.
+// - A ping: a square of 19.2 x side / 256 round its point in its colour (its art all white), added
+//   to what lies under it; its wave (clear art) adds nothing.
+// - A flag: a square of 32 x side / 256 round its point showing its image of the kit's flag art
+//   (party 0, hero 1 image 1), blended over what lies under it, drawn as the kit draws an image
+//   cell (its texels land as the kit's quads take them, unlike the face's triangles below).
 #include "Tests/Support/Ui/CompassScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -76,8 +96,8 @@ Vertex IAt(double x, double y)
     return {(float)(x - 0.5), (float)(y + 0.5), 0.5f, 0.5f};
 }
 
-// The face of a compass with no map, north up.
-void IFace(const Square& sq)
+// The disc of a compass with no map.
+void IDisc(const Square& sq)
 {
     const double side = sq.Side(), r = 0.40625 * side, mx = sq.MidX(), my = sq.MidY();
     std::vector<Vertex> v;
@@ -92,9 +112,14 @@ void IFace(const Square& sq)
     for (unsigned i = 0; i < SEGMENTS; ++i)
         ix.insert(ix.end(), {0, (uint16_t)(1 + i), (uint16_t)(1 + (i + 1) % SEGMENTS)});
     IFill(v, ix, 0xD0101418);
-    // The rim.
-    v.clear();
-    ix.clear();
+}
+
+// The rim, the ticks and the north letter, north up.
+void IFace(const Square& sq)
+{
+    const double side = sq.Side(), r = 0.40625 * side, mx = sq.MidX(), my = sq.MidY();
+    std::vector<Vertex> v;
+    std::vector<uint16_t> ix;
     const double outer = r + 0.03 * side;
     for (unsigned i = 0; i < SEGMENTS; ++i)
     {
@@ -124,14 +149,105 @@ void IFace(const Square& sq)
     goldenui::Text(x, y, u"N", 0xFFE04030, goldenui::PLAIN);
 }
 
+// A world point (the player at the origin, north up) on the picture, within `radius` of the side.
+Vertex IWorld(const Square& sq, double wx, double wy, double radius)
+{
+    double e = wx * 0.40625 / 4500, f = wy * 0.40625 / 4500;
+    const double d = std::sqrt(e * e + f * f);
+    if (d > radius)
+        e *= radius / d, f *= radius / d;
+    return {(float)(X + sq.x0 + (e + 0.5) * (sq.x1 - sq.x0)), (float)(Y + sq.y0 + (f + 0.5) * (sq.y1 - sq.y0)), 0, 0};
+}
+
+void IStroke(const Square& sq)
+{
+    std::vector<Vertex> p;
+    for (const auto& knot : STROKE_KNOTS)
+        p.push_back(IWorld(sq, knot[0] * 96.0, knot[1] * 96.0, 0.375));
+    const double half = 1.92 * sq.Side() / 256;
+    std::vector<Vertex> v;
+    std::vector<uint16_t> ix;
+    double prevX = 0, prevY = 0;
+    const size_t n = p.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        const Vertex& p0 = p[i ? i - 1 : 0];
+        const Vertex& p1 = p[i];
+        const Vertex& p2 = p[i + 1];
+        const Vertex& p3 = p[std::min(i + 2, n - 1)];
+        const double ax = (-p0.x + 3.0 * p1.x - 3.0 * p2.x + p3.x) / 2, ay = (-p0.y + 3.0 * p1.y - 3.0 * p2.y + p3.y) / 2;
+        const double bx = (2.0 * p0.x - 5.0 * p1.x + 4.0 * p2.x - p3.x) / 2, by = (2.0 * p0.y - 5.0 * p1.y + 4.0 * p2.y - p3.y) / 2;
+        const double cx = ((double)p2.x - p0.x) / 2, cy = ((double)p2.y - p0.y) / 2;
+        for (unsigned k = 0; k < 4 || (i + 2 == n && k == 4); ++k)
+        {
+            const double t = k * 0.25;
+            const double x = ((ax * t + bx) * t + cx) * t + p1.x, y = ((ay * t + by) * t + cy) * t + p1.y;
+            double tx = (3 * ax * t + 2 * bx) * t + cx, ty = (3 * ay * t + 2 * by) * t + cy;
+            const double len = std::sqrt(tx * tx + ty * ty);
+            tx /= len, ty /= len;
+            if (tx * prevX + ty * prevY < 0)
+                tx = -tx, ty = -ty;
+            prevX = tx, prevY = ty;
+            const double ox = -ty * half, oy = tx * half;
+            v.push_back(IAt(x - ox, y - oy));
+            v.push_back(IAt(x + ox, y + oy));
+            if (v.size() >= 4)
+            {
+                const uint16_t q = (uint16_t)(v.size() - 2), b = (uint16_t)(q - 2);
+                ix.insert(ix.end(), {b, q, (uint16_t)(b + 1), (uint16_t)(b + 1), q, (uint16_t)(q + 1)});
+            }
+        }
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    IFill(v, ix, 0xFFFFFFFF);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void IPing(const Square& sq)
+{
+    const Vertex at = IWorld(sq, PING_KNOT[0] * 96.0, PING_KNOT[1] * 96.0, 0.375);
+    const double h = 19.2 * sq.Side() / 256 / 2;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    IFill({IAt(at.x - h, at.y - h), IAt(at.x + h, at.y - h), IAt(at.x - h, at.y + h), IAt(at.x + h, at.y + h)},
+          {0, 2, 1, 1, 2, 3}, PING_COLOUR);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void IFlag(const Square& sq, Point world, unsigned image)
+{
+    const Vertex at = IWorld(sq, world.x, world.y, 0.40625);
+    const double h = 32 * sq.Side() / 256 / 2;
+    goldenui::Image({(float)(at.x - h), (float)(at.y - h), (float)(at.x + h), (float)(at.y + h)},
+                    uicontent::COMPASS_FLAGS_ART, image);
+}
+
+bool s_marks = false;
+
 void IScene()
 {
-    IFace(ISquare());
+    const Square sq = ISquare();
+    IDisc(sq);
+    if (s_marks)
+        IStroke(sq);
+    IFace(sq);
+    if (!s_marks)
+        return;
+    IPing(sq);
+    IFlag(sq, PARTY_FLAG, 0);
+    IFlag(sq, HERO_FLAG, 1);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return goldenui::Main(argc, argv, "MakeCompassGolden", WIDTH, HEIGHT, CLEAR, IScene);
+    const std::string which = argc == 3 ? argv[1] : "";
+    if (which != "plain" && which != "marks")
+    {
+        fprintf(stderr, "usage: MakeCompassGolden plain|marks <output file>\n");
+        return 2;
+    }
+    s_marks = which == "marks";
+    char* args[2] = {argv[0], argv[2]};
+    return goldenui::Main(2, args, "MakeCompassGolden", WIDTH, HEIGHT, CLEAR, IScene);
 }

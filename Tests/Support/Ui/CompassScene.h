@@ -20,4 +20,20 @@ constexpr uint32_t CLEAR = 0xFF283848;
 // measure keeps it).
 constexpr float X = 64, Y = 64, FRAME_WIDTH = 256, FRAME_HEIGHT = 282;
 
+// The party's marks, all made at once and shown with the clock stopped (every stroke point and
+// ping of age 0): the party flag placed on the disc and hero 1's beyond it (on the rim), a
+// stroke a party member drew (knots of 96 world units, all due) and a ping at a knot.
+struct Point
+{
+    float x, y;
+};
+constexpr Point PARTY_FLAG = {1591, -1591}, HERO_FLAG = {-9000, 4000};
+constexpr int32_t STROKE_KNOTS[4][2] = {{-30, -10}, {-20, -25}, {-5, -30}, {5, -20}};
+constexpr uint32_t STROKE_SENDER = 7, STROKE_ID = 3;
+constexpr int32_t PING_KNOT[2] = {16, 16};
+constexpr uint32_t PING_COLOUR = 0xFF60C040;
+// The art the test's archive holds for the marks: the strokes' and the ping spot's all white (so
+// a stroke is its colour wherever it samples), the ping wave's all clear.
+constexpr uint32_t STROKE_ART = 50465, PING_SPOT_ART = 50468, PING_WAVE_ART = 49225;
+
 } // namespace compassscene

@@ -4,15 +4,20 @@
 // scene's values with raw OpenGL ES, not through the compass (Tools/UiGolden/MakeCompassGolden,
 // scripts/make-compass-golden). The north letter is in the tests' block font.
 //
-// Drawn as the reference draws it, no pixel of the plain compass differs by more than 2. Against
-// its golden, the north letter 2 pixels lower changes 20 pixels of the compass's box, the small
-// ticks 16 darker in red 302; the box allows 7.
+// Drawn as the reference draws it, no pixel of the plain compass differs by more than 2: its box
+// (72,192 pixels) allows 0.01 % (7). Against its golden, the north letter a pixel lower changes 10
+// of them, the small ticks 16 darker in red 302.
+// The marks differ in 39 pixels, by at most 6 a channel, all in the flags' pennants' edge columns
+// (their art sampled between texels); their box allows 0.1 % (72). Against their golden, the
+// stroke drawn under the dark disc (as it was, the disc's triangles sorting after the stroke's)
+// fails with 449 (the stroke 410 of them).
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Compass/Compass.h"
 
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Frame/FrameText.h"
+#include "Vy/Char/CharCli.h"
 
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace
@@ -47,6 +53,34 @@ const CompassWorld s_plainWorld = {
     nullptr,
 };
 
+// The world of the marks: the same, with the two flags already placed when the compass is made
+// and a clock the test sets.
+uint32_t s_nowMs = 0;
+CompassWorld IPartyMarksWorld()
+{
+    CompassWorld w = s_plainWorld;
+    w.nowMs = [] { return s_nowMs; };
+    w.placedFlag = [](unsigned flag, Vec2* at) {
+        const scene::Point p = flag == 0 ? scene::PARTY_FLAG : scene::HERO_FLAG;
+        *at = {p.x, p.y};
+        return flag <= 1;
+    };
+    return w;
+}
+const CompassWorld s_partyMarksWorld = IPartyMarksWorld();
+
+// The compass with its clock stopped: every frame passes no time, so that the marks keep the look
+// of their first moment however slowly the frames come.
+uintptr_t IStoppedCompassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PREPARE)
+    {
+        float none = 0;
+        return CompassFrameProc(hdr, (uintptr_t)&none, lparam);
+    }
+    return CompassFrameProc(hdr, wparam, lparam);
+}
+
 class CompassPlainWindow : public uiwin::UiWindowFixture
 {
 protected:
@@ -67,16 +101,18 @@ protected:
     }
 
     // The compass of the scene in the world given, `then` run once it is made.
-    void ShowCompass(const CompassWorld& world)
+    void ShowCompass(const CompassWorld& world, FrameProc proc = CompassFrameProc, std::function<void()> then = nullptr)
     {
         CompassSetWorld(&world);
-        Show(m_ground, scene::WIDTH, scene::HEIGHT, [this] {
+        Show(m_ground, scene::WIDTH, scene::HEIGHT, [this, proc, then] {
             CtlStartup();
             blockfont::Register(m_fontFile, 1);
             m_ground.clear = scene::CLEAR;
             m_ground.Create(scene::WIDTH, scene::HEIGHT);
-            m_compass = FrameCreate(m_ground.frame, 0, 1, CompassFrameProc, 0, nullptr);
+            m_compass = FrameCreate(m_ground.frame, 0, 1, proc, 0, nullptr);
             FrameSetRect(m_compass, {scene::X, scene::Y}, {scene::FRAME_WIDTH, scene::FRAME_HEIGHT});
+            if (then)
+                then();
         });
     }
 
@@ -109,16 +145,16 @@ protected:
     }
 
     // The picture against its golden: within the picture tests' tolerance over the window, and
-    // within the compass's box at most 0.01 % of its pixels beyond 2 a channel (7), as the
-    // compass is far smaller than the window's allowance and its letter smaller still.
-    void ExpectGolden(const std::string& name)
+    // within the compass's box at most `perTenThousand` of every 10,000 of its pixels beyond 2 a
+    // channel, as the compass is far smaller than the window's allowance.
+    void ExpectGolden(const std::string& name, int perTenThousand)
     {
         PngWrite(TestOutputFile(name), m_ground.picture.Rgb());
         EXPECT_TRUE(ImageMatchesGolden(m_ground.picture.Rgb(), std::string(VY_COMPASS_GOLDEN_DIR) + "/" + name, name));
         int area = 0;
         const int differing = DifferingInCompass(name, &area);
         EXPECT_GE(differing, 0) << "cannot read the golden " << name;
-        EXPECT_LE(differing, area / 10000) << "in the compass's box, see TestOutput/" << name;
+        EXPECT_LE(differing, area * perTenThousand / 10000) << "in the compass's box, see TestOutput/" << name;
     }
 
     frwin::GroundFrame m_ground;
@@ -135,5 +171,31 @@ TEST_F(CompassPlainWindow, ThePlainCompassShowsItsDiscRimTicksAndNorthLetterNort
     ShowCompass(s_plainWorld);
     if (HasFatalFailure())
         return;
-    ExpectGolden("CompassPlain.png");
+    ExpectGolden("CompassPlain.png", 1);
+}
+
+// The party's marks over the face, the clock stopped: a party member's stroke (a white ribbon
+// added to the disc), a ping's spot (its colour added), the party flag on the disc and hero 1's
+// on the rim in the kit's flag art.
+TEST_F(CompassPlainWindow, TheMarksOfThePartyShowOverTheFace)
+{
+    if (!m_started)
+        GTEST_SKIP() << "no X server";
+    m_archive.Put(scene::STROKE_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF)));
+    m_archive.Put(scene::PING_SPOT_ART, uicontent::Tga32(32, 32, std::vector<uint32_t>(32 * 32, 0xFFFFFFFF)));
+    m_archive.Put(scene::PING_WAVE_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, 0)));
+    s_nowMs = 1000;
+    ShowCompass(s_partyMarksWorld, IStoppedCompassProc, [] {
+        uint32_t knots[8];
+        for (unsigned i = 0; i < 4; ++i)
+            knots[2 * i] = (uint32_t)scene::STROKE_KNOTS[i][0], knots[2 * i + 1] = (uint32_t)scene::STROKE_KNOTS[i][1];
+        const CharMinimapDrawMsg draw = {scene::STROKE_SENDER, scene::STROKE_ID, 4, knots};
+        FrameBroadcastMsg(COMPASS_UI_MSG_DRAW, (uintptr_t)&draw, 0);
+        const uint32_t ping[3] = {(uint32_t)scene::PING_KNOT[0], (uint32_t)scene::PING_KNOT[1], scene::PING_COLOUR};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+        s_nowMs = 2000; // every knot of the stroke due
+    });
+    if (HasFatalFailure())
+        return;
+    ExpectGolden("CompassMarks.png", 10);
 }
