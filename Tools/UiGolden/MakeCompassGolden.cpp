@@ -30,17 +30,20 @@
 //   repeated at the ends) sampled at t = 0, 0.25, 0.5, 0.75 of every segment and at the last
 //   point, each sample a pair of corners 1.92 x side / 256 on either side of it across its
 //   tangent (the tangent turned round when it points against the one before), each pair joined
-//   to the one before by two triangles. The stroke's colour (white, wholly opaque: every knot is
-//   due and no time has passed) times its art (all white) is added to what lies under it.
+//   to the one before by two triangles. The stroke's colour (white; every knot is due, so its
+//   opacity is 255 x (1 - (AGE / 5)^2), rounded down) times its art (all white) is added to what
+//   lies under it.
 // - A ping: a square of 19.2 x side / 256 round its point in its colour (its art all white), added
-//   to what lies under it; its wave (clear art) adds nothing.
+//   to what lies under it, and its wave (IPing) added under that.
 // - A flag: a square of 32 x side / 256 round its point showing its image of the kit's flag art
-//   (party 0, hero 1 image 1), blended over what lies under it, drawn as the kit draws an image
-//   cell (its texels land as the kit's quads take them, unlike the face's triangles below).
+//   (party 0, hero 1 image 1), blended over what lies under it.
+// - The graphics core rasterises with GL's pixel centres and samples textures half a texel off
+//   (IAt, ITextured).
 #include "Tests/Support/Ui/CompassScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -86,14 +89,24 @@ void IFill(const std::vector<Vertex>& vertices, const std::vector<uint16_t>& ind
     goldenui::Draw(IWhite(), vertices, indices, goldenui::Screen(), argb);
 }
 
-// A corner of the face's triangles. The graphics core rasterises them with the pixels' centres on
-// half units (a pixel's centre at (c + 0.5, j + 0.5) for column c and row j from the bottom, as GL
-// does), where the kit's quads take them on whole units: the two agree on edges along whole
-// units, as the kit's quads and texts have, not on the face's slanted and curved ones. So the
-// corner goes to the kit half a unit left and up of where it lies.
-Vertex IAt(double x, double y)
+// A corner of the compass's triangles. The graphics core rasterises them with the pixels'
+// centres on half units (a pixel's centre at (c + 0.5, j + 0.5) for column c and row j from the
+// bottom, as GL does), where the kit's quads take them on whole units: the two agree on edges
+// along whole units, as the kit's quads and texts have, not on the compass's slanted, curved and
+// fractional ones. So the corner goes to the kit half a unit left and up of where it lies.
+Vertex IAt(double x, double y, double u = 0.5, double v = 0.5)
 {
-    return {(float)(x - 0.5), (float)(y + 0.5), 0.5f, 0.5f};
+    return {(float)(x - 0.5), (float)(y + 0.5), (float)u, (float)v};
+}
+
+// Triangles over a texture of w x h texels, times the colour. The graphics core samples a texture
+// half a texel left of and above the coordinates it is given.
+void ITextured(GLuint texture, unsigned w, unsigned h, std::vector<Vertex> vertices, const std::vector<uint16_t>& indices,
+               uint32_t argb)
+{
+    for (Vertex& c : vertices)
+        c.u -= 0.5f / (float)w, c.v -= 0.5f / (float)h;
+    goldenui::Draw(texture, vertices, indices, goldenui::Screen(), argb);
 }
 
 // The disc of a compass with no map.
@@ -198,16 +211,49 @@ void IStroke(const Square& sq)
             }
         }
     }
+    const float life = AGE / 5.0f;
+    const uint32_t alpha = (uint32_t)(255.0f * (1.0f - life * life));
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    IFill(v, ix, 0xFFFFFFFF);
+    IFill(v, ix, alpha << 24 | 0xFFFFFF);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void IPing(const Square& sq)
 {
-    const Vertex at = IWorld(sq, PING_KNOT[0] * 96.0, PING_KNOT[1] * 96.0, 0.375);
+    const double wx = PING_KNOT[0] * 96.0, wy = PING_KNOT[1] * 96.0;
+    const Vertex at = IWorld(sq, wx, wy, 0.375);
     const double h = 19.2 * sq.Side() / 256 / 2;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    // The wave: a 16-gon over the disc (its corners at angles 2 pi i / 16, its texture 0 to 1
+    // across it, v down), the art's square AGE of the disc's texture across (a wave a second, its
+    // span the fraction of the second) centred on the ping's point there, the art clamped at its
+    // edges; in the ping's colour at (1 - AGE^2) of its opacity.
+    {
+        static GLuint s_wave = 0;
+        if (!s_wave)
+            s_wave = GoldenArgbTexture(WAVE_SIDE, WAVE_SIDE, WaveArt(), GL_LINEAR);
+        const double r = 0.40625 * sq.Side(), mx = sq.MidX(), my = sq.MidY();
+        const Vertex p = IWorld(sq, wx, wy, 1e9);
+        const double tx = 0.5 + 0.5 * (p.x - mx) / r, ty = 0.5 - 0.5 * (p.y - my) / r, k = 1 / AGE;
+        const auto uv = [&](double u, double v) { return std::pair<double, double>{k * u + 0.5 - k * tx, k * v + 0.5 - k * ty}; };
+        std::vector<Vertex> v;
+        std::vector<uint16_t> ix;
+        auto c = uv(0.5, 0.5);
+        v.push_back(IAt(mx, my, c.first, c.second));
+        for (unsigned i = 0; i < 16; ++i)
+        {
+            const double a = 2 * PI * i / 16;
+            c = uv(0.5 + 0.5 * std::cos(a), 0.5 - 0.5 * std::sin(a));
+            v.push_back(IAt(mx + r * std::cos(a), my + r * std::sin(a), c.first, c.second));
+        }
+        for (unsigned i = 0; i < 16; ++i)
+            ix.insert(ix.end(), {0, (uint16_t)(1 + (i + 1) % 16), (uint16_t)(1 + i)});
+        const uint32_t alpha = (uint32_t)((float)(PING_COLOUR >> 24) * (1.0f - AGE * AGE));
+        glBindTexture(GL_TEXTURE_2D, s_wave);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        ITextured(s_wave, WAVE_SIDE, WAVE_SIDE, v, ix, alpha << 24 | (PING_COLOUR & 0xFFFFFF));
+    }
     IFill({IAt(at.x - h, at.y - h), IAt(at.x + h, at.y - h), IAt(at.x - h, at.y + h), IAt(at.x + h, at.y + h)},
           {0, 2, 1, 1, 2, 3}, PING_COLOUR);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -217,8 +263,18 @@ void IFlag(const Square& sq, Point world, unsigned image)
 {
     const Vertex at = IWorld(sq, world.x, world.y, 0.40625);
     const double h = 32 * sq.Side() / 256 / 2;
-    goldenui::Image({(float)(at.x - h), (float)(at.y - h), (float)(at.x + h), (float)(at.y + h)},
-                    uicontent::COMPASS_FLAGS_ART, image);
+    // The image spans its cell from half a texel inside its left and top edges to half a texel
+    // inside its right and bottom ones.
+    const uicontent::ArtSpec& art = *uicontent::FindArt(uicontent::COMPASS_FLAGS_ART);
+    const double w = art.width, hh = art.height;
+    const unsigned columns = art.width / art.cellWidth;
+    const double cx = image % columns * art.cellWidth, cy = image / columns * art.cellHeight;
+    const double u0 = (cx + 0.5) / w, v0 = (cy + 0.5) / hh;
+    const double u1 = u0 + (art.cellWidth - 1) / w, v1 = v0 + (art.cellHeight - 1) / hh;
+    ITextured(goldenui::ArtTexture(uicontent::COMPASS_FLAGS_ART), art.width, art.height,
+              {IAt(at.x - h, at.y - h, u0, v1), IAt(at.x + h, at.y - h, u1, v1), IAt(at.x - h, at.y + h, u0, v0),
+               IAt(at.x + h, at.y + h, u1, v0)},
+              {0, 2, 1, 1, 2, 3}, 0xFFFFFFFF);
 }
 
 bool s_marks = false;

@@ -4,13 +4,11 @@
 // scene's values with raw OpenGL ES, not through the compass (Tools/UiGolden/MakeCompassGolden,
 // scripts/make-compass-golden). The north letter is in the tests' block font.
 //
-// Drawn as the reference draws it, no pixel of the plain compass differs by more than 2: its box
-// (72,192 pixels) allows 0.01 % (7). Against its golden, the north letter a pixel lower changes 10
-// of them, the small ticks 16 darker in red 302.
-// The marks differ in 39 pixels, by at most 6 a channel, all in the flags' pennants' edge columns
-// (their art sampled between texels); their box allows 0.1 % (72). Against their golden, the
+// Drawn as the reference draws them, no pixel of either picture differs by more than 2: the
+// compass's box (72,192 pixels) allows 0.01 % (7). Against the plain golden, the north letter a
+// pixel lower changes 10 of them, the small ticks 16 darker in red 302; against the marks', the
 // stroke drawn under the dark disc (as it was, the disc's triangles sorting after the stroke's)
-// fails with 449 (the stroke 410 of them).
+// changes 410.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/Compass/Compass.h"
@@ -69,14 +67,17 @@ CompassWorld IPartyMarksWorld()
 }
 const CompassWorld s_partyMarksWorld = IPartyMarksWorld();
 
-// The compass with its clock stopped: every frame passes no time, so that the marks keep the look
-// of their first moment however slowly the frames come.
+// The compass with its clock stopped: the first frame after the marks were made passes
+// s_advance seconds, every other frame none, so that the marks keep one look however slowly the
+// frames come.
+float s_advance = 0;
 uintptr_t IStoppedCompassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_PREPARE)
     {
-        float none = 0;
-        return CompassFrameProc(hdr, (uintptr_t)&none, lparam);
+        float passed = s_advance;
+        s_advance = 0;
+        return CompassFrameProc(hdr, (uintptr_t)&passed, lparam);
     }
     return CompassFrameProc(hdr, wparam, lparam);
 }
@@ -174,16 +175,16 @@ TEST_F(CompassPlainWindow, ThePlainCompassShowsItsDiscRimTicksAndNorthLetterNort
     ExpectGolden("CompassPlain.png", 1);
 }
 
-// The party's marks over the face, the clock stopped: a party member's stroke (a white ribbon
-// added to the disc), a ping's spot (its colour added), the party flag on the disc and hero 1's
-// on the rim in the kit's flag art.
+// The party's marks over the face, the clock stopped half a second after they came: a party
+// member's stroke (a white ribbon added to the disc), a ping's spot and its first wave (its colour
+// added), the party flag on the disc and hero 1's on the rim in the kit's flag art.
 TEST_F(CompassPlainWindow, TheMarksOfThePartyShowOverTheFace)
 {
     if (!m_started)
         GTEST_SKIP() << "no X server";
     m_archive.Put(scene::STROKE_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF)));
     m_archive.Put(scene::PING_SPOT_ART, uicontent::Tga32(32, 32, std::vector<uint32_t>(32 * 32, 0xFFFFFFFF)));
-    m_archive.Put(scene::PING_WAVE_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, 0)));
+    m_archive.Put(scene::PING_WAVE_ART, uicontent::Tga32(scene::WAVE_SIDE, scene::WAVE_SIDE, scene::WaveArt()));
     s_nowMs = 1000;
     ShowCompass(s_partyMarksWorld, IStoppedCompassProc, [] {
         uint32_t knots[8];
@@ -194,8 +195,9 @@ TEST_F(CompassPlainWindow, TheMarksOfThePartyShowOverTheFace)
         const uint32_t ping[3] = {(uint32_t)scene::PING_KNOT[0], (uint32_t)scene::PING_KNOT[1], scene::PING_COLOUR};
         FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
         s_nowMs = 2000; // every knot of the stroke due
+        s_advance = scene::AGE;
     });
     if (HasFatalFailure())
         return;
-    ExpectGolden("CompassMarks.png", 10);
+    ExpectGolden("CompassMarks.png", 1);
 }
