@@ -1,8 +1,9 @@
 // The compass as the player sees it: under the private X server, through the graphics core and
-// the OpenGL ES 3 back end, the compass of the scene (Tests/Support/Ui/CompassScene.h) with no
-// map, north up, read back against the golden picture that a reference program draws from the
-// scene's values with raw OpenGL ES, not through the compass (Tools/UiGolden/MakeCompassGolden,
-// scripts/make-compass-golden). The north letter is in the tests' block font.
+// the OpenGL ES 3 back end, the compass of the scenes (Tests/Support/Ui/CompassScene.h) with no
+// map, north up, plain and with the party's marks, read back against the golden pictures that a
+// reference program draws from the scenes' values with raw OpenGL ES, not through the compass
+// (Tools/UiGolden/MakeCompassGolden, scripts/make-compass-golden). The north letter is in the
+// tests' block font.
 //
 // Drawn as the reference draws them, no pixel of either picture differs by more than 2: the
 // compass's box (72,192 pixels) allows 0.01 % (7). Against the plain golden, the north letter a
@@ -11,11 +12,11 @@
 // changes 410.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Compass/Compass.h"
 
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Frame/FrameText.h"
-#include "Vy/Char/CharCli.h"
 
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
@@ -82,7 +83,7 @@ uintptr_t IStoppedCompassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
     return CompassFrameProc(hdr, wparam, lparam);
 }
 
-class CompassPlainWindow : public uiwin::UiWindowFixture
+class CompassGoldenWindow : public uiwin::UiWindowFixture
 {
 protected:
     void SetUp() override
@@ -165,7 +166,7 @@ protected:
 
 } // namespace
 
-TEST_F(CompassPlainWindow, ThePlainCompassShowsItsDiscRimTicksAndNorthLetterNorthUp)
+TEST_F(CompassGoldenWindow, ThePlainCompassShowsItsDiscRimTicksAndNorthLetterNorthUp)
 {
     if (!m_started)
         GTEST_SKIP() << "no X server";
@@ -178,7 +179,7 @@ TEST_F(CompassPlainWindow, ThePlainCompassShowsItsDiscRimTicksAndNorthLetterNort
 // The party's marks over the face, the clock stopped half a second after they came: a party
 // member's stroke (a white ribbon added to the disc), a ping's spot and its first wave (its colour
 // added), the party flag on the disc and hero 1's on the rim in the kit's flag art.
-TEST_F(CompassPlainWindow, TheMarksOfThePartyShowOverTheFace)
+TEST_F(CompassGoldenWindow, TheMarksOfThePartyShowOverTheFace)
 {
     if (!m_started)
         GTEST_SKIP() << "no X server";
