@@ -101,8 +101,8 @@ Vertex IAt(double x, double y, double u = 0.5, double v = 0.5)
 
 // Triangles over a texture of w x h texels, times the colour. The graphics core samples a texture
 // half a texel left of and above the coordinates it is given.
-void ITextured(GLuint texture, unsigned w, unsigned h, std::vector<Vertex> vertices, const std::vector<uint16_t>& indices,
-               uint32_t argb)
+void ITextured(GLuint texture, unsigned w, unsigned h, std::vector<Vertex> vertices,
+               const std::vector<uint16_t>& indices, uint32_t argb)
 {
     for (Vertex& c : vertices)
         c.u -= 0.5f / (float)w, c.v -= 0.5f / (float)h;
@@ -142,7 +142,8 @@ void IFace(const Square& sq)
         v.push_back(IAt(mx + outer * std::cos(a0), my + outer * std::sin(a0)));
         v.push_back(IAt(mx + r * std::cos(a1), my + r * std::sin(a1)));
         v.push_back(IAt(mx + outer * std::cos(a1), my + outer * std::sin(a1)));
-        ix.insert(ix.end(), {b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3)});
+        ix.insert(ix.end(), {b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2),
+                             (uint16_t)(b + 1), (uint16_t)(b + 3)});
     }
     IFill(v, ix, 0xFFB09060);
     // The ticks, each a quad of its own colour.
@@ -169,7 +170,8 @@ Vertex IWorld(const Square& sq, double wx, double wy, double radius)
     const double d = std::sqrt(e * e + f * f);
     if (d > radius)
         e *= radius / d, f *= radius / d;
-    return {(float)(X + sq.x0 + (e + 0.5) * (sq.x1 - sq.x0)), (float)(Y + sq.y0 + (f + 0.5) * (sq.y1 - sq.y0)), 0, 0};
+    return {(float)(X + sq.x0 + (e + 0.5) * (sq.x1 - sq.x0)),
+            (float)(Y + sq.y0 + (f + 0.5) * (sq.y1 - sq.y0)), 0, 0};
 }
 
 void IStroke(const Square& sq)
@@ -188,13 +190,16 @@ void IStroke(const Square& sq)
         const Vertex& p1 = p[i];
         const Vertex& p2 = p[i + 1];
         const Vertex& p3 = p[std::min(i + 2, n - 1)];
-        const double ax = (-p0.x + 3.0 * p1.x - 3.0 * p2.x + p3.x) / 2, ay = (-p0.y + 3.0 * p1.y - 3.0 * p2.y + p3.y) / 2;
-        const double bx = (2.0 * p0.x - 5.0 * p1.x + 4.0 * p2.x - p3.x) / 2, by = (2.0 * p0.y - 5.0 * p1.y + 4.0 * p2.y - p3.y) / 2;
+        const double ax = (-p0.x + 3.0 * p1.x - 3.0 * p2.x + p3.x) / 2,
+                     ay = (-p0.y + 3.0 * p1.y - 3.0 * p2.y + p3.y) / 2;
+        const double bx = (2.0 * p0.x - 5.0 * p1.x + 4.0 * p2.x - p3.x) / 2,
+                     by = (2.0 * p0.y - 5.0 * p1.y + 4.0 * p2.y - p3.y) / 2;
         const double cx = ((double)p2.x - p0.x) / 2, cy = ((double)p2.y - p0.y) / 2;
         for (unsigned k = 0; k < 4 || (i + 2 == n && k == 4); ++k)
         {
             const double t = k * 0.25;
-            const double x = ((ax * t + bx) * t + cx) * t + p1.x, y = ((ay * t + by) * t + cy) * t + p1.y;
+            const double x = ((ax * t + bx) * t + cx) * t + p1.x,
+                         y = ((ay * t + by) * t + cy) * t + p1.y;
             double tx = (3 * ax * t + 2 * bx) * t + cx, ty = (3 * ay * t + 2 * by) * t + cy;
             const double len = std::sqrt(tx * tx + ty * ty);
             tx /= len, ty /= len;
@@ -207,7 +212,8 @@ void IStroke(const Square& sq)
             if (v.size() >= 4)
             {
                 const uint16_t q = (uint16_t)(v.size() - 2), b = (uint16_t)(q - 2);
-                ix.insert(ix.end(), {b, q, (uint16_t)(b + 1), (uint16_t)(b + 1), q, (uint16_t)(q + 1)});
+                ix.insert(ix.end(),
+                          {b, q, (uint16_t)(b + 1), (uint16_t)(b + 1), q, (uint16_t)(q + 1)});
             }
         }
     }
@@ -235,7 +241,9 @@ void IPing(const Square& sq)
         const double r = 0.40625 * sq.Side(), mx = sq.MidX(), my = sq.MidY();
         const Vertex p = IWorld(sq, wx, wy, 1e9);
         const double tx = 0.5 + 0.5 * (p.x - mx) / r, ty = 0.5 - 0.5 * (p.y - my) / r, k = 1 / AGE;
-        const auto uv = [&](double u, double v) { return std::pair<double, double>{k * u + 0.5 - k * tx, k * v + 0.5 - k * ty}; };
+        const auto uv = [&](double u, double v) {
+            return std::pair<double, double>{k * u + 0.5 - k * tx, k * v + 0.5 - k * ty};
+        };
         std::vector<Vertex> v;
         std::vector<uint16_t> ix;
         auto c = uv(0.5, 0.5);
@@ -254,7 +262,8 @@ void IPing(const Square& sq)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         ITextured(s_wave, WAVE_SIDE, WAVE_SIDE, v, ix, alpha << 24 | (PING_COLOUR & 0xFFFFFF));
     }
-    IFill({IAt(at.x - h, at.y - h), IAt(at.x + h, at.y - h), IAt(at.x - h, at.y + h), IAt(at.x + h, at.y + h)},
+    IFill({IAt(at.x - h, at.y - h), IAt(at.x + h, at.y - h), IAt(at.x - h, at.y + h),
+           IAt(at.x + h, at.y + h)},
           {0, 2, 1, 1, 2, 3}, PING_COLOUR);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -272,8 +281,8 @@ void IFlag(const Square& sq, Point world, unsigned image)
     const double u0 = (cx + 0.5) / w, v0 = (cy + 0.5) / hh;
     const double u1 = u0 + (art.cellWidth - 1) / w, v1 = v0 + (art.cellHeight - 1) / hh;
     ITextured(goldenui::ArtTexture(uicontent::COMPASS_FLAGS_ART), art.width, art.height,
-              {IAt(at.x - h, at.y - h, u0, v1), IAt(at.x + h, at.y - h, u1, v1), IAt(at.x - h, at.y + h, u0, v0),
-               IAt(at.x + h, at.y + h, u1, v0)},
+              {IAt(at.x - h, at.y - h, u0, v1), IAt(at.x + h, at.y - h, u1, v1),
+               IAt(at.x - h, at.y + h, u0, v0), IAt(at.x + h, at.y + h, u1, v0)},
               {0, 2, 1, 1, 2, 3}, 0xFFFFFFFF);
 }
 
