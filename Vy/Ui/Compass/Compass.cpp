@@ -845,7 +845,7 @@ void Compass::Build(const CompassView& view, float seconds)
                 Vec2 tan = {(3 * a.x * t + 2 * b.x) * t + c.x, (3 * a.y * t + 2 * b.y) * t + c.y};
                 // Keep the ribbon inside the drawing circle.
                 const Vec2 off = {at.x - mid.x, at.y - mid.y};
-                const float r = std::sqrt(off.x * off.x + off.y * off.y), rmax = COMPASS_DRAW_RADIUS * side;
+                const float r = std::sqrt(off.x * off.x + off.y * off.y), rmax = COMPASS_DRAW_RADIUS * (sq.x1 - sq.x0);
                 if (r > rmax)
                     at = {mid.x + off.x * rmax / r, mid.y + off.y * rmax / r};
                 const float tl = std::sqrt(tan.x * tan.x + tan.y * tan.y);
