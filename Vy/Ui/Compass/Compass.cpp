@@ -47,6 +47,9 @@ namespace
 
 constexpr float PI = 3.14159265358979f;
 constexpr unsigned MESH_LAYER = 4;
+// The dark disc that stands for the map when there is none, under every mark as the map is: its
+// translucent triangles would otherwise sort after the strokes' and the dots' in the mesh's layer.
+constexpr unsigned DISC_LAYER = 3;
 constexpr unsigned TEXT_LAYER = 6;
 constexpr uint32_t DISC_COLOUR = 0xD0101418;
 constexpr uint32_t INTERFACE_MATERIAL_FLAGS = 0x20003E0; // drawn over the world as every frame's art
@@ -693,6 +696,7 @@ struct Compass
     CCompassCanvas canvas;
     CompassCommand command;
     CMesh mesh;
+    CMesh disc; // the dark disc without a map
     std::unique_ptr<CCompassQuads> dots;   // the agents, over the map
     std::unique_ptr<CCompassSprite> ring;  // round the highlighted agent's dot
     std::unique_ptr<CCompassSprite> star;  // the quest objective: a star inside, an arrow on the rim
@@ -788,16 +792,19 @@ void Compass::Build(const CompassView& view, float seconds)
     snap.square = sq;
     snap.view = view;
     mesh.Clear();
+    disc.Clear();
     if (side <= 0)
     {
         mesh.Commit();
+        disc.Commit();
         return;
     }
 
     // The face: the dark disc (the map's when there is one), its rim and the rose's ticks (north
     // marked).
     if (!map)
-        mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
+        disc.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
+    disc.Commit();
     mesh.Ring(mid, COMPASS_DISC_RADIUS * side + side * 0.03f, side * 0.03f, RIM_COLOUR, 48);
     for (unsigned k = 0; k < 16; ++k)
     {
@@ -838,7 +845,7 @@ void Compass::Build(const CompassView& view, float seconds)
                 Vec2 tan = {(3 * a.x * t + 2 * b.x) * t + c.x, (3 * a.y * t + 2 * b.y) * t + c.y};
                 // Keep the ribbon inside the drawing circle.
                 const Vec2 off = {at.x - mid.x, at.y - mid.y};
-                const float r = std::sqrt(off.x * off.x + off.y * off.y), rmax = COMPASS_DRAW_RADIUS * side;
+                const float r = std::sqrt(off.x * off.x + off.y * off.y), rmax = COMPASS_DRAW_RADIUS * (sq.x1 - sq.x0);
                 if (r > rmax)
                     at = {mid.x + off.x * rmax / r, mid.y + off.y * rmax / r};
                 const float tl = std::sqrt(tan.x * tan.x + tan.y * tan.y);
@@ -1430,6 +1437,9 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             if (compass->rose && (paint.layers & (1u << ROSE_LAYER)))
                 if (const HGrModel face = compass->rose->Placed(compass->Square()))
                     UiAddModels(hdr.frameId, 1, &face, ROSE_LAYER);
+            if ((paint.layers & (1u << DISC_LAYER)) && !compass->map)
+                if (const HGrModel model = compass->disc.Model())
+                    UiAddModels(hdr.frameId, 1, &model, DISC_LAYER);
             if (paint.layers & (1u << MESH_LAYER))
             {
                 compass->Build(compass->View(), 0);
