@@ -8,7 +8,11 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 
+#include "Engine/Controls/CtlImage.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using hudtest::HudWorldScope;
 
@@ -196,4 +200,38 @@ TEST_F(GmHudHelpTest, AHintWithoutTimeWaitsForItsTextThenFlashesItsSlot)
     EXPECT_FALSE(FrameIsValid(frame));
     s_flashed = nullptr;
     uitest::s_onNotify = nullptr;
+}
+
+// A hint's icon file stands as an image fitted into 96 x 96 beside its text; a hint at a hot key
+// shows the skill there instead (64 x 64), and a hint without either gives the text the width.
+TEST_F(GmHudHelpTest, AHintsIconFileStandsBesideItsText)
+{
+    struct Case
+    {
+        uint32_t icon, target;
+        bool image;
+        float textInset; // the text's distance from the hint's left or right edge
+    };
+    const Case cases[] = {{9001, GM_HINT_TARGET_DEFAULT, true, 100}, {0, GM_HINT_TARGET_DEFAULT, false, 0},
+                          {9001, 9, false, 68}};
+    uint32_t code = 20;
+    for (const Case& c : cases)
+    {
+        const GmHintCreate hint = {1, Coded(u"Read the map."), nullptr, nullptr, c.icon, 0, 0, 2000, c.target};
+        const unsigned frame = At(GmHintProc, {100, 500, 500, 700}, 0, (uintptr_t)&hint, code++);
+        Steps(2);
+        ASSERT_TRUE(FrameIsValid(frame));
+        const unsigned image = FrameGetChild(frame, GM_HINT_CHILD_ICON);
+        EXPECT_EQ(image != 0, c.image) << c.icon << " " << c.target;
+        if (image)
+        {
+            EXPECT_TRUE(FrameHasClass(image, CtlImgProc));
+            EXPECT_TRUE(FrameTestStyles(image, CTLIMG_STYLE_FIT));
+            const Rect r = FrameGetOuterRect(image);
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 96);
+            EXPECT_FLOAT_EQ(r.y1 - r.y0, 96);
+        }
+        const Rect hintRect = FrameGetClientRect(frame), text = FrameGetOuterRect(FrameGetChild(frame, 0));
+        EXPECT_FLOAT_EQ(std::max(text.x0 - hintRect.x0, hintRect.x1 - text.x1), c.textInset) << c.icon << " " << c.target;
+    }
 }
