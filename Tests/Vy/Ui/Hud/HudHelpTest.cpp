@@ -7,6 +7,7 @@
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
+#include "Vy/Ui/Hud/GmDoll.h"
 
 #include "Engine/Controls/CtlImage.h"
 
@@ -152,11 +153,12 @@ TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
         uint32_t icon;
     };
     const Case cases[] = {{GM_UNLOCK_MAP, 10, GM_UNLOCK_CHILD_ICON_MAP},
-                          {GM_UNLOCK_ITEM, 0, GM_UNLOCK_CHILD_ICON_ITEM}};
+                          {GM_UNLOCK_ITEM, 0, GM_UNLOCK_CHILD_ICON_ITEM},
+                          {GM_UNLOCK_HERO, 1, GM_UNLOCK_CHILD_ICON_HERO}};
     uint32_t code = 10;
     for (const Case& c : cases)
     {
-        const uintptr_t data[4] = {c.id, (uintptr_t)Coded(u"Lantern"), 0, 9001};
+        const uintptr_t data[4] = {c.id, (uintptr_t)Coded(u"Lantern"), 0, c.type == GM_UNLOCK_HERO ? 0u : 9001u};
         const GmUnlock unlock = {c.type, data};
         const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, code++);
         Step();
@@ -164,6 +166,13 @@ TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
         EXPECT_TRUE(FrameHasClass(blurb, UiCtlTipFrameProc)) << "on the tooltip panel";
         for (uint32_t icon = GM_UNLOCK_CHILD_ICON_ITEM; icon <= GM_UNLOCK_CHILD_ICON_MAP; ++icon)
             EXPECT_EQ(FrameGetChild(blurb, icon) != 0, icon == c.icon) << c.type << " icon " << icon;
+        // A hero stands as a character doll on its backdrop (a hero of no model: an empty doll).
+        if (c.type == GM_UNLOCK_HERO)
+        {
+            const unsigned doll = FrameGetChild(blurb, GM_UNLOCK_CHILD_ICON_HERO);
+            EXPECT_TRUE(FrameHasClass(doll, GmDollProc));
+            EXPECT_TRUE(FrameTestStyles(doll, DOLL_STYLE_BACKGROUND));
+        }
     }
     const uintptr_t map[1] = {10};
     const GmUnlock unlock = {GM_UNLOCK_MAP, map};
