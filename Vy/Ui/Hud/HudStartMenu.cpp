@@ -235,6 +235,7 @@ public:
     void DragEnded(const Vec2& point, bool dropped)
     {
         FrameDestroyDragFrame();
+        FrameClearCursor(m_frameId);
         m_dragging = false;
         if (!dropped)
             return;
@@ -849,6 +850,9 @@ uintptr_t GmStartMenuPopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 
 uintptr_t GmStartMenuItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The cursor tells whether the dragged row would be taken where it is.
+    if (hdr.msgId == FRAME_MSG_DRAG_MOVE && wparam)
+        GmStartMenuDragCursor(hdr.frameId, (int32_t)(intptr_t)((const FrameDragMsg*)wparam)->acceptance);
     if (hdr.msgId == FRAME_MSG_DRAG_END && hdr.param && *hdr.param && wparam)
     {
         // The drag's acceptance is not 0 when a target took the drop.
