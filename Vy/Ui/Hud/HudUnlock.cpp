@@ -3,6 +3,7 @@
 
 #include "Vy/Ui/Hud/HudBlurb.h"
 #include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/GmTipSkill.h"
 
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudNotify.h"
@@ -41,6 +42,7 @@ constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing cl
 // The item's icon file drawn whole, with the texture operation and flags the account pages give their art.
 constexpr int32_t GM_UNLOCK_ART_OP = 7;
 constexpr uint32_t GM_UNLOCK_ART_FLAGS = 410;
+constexpr uint32_t GM_UNLOCK_SKILL_POWER_RANGE = 1;
 constexpr uint32_t GM_UNLOCK_DOLL_STYLES = 0xD000, GM_UNLOCK_DOLL_ZOOM = 14, GM_UNLOCK_DOLL_PRESET = 3;
 
 class CUnlockBlurb : public CHudBlurb
@@ -88,10 +90,11 @@ public:
                 }
                 break;
             case GM_UNLOCK_SKILL:
+                // The skill's description over its whole level range, as its tooltip gives it.
                 if (const ConstSkillData* row = id && id < SKILLS ? ConstSkillGetData((unsigned)id) : nullptr)
                 {
                     nameText = row->name;
-                    descText = row->description;
+                    codedDesc = GmTipSkillDescription({(uint32_t)id, 0, GM_UNLOCK_SKILL_POWER_RANGE, 0, 0});
                 }
                 break;
         }

@@ -8,8 +8,15 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/GmHudHooks.h"
 
 #include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlText.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Prop.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +250,42 @@ TEST_F(GmHudHelpTest, AHintsIconFileStandsBesideItsText)
         const Rect hintRect = FrameGetClientRect(frame), text = FrameGetOuterRect(FrameGetChild(frame, 0));
         EXPECT_FLOAT_EQ(std::max(text.x0 - hintRect.x0, hintRect.x1 - text.x1), c.textInset) << c.icon << " " << c.target;
     }
+}
+
+// A skill's unlock describes the skill over its whole level range, as the skill tooltip's
+// describer (the game view's) gives it.
+TEST_F(GmHudHelpTest, ASkillUnlockDescribesTheSkillOverItsWholeRange)
+{
+    static const uint16_t* s_text = nullptr;
+    static uint32_t s_skill = 0, s_power = 99;
+    s_text = Coded(u"Over every rank.");
+    GmTipSkillSetDescribeProc([](unsigned skill, uint32_t power, uint32_t, uint32_t) {
+        s_skill = skill;
+        s_power = power;
+        return s_text;
+    });
+    // The skill's image asks the mission client.
+    ConstStartup();
+    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    const uintptr_t data[1] = {1};
+    const GmUnlock unlock = {GM_UNLOCK_SKILL, data};
+    const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, 30);
+    Steps(2);
+    ASSERT_TRUE(FrameIsValid(blurb));
+    EXPECT_EQ(s_skill, 1u);
+    EXPECT_EQ(s_power, 1u);
+    TArray<char16_t> stored;
+    FrameSendMsg(FrameGetChild(blurb, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&stored);
+    // The text control holds the describer's coded text.
+    std::u16string shown, given;
+    for (const char16_t c : stored)
+        if (c)
+            shown += c;
+    for (const uint16_t* w = s_text; *w; ++w)
+        given += (char16_t)*w;
+    EXPECT_EQ(shown, given);
+    GmTipSkillSetDescribeProc(nullptr);
+    FrameDestroy(blurb);
+    MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+    PropSetSlot(PROP_SLOT_MISSION, nullptr);
 }
