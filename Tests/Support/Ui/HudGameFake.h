@@ -62,6 +62,7 @@ struct HudFake
     static inline std::map<uint32_t, uint32_t> viewTypes, allegiances, gadgetFlags, items, itemFlags;
     static inline std::map<uint32_t, std::pair<uint32_t, uint32_t>> bagSlots;
     static inline uint32_t gold;
+    static inline uint32_t teams; // the observed match's
     static inline bool cursorHidden;
     // Party tags by player (their kind), the world, mission type and flags.
     static inline std::map<uint32_t, uint32_t> tags;
@@ -130,6 +131,7 @@ struct HudFake
         itemFlags.clear();
         bagSlots.clear();
         gold = 0;
+        teams = 0;
         cursorHidden = false;
         tags.clear();
         world = missionType = missionFlags = 0;
@@ -479,6 +481,7 @@ const GmViewInputWorld s_inputWorld = {
         }
         return FrameDefProc(hdr, w, l);
     },
+    []() { return HudFake::teams; },
 };
 
 inline void HudFake::InstallWorlds(CamWorldFake& camWorld)

@@ -119,6 +119,14 @@ constexpr uint32_t SALVAGE_ICONS_ART = 919072, SALVAGE_ENTRY_ICONS_ART = 919074;
 constexpr uint32_t EQUIPMENT_PANEL_OWN_ART = 919280, EQUIPMENT_PANEL_HERO_ART = 919282;
 constexpr uint32_t EQUIPMENT_PANEL_OWN_FILL = 0xFF302418, EQUIPMENT_PANEL_HERO_FILL = 0xFF182430;
 constexpr uint32_t EQUIPMENT_PANEL_RIM = 0xFF6A5C40;
+// The start menu's bar (PaintStartMenuBar): four 128 x 27 faces one below the other (at rest,
+// lit, pressed, pressed and lit), each a bronze plate rounded at its left end and fading out at
+// its right; its popup's back (PaintStartMenuPopup), a dark plate with a gold rim, drawn as a
+// nine-grid.
+constexpr uint32_t START_MENU_BAR_ART = 919560, START_MENU_POPUP_ART = 919562;
+// The touch HUD's key buttons (PaintTouchKeyButtons): four 64 x 64 faces side by side, a round
+// plate with one, two, three and no white pips.
+constexpr uint32_t TOUCH_KEY_BUTTONS_ART = 919564;
 
 // The observer party panel's buttons (PaintObserveButtons): six 32 x 32 cells, four to a row, the
 // team button's frames (rings round clear middles: at rest, on, pushed, under the mouse) and the
@@ -381,6 +389,9 @@ inline const std::vector<ArtSpec>& Arts()
         {143781, 256, 256, 24, 24},
         // The observer party panel's button frames and faces, and its light.
         {OBSERVE_BUTTONS_ART, 128, 64, 32, 32}, {OBSERVE_HIGHLIGHT_ART, 32, 32, 0, 0},
+        // The start menu's bar faces and popup back, the touch HUD's key buttons.
+        {START_MENU_BAR_ART, 128, 128, 128, 27}, {START_MENU_POPUP_ART, 128, 128, 0, 0},
+        {TOUCH_KEY_BUTTONS_ART, 256, 64, 64, 64},
     });
     return s_arts;
 }
@@ -950,6 +961,74 @@ inline void PaintPartyIcon(std::vector<uint32_t>* px)
 // The rank buttons' faces: a round-cornered plate inside each 32 x 32 cell, a lighter rim round a
 // body, the decrease button's reddish and the increase button's greenish; lit brighter, pressed
 // darker with the rim below, disabled grey. Outside the plate the cell is transparent.
+inline uint32_t IShade(uint32_t r, uint32_t g, uint32_t b, float k, uint32_t alpha = 255)
+{
+    const auto ch = [k](uint32_t v) { return (uint32_t)std::min(255.0f, (float)v * k); };
+    return alpha << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+}
+
+inline void PaintStartMenuBar(std::vector<uint32_t>* px)
+{
+    const float scale[4] = {1.0f, 1.35f, 0.7f, 0.95f};
+    std::fill(px->begin(), px->end(), 0u);
+    for (unsigned y = 0; y < 108; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            const unsigned face = y / 27, row = y % 27;
+            const float fy = (float)row + 0.5f - 13.5f;
+            // The left end is a half disc of radius 13.5 about (13.5, 13.5).
+            const float fx = (float)x + 0.5f;
+            if (fx < 13.5f && std::hypot(13.5f - fx, fy) > 13.0f)
+                continue;
+            const bool pressed = face >= 2;
+            const bool rim = row < 2 || row > 24 || fx < 2.5f;
+            const bool light = rim && (pressed ? row > 24 : row < 2);
+            const float k = scale[face] * (rim ? (light ? 1.5f : 0.55f) : 1.0f);
+            // Fully opaque up to x 96, then fading to nothing at the right end.
+            const uint32_t alpha = x < 96 ? 255u : (uint32_t)(255.0f * (127.5f - fx) / 32.0f);
+            (*px)[(size_t)y * 128 + x] = IShade(120, 84, 40, k, alpha);
+        }
+}
+
+inline void PaintStartMenuPopup(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+        {
+            // A square of half-side 64 with corners rounded by 12.
+            const float fx = (float)x + 0.5f - 64, fy = (float)y + 0.5f - 64;
+            const float qx = std::max(std::fabs(fx) - 52, 0.0f), qy = std::max(std::fabs(fy) - 52, 0.0f);
+            const float d = std::hypot(qx, qy);
+            uint32_t c = 0;
+            if (d <= 12)
+                c = d > 9 ? 0xFFA07838u : 0xE8181410u;
+            (*px)[(size_t)y * 128 + x] = c;
+        }
+}
+
+inline void PaintTouchKeyButtons(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+        {
+            const unsigned cell = x / 64;
+            const float fx = (float)(x % 64) + 0.5f - 32, fy = (float)y + 0.5f - 32;
+            const float d = std::hypot(fx, fy);
+            uint32_t c = 0;
+            if (d <= 28)
+                c = d > 25 ? 0xFF8CA0BEu : 0xF0283246u;
+            // Pips 14 units apart along the middle row.
+            const unsigned pips = cell < 3 ? cell + 1 : 0;
+            for (unsigned p = 0; p < pips; ++p)
+            {
+                const float px0 = ((float)p - (float)(pips - 1) / 2) * 14;
+                if (std::hypot(fx - px0, fy) <= 5)
+                    c = 0xFFF0F0F0u;
+            }
+            (*px)[(size_t)y * 256 + x] = c;
+        }
+}
+
 inline void PaintRankButtons(std::vector<uint32_t>* px)
 {
     struct Face
@@ -1659,6 +1738,12 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintWeaponSlotArt(&px, art.id);
     if (art.id == RANK_BUTTONS_ART)
         PaintRankButtons(&px);
+    if (art.id == START_MENU_BAR_ART)
+        PaintStartMenuBar(&px);
+    if (art.id == START_MENU_POPUP_ART)
+        PaintStartMenuPopup(&px);
+    if (art.id == TOUCH_KEY_BUTTONS_ART)
+        PaintTouchKeyButtons(&px);
     if (art.id == ITEM_FRAME_ART || art.id == ITEM_OVERLAY_ART)
         PaintItemSlotArt(&px, art);
     if (art.id == TEMPLATE_ICONS_ART)

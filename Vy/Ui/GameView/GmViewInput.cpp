@@ -12,6 +12,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/Controls/GmCtl.h"
@@ -21,6 +22,7 @@
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmProximity.h"
 #include "Vy/Ui/Hud/GmStartMenuIcon.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
@@ -125,7 +127,7 @@ const GmViewInputWorld s_realInputWorld = {
     IInputRealGadgetFlags, ItemCliGetGold,        IInputRealDropGold, ItemCliValidate,
     ItemCliGetQuantity,    IInputRealItemFlags,   ItemCliGetBagSlotAndCount, IInputRealItemName,
     IInputRealDropItem,    GmItemUseOnAgent,      IInputRealMoveItem, IInputRealItemMsg,
-    EventQuit,             GmItemSplitProc,
+    EventQuit,             GmItemSplitProc,       MissionCliTeamGetCount,
 };
 const GmViewInputWorld* s_inputWorld = &s_realInputWorld;
 // When the last trade window closed (the view's file time), if one did.
@@ -600,6 +602,35 @@ void IInputItemPrompt(unsigned view, const FrameNotifyMsg& msg)
     }
 }
 
+unsigned IInputSpawnedPartyWindows(unsigned view)
+{
+    unsigned count = 0;
+    for (unsigned child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child))
+        count += FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED && !FrameIsDestroying(child);
+    return count;
+}
+
+// Observing, a team gets a window of its own beside the button it was asked from, while fewer
+// party windows show than the match has teams.
+void IInputSpawnPartyWindow(unsigned view, const GmViewPartyRequest& request)
+{
+    const unsigned main = FrameGetChild(view, GM_VIEW_CHILD_PARTY);
+    const unsigned shown = IInputSpawnedPartyWindows(view) + (main && FrameIsShown(main) ? 1 : 0);
+    if (shown >= s_inputWorld->teamCount())
+        return;
+    const unsigned window = FrameCreate(view, GM_VIEW_PARTY_SPAWNED_STYLES, CONTROL_PARTY_SPAWNED,
+                                        GmHudPartProc(GM_HUD_PART_PARTY_WINDOW), 0, nullptr);
+    if (!window)
+        return;
+    if (!GmHudPartGetProc(GM_HUD_PART_PARTY_WINDOW))
+        GmHudStandInSetPart(window, GM_HUD_PART_PARTY_WINDOW);
+    FrameSendMsg(window, GM_VIEW_PARTY_MSG_TEAM, (uintptr_t)&request, 0);
+    const Rect client = FrameGetClientRect(view);
+    const Vec2 size = FrameMeasureUnbounded(window);
+    FrameSetRect(window, {request.right - client.x0, request.top - client.y0 - size.y}, size);
+}
+
 // The party window: its menu, the mission choice, and (observing) the windows of the observed
 // parties.
 void IInputPartyWindow(unsigned view, const FrameNotifyMsg& msg)
@@ -611,19 +642,32 @@ void IInputPartyWindow(unsigned view, const FrameNotifyMsg& msg)
             if (!spawned)
                 GmViewDialogShow(view, GM_DLG_PARTY_CONTEXT_MENU, true, msg.wparam);
             break;
-        case NOTIFY_KEY:
-            if (spawned)
+        case GM_VIEW_PARTY_NOTIFY_OWN_WINDOW:
+            // Observing, the party window has no mission to choose: its request is a team's window.
+            if (IInputObserving())
+            {
+                if (msg.wparam)
+                    IInputSpawnPartyWindow(view, *(const GmViewPartyRequest*)msg.wparam);
+            }
+            else if (spawned)
                 LogMsg(LOG_ERROR, "Game view: an observed party's window asked for the mission choice");
             else
                 GmViewDialogShow(view, GM_DLG_SELECT_MISSION, true, msg.wparam);
             break;
         case NOTIFY_CLICKED:
-            // Observing, the party window closes; it stays closed with the next map.
-            if (IInputObserving() && !spawned)
+            if (!IInputObserving())
+                break;
+            // Observing, a team's own window closes; the party window hides and stays closed with
+            // the next map once no team has a window of its own.
+            if (spawned)
             {
-                GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, false, GM_SHOW_GAME);
-                HudWorldGet().prefSetFlag(GM_VIEW_PREF_FLAG_PARTY_WINDOW, false);
+                if (msg.childId)
+                    FrameDestroy(msg.childId);
+                break;
             }
+            GmViewSetShowMask(view, GM_VIEW_CHILD_PARTY, false, GM_SHOW_GAME);
+            if (!IInputSpawnedPartyWindows(view))
+                HudWorldGet().prefSetFlag(GM_VIEW_PREF_FLAG_PARTY_WINDOW, false);
             break;
         default:
             break;

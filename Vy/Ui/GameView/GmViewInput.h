@@ -84,7 +84,20 @@ struct GmViewInputWorld
     void (*itemMsg)(uint32_t msg); // the item client's messages 120 to 122
     void (*quit)(); // the program's event loop
     FrameProc splitPrompt; // the item split dialog: how many of a stack
+    uint32_t (*teamCount)(); // the observed match's teams
 };
+
+// A party window's request for a window of its own on one team (observing): the screen rect of
+// the button it came from {x0, y1, x1, y0} and the team's party.
+struct GmViewPartyRequest
+{
+    float left, top, right, bottom;
+    uint32_t party;
+};
+static_assert(sizeof(GmViewPartyRequest) == 20);
+// The party window's notification asking for that window, and the message giving a window its team.
+constexpr uint32_t GM_VIEW_PARTY_NOTIFY_OWN_WINDOW = 8, GM_VIEW_PARTY_MSG_TEAM = 90;
+constexpr uint32_t GM_VIEW_PARTY_SPAWNED_STYLES = 0x20;
 const GmViewInputWorld& GmViewInputWorldGet();
 void GmViewInputWorldSetForTests(const GmViewInputWorld* world); // null: the real one
 

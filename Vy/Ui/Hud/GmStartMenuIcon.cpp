@@ -168,17 +168,7 @@ public:
         HandleCloseSafe(picture);
     }
 
-    void DragFeedback(int32_t effect)
-    {
-        char16_t name[UI_ART_NAME_CHARS];
-        if (effect == DROP_EFFECT_REMOVE || effect == DROP_EFFECT_MOVE)
-            FrameSetCursorArt(m_frameId, UiArtName(DRAG_ACCEPT_CURSOR_ART, name), {0, 0});
-        else if (!effect)
-        {
-            FrameSetCursor(m_frameId, FRAME_CURSOR_ARROW);
-            FrameSetCursorFile(m_frameId, UiArtName(DRAG_REFUSED_CURSOR_MARK, name));
-        }
-    }
+    void DragFeedback(int32_t effect) { GmStartMenuDragCursor(m_frameId, effect); }
 
     void DragEnd(const FrameDragMsg& msg)
     {
@@ -215,6 +205,18 @@ unsigned GmStartMenuIconFirstCell(unsigned item)
 unsigned GmStartMenuIconCell(unsigned item, bool hot, bool pressed)
 {
     return GmStartMenuIconFirstCell(item) + (pressed ? (hot ? 3 : 2) : (hot ? 1 : 0));
+}
+
+void GmStartMenuDragCursor(unsigned frameId, int32_t effect)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    if (effect == DROP_EFFECT_REMOVE || effect == DROP_EFFECT_MOVE)
+        FrameSetCursorArt(frameId, UiArtName(DRAG_ACCEPT_CURSOR_ART, name), {0, 0});
+    else if (!effect)
+    {
+        FrameSetCursor(frameId, FRAME_CURSOR_ARROW);
+        FrameSetCursorFile(frameId, UiArtName(DRAG_REFUSED_CURSOR_MARK, name));
+    }
 }
 
 bool GmStartMenuIconStartsDrag(const Vec2& press, const Vec2& at)

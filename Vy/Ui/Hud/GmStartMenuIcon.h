@@ -35,6 +35,10 @@ enum : uint32_t
     GM_START_MENU_ICON_NOTIFY_MOVED = 12, // wparam -> Vec2 in the parent
 };
 
+// The cursor over what a start-menu drag (a row's or a shortcut's) is over: the drop cursor art
+// where it would be taken (effects 9 and 10), the arrow with the no-drop mark where nothing is.
+void GmStartMenuDragCursor(unsigned frameId, int32_t effect);
+
 // The drag picture of message 95: in, the size asked for; out, the size drawn and the model (a
 // new reference the caller closes; null without the icon list).
 struct GmStartMenuIconModel

@@ -11,11 +11,16 @@
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 
 #include <algorithm>
 
@@ -37,7 +42,7 @@ const GmInputGuideEntry s_inputGuide[GM_INPUT_GUIDE_ENTRIES] = {
 };
 
 constexpr uint32_t GM_HINT_BACK = 0xE0141008;
-constexpr uint32_t GM_HINT_ICON = 0xFF605030;
+constexpr uint32_t GM_HINT_ICON_TEXTURE_FLAGS = 16;
 constexpr float GM_HINT_ICON_SIZE = 96;
 constexpr float GM_HINT_SKILL_SIZE = 64;
 constexpr float GM_INPUT_ROW_HEIGHT = 45;
@@ -70,12 +75,16 @@ public:
                          : icon ? GM_HINT_ICON_SIZE : 0;
         // A hot key's target shows the skill the controlled character has in it.
         if (m_iconSize == GM_HINT_SKILL_SIZE)
+        {
             if (const uint32_t skill = HudWorldGet().hotKeySkill(m_target - GM_HINT_TARGET_SKILL_FIRST))
             {
                 const unsigned image = FrameCreate(m_frameId, 0, GM_HINT_CHILD_SKILL, GmCtlSkImageProc, 0, nullptr);
                 FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
                 FrameSendMsg(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, skill, 0);
             }
+        }
+        else if (icon)
+            MakeIcon(icon);
         if (!HudCodedEmpty(text))
         {
             const unsigned t = FrameCreate(m_frameId, 0x300, 0, CtlTextProc, (uintptr_t)text, nullptr);
@@ -115,19 +124,35 @@ public:
         if (!(paint.layers & 1))
             return;
         UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_HINT_BACK, 0);
-        if (m_iconSize > 0 && !FrameGetChild(m_frameId, GM_HINT_CHILD_SKILL))
+    }
+
+    // The archive file's picture, whole, fitted into its 96 x 96 place. A file that does not load
+    // leaves the place empty.
+    void MakeIcon(uint32_t file)
+    {
+        const unsigned image = FrameCreate(m_frameId, CTLIMG_STYLE_FIT, GM_HINT_CHILD_ICON, CtlImgProc, 0, nullptr);
+        if (!image)
+            return;
+        FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
+        char16_t path[16];
+        FileMakeArchivePath(file, path);
+        const HGrTexture texture = GrTextureCreateFromFile(path, GM_HINT_ICON_TEXTURE_FLAGS);
+        if (!texture)
         {
-            const float x = m_left ? 0 : paint.clientWidth - m_iconSize;
-            UiAddSolidQuad(m_frameId, {x, paint.clientHeight - m_iconSize, x + m_iconSize, paint.clientHeight},
-                           GM_HINT_ICON, 0);
+            LogMsg(LOG_ERROR, "Hint: icon file %u does not load", file);
+            return;
         }
+        CtlImgRec rec = {texture, {1, 1}, {0, 0}, {GM_HINT_ICON_SIZE, GM_HINT_ICON_SIZE}};
+        FrameSendMsg(image, 86, (uintptr_t)&rec, 0);
+        HandleCloseSafe(texture);
     }
 
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
-        if (const unsigned image = FrameGetChild(m_frameId, GM_HINT_CHILD_SKILL))
-            FrameSetRect(image, {m_left ? 0 : l.clientWidth - m_iconSize, l.clientHeight - m_iconSize},
-                         {m_iconSize, m_iconSize});
+        for (const uint32_t code : {(uint32_t)GM_HINT_CHILD_ICON, (uint32_t)GM_HINT_CHILD_SKILL})
+            if (const unsigned image = FrameGetChild(m_frameId, code))
+                FrameSetRect(image, {m_left ? 0 : l.clientWidth - m_iconSize, l.clientHeight - m_iconSize},
+                             {m_iconSize, m_iconSize});
         if (const unsigned t = FrameGetChild(m_frameId, 0))
         {
             const float icon = m_iconSize > 0 ? m_iconSize + 4 : 0;

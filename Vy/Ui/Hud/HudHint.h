@@ -5,7 +5,7 @@
 // (GmInputGuideProc with seven GmInputGuideRowProc rows) lists the gamepad buttons and what they
 // do on its page, following the modifier the player holds.
 //
-// Interface thread only. The icons are plain boxes until the skill image control exists.
+// Interface thread only. An icon file that does not load leaves the icon's place empty.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -17,6 +17,7 @@ enum : uint32_t
     UI_MSG_HINT_HIGHLIGHT = 0x1000019F,
     GM_HINT_TARGET_DEFAULT = 18,
     GM_HINT_TARGET_SKILL_FIRST = 6, // 6..13: skill slots 0..7
+    GM_HINT_CHILD_ICON = 1,         // the record's icon file
     GM_HINT_CHILD_SKILL = 2,        // the skill of the targeted hot key
     GM_INPUT_GUIDE_ROWS = 7,
     GM_INPUT_GUIDE_ENTRIES = 26,

@@ -12,9 +12,11 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +32,35 @@ constexpr uint32_t GM_COMBINED_CLASS_FLAGS = UI_DLG_CLOSE | UI_DLG_TITLE | UI_DL
 constexpr uint32_t GM_COMBINED_TITLE_TEXT = 8; // a literal title
 
 GmCombinedStatusLookup s_combinedLookup = nullptr;
+
+// The key buttons' faces: images 0, 1 and 2 of four 64 x 64 cells of one 256 x 64 art.
+constexpr uint32_t GM_CLUSTER_KEY_ART = 919564;
+constexpr float GM_CLUSTER_KEY_INSET = -8;
+
+// The cluster's class over each key button (an engine button): its image fits the button and reaches 8 units past
+// its edges; the button's own face and indicator are not drawn.
+uintptr_t IClusterKeyButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
+    {
+        if (FrameClassCreateMsg* create = (FrameClassCreateMsg*)wparam)
+        {
+            create->baseProc = CtlBtnProc;
+            create->baseCreateParam = 0;
+        }
+        return 0;
+    }
+    if (hdr.msgId == CTLBTN_MSG_METRICS && lparam)
+    {
+        CtlBtnMetrics& m = *(CtlBtnMetrics*)lparam;
+        m.imageMode = CTLBTN_IMAGE_FIT;
+        m.insetLeft = m.insetBottom = m.insetRight = m.insetTop = GM_CLUSTER_KEY_INSET;
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_ELEMENT && (!wparam || !((const FrameElementMsg*)wparam)->data))
+        return 0;
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 // The status tap target: the active weapon set's view over its whole place; a press remembers the
 // button, a release of the same one notifies 7.
@@ -78,12 +109,12 @@ public:
         }
         FrameCreate(m_frameId, GM_WEAPON_BAR_STYLE_ROW, GM_CLUSTER_CHILD_WEAPONS, GmWeaponBarProc, 0, nullptr);
         FrameCreate(m_frameId, 0, GM_CLUSTER_CHILD_STATUS, IStatusTargetProc, 0, nullptr);
-        static const char16_t* const LABELS[3] = {u"1", u"2", u"3"};
+        const HFrameImageList faces =
+            UiImageListCreate(GM_CLUSTER_KEY_ART, 0, UI_ART_OP, UI_ART_FLAGS, {64, 64}, {256, 64}, 4);
         for (uint32_t i = 0; i < 3; ++i)
-        {
-            const unsigned b = FrameCreate(m_frameId, 0, GM_CLUSTER_CHILD_KEY_FIRST + i, CtlBtnProc, 0, nullptr);
-            CtlBtnSetText(b, LABELS[i]);
-        }
+            if (const unsigned b = FrameCreate(m_frameId, 0, GM_CLUSTER_CHILD_KEY_FIRST + i, IClusterKeyButtonProc, 0, nullptr))
+                CtlBtnSetImage(b, faces, i);
+        HandleCloseSafe(faces);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)

@@ -8,6 +8,7 @@
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiRoot.h"
 
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/Pref.h"
@@ -15,6 +16,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlModel.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -50,10 +53,19 @@ constexpr uint32_t START_MENU_CHAPTER_5_LABEL = 78943;
 constexpr uint32_t START_MENU_ROW_LABEL = 0xFFFFEAB8;
 constexpr uint32_t START_MENU_ROW_GREY = 0xFFA0A0A0;
 constexpr uint32_t START_MENU_DRAG_KIND = 9;
-constexpr uint32_t START_MENU_POPUP_BACK = 0xE0181410;
+// The bar's four faces (at rest, lit, pressed, pressed and lit), 128 x 27 one below the other;
+// the popup's back, a nine-grid.
+constexpr uint32_t START_MENU_BAR_ART = 919560, START_MENU_POPUP_ART = 919562;
+constexpr float START_MENU_ART_SIDE = 128, START_MENU_FACE_HEIGHT = 27, START_MENU_BAR_HEIGHT = 21;
 // A check box that acts on the press, drawn as the skin's framed button without its indicator.
 constexpr uint32_t START_MENU_BAR_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_ON_PRESS | CTLBTN_STYLE_NO_INDICATOR;
 constexpr uint32_t START_MENU_ROW_TEXT_EFFECTS = 16;
+// The gamepad's glyph on the bar: the button bound to the menu's action.
+constexpr uint32_t START_MENU_GAMEPAD_ACTION = 303;
+constexpr float START_MENU_GLYPH_SIDE = 17, START_MENU_GLYPH_END = 4, START_MENU_GLYPH_EDGE = 2;
+constexpr unsigned START_MENU_GLYPH_LAYER = 9;
+// A shortcut dragged onto the bar goes away.
+constexpr int32_t START_MENU_DROP_REMOVE = 9;
 
 
 void ICheckItem(unsigned item)
@@ -196,9 +208,34 @@ public:
             FrameNotifyParent(m_frameId, GM_START_MENU_ROW_NOTIFY_CHOOSE, 0, 0);
     }
 
+    // The gamepad's click chooses the row, its back button cancels the menu.
+    void OnFrameGamepadQuery(uintptr_t wparam, uintptr_t lparam) override
+    {
+        if (!wparam)
+            return;
+        const uint32_t action = ((const FrameGamepadButtonMsg*)wparam)->button;
+        if (action == FRAME_GAMEPAD_ACTION_CLICK)
+            FrameNotifyParent(m_frameId, GM_START_MENU_ROW_NOTIFY_CHOOSE, 0, 0);
+        else if (action == FRAME_GAMEPAD_ACTION_BACK)
+            FrameNotifyParent(m_frameId, GM_START_MENU_ROW_NOTIFY_CANCEL, 0, 0);
+        else
+            return;
+        if (lparam)
+            *(uintptr_t*)lparam = 1;
+    }
+
+    // The gamepad's cursor rests on the row's icon.
+    void OnFrameFocusQuery(const Vec2&, FrameGamepadPointMsg* answer) override
+    {
+        if (answer)
+            if (const unsigned icon = FrameGetChild(m_frameId, 0))
+                answer->redirectId = icon;
+    }
+
     void DragEnded(const Vec2& point, bool dropped)
     {
         FrameDestroyDragFrame();
+        FrameClearCursor(m_frameId);
         m_dragging = false;
         if (!dropped)
             return;
@@ -245,12 +282,27 @@ public:
 
     void OnFramePaint(const FrameMsgContent& paint) override
     {
-        if (paint.layers & 1)
-            UiAddSolidQuad(m_frameId, {-4, -24, paint.clientWidth + 10, paint.clientHeight + 10},
-                           START_MENU_POPUP_BACK, 0, nullptr);
+        if (!(paint.layers & 1))
+            return;
+        const Rect b = Border();
+        UiAddNineGrid(m_frameId, {-b.x0, -b.y0, paint.clientWidth + b.x1, paint.clientHeight + b.y1},
+                      START_MENU_POPUP_ART, {START_MENU_ART_SIDE, START_MENU_ART_SIDE}, UI_ART_OP, UI_ART_FLAGS, 0);
     }
 
-    void OnFrameQueryRect(Rect* insets) override { *insets = {4, 24, 10, 10}; }
+    // Left 4, bottom 24, right 10, top 10, mirrored like the popup's place: the sides swap when it
+    // stands right of its parent's middle, the top and bottom when it stands above it.
+    Rect Border()
+    {
+        Rect b = {4, 24, 10, 10};
+        const Vec2 offset = IStartMenuCentreOffset(m_frameId);
+        if (offset.x > 0)
+            std::swap(b.x0, b.x1);
+        if (offset.y > 0)
+            std::swap(b.y0, b.y1);
+        return b;
+    }
+
+    void OnFrameQueryRect(Rect* insets) override { *insets = Border(); }
 
     // Rows in creation order, lowest first.
     template <typename F> void ForRows(F f)
@@ -349,6 +401,7 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         FrameSetMouseFlags(m_frameId, 8, 0);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_GAMEPAD_ACTIVE);
         const unsigned caption = FrameCreate(m_frameId, 0x80, 1, CtlTextProc,
                                              (uintptr_t)TextEncodeString(GM_START_MENU_BAR_TITLE), nullptr);
         FrameSetTextStyle(caption, 7);
@@ -367,6 +420,45 @@ public:
             FrameClearContent(m_frameId);
             FrameRequestLayout(m_frameId);
         }
+    }
+
+    // The face for the button's state, 128 units wide at the bar's scale and 3 of its units taller
+    // than it above and below, from its inner end: mirrored when the bar stands on the right.
+    void DrawFace(const FrameElementMsg& e)
+    {
+        uint32_t checked = 0, pushed = 0;
+        FrameSendMsg(m_frameId, CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
+        FrameSendMsg(m_frameId, CTLBTN_MSG_GET_PUSHED, 0, (uintptr_t)&pushed);
+        const bool lit = FrameIsUnderMouse(m_frameId) || FrameHasFocus(m_frameId);
+        const unsigned face = (checked || pushed ? 2u : 0u) + (lit ? 1u : 0u);
+        const float h = e.rect.y1 - e.rect.y0, u = h / START_MENU_BAR_HEIGHT;
+        const float w = START_MENU_ART_SIDE * u;
+        const Rect rect = m_leftSide ? Rect{e.rect.x0, e.rect.y0 - 3 * u, e.rect.x0 + w, e.rect.y1 + 3 * u}
+                                     : Rect{e.rect.x1 - w, e.rect.y0 - 3 * u, e.rect.x1, e.rect.y1 + 3 * u};
+        const float top = face * START_MENU_FACE_HEIGHT;
+        const Vec2 origin = m_leftSide ? Vec2{0, top} : Vec2{START_MENU_ART_SIDE, top};
+        const Vec2 size = {m_leftSide ? START_MENU_ART_SIDE : -START_MENU_ART_SIDE, START_MENU_FACE_HEIGHT};
+        UiAddArt(m_frameId, rect, START_MENU_BAR_ART, {START_MENU_ART_SIDE, START_MENU_ART_SIDE}, origin, size,
+                 UI_ART_OP, UI_ART_FLAGS, e.layer);
+    }
+
+    // While the gamepad is the input, the button that opens the menu stands at the bar's outer
+    // end, against its outer edge.
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & (1u << START_MENU_GLYPH_LAYER)) || !FrameGamepadIsActive())
+            return;
+        FrameGamepadBindingDesc binding = {};
+        HFrameImageList list = {};
+        unsigned cell = 0;
+        if (!FrameGamepadFindBinding(START_MENU_GAMEPAD_ACTION, &binding) ||
+            !UiInputGetGamepadButtonIcon(binding.button, &list, &cell))
+            return;
+        const float side = START_MENU_GLYPH_SIDE;
+        const float x = m_leftSide ? START_MENU_GLYPH_END : paint.clientWidth - START_MENU_GLYPH_END - side;
+        const bool upper = IStartMenuCentreOffset(m_frameId).y > 0;
+        const float y = upper ? paint.clientHeight - START_MENU_GLYPH_EDGE - side : START_MENU_GLYPH_EDGE;
+        UiAddImage(m_frameId, {x, y, x + side, y + side}, list, cell, START_MENU_GLYPH_LAYER);
     }
 
     void OnFrameLayout(const FrameMsgLayout& l) override
@@ -709,6 +801,29 @@ uintptr_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
                     *create->styles |= START_MENU_BAR_STYLES;
             }
             return 0;
+        case FRAME_MSG_GAMEPAD_ACTIVE:
+            FrameClearContent(hdr.frameId);
+            break;
+        // The face is the bar's own art.
+        case FRAME_MSG_ELEMENT:
+            if (wparam && ((const FrameElementMsg*)wparam)->element == 0)
+            {
+                if (hdr.param && *hdr.param)
+                    UiCtlInstance::Ptr<CStartMenuBar>(hdr)->DrawFace(*(const FrameElementMsg*)wparam);
+                return 0;
+            }
+            break;
+        case FRAME_MSG_DRAG_OVER:
+            if (wparam)
+            {
+                const FrameDragMsg& over = *(const FrameDragMsg*)wparam;
+                if (over.kind == GM_START_MENU_ICON_DRAG_KIND && over.acceptance)
+                {
+                    *(int32_t*)over.acceptance = START_MENU_DROP_REMOVE;
+                    return 0;
+                }
+            }
+            break;
         // The bar has no border of its own: the popup opens from its very edges.
         case FRAME_MSG_GET_INSETS:
             ASSERT_TEXT(lparam, "clientBorder");
@@ -735,6 +850,9 @@ uintptr_t GmStartMenuPopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 
 uintptr_t GmStartMenuItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The cursor tells whether the dragged row would be taken where it is.
+    if (hdr.msgId == FRAME_MSG_DRAG_MOVE && wparam)
+        GmStartMenuDragCursor(hdr.frameId, (int32_t)(intptr_t)((const FrameDragMsg*)wparam)->acceptance);
     if (hdr.msgId == FRAME_MSG_DRAG_END && hdr.param && *hdr.param && wparam)
     {
         // The drag's acceptance is not 0 when a target took the drop.

@@ -2,6 +2,8 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 
 #include "Vy/Ui/Hud/HudBlurb.h"
+#include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/GmTipSkill.h"
 
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudNotify.h"
@@ -12,6 +14,7 @@
 #include "Vy/Ui/Controls/UiCtlMissionImage.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
@@ -21,6 +24,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -38,6 +42,8 @@ constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing cl
 // The item's icon file drawn whole, with the texture operation and flags the account pages give their art.
 constexpr int32_t GM_UNLOCK_ART_OP = 7;
 constexpr uint32_t GM_UNLOCK_ART_FLAGS = 410;
+constexpr uint32_t GM_UNLOCK_SKILL_POWER_RANGE = 1;
+constexpr uint32_t GM_UNLOCK_DOLL_STYLES = 0xD000, GM_UNLOCK_DOLL_ZOOM = 14, GM_UNLOCK_DOLL_PRESET = 3;
 
 class CUnlockBlurb : public CHudBlurb
 {
@@ -84,10 +90,11 @@ public:
                 }
                 break;
             case GM_UNLOCK_SKILL:
+                // The skill's description over its whole level range, as its tooltip gives it.
                 if (const ConstSkillData* row = id && id < SKILLS ? ConstSkillGetData((unsigned)id) : nullptr)
                 {
                     nameText = row->name;
-                    descText = row->description;
+                    codedDesc = GmTipSkillDescription({(uint32_t)id, 0, GM_UNLOCK_SKILL_POWER_RANGE, 0, 0});
                 }
                 break;
         }
@@ -109,8 +116,44 @@ public:
             FrameSendMsg(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_SET_CODED, (uintptr_t)desc.data(), 0);
     }
 
-    // The map's picture, the skill's image, the item's art (drawn in the icon's place) or, for a
-    // hero, a plain place.
+    // The hero's figure: a character doll of the composite made from the hero's two appearance
+    // words, facing the viewer, with no background of its own, fading with the blurb. A hero
+    // without a model shows an empty place.
+    void MakeHeroDoll(uint32_t appearance, uint32_t second)
+    {
+        m_icon = FrameCreate(m_frameId, GM_UNLOCK_DOLL_STYLES, GM_UNLOCK_CHILD_ICON_HERO, GmDollProc, 0, nullptr);
+        if (!m_icon)
+            return;
+        HComposite model;
+        if (appearance)
+            model = CompositeCreateMonster(appearance, second, {0, 0, 0}, nullptr, nullptr);
+        else
+            LogMsg(LOG_ERROR, "Unlock blurb: the hero has no model");
+        FrameSendMsg(m_icon, GM_DOLL_CTL_COMPOSITE, model ? (uintptr_t)&model : 0, 0);
+        HandleCloseSafe(model);
+        const float alpha = FrameGetOpacity(m_frameId);
+        FrameSendMsg(m_icon, GM_DOLL_CTL_ALPHA, (uintptr_t)&alpha, 0);
+        const uint32_t tint[2] = {0xFFFFFFFF, 1};
+        FrameSendMsg(m_icon, GM_DOLL_CTL_TINT, (uintptr_t)tint, 0);
+        const uint32_t input[3] = {0, 0, GM_UNLOCK_DOLL_ZOOM};
+        FrameSendMsg(m_icon, GM_DOLL_CTL_INPUT, (uintptr_t)input, 0);
+        const uint32_t pose[2] = {GM_UNLOCK_DOLL_PRESET, 1};
+        FrameSendMsg(m_icon, GM_DOLL_CTL_PRESET, (uintptr_t)pose, 0);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
+    }
+
+    // The doll fades with the blurb.
+    void OnFrameTick(const FrameMsgUpdateTick&) override
+    {
+        if (m_icon && FrameGetChildCode(m_icon) == GM_UNLOCK_CHILD_ICON_HERO)
+        {
+            const float alpha = FrameGetOpacity(m_frameId);
+            FrameSendMsg(m_icon, GM_DOLL_CTL_ALPHA, (uintptr_t)&alpha, 0);
+        }
+    }
+
+    // The map's picture, the skill's image, the item's art (drawn in the icon's place) or the
+    // hero's doll.
     void MakeIcon(uint32_t type, const GmUnlock* unlock)
     {
         m_iconSize = type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};
@@ -128,7 +171,7 @@ public:
                 m_iconArt = (uint32_t)unlock->data[3];
                 m_icon = FrameCreate(m_frameId, 0, GM_UNLOCK_CHILD_ICON_ITEM, nullptr, 0, nullptr);
                 break;
-            default: m_icon = FrameCreate(m_frameId, 0, GM_UNLOCK_CHILD_ICON_HERO, nullptr, 0, nullptr); break;
+            default: MakeHeroDoll((uint32_t)unlock->data[2], (uint32_t)unlock->data[3]); break;
         }
         if (m_icon)
             FrameSetMouseFlags(m_icon, 0, 0xFFFFFFFF);
@@ -174,8 +217,7 @@ public:
     {
         if (!(paint.layers & 1))
             return;
-        if (m_icon && FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_MAP &&
-            FrameGetChildCode(m_icon) != GM_UNLOCK_CHILD_ICON_SKILL)
+        if (m_icon && FrameGetChildCode(m_icon) == GM_UNLOCK_CHILD_ICON_ITEM)
         {
             const Rect r = FrameGetOuterRect(m_icon), me = FrameGetClientRect(m_frameId);
             const Rect place = {r.x0 - me.x0, r.y0 - me.y0, r.x1 - me.x0, r.y1 - me.y0};

@@ -7,8 +7,8 @@
 // known and notifies GM_HUD_NOTIFY_DONE at the end; GM_HUD_MSG_START starts it again and
 // GM_HUD_MSG_END (or a left click) ends it at once. An unlock of an unknown type, or of a hero,
 // map or skill outside the tables, shows nothing (logged) and the blurb closes. A map shows its
-// picture, a skill its image, an item its icon file; a hero's place stays plain (no doll of the
-// hero's composite yet). Interface thread only.
+// picture, a skill its image, an item its icon file, a hero a character doll of its composite.
+// Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"

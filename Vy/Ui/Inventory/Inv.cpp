@@ -89,7 +89,9 @@ public:
         m_equipSize = FrameMeasureUnbounded(FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT));
         FrameCreate(m_frameId, InvTouchHud() ? SEPARATOR_STYLES | SEPARATOR_STYLE_TOUCH : SEPARATOR_STYLES,
                     INV_CHILD_SEPARATOR, UiCtlHeaderBandFrameProc, 0, nullptr);
-        const unsigned selector = FrameCreate(m_frameId, 0x300, INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
+        // On the touch-screen HUD the character selector is a column.
+        const unsigned selector = FrameCreate(m_frameId, InvTouchHud() ? 0x300 | GM_POSSE_ROSTER_STYLE_MOBILE : 0x300,
+                                              INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
         const uint32_t pref = s_bagPref->get();
         const bool held = Vetoed();
         if (pref && pref != NO_BAG + 1 && !held)
@@ -295,10 +297,11 @@ private:
         return {w, h};
     }
 
-    // On the touch-screen HUD, left to right: the character selector over the separator, the
-    // equipment panel and the bag bar grown by the window's height over the panel's measured
-    // height (their sizes as measured when the window was made), then, 8 further on, the open bag
-    // filling the rest. Measuring (place false) at a height of 0 takes the panel's own.
+    // On the touch-screen HUD, left to right: the character selector (a column as high as the
+    // window leaves it) over the separator, the equipment panel and the bag bar grown by the
+    // window's height over the panel's measured height (their sizes as measured when the window
+    // was made), then, 8 further on, the open bag filling the rest. Measuring (place false) at a
+    // height of 0 takes the panel's own.
     Vec2 ArrangeTouch(float width, float height, bool place)
     {
         const unsigned selector = FrameGetChild(m_frameId, INV_CHILD_SELECTOR);
@@ -309,7 +312,8 @@ private:
         if (height <= 0)
             height = m_equipSize.y;
         const float scale = m_equipSize.y > 0 ? height / m_equipSize.y : 1;
-        const Vec2 selectorSize = selector ? FrameMeasureUnbounded(selector) : Vec2{0, 0};
+        const float below = separator ? SEPARATOR_OVERHANG + SEPARATOR_HEIGHT : 0;
+        const Vec2 selectorSize = selector ? FrameMeasure(selector, {width, std::max(0.0f, height - below)}) : Vec2{0, 0};
         float x = 0;
         if (selector || separator)
         {

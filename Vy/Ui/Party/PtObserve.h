@@ -19,6 +19,8 @@
 // Interface thread only.
 #pragma once
 
+#include "Vy/Ui/GameView/GmViewInput.h"
+
 #include "Engine/Frame/Frame.h"
 
 #include "Base/Rtl/Handles.h"
@@ -46,13 +48,9 @@ enum : uint32_t
 constexpr float PT_OBSERVE_BUTTON = 24, PT_OBSERVE_ROW = 25, PT_OBSERVE_GAP = 1,
                 PT_OBSERVE_WINDOW_GAP = 8, PT_OBSERVE_PANEL_GAP = 8;
 
-// The open-window request: the button's screen rectangle and the selected team's party id.
-struct PtObserveRequest
-{
-    float left, top, right, bottom;
-    uint32_t party;
-};
-static_assert(sizeof(PtObserveRequest) == 20);
+// The open-window request: the button's screen rectangle and the selected team's party id, as
+// the game view takes it.
+using PtObserveRequest = GmViewPartyRequest;
 
 // The switch's size for a width with `teams` team buttons and the open-window button.
 Vec2 PtObserveSwitchMeasure(unsigned teams, float width);

@@ -25,6 +25,8 @@
 // Interface thread only.
 #pragma once
 
+#include "Vy/Ui/GameView/GmViewInput.h"
+
 #include "Engine/Frame/Frame.h"
 
 enum : uint32_t
@@ -35,7 +37,7 @@ enum : uint32_t
     PT_WINDOW_MSG_SIZE = 87,
     PT_WINDOW_MSG_MINIONS = 88,        // {flag}: the minion roster under the own party's roster
     PT_WINDOW_MSG_MISSION_CHOSEN = 89, // {mission, argument}: enter that mission
-    PT_WINDOW_MSG_OBSERVE_TEAM = 90,   // {const PtObserveRequest*}: show that team
+    PT_WINDOW_MSG_OBSERVE_TEAM = GM_VIEW_PARTY_MSG_TEAM, // {const PtObserveRequest*}: show that team
     PT_WINDOW_MSG_BLOCK_ENTER = 91,    // {flag}: the enter button is held while set
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
@@ -45,7 +47,7 @@ enum : uint32_t
     PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster
     PT_WINDOW_CHILD_FORMATION = 1,
     PT_WINDOW_CHILD_OBSERVE = 2, // while observing: the observer party panel (PtObserve.h)
-    PT_WINDOW_NOTIFY_OBSERVE = 8, // {const PtObserveRequest*}: the selected team in a window of its own
+    PT_WINDOW_NOTIFY_OBSERVE = GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, // {const PtObserveRequest*}: the selected team in a window of its own
     PT_CONFIRM_INVITE = 1,
     PT_CONFIRM_REMOVE = 2,
     // Where the party window may go (PT_WINDOW_MSG_PLACEMENT).

@@ -591,6 +591,62 @@ TEST_F(GmViewPointerTest, PartyWindowNotifications)
     EXPECT_TRUE(DialogGetFrame(m_view, GM_DLG_PARTY_CONTEXT_MENU));
 }
 
+// Observing, a party window's request for a team's own window makes one beside the button it came
+// from, while fewer party windows show than the match has teams; closing one destroys it, and the
+// party window's closing forgets its preference only once no team window is left. Playing, the
+// same notification is the mission choice.
+TEST_F(GmViewPointerTest, ObservedTeamsGetWindowsOfTheirOwn)
+{
+    HudWorldScope hud;
+    static std::vector<uint32_t> s_teamsShown;
+    s_teamsShown.clear();
+    GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW,
+                     [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                     {
+                         if (hdr.msgId == GM_VIEW_PARTY_MSG_TEAM && w)
+                             s_teamsShown.push_back(((const GmViewPartyRequest*)w)->party);
+                         if (hdr.msgId == FRAME_MSG_MEASURE && w)
+                             ((FrameMsgMeasure*)w)->result = {200, 150};
+                         return hdr.msgId == FRAME_MSG_MEASURE ? 0 : FrameDefProc(hdr, w, l);
+                     });
+    HudFake::observing = true;
+    HudFake::teams = 3;
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY, FrameDefProc, 0, nullptr);
+    const GmViewPartyRequest red = {100, 500, 140, 470, 7}, blue = {100, 460, 140, 430, 8};
+    Notify(GM_VIEW_CHILD_PARTY, GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, (uintptr_t)&red);
+    const unsigned first = FrameGetChild(m_view, CONTROL_PARTY_SPAWNED);
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(FrameTestStyles(first, 0x20));
+    FrameLayoutPass();
+    const Rect at = FrameGetOuterRect(first);
+    EXPECT_FLOAT_EQ(at.x0, 140);
+    EXPECT_FLOAT_EQ(at.y1, 500);
+    EXPECT_FLOAT_EQ(at.x1 - at.x0, 200);
+    Notify(CONTROL_PARTY_SPAWNED, GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, (uintptr_t)&blue);
+    Notify(GM_VIEW_CHILD_PARTY, GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, (uintptr_t)&red); // three windows for three teams
+    Notify(GM_VIEW_CHILD_PARTY, GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, 0);
+    EXPECT_EQ(s_teamsShown, (std::vector<uint32_t>{7, 8}));
+    EXPECT_FALSE(DialogGetFrame(m_view, GM_DLG_SELECT_MISSION));
+
+    hud.fake.calls.clear();
+    Notify(CONTROL_PARTY_SPAWNED, 7, 0);
+    EXPECT_FALSE(FrameIsValid(first));
+    ASSERT_NE(FrameGetChild(m_view, CONTROL_PARTY_SPAWNED), 0u);
+    Notify(GM_VIEW_CHILD_PARTY, 7, 0);
+    EXPECT_EQ(GmViewGetShowMask(GM_VIEW_CHILD_PARTY), 1);
+    EXPECT_EQ(hud.fake.calls, std::vector<std::string>{}) << "a team window is still open";
+    Notify(CONTROL_PARTY_SPAWNED, 7, 0);
+    EXPECT_EQ(FrameGetChild(m_view, CONTROL_PARTY_SPAWNED), 0u);
+    Notify(GM_VIEW_CHILD_PARTY, 7, 0);
+    EXPECT_EQ(hud.fake.calls, std::vector<std::string>{"pref 36 off"});
+
+    HudFake::observing = false;
+    Notify(GM_VIEW_CHILD_PARTY, GM_VIEW_PARTY_NOTIFY_OWN_WINDOW, (uintptr_t)&red);
+    EXPECT_EQ(FrameGetChild(m_view, CONTROL_PARTY_SPAWNED), 0u);
+    EXPECT_TRUE(DialogGetFrame(m_view, GM_DLG_SELECT_MISSION));
+    GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW, nullptr);
+}
+
 // The touch joystick steers the movement input while held; its release stops it.
 TEST_F(GmViewPointerTest, TheJoystickSteers)
 {

@@ -7,8 +7,20 @@
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
+#include "Vy/Ui/Hud/GmDoll.h"
+#include "Vy/Ui/Hud/GmHudHooks.h"
+
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlText.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Prop.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using hudtest::HudWorldScope;
 
@@ -148,11 +160,12 @@ TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
         uint32_t icon;
     };
     const Case cases[] = {{GM_UNLOCK_MAP, 10, GM_UNLOCK_CHILD_ICON_MAP},
-                          {GM_UNLOCK_ITEM, 0, GM_UNLOCK_CHILD_ICON_ITEM}};
+                          {GM_UNLOCK_ITEM, 0, GM_UNLOCK_CHILD_ICON_ITEM},
+                          {GM_UNLOCK_HERO, 1, GM_UNLOCK_CHILD_ICON_HERO}};
     uint32_t code = 10;
     for (const Case& c : cases)
     {
-        const uintptr_t data[4] = {c.id, (uintptr_t)Coded(u"Lantern"), 0, 9001};
+        const uintptr_t data[4] = {c.id, (uintptr_t)Coded(u"Lantern"), 0, c.type == GM_UNLOCK_HERO ? 0u : 9001u};
         const GmUnlock unlock = {c.type, data};
         const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, code++);
         Step();
@@ -160,6 +173,13 @@ TEST_F(GmHudHelpTest, EachUnlockShowsTheIconOfItsKind)
         EXPECT_TRUE(FrameHasClass(blurb, UiCtlTipFrameProc)) << "on the tooltip panel";
         for (uint32_t icon = GM_UNLOCK_CHILD_ICON_ITEM; icon <= GM_UNLOCK_CHILD_ICON_MAP; ++icon)
             EXPECT_EQ(FrameGetChild(blurb, icon) != 0, icon == c.icon) << c.type << " icon " << icon;
+        // A hero stands as a character doll on its backdrop (a hero of no model: an empty doll).
+        if (c.type == GM_UNLOCK_HERO)
+        {
+            const unsigned doll = FrameGetChild(blurb, GM_UNLOCK_CHILD_ICON_HERO);
+            EXPECT_TRUE(FrameHasClass(doll, GmDollProc));
+            EXPECT_TRUE(FrameTestStyles(doll, DOLL_STYLE_BACKGROUND));
+        }
     }
     const uintptr_t map[1] = {10};
     const GmUnlock unlock = {GM_UNLOCK_MAP, map};
@@ -196,4 +216,76 @@ TEST_F(GmHudHelpTest, AHintWithoutTimeWaitsForItsTextThenFlashesItsSlot)
     EXPECT_FALSE(FrameIsValid(frame));
     s_flashed = nullptr;
     uitest::s_onNotify = nullptr;
+}
+
+// A hint's icon file stands as an image fitted into 96 x 96 beside its text; a hint at a hot key
+// shows the skill there instead (64 x 64), and a hint without either gives the text the width.
+TEST_F(GmHudHelpTest, AHintsIconFileStandsBesideItsText)
+{
+    struct Case
+    {
+        uint32_t icon, target;
+        bool image;
+        float textInset; // the text's distance from the hint's left or right edge
+    };
+    const Case cases[] = {{9001, GM_HINT_TARGET_DEFAULT, true, 100}, {0, GM_HINT_TARGET_DEFAULT, false, 0},
+                          {9001, 9, false, 68}};
+    uint32_t code = 20;
+    for (const Case& c : cases)
+    {
+        const GmHintCreate hint = {1, Coded(u"Read the map."), nullptr, nullptr, c.icon, 0, 0, 2000, c.target};
+        const unsigned frame = At(GmHintProc, {100, 500, 500, 700}, 0, (uintptr_t)&hint, code++);
+        Steps(2);
+        ASSERT_TRUE(FrameIsValid(frame));
+        const unsigned image = FrameGetChild(frame, GM_HINT_CHILD_ICON);
+        EXPECT_EQ(image != 0, c.image) << c.icon << " " << c.target;
+        if (image)
+        {
+            EXPECT_TRUE(FrameHasClass(image, CtlImgProc));
+            EXPECT_TRUE(FrameTestStyles(image, CTLIMG_STYLE_FIT));
+            const Rect r = FrameGetOuterRect(image);
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 96);
+            EXPECT_FLOAT_EQ(r.y1 - r.y0, 96);
+        }
+        const Rect hintRect = FrameGetClientRect(frame), text = FrameGetOuterRect(FrameGetChild(frame, 0));
+        EXPECT_FLOAT_EQ(std::max(text.x0 - hintRect.x0, hintRect.x1 - text.x1), c.textInset) << c.icon << " " << c.target;
+    }
+}
+
+// A skill's unlock describes the skill over its whole level range, as the skill tooltip's
+// describer (the game view's) gives it.
+TEST_F(GmHudHelpTest, ASkillUnlockDescribesTheSkillOverItsWholeRange)
+{
+    static const uint16_t* s_text = nullptr;
+    static uint32_t s_skill = 0, s_power = 99;
+    s_text = Coded(u"Over every rank.");
+    GmTipSkillSetDescribeProc([](unsigned skill, uint32_t power, uint32_t, uint32_t) {
+        s_skill = skill;
+        s_power = power;
+        return s_text;
+    });
+    // The skill's image asks the mission client.
+    ConstStartup();
+    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    const uintptr_t data[1] = {1};
+    const GmUnlock unlock = {GM_UNLOCK_SKILL, data};
+    const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, 30);
+    Steps(2);
+    ASSERT_TRUE(FrameIsValid(blurb));
+    EXPECT_EQ(s_skill, 1u);
+    EXPECT_EQ(s_power, 1u);
+    TArray<char16_t> stored;
+    FrameSendMsg(FrameGetChild(blurb, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&stored);
+    // The text control holds the describer's coded text.
+    std::u16string shown, given;
+    for (const char16_t c : stored)
+        if (c)
+            shown += c;
+    for (const uint16_t* w = s_text; *w; ++w)
+        given += (char16_t)*w;
+    EXPECT_EQ(shown, given);
+    GmTipSkillSetDescribeProc(nullptr);
+    FrameDestroy(blurb);
+    MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+    PropSetSlot(PROP_SLOT_MISSION, nullptr);
 }

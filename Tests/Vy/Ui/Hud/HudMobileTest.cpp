@@ -8,6 +8,8 @@
 #include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudMobile.h"
 
+#include "Engine/Controls/CtlButton.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,6 +190,23 @@ TEST_F(GmMobileTest, TheClusterFillsItsFourByFiveGrid)
     const Rect view = FrameGetOuterRect(setView);
     EXPECT_NEAR(view.x0, 1000, 0.01f);
     EXPECT_NEAR(view.y1, 300, 0.01f);
+    // Each key button shows an image of the key buttons' art, a 64 x 64 face with no caption,
+    // fitted and reaching 8 units past the button's edges.
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const unsigned key = FrameGetChild(cluster, 15 + i);
+        CtlBtnMetrics m = {};
+        evtest::IRunInContext([&] { FrameSendMsg(key, CTLBTN_MSG_METRICS, 0, (uintptr_t)&m); });
+        Step();
+        EXPECT_EQ(m.imageMode, CTLBTN_IMAGE_FIT) << i;
+        EXPECT_EQ((std::vector<float>{m.insetLeft, m.insetBottom, m.insetRight, m.insetTop}),
+                  (std::vector<float>{-8, -8, -8, -8}))
+            << i;
+        Vec2 size = {};
+        evtest::IRunInContext([&] { size = FrameMeasureUnbounded(key); });
+        Step();
+        EXPECT_EQ(size.x, size.y) << "an image, not a caption: " << i;
+    }
     // The status target and the second key button report to the game view.
     Take();
     Click(1100, 200);

@@ -9,9 +9,11 @@
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Hud/HudStartMenu.h"
+#include "Vy/Ui/UiRoot.h"
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Vy/Const/ConstKey.h"
 
 #include <gtest/gtest.h>
@@ -208,9 +210,22 @@ TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
     // (The skin button's own clicked and checked notifications are no choice.)
     EXPECT_TRUE(Take({"n10", "n11"}).empty());
 
-    // The bar is the game skin's button and stands pressed while its popup is open.
+    // The bar is the game skin's button and stands pressed while its popup is open: its face is
+    // the pressed one of its art (the third), and the popup stands on its nine-grid back.
     EXPECT_TRUE(FrameHasClass(bar, UiCtlBtnFrameProc));
     EXPECT_NE(CtlGetMsg86(bar), 0u);
+    const auto starting = [](const std::vector<std::string>& lines, const std::string& head) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind(head, 0) == 0)
+                out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> face = starting(Redraw(bar), "art:919560:");
+    ASSERT_EQ(face.size(), 1u);
+    // 128 units wide from the bar's left end (it stands left), 3 units over it above and below.
+    EXPECT_NE(face[0].find(ctltest::IRectText({0, -3, 128, 24})), std::string::npos) << face[0];
+    EXPECT_EQ(starting(Redraw(popup), "nine:919562:").size(), 1u);
 
     // A second press closes it, and the bar stands out no longer.
     Click(140, 110);
@@ -291,4 +306,108 @@ TEST_F(GmStartMenuTest, TheRowsAndShortcutsShowTheStartMenuIcon)
     Click((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
     Steps(2);
     EXPECT_EQ(Take({"n"}), (uitest::Log{"n7:133:0"}));
+}
+
+namespace
+{
+
+// Turns a control message into the gamepad's action for the classes below it (the public senders
+// take no engine messages).
+constexpr uint32_t TEST_MSG_GAMEPAD = 0x7000;
+
+uintptr_t IGamepadRelay(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != TEST_MSG_GAMEPAD)
+        return FrameDefProc(hdr, wparam, lparam);
+    FrameMsgHdr action = hdr;
+    action.msgId = FRAME_MSG_GAMEPAD_ACTION;
+    return FrameDefProc(action, wparam, lparam);
+}
+
+} // namespace
+
+// A start-menu shortcut dragged over the bar is taken away (effect 9); nothing else dragged there
+// is answered. A row answers the gamepad: its click chooses the row, its back button cancels.
+TEST_F(GmStartMenuTest, TheBarTakesAShortcutAwayAndARowAnswersTheGamepad)
+{
+    const unsigned bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
+    ASSERT_NE(bar, 0u);
+    Steps(2);
+    const uint32_t kinds[] = {GM_START_MENU_ICON_DRAG_KIND, 9, 0};
+    const int32_t answers[] = {9, -1, -1};
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        int32_t out = -1;
+        const FrameDragMsg over = {140, 110, kinds[i], 0, (uintptr_t)&out, 0, 0};
+        evtest::IRunInContext([&] {
+            const FrameMsgHdr hdr = {bar, FRAME_MSG_DRAG_OVER, nullptr, 0, 0, 0};
+            GmStartMenuBarProc(hdr, (uintptr_t)&over, 0);
+        });
+        Step();
+        EXPECT_EQ(out, answers[i]) << "kind " << kinds[i];
+    }
+
+    const unsigned row = At(GmStartMenuItemProc, {300, 300, 500, 324}, 0, 7, 7);
+    ASSERT_NE(row, 0u);
+    Steps(2);
+    Take({"n"});
+    struct Case
+    {
+        uint32_t action;
+        const char* heard; // the parent's log, or null
+        uintptr_t handled;
+    };
+    const Case cases[] = {{FRAME_GAMEPAD_ACTION_CLICK, "n8:7:0", 1}, {FRAME_GAMEPAD_ACTION_BACK, "n9:7:0", 1},
+                          {FRAME_GAMEPAD_ACTION_LEFT, nullptr, 0}};
+    evtest::IRunInContext([&] { FrameAddClass(row, IGamepadRelay, 0); });
+    for (const Case& c : cases)
+    {
+        const FrameGamepadButtonMsg msg = {0, c.action, 1};
+        uintptr_t handled = 0;
+        evtest::IRunInContext([&] { FrameSendMsg(row, TEST_MSG_GAMEPAD, (uintptr_t)&msg, (uintptr_t)&handled); });
+        Step();
+        EXPECT_EQ(Take({"n8", "n9"}), c.heard ? uitest::Log{c.heard} : uitest::Log{}) << c.action;
+        EXPECT_EQ(handled, c.handled) << c.action;
+    }
+}
+
+// With the gamepad as the input, the bar shows the button bound to the menu (action 303), 17 x 17
+// on layer 9, 4 units inside its outer end and 2 inside its outer edge: left and bottom for a bar
+// in the lower left, right and top for one in the upper right. Without the gamepad, none.
+TEST_F(GmStartMenuTest, WithAGamepadTheBarShowsTheButtonThatOpensIt)
+{
+    evtest::IRunInContext([] {
+        FrameGamepadEnable();
+        FrameGamepadBinding buttons[GAMEPAD_BUTTON_COUNT] = {};
+        buttons[9] = {303, 0, 0};
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameGamepadSetBindings(FRAME_GAMEPAD_MODIFIER_NONE, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        FrameGamepadSetActive(true, 0);
+    });
+    Step();
+    const auto glyphs = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind("image:", 0) == 0 && line.find("@9:") != std::string::npos)
+                out.push_back(line);
+        return out;
+    };
+    const Vec2 screen = FrameGetScreenDims();
+    const unsigned low = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
+    const unsigned high = At(GmStartMenuBarProc, {screen.x - 184, screen.y - 121, screen.x - 100, screen.y - 100}, 0, 0,
+                             GM_START_MENU_BAR_CODE + 1);
+    ASSERT_NE(low, 0u);
+    ASSERT_NE(high, 0u);
+    Steps(2);
+    const std::string cell = "image:" + std::to_string(UI_INPUT_GAMEPAD_BUTTONS) + ":";
+    const std::vector<std::string> lowGlyph = glyphs(Redraw(low)), highGlyph = glyphs(Redraw(high));
+    ASSERT_EQ(lowGlyph.size(), 1u);
+    EXPECT_EQ(lowGlyph[0].rfind(cell, 0), 0u) << lowGlyph[0];
+    EXPECT_NE(lowGlyph[0].find(ctltest::IRectText({4, 2, 21, 19})), std::string::npos) << lowGlyph[0];
+    ASSERT_EQ(highGlyph.size(), 1u);
+    EXPECT_NE(highGlyph[0].find(ctltest::IRectText({84 - 21, 21 - 19, 84 - 4, 21 - 2})), std::string::npos) << highGlyph[0];
+
+    evtest::IRunInContext([] { FrameGamepadSetActive(false, 0); });
+    Step();
+    EXPECT_TRUE(glyphs(Redraw(low)).empty());
 }

@@ -989,6 +989,15 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
                g = FrameGetOuterRect(bag);
     EXPECT_FLOAT_EQ(e.y1 - e.y0, window.y1 - window.y0);
     EXPECT_FLOAT_EQ(e.x1 - e.x0, panel.x * (window.y1 - window.y0) / panel.y);
+    // The character selector is a column of its eight dolls (the character and seven places) over
+    // the separator band, each 1.5 times as high as wide, and the panel follows it.
+    const unsigned selector = FrameGetChild(s.m_inv, INV_CHILD_SELECTOR);
+    EXPECT_TRUE(FrameTestStyles(selector, GM_POSSE_ROSTER_STYLE_MOBILE));
+    const Rect r = FrameGetOuterRect(selector);
+    EXPECT_FLOAT_EQ(r.y1, window.y1);
+    EXPECT_FLOAT_EQ(r.y1 - r.y0, window.y1 - window.y0 - 32);
+    EXPECT_FLOAT_EQ(r.x1 - r.x0, (r.y1 - r.y0) / 8 / 1.5f);
+    EXPECT_FLOAT_EQ(e.x0, r.x1);
     EXPECT_FLOAT_EQ(b.x0, e.x1);
     EXPECT_FLOAT_EQ(b.x1 - b.x0, buttons.x * (window.y1 - window.y0) / panel.y);
     EXPECT_FLOAT_EQ(g.x0 - b.x1, 8);
