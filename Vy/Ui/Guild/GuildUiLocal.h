@@ -3,6 +3,7 @@
 
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 
 #include "Engine/Controls/CtlText.h"
@@ -50,6 +51,15 @@ inline unsigned Child(unsigned frame, uint32_t code)
 inline unsigned Text(unsigned parent, uint32_t code, uint32_t styles, const char16_t* name)
 {
     return FrameCreate(parent, styles, code, CtlTextProc, 0, name);
+}
+
+// An entry's highlight behind its content (it ignores the mouse): the border under the mouse and
+// while the entry is selected.
+inline unsigned Selection(unsigned entry, uint32_t code, const char16_t* name)
+{
+    const unsigned selection = FrameCreate(entry, 0, code, GmCtlSelectionProc, 0, name);
+    FrameSetDepth(selection, -1);
+    return selection;
 }
 
 inline void SetCoded(unsigned frame, const uint16_t* coded)

@@ -11,6 +11,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -449,4 +450,31 @@ TEST(GuildTransaction, AMemberActionAsksWithTheFirstIconThenStarts)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 189u);
     FrameDestroy(roster);
+}
+
+// The invite edit takes a whole name of its kind and no more: a player's name of all 20
+// characters (members, guests), a guild's name of 31 (its field of 32 holds the terminator); the
+// name is what the request carries.
+TEST(GuildTransaction, InviteEditTakesAWholeNameOfItsKind)
+{
+    TransSession s;
+    s.Join(5);
+    const std::u16string typed(40, u'n');
+    const struct
+    {
+        uint32_t kind;
+        size_t longest;
+    } rows[] = {{0, 31}, {1, 20}, {2, 20}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        const unsigned edit = FrameCreate(0, 0, 0x7EEE0300 + row.kind, GuildInviteEditProc, (uintptr_t)&row.kind, nullptr);
+        ASSERT_NE(edit, 0u);
+        const unsigned field = FrameGetChild(edit, GUILD_INVITE_CHILD_EDIT);
+        CtlEditSetText(field, typed.c_str());
+        char16_t got[64] = {};
+        CtlEditGetText(field, got, 64);
+        EXPECT_EQ(std::u16string(got).size(), row.longest);
+        FrameDestroy(edit);
+    }
 }

@@ -9,6 +9,7 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -682,4 +684,71 @@ TEST(VnGuildPages, TheContentsFormsLayTheTabardDesignerOut)
         FrameDestroy(page);
     }
     FrameFormResetForTests();
+}
+
+// An invitation, an allied guild and a service line each show the skin's selection behind their
+// content while they are selected, and only then; the alliance's entries show none selected once
+// the alliance is emptied.
+TEST(VnGuildPages, EntriesShowTheSkinsSelectionWhileSelected)
+{
+    PagesSession s;
+    s.Join();
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = 7;
+    ASSERT_TRUE(s.Send(291, {B(guid), T(u"Seven"), T(u"SVN"), T(u"Ada"), W(1), W(2), W(0)}));
+    const auto state = [](unsigned entry, uint32_t code)
+    {
+        uint32_t bits = 0xFF;
+        FrameSendMsg(FrameGetChild(entry, code), GM_SELECTION_MSG_GET_STATE, 0, (uintptr_t)&bits);
+        return bits;
+    };
+    struct Row
+    {
+        const char* what;
+        unsigned entry;
+        uint32_t highlight; // the highlight's child code
+        std::function<void(bool)> select;
+    };
+    std::vector<Row> rows;
+
+    const unsigned invites = FrameCreate(0, 0, 0x5630, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
+    const unsigned inviteList = CtlViewGetPageFrame(FrameGetChild(invites, GUILD_INVITES_CHILD_LIST));
+    const unsigned invite = FrameGetRelative(inviteList, FRAME_REL_FIRST_CHILD, 0);
+    rows.push_back({"invitation", invite, GUILD_INVITATION_CHILD_SELECT,
+                    [&](bool on) { FrameSendMsg(inviteList, on ? 102 : 100, FrameGetChildCode(invite), 0); }});
+
+    const unsigned alliance = FrameCreate(0, 0, 0x5631, GuildAllianceProc, 0, nullptr);
+    const unsigned categories = CtlViewGetPageFrame(FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_LIST));
+    const unsigned leaders = CtlFrameListGetItemFrameId(categories, 3);
+    const unsigned ally = CtlFrameListGetItemFrameId(FrameGetChild(leaders, GUILD_CATEGORY_CHILD_ENTRIES), 4);
+    rows.push_back({"allied guild", ally, GUILD_ALLY_CHILD_SELECTION,
+                    [&](bool on)
+                    {
+                        if (on)
+                            FrameSendMsg(leaders, 91, 4, 0); // the category's entry of guild 4 selected
+                        else
+                            FrameSendMsg(alliance, GUILD_MSG_ALLIANCE_CLEARED, 0, 0);
+                    }});
+
+    const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 2) | (1u << 5), 0));
+    const unsigned serviceList = CtlViewGetPageFrame(FrameGetChild(services, 3));
+    const unsigned line = FrameGetChild(serviceList, 5);
+    rows.push_back({"service line", line, 5, [&](bool on) { FrameSendMsg(serviceList, 102, on ? 5 : 2, 0); }});
+
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.entry, 0u);
+        const unsigned highlight = FrameGetChild(r.entry, r.highlight);
+        ASSERT_NE(highlight, 0u);
+        EXPECT_TRUE(FrameHasClass(highlight, GmCtlSelectionProc));
+        r.select(false);
+        EXPECT_EQ(state(r.entry, r.highlight), 0u);
+        r.select(true);
+        EXPECT_EQ(state(r.entry, r.highlight), GM_SELECTION_STATE_SELECTED);
+        r.select(false);
+        EXPECT_EQ(state(r.entry, r.highlight), 0u);
+    }
+    for (unsigned page : {invites, alliance, services})
+        FrameDestroy(page);
 }
