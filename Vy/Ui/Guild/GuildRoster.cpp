@@ -696,7 +696,10 @@ private:
     void File(const GuildCliMember& m, bool header)
     {
         if (m.rank >= GUILD_RANKS)
+        {
+            LogMsg(LOG_ERROR, "Guild: member %u has rank %u, past the ranks; not listed", m.memberId, m.rank);
             return;
+        }
         unsigned c = Category(m.rank);
         if (!c)
             c = CreateCategory(m.rank);
