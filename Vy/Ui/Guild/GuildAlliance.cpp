@@ -173,7 +173,7 @@ public:
     {
         ASSERT_TEXT(createParam < KINDS, "msg.createParam");
         CreateCategory({(uint32_t)createParam, s_kindText[createParam], IGuildNameCompare,
-                        &GuildContext::allianceCollapsed, ALLY_ROW});
+                        &GuildContext::allianceCollapsed, ALLY_ROW, CtlFrameListProc});
         UpdateExtras();
         if (m_code == KIND_INVITED)
             for (uint32_t msg :

@@ -310,8 +310,6 @@ private:
 
 // ---- Invitation list --------------------------------------------------------------------------
 
-constexpr uint32_t LIST_MSG_CLEAR_SELECTION = 100;
-constexpr uint32_t LIST_MSG_SELECT = 102;
 
 class CGuildInvitationList : public CtlInstance<CGuildInvitationList>
 {

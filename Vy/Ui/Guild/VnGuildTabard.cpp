@@ -348,7 +348,6 @@ enum : uint32_t
     ENTRY_NOTIFY_CLICK = 7,  // wparam: the entry's emblem
     LIST_MSG_SET_LAYOUT = 96,
     LIST_MSG_SET_MEASURE = 97,
-    LIST_NOTIFY_ITEM = 7,     // an item's notification passed on (CtlFrameListNotify)
 };
 
 // An emblem entry: its own image in the class's emblem list, composed from the layout art's

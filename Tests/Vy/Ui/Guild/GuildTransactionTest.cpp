@@ -478,3 +478,52 @@ TEST(GuildTransaction, InviteEditTakesAWholeNameOfItsKind)
         FrameDestroy(edit);
     }
 }
+
+// The roster holds one selected member at most: a category selects its first member, a selection
+// in another category takes the place of the one before, the list reports the selected record,
+// clears it on request, and forgets it when the member leaves the roster.
+TEST(GuildTransaction, RosterHoldsOneSelectedMember)
+{
+    TransSession s;
+    s.Join(5);
+    for (const char16_t* name : {u"Mo", u"Ab"})
+        ASSERT_TRUE(s.Send(295, {T(name), T(name), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
+    ASSERT_TRUE(s.Send(295, {T(u"Ol"), T(u"Ol"), T(u""), T(u""), W(0), W(0), W(0), W(0), W(4)}));
+    s.Trace();
+    const unsigned roster = FrameCreate(0, 0, 0x7EEE0203, GuildRosterProc, 0, nullptr);
+    ASSERT_NE(roster, 0u);
+    const unsigned list = FrameGetChild(roster, GUILD_ROSTER_CHILD_MEMBERS);
+    const unsigned categories = CtlViewGetPageFrame(FrameGetChild(list, 0));
+    const unsigned members = CtlFrameListGetItemFrameId(categories, GUILD_RANK_MEMBER);
+    const unsigned officers = CtlFrameListGetItemFrameId(categories, GUILD_RANK_OFFICER);
+    ASSERT_NE(members, 0u);
+    ASSERT_NE(officers, 0u);
+    const auto selected = [&]() -> std::u16string
+    {
+        const GuildCliMember* m = nullptr;
+        FrameSendMsg(list, 91, 0, (uintptr_t)&m);
+        return m ? std::u16string(m->name) : u"-";
+    };
+    const auto entriesSelected = [](unsigned category)
+    {
+        uint32_t code = 0;
+        return CtlFrameListGetSelection(FrameGetChild(category, GUILD_CATEGORY_CHILD_ENTRIES), &code);
+    };
+    EXPECT_EQ(selected(), u"-");
+    uint32_t key = 0;
+    FrameSendMsg(members, 92, 0, (uintptr_t)&key);
+    EXPECT_EQ(key, IMemberKey(u"Ab")); // offline alike: by name
+    EXPECT_EQ(selected(), u"Ab");
+    FrameSendMsg(officers, 92, 0, (uintptr_t)&key);
+    EXPECT_EQ(selected(), u"Ol");
+    EXPECT_TRUE(entriesSelected(officers));
+    EXPECT_FALSE(entriesSelected(members));
+    FrameSendMsg(list, 89, 0, 0);
+    EXPECT_EQ(selected(), u"-");
+    EXPECT_FALSE(entriesSelected(officers));
+    FrameSendMsg(members, 92, 0, (uintptr_t)&key);
+    ASSERT_EQ(selected(), u"Ab");
+    FrameSendMsg(list, 87, key, 0); // the member leaves
+    EXPECT_EQ(selected(), u"-");
+    FrameDestroy(roster);
+}
