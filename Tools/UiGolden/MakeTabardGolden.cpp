@@ -5,20 +5,23 @@
 // PNG file. The art is drawn by the rules of GoldenUiDraw.h.
 //   MakeTabardGolden <output file>
 //
-// The page's layout (page units from its lower-left corner, y up; margin 6, lines of 18, buttons
-// 30 high and at most 110 wide):
-// - Random, Accept and Cancel along the bottom: Random at the left, Cancel at the right, Accept
-//   left of Cancel with a margin between; each a framed button, its face the nine-grid of the
-//   plain face (the disabled face for Accept: the player cannot pay).
-// - The price above them, 24 high over the inner width: right-aligned, the gold coin (image 1 of
-//   the coin art) a square of the row's height at its right end; its number has no glyphs here.
-// - Between the price row (and 32 above the buttons) and the help text's two lines (and 4 below
-//   them): the doll on the left, half as wide as that band is high (at most 0.4 of the inner
-//   width), with the zoom button (image 8 of the image buttons' art, 21 x 21) in its lower right
-//   corner; the doll shows no character here. Right of the doll, 8 away, the pickers stacked
-//   top-down: colours 0.45 of the band, 4 apart the emblems (below), the pattern the rest less 8.
-// - Colours: three slot buttons 24 high along the top, each a third of the width less 2; the
-//   brightness slider 20 high 4 below them over the width; the 16 swatches in two rows of 8
+// The page's layout is that of the content's forms for the page and its pickers (page units from
+// its lower-left corner, y up; the forms' default size 566 x 520, the page 14 taller, which the
+// doll and the pattern picker take):
+// - Random, Accept and Cancel along the bottom, 110 x 30, 6 from the edges: Random at the left,
+//   Cancel at the right, Accept 6 left of Cancel; each a framed button, its face the nine-grid of
+//   the plain face (the disabled face for Accept: the player cannot pay).
+// - The price 4 above them, 24 high over the inner width (6 in from each side): right-aligned,
+//   the gold coin (image 1 of the coin art) a square of the row's height at its right end; its
+//   number has no glyphs here.
+// - Between 68 from the bottom and 46 from the top (the help text's two lines of 18 and 4 below
+//   them): the doll at the left, 210 wide and as tall as that band, with the zoom button (image 8
+//   of the image buttons' art, 21 x 21) in its lower right corner; the doll shows no character
+//   here. Right of the doll, 8 away, to 6 from the right, the pickers stacked top-down: colours
+//   189 high from the band's top, 4 apart the emblems (148) below, the pattern from the band's
+//   bottom up to 8 below the emblems.
+// - Colours: three slot buttons 110 x 24 along the top, 2 apart (the picker's width is three of
+//   them); the brightness slider 20 high 4 below them over the width; the 16 swatches in two rows of 8
 //   below, square cells of the smaller of a row's share of the width and the height, from the
 //   top-left. Slot buttons are check boxes: client inset 4, an 18 x 18 check mark (images 0
 //   unchecked, 2 checked, of the check art's 21 x 21 cells) at the client's left, vertically
@@ -155,7 +158,7 @@ void IScene()
 {
     const float w = scene::PAGE_W, h = scene::PAGE_H, m = 6;
     const float inner = w - 2 * m;
-    const float bw = std::min(110.0f, inner / 3 - 4);
+    const float bw = 110;
 
     // Buttons and price.
     goldenui::NineGrid(IPage(m, m, bw, 30), BUTTON_FACE_ART);
@@ -166,20 +169,18 @@ void IScene()
     // The band between the price and the help text.
     const float bottom = m + 30 + 32, top = h - m - 2 * 18 - 4;
     const float band = top - bottom;
-    const float dollW = std::min(inner * 0.4f, band / 2);
-    const float dollY = bottom + (band - 2 * dollW) / 2;
-    goldenui::Image(IPage(m + dollW - 21, dollY, 21, 21), IMAGE_BUTTON_ART, 8);
+    const float dollW = 210;
+    goldenui::Image(IPage(m + dollW - 21, bottom, 21, 21), IMAGE_BUTTON_ART, 8);
 
     const float px = m + dollW + 8, pw = w - px - m;
-    const float colorH = band * 0.45f, emblemH = 2 * 64 + 16 + 4,
-                patternH = band - colorH - emblemH - 8;
+    const float colorH = 189, emblemH = 2 * 64 + 16 + 4, patternH = band - colorH - emblemH - 8;
 
     // Colours: the slot buttons, the slider at the emblem slot's brightness, the swatches.
     const float cy = top - colorH;
     const unsigned current = 1;
     const uint32_t currentWord = scene::TABARD[2]; // the emblem colour
     for (unsigned slot = 0; slot < 3; ++slot)
-        ICheckBox(px + slot * (pw / 3), cy + colorH - 24, 24, slot == current);
+        ICheckBox(px + slot * (bw + 2), cy + colorH - 24, 24, slot == current);
     goldenui::Slider(IPage(px, cy + colorH - 28 - 20, pw, 20), (float)(currentWord % 16) / 15);
     {
         const float pickH = colorH - 24 - 28;

@@ -15,8 +15,8 @@ constexpr unsigned WIDTH = 1024;
 constexpr unsigned HEIGHT = 768;
 constexpr uint32_t CLEAR = 0xFF181818;
 
-// The page: a little larger than it measures (560 x 520), so that every child's rect, the colour
-// swatches' included, falls on whole units.
+// The page: a little larger than its forms' default size (566 x 520, what it measures): the 14
+// units more height go to the doll and the pattern picker.
 constexpr float PAGE_X = 40, PAGE_Y = 60, PAGE_W = 566, PAGE_H = 534;
 
 // The guild (stage 40: it has a tabard) and the player's rank in it (leader).

@@ -2412,6 +2412,52 @@ inline std::u16string GuildFormText()
            u"TxtJoinDate = 24, 0, 96, 20, LRT\r\n";
 }
 
+// The guild registrar's tabard designer and its pickers (y up from the bottom, as above). The
+// designer's default size is the least its colour slots take at a third of the colour picker each
+// (three buttons of 110 with 2 between): the exit, accept and random buttons along the bottom
+// (random at the left), the price over them, the help text's two lines along the top; between
+// them the doll on the left, as tall as the band, its zoom button in its lower right corner, and
+// right of it the pickers top-down: colours and emblems kept to the top, the pattern taking the
+// rest. The colour picker: the slot buttons along its top, the brightness slider under them, the
+// swatches filling the rest. The emblem picker: its scrolling view over all of it. The pattern
+// picker: two arrows at each end of its bottom edge, the pattern's name between them.
+inline std::u16string GuildTabardFormText()
+{
+    return u"[VnGuildTabard-Empty]\r\n"
+           u"DefSize = 566, 520\r\n"
+           u"TxtHelp = 6, 478, 554, 36, LRB\r\n"
+           u"BtnCancel = 450, 6, 110, 30, RT\r\n"
+           u"[VnGuildTabard-Full]\r\n"
+           u"DefSize = 566, 520\r\n"
+           u"TxtHelp = 6, 478, 554, 36, LRB\r\n"
+           u"Doll = 6, 68, 210, 406, LTB\r\n"
+           u"BtnZoom = 195, 68, 21, 21, LT\r\n"
+           u"ColorPicker = 224, 285, 336, 189, LRB\r\n"
+           u"EmblemPicker = 224, 133, 336, 148, LRB\r\n"
+           u"PatternPicker = 224, 68, 336, 61, LRTB\r\n"
+           u"Gold = 6, 40, 554, 24, LRT\r\n"
+           u"BtnRandom = 6, 6, 110, 30, LT\r\n"
+           u"BtnAccept = 334, 6, 110, 30, RT\r\n"
+           u"BtnCancel = 450, 6, 110, 30, RT\r\n"
+           u"[VnGuildTabardColor]\r\n"
+           u"DefSize = 336, 189\r\n"
+           u"BtnBackground = 0, 165, 110, 24, LB\r\n"
+           u"BtnEmblem = 112, 165, 110, 24, B\r\n"
+           u"BtnPattern = 224, 165, 110, 24, RB\r\n"
+           u"Brightness = 0, 141, 336, 20, LRB\r\n"
+           u"ColorPick = 0, 0, 336, 137, LRTB\r\n"
+           u"[VnGuildTabardEmblem]\r\n"
+           u"DefSize = 128, 148\r\n"
+           u"Emblems = 0, 0, 128, 148, LRTB\r\n"
+           u"[VnGuldTabardPattern]\r\n"
+           u"DefSize = 140, 21\r\n"
+           u"BtnLeftLarge = 0, 0, 21, 21, LT\r\n"
+           u"BtnLeft = 23, 0, 21, 21, LT\r\n"
+           u"TxtPattern = 46, 0, 48, 21, LRT\r\n"
+           u"BtnRight = 94, 0, 21, 21, RT\r\n"
+           u"BtnRightLarge = 117, 0, 21, 21, RT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -2433,7 +2479,8 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + AccountFormText() + PregameFormText() + CreationFormText() + StoreFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText() + PartyFormText() + InventoryFormText() + GuildFormText();
+           GameWindowsFormText() + SkillCardFormText() + QuestFormText() + MapInfoFormText() + PartyFormText() + InventoryFormText() + GuildFormText() +
+           GuildTabardFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

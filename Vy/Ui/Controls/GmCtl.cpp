@@ -154,8 +154,8 @@ private:
 
 // ---- Selection frame --------------------------------------------------------------------------
 
-constexpr uint32_t SELECTION_HIGHLIGHTED = 0x1;
-constexpr uint32_t SELECTION_SELECTED = 0x2;
+constexpr uint32_t SELECTION_HIGHLIGHTED = GM_SELECTION_STATE_HIGHLIGHTED;
+constexpr uint32_t SELECTION_SELECTED = GM_SELECTION_STATE_SELECTED;
 
 struct ISelectionFrame
 {
@@ -355,6 +355,10 @@ uintptr_t GmCtlSelectionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
                 }
             }
             break;
+        case GM_SELECTION_MSG_GET_STATE:
+            if (lparam)
+                *(uint32_t*)lparam = sel ? sel->state : 0;
+            return 0;
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;

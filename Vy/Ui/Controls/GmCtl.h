@@ -7,7 +7,8 @@
 // icons' own tooltips), 86 (wparam -> GmBadgeText: a badge's coded tooltip text, copied).
 //
 // GmCtlSelectionProc: a mouse-transparent child list entries lay behind their content; it draws
-// the highlight (message 84) and selection (85) border and nothing else.
+// the highlight (message 84) and selection (85) border and nothing else; message 86 (lparam ->
+// uint32_t) tells which it shows (GM_SELECTION_STATE_*).
 //
 // GmCtlEditFocusProc: the game edit box (UiCtlEditFrameProc) that clears the keyboard focus when
 // editing ends by Enter, Escape or Tab (its notifications 10, 11, 12), unless its class flags
@@ -55,7 +56,10 @@ enum : uint32_t
 {
     GM_SELECTION_MSG_HIGHLIGHT = 84,
     GM_SELECTION_MSG_SELECT = 85,
+    GM_SELECTION_MSG_GET_STATE = 86,
 };
+constexpr uint32_t GM_SELECTION_STATE_HIGHLIGHTED = 0x1;
+constexpr uint32_t GM_SELECTION_STATE_SELECTED = 0x2;
 uintptr_t GmCtlSelectionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 constexpr uint32_t GM_EDIT_KEEP_ON_ENTER = 0x1;

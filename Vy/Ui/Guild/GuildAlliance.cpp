@@ -57,12 +57,13 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         ASSERT_TEXT(createParam, "msg.createParam");
-        FrameCreate(m_frameId, 0, 1, UiTabardProc, 0, u"Tabard");
-        FrameSetTextStyle(Text(m_frameId, 2, 0x80000, u"TxtFaction"), TEXT_STYLE_SMALL);
-        const unsigned title = Text(m_frameId, 3, 0x80000, u"TxtTitle");
+        Selection(m_frameId, GUILD_ALLY_CHILD_SELECTION, u"Selection");
+        FrameCreate(m_frameId, 0, GUILD_ALLY_CHILD_TABARD, UiTabardProc, 0, u"Tabard");
+        FrameSetTextStyle(Text(m_frameId, GUILD_ALLY_CHILD_FACTION, 0x80000, u"TxtFaction"), TEXT_STYLE_SMALL);
+        const unsigned title = Text(m_frameId, GUILD_ALLY_CHILD_TITLE, 0x80000, u"TxtTitle");
         FrameSetTextStyle(title, TEXT_STYLE_NAME);
         SetColor(title, COLOR_PLAIN);
-        FrameSetTextStyle(Text(m_frameId, 4, 0x80000, u"TxtJoinDate"), TEXT_STYLE_SMALL);
+        FrameSetTextStyle(Text(m_frameId, GUILD_ALLY_CHILD_JOIN_DATE, 0x80000, u"TxtJoinDate"), TEXT_STYLE_SMALL);
         FrameApplyForm(m_frameId, u"GuildAllianceMember");
         Fill(*(const GuildCliAllianceEntry*)createParam);
         FrameRegisterMsg(m_frameId, GUILD_MSG_FULL_INFO);
@@ -75,7 +76,11 @@ public:
         switch (hdr.msgId)
         {
             case ENTRY_MSG_SELECTED:
-                SetColor(Child(m_frameId, 3), wparam ? COLOR_TITLE : COLOR_PLAIN);
+                SetColor(Child(m_frameId, GUILD_ALLY_CHILD_TITLE), wparam ? COLOR_TITLE : COLOR_PLAIN);
+                FrameSendMsg(Child(m_frameId, GUILD_ALLY_CHILD_SELECTION), GM_SELECTION_MSG_SELECT, wparam != 0, 0);
+                break;
+            case FRAME_MSG_MOUSE_HOVER:
+                FrameSendMsg(Child(m_frameId, GUILD_ALLY_CHILD_SELECTION), GM_SELECTION_MSG_HIGHLIGHT, wparam, 0);
                 break;
             case ENTRY_MSG_REFILL:
                 if (wparam)
@@ -98,11 +103,12 @@ public:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const float tw = std::min(l.clientHeight / 2, 24.0f);
-                Place(Child(m_frameId, 1), {0, 0}, {tw, l.clientHeight});
+                Place(Child(m_frameId, GUILD_ALLY_CHILD_SELECTION), {0, 0}, {l.clientWidth, l.clientHeight});
+                Place(Child(m_frameId, GUILD_ALLY_CHILD_TABARD), {0, 0}, {tw, l.clientHeight});
                 const float x = tw + 4, w = std::max(l.clientWidth - x, 0.0f);
-                PlaceTop(Child(m_frameId, 3), l.clientHeight, x, 0, w * 0.6f, LINE);
-                PlaceTop(Child(m_frameId, 2), l.clientHeight, x + w * 0.6f, 0, w * 0.4f, LINE);
-                PlaceTop(Child(m_frameId, 4), l.clientHeight, x, LINE, w, LINE);
+                PlaceTop(Child(m_frameId, GUILD_ALLY_CHILD_TITLE), l.clientHeight, x, 0, w * 0.6f, LINE);
+                PlaceTop(Child(m_frameId, GUILD_ALLY_CHILD_FACTION), l.clientHeight, x + w * 0.6f, 0, w * 0.4f, LINE);
+                PlaceTop(Child(m_frameId, GUILD_ALLY_CHILD_JOIN_DATE), l.clientHeight, x, LINE, w, LINE);
                 break;
             }
             default:
@@ -118,7 +124,7 @@ private:
     {
         m_guildId = e.guildId;
         Refresh();
-        const unsigned date = Child(m_frameId, 4);
+        const unsigned date = Child(m_frameId, GUILD_ALLY_CHILD_JOIN_DATE);
         if (e.value)
         {
             TArray<uint16_t> text;
@@ -130,7 +136,7 @@ private:
         char16_t name[GUILD_NAME_CHARS], tag[GUILD_TAG_CHARS];
         GuildLiteral(name, GuildCliGetGuildName(m_guildId));
         GuildLiteral(tag, GuildCliGetGuildTag(m_guildId));
-        SetCoded(Child(m_frameId, 3), TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name,
+        SetCoded(Child(m_frameId, GUILD_ALLY_CHILD_TITLE), TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name,
                                                            TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
     }
 
@@ -138,9 +144,9 @@ private:
     {
         uint32_t faction = 0, points = 0;
         GuildCliGetGuildFaction(m_guildId, &faction, &points);
-        SetCoded(Child(m_frameId, 2),
+        SetCoded(Child(m_frameId, GUILD_ALLY_CHILD_FACTION),
                  TextEncodeStringArgs(34456, TEXT_PARAM_NUMBER_FIRST, points, 0));
-        ISetTabard(Child(m_frameId, 1), m_guildId);
+        ISetTabard(Child(m_frameId, GUILD_ALLY_CHILD_TABARD), m_guildId);
     }
 
     uint32_t m_guildId = 0;
@@ -167,7 +173,7 @@ public:
     {
         ASSERT_TEXT(createParam < KINDS, "msg.createParam");
         CreateCategory({(uint32_t)createParam, s_kindText[createParam], IGuildNameCompare,
-                        &GuildContext::allianceCollapsed, ALLY_ROW});
+                        &GuildContext::allianceCollapsed, ALLY_ROW, CtlFrameListProc});
         UpdateExtras();
         if (m_code == KIND_INVITED)
             for (uint32_t msg :
@@ -337,8 +343,7 @@ public:
                     RemoveEntry((uint32_t)words[0]);
                 break;
             case GUILD_MSG_ALLIANCE_CLEARED:
-                m_selected = 0;
-                UpdateButtons();
+                Select(0); // no entry shows selected
                 break;
             case GUILD_MSG_RANK:
                 SetLeaderMode();

@@ -37,6 +37,7 @@ protected:
         int (*compare)(unsigned, unsigned);
         uint32_t GuildContext::*collapsed;
         float rowHeight;
+        FrameProc entriesProc; // the entries' list: a frame list, with or without a selection
     };
 
     // The header and the entries' list; opened or closed as the context remembers it.
@@ -49,7 +50,7 @@ protected:
         FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
                     (uintptr_t)TextEncodeString(m_headerText), nullptr);
         const unsigned entries =
-            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, setup.entriesProc, 0, nullptr);
         FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)setup.compare, 0);
     }
 

@@ -36,11 +36,14 @@ struct InviteDef
     uint32_t hint;
     unsigned transaction;
     uint32_t confirm;
+    // The edit's maximum, which counts its terminator: a guild's name fills its field of 32 with
+    // the terminator (31 characters), a player's name may take all 20 characters of its field.
+    unsigned editLength;
 };
 constexpr InviteDef s_inviteDef[] = {
-    {1000, 28231, 32, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_GUILD, 523},
-    {100, 28232, 20, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_MEMBER, 524},
-    {100, 28233, 20, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_GUEST, 525},
+    {1000, 28231, 32, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_GUILD, 523, 32},
+    {100, 28232, 20, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_MEMBER, 524, 21},
+    {100, 28233, 20, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_GUEST, 525, 21},
 };
 constexpr unsigned INVITE_KINDS = sizeof(s_inviteDef) / sizeof(s_inviteDef[0]);
 constexpr float GOLD_WIDTH = 80;
@@ -58,7 +61,7 @@ public:
         Enable(button, false);
         const unsigned edit = FrameCreate(m_frameId, 0x92E000, GUILD_INVITE_CHILD_EDIT,
                                           UiCtlEditFrameProc, 0, u"EditInvite");
-        FrameSendMsg(edit, EDIT_MSG_MAX_LENGTH, def.nameChars, 0);
+        FrameSendMsg(edit, EDIT_MSG_MAX_LENGTH, def.editLength, 0);
         if (def.hint != GUILD_EMPTY_TEXT)
             FrameSendMsg(edit, EDIT_MSG_HINT, (uintptr_t)TextEncodeString(def.hint), 0);
         if (def.cost)
@@ -217,6 +220,7 @@ public:
         GuildLiteral(name, invite.guildName);
         GuildLiteral(tag, invite.tag);
         GuildLiteral(inviter, invite.inviter);
+        Selection(m_frameId, GUILD_INVITATION_CHILD_SELECT, u"Select");
         const unsigned guild = Text(m_frameId, GUILD_INVITATION_CHILD_GUILD, 0x80000, u"TxtGuild");
         SetCoded(guild, TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name,
                                              TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
@@ -245,6 +249,12 @@ public:
             case 85:
                 SetColor(Child(m_frameId, GUILD_INVITATION_CHILD_GUILD),
                          hdr.msgId == 85 ? COLOR_TITLE : COLOR_PLAIN);
+                FrameSendMsg(Child(m_frameId, GUILD_INVITATION_CHILD_SELECT), GM_SELECTION_MSG_SELECT,
+                             hdr.msgId == 85, 0);
+                break;
+            case FRAME_MSG_MOUSE_HOVER:
+                FrameSendMsg(Child(m_frameId, GUILD_INVITATION_CHILD_SELECT), GM_SELECTION_MSG_HIGHLIGHT,
+                             wparam, 0);
                 break;
             case FRAME_MSG_TIMER:
                 RefreshTime();
@@ -260,6 +270,8 @@ public:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const float half = l.clientHeight / 2;
+                Place(Child(m_frameId, GUILD_INVITATION_CHILD_SELECT), {0, 0},
+                      {l.clientWidth, l.clientHeight});
                 if (const unsigned time = Child(m_frameId, GUILD_INVITATION_CHILD_TIME))
                     Place(time, {l.clientWidth * 2 / 3, half}, {l.clientWidth / 3, half});
                 const float w = Child(m_frameId, GUILD_INVITATION_CHILD_TIME)
@@ -298,8 +310,6 @@ private:
 
 // ---- Invitation list --------------------------------------------------------------------------
 
-constexpr uint32_t LIST_MSG_CLEAR_SELECTION = 100;
-constexpr uint32_t LIST_MSG_SELECT = 102;
 
 class CGuildInvitationList : public CtlInstance<CGuildInvitationList>
 {

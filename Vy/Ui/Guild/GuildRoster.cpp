@@ -38,6 +38,19 @@ constexpr uint32_t NAME_STYLES = 0x80000;
 constexpr uint32_t MEMBER_QUESTION_STYLES = 0x294030;
 constexpr uint32_t TEXT_HEADER_COUNTS = 35880;
 constexpr uint32_t TEXT_HEADER_TOTAL = 33692;
+// The member categories' selection (one member of the roster at most): the category clears it or
+// selects its first member, and tells the member list what its entries' list selected.
+enum : uint32_t
+{
+    CATEGORY_MSG_CLEAR_SELECTION = 84,
+    CATEGORY_MSG_SELECT_FIRST = 92, // lparam -> the member's key (0 when it has none)
+    CATEGORY_NOTIFY_NONE_SELECTED = 8,
+    CATEGORY_NOTIFY_SELECTED = 10, // wparam the member's key
+    // The member list's.
+    MEMBERS_MSG_CLEAR_SELECTION = 89,
+    MEMBERS_MSG_GET_SELECTION = 91, // lparam -> const GuildCliMember*
+    MEMBERS_NOTIFY_SELECTION = 8,   // wparam the selected member's record, or null
+};
 
 // Category order (user value) and header text by rank.
 constexpr uint32_t s_categoryOrder[GUILD_RANKS] = {5, 3, 4, 2, 1, 0};
@@ -460,7 +473,7 @@ public:
     {
         ASSERT_TEXT(createParam < GUILD_RANKS, "msg.createParam");
         CreateCategory({(uint32_t)createParam, s_categoryText[createParam], IMemberCompare,
-                        &GuildContext::memberCollapsed, MEMBER_ROW});
+                        &GuildContext::memberCollapsed, MEMBER_ROW, CtlFrameListSelectProc});
         UpdateHeader();
         UpdateExtras();
         if (m_code == GUILD_RANK_GUEST || m_code == GUILD_RANK_INVITED)
@@ -504,6 +517,32 @@ public:
             case 93:
                 ForEachEntry([wparam](unsigned e) { FrameSendMsg(e, 88, wparam, 0); });
                 break;
+            case CATEGORY_MSG_CLEAR_SELECTION:
+                FrameSendMsg(Entries(), LIST_MSG_CLEAR_SELECTION, 0, 0);
+                break;
+            case CATEGORY_MSG_SELECT_FIRST:
+            {
+                const unsigned first = FrameGetRelative(Entries(), FRAME_REL_FIRST_CHILD, 0);
+                const uint32_t key = first ? FrameGetChildCode(first) : 0;
+                if (first)
+                    FrameSendMsg(Entries(), LIST_MSG_SELECT, key, 0);
+                if (lparam)
+                    *(uint32_t*)lparam = key;
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                // The entries' selection, passed up: 8 when none is selected, 10 with the
+                // selected member's key.
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == GUILD_CATEGORY_CHILD_ENTRIES && n.notifyId == 8)
+                    FrameNotifyParent(m_frameId, CATEGORY_NOTIFY_NONE_SELECTED, 0, 0);
+                else if (n.childCode == GUILD_CATEGORY_CHILD_ENTRIES && n.notifyId == 9)
+                    FrameNotifyParent(m_frameId, CATEGORY_NOTIFY_SELECTED, n.wparam, 0);
+                else
+                    CategoryFrameMsg(hdr, wparam);
+                break;
+            }
             case GUILD_MSG_RANK:
             case GUILD_MSG_STATUS:
                 UpdateExtras();
@@ -611,7 +650,7 @@ public:
             FrameSendMsg(list, LIST_MSG_SORT_HANDLER, (uintptr_t)ICategoryCompare, 0);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         const GuildCliMember* m = (const GuildCliMember*)wparam;
         switch (hdr.msgId)
@@ -652,6 +691,26 @@ public:
             {
                 const uint32_t now = TimeGetMs();
                 ForEach([now](unsigned c) { FrameSendMsg(c, 93, now, 0); });
+                break;
+            }
+            case MEMBERS_MSG_CLEAR_SELECTION:
+                ClearSelection(false);
+                break;
+            case MEMBERS_MSG_GET_SELECTION:
+                if (lparam)
+                    *(const GuildCliMember**)lparam = m_selected ? GuildCliGetRosterMember(m_selectedKey) : nullptr;
+                break;
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode != 0 || n.notifyId != LIST_NOTIFY_ITEM || !n.wparam)
+                    break;
+                const CtlFrameListNotify& item = *(const CtlFrameListNotify*)n.wparam;
+                if (item.notifyId == CATEGORY_NOTIFY_SELECTED)
+                    Select(item.itemCode, (uint32_t)item.wparam);
+                else if (item.notifyId == CATEGORY_NOTIFY_NONE_SELECTED && m_selected &&
+                         item.itemCode == m_selectedCategory)
+                    ClearSelection(true);
                 break;
             }
             case FRAME_MSG_LAYOUT:
@@ -696,7 +755,10 @@ private:
     void File(const GuildCliMember& m, bool header)
     {
         if (m.rank >= GUILD_RANKS)
+        {
+            LogMsg(LOG_ERROR, "Guild: member %u has rank %u, past the ranks; not listed", m.memberId, m.rank);
             return;
+        }
         unsigned c = Category(m.rank);
         if (!c)
             c = CreateCategory(m.rank);
@@ -732,7 +794,36 @@ private:
         }
     }
 
+    // One member selected in the whole list: a selection in another category clears the one
+    // before; the page hears of each change.
+    void Select(uint32_t category, uint32_t key)
+    {
+        const bool had = m_selected;
+        const uint32_t before = m_selectedCategory;
+        m_selected = true;
+        m_selectedCategory = category;
+        m_selectedKey = key;
+        if (had && before != category)
+            if (const unsigned c = Category(before))
+                FrameSendMsg(c, CATEGORY_MSG_CLEAR_SELECTION, 0, 0);
+        FrameNotifyParent(m_frameId, MEMBERS_NOTIFY_SELECTION, (uintptr_t)GuildCliGetRosterMember(key), 0);
+    }
+
+    void ClearSelection(bool notify)
+    {
+        if (!m_selected)
+            return;
+        m_selected = false;
+        if (const unsigned c = Category(m_selectedCategory))
+            FrameSendMsg(c, CATEGORY_MSG_CLEAR_SELECTION, 0, 0);
+        if (notify)
+            FrameNotifyParent(m_frameId, MEMBERS_NOTIFY_SELECTION, 0, 0);
+    }
+
     bool m_officer = false;
+    bool m_selected = false;
+    uint32_t m_selectedCategory = 0;
+    uint32_t m_selectedKey = 0;
 };
 
 // ---- Roster page ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 
 #include "Engine/Controls/CtlText.h"
@@ -34,6 +35,9 @@ constexpr uint32_t LIST_MSG_DESTROY = 86;
 constexpr uint32_t LIST_MSG_EMPTY = 91;
 constexpr uint32_t LIST_MSG_SORT_ONE = 95;
 constexpr uint32_t LIST_MSG_SORT_HANDLER = 98;
+constexpr uint32_t LIST_MSG_CLEAR_SELECTION = 100;
+constexpr uint32_t LIST_MSG_SELECT = 102;
+constexpr uint32_t LIST_NOTIFY_ITEM = 7; // an item's notification passed on (CtlFrameListNotify)
 constexpr uint32_t HEADER_MSG_SET_OPEN = 86;
 constexpr uint32_t HEADER_MSG_SET_NAME = 87;
 constexpr float LINE = 18;
@@ -50,6 +54,15 @@ inline unsigned Child(unsigned frame, uint32_t code)
 inline unsigned Text(unsigned parent, uint32_t code, uint32_t styles, const char16_t* name)
 {
     return FrameCreate(parent, styles, code, CtlTextProc, 0, name);
+}
+
+// An entry's highlight behind its content (it ignores the mouse): the border under the mouse and
+// while the entry is selected.
+inline unsigned Selection(unsigned entry, uint32_t code, const char16_t* name)
+{
+    const unsigned selection = FrameCreate(entry, 0, code, GmCtlSelectionProc, 0, name);
+    FrameSetDepth(selection, -1);
+    return selection;
 }
 
 inline void SetCoded(unsigned frame, const uint16_t* coded)

@@ -77,11 +77,18 @@ enum : uint32_t
     GUILD_INVITATION_CHILD_GUILD = 0,
     GUILD_INVITATION_CHILD_INVITER = 1,
     GUILD_INVITATION_CHILD_TIME = 2,
+    GUILD_INVITATION_CHILD_SELECT = 3,
     // Alliance page (buttons 3-7 as GuildRules.h names them).
     GUILD_ALLIANCE_CHILD_LIST = 0,
     GUILD_ALLIANCE_CHILD_TABARD = 1,
     GUILD_ALLIANCE_CHILD_INVITES = 2,
     GUILD_ALLIANCE_CHILD_CONFIRM = 8,
+    // Alliance entry.
+    GUILD_ALLY_CHILD_SELECTION = 0,
+    GUILD_ALLY_CHILD_TABARD = 1,
+    GUILD_ALLY_CHILD_FACTION = 2,
+    GUILD_ALLY_CHILD_TITLE = 3,
+    GUILD_ALLY_CHILD_JOIN_DATE = 4,
 };
 
 // The member entry's menu button: image 0 of its art (32 x 16 images, two to a row of 64 x 32)

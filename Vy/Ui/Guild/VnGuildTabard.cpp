@@ -39,6 +39,7 @@ namespace
 {
 constexpr unsigned s_slotWord[3] = {0, 2, 1};
 constexpr uint32_t s_slotText[3] = {1030, 1029, 1031};
+constexpr const char16_t* s_slotName[3] = {u"BtnBackground", u"BtnEmblem", u"BtnPattern"};
 } // namespace
 
 void GuildTabardColors::Set(const uint32_t* tabard)
@@ -219,7 +220,7 @@ public:
         for (uint32_t slot = 0; slot < 3; ++slot)
         {
             const unsigned button = UiCtlBtnCreate(m_frameId, slot == 1 ? 0x180000 : 0x80000, slot,
-                                                   s_slotText[slot], nullptr);
+                                                   s_slotText[slot], s_slotName[slot]);
             FrameEnable(button, true);
         }
         const CtlSliderRange range = {0, 15};
@@ -347,7 +348,6 @@ enum : uint32_t
     ENTRY_NOTIFY_CLICK = 7,  // wparam: the entry's emblem
     LIST_MSG_SET_LAYOUT = 96,
     LIST_MSG_SET_MEASURE = 97,
-    LIST_NOTIFY_ITEM = 7,     // an item's notification passed on (CtlFrameListNotify)
 };
 
 // An emblem entry: its own image in the class's emblem list, composed from the layout art's
@@ -610,7 +610,7 @@ class CTabardPattern : public CtlInstance<CTabardPattern>
 public:
     void OnCreate(uintptr_t createParam)
     {
-        SetTextId(Text(m_frameId, VN_TABARD_PATTERN_TEXT, 0x4000, nullptr), 1028);
+        SetTextId(Text(m_frameId, VN_TABARD_PATTERN_TEXT, 0x4000, u"TxtPattern"), 1028);
         constexpr uint32_t arguments[4] = {VN_IMAGE_BTN_LEFT_LARGE, VN_IMAGE_BTN_LEFT,
                                            VN_IMAGE_BTN_RIGHT, VN_IMAGE_BTN_RIGHT_LARGE};
         constexpr const char16_t* names[4] = {u"BtnLeftLarge", u"BtnLeft", u"BtnRight",

@@ -163,7 +163,12 @@ public:
         Place(CHILD_PATTERN, px, bottom, pw, std::max(0.0f, patternH));
     }
 
-    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {560, 520}; }
+    // The form's default size, which is also the page's least size; without a form the page's own.
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        const FrameSize16 form = FrameGetDefaultSize(m_frameId);
+        msg->result = {form.x ? (float)form.x : 560.0f, form.y ? (float)form.y : 520.0f};
+    }
 
     const uint32_t* DesignForTests() const { return m_design; }
 
@@ -189,9 +194,10 @@ protected:
     }
 
 private:
+    // A child the applied form names keeps the form's place; the page places the others.
     void Place(uint32_t code, float x, float y, float w, float h)
     {
-        if (const unsigned child = Child(code))
+        if (const unsigned child = Child(code); child && !FrameIsFormControl(child))
             FrameSetRect(child, {x, y}, {std::max(0.0f, w), std::max(0.0f, h)});
     }
 
@@ -201,7 +207,7 @@ private:
     {
         m_mode = MODE_NO_GUILD;
         FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP_NO_GUILD), u"TxtHelp");
-        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false);
+        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false, u"BtnCancel");
         FrameRegisterMsg(m_frameId, GUILD_MSG_OWN_GUILD);
         FrameApplyForm(m_frameId, u"VnGuildTabard-Empty");
         FrameRequestLayout(m_frameId);
@@ -227,9 +233,9 @@ private:
         FrameCreate(m_frameId, 0, CHILD_EMBLEM, VnGuildTabardEmblemProc, (uintptr_t)current, u"EmblemPicker");
         const unsigned gold = FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"Gold");
         FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, m_price, 0);
-        VnButton(m_frameId, CHILD_ACCEPT, TEXT_ACCEPT, true);
-        VnButton(m_frameId, CHILD_RANDOM, TEXT_RANDOM, false);
-        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false);
+        VnButton(m_frameId, CHILD_ACCEPT, TEXT_ACCEPT, true, u"BtnAccept");
+        VnButton(m_frameId, CHILD_RANDOM, TEXT_RANDOM, false, u"BtnRandom");
+        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false, u"BtnCancel");
         if (current)
         {
             memcpy(m_design, current, sizeof(m_design));

@@ -6,6 +6,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Items/GmGold.h"
 #include "Vy/Ui/UiDraw.h"
@@ -46,6 +47,7 @@ enum : uint32_t
     ENTRY_CHILD_OWNED = 1,
     ENTRY_CHILD_DESCRIPTION = 3,
     ENTRY_CHILD_PRICE = 4,
+    ENTRY_CHILD_SELECTION = 5, // a line's
 };
 enum : uint32_t
 {
@@ -56,7 +58,7 @@ enum : uint32_t
 };
 constexpr int32_t TEXT_STYLE_DETAIL_NAME = 7, TEXT_STYLE_OWNED = 4;
 constexpr uint32_t TEXT_HEADING = 985, TEXT_BUY = 982, TEXT_EXIT = 967, TEXT_OWNED = 981, TEXT_BOUGHT = 1834;
-constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8, SELECTION_COLOUR = 0x40FFEAB8;
+constexpr uint32_t COLOUR_PLAIN = 0xFFF0F0F0, COLOUR_SELECTED = 0xFFFFEAB8;
 constexpr uint32_t STYLE_DETAIL = 0x1000;
 constexpr uint32_t NOTIFY_PRESSED = 7, BUTTON_MSG_CLICK = 84;
 constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SELECTED = 9;
@@ -98,11 +100,13 @@ public:
         {
             case ENTRY_MSG_UNSELECTED:
             case ENTRY_MSG_SELECTED:
-                m_selected = hdr.msgId == ENTRY_MSG_SELECTED;
+            {
+                const bool selected = hdr.msgId == ENTRY_MSG_SELECTED;
                 FrameSendMsg(Child(ENTRY_CHILD_NAME), CTLTEXT_MSG_SET_COLOR,
-                             m_selected ? COLOUR_SELECTED : COLOUR_PLAIN, 0);
-                FrameClearContent(m_frameId);
+                             selected ? COLOUR_SELECTED : COLOUR_PLAIN, 0);
+                FrameSendMsg(Child(ENTRY_CHILD_SELECTION), GM_SELECTION_MSG_SELECT, selected, 0);
                 return true;
+            }
             case ENTRY_MSG_OWNED: SetOwned(wparam != 0); return true;
             case ENTRY_MSG_SERVICE: SetService((uint32_t)wparam); return true;
             default: return false;
@@ -127,6 +131,9 @@ public:
         IgnoreMouse(FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, ENTRY_CHILD_PRICE, GmGoldProc, 0, u"Price"));
         if (detail)
             IgnoreMouse(FrameCreate(m_frameId, 0x300, ENTRY_CHILD_DESCRIPTION, CtlTextMlProc, 0, u"TxtDescription"));
+        else
+            // The line's highlight behind its content, under the mouse and while selected.
+            FrameSetDepth(FrameCreate(m_frameId, 0, ENTRY_CHILD_SELECTION, GmCtlSelectionProc, 0, u"Selection"), -1);
         FrameSendMsg(Child(ENTRY_CHILD_NAME), CTLTEXT_MSG_SET_COLOR, COLOUR_PLAIN, 0);
         if (createParam)
         {
@@ -136,10 +143,9 @@ public:
         }
     }
 
-    void OnFramePaint(const FrameMsgContent& paint) override
+    void OnFrameMouseHover(bool entered) override
     {
-        if (m_selected)
-            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, SELECTION_COLOUR, 4);
+        FrameSendMsg(Child(ENTRY_CHILD_SELECTION), GM_SELECTION_MSG_HIGHLIGHT, entered, 0);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -162,6 +168,7 @@ public:
         Place(ENTRY_CHILD_PRICE, w - priceW - 4, top, priceW, lineH);
         Place(ENTRY_CHILD_OWNED, w - priceW - 4, top, priceW, lineH);
         Place(ENTRY_CHILD_DESCRIPTION, 6, 4, std::max(0.0f, w - 12), std::max(0.0f, top - 8));
+        Place(ENTRY_CHILD_SELECTION, 0, 0, w, h);
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -222,7 +229,6 @@ private:
 
     uint32_t m_service = VN_GUILD_SERVICE_NONE;
     bool m_owned = false;
-    bool m_selected = false;
 };
 
 class CVnGuildAddService : public CVnPage

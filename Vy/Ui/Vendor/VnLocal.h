@@ -151,4 +151,5 @@ unsigned VnGoodsList(unsigned page, uint32_t code);
 unsigned VnGoodsListOf(unsigned view);
 
 // A button of a page.
-unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);
+unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled,
+                  const char16_t* name = nullptr);

@@ -169,9 +169,9 @@ void CVnPage::Exit()
     FrameNotifyParent(m_frameId, VN_NOTIFY_EXIT, 0, 0);
 }
 
-unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled)
+unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled, const char16_t* name)
 {
-    const unsigned button = UiCtlBtnCreate(page, UI_BTN_STYLE_FRAMED, code, text, nullptr);
+    const unsigned button = UiCtlBtnCreate(page, UI_BTN_STYLE_FRAMED, code, text, name);
     if (button && disabled)
         FrameEnable(button, false);
     return button;

@@ -11,6 +11,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -448,5 +449,81 @@ TEST(GuildTransaction, AMemberActionAsksWithTheFirstIconThenStarts)
     const std::vector<Message> sent = s.Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 189u);
+    FrameDestroy(roster);
+}
+
+// The invite edit takes a whole name of its kind and no more: a player's name of all 20
+// characters (members, guests), a guild's name of 31 (its field of 32 holds the terminator); the
+// name is what the request carries.
+TEST(GuildTransaction, InviteEditTakesAWholeNameOfItsKind)
+{
+    TransSession s;
+    s.Join(5);
+    const std::u16string typed(40, u'n');
+    const struct
+    {
+        uint32_t kind;
+        size_t longest;
+    } rows[] = {{0, 31}, {1, 20}, {2, 20}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        const unsigned edit = FrameCreate(0, 0, 0x7EEE0300 + row.kind, GuildInviteEditProc, (uintptr_t)&row.kind, nullptr);
+        ASSERT_NE(edit, 0u);
+        const unsigned field = FrameGetChild(edit, GUILD_INVITE_CHILD_EDIT);
+        CtlEditSetText(field, typed.c_str());
+        char16_t got[64] = {};
+        CtlEditGetText(field, got, 64);
+        EXPECT_EQ(std::u16string(got).size(), row.longest);
+        FrameDestroy(edit);
+    }
+}
+
+// The roster holds one selected member at most: a category selects its first member, a selection
+// in another category takes the place of the one before, the list reports the selected record,
+// clears it on request, and forgets it when the member leaves the roster.
+TEST(GuildTransaction, RosterHoldsOneSelectedMember)
+{
+    TransSession s;
+    s.Join(5);
+    for (const char16_t* name : {u"Mo", u"Ab"})
+        ASSERT_TRUE(s.Send(295, {T(name), T(name), T(u""), T(u""), W(0), W(0), W(0), W(0), W(3)}));
+    ASSERT_TRUE(s.Send(295, {T(u"Ol"), T(u"Ol"), T(u""), T(u""), W(0), W(0), W(0), W(0), W(4)}));
+    s.Trace();
+    const unsigned roster = FrameCreate(0, 0, 0x7EEE0203, GuildRosterProc, 0, nullptr);
+    ASSERT_NE(roster, 0u);
+    const unsigned list = FrameGetChild(roster, GUILD_ROSTER_CHILD_MEMBERS);
+    const unsigned categories = CtlViewGetPageFrame(FrameGetChild(list, 0));
+    const unsigned members = CtlFrameListGetItemFrameId(categories, GUILD_RANK_MEMBER);
+    const unsigned officers = CtlFrameListGetItemFrameId(categories, GUILD_RANK_OFFICER);
+    ASSERT_NE(members, 0u);
+    ASSERT_NE(officers, 0u);
+    const auto selected = [&]() -> std::u16string
+    {
+        const GuildCliMember* m = nullptr;
+        FrameSendMsg(list, 91, 0, (uintptr_t)&m);
+        return m ? std::u16string(m->name) : u"-";
+    };
+    const auto entriesSelected = [](unsigned category)
+    {
+        uint32_t code = 0;
+        return CtlFrameListGetSelection(FrameGetChild(category, GUILD_CATEGORY_CHILD_ENTRIES), &code);
+    };
+    EXPECT_EQ(selected(), u"-");
+    uint32_t key = 0;
+    FrameSendMsg(members, 92, 0, (uintptr_t)&key);
+    EXPECT_EQ(key, IMemberKey(u"Ab")); // offline alike: by name
+    EXPECT_EQ(selected(), u"Ab");
+    FrameSendMsg(officers, 92, 0, (uintptr_t)&key);
+    EXPECT_EQ(selected(), u"Ol");
+    EXPECT_TRUE(entriesSelected(officers));
+    EXPECT_FALSE(entriesSelected(members));
+    FrameSendMsg(list, 89, 0, 0);
+    EXPECT_EQ(selected(), u"-");
+    EXPECT_FALSE(entriesSelected(officers));
+    FrameSendMsg(members, 92, 0, (uintptr_t)&key);
+    ASSERT_EQ(selected(), u"Ab");
+    FrameSendMsg(list, 87, key, 0); // the member leaves
+    EXPECT_EQ(selected(), u"-");
     FrameDestroy(roster);
 }

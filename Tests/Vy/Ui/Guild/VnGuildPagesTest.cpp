@@ -9,6 +9,7 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -604,4 +606,149 @@ TEST(VnGuildPages, TheContentsFormsLayThePagesOut)
         FrameDestroy(roster);
     }
     FrameFormResetForTests();
+}
+
+// The tabard designer with the content's forms, at its least size and a larger one: the buttons
+// along the bottom, the price over them, the help along the top, the doll beside the pickers, the
+// pattern picker taking what the colours and emblems leave; in each picker its children where its
+// form puts them (the middle slot button kept in the middle). Without a guild the help and the
+// exit button. The page measures its form's size.
+TEST(VnGuildPages, TheContentsFormsLayTheTabardDesignerOut)
+{
+    TempDir dir;
+    const std::string file = dir.File("forms.txt");
+    WriteFileBytes(file, uicontent::FormFile());
+    FrameLoadFormFile(std::u16string(file.begin(), file.end()).c_str());
+    struct Row
+    {
+        const char* what;
+        unsigned parent; // 0: the page
+        uint32_t code;
+        Rect want;       // in the parent
+    };
+    const auto check = [](unsigned page, const std::vector<Row>& rows)
+    {
+        for (const Row& r : rows)
+        {
+            SCOPED_TRACE(r.what);
+            const unsigned parent = r.parent ? r.parent : page;
+            const unsigned child = FrameGetChild(parent, r.code);
+            ASSERT_NE(child, 0u);
+            const Rect p = FrameGetOuterRect(parent), c = FrameGetOuterRect(child);
+            IExpectRect(r.want, {c.x0 - p.x0, c.y0 - p.y0, c.x1 - p.x0, c.y1 - p.y0});
+        }
+    };
+    {
+        PagesSession s;
+        const unsigned page = IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+        FrameSetRect(page, {0, 0}, {700, 600});
+        FrameLayoutPass();
+        check(page, {{"help", 0, 0, {6, 558, 694, 594}}, {"exit", 0, 8, {584, 6, 694, 36}}});
+        FrameDestroy(page);
+    }
+    PagesSession s;
+    s.Join();
+    for (const Vec2 size : {Vec2{566, 520}, Vec2{700, 600}})
+    {
+        SCOPED_TRACE(size.x);
+        const float W = size.x, H = size.y, PW = W - 230; // the pickers' width
+        const unsigned page = IPage(VnGuildTabardProc, IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0));
+        const Vec2 measured = FrameMeasure(page, {0, 0});
+        EXPECT_FLOAT_EQ(measured.x, 566);
+        EXPECT_FLOAT_EQ(measured.y, 520);
+        FrameSetRect(page, {0, 0}, {W, H});
+        FrameLayoutPass();
+        check(page, {{"help", 0, 0, {6, H - 42, W - 6, H - 6}},
+                     {"doll", 0, 1, {6, 68, 216, H - 46}},
+                     {"zoom", 0, 5, {195, 68, 216, 89}},
+                     {"colours", 0, 2, {224, H - 235, W - 6, H - 46}},
+                     {"emblems", 0, 3, {224, H - 387, W - 6, H - 239}},
+                     {"pattern", 0, 4, {224, 68, W - 6, H - 391}},
+                     {"price", 0, 9, {6, 40, W - 6, 64}},
+                     {"random", 0, 7, {6, 6, 116, 36}},
+                     {"accept", 0, 6, {W - 232, 6, W - 122, 36}},
+                     {"exit", 0, 8, {W - 116, 6, W - 6, 36}}});
+        const unsigned colours = FrameGetChild(page, 2), emblems = FrameGetChild(page, 3),
+                       pattern = FrameGetChild(page, 4);
+        check(page, {{"background slot", colours, VN_TABARD_COLOR_BACKGROUND, {0, 165, 110, 189}},
+                     {"emblem slot", colours, VN_TABARD_COLOR_EMBLEM, {PW / 2 - 56, 165, PW / 2 + 54, 189}},
+                     {"pattern slot", colours, VN_TABARD_COLOR_PATTERN, {PW - 112, 165, PW - 2, 189}},
+                     {"brightness", colours, VN_TABARD_COLOR_BRIGHTNESS, {0, 141, PW, 161}},
+                     {"swatches", colours, VN_TABARD_COLOR_PICK, {0, 0, PW, 137}},
+                     {"emblem view", emblems, VN_TABARD_EMBLEM_VIEW, {0, 0, PW, 148}},
+                     {"type back", pattern, VN_TABARD_PATTERN_LEFT_LARGE, {0, 0, 21, 21}},
+                     {"variant back", pattern, VN_TABARD_PATTERN_LEFT, {23, 0, 44, 21}},
+                     {"pattern's name", pattern, VN_TABARD_PATTERN_TEXT, {46, 0, PW - 46, 21}},
+                     {"variant on", pattern, VN_TABARD_PATTERN_RIGHT, {PW - 46, 0, PW - 25, 21}},
+                     {"type on", pattern, VN_TABARD_PATTERN_RIGHT_LARGE, {PW - 23, 0, PW - 2, 21}}});
+        FrameDestroy(page);
+    }
+    FrameFormResetForTests();
+}
+
+// An invitation, an allied guild and a service line each show the skin's selection behind their
+// content while they are selected, and only then; the alliance's entries show none selected once
+// the alliance is emptied.
+TEST(VnGuildPages, EntriesShowTheSkinsSelectionWhileSelected)
+{
+    PagesSession s;
+    s.Join();
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = 7;
+    ASSERT_TRUE(s.Send(291, {B(guid), T(u"Seven"), T(u"SVN"), T(u"Ada"), W(1), W(2), W(0)}));
+    const auto state = [](unsigned entry, uint32_t code)
+    {
+        uint32_t bits = 0xFF;
+        FrameSendMsg(FrameGetChild(entry, code), GM_SELECTION_MSG_GET_STATE, 0, (uintptr_t)&bits);
+        return bits;
+    };
+    struct Row
+    {
+        const char* what;
+        unsigned entry;
+        uint32_t highlight; // the highlight's child code
+        std::function<void(bool)> select;
+    };
+    std::vector<Row> rows;
+
+    const unsigned invites = FrameCreate(0, 0, 0x5630, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
+    const unsigned inviteList = CtlViewGetPageFrame(FrameGetChild(invites, GUILD_INVITES_CHILD_LIST));
+    const unsigned invite = FrameGetRelative(inviteList, FRAME_REL_FIRST_CHILD, 0);
+    rows.push_back({"invitation", invite, GUILD_INVITATION_CHILD_SELECT,
+                    [&](bool on) { FrameSendMsg(inviteList, on ? 102 : 100, FrameGetChildCode(invite), 0); }});
+
+    const unsigned alliance = FrameCreate(0, 0, 0x5631, GuildAllianceProc, 0, nullptr);
+    const unsigned categories = CtlViewGetPageFrame(FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_LIST));
+    const unsigned leaders = CtlFrameListGetItemFrameId(categories, 3);
+    const unsigned ally = CtlFrameListGetItemFrameId(FrameGetChild(leaders, GUILD_CATEGORY_CHILD_ENTRIES), 4);
+    rows.push_back({"allied guild", ally, GUILD_ALLY_CHILD_SELECTION,
+                    [&](bool on)
+                    {
+                        if (on)
+                            FrameSendMsg(leaders, 91, 4, 0); // the category's entry of guild 4 selected
+                        else
+                            FrameSendMsg(alliance, GUILD_MSG_ALLIANCE_CLEARED, 0, 0);
+                    }});
+
+    const unsigned services = IPage(VnGuildAddServiceProc, IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 2) | (1u << 5), 0));
+    const unsigned serviceList = CtlViewGetPageFrame(FrameGetChild(services, 3));
+    const unsigned line = FrameGetChild(serviceList, 5);
+    rows.push_back({"service line", line, 5, [&](bool on) { FrameSendMsg(serviceList, 102, on ? 5 : 2, 0); }});
+
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.entry, 0u);
+        const unsigned highlight = FrameGetChild(r.entry, r.highlight);
+        ASSERT_NE(highlight, 0u);
+        EXPECT_TRUE(FrameHasClass(highlight, GmCtlSelectionProc));
+        r.select(false);
+        EXPECT_EQ(state(r.entry, r.highlight), 0u);
+        r.select(true);
+        EXPECT_EQ(state(r.entry, r.highlight), GM_SELECTION_STATE_SELECTED);
+        r.select(false);
+        EXPECT_EQ(state(r.entry, r.highlight), 0u);
+    }
+    for (unsigned page : {invites, alliance, services})
+        FrameDestroy(page);
 }

@@ -7,7 +7,9 @@
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
 // beyond (3,932 of the window's).
 //
-// The scene: the guild's leader with the guild's own tabard as the design and no gold; the guild
+// The scene: the content's forms lay the page and its pickers out (the page a little larger than
+// its forms' default size); the guild's leader with the guild's own tabard as the design and no
+// gold; the guild
 // client is told of the guild and the membership as its messages arrive unpacked, the page gets
 // the service record. No character is controlled (the doll shows nothing) and no font is loaded
 // (no text shows): what is drawn is the buttons' faces, the check marks of the colour slots, the
@@ -100,6 +102,7 @@ void IBuild()
     CtlStartup();
     PrefResetForTests();
     ConstStartup();
+    FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
     s_shot->contexts[0] = GuildCliContextCreate();
     s_shot->contexts[1] = ItemCliContextCreate();
     s_shot->contexts[2] = CharCliContextCreate();
@@ -137,6 +140,7 @@ protected:
         if (!m_started)
             return;
         s_shot = &m_shot;
+        m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
     }
 
     void TearDown() override
