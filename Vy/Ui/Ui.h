@@ -70,6 +70,10 @@ HGrGeoset UiArtBuildOutlineGeoset(const Vec2& corner, unsigned count, const Vec2
                                   const Vec2* points);
 
 // ---- Springs ----------------------------------------------------------------------------------
+// A value growing toward its target: after `step` seconds the part `rate` ^ step of the distance
+// is left; within `snap` of the target it is the target.
+float UiApproach(float current, float target, float rate, float step, float snap);
+
 // A critically damped spring toward the target within about the smooth time; dt 0 changes
 // nothing.
 

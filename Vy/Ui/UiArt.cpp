@@ -234,6 +234,13 @@ HGrGeoset UiArtBuildOutlineGeoset(const Vec2& corner, unsigned count, const Vec2
                           vertices.data(), (unsigned)indices.size(), indices.data(), 0);
 }
 
+float UiApproach(float current, float target, float rate, float step, float snap)
+{
+    const float moved = 1 - std::pow(rate, step);
+    const float next = current + (target - current) * (moved > 1 ? 1 : moved);
+    return std::fabs(target - next) < snap ? target : next;
+}
+
 void UiSmoothDampStep(UiSpring* spring, float dt)
 {
     MathSmoothDamp(&spring->current, &spring->velocity, spring->target, spring->smoothTime, dt);

@@ -15,6 +15,7 @@
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -31,6 +32,7 @@ constexpr uint32_t CELL_MSG_MODE = 91;      // wparam -> {rotate, rotate cursor,
 constexpr uint32_t CELL_MSG_VIEW = 96;      // wparam -> {view preset, immediate}
 constexpr uint32_t CELL_PART_MASK = (uint32_t)-16;
 constexpr float CELL_FREEZE_MAX = 2.0f;
+constexpr float CELL_GROWTH_RATE = 0.075f; // the part of the way to its size left after a second
 constexpr uint32_t CELL_MSG_SIZE = 100;    // answers the size in thousandths of a pixel
 constexpr uint32_t PICKER_MSG_FILLED = 100; // answers the cells filled so far
 constexpr uint32_t PICKER_MSG_OPEN = 101;   // answers 1 while open
@@ -125,10 +127,7 @@ public:
     {
         if (m_size == m_target)
             return;
-        const float step = 1 - std::pow(0.075f, tick.step);
-        m_size += (m_target - m_size) * (step > 1 ? 1 : step);
-        if (std::fabs(m_target - m_size) < 0.01f)
-            m_size = m_target;
+        m_size = UiApproach(m_size, m_target, CELL_GROWTH_RATE, tick.step, 0.01f);
         FrameRequestLayout(FrameGetParent(m_frameId));
     }
 
