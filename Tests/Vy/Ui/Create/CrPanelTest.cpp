@@ -278,6 +278,18 @@ TEST_F(CrPanelTest, TheDollStopsWaitingForAnItemThatWentOrWhoseFileWillNotCome)
     EXPECT_EQ(shown.imageIndex, 2u);
     if (shown.imageList)
         HandleClose(shown.imageList);
+    // The row's text at its origin in its measured size, the icon 4 beyond its end once slid in.
+    // (The doll's form places the row; here the test does.)
+    const unsigned row = FrameGetChild(m_panel, 0), text = FrameGetChild(row, 0);
+    Do([&] { FrameSetRect(row, Vec2{10, 20}, Vec2{300, 40}); });
+    Steps(70);
+    const Vec2 measured = FrameMeasureUnbounded(text);
+    const Rect rowRect = FrameGetClientRect(row), textRect = FrameGetOuterRect(text);
+    EXPECT_FLOAT_EQ(textRect.x0, rowRect.x0);
+    EXPECT_FLOAT_EQ(textRect.y0, rowRect.y0);
+    EXPECT_FLOAT_EQ(textRect.x1 - textRect.x0, measured.x);
+    EXPECT_FLOAT_EQ(textRect.y1 - textRect.y0, measured.y);
+    EXPECT_FLOAT_EQ(FrameGetClientRect(icon).x0, rowRect.x0 + measured.x + 4);
     // The item went: the slot is cleared once and then left alone.
     IPanelWorld::s_equipped[2] = 0;
     Steps(2);
