@@ -70,10 +70,6 @@ HGrGeoset UiArtBuildOutlineGeoset(const Vec2& corner, unsigned count, const Vec2
                                   const Vec2* points);
 
 // ---- Springs ----------------------------------------------------------------------------------
-// A value growing toward its target: after `step` seconds the part `rate` ^ step of the distance
-// is left; within `snap` of the target it is the target.
-float UiApproach(float current, float target, float rate, float step, float snap);
-
 // A critically damped spring toward the target within about the smooth time; dt 0 changes
 // nothing.
 
@@ -94,6 +90,9 @@ struct UiSpring2
 };
 
 void UiSmoothDampStep(UiSpring* spring, float dt);
+// One step of a spring that rests on its target once it is within `snap` of it and barely moves
+// (velocity below `snap` a second); true while it moves.
+bool UiSmoothDampSettle(UiSpring* spring, float dt, float snap);
 void UiSmoothDampStep2(UiSpring2* spring, float dt);
 
 // Three axes (the store backdrop's colour); the step answers the last axis's new velocity.

@@ -234,16 +234,22 @@ HGrGeoset UiArtBuildOutlineGeoset(const Vec2& corner, unsigned count, const Vec2
                           vertices.data(), (unsigned)indices.size(), indices.data(), 0);
 }
 
-float UiApproach(float current, float target, float rate, float step, float snap)
-{
-    const float moved = 1 - std::pow(rate, step);
-    const float next = current + (target - current) * (moved > 1 ? 1 : moved);
-    return std::fabs(target - next) < snap ? target : next;
-}
-
 void UiSmoothDampStep(UiSpring* spring, float dt)
 {
     MathSmoothDamp(&spring->current, &spring->velocity, spring->target, spring->smoothTime, dt);
+}
+
+bool UiSmoothDampSettle(UiSpring* spring, float dt, float snap)
+{
+    if (spring->current == spring->target && spring->velocity == 0)
+        return false;
+    UiSmoothDampStep(spring, dt);
+    if (std::fabs(spring->target - spring->current) < snap && std::fabs(spring->velocity) < snap)
+    {
+        spring->current = spring->target;
+        spring->velocity = 0;
+    }
+    return true;
 }
 
 void UiSmoothDampStep2(UiSpring2* spring, float dt)

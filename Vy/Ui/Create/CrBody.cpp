@@ -297,30 +297,25 @@ private:
 // swatch shows the animated selection frame over it and stands above its neighbours.
 struct ISwatch
 {
-    float scale;
-    float target;
+    UiSpring scale;
 };
 
 constexpr uint32_t SWATCH_CHILD_SELECTION = 0;
-constexpr float SWATCH_RATE = 0.075f; // the part of the way to its scale left after a second
+constexpr float SWATCH_GROWTH_TIME = 0.075f; // seconds the growth takes, about
 
 void ISwatchUpdate(unsigned frameId, ISwatch* swatch, float step)
 {
     const bool selected = CtlGetMsg86(frameId) || CtlGetMsg87(frameId);
     const bool highlight = selected || FrameIsUnderMouse(frameId) || FrameHasFocus(frameId);
-    swatch->target = highlight ? 1.0f : GM_COLOR_PICK_SCALE;
+    swatch->scale.target = highlight ? 1.0f : GM_COLOR_PICK_SCALE;
     if (const unsigned selection = FrameGetChild(frameId, SWATCH_CHILD_SELECTION);
         selection && FrameIsShown(selection) != selected)
     {
         FrameShow(selection, selected);
         FrameSetDepth(frameId, selected ? 1 : 0);
     }
-    const float scale = UiApproach(swatch->scale, swatch->target, SWATCH_RATE, step, 0.001f);
-    if (scale != swatch->scale)
-    {
-        swatch->scale = scale;
+    if (UiSmoothDampSettle(&swatch->scale, step, 0.001f))
         FrameClearContent(frameId);
-    }
 }
 
 uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -331,7 +326,7 @@ uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         case FRAME_MSG_CREATE:
         {
             ASSERT_TEXT(!swatch, "!obj");
-            *hdr.param = (uintptr_t) new ISwatch{GM_COLOR_PICK_SCALE, GM_COLOR_PICK_SCALE};
+            *hdr.param = (uintptr_t) new ISwatch{{SWATCH_GROWTH_TIME, GM_COLOR_PICK_SCALE, GM_COLOR_PICK_SCALE, 0}};
             FrameRegisterMsg(hdr.frameId, FRAME_MSG_UPDATE_TICK);
             const unsigned selection = FrameCreate(hdr.frameId, 0, SWATCH_CHILD_SELECTION,
                                                    UiCtlAnimSelectionFrameProc, 0, u"Selection");
@@ -359,11 +354,11 @@ uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
             if (e.element != 0)
                 return 0; // no check mark
-            const float scale = swatch ? swatch->scale : GM_COLOR_PICK_SCALE;
+            const float scale = swatch ? swatch->scale.current : GM_COLOR_PICK_SCALE;
             const GmColorPickSwatch look = GmColorPickSwatchRects(e.rect, scale);
             const uint32_t argb = 0xFF000000u | (hdr.flags & 0xFFFFFFu);
             // The frame's ring, and the colour inside it (the two never overlap).
-            const unsigned frame = swatch && swatch->target >= 1 ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
+            const unsigned frame = swatch && swatch->scale.target >= 1 ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
             UiAddArt(hdr.frameId, look.frame, GM_COLOR_PICK_ART, {128, 32}, {(float)frame * 32, 0}, {32, 32},
                      UI_ART_OP, UI_ART_FLAGS, e.layer);
             UiAddSolidQuad(hdr.frameId, look.color, argb, e.layer);

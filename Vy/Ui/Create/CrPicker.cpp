@@ -32,7 +32,7 @@ constexpr uint32_t CELL_MSG_MODE = 91;      // wparam -> {rotate, rotate cursor,
 constexpr uint32_t CELL_MSG_VIEW = 96;      // wparam -> {view preset, immediate}
 constexpr uint32_t CELL_PART_MASK = (uint32_t)-16;
 constexpr float CELL_FREEZE_MAX = 2.0f;
-constexpr float CELL_GROWTH_RATE = 0.075f; // the part of the way to its size left after a second
+constexpr float CELL_GROWTH_TIME = 0.075f; // seconds the hover growth takes, about
 constexpr uint32_t CELL_MSG_SIZE = 100;    // answers the size in thousandths of a pixel
 constexpr uint32_t PICKER_MSG_FILLED = 100; // answers the cells filled so far
 constexpr uint32_t PICKER_MSG_OPEN = 101;   // answers 1 while open
@@ -125,9 +125,10 @@ public:
 
     void OnFrameTick(const FrameMsgUpdateTick& tick) override
     {
-        if (m_size == m_target)
+        m_spring.target = m_target;
+        if (!UiSmoothDampSettle(&m_spring, tick.step, 0.01f))
             return;
-        m_size = UiApproach(m_size, m_target, CELL_GROWTH_RATE, tick.step, 0.01f);
+        m_size = m_spring.current;
         FrameRequestLayout(FrameGetParent(m_frameId));
     }
 
@@ -136,6 +137,7 @@ public:
     bool m_hover = false;
     float m_size = CR_PICKER_CELL;
     float m_target = CR_PICKER_CELL;
+    UiSpring m_spring = {CELL_GROWTH_TIME, CR_PICKER_CELL, CR_PICKER_CELL, 0};
 };
 
 uintptr_t ICellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

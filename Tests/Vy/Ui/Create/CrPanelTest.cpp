@@ -570,6 +570,24 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     const std::vector<std::string> label = Redraw(colours);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
+
+    // The selected portrait grows from 68 to 78.2 as a critically damped spring of 0.075 s and the
+    // one it replaces shrinks back: both part of the way a frame on, there after half a second
+    // (the size in thousandths, message 100). Cell 0 holds the first choice, the selected one.
+    const auto size = [&](unsigned index) { return (float)FrameSendMsg(FrameGetChild(colours, 3 + index), 100, 0, 0) / 1000; };
+    SteadySteps(16);
+    EXPECT_FLOAT_EQ(size(0), 78.2f);
+    EXPECT_FLOAT_EQ(size(2), 68.0f);
+    Do([&] { CrContextSetAppearanceField(m_context, CR_FIELD_HAIR_COLOR, 2); });
+    Steps(1, 16);
+    for (unsigned index : {0u, 2u})
+    {
+        EXPECT_GT(size(index), 68.1f) << index;
+        EXPECT_LT(size(index), 78.1f) << index;
+    }
+    Steps(30, 16);
+    EXPECT_NEAR(size(0), 68.0f, 0.001f);
+    EXPECT_NEAR(size(2), 78.2f, 0.001f);
 }
 
 // Each portrait is the cell's class over a character doll, in a viewport so that the figure is
@@ -683,7 +701,7 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
     const auto swatches = [&](unsigned grid)
     {
         std::vector<Swatch> out(4);
-        Steps(200); // the swatches grow and shrink to their sizes
+        Steps(30); // the swatches grow and shrink to their sizes
         Drawn();
         Do([&] {
             for (uint32_t i = 0; i < 4; ++i)
@@ -756,9 +774,10 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
 }
 
 // A swatch grows smoothly: a selected one is part of the way from 0.85 of its cell to the whole
-// cell after a quarter second (0.075 of the way left after a second) and shows the animated
-// selection frame over its cell while checked; the one that lost the selection shrinks back the
-// same way and hides its frame.
+// cell a few frames on (a critically damped spring of 0.075 s: about a fifth of the way after 32
+// ms, a third after 48) and there after half a second, and shows the animated selection frame
+// over its cell while checked; the one that lost the selection shrinks back the same way and
+// hides its frame.
 TEST_F(CrPanelTest, ASelectedSwatchGrowsSmoothlyAndShowsTheSelectionFrameWhileChecked)
 {
     const uint32_t colors[2] = {2, 5};
@@ -787,26 +806,26 @@ TEST_F(CrPanelTest, ASelectedSwatchGrowsSmoothlyAndShowsTheSelectionFrameWhileCh
     EXPECT_FALSE(selectionShown(0));
 
     Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SELECT, 0, 0); });
-    Steps(15, 16); // a quarter second: 1 - 0.075 ^ 0.25 = 0.48 of the way, 85 + 7.2
+    Steps(1, 16);
     const float growing = width(0);
-    EXPECT_GT(growing, 89.0f);
+    EXPECT_GT(growing, 86.0f);
     EXPECT_LT(growing, 96.0f);
     EXPECT_TRUE(selectionShown(0));
     const Rect cell = FrameGetClientRect(FrameGetChild(grid, 0));
     const Rect frame = FrameGetClientRect(FrameGetChild(FrameGetChild(grid, 0), 0));
     EXPECT_FLOAT_EQ(frame.x1 - frame.x0, cell.x1 - cell.x0);
     EXPECT_FLOAT_EQ(frame.y1 - frame.y0, cell.y1 - cell.y0);
-    Steps(200, 16);
+    Steps(30, 16);
     EXPECT_EQ(width(0), 100.0f);
 
     Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SELECT, 1, 0); });
-    Steps(15, 16);
+    Steps(1, 16);
     const float shrinking = width(0);
     EXPECT_GT(shrinking, 89.0f);
-    EXPECT_LT(shrinking, 96.0f);
+    EXPECT_LT(shrinking, 99.0f);
     EXPECT_FALSE(selectionShown(0));
     EXPECT_TRUE(selectionShown(1));
-    Steps(200, 16);
+    Steps(30, 16);
     EXPECT_EQ(width(0), 85.0f);
     EXPECT_EQ(width(1), 100.0f);
     Do([&] { FrameDestroy(grid); });
