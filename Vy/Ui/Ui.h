@@ -90,6 +90,9 @@ struct UiSpring2
 };
 
 void UiSmoothDampStep(UiSpring* spring, float dt);
+// One step of a spring that rests on its target once it is within `snap` of it and barely moves
+// (velocity below `snap` a second); true while it moves.
+bool UiSmoothDampSettle(UiSpring* spring, float dt, float snap);
 void UiSmoothDampStep2(UiSpring2* spring, float dt);
 
 // Three axes (the store backdrop's colour); the step answers the last axis's new velocity.

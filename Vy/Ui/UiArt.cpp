@@ -239,6 +239,19 @@ void UiSmoothDampStep(UiSpring* spring, float dt)
     MathSmoothDamp(&spring->current, &spring->velocity, spring->target, spring->smoothTime, dt);
 }
 
+bool UiSmoothDampSettle(UiSpring* spring, float dt, float snap)
+{
+    if (spring->current == spring->target && spring->velocity == 0)
+        return false;
+    UiSmoothDampStep(spring, dt);
+    if (std::fabs(spring->target - spring->current) < snap && std::fabs(spring->velocity) < snap)
+    {
+        spring->current = spring->target;
+        spring->velocity = 0;
+    }
+    return true;
+}
+
 void UiSmoothDampStep2(UiSpring2* spring, float dt)
 {
     UiSpring x = {spring->smoothTime, spring->current.x, spring->target.x, spring->velocity.x};

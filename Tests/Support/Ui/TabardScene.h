@@ -38,7 +38,8 @@ constexpr uint32_t CHECK_ART = 134699;
 constexpr float SLOT_MARK_X[3] = {277, 389, 501}, SLOT_MARK_Y = 536;
 // The swatches are 42 units square; the selected one (the emblem colour's id 15, the last of the
 // second row, 558 to 600 across and 412 to 454 up) fills its cell with the highlighted frame (2
-// of 32 texels wide) at its edge, its neighbour (14) is drawn at 0.85 of its cell and leaves the
+// of 32 texels wide) at its edge, under the moving selection band (10 / 77 of the side wide, drawn
+// lighter than the frame), its neighbour (14) is drawn at 0.85 of its cell and leaves the
 // cell's edge clear. The probes sit on the left edge of each, half way up.
 constexpr float SWATCH_EDGE_Y = 433, SELECTED_EDGE_X = 559, NEIGHBOUR_EDGE_X = 517;
 constexpr uint32_t SWATCH_HIGHLIGHT = 0xFFFFEAB8;

@@ -1141,13 +1141,18 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                         creating = AwaitRealmLogLine(root.Path(), "creation may start", ended,
                                                      std::chrono::seconds(60), logAt);
                     }
-                    // The name step is the one with an edit field: its face in the kit's edit art.
-                    constexpr uint32_t kEditArt = 134716;
+                    // The name step is the one with an edit field: its face in the kit's edit art,
+                    // the focused one's art as the step opens (its entry takes the focus).
+                    constexpr uint32_t kEditArt = 134716, kFocusedEditArt = 134717;
                     JourneyBox entry;
                     for (int step = 0; creating && entry.Empty() && step < 12 && !ended; ++step)
                     {
                         if (waitShot(2000, &shot))
-                            entry = JourneyFindColor(shot, uicontent::ArtColor(kEditArt, 0));
+                        {
+                            entry = JourneyFindColor(shot, uicontent::ArtColor(kFocusedEditArt, 0));
+                            if (entry.Empty())
+                                entry = JourneyFindColor(shot, uicontent::ArtColor(kEditArt, 0));
+                        }
                         if (entry.Empty() || entry.Width() < 4 * entry.Height())
                         {
                             entry = {};

@@ -17,7 +17,9 @@
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/UiStart.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Base/Rtl/Handle.h"
 #include "Vy/Ui/Create/CrContext.h"
@@ -28,6 +30,7 @@
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 
+#include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -288,22 +291,74 @@ private:
 
 // ---- Swatch grid ------------------------------------------------------------------------------
 
-// A swatch cell's look over the skin's check box: its colour (RGB) rides in the class flags.
+// A swatch cell's look over the skin's check box: its colour (RGB) rides in the class flags, its
+// scale in the class's own slot. The scale grows toward the whole cell while the swatch is
+// checked, pressed, under the mouse or focused, and shrinks back otherwise; a checked or pressed
+// swatch shows the animated selection frame over it and stands above its neighbours.
+struct ISwatch
+{
+    UiSpring scale;
+};
+
+constexpr uint32_t SWATCH_CHILD_SELECTION = 0;
+constexpr float SWATCH_GROWTH_TIME = 0.075f; // seconds the growth takes, about
+
+void ISwatchUpdate(unsigned frameId, ISwatch* swatch, float step)
+{
+    const bool selected = CtlGetMsg86(frameId) || CtlGetMsg87(frameId);
+    const bool highlight = selected || FrameIsUnderMouse(frameId) || FrameHasFocus(frameId);
+    swatch->scale.target = highlight ? 1.0f : GM_COLOR_PICK_SCALE;
+    if (const unsigned selection = FrameGetChild(frameId, SWATCH_CHILD_SELECTION);
+        selection && FrameIsShown(selection) != selected)
+    {
+        FrameShow(selection, selected);
+        FrameSetDepth(frameId, selected ? 1 : 0);
+    }
+    if (UiSmoothDampSettle(&swatch->scale, step, 0.001f))
+        FrameClearContent(frameId);
+}
+
 uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    ISwatch* swatch = hdr.param ? (ISwatch*)*hdr.param : nullptr;
     switch (hdr.msgId)
     {
+        case FRAME_MSG_CREATE:
+        {
+            ASSERT_TEXT(!swatch, "!obj");
+            *hdr.param = (uintptr_t) new ISwatch{{SWATCH_GROWTH_TIME, GM_COLOR_PICK_SCALE, GM_COLOR_PICK_SCALE, 0}};
+            FrameRegisterMsg(hdr.frameId, FRAME_MSG_UPDATE_TICK);
+            const unsigned selection = FrameCreate(hdr.frameId, 0, SWATCH_CHILD_SELECTION,
+                                                   UiCtlAnimSelectionFrameProc, 0, u"Selection");
+            FrameSetMouseFlags(selection, 0, FRAME_MOUSE_ALL);
+            FrameShow(selection, false);
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            delete swatch;
+            *hdr.param = 0;
+            break;
+        case FRAME_MSG_UPDATE_TICK:
+            if (swatch)
+                ISwatchUpdate(hdr.frameId, swatch, ((const FrameMsgUpdateTick*)wparam)->step);
+            break;
+        case FRAME_MSG_LAYOUT:
+        {
+            const FrameMsgLayout& layout = *(const FrameMsgLayout*)wparam;
+            if (const unsigned selection = FrameGetChild(hdr.frameId, SWATCH_CHILD_SELECTION))
+                FrameSetRect(selection, Vec2{0, 0}, Vec2{layout.clientWidth, layout.clientHeight});
+            break;
+        }
         case FRAME_MSG_ELEMENT:
         {
             const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
             if (e.element != 0)
                 return 0; // no check mark
-            const bool highlight = CtlGetMsg86(hdr.frameId) || CtlGetMsg87(hdr.frameId) ||
-                                   FrameIsUnderMouse(hdr.frameId);
-            const GmColorPickSwatch look = GmColorPickSwatchRects(e.rect, highlight);
+            const float scale = swatch ? swatch->scale.current : GM_COLOR_PICK_SCALE;
+            const GmColorPickSwatch look = GmColorPickSwatchRects(e.rect, scale);
             const uint32_t argb = 0xFF000000u | (hdr.flags & 0xFFFFFFu);
             // The frame's ring, and the colour inside it (the two never overlap).
-            const unsigned frame = highlight ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
+            const unsigned frame = swatch && swatch->scale.target >= 1 ? GM_COLOR_PICK_FRAME_HIGHLIGHT : GM_COLOR_PICK_FRAME;
             UiAddArt(hdr.frameId, look.frame, GM_COLOR_PICK_ART, {128, 32}, {(float)frame * 32, 0}, {32, 32},
                      UI_ART_OP, UI_ART_FLAGS, e.layer);
             UiAddSolidQuad(hdr.frameId, look.color, argb, e.layer);
@@ -315,8 +370,9 @@ uintptr_t ISwatchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             *(Rect*)lparam = {0, 0, 0, 0};
             return 0;
         default:
-            return FrameDefProc(hdr, wparam, lparam);
+            break;
     }
+    return FrameDefProc(hdr, wparam, lparam);
 }
 
 class CGmColorPick : public UiCtlInstance
@@ -686,10 +742,10 @@ GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, fl
     return GmColorPickCell{height < byWidth ? height : byWidth};
 }
 
-GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, bool highlight)
+GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, float scale)
 {
     const float side = std::min(cell.x1 - cell.x0, cell.y1 - cell.y0);
-    const float shown = highlight ? side : std::round(side * GM_COLOR_PICK_SCALE);
+    const float shown = std::round(side * std::clamp(scale, 0.0f, 1.0f));
     const float inset = std::floor((side - shown) / 2);
     const float ring = std::round(shown * GM_COLOR_PICK_RING / 32);
     const Rect frame = {cell.x0 + inset, cell.y0 + inset, cell.x0 + inset + shown, cell.y0 + inset + shown};

@@ -7,8 +7,9 @@
 // without telling, 86 (colour list, selected index) colours the swatches anew. Square cells of
 // side min(height, width / per row), per row = ceil(count / rows), rows from the top, no
 // spacing. Each cell draws the frame of the grid's art and its colour inside the frame's ring,
-// at 0.85 of the cell in its middle (GmColorPickSwatchRects), or over the whole cell with the
-// highlighted frame while the swatch is selected, pressed or under the mouse.
+// at 0.85 of the cell in its middle (GmColorPickSwatchRects), growing smoothly to the whole cell
+// with the highlighted frame while the swatch is selected, pressed, under the mouse or focused;
+// the selected or pressed one shows the animated selection frame over it.
 //
 // Interface thread only.
 #pragma once
@@ -52,15 +53,15 @@ struct GmColorPickCell
 
 uintptr_t GmCtlColorPickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, float height);
-// Where a swatch of the cell draws: the frame, a square of 0.85 of the cell's side (the whole side
-// when highlighted) rounded to whole units and placed half the rest (rounded down) in from the
-// cell's lower left corner, and its colour inside the frame's ring (2 / 32 of the square,
-// rounded).
+// Where a swatch of the cell draws at a scale (0.85 at rest, 1 highlighted): the frame, a square
+// of the scale times the cell's side rounded to whole units and placed half the rest (rounded
+// down) in from the cell's lower left corner, and its colour inside the frame's ring (2 / 32 of
+// the square, rounded).
 struct GmColorPickSwatch
 {
     Rect frame, color;
 };
-GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, bool highlight);
+GmColorPickSwatch GmColorPickSwatchRects(const Rect& cell, float scale);
 // The opaque colour of a swatch: the base colour under the dye of an item colour (kind 0) or a
 // packed guild colour (colour id * 16 + brightness; other kinds). A value outside its kind's range
 // is logged and shows the base colour.

@@ -141,6 +141,13 @@ public:
         }
     }
 
+    // The text keeps its measured size at the row's origin; the icons follow it.
+    void OnFrameLayout(const FrameMsgLayout&) override
+    {
+        if (const unsigned text = FrameGetChild(m_frameId, 0))
+            FrameSetRect(text, Vec2{0, 0}, FrameMeasureUnbounded(text));
+    }
+
 private:
     struct Icon
     {

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
@@ -290,6 +291,10 @@ private:
         }
         else
             child = FrameCreate(m_frameId, 0, code, row.proc, (uintptr_t)m_context, row.name);
+        // A panel that takes the focus is a dialog: its controls are enabled with it and the focus
+        // passes to its first control.
+        if (row.focus && !FrameHasClass(child, CtlDefDlgProc))
+            FrameAddClass(child, CtlDefDlgProc, 0);
         if (row.depth)
             FrameSetDepth(child, row.depth);
         return child;

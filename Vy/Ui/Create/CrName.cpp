@@ -1,4 +1,5 @@
 // The name step's panels: the name entry and the mode options, and the camera help beside them.
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlImage.h"
@@ -45,6 +46,8 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         m_context = CrPanelContext(createParam);
+        // A dialog of its own: the entry is enabled and disabled with the panel.
+        FrameAddClass(m_frameId, CtlDefDlgProc, 0);
         const unsigned label = FrameCreate(m_frameId, NAME_STYLES, 0, UiCtlTextFrameProc, 0, nullptr);
         CtlTextSetCodedText(label, TextEncodeString(NAME_LABEL_TEXT));
         FrameSetTextStyle(label, 7);

@@ -15,6 +15,7 @@
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -31,6 +32,7 @@ constexpr uint32_t CELL_MSG_MODE = 91;      // wparam -> {rotate, rotate cursor,
 constexpr uint32_t CELL_MSG_VIEW = 96;      // wparam -> {view preset, immediate}
 constexpr uint32_t CELL_PART_MASK = (uint32_t)-16;
 constexpr float CELL_FREEZE_MAX = 2.0f;
+constexpr float CELL_GROWTH_TIME = 0.075f; // seconds the hover growth takes, about
 constexpr uint32_t CELL_MSG_SIZE = 100;    // answers the size in thousandths of a pixel
 constexpr uint32_t PICKER_MSG_FILLED = 100; // answers the cells filled so far
 constexpr uint32_t PICKER_MSG_OPEN = 101;   // answers 1 while open
@@ -123,12 +125,10 @@ public:
 
     void OnFrameTick(const FrameMsgUpdateTick& tick) override
     {
-        if (m_size == m_target)
+        m_spring.target = m_target;
+        if (!UiSmoothDampSettle(&m_spring, tick.step, 0.01f))
             return;
-        const float step = 1 - std::pow(0.075f, tick.step);
-        m_size += (m_target - m_size) * (step > 1 ? 1 : step);
-        if (std::fabs(m_target - m_size) < 0.01f)
-            m_size = m_target;
+        m_size = m_spring.current;
         FrameRequestLayout(FrameGetParent(m_frameId));
     }
 
@@ -137,6 +137,7 @@ public:
     bool m_hover = false;
     float m_size = CR_PICKER_CELL;
     float m_target = CR_PICKER_CELL;
+    UiSpring m_spring = {CELL_GROWTH_TIME, CR_PICKER_CELL, CR_PICKER_CELL, 0};
 };
 
 uintptr_t ICellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

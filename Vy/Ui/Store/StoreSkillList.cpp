@@ -1,6 +1,7 @@
 #include "Vy/Ui/Store/StoreSkillList.h"
 
 #include "Vy/Ui/Store/StoreFiles.h"
+#include "Vy/Ui/Store/StorePages.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -37,6 +38,8 @@ constexpr uint32_t SKILL_ROW_COLOR_ELITE = 0xFFE6B932;
 constexpr uint32_t SKILL_ROW_COLOR = 0xFFF0F0F0;
 constexpr float SKILL_ROW_ICON = 32.0f;
 constexpr float SKILL_LIST_HALF_LINE = 8.0f;
+constexpr int32_t SKILL_LIST_TEXT_STYLE = 8; // the label's and the group headers'
+constexpr float SKILL_HEADER_GAP = 4.0f;
 constexpr unsigned SKILL_LAST_ID = SKILLS - 1;
 constexpr uint32_t SKILL_SKIPPED_FLAGS = SKILLFLAG_LIMITED | SKILLFLAG_NOT_PVP;
 
@@ -234,6 +237,50 @@ uintptr_t IStoreSkillRowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
     return UiCtlInstance::FrameProc<CStoreSkillRow>(hdr, wparam, lparam);
 }
 
+// ---- Group header -------------------------------------------------------------------------------
+
+// A group's header: the store mark at the left, the profession's name beside it (create
+// parameter: the profession).
+class CStoreSkillGroupHeader : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        const unsigned text = FrameCreate(m_frameId, 0x300, HEADER_TEXT, UiCtlTextFrameProc,
+                                          (uintptr_t)TextEncodeString(ISkillHeaderText((uint32_t)createParam)), u"Text");
+        FrameSetTextStyle(text, SKILL_LIST_TEXT_STYLE);
+        FrameCreate(m_frameId, 0x300, HEADER_MARK, StoreMarkProc, 0, u"Mark");
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 text = FrameMeasure(FrameGetChild(m_frameId, HEADER_TEXT), {0, 0});
+        measure->result = {STORE_MARK_SIDE + SKILL_HEADER_GAP + text.x, std::max(STORE_MARK_SIDE, text.y)};
+    }
+
+    // The mark and the name, both centred on the header's height.
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        FrameSetRect(FrameGetChild(m_frameId, HEADER_MARK), {0, (layout.clientHeight - STORE_MARK_SIDE) / 2},
+                     {STORE_MARK_SIDE, STORE_MARK_SIDE});
+        const unsigned text = FrameGetChild(m_frameId, HEADER_TEXT);
+        const Vec2 size = FrameMeasure(text, {0, 0});
+        FrameSetRect(text, {STORE_MARK_SIDE + SKILL_HEADER_GAP, (layout.clientHeight - size.y) / 2}, size);
+    }
+
+private:
+    enum : uint32_t
+    {
+        HEADER_TEXT = 0,
+        HEADER_MARK = 1,
+    };
+};
+
+uintptr_t IStoreSkillGroupHeaderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CStoreSkillGroupHeader>(hdr, wparam, lparam);
+}
+
 // ---- List ---------------------------------------------------------------------------------------
 
 class CStoreSkillList : public UiCtlInstance
@@ -244,6 +291,7 @@ public:
         const unsigned label = FrameCreate(m_frameId, 0x300, SKILL_LIST_CHILD_LABEL, UiCtlTextFrameProc,
                                            (uintptr_t)TextEncodeString(SKILL_LIST_TEXT_LABEL), u"Label");
         FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, SKILL_LIST_LABEL_COLOR, 0);
+        FrameSetTextStyle(label, SKILL_LIST_TEXT_STYLE);
         FrameCreate(m_frameId, SKILL_LIST_FRAMELIST_STYLES, SKILL_LIST_CHILD_LIST, CtlFrameListProc, 0, u"List");
     }
 
@@ -308,8 +356,8 @@ private:
         for (uint32_t profession = 0; profession <= last; ++profession)
         {
             IGroup& group = m_groups[chapter][profession];
-            const unsigned header = CtlFrameListCreateItem(list, 0x300, m_entries, UiCtlTextFrameProc,
-                                                           (uintptr_t)TextEncodeString(ISkillHeaderText(profession)));
+            const unsigned header =
+                CtlFrameListCreateItem(list, 0x300, m_entries, IStoreSkillGroupHeaderProc, profession);
             group.header = true;
             group.firstEntry = m_entries++;
             unsigned coreSkills = 0;

@@ -4,6 +4,8 @@
 // download wait for an item that went or whose file will not come.
 #include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
+#include "Base/Os/OsInput.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Mission/MissionCli.h"
@@ -12,6 +14,7 @@
 #include "Vy/Ui/Create/CrDoll.h"
 #include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/Controls/UiNameCreator.h"
 #include "Vy/Ui/UiPregame.h"
 
 #include <cstring>
@@ -312,12 +315,58 @@ TEST_F(CrFrameTest, NextAndBackWalkTheStepsShowingEachStepsPanels)
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_CHAPTER)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_NAME)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_STATE_CREATE)));
+    // The panels that take the focus (sex and name) are dialogs; the others are not.
+    for (uint32_t code : {CR_CHILD_SEX, CR_CHILD_NAME, CR_CHILD_PROFESSION, CR_CHILD_MODES})
+        EXPECT_EQ(FrameHasClass(FrameGetChild(m_frame, code), CtlDefDlgProc),
+                  code == CR_CHILD_SEX || code == CR_CHILD_NAME) << code;
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_STATE_NEXT)));
     // The name is not valid yet: Create is off.
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_frame, CR_CHILD_STATE_CREATE)));
     NotifyFrom(CR_CHILD_STATE_PREV, 7);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_ITEM_COLOR)));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_NAME)));
+}
+
+// On the name step the user clicks the entry's field and types a name; the request sent again
+// after the server refused a name (the creation reads the entry then) carries the typed name, and
+// while it is out the entry takes no keys. (The Create button waits for the server's answer to
+// the profession, which needs the live character client.)
+TEST_F(CrFrameTest, ANameTypedOnTheNameStepGoesWithTheCreateRequestAndTheEntryRestsWhileItIsOut)
+{
+    for (int i = 0; i < 5; ++i)
+        NotifyFrom(CR_CHILD_STATE_NEXT, 7);
+    Steps(3);
+    const unsigned panel = FrameGetChild(m_frame, CR_CHILD_NAME);
+    const unsigned edit = FrameGetChild(FrameGetChild(panel, 1), UI_NAME_CHILD_EDIT);
+    ASSERT_TRUE(edit);
+    const auto click = [&](unsigned frame) {
+        const Rect r = FrameGetClientRect(frame);
+        Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    };
+    // The OS hands characters over while a key is down.
+    const auto type = [&](const std::u16string& text) {
+        KeyDown(OS_KEY_F1 + 11);
+        Type(text);
+        KeyUp(OS_KEY_F1 + 11);
+        Step();
+    };
+    const auto name = [&] {
+        char16_t text[CR_NAME_CHARS + 1] = {};
+        FrameSendMsg(panel, UI_NAME_MSG_GET_NAME, CR_NAME_CHARS, (uintptr_t)text);
+        return std::u16string(text);
+    };
+    click(edit);
+    type(u"Mira Quill");
+    EXPECT_EQ(name(), u"Mira Quill");
+    const uint32_t error[1] = {104};
+    Do([&] { FrameBroadcastMsg(UI_MSG_CHAR_CREATE_FAILED, (uintptr_t)error, 0); });
+    NotifyFrom(CR_CHILD_NAME_ERROR, 8);
+    ASSERT_EQ(INet::s_calls.size(), 1u);
+    EXPECT_EQ(INet::s_calls[0].rfind("create 'Mira Quill'", 0), 0u) << INet::s_calls[0];
+    EXPECT_FALSE(FrameIsEnabledInTree(edit));
+    click(edit);
+    type(u"x");
+    EXPECT_EQ(name(), u"Mira Quill");
 }
 
 TEST(CrSlotOrder, TheNewSlotGoesWhereItsNameSorts)

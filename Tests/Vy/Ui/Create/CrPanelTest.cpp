@@ -5,6 +5,8 @@
 
 #include "Tests/Engine/Frame/FrameDeviceSupport.h"
 
+#include "Base/Os/OsInput.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Gr/GrDevice.h"
@@ -13,8 +15,11 @@
 #include "Vy/Ui/Create/CrBody.h"
 #include "Vy/Ui/Create/CrContext.h"
 #include "Vy/Ui/Create/CrDoll.h"
+#include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/Create/CrPicker.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiNameCreator.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiStart.h"
@@ -273,6 +278,18 @@ TEST_F(CrPanelTest, TheDollStopsWaitingForAnItemThatWentOrWhoseFileWillNotCome)
     EXPECT_EQ(shown.imageIndex, 2u);
     if (shown.imageList)
         HandleClose(shown.imageList);
+    // The row's text at its origin in its measured size, the icon 4 beyond its end once slid in.
+    // (The doll's form places the row; here the test does.)
+    const unsigned row = FrameGetChild(m_panel, 0), text = FrameGetChild(row, 0);
+    Do([&] { FrameSetRect(row, Vec2{10, 20}, Vec2{300, 40}); });
+    Steps(70);
+    const Vec2 measured = FrameMeasureUnbounded(text);
+    const Rect rowRect = FrameGetClientRect(row), textRect = FrameGetOuterRect(text);
+    EXPECT_FLOAT_EQ(textRect.x0, rowRect.x0);
+    EXPECT_FLOAT_EQ(textRect.y0, rowRect.y0);
+    EXPECT_FLOAT_EQ(textRect.x1 - textRect.x0, measured.x);
+    EXPECT_FLOAT_EQ(textRect.y1 - textRect.y0, measured.y);
+    EXPECT_FLOAT_EQ(FrameGetClientRect(icon).x0, rowRect.x0 + measured.x + 4);
     // The item went: the slot is cleared once and then left alone.
     IPanelWorld::s_equipped[2] = 0;
     Steps(2);
@@ -449,6 +466,54 @@ TEST_F(CrPanelTest, TheNameEntryStandsUnderItsLabelAndTheCameraHelpShowsItsPictu
     EXPECT_EQ(size.y, 128.0f);
 }
 
+// The name panel is a dialog: the creation focuses it on the name step, the user clicks its
+// entry's field and types, and the name reaches the creation; while the panel is disabled (the
+// create request is out) the entry takes no keys, and enabled again it does.
+TEST_F(CrPanelTest, ANameTypedIntoThePanelsEntryReachesTheCreationAndTheDisabledPanelTakesNone)
+{
+    Do([&] { m_panel = At(CrNameProc, {100, 100, 500, 300}, 0, (uintptr_t)m_context, 7); });
+    Step();
+    EXPECT_TRUE(FrameHasClass(m_panel, CtlDefDlgProc));
+    const unsigned entry = FrameGetChild(m_panel, 1);
+    ASSERT_TRUE(entry);
+    const unsigned edit = FrameGetChild(entry, UI_NAME_CHILD_EDIT);
+    ASSERT_TRUE(edit);
+    const auto name = [&] {
+        char16_t text[CR_NAME_CHARS + 1] = {};
+        FrameSendMsg(m_panel, UI_NAME_MSG_GET_NAME, CR_NAME_CHARS, (uintptr_t)text); // the panel forwards it
+        return std::u16string(text);
+    };
+    const auto clickEdit = [&] {
+        const Rect field = FrameGetClientRect(edit);
+        Click((field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2);
+    };
+    // The OS hands characters over while a key is down.
+    const auto type = [&](const std::u16string& text) {
+        KeyDown(OS_KEY_F1 + 11);
+        Type(text);
+        KeyUp(OS_KEY_F1 + 11);
+        Step();
+    };
+
+    Do([&] { FrameSetFocus(m_panel); });
+    clickEdit();
+    type(u"Mira");
+    EXPECT_EQ(name(), u"Mira");
+
+    Do([&] { FrameEnable(m_panel, false); });
+    EXPECT_FALSE(FrameIsEnabled(entry));
+    EXPECT_FALSE(FrameIsEnabledInTree(edit));
+    clickEdit();
+    type(u"x");
+    EXPECT_EQ(name(), u"Mira");
+
+    Do([&] { FrameEnable(m_panel, true); });
+    EXPECT_TRUE(FrameIsEnabledInTree(edit));
+    clickEdit();
+    type(u" Quill");
+    EXPECT_EQ(name(), u"Mira Quill");
+}
+
 TEST_F(CrPanelTest, TheProfessionsDescriptionStandsCentredAtHalfTheWidthOverTheBottom)
 {
     Do([&] { m_panel = At(CrProfessionProc, {100, 50, 900, 650}, 0, (uintptr_t)m_context, 8); });
@@ -505,6 +570,24 @@ TEST_F(CrPanelTest, TheOpenPickerFillsAPortraitATickAndFramesEachCell)
     const std::vector<std::string> label = Redraw(colours);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].rfind("art:164439:", 0), 0u) << label[0];
+
+    // The selected portrait grows from 68 to 78.2 as a critically damped spring of 0.075 s and the
+    // one it replaces shrinks back: both part of the way a frame on, there after half a second
+    // (the size in thousandths, message 100). Cell 0 holds the first choice, the selected one.
+    const auto size = [&](unsigned index) { return (float)FrameSendMsg(FrameGetChild(colours, 3 + index), 100, 0, 0) / 1000; };
+    SteadySteps(16);
+    EXPECT_FLOAT_EQ(size(0), 78.2f);
+    EXPECT_FLOAT_EQ(size(2), 68.0f);
+    Do([&] { CrContextSetAppearanceField(m_context, CR_FIELD_HAIR_COLOR, 2); });
+    Steps(1, 16);
+    for (unsigned index : {0u, 2u})
+    {
+        EXPECT_GT(size(index), 68.1f) << index;
+        EXPECT_LT(size(index), 78.1f) << index;
+    }
+    Steps(30, 16);
+    EXPECT_NEAR(size(0), 68.0f, 0.001f);
+    EXPECT_NEAR(size(2), 78.2f, 0.001f);
 }
 
 // Each portrait is the cell's class over a character doll, in a viewport so that the figure is
@@ -604,7 +687,7 @@ TEST_F(CrPanelTest, TheColourSlotUnderTheMouseStandsOut)
 }
 
 // The swatch grid draws each swatch as a frame with the swatch's colour inside its ring, at 0.85
-// of its cell and centred, the selected one over the whole cell; new colours (message 86) colour
+// of its cell and centred, the selected one (once grown) over the whole cell; new colours (message 86) colour
 // every swatch anew and move the selection; a click selects its swatch (the selected one too) and
 // tells the parent once. Guild colours differ by colour id and by brightness.
 TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
@@ -618,7 +701,7 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
     const auto swatches = [&](unsigned grid)
     {
         std::vector<Swatch> out(4);
-        Step();
+        Steps(30); // the swatches grow and shrink to their sizes
         Drawn();
         Do([&] {
             for (uint32_t i = 0; i < 4; ++i)
@@ -687,6 +770,64 @@ TEST_F(CrPanelTest, SwatchesShowTheirColoursAndTheSelectedOneFillsItsCell)
         for (unsigned i = 0; i < 4; ++i)
             expectCell(shown[i], i == clicked, i);
     }
+    Do([&] { FrameDestroy(grid); });
+}
+
+// A swatch grows smoothly: a selected one is part of the way from 0.85 of its cell to the whole
+// cell a few frames on (a critically damped spring of 0.075 s: about a fifth of the way after 32
+// ms, a third after 48) and there after half a second, and shows the animated selection frame
+// over its cell while checked; the one that lost the selection shrinks back the same way and
+// hides its frame.
+TEST_F(CrPanelTest, ASelectedSwatchGrowsSmoothlyAndShowsTheSelectionFrameWhileChecked)
+{
+    const uint32_t colors[2] = {2, 5};
+    const GmColorPickParam param = {colors, 0, 0, 2, 1, -1};
+    unsigned grid = 0;
+    Do([&] { grid = At(GmCtlColorPickProc, {0, 0, 200, 100}, 0, (uintptr_t)&param, 0x7EEE0103); });
+    Steps(200, 16);
+    // The frame's width drawn by a swatch now (cells are 100 wide).
+    const auto width = [&](uint32_t cell) {
+        Drawn();
+        Do([&] { FrameClearContent(FrameGetChild(grid, cell)); });
+        float w = 0;
+        for (const IDrawn& d : s_drawn)
+            if (d.call.frameId == FrameGetChild(grid, cell) && d.call.kind == UI_DRAW_ART &&
+                d.call.art == GM_COLOR_PICK_ART)
+                w = d.call.rect.x1 - d.call.rect.x0;
+        s_drawn.clear();
+        return w;
+    };
+    const auto selectionShown = [&](uint32_t cell) {
+        const unsigned selection = FrameGetChild(FrameGetChild(grid, cell), 0);
+        EXPECT_TRUE(selection && FrameHasClass(selection, UiCtlAnimSelectionFrameProc)) << cell;
+        return selection && FrameIsShown(selection);
+    };
+    EXPECT_EQ(width(0), 85.0f);
+    EXPECT_FALSE(selectionShown(0));
+
+    Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SELECT, 0, 0); });
+    Steps(1, 16);
+    const float growing = width(0);
+    EXPECT_GT(growing, 86.0f);
+    EXPECT_LT(growing, 96.0f);
+    EXPECT_TRUE(selectionShown(0));
+    const Rect cell = FrameGetClientRect(FrameGetChild(grid, 0));
+    const Rect frame = FrameGetClientRect(FrameGetChild(FrameGetChild(grid, 0), 0));
+    EXPECT_FLOAT_EQ(frame.x1 - frame.x0, cell.x1 - cell.x0);
+    EXPECT_FLOAT_EQ(frame.y1 - frame.y0, cell.y1 - cell.y0);
+    Steps(30, 16);
+    EXPECT_EQ(width(0), 100.0f);
+
+    Do([&] { FrameSendMsg(grid, GM_COLOR_PICK_MSG_SELECT, 1, 0); });
+    Steps(1, 16);
+    const float shrinking = width(0);
+    EXPECT_GT(shrinking, 89.0f);
+    EXPECT_LT(shrinking, 99.0f);
+    EXPECT_FALSE(selectionShown(0));
+    EXPECT_TRUE(selectionShown(1));
+    Steps(30, 16);
+    EXPECT_EQ(width(0), 85.0f);
+    EXPECT_EQ(width(1), 100.0f);
     Do([&] { FrameDestroy(grid); });
 }
 

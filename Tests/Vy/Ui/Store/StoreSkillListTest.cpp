@@ -3,6 +3,7 @@
 // of an earlier fill dropped.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Vy/Ui/Store/StorePages.h"
 #include "Vy/Ui/Store/StoreSkillList.h"
 
 #include "Engine/Controls/CtlList.h"
@@ -175,6 +176,14 @@ TEST_F(StoreSkillListFixture, AProfessionWithoutSkillsHidesItsHeaderAndOldNamesA
     EXPECT_TRUE(FrameIsShown(Entry(1)));
     EXPECT_FALSE(FrameIsShown(Entry(3)));
     EXPECT_TRUE(FrameIsShown(Entry(4)));
+    // A header is the store mark (16 x 16) with the profession's name beside it.
+    const unsigned mark = FrameGetChild(Entry(1), 1);
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(FrameHasClass(mark, StoreMarkProc));
+    const Vec2 header = FrameMeasure(Entry(1), {0, 0});
+    EXPECT_GE(header.x, STORE_MARK_SIDE);
+    EXPECT_GE(header.y, STORE_MARK_SIDE);
+    EXPECT_TRUE(FrameGetChild(Entry(1), 0));
     // A core name of the earlier fill completes nothing.
     Name(1, 1, 10);
     Name(1, 1, 20);

@@ -193,6 +193,8 @@ TEST_F(VnGuildTabardWindow, TheLeadersDesignerShowsTheGuildsTabardInItsPickers)
     }
     const uint32_t selected = m_shot.ground.picture.At(scene::SELECTED_EDGE_X, scene::SWATCH_EDGE_Y),
                    neighbour = m_shot.ground.picture.At(scene::NEIGHBOUR_EDGE_X, scene::SWATCH_EDGE_Y);
-    EXPECT_TRUE(frwin::ColorNear(selected, scene::SWATCH_HIGHLIGHT)) << frwin::ColorHex(selected);
+    // The selected swatch's edge: its highlighted frame, lightened by the selection band over it.
+    for (unsigned shift : {0u, 8u, 16u})
+        EXPECT_GE((selected >> shift) & 0xFF, (scene::SWATCH_HIGHLIGHT >> shift) & 0xFF) << frwin::ColorHex(selected);
     EXPECT_TRUE(frwin::ColorNear(neighbour, scene::CLEAR)) << frwin::ColorHex(neighbour);
 }
