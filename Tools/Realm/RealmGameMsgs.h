@@ -12,6 +12,7 @@ enum GameMsg : uint32_t
     kAgentCreate = 32, // server to client: an agent with its class, definition, place and movement
     kAgentRemove = 33, // server to client: {agent}
     kAgentStatus = 240, // server to client: {agent, status}
+    kAttackSpeed = 53,  // server to client: {agent, swing interval (float bits), modifier (float bits)}
     kAgentEventValue = 159, // server to client: {event type, agent, value}
     kAgentEventFrom = 160,  // server to client: {event type, agent, source agent, value}
     kFloatEvent = 162,      // server to client: {channel, agent, float bits}

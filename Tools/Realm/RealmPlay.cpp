@@ -421,6 +421,9 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
                     send(id, values);
             if (a.dead)
                 send(kAgentStatus, {W(a.id), W(kStatusDead)});
+            // The monster swings every two seconds.
+            if (a.team == kPlayTeamMonsters)
+                send(kAttackSpeed, {W(a.id), W(IPlayBits(2.0f)), W(IPlayBits(1.0f))});
         }
     SendLying(send);
     SendGadgets(send);

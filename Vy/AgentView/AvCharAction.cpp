@@ -11,6 +11,7 @@
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstSkill.h"
 
 #include <cmath>
@@ -374,7 +375,10 @@ void CAvChar::DispatchActions()
                 FreeAction(action);
                 break;
             case ACTION_CHAR_REFRESH_PARTS:
-                FreeAction(action); // the composite's part
+                // The model's geometry parts from the agent's composite ids, as they are now.
+                if (m_composite && m_agentId)
+                    CompositeSetAgentParts(m_composite, m_agentId);
+                FreeAction(action);
                 break;
             case ACTION_CHAR_CALLBACK: {
                 SidelineAction(action, true);

@@ -354,3 +354,8 @@ unsigned AvGhostGetLiveCount()
             ++n;
     return n;
 }
+
+AvGhost* AvGhostGetNewest()
+{
+    return s_ghosts ? s_ghosts->live.Tail() : nullptr;
+}

@@ -71,3 +71,5 @@ AvGhost* AvGhostFindByAgent(uint32_t agent); // the water-effect ghost of the ag
 bool AvGhostUpdateAll(float seconds, TArray<HGrModel>* drawList);
 void AvGhostShutdown();
 unsigned AvGhostGetLiveCount();
+// The ghost made last of those still live, null without (tests and diagnostics).
+AvGhost* AvGhostGetNewest();

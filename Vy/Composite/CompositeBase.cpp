@@ -394,6 +394,12 @@ void CICompositeBase::SetAgentParts(uint32_t agentId)
     const unsigned count = CollectAgentParts(agentId, ids);
     if (!count)
         return;
+    if (!m_takesParts)
+    {
+        // The agent's ids came after a model was made whole from its file: it keeps that look.
+        LogMsg(LOG_ERROR, "Composite: the parts of agent %u refused: its model was made whole from its file", agentId);
+        return;
+    }
     ModelSetGeometryFileIds(m_model, count, ids);
     memcpy(m_parts, ids, count * sizeof(uint32_t));
     m_partCount = count;
@@ -416,7 +422,10 @@ CICompositeMonster::CICompositeMonster(uint32_t modelFileId, uint32_t geometryFi
         }
     }
     if (!m_model)
+    {
         m_model = ModelCreateFromFile(path, position, 0, nullptr);
+        m_takesParts = false;
+    }
     ASSERT(m_model);
     ModelSetLayer(m_model, 1);
 }
@@ -454,7 +463,10 @@ CICompositeMonster::CICompositeMonster(uint32_t agentId, uint32_t classId, const
         }
     }
     if (!m_model)
+    {
         m_model = ModelCreateFromFile(path, position, flags, blits);
+        m_takesParts = false;
+    }
     ASSERT_TEXT(m_model, "model");
     if (classFlags & kClassOutpostFlag)
         ModelAnimSetVar(m_model, kOutpostIdleVar, 1);

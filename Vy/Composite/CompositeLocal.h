@@ -87,6 +87,7 @@ public:
     TLink m_pendingLink;
     uint32_t m_parts[16]{}; // the geometry files last given to the model (tests and diagnostics)
     unsigned m_partCount = 0;
+    bool m_takesParts = true; // false: the model was made whole from its file and has no geometry parts
 
     // The model's geometry parts from a monster agent's composite ids.
     void SetAgentParts(uint32_t agentId);

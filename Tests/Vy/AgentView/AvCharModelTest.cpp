@@ -40,6 +40,8 @@ struct IWorld
     std::map<uint32_t, CompositeAgentRecord> records; // the agents the character client knows
     std::map<uint32_t, std::array<uint32_t, 8>> classes;
     uint32_t tint = 100u << 24;
+    std::array<uint32_t, 8> agentClass = {}; // the class data the character client gives every agent
+    std::vector<uint32_t> agentParts;        // and its composite ids
 };
 
 IWorld& IW()
@@ -48,11 +50,14 @@ IWorld& IW()
     return w;
 }
 
-const uint32_t s_noClass[8] = {};
-
 const CompositeAgentProcs s_procs = {
-    [](uint32_t) { return s_noClass; },
-    [](uint32_t, unsigned*, uint32_t*) { return false; },
+    [](uint32_t) -> const uint32_t* { return IW().agentClass.data(); },
+    [](uint32_t, unsigned* cursor, uint32_t* id) {
+        if (*cursor >= IW().agentParts.size())
+            return false;
+        *id = IW().agentParts[(*cursor)++];
+        return true;
+    },
     [](uint32_t classId) -> const uint32_t* {
         auto it = IW().classes.find(classId);
         return it == IW().classes.end() ? nullptr : it->second.data();
@@ -210,6 +215,41 @@ TEST_F(AvCharModelTest, TheCompositeComesFromTheRecordTheClassAppearanceOrTheCla
         }
         ManagerDestroyAgent(view);
     }
+}
+
+// A refresh of the parts is an action of the char's queue: at its turn, a monster whose class takes
+// its parts from the agent (flags word 4, bit 0x10) is dressed in the agent's composite ids as they
+// are now. One that had no ids when it was made is a model made whole from its file: it keeps it,
+// and the refusal is logged.
+TEST_F(AvCharModelTest, ARefreshOfThePartsDressesTheMonsterInItsAgentsIdsAtItsTurn)
+{
+    IW().records[11] = {};
+    IW().records[12] = {};
+    IW().agentClass[4] = 0x10;
+    IW().agentParts = {HAIR};
+    CAvChar* parted = Char(11, kMonsterClass);
+    IW().agentParts = {};
+    CAvChar* whole = Char(12, kMonsterClass);
+    Pump(1);
+    ASSERT_TRUE(parted->m_composite && whole->m_composite);
+    EXPECT_EQ(Parts(parted->m_composite), std::vector<uint32_t>{HAIR});
+    EXPECT_EQ(Parts(whole->m_composite), std::vector<uint32_t>{});
+
+    IW().agentParts = {BODY3, BODY4};
+    for (CAvChar* view : {parted, whole})
+    {
+        view->QueueMeleeHit(); // the queue waits on its hit
+        view->QueueRefreshParts();
+        view->ProcessActions();
+    }
+    EXPECT_EQ(Parts(parted->m_composite), std::vector<uint32_t>{HAIR}) << "behind the waiting hit";
+    parted->DrainQueues();
+    EXPECT_EQ(Parts(parted->m_composite), (std::vector<uint32_t>{BODY3, BODY4}));
+    whole->DrainQueues();
+    EXPECT_EQ(Parts(whole->m_composite), std::vector<uint32_t>{});
+    EXPECT_TRUE(Logged(u"its model was made whole from its file"));
+    ManagerDestroyAgent(parted);
+    ManagerDestroyAgent(whole);
 }
 
 // Another player's composite is built at reduced detail off the game map; once the full-detail

@@ -6,6 +6,7 @@
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
@@ -408,4 +409,82 @@ TEST_F(AvCharSessionTest, TheServersAttackResultFloatsOverThePlayersTargetAtTheH
     EXPECT_EQ(told(), (std::vector<std::vector<uint32_t>>{{42, unit(480), 0xFFFFFF00u, 9}}));
     ManagerSetControlledAgent(0);
     EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}
+
+// The vale's fight as the realm tells it, with the character and item views behind their clients:
+// the player's blows on a monster (the blow, its outcome, the damage and the new health), the
+// monster's answer to each (its attack, a shot, the wait for the shot's landing, then the outcome
+// and damage on the player), and at the last blow its death and the drop lying where it fell. The
+// drop is the nearest item to the player (the key's query of items and gadgets) from the moment
+// it lies there, whether or not the monster was given its attack speed.
+TEST_F(AvCharSessionTest, AKilledMonstersDropIsTheNearestItemWhetherOrNotItHadAnAttackSpeed)
+{
+    ItemCliSetViewProc(AvItemViewCall);
+    const auto bits = IBits;
+    const auto step = [](float seconds) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            AvTriggerUpdate(0.05f);
+            ManagerUpdate(0.05f);
+        }
+    };
+    constexpr uint32_t kQueryItemsAndGadgets = 0x1000600;
+    const auto character = [&](uint32_t agent, uint32_t classId, float x) {
+        return m_session.Send(32, IAgentCreate(agent, classId, x, 300));
+    };
+    for (bool speed : {false, true})
+    {
+        SCOPED_TRACE(speed ? "with an attack speed" : "without");
+        const uint32_t player = speed ? 11 : 10, monster = speed ? 21 : 20, drop = speed ? 61 : 60;
+        const uint32_t item = speed ? 31 : 30;
+        AvFake().agents[player] = {270, 300, 0, {1, 0}, {0, 0}};
+        AvFake().agents[monster] = {390, 300, 0, {-1, 0}, {0, 0}};
+        ASSERT_TRUE(character(player, CHAR_CLASS_MONSTER_BASE + 3, 270));
+        ASSERT_TRUE(character(monster, CHAR_CLASS_MONSTER_BASE + 3, 390));
+        ASSERT_TRUE(ManagerFindChar(player)) << player;
+        ASSERT_TRUE(ManagerFindChar(monster)) << monster;
+        AvSetControlledAgent(player);
+        if (speed)
+        {
+            ASSERT_TRUE(m_session.Send(53, {W(monster), W(bits(2.0f)), W(bits(1.0f))}));
+        }
+        float health = 1, mine = 1;
+        for (uint32_t blow = 1; blow <= 4; ++blow)
+        {
+            health -= 0.25f;
+            ASSERT_TRUE(m_session.Send(160, {W(4), W(player), W(monster), W(0)}));
+            ASSERT_TRUE(m_session.Send(160, {W(20), W(monster), W(player), W(0)}));
+            ASSERT_TRUE(m_session.Send(163, {W(55), W(monster), W(player), W(bits(-0.25f))}));
+            ASSERT_TRUE(m_session.Send(162, {W(34), W(monster), W(bits(std::max(health, 0.0f)))}));
+            if (blow < 4)
+            {
+                mine -= 0.05f;
+                ASSERT_TRUE(m_session.Send(160, {W(4), W(monster), W(player), W(0)}));
+                ASSERT_TRUE(m_session.Send(164, {W(monster), WS({bits(270), bits(300)}), W(0), W(bits(0.4f)), W(0),
+                                                  W(blow), W(0)}));
+                ASSERT_TRUE(m_session.Send(167, {W(monster), W(blow), W(0)}));
+                ASSERT_TRUE(m_session.Send(160, {W(20), W(player), W(monster), W(0)}));
+                ASSERT_TRUE(m_session.Send(163, {W(55), W(player), W(monster), W(bits(-0.05f))}));
+                ASSERT_TRUE(m_session.Send(162, {W(34), W(player), W(bits(mine))}));
+                step(1.0f);
+            }
+        }
+        ASSERT_TRUE(m_session.Send(240, {W(monster), W(CHAR_STATUS_DEAD)}));
+        ASSERT_TRUE(m_session.Send(0x161, {W(item), W(4702), W(11), W(0), W(0), W(0), W(0), W(0), W(10), W(0),
+                                           W(1), T(u"\x01F4"), W(0)}));
+        AvFake().agents[drop] = {390, 300, 0, {1, 0}, {0, 0}};
+        std::vector<Value> lying = IAgentCreate(drop, item, 390, 300);
+        lying[2] = W(VY_AGENTDEF_ITEM);
+        ASSERT_TRUE(m_session.Send(32, lying));
+        ASSERT_TRUE(ManagerFindItem(drop));
+        step(0.1f);
+        EXPECT_EQ(AvSelectNearest(kQueryItemsAndGadgets), drop);
+        step(3.0f);
+        EXPECT_TRUE(static_cast<CAvChar*>(ManagerFindChar(monster))->IsDead());
+        EXPECT_EQ(AvSelectNearest(kQueryItemsAndGadgets), drop) << "and stays so";
+        for (uint32_t agent : {drop, monster, player})
+            ASSERT_TRUE(m_session.Send(33, {W(agent)}));
+    }
+    ItemCliSetViewProc(nullptr);
+    AvItemShutdown();
 }

@@ -1717,6 +1717,67 @@ TEST_F(AvCharTest, EffectModelsWaitForTheirFilesAndSparksFaceTheirSource)
     }
 }
 
+// An effect model whose file names a point of the char's model to hang on is linked there (one
+// that names both hands, into both) and makes no ghost; any other is a ghost on the char, which
+// follows it when the request or the file asks, and turns to a target that is a live agent when
+// the file asks.
+TEST_F(AvCharTest, EffectModelsHangInTheHandsTheyNameOrStandAsGhostsThatFollowAndFace)
+{
+    mdlfile::Model body = IModel({{Key(kIdle), 2.0f, {}}});
+    body.skeleton->actionPoints = {emtest::Point(AV_CHAR_BONE_MAIN_HAND, 0), emtest::Point(AV_CHAR_BONE_OFF_HAND, 0)};
+    CAvChar* a = Char(kAttacker, Model(4839, body));
+    Char(kTarget);
+    constexpr uint32_t kBothHands = 0x1D0CF4FE, kNotAnAgent = 99;
+    constexpr uint32_t kFollowFile = 0x10, kFaceFile = 0x20;
+    struct Case
+    {
+        const char* what;
+        uint32_t key, fileFlags, mode, target;
+        unsigned models; // models the char's links hold afterwards; 0: a ghost was made
+        bool follows;
+        uint32_t faces;
+    } cases[] = {
+        {"both hands", kBothHands, 0, AV_CHAR_GHOST_MODE_LINK, 0, 2, false, 0},
+        {"one hand", AV_CHAR_BONE_MAIN_HAND, 0, AV_CHAR_GHOST_MODE_LINK, 0, 1, false, 0},
+        {"a hand, not to be linked", AV_CHAR_BONE_MAIN_HAND, 0, 0, 0, 0, false, 0},
+        {"no point named", 0, 0, AV_CHAR_GHOST_MODE_LINK, 0, 0, false, 0},
+        {"a file that follows", 0, kFollowFile, AV_CHAR_GHOST_MODE_LINK, 0, 0, true, 0},
+        {"a request that follows", 0, 0, AV_CHAR_GHOST_MODE_FOLLOW, 0, 0, true, 0},
+        {"a file that faces, at an agent", 0, kFaceFile, AV_CHAR_GHOST_MODE_LINK, kTarget, 0, false, kTarget},
+        {"a file that faces, at no agent", 0, kFaceFile, AV_CHAR_GHOST_MODE_LINK, kNotAnAgent, 0, false, 0},
+        {"a target, a file that does not face", 0, 0, AV_CHAR_GHOST_MODE_LINK, kTarget, 0, false, 0},
+    };
+    uint32_t file = 4840;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mdlfile::Model m = emtest::PlainModel();
+        m.skeleton->attachId = c.key;
+        m.geometry->flags = c.fileFlags;
+        PutStream(++file, 2, mdlfile::Expanded(m));
+        ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(file).c_str()); }));
+        const unsigned ghosts = AvGhostGetLiveCount(), models = ModelGetLiveCount();
+        AvCharPendingGhost* r = AvCharEffectModelNew(a, file, 0, 0, c.mode);
+        r->target = c.target;
+        AvCharEffectModelStart(r);
+        EXPECT_EQ(AvCharCountPendingEffectModels(), 0u);
+        if (c.models)
+        {
+            EXPECT_EQ(AvGhostGetLiveCount(), ghosts) << "no ghost";
+            EXPECT_EQ(ModelGetLiveCount() - models, c.models);
+            continue;
+        }
+        ASSERT_EQ(AvGhostGetLiveCount(), ghosts + 1);
+        const AvGhost* ghost = AvGhostGetNewest();
+        ASSERT_TRUE(ghost);
+        EXPECT_EQ(ghost->followedAgent, c.follows ? kAttacker : 0u);
+        EXPECT_EQ((ghost->flags & GHOST_FLAG_FACE_AGENT) != 0, c.faces != 0);
+        EXPECT_EQ(ghost->secondAgent, c.faces);
+        EXPECT_FALSE(ghost->flags & GHOST_FLAG_BEAM) << "the file is no beam";
+        EXPECT_TRUE(ghost->flags & GHOST_FLAG_NO_PRELOAD);
+    }
+}
+
 // A footstep leaves its footprint where the char stands when its model was not drawn; the
 // controlled char gets the step effect of a surface that has one, and none in shallow water.
 TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
@@ -1753,6 +1814,62 @@ TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
     Step(0.01f);
     a->OnFootstep(0);
     EXPECT_EQ(effects(), before + 1) << "not the controlled char";
+    AvFootprintShutdown();
+}
+
+// The player's own character walking leaves a print at each of its walk's footstep moments (the
+// sequence's left and right foot events, every loop of the walk) and none while it stands; a foe
+// walking the same way leaves none.
+TEST_F(AvCharTest, TheOwnCharsWalkLeavesAPrintAtEachFootstepOfItsSequence)
+{
+    constexpr uint32_t kSelf = 6, kWalk = 0x365BE353;
+    AvFootprintInitialize();
+    MissionCliGetContext()->playerId = kSelf;
+    HModel model = Model(4849, {{Key(kWalk), 1.0f, {{0.2f, 2}, {0.7f, 6}}}, {Key(kIdle), 2.0f, {}}});
+    AvFake().agents[kAttacker] = {4000, 100, 0, {1, 0}, {0, 0}};
+    AvFake().agents[kTarget] = {4000, 1100, 0, {1, 0}, {0, 0}};
+    auto* own = new CAvChar(kAttacker, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_OWN, kSelf);
+    auto* foe = new CAvChar(kTarget, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, 0);
+    for (CAvChar* view : {own, foe})
+    {
+        ManagerAddAgent(view);
+        view->AttachModel(model, false);
+    }
+    ASSERT_TRUE(own->m_charFlags & AV_CHAR_FLAG_PLAYER_SELF);
+    const auto prints = [] {
+        unsigned n = 0;
+        AvFootprintChunkInfo chunk{};
+        for (int32_t cx = 0; cx < 4; ++cx)
+            for (int32_t cy = 0; cy < 4; ++cy)
+                if (AvFootprintGetChunk(cx, cy, &chunk))
+                    n += chunk.footprints;
+        return n;
+    };
+    // Frames of 0.05 s at the speed (units a second along +x), both drawn.
+    const auto walk = [&](float seconds, float speed) {
+        for (float t = 0; t < seconds - 0.025f; t += 0.05f)
+        {
+            for (uint32_t agent : {kAttacker, kTarget})
+            {
+                AvFake().agents[agent].velocity = {speed, 0};
+                AvFake().agents[agent].x += speed * 0.05f;
+            }
+            Step(0.05f);
+            TArray<HGrModel> list(8);
+            own->Draw(false, 0.05f, &list);
+            foe->Draw(false, 0.05f, &list);
+        }
+    };
+    walk(0.2f, 100);
+    EXPECT_EQ(own->m_animation, 17u) << "walking";
+    EXPECT_EQ(prints(), 0u) << "before the first foot";
+    walk(0.1f, 100); // 0.3 s
+    EXPECT_EQ(prints(), 1u) << "the left foot, 0.2 s into the walk";
+    walk(1.7f, 100); // 2.0 s
+    EXPECT_EQ(prints(), 4u) << "both feet of two loops";
+    walk(2.0f, 0);
+    EXPECT_EQ(prints(), 4u) << "standing";
+    MissionCliGetContext()->playerId = 0;
     AvFootprintShutdown();
 }
 

@@ -111,6 +111,22 @@ TEST_F(CompositeMonsterTest, AgentPartsFollowTheClassAndItsIds)
     }
 }
 
+// A monster made whole from its model file has no geometry parts to set: the agent's ids are refused
+// and logged, the model kept.
+TEST_F(CompositeMonsterTest, AWholeModelRefusesTheAgentsParts)
+{
+    HModel model;
+    HComposite monster = CompositeCreateMonster(SKELETON, 0, {0, 0, 0}, &model, nullptr);
+    ASSERT_TRUE(monster);
+    s_classData[4] = 0x10;
+    s_agentIds = {BODY3, BODY4};
+    CompositeSetAgentParts(monster, 7);
+    EXPECT_EQ(Parts(monster), std::vector<uint32_t>{});
+    EXPECT_TRUE(Logged(u"its model was made whole from its file"));
+    HandleClose(model);
+    HandleClose(monster);
+}
+
 TEST_F(CompositeMonsterTest, AgentPartsNeedAnAgent)
 {
     HComposite monster = CompositeCreateMonster(SKELETON, 0, {0, 0, 0}, nullptr, nullptr);

@@ -437,3 +437,21 @@ TEST_F(RealmFightTest, ThePlayersEffectsFollowTheFight)
     EXPECT_EQ(CharCliAgentGetMorale(me), 100u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
+
+// A player entering the vale is told the monster's attack speed (53): a swing every 2 s at the
+// modifier 1.
+TEST(RealmFightContent, ThePlayerEnteringIsToldTheMonstersAttackSpeed)
+{
+    Realm::PlayContent content;
+    content.mapFile = 740002;
+    std::string error;
+    ASSERT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
+    std::vector<std::vector<uint32_t>> speeds;
+    Realm::PlayInstance instance(content, [&](unsigned, uint16_t id, const std::vector<Value>& values) {
+        if (id == 53)
+            speeds.push_back({values[0].words[0], values[1].words[0], values[2].words[0]});
+    });
+    instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1);
+    EXPECT_EQ(speeds, (std::vector<std::vector<uint32_t>>{
+                          {Realm::kPlayMonsterAgent, IFightTestBits(2.0f), IFightTestBits(1.0f)}}));
+}
