@@ -9,6 +9,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
@@ -298,6 +299,8 @@ TEST_F(DeckTest, BuildFramesFollowOneAnotherAndSendTheProfession)
     const unsigned professions = FrameGetChild(a, DECK_CHILD_PROFESSION);
     EXPECT_EQ(Rows(professions), (std::vector<uint32_t>{2, 5}));
     EXPECT_TRUE(FrameIsEnabled(professions));
+    // The row's caption is in the names' text style.
+    EXPECT_EQ(IFrameGet(FrameGetChild(a, DECK_CHILD_CAPTION))->textStyle, 8);
 
     Do([a] {
         const unsigned chooser = FrameGetChild(a, DECK_CHILD_HEROES);
