@@ -15,6 +15,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,14 @@ TEST_F(DeckTest, AnAgentWithoutDataShowsEmptyUntilItArrives)
     EXPECT_NE(FrameGetChild(panel, DECK_SKILLS_CHILD_EMPTY), 0u);
     EXPECT_NE(FrameGetChild(panel, DECK_SKILLS_CHILD_MAP), 0u);
     EXPECT_FALSE(FrameIsShown(DeckList(builder)));
+    // The notices are tip-framed texts over the bar and the list, the toggle over them all.
+    for (const uint32_t code : {DECK_SKILLS_CHILD_EMPTY, DECK_SKILLS_CHILD_MAP})
+    {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, code), UiCtlTipFrameProc));
+        EXPECT_EQ(IFrameGet(FrameGetChild(panel, code))->relation.depth, 1);
+    }
+    EXPECT_EQ(IFrameGet(FrameGetChild(panel, DECK_SKILLS_CHILD_TOGGLE))->relation.depth, 1);
 
     s_agents[kPlayer] = {1, 2, 1u << 2};
     Do([] { const uint32_t p[3] = {kPlayer, 1, 2}; FrameBroadcastMsg(CHAR_MSG_PROFESSIONS, (uintptr_t)p, 0); });
