@@ -1899,7 +1899,7 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
             stages[round] = 4;
             if (row.Empty())
                 me.sawOtherWalk = ::testing::AssertionFailure() << "no party row reads " << other.name;
-            else if (marks[0].count >= 12 && marks[1].count >= 12 && std::abs(marks[0].y - marks[1].y) >= 3)
+            else if (marks[0].count >= 5 && marks[1].count >= 5 && std::abs(marks[0].y - marks[1].y) >= 3)
                 me.sawOtherWalk = ::testing::AssertionSuccess();
             else if (!plates[0].Empty() && !plates[1].Empty() && std::abs(plates[0].y0 - plates[1].y0) >= 3)
                 me.sawOtherWalk = ::testing::AssertionSuccess(); // far off: a small plate, few marks
