@@ -132,6 +132,21 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
 
+    // A key pressed and kept down until KeyUp (a held switch, such as the camera's look behind).
+    void KeyDown(KeySym symbol)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, symbol), True, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
+    void KeyUp(KeySym symbol)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, symbol), False, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
     // Types ASCII text key by key, holding Shift for the characters the keyboard's shifted level
     // gives (capitals, '@').
     void Type(const char* text)

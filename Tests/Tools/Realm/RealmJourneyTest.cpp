@@ -40,6 +40,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -1550,6 +1551,102 @@ unsigned IAgentOf(const std::string& root, const std::string& name)
     return agent == std::string::npos ? 0 : (unsigned)atoi(log.c_str() + agent + 8);
 }
 
+// Where the realm last put agent `agent` in the run in `root` ("agent <id> moves to (x, y)"); false
+// before it moved.
+bool IPlaceOf(const std::string& root, unsigned agent, float* x, float* y)
+{
+    const std::string log = ReadFileBytes(root + "/realm.log");
+    const size_t at = log.rfind("agent " + std::to_string(agent) + " moves to (");
+    return at != std::string::npos &&
+           sscanf(log.c_str() + at, "agent %*u moves to (%f, %f)", x, y) == 2;
+}
+
+// The line of `shot` between x0 and x1, y0 and y1 (light ink: every channel 180 or more; the
+// party window's names are a little lavender) that reads `name` rather than `other`, as its box;
+// an empty box when none does.
+JourneyBox INameLine(const RgbImage& shot, int x0, int y0, int x1, int y1,
+                     const std::vector<std::vector<std::string>>& glyphs, const std::string& name,
+                     const std::string& other)
+{
+    JourneyBox best;
+    double bestLike = 0.4;
+    for (const JourneyBox& line :
+         JourneyInkLines(shot, x0, y0, x1, y1, [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) >= 180; }))
+    {
+        const double like = JourneyInkLike(shot, line, glyphs, name);
+        if (like >= bestLike && like > JourneyInkLike(shot, line, glyphs, other))
+            best = line, bestLike = like;
+    }
+    return best;
+}
+
+// A picture in grey of the green ink alone (a targeted ally's name plate is green): a pixel whose
+// green stands 50 over its red and its blue keeps its green, every other pixel goes black, so
+// that neither the world's specks nor the interface's other colours join the plate's line.
+RgbImage IGreenInk(const RgbImage& shot)
+{
+    RgbImage grey = shot;
+    for (size_t i = 0; i + 2 < grey.rgb.size(); i += 3)
+    {
+        const int r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
+        grey.rgb[i] = grey.rgb[i + 1] = grey.rgb[i + 2] = g > r + 50 && g > b + 50 ? (uint8_t)g : 0;
+    }
+    return grey;
+}
+
+// The other's name plate in `look` between x0 and x1, y0 and y1: a line of green ink (IGreenInk,
+// green 150 or more) in the interface's own ink or in the first shown picture, whichever reads
+// better, that reads `name` by 0.25 at least and by 0.1 more than `other` (a plate over the
+// moving world loses some of its letters' pixels to either way of looking); an empty box when
+// none does.
+JourneyBox IPlateLine(const IInterfaceLook& look, int x0, int y0, int x1, int y1,
+                      const std::vector<std::vector<std::string>>& glyphs, const std::string& name,
+                      const std::string& other)
+{
+    JourneyBox best;
+    double bestLike = 0.25;
+    std::vector<const RgbImage*> pictures = {&look.ink};
+    if (!look.shown.empty())
+        pictures.push_back(&look.shown[0]);
+    for (const RgbImage* picture : pictures)
+    {
+        const RgbImage green = IGreenInk(*picture);
+        for (const JourneyBox& line :
+             JourneyInkLines(green, x0, y0, x1, y1, [](const uint8_t* p) { return p[1] >= 150; }))
+        {
+            const double like = JourneyInkLike(green, line, glyphs, name);
+            if (like >= bestLike && like >= JourneyInkLike(green, line, glyphs, other) + 0.1)
+                best = line, bestLike = like;
+        }
+    }
+    return best;
+}
+
+// The marks a targeted ally has over it on the screen, in bright green (green 180 or more, red and
+// blue 120 or less; the grass stays darker): the arrow over its head, its health bar, the ring at
+// its feet and its name plate. Their pixels between x0 and x1, y0 and y1 of `shot`, and where
+// they lie on average.
+struct ITargetMarks
+{
+    size_t count = 0;
+    double x = 0, y = 0;
+};
+
+ITargetMarks ITargetMarksOf(const RgbImage& shot, int x0, int y0, int x1, int y1)
+{
+    ITargetMarks marks;
+    for (int y = y0; y < y1 && y < (int)shot.height; ++y)
+        for (int x = x0; x < x1 && x < (int)shot.width; ++x)
+        {
+            const uint8_t* p = &shot.rgb[((size_t)y * shot.width + (size_t)x) * 3];
+            if (p[1] >= 180 && p[0] <= 120 && p[2] <= 120)
+                ++marks.count, marks.x += x, marks.y += y;
+        }
+    if (marks.count)
+        marks.x /= (double)marks.count, marks.y /= (double)marks.count;
+    return marks;
+}
+
 // One player of a shared realm on its own screen: the account and its first character, and what
 // the user saw and did.
 struct ISharedPlayer
@@ -1557,8 +1654,11 @@ struct ISharedPlayer
     std::string account, name, line;
     unsigned agent = 0;
     bool entered = false, walked = false, chatted = false, heardOther = false;
-    // On screen: the other's line in the chat log.
+    // On screen: the other's line in the chat log, and the other's name plate before and after
+    // it walked on.
     ::testing::AssertionResult readOther = ::testing::AssertionFailure();
+    ::testing::AssertionResult sawOtherWalk = ::testing::AssertionFailure() << "not looked at";
+    RgbImage plates[2], platesShown[2]; // the interface's ink and the first shown picture
     RgbImage vale;
     IInterfaceLook log; // the last look at the chat log
 };
@@ -1566,8 +1666,8 @@ struct ISharedPlayer
 // Two clients in one realm, the second started beside the first as scripts/run --clients 2
 // starts it (its own folder, archive, user folders and account), each on an X server of its own
 // so that their full-screen windows do not cover each other. Each user logs in with the
-// account, accepts the agreement, plays the first character into the vale, walks it with W and,
-// once the other has walked too, says a line. The realm lets both into one instance and tells each
+// account, accepts the agreement, plays the first character into the vale, walks it with W,
+// watches the other walk on screen (its name plate moves) and says a line. The realm lets both into one instance and tells each
 // the other's moves and line: its log shows each move while both are in and each line said to
 // both players, and each user reads the other's line in its own chat log (rather than its own)
 // from the interface's own ink, hiding the interface with Ctrl+Shift+H and showing it again.
@@ -1607,7 +1707,8 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
     players[0] = {kRealmAccount, "Aren Vale", "hello from the first"};
     players[1] = {secondAccount, "Aren Brook", "hello from the second"};
     std::atomic<bool> ended{false};
-    std::atomic<int> ready{0}; // the users ready to say their lines
+    std::atomic<int> ready{0}; // the users ready to watch each other walk, then to say their lines
+    std::atomic<int> stages[2] = {0, 0}; // how far each round of watching has come
     const auto play = [&](const std::string& display, ISharedPlayer& me, const ISharedPlayer& other)
     {
         XvfbUser screen(display);
@@ -1670,6 +1771,152 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         while (ready < 2 && !ended && std::chrono::steady_clock::now() < readyBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
+        // Each watches the other walk, before any line is typed (letters typed into the world
+        // turn a character): both entered facing +x, the way the camera looks, and walked only
+        // forward. In the first round the first user watches: the second walks ahead (W) until the
+        // realm has it 300 units beyond the watcher, in its view. In the second the second user
+        // watches with the look-behind key (Z) held: the first walks back (S) until it stands 300
+        // units behind the watcher (further back the vale's edge may refuse the next steps). The watcher targets the walker by the health bar under its
+        // name in the party window (the light lines at the right edge) and looks at the
+        // interface's own ink, where a targeted ally's green name plate shows over it; the walker
+        // walks half a second further away (towards the watcher it would soon stand hidden behind
+        // the watcher's own figure) and the watcher looks again: the bright green marks over the
+        // target (its arrow, health bar, ring and name plate) in the middle of the world (the
+        // screen's middle fifth across, clear of the match's green score square, from a quarter
+        // of the height down) have moved up or down the screen (nearer or further along the
+        // watcher's view: sideways shifts of a few pixels come from the marks' own drawing), or,
+        // far off where the marks are few, its plate read as the other's name has. Where the
+        // realm takes no step away (the vale's edge), the walker walks back towards the watcher
+        // instead. Where the plate reads (far off it is small, near at hand a bar)
+        // the report says so.
+        const unsigned mine = &me == &players[0] ? 0 : 1;
+        const auto awaitStage = [&](unsigned round, int stage)
+        {
+            const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (stages[round] < stage && !ended && std::chrono::steady_clock::now() < by)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return stages[round] >= stage;
+        };
+        // How far the walker stands beyond the watcher along the way the watcher looks.
+        const auto gap = [&](unsigned round, float* out)
+        {
+            float wx = 0, wy = 0, ox = 0, oy = 0;
+            const unsigned watcher = round == 0 ? players[0].agent : players[1].agent;
+            const unsigned walker = round == 0 ? players[1].agent : players[0].agent;
+            if (!IPlaceOf(root.Path(), watcher, &wx, &wy) || !IPlaceOf(root.Path(), walker, &ox, &oy))
+                return false;
+            *out = round == 0 ? ox - wx : wx - ox;
+            return true;
+        };
+        for (unsigned round = 0; round < 2 && me.walked; ++round)
+        {
+            if (round != mine)
+            {
+                // The walker: into the watcher's view, then on once the watcher has looked.
+                const float wanted = 300.0f;
+                const KeySym away = round == 0 ? XK_w : XK_s;
+                float g = 0;
+                for (int tries = 0; tries < 20 && !ended && !(gap(round, &g) && g >= wanted); ++tries)
+                {
+                    screen.KeyHeld(away, 500);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
+                stages[round] = 1;
+                if (awaitStage(round, 2))
+                {
+                    // Further away; where the realm takes no step that way (the vale's edge), back
+                    // towards the watcher.
+                    const unsigned self = me.agent;
+                    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                    const bool before = IPlaceOf(root.Path(), self, &x0, &y0);
+                    for (const KeySym key : {away, (KeySym)(round == 0 ? XK_s : XK_w)})
+                    {
+                        screen.KeyHeld(key, 500);
+                        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                        bool moved = false;
+                        while (!moved && !ended && std::chrono::steady_clock::now() < by)
+                        {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                            moved = IPlaceOf(root.Path(), self, &x1, &y1) && (!before || std::abs(x1 - x0) + std::abs(y1 - y0) >= 20);
+                        }
+                        if (moved)
+                            break;
+                    }
+                }
+                stages[round] = 3;
+                awaitStage(round, 4);
+                continue;
+            }
+            awaitStage(round, 1);
+            if (round == 1)
+                screen.KeyDown(XK_z);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const int w = (int)window.width, h = (int)window.height;
+            // The party window lists both once the realm has both in the vale's party; a window
+            // that opened over it meanwhile (the vale's news) goes with Escape.
+            JourneyBox row;
+            for (int tries = 0; tries < 20 && row.Empty() && !ended; ++tries)
+            {
+                if (tries == 3)
+                    screen.Key(XK_Escape);
+                if (screen.Shot(window, &shot))
+                    row = INameLine(shot, w * 41 / 50, h / 5, w, h * 3 / 4, glyphs, other.name, me.name);
+                if (row.Empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
+            // The row's name is a check button that only marks the row; the health bar under it
+            // (22 high, right below the name's button, which reaches about 10 below the name's
+            // letters) selects the player's character as the target.
+            if (!row.Empty())
+                screen.ClickSlowly(window, (row.x0 + row.x1) / 2, row.y1 + 24);
+            else
+                me.plates[0] = shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            IInterfaceLook look;
+            JourneyBox plates[2];
+            ITargetMarks marks[2];
+            const int mx0 = w * 2 / 5, my0 = h * 27 / 100, mx1 = w * 3 / 5, my1 = h * 17 / 20;
+            if (!row.Empty() && IInterfaceInk(screen, window, &look))
+            {
+                me.plates[0] = look.ink;
+                me.platesShown[0] = look.shown.empty() ? RgbImage{} : look.shown[0];
+                if (!look.shown.empty())
+                    marks[0] = ITargetMarksOf(look.shown[0], mx0, my0, mx1, my1);
+                plates[0] = IPlateLine(look, mx0, my0, mx1, my1, glyphs, other.name,
+                                      me.name);
+            }
+            stages[round] = 2;
+            awaitStage(round, 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            if (!row.Empty() && IInterfaceInk(screen, window, &look))
+            {
+                me.plates[1] = look.ink;
+                me.platesShown[1] = look.shown.empty() ? RgbImage{} : look.shown[0];
+                if (!look.shown.empty())
+                    marks[1] = ITargetMarksOf(look.shown[0], mx0, my0, mx1, my1);
+                plates[1] = IPlateLine(look, mx0, my0, mx1, my1, glyphs, other.name,
+                                      me.name);
+            }
+            if (round == 1)
+                screen.KeyUp(XK_z);
+            IShowInterface(screen, window);
+            stages[round] = 4;
+            if (row.Empty())
+                me.sawOtherWalk = ::testing::AssertionFailure() << "no party row reads " << other.name;
+            else if (marks[0].count >= 5 && marks[1].count >= 5 && std::abs(marks[0].y - marks[1].y) >= 3)
+                me.sawOtherWalk = ::testing::AssertionSuccess();
+            else if (!plates[0].Empty() && !plates[1].Empty() && std::abs(plates[0].y0 - plates[1].y0) >= 3)
+                me.sawOtherWalk = ::testing::AssertionSuccess(); // far off: a small plate, few marks
+            else
+                me.sawOtherWalk = ::testing::AssertionFailure() << "neither the target's green marks (" << marks[0].count
+                                                                << " and " << marks[1].count
+                                                                << " pixels) nor its plate were seen to move";
+            // The plate's name, where it reads, tells whose marks they are.
+            me.sawOtherWalk << "; the marks moved from " << marks[0].x << ", " << marks[0].y << " to " << marks[1].x << ", "
+                            << marks[1].y << "; the plate reads " << other.name << (plates[0].Empty() ? " not" : "")
+                            << " before and" << (plates[1].Empty() ? " not" : "") << " after";
+        }
         // When the realm logged the other's line (as first seen in its log).
         const std::string otherSaid = other.name + " says \"" + other.line + "\" to 2 in the vale";
         std::chrono::steady_clock::time_point otherSaidAt{};
@@ -1695,7 +1942,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         // The user looks until the other's line shows in the chat log, and gives up 15 s after the
         // realm logged it (a line shows for 18.5 s, then fades). It reads the interface's own ink:
         // the world behind the log (a grey wolf passing) is not part of the line.
-        const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
         const auto saidBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (seeOther(); me.chatted && !me.readOther && !ended; seeOther())
         {
@@ -1756,6 +2002,12 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         EXPECT_TRUE(p.heardOther) << "the other's line did not come to it";
         EXPECT_TRUE(JourneyGrassUnderFoot(p.vale)) << PngWrite(p.name + ".png", p.vale);
         const RgbImage none;
+        if (p.sawOtherWalk)
+            std::printf("%s watched the other walk%s\n", p.name.c_str(), p.sawOtherWalk.message());
+        EXPECT_TRUE(p.sawOtherWalk) << PngWrite(p.name + "-plate-before.png", p.plates[0])
+                                    << PngWrite(p.name + "-plate-after.png", p.plates[1])
+                                    << PngWrite(p.name + "-plate-before-shown.png", p.platesShown[0])
+                                    << PngWrite(p.name + "-plate-after-shown.png", p.platesShown[1]);
         EXPECT_TRUE(p.readOther) << "the other's line in the chat log"
                                  << PngWrite(p.name + "-log-shown.png", p.log.shown.empty() ? none : p.log.shown[0])
                                  << PngWrite(p.name + "-log-hidden.png", p.log.hidden.empty() ? none : p.log.hidden[0])
@@ -1769,6 +2021,10 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
                 PngWrite(std::string(keepIn) + "/" + p.name + ".png", p.vale);
             if (p.log.ink.width)
                 PngWrite(std::string(keepIn) + "/" + p.name + "-log-ink.png", p.log.ink);
+            for (int k = 0; k < 2; ++k)
+                if (p.plates[k].width)
+                    PngWrite(std::string(keepIn) + "/" + p.name + (k ? "-plate-after.png" : "-plate-before.png"),
+                             p.plates[k]);
         }
 }
 

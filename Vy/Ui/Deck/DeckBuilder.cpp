@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
@@ -25,6 +26,8 @@ namespace
 constexpr uint32_t NOTIFY_SELECTION = 7;
 constexpr int32_t DRAG_ANSWER_ACCEPT = 5;
 constexpr uint32_t CAPTION_COLOR = 0xFFFFEAB8;
+constexpr uint32_t CAPTION_EFFECTS = 16; // the text's draw flags
+constexpr int32_t CAPTION_TEXT_STYLE = 8;
 constexpr uint32_t PANEL_STYLES = 0x300, PANEL_STYLES_MOBILE = 0x4300;
 constexpr uint32_t ATTRIB_LIST_STYLES = 0x1300, ATTRIB_HEADER_STYLES = 0x300;
 constexpr uint32_t GROUP_HEADER_MSG_SET_OPEN = 86, GROUP_HEADER_MSG_SET_NAME = 87;
@@ -149,6 +152,8 @@ public:
             const unsigned caption = FrameCreate(m_frameId, 0, DECK_CHILD_CAPTION, CtlTextProc,
                                                  (uintptr_t)TextEncodeString(DECK_TEXT_CAPTION), nullptr);
             FrameSendMsg(caption, CTLTEXT_MSG_SET_COLOR, CAPTION_COLOR, 0);
+            FrameSendMsg(caption, CTLTEXT_MSG_SET_EFFECTS, CAPTION_EFFECTS, 0);
+            FrameSetTextStyle(caption, CAPTION_TEXT_STYLE);
         }
         if (m_parts & DECK_PART_HEROES)
         {

@@ -28,6 +28,7 @@ constexpr uint32_t BAR_STYLES = 0x11100, LIST_STYLES = 0x1100, NOTICE_STYLES = 0
 constexpr uint32_t LIST_KIND_DECK = 1;
 constexpr uint32_t TOGGLE_STYLES = CTLBTN_STYLE_CHECKBOX;
 constexpr float GAP_OVER_BAR = 2, GAP_SUMMARY = 4, TOGGLE_RAISE = 2;
+constexpr int32_t OVER_DEPTH = 1; // the toggle and the notices stand over the bar and the list
 
 uint32_t IPref(unsigned flag)
 {
@@ -44,6 +45,14 @@ uint32_t* ISavedSelection(uint32_t agent)
         return w.savedSelection(0);
     const int hero = w.heroIndex(agent);
     return hero >= 0 ? w.savedSelection(1 + (unsigned)hero) : nullptr;
+}
+
+// A notice over the panel: a text framed as a tip.
+void INotice(unsigned panel, uint32_t code, uint32_t text)
+{
+    const unsigned notice = FrameCreate(panel, NOTICE_STYLES, code, CtlTextProc, (uintptr_t)TextEncodeString(text), nullptr);
+    FrameAddClass(notice, UiCtlTipFrameProc, 0);
+    FrameSetDepth(notice, OVER_DEPTH);
 }
 
 // ---- The summary page ---------------------------------------------------------------------------
@@ -182,6 +191,7 @@ public:
         const DeckWorld& w = DeckWorldGet();
         const unsigned toggle = UiCtlBtnCreate(m_frameId, TOGGLE_STYLES, DECK_SKILLS_CHILD_TOGGLE, DECK_TEXT_TOGGLE, nullptr);
         FrameSendMsg(toggle, CTLBTN_MSG_SET_CHECKED, !IPref(DECK_PREF_DECK_VIEW), 0);
+        FrameSetDepth(toggle, OVER_DEPTH);
         // The summary scrolls when its eight slots are taller than the panel leaves it.
         const CtlViewCreate summary = {0, GmSkillSummaryProc, 0};
         FrameCreate(m_frameId, 0, DECK_SKILLS_CHILD_SUMMARY, UiCtlViewFrameProc, (uintptr_t)&summary, nullptr);
@@ -354,8 +364,7 @@ private:
         FrameSendMsg(Child(DECK_SKILLS_CHILD_LIST), GM_SKLIST_MSG_IS_EMPTY, 0, (uintptr_t)&empty);
         const unsigned notice = Child(DECK_SKILLS_CHILD_EMPTY);
         if (empty && !notice)
-            FrameCreate(m_frameId, NOTICE_STYLES, DECK_SKILLS_CHILD_EMPTY, CtlTextProc, (uintptr_t)TextEncodeString(DECK_TEXT_EMPTY),
-                        nullptr);
+            INotice(m_frameId, DECK_SKILLS_CHILD_EMPTY, DECK_TEXT_EMPTY);
         else if (!empty && notice)
             FrameDestroy(notice);
         else
@@ -368,8 +377,7 @@ private:
         const DeckWorld& w = DeckWorldGet();
         const unsigned notice = Child(DECK_SKILLS_CHILD_MAP);
         if (w.map() && !notice)
-            FrameCreate(m_frameId, NOTICE_STYLES, DECK_SKILLS_CHILD_MAP, CtlTextProc,
-                        (uintptr_t)TextEncodeString(w.chapter5() ? DECK_TEXT_MAP_CH5 : DECK_TEXT_MAP), nullptr);
+            INotice(m_frameId, DECK_SKILLS_CHILD_MAP, w.chapter5() ? DECK_TEXT_MAP_CH5 : DECK_TEXT_MAP);
         else if (!w.map() && notice)
             FrameDestroy(notice);
     }

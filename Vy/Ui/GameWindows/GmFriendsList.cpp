@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"
@@ -44,6 +45,7 @@ constexpr uint32_t FRIENDS_TEXT_STYLES = 0xA0000;
 constexpr uint32_t FRIENDS_TEXT_STYLES_WHISPER = 0xA0000;
 constexpr uint32_t FRIENDS_TEXT_STYLES_PLAIN = 0xA0002;
 constexpr uint32_t FRIENDS_TEXT_EFFECTS = 16;
+constexpr int32_t FRIENDS_NAME_TEXT_STYLE = 8; // the player's own name over the groups
 constexpr uint32_t TEXT_MSG_EFFECTS = 89;
 constexpr uint32_t EDIT_MSG_HINT = 90;
 constexpr uint32_t HEADER_MSG_SET_OPEN = 86;
@@ -284,6 +286,7 @@ public:
         CtlTextSetText(name, player ? player : u"");
         FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, FRIENDS_COLOR_ONLINE, 0);
         FrameSendMsg(name, TEXT_MSG_EFFECTS, FRIENDS_TEXT_EFFECTS, 0);
+        FrameSetTextStyle(name, FRIENDS_NAME_TEXT_STYLE);
         const unsigned label = FrameCreate(m_frameId, FRIENDS_TEXT_STYLES, FRIENDS_STATUS_CHILD_LABEL, CtlTextProc, 0,
                                            u"StatusLabel");
         CtlTextSetCodedText(label, TextEncodeString(GM_TEXT_FRIENDS_STATUS_CAPTION));

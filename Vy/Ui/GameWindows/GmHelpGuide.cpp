@@ -528,7 +528,8 @@ class CHelpGuideWindow : public CtlInstance<CHelpGuideWindow>
 public:
     void OnCreate(uintptr_t)
     {
-        UiCtlBtnCreate(m_frameId, HELP_SEARCH_STYLES, GM_HELP_CHILD_SEARCH, GM_TEXT_HELP_SEARCH, nullptr);
+        const unsigned search = UiCtlBtnCreate(m_frameId, HELP_SEARCH_STYLES, GM_HELP_CHILD_SEARCH, GM_TEXT_HELP_SEARCH, nullptr);
+        FrameSetClassFlags(search, UiCtlBtnFrameProc, UI_BTN_CLASS_SMALL, 0);
         FrameCreate(m_frameId, HELP_EDIT_STYLES, GM_HELP_CHILD_EDIT, UiCtlEditFrameProc, 0, nullptr);
         FrameCreate(m_frameId, HELP_PANEL_STYLES, GM_HELP_CHILD_PANEL, UiCtlPanelFrameProc, 0, nullptr);
         const CtlViewCreate page = {0, GmHelpGuidePageProc, 0};

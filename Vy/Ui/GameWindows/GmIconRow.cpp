@@ -246,8 +246,9 @@ float CGmFade::Tick(unsigned frame, const FrameMsgTimer& timer)
     return Opacity();
 }
 
-void CGmIconRow::Create(unsigned frame, const char16_t* form)
+void CGmIconRow::Create(unsigned frame, const char16_t* form, uint32_t zoom)
 {
+    m_zoom = zoom;
     const unsigned list = FrameCreate(frame, ICON_ROW_LIST_STYLES, ICON_ROW_CHILD_LIST, CtlFrameListProc, 0, u"Icons");
     FrameSendMsg(list, ICON_LIST_MSG_LAYOUT, (uintptr_t)IconRowLayout, 0);
     FrameSendMsg(list, ICON_LIST_MSG_MEASURE, (uintptr_t)IconRowMeasure, 0);
@@ -262,7 +263,7 @@ void CGmIconRow::SetCount(unsigned frame, unsigned count)
     const unsigned list = FrameGetChild(frame, ICON_ROW_CHILD_LIST);
     FrameSendMsg(list, ICON_LIST_MSG_CLEAR, 0, 0);
     for (uint32_t index = 0; index < count; ++index)
-        CtlFrameListCreateItem(list, ICON_STYLES, index, GmModelIconProc, index);
+        GmDollSend(CtlFrameListCreateItem(list, ICON_STYLES, index, GmModelIconProc, index), GM_DOLL_MSG_CAMERA, {0, 0, m_zoom});
     Mark(frame, true);
 }
 

@@ -68,7 +68,8 @@ private:
 class CGmIconRow
 {
 public:
-    void Create(unsigned frame, const char16_t* form);
+    // `zoom`: the doll's zoom preset each icon takes (its input: no rotation, no cursor).
+    void Create(unsigned frame, const char16_t* form, uint32_t zoom);
     // Makes icons 0 to count - 1 when the count changed.
     void SetCount(unsigned frame, unsigned count);
     unsigned Count() const { return m_count; }
@@ -88,4 +89,5 @@ private:
 
     unsigned m_count = 0;
     int32_t m_selected = -1;
+    uint32_t m_zoom = 0;
 };

@@ -30,6 +30,7 @@ constexpr uint32_t MERC_PICKER_MSG_WORD = 98, MERC_PICKER_MSG_SELECT = 99, MERC_
 constexpr uint32_t MERC_PREVIEW_MSG_SLOT = 99;
 constexpr unsigned MERC_HERO_ITEM_WORDS = 5, MERC_EQUIP_SLOTS = 9;
 constexpr uint32_t MERC_DEFAULT_MODEL_SLOT = 43;
+constexpr uint32_t MERC_ICON_ZOOM = 0; // the slots' icons frame their figures by the doll's first preset
 
 constexpr uint32_t s_mercChatterTexts[GM_MERC_CHATTERS] = {93735, 93751, 93767, 93783, 93799, 93815, 93831,
                                                        93847, 93863, 93879, 93927, 93943, 93895, 93911};
@@ -65,7 +66,7 @@ template <typename F> void IMercEachItem(const CharHeroData& data, F&& f)
 class CMercenaryPicker : public CtlInstance<CMercenaryPicker>
 {
 public:
-    void OnCreate(uintptr_t) { m_row.Create(m_frameId, u"GmView-StylistOptions"); }
+    void OnCreate(uintptr_t) { m_row.Create(m_frameId, u"GmView-StylistOptions", MERC_ICON_ZOOM); }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {

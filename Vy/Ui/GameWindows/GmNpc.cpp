@@ -46,6 +46,9 @@ constexpr uint32_t NPC_MSG_TEXT_COLOR = 92;
 constexpr uint32_t IMAGE_LIST_MSG_INDEX = 86;
 constexpr float NPC_BUTTON_MIN_WIDTH = 100, NPC_MIN_WIDTH = 272, NPC_MAX_VIEW = 350;
 constexpr float NPC_ICON_GAP = 4, NPC_SKILL_ICON = 32, NPC_LABEL_MIN_HEIGHT = 16;
+constexpr float NPC_TITLE_POINT_GAP = 20; // the gamepad's point right of the title
+constexpr uint32_t NPC_WINDOW_GAMEPAD = FRAME_GAMEPAD_FOCUSABLE;
+constexpr uint32_t NPC_OPTION_GAMEPAD = FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP;
 
 const GmNpcHooks* s_hooks = nullptr;
 HFrameImageList s_iconLarge, s_iconSmall;
@@ -138,6 +141,7 @@ public:
             FrameCreate(m_frameId, NPC_OPTION_STYLES, GM_NPC_OPTION_CHILD_LABEL, CtlTextMlProc, (uintptr_t)&text, nullptr);
         FrameSetTextStyle(label, NPC_LABEL_STYLE);
         FrameSetMouseFlags(label, 0, FRAME_MOUSE_ALL);
+        FrameGamepadSetFlags(m_frameId, NPC_OPTION_GAMEPAD, 0);
     }
 
     void OnMeasure(FrameMsgMeasure* msg)
@@ -307,6 +311,13 @@ public:
                     Answer(m_pendingWeb);
                 m_pendingWeb = 0;
                 break;
+            case FRAME_MSG_GAMEPAD_POINT:
+                // The gamepad goes to the first option.
+                if (lparam)
+                    if (const std::vector<unsigned> options = Options(); !options.empty())
+                        ((FrameGamepadPointMsg*)lparam)->redirectId = options.front();
+                *result = 0;
+                return true;
             case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
             case FRAME_MSG_LAYOUT: Arrange(*(const FrameMsgLayout*)wparam); break;
             default: break;
@@ -315,6 +326,13 @@ public:
     }
 
 private:
+    // New options: the gamepad's focus, when it rests on the page, is looked for again.
+    void JoinGamepad()
+    {
+        FrameRequestLayout(m_frameId);
+        FrameGamepadRefreshNode(m_frameId);
+    }
+
     // Text links first (they stand above), then the server's options in arrival order.
     std::vector<unsigned> Options()
     {
@@ -350,7 +368,7 @@ private:
             FrameCreate(m_frameId, NPC_OPTION_STYLES, GM_NPC_PAGE_CHILD_OPTION, GmNpcOptionProc, (uintptr_t)&option, nullptr);
         FrameSetUserData(frame, option.id);
         m_options.push_back(frame);
-        FrameRequestLayout(m_frameId);
+        JoinGamepad();
     }
 
     void OnLinks(const CtlTextMlAnchorList& links)
@@ -375,7 +393,7 @@ private:
             FrameSetUserData(frame, anchor.id);
             m_links.push_back(frame);
         }
-        FrameRequestLayout(m_frameId);
+        JoinGamepad();
     }
 
     void OnNotify(const FrameNotifyMsg& n)
@@ -463,6 +481,17 @@ public:
         }
         const CtlViewCreate page = {0, GmNpcDialogPageProc, createParam};
         FrameCreate(m_frameId, NPC_VIEW_STYLES, GM_NPC_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameGamepadSetFlags(m_frameId, NPC_WINDOW_GAMEPAD, 0);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
+        if (hdr.msgId != FRAME_MSG_GAMEPAD_POINT)
+            return CGmWindow<CNpcInteractWindow>::OnMessage(hdr, wparam, lparam, result);
+        if (lparam)
+            AnswerGamepad((FrameGamepadPointMsg*)lparam);
+        *result = 0;
+        return true;
     }
 
     void OnMeasure(FrameMsgMeasure* msg)
@@ -485,6 +514,29 @@ public:
     }
 
 private:
+    // The gamepad's focus: the newest button, else the view while its page has options, else the
+    // point right of the title; with none of them there is nothing to point at.
+    void AnswerGamepad(FrameGamepadPointMsg* answer)
+    {
+        const std::vector<unsigned> buttons = Buttons();
+        const unsigned view = FrameGetChild(m_frameId, GM_NPC_CHILD_VIEW);
+        const unsigned page = view ? CtlViewGetPageFrame(view) : 0;
+        uint32_t options = 0;
+        if (page)
+            FrameSendMsg(page, GM_NPC_PAGE_MSG_COUNT, 0, (uintptr_t)&options);
+        if (!buttons.empty())
+            answer->redirectId = buttons.front();
+        else if (options)
+            answer->redirectId = view;
+        else if (m_titlePoint.x > 0)
+        {
+            answer->x = m_titlePoint.x;
+            answer->y = m_titlePoint.y;
+        }
+        else
+            answer->handled = 1;
+    }
+
     // Newest first: it sits at the right.
     std::vector<unsigned> Buttons()
     {
@@ -532,6 +584,7 @@ private:
             const Vec2 s = FrameMeasureUnbounded(title);
             top -= s.y;
             FrameSetRect(title, {0, top}, s);
+            m_titlePoint = {s.x + NPC_TITLE_POINT_GAP, top + s.y / 2};
         }
         top -= FrameGetTextHeight(m_frameId);
         float right = l.clientWidth, row = 0;
@@ -548,6 +601,7 @@ private:
     }
 
     std::vector<unsigned> m_buttons;
+    Vec2 m_titlePoint = {0, 0}; // kept by the layout; x 0 without a title
 };
 
 // ---- Feed -------------------------------------------------------------------------------------

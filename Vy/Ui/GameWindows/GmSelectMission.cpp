@@ -229,7 +229,7 @@ private:
     }
 
     // The mission's name at the top; below it the label and the drop-down on one row; the foe's
-    // description under them.
+    // description under the drop-down, a half line further in.
     void Arrange(const FrameMsgLayout& l)
     {
         const float e = FrameGetTextHeight(m_frameId), g = std::ceil(e / 2);
@@ -253,7 +253,7 @@ private:
         if (drop)
             FrameSetRect(drop, {left, rowBottom}, {std::max(right - left, 0.0f), top - rowBottom});
         top = rowBottom;
-        left = 2 * g, right -= g, top -= g;
+        left += g, right -= g, top -= g;
         if (const unsigned view = IMissionChild(m_frameId, GM_FOE_CHILD_DESCRIPTION))
         {
             const float w = std::max(right - left, 0.0f);

@@ -32,6 +32,7 @@ constexpr uint32_t STYLIST_BTN_MSG_CHECK = 85, STYLIST_BTN_MSG_GET_CHECK = 86, S
 constexpr unsigned STYLIST_RANDOM_CHAPTERS = 3;
 constexpr uint32_t STYLIST_HEADGEAR_TYPES[] = {45, 16};
 constexpr unsigned STYLIST_NO_SLOT = 9;
+constexpr uint32_t STYLIST_ICON_ZOOM = 14; // past the doll's presets: the icons keep the plain framing
 
 struct IStylistLabel
 {
@@ -84,7 +85,7 @@ public:
     void OnCreate(uintptr_t createParam)
     {
         m_kind = (unsigned)createParam;
-        m_row.Create(m_frameId, u"GmView-StylistOptions");
+        m_row.Create(m_frameId, u"GmView-StylistOptions", STYLIST_ICON_ZOOM);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)

@@ -9,11 +9,13 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +300,8 @@ TEST_F(DeckTest, BuildFramesFollowOneAnotherAndSendTheProfession)
     const unsigned professions = FrameGetChild(a, DECK_CHILD_PROFESSION);
     EXPECT_EQ(Rows(professions), (std::vector<uint32_t>{2, 5}));
     EXPECT_TRUE(FrameIsEnabled(professions));
+    // The row's caption is in the names' text style.
+    EXPECT_EQ(IFrameGet(FrameGetChild(a, DECK_CHILD_CAPTION))->textStyle, 8);
 
     Do([a] {
         const unsigned chooser = FrameGetChild(a, DECK_CHILD_HEROES);
@@ -373,6 +377,14 @@ TEST_F(DeckTest, AnAgentWithoutDataShowsEmptyUntilItArrives)
     EXPECT_NE(FrameGetChild(panel, DECK_SKILLS_CHILD_EMPTY), 0u);
     EXPECT_NE(FrameGetChild(panel, DECK_SKILLS_CHILD_MAP), 0u);
     EXPECT_FALSE(FrameIsShown(DeckList(builder)));
+    // The notices are tip-framed texts over the bar and the list, the toggle over them all.
+    for (const uint32_t code : {DECK_SKILLS_CHILD_EMPTY, DECK_SKILLS_CHILD_MAP})
+    {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, code), UiCtlTipFrameProc));
+        EXPECT_EQ(IFrameGet(FrameGetChild(panel, code))->relation.depth, 1);
+    }
+    EXPECT_EQ(IFrameGet(FrameGetChild(panel, DECK_SKILLS_CHILD_TOGGLE))->relation.depth, 1);
 
     s_agents[kPlayer] = {1, 2, 1u << 2};
     Do([] { const uint32_t p[3] = {kPlayer, 1, 2}; FrameBroadcastMsg(CHAR_MSG_PROFESSIONS, (uintptr_t)p, 0); });

@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Hud/HudCharAction.h"
 
@@ -271,6 +272,8 @@ TEST_F(GmFriendsTest, StatusRowsMapBothWays)
     const unsigned row = CtlFrameListGetItemFrameId(Page(window), FRIENDS_ITEM_STATUS_ROW);
     FrameNotifyParent(FrameGetChild(row, FRIENDS_STATUS_CHILD_LIST), 7, 1, 0);
     EXPECT_EQ(Sent(), std::vector<std::string>{"status 3"});
+    // The player's own name heads the row in the names' text style.
+    EXPECT_EQ(IFrameGet(FrameGetChild(row, FRIENDS_STATUS_CHILD_NAME))->textStyle, 8);
 }
 
 TEST_F(GmFriendsTest, EntryActionsReachTheClientAndWhisperIsBroadcast)

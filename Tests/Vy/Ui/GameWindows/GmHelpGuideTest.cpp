@@ -77,7 +77,13 @@ TEST_F(GmHelpGuideTest, TheWindowSearchesForWhatWasTyped)
     const unsigned window = At(GmHelpGuideProc, {100, 100, 600, 700}, 0, 0, 62);
     Steps(2);
     ASSERT_TRUE(FrameIsValid(window));
-    ClickOn(FrameGetChild(window, GM_HELP_CHILD_SEARCH));
+    // The search button is a small one: its face's insets are 6 at the left and 8 at the right
+    // (a plain button's are 10 at both).
+    const unsigned search = FrameGetChild(window, GM_HELP_CHILD_SEARCH);
+    const Rect outer = FrameGetOuterRect(search), client = FrameGetClientRect(search);
+    EXPECT_FLOAT_EQ(client.x0 - outer.x0, 6);
+    EXPECT_FLOAT_EQ(outer.x1 - client.x1, 8);
+    ClickOn(search);
     EXPECT_EQ(s_opened, std::vector<std::string>{Wiki("")});
     s_opened.clear();
     Focus(FrameGetChild(window, GM_HELP_CHILD_EDIT));

@@ -126,6 +126,23 @@ TEST_F(GmMercenaryTest, AMercenaryIsMadeWithTheChosenChatter)
     EXPECT_EQ(s_calls.back(), "create 28 13");
 }
 
+// The slots' icons hold their figures still at zoom preset 0; the preview turns under the mouse,
+// with the rotate cursor, at zoom preset 6.
+TEST_F(GmMercenaryTest, SlotIconsHoldTheirFiguresStillWhileThePreviewTurns)
+{
+    s_totals[1] = 2;
+    s_dollInputs.clear();
+    GmWindowsSetDollProc(IRecordingDollProc);
+    const unsigned w = Open();
+    GmWindowsSetDollProc(nullptr);
+    std::vector<unsigned> icons;
+    IModelIcons(FrameGetChild(w, GM_MERC_CHILD_PICKER), &icons);
+    ASSERT_FALSE(icons.empty());
+    for (const unsigned icon : icons)
+        EXPECT_EQ(s_dollInputs[icon], (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(s_dollInputs[FrameGetChild(w, GM_MERC_CHILD_PREVIEW)], (std::vector<uint32_t>{1, 1, 6}));
+}
+
 TEST_F(GmMercenaryTest, ACharacterAlreadyAMercenaryIsNotMadeAgain)
 {
     s_totals[0] = 3;

@@ -2,14 +2,17 @@
 // character's as 59, another kind's not at all), the web option answers once its page opened and
 // a page opened by anything else sends nothing, type 12 becomes a window button that answers
 // through the page, link 128 closes without an answer, options 250 wide at most and centred, the
-// text links above the server's options, the hover icon, and the two layouts of the interaction
-// message.
+// text links above the server's options, the hover icon, where the gamepad goes, and the two
+// layouts of the interaction message.
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
 #include "Vy/Ui/GameWindows/GmNpc.h"
 
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlImage.h"
+#include "Engine/Frame/FrameGamepadLocal.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Gadget/GadgetCli.h"
@@ -199,6 +202,57 @@ TEST_F(GmNpcTest, TypeTwelveIsAWindowButtonThatAnswersThroughThePage)
     ClickOn(oldest);
     ClickOn(newest);
     EXPECT_EQ(s_calls, (std::vector<std::string>{"answer 1 61"}));
+}
+
+// Where the gamepad's cursor goes when it is sent to the window: with nothing to choose to the
+// window's middle, then through the view to the page's first option (a text link, standing
+// above the server's), then to the newest window button.
+TEST_F(GmNpcTest, TheGamepadGoesToTheNewestButtonElseTheFirstOption)
+{
+    evtest::IRunInContext([] { FrameGamepadEnable(); });
+    Step();
+    const auto sendTo = [this](unsigned window)
+    {
+        Vec2 at = {0, 0};
+        Do([window, &at] {
+            IFrameGamepadState& pad = IFrameGamepad();
+            pad.cursorOn = true;
+            FrameGamepadMoveCursorTo(IFrameGet(window));
+            at = pad.cursorPoint;
+            pad.cursorOn = false;
+        });
+        return at;
+    };
+    const auto inside = [](unsigned frame, Vec2 at)
+    {
+        const Rect r = FrameGetOuterRect(frame);
+        return frame && at.x >= r.x0 && at.x <= r.x1 && at.y >= r.y0 && at.y <= r.y1;
+    };
+    const unsigned plain = OpenWindow(1);
+    const Rect w = FrameGetOuterRect(plain);
+    Vec2 at = sendTo(plain);
+    EXPECT_NEAR(at.x, (w.x0 + w.x1) / 2, 1);
+    EXPECT_NEAR(at.y, (w.y0 + w.y1) / 2, 1);
+    Offer(0, u"Tell me of the road.", 41);
+    at = sendTo(plain);
+    EXPECT_TRUE(inside(OptionWithId(plain, 41), at)) << at.x << ", " << at.y;
+    Do([plain] { FrameDestroy(plain); });
+
+    const unsigned window = OpenWindow(1, u"Ask about <a=127>the mill</a>.");
+    Offer(0, u"Tell me of the road.", 41);
+    Steps(3);
+    at = sendTo(window);
+    EXPECT_TRUE(inside(OptionWithId(window, 127), at)) << at.x << ", " << at.y;
+    Offer(GM_NPC_TYPE_BUTTON, u"Accept", 61);
+    Offer(GM_NPC_TYPE_BUTTON, u"Decline", 62);
+    unsigned newest = 0;
+    for (const unsigned c : Children(window))
+        if (FrameGetChildCode(c) == GM_NPC_CHILD_BUTTON && FrameGetUserData(c) == 62)
+            newest = c;
+    at = sendTo(window);
+    EXPECT_TRUE(inside(newest, at)) << at.x << ", " << at.y;
+    evtest::IRunInContext([] { IFrameGamepad().support = false; });
+    Step();
 }
 
 TEST_F(GmNpcTest, OptionsAreAtMostTwoHundredFiftyWideAndCentred)

@@ -11,9 +11,12 @@
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Const/ConstMission.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace gwtest;
 
@@ -166,4 +169,24 @@ TEST_F(GmSelectMissionTest, OffersThatCannotBeChosenFromClose)
         if (Open(window))
             Do([window] { FrameDestroy(window); });
     }
+}
+
+// The foe panel from its top: the mission's name, the label and the drop-down on one row, and the
+// foe's description a half line further in than the drop-down and a half line below it, to a half
+// line from the right edge.
+TEST_F(GmSelectMissionTest, TheFoesDescriptionStandsUnderTheDropDown)
+{
+    const unsigned window = Open();
+    const unsigned foes = FrameGetChild(window, GM_SELECT_MISSION_CHILD_FOES);
+    ASSERT_TRUE(foes);
+    float g = 0;
+    Do([&g, foes] { g = std::ceil(FrameGetTextHeight(foes) / 2); });
+    const Rect panel = FrameGetClientRect(foes);
+    const Rect drop = FrameGetOuterRect(FrameGetChild(foes, GM_FOE_CHILD_DROP));
+    const Rect label = FrameGetOuterRect(FrameGetChild(foes, GM_FOE_CHILD_LABEL));
+    const Rect description = FrameGetOuterRect(FrameGetChild(foes, GM_FOE_CHILD_DESCRIPTION));
+    EXPECT_NEAR(drop.x0, label.x1 + g, 0.01f);
+    EXPECT_NEAR(description.x0, drop.x0 + g, 0.01f);
+    EXPECT_NEAR(description.x1, panel.x1 - g, 0.01f);
+    EXPECT_NEAR(description.y1, drop.y0 - g, 0.01f);
 }

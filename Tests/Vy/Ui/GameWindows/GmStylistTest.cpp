@@ -247,6 +247,26 @@ TEST_F(GmStylistTest, ARandomLookIsDrawnThenBoundedByTheRanges)
     EXPECT_EQ(CharCliAppearanceGet(GM_LOOK_SEX, s_restyles[0]), 0u);
 }
 
+// The option icons hold their figures still at the doll's plain framing (no rotation, no cursor,
+// no zoom preset); the preview turns under the mouse, with the rotate cursor, at zoom preset 3.
+TEST_F(GmStylistTest, OptionIconsHoldTheirFiguresStillWhileThePreviewTurns)
+{
+    s_dollInputs.clear();
+    GmWindowsSetDollProc(IRecordingDollProc);
+    const unsigned w = Open();
+    GmWindowsSetDollProc(nullptr);
+    for (const uint32_t picker : {GM_STYLIST_CHILD_STYLES, GM_STYLIST_CHILD_COLORS, GM_STYLIST_CHILD_FACES, GM_STYLIST_CHILD_SKINS})
+    {
+        SCOPED_TRACE(picker);
+        std::vector<unsigned> icons;
+        IModelIcons(FrameGetChild(w, picker), &icons);
+        ASSERT_FALSE(icons.empty());
+        for (const unsigned icon : icons)
+            EXPECT_EQ(s_dollInputs[icon], (std::vector<uint32_t>{0, 0, 14}));
+    }
+    EXPECT_EQ(s_dollInputs[FrameGetChild(w, GM_STYLIST_CHILD_PREVIEW)], (std::vector<uint32_t>{1, 1, 3}));
+}
+
 // A row of more option icons than it is wide: the icons past the row's edge are clipped by its
 // list, so that what they draw (the panel square, the doll's ring and figure) stays in the row
 // instead of spilling out of its window over the world.
@@ -258,7 +278,7 @@ CGmIconRow s_hostRow;
 uintptr_t IRowHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        s_hostRow.Create(hdr.frameId, u"NoSuchForm");
+        s_hostRow.Create(hdr.frameId, u"NoSuchForm", 0);
     return FrameDefProc(hdr, wparam, lparam);
 }
 

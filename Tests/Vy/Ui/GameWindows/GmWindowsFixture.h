@@ -7,12 +7,14 @@
 
 #include "Vy/Friend/Friend.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmIconRow.h"
 #include "Vy/Ui/GameWindows/GmStylist.h"
 
 #include "Base/Os/OsInput.h"
 #include "Engine/Event/Event.h"
 
 #include <functional>
+#include <map>
 
 #include <cstring>
 #include <string>
@@ -125,6 +127,28 @@ inline void IRenamed(uint32_t error, uint8_t guid, const std::u16string& name)
     IPutGuid(&r, guid);
     IPutName(&r, name);
     IPost(39, r);
+}
+
+// A doll class in place of the real one: keeps the input words (doll message 91) each frame
+// was last given, and passes everything on.
+inline std::map<unsigned, std::vector<uint32_t>> s_dollInputs;
+
+inline uintptr_t IRecordingDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == 91 && wparam)
+        s_dollInputs[hdr.frameId].assign((const uint32_t*)wparam, (const uint32_t*)wparam + 3);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The model icons (GmModelIconProc) under a frame, at any depth.
+inline void IModelIcons(unsigned frame, std::vector<unsigned>* icons)
+{
+    for (unsigned c = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(frame, FRAME_REL_NEXT_SIBLING, c))
+    {
+        if (FrameHasClass(c, GmModelIconProc))
+            icons->push_back(c);
+        IModelIcons(c, icons);
+    }
 }
 
 class GameWindowFixture : public uitest::UiFixture
