@@ -6,6 +6,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFootprint.h"
@@ -448,13 +449,7 @@ static void ICinematicEndProc(CAvAgent* agentView)
 {
     CAvChar* view = static_cast<CAvChar*>(agentView);
     view->StopNamedSequence();
-    uint32_t def = 0;
-    void* object = nullptr;
-    if (!AgentGetDef(view->m_agentId, &def, &object) || def != VY_AGENTDEF_CHAR || !object)
-        return; // the character client has no character behind the view
-    for (uint32_t slot = 0; slot < 2; ++slot)
-        if (const uint32_t item = CharCliAgentGetProp(view->m_agentId, slot))
-            view->QueueEquip(slot, item);
+    AvCharRefreshWeapons(view->m_agentId, false);
 }
 
 // The frame's character steps, run by the manager.

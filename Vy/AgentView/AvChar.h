@@ -714,7 +714,6 @@ void AvCharCancelWorldCallback(AvCharCallback callback);
 void AvCharQueueDeferred(AvCharCallback callback, uint32_t argument);
 void AvCharQueueGroundEffect(const float point[2], uint32_t plane, uint32_t word, uint32_t effect,
                              uint32_t duration, uint8_t color);
-void AvCharMarkNextAction();
 
 // Dancers (chars with a dance ghost) and the items chars dropped that wait hidden until the char
 // dies or its view goes (AvCharLink.cpp).

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Model/MdlCluster.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvProj.h"
@@ -602,9 +603,10 @@ void AvCharQueueDeferred(AvCharCallback callback, uint32_t argument)
     s.actionGlobalList.Link(action, LIST_LINK_BEFORE);
 }
 
-void AvCharMarkNextAction()
+void AvCharMarkNextAction(uint32_t agent)
 {
-    AvCharS().actionMarkNext = 1;
+    if (ManagerFindChar(agent))
+        AvCharS().actionMarkNext = 1;
 }
 
 unsigned AvCharGetGlobalActionCount()

@@ -1,10 +1,13 @@
 #include "Vy/AgentView/AvCharEntry.h"
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -108,24 +111,21 @@ constexpr float kShortKnockdown = 0.4f;
 constexpr uint32_t kEventAttackResult = 20;
 void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t other, uint32_t value)
 {
-    CAvChar* view = IFind(agent);
-    if (!view)
-        return;
     switch (type)
     {
     case 35:
         AvCharQueueKnockdown(agent, kShortKnockdown);
         break;
     case kEventAttackResult:
-        view->QueueAttackResult(other, value);
+        AvCharQueueAttackResult(agent, other, value);
         break;
     case 4:
-        view->QueueAttack(other, 0);
-        view->QueueMeleeHit();
+        AvCharQueueAttack(agent, other, 0);
+        AvCharQueueMeleeHit(agent);
         break;
     case 50:
-        view->QueueSkill(other, value);
-        view->QueueSkillHit();
+        AvCharQueueSkill(agent, other, value);
+        AvCharQueueSkillHit(agent);
         break;
     default:
         break;
@@ -187,17 +187,15 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
             AvSelectSetTarget(a[0]);
         break;
     case CHAR_AV_AURA:
-        if (CAvChar* view = IFind(agent))
-            view->QueueAura(a[0], a[1]);
+        AvCharQueueAura(agent, a[0], a[1]);
         break;
     case CHAR_AV_HELD_ITEM:
-        if (CAvChar* view = IFind(agent))
-        {
-            if (a[1])
-                view->QueueEquip(a[0], a[1]);
-            else
-                view->QueueUnequip(a[0]);
-        }
+        if (!agent)
+            break;
+        if (a[1])
+            AvCharQueueEquip(agent, a[0], a[1]);
+        else
+            AvCharQueueUnequip(agent, a[0]);
         break;
     case CHAR_AV_FLAGS_A:
     case CHAR_AV_FLAGS_B:
@@ -316,6 +314,49 @@ uint32_t AvCharGetPlayerId(uint32_t agent)
     return view ? view->m_playerId : 0;
 }
 
+void AvGetProfessions(uint32_t agent, uint8_t* primary, uint8_t* secondary)
+{
+    if (CAvChar* view = IFind(agent))
+    {
+        *primary = (uint8_t)view->GetProfession(0);
+        *secondary = (uint8_t)view->GetProfession(1);
+        return;
+    }
+    *primary = AvCharDataGetProfession(agent, 0);
+    *secondary = AvCharDataGetProfession(agent, 1);
+}
+
+uint32_t AvGetNameColor(uint32_t agent, bool alternate)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        return view->GetNameColor(alternate);
+    return 0;
+}
+
+uint8_t AvGetTeamColor(uint32_t agent)
+{
+    CAvChar* view = IFindChecked(agent);
+    return view && view->m_data ? view->m_data->teamColor : 0;
+}
+
+bool AvCharHasBundle(uint32_t agent)
+{
+    CAvChar* view = IFind(agent);
+    return view && (view->m_charFlags & AV_CHAR_FLAG_BUNDLE);
+}
+
+bool AvCharHasClassFlag(uint32_t agent)
+{
+    CAvChar* view = IFind(agent);
+    return view && (view->ClassFlags() & 0x10);
+}
+
+bool AvIsPlayer(uint32_t agent)
+{
+    CAvChar* view = IFind(agent);
+    return view && view->m_playerId;
+}
+
 uint8_t AvGetComboStage(uint32_t agent)
 {
     if (CAvChar* view = IFindChecked(agent))
@@ -430,6 +471,128 @@ void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance)
         view->QueueAllegiance(allegiance);
 }
 
+void AvCharQueueEmote(uint32_t agent, uint32_t sequence, uint32_t flags, uint32_t variant)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueEmote(sequence, flags, variant);
+}
+
+void AvCharQueueClassEmote(uint32_t agent, uint32_t word, uint32_t effect)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueClassEmote(word, effect);
+}
+
+void AvCharQueueEmoteRanked(uint32_t agent, uint32_t sequence, uint32_t rank)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueEmoteRanked(sequence, rank);
+}
+
+void AvCharQueueEmoteCounted(uint32_t agent, uint32_t sequence, uint32_t count)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueEmoteCounted(sequence, count);
+}
+
+void AvCharQueuePickUp(uint32_t agent, uint32_t word)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueuePickUp(word);
+}
+
+void AvCharQueueRefreshParts(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueRefreshParts();
+}
+
+void AvCharQueueSkillHit(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillHit();
+}
+
+void AvCharQueueSkillEnd(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillEnd();
+}
+
+void AvCharQueueSkillEffect(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillEffect();
+}
+
+void AvCharQueueSkillTime(uint32_t agent, float seconds)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillTime(seconds);
+}
+
+void AvCharQueueAura(uint32_t agent, uint32_t aura, uint32_t on)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAura(aura, on);
+}
+
+void AvCharQueueNotify(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueNotify();
+}
+
+void AvCharQueueTextCount(uint32_t agent, uint32_t number)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueTextCount(number);
+}
+
+void AvCharQueueTextValue(uint32_t agent, uint32_t colorKind, uint32_t number)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueTextValue(colorKind, number);
+}
+
+void AvCharQueueAttackResult(uint32_t agent, uint32_t other, uint32_t outcome)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAttackResult(other, outcome);
+}
+
+void AvCharQueueEffectModel(uint32_t agent, uint32_t value, uint32_t effect)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueEffectModel(value, effect);
+}
+
+void AvCharQueueNumber(uint32_t agent, uint32_t word, uint32_t number)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueNumber(word, number);
+}
+
+void AvCharRefreshWeapons(uint32_t agent, bool hide)
+{
+    CAvChar* view = IFind(agent);
+    if (!view)
+        return;
+    if (hide)
+    {
+        view->QueueUnequip(0);
+        view->QueueUnequip(1);
+        return;
+    }
+    uint32_t def = 0;
+    void* object = nullptr;
+    if (!AgentGetDef(agent, &def, &object) || def != VY_AGENTDEF_CHAR || !object)
+        return; // the character client has no character behind the view
+    for (uint32_t slot = 0; slot < 2; ++slot)
+        if (const uint32_t item = CharCliAgentGetProp(agent, slot))
+            view->QueueEquip(slot, item);
+}
+
 void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary)
 {
     if (CAvChar* view = IFindChecked(agent))
@@ -460,6 +623,14 @@ void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t k
         view->ChangeHealth(source, delta, kind, flags);
     else
         AvCharDataChangeHealth(agent, source, delta, flags);
+}
+
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->ChangeStat(source, stat, delta, kind, flags);
+    else
+        AvCharDataChangeStat(agent, source, stat, delta, flags);
 }
 
 void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta)
@@ -598,4 +769,67 @@ void AvCharSetTeamColor(uint32_t agent, uint8_t color)
         view->SetTeamColor(color);
     else
         AvCharDataGet(agent)->teamColor = color;
+}
+
+void AvCharSetPose(uint32_t agent, uint8_t pose)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetPose(pose);
+    else
+        AvCharDataSetPose(agent, pose);
+}
+
+void AvCharRefreshSide(uint32_t agent)
+{
+    if (!AvMapGetKind())
+        return;
+    if (CAvChar* view = IFind(agent))
+        view->RefreshSide();
+}
+
+void AvCharRefreshSideAll()
+{
+    if (!AvMapGetKind())
+        return;
+    TArray<uint32_t> chars;
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &chars);
+    for (uint32_t agent : chars)
+        if (CAvChar* view = IFind(agent))
+            view->RefreshSide();
+}
+
+void AvCharRemoveBundle(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->RemoveBundle();
+}
+
+int32_t AvCharPlayNamedSequence(uint32_t agent, uint32_t id, bool loop, uint32_t variant)
+{
+    CAvChar* view = IFind(agent);
+    return view ? view->PlayNamedSequence(id, loop, variant) : 0;
+}
+
+void AvCharStopNamedSequence(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->StopNamedSequence();
+}
+
+HSound AvCharPlayVoice(uint32_t agent, const char16_t* sound, uint32_t flags)
+{
+    CAvChar* view = IFind(agent);
+    return view ? view->PlayVoice(sound, flags) : HSound{};
+}
+
+void AvCharStartLipSync(uint32_t agent, HSound sound)
+{
+    if (CAvChar* view = IFind(agent))
+        view->StartLipSync(sound);
+}
+
+void AvCharStopLipSync(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->StopLipSync();
 }

@@ -30,6 +30,16 @@ void AvGetEnergy(uint32_t agent, AvCharStatBar* bar);
 void AvGetStat(uint32_t agent, AvCharStatBar* bar);
 uint32_t AvCharGetPlayerId(uint32_t agent);
 bool AvCharExists(uint32_t agent);
+// The shown professions (a primary of 0 is the class's own where the class has one); the record's
+// without a view.
+void AvGetProfessions(uint32_t agent, uint8_t* primary, uint8_t* secondary);
+// The name's colour (ARGB) and the team colour: 0 without a character view. The agent id may not
+// be 0.
+uint32_t AvGetNameColor(uint32_t agent, bool alternate);
+uint8_t AvGetTeamColor(uint32_t agent);
+bool AvCharHasBundle(uint32_t agent);
+bool AvCharHasClassFlag(uint32_t agent); // flag 0x10 of the char's class
+bool AvIsPlayer(uint32_t agent);
 // The combo stage the interface shows for the agent (its marker, 0..255 as the server sent it); 0
 // without a character view. The agent id may not be 0.
 uint8_t AvGetComboStage(uint32_t agent);
@@ -54,6 +64,31 @@ void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item);
 void AvCharQueueUnequip(uint32_t agent, uint32_t slot);
 void AvCharQueueKnockdown(uint32_t agent, float seconds);
 void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance);
+// Emotes: the sequence with its flags and variant; the class emote's word and effect; a sequence
+// with its rank or its count.
+void AvCharQueueEmote(uint32_t agent, uint32_t sequence, uint32_t flags, uint32_t variant);
+void AvCharQueueClassEmote(uint32_t agent, uint32_t word, uint32_t effect);
+void AvCharQueueEmoteRanked(uint32_t agent, uint32_t sequence, uint32_t rank);
+void AvCharQueueEmoteCounted(uint32_t agent, uint32_t sequence, uint32_t count);
+void AvCharQueuePickUp(uint32_t agent, uint32_t word);
+void AvCharQueueRefreshParts(uint32_t agent);
+void AvCharQueueSkillHit(uint32_t agent);
+void AvCharQueueSkillEnd(uint32_t agent);
+void AvCharQueueSkillEffect(uint32_t agent);
+void AvCharQueueSkillTime(uint32_t agent, float seconds);
+// Effects that play in turn with the char's actions.
+void AvCharQueueAura(uint32_t agent, uint32_t aura, uint32_t on);
+void AvCharQueueNotify(uint32_t agent);
+void AvCharQueueTextCount(uint32_t agent, uint32_t number);
+void AvCharQueueTextValue(uint32_t agent, uint32_t colorKind, uint32_t number);
+void AvCharQueueAttackResult(uint32_t agent, uint32_t other, uint32_t outcome);
+void AvCharQueueEffectModel(uint32_t agent, uint32_t value, uint32_t effect);
+void AvCharQueueNumber(uint32_t agent, uint32_t word, uint32_t number);
+// The next attack or skill queued by any char is marked; only for an agent with a char view.
+void AvCharMarkNextAction(uint32_t agent);
+// hide: both hands are emptied; else each hand takes again the item the character client reports
+// for it (nothing for an empty hand, or when the client has no character behind the agent).
+void AvCharRefreshWeapons(uint32_t agent, bool hide);
 
 // The composite model (an agent without a view: nothing; the clone's outs stay null).
 void AvCharShowCape(uint32_t agent, bool show);
@@ -68,11 +103,23 @@ void AvCharSetGlow(uint32_t agent, uint32_t glow);
 void AvCharSetGuild(uint32_t agent, uint16_t guild); // refreshes the cape when it changed
 void AvCharApplyGuild(uint32_t agent, uint16_t guild); // refreshes the cape always
 void AvCharSetTeamColor(uint32_t agent, uint8_t color);
+// The side colours again, outside outposts only; for one char or every char.
+void AvCharRefreshSide(uint32_t agent);
+void AvCharRefreshSideAll();
+void AvCharRemoveBundle(uint32_t agent);
+
+// Sequences, voice and lip sync (an agent without a view: nothing; a result is 0 or null).
+int32_t AvCharPlayNamedSequence(uint32_t agent, uint32_t id, bool loop, uint32_t variant);
+void AvCharStopNamedSequence(uint32_t agent);
+HSound AvCharPlayVoice(uint32_t agent, const char16_t* sound, uint32_t flags);
+void AvCharStartLipSync(uint32_t agent, HSound sound);
+void AvCharStopLipSync(uint32_t agent);
 
 void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary);
 void AvCharSetLevel(uint32_t agent, uint8_t level);
 void AvCharLevelUp(uint32_t agent, uint8_t level);
 void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags);
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags);
 void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta);
 void AvCharSetStatLimit(uint32_t agent, unsigned stat, float limit, float limitRate);
 void AvCharSetStatValue(uint32_t agent, unsigned stat, float value);
@@ -80,3 +127,4 @@ void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t maximum);
 void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate);
 void AvCharSetStatus(uint32_t agent, uint32_t status);
 void AvCharChangeStatus(uint32_t agent, uint32_t status);
+void AvCharSetPose(uint32_t agent, uint8_t pose);

@@ -10,8 +10,10 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Realm;
 
@@ -487,4 +489,176 @@ TEST_F(AvCharSessionTest, AKilledMonstersDropIsTheNearestItemWhetherOrNotItHadAn
     }
     ItemCliSetViewProc(nullptr);
     AvItemShutdown();
+}
+
+// Every queueing entry point puts its action or effect, with its words, on the agent's view; for
+// an agent without a view (one the server never created, or agent 0) nothing is queued anywhere.
+TEST_F(AvCharSessionTest, QueueingEntryPointsReachOnlyTheAgentsView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    const auto count = [](const auto& list) {
+        unsigned n = 0;
+        for (auto* e = list.Head(); e; e = list.Next(e))
+            ++n;
+        return n;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*call)(uint32_t agent);
+        bool effect; // else an action
+        uint32_t code, p0, p1, p2;
+    } cases[] = {
+        {"emote", [](uint32_t g) { AvCharQueueEmote(g, 11, 12, 13); }, false, 5, 11, 12, 13},
+        {"class emote", [](uint32_t g) { AvCharQueueClassEmote(g, 11, 12); }, false, 6, 11, 12, 0},
+        {"ranked emote", [](uint32_t g) { AvCharQueueEmoteRanked(g, 11, 12); }, false, 7, 11, 12, 0},
+        {"counted emote", [](uint32_t g) { AvCharQueueEmoteCounted(g, 11, 12); }, false, 8, 11, 12, 0},
+        {"pick-up", [](uint32_t g) { AvCharQueuePickUp(g, 11); }, false, 13, 11, 0, 0},
+        {"refresh parts", [](uint32_t g) { AvCharQueueRefreshParts(g); }, false, 15, 0, 0, 0},
+        {"skill hit", [](uint32_t g) { AvCharQueueSkillHit(g); }, false, 17, 0, 0, 0},
+        {"skill end", [](uint32_t g) { AvCharQueueSkillEnd(g); }, false, 18, 0, 0, 0},
+        {"skill effect", [](uint32_t g) { AvCharQueueSkillEffect(g); }, false, 22, 0, 0, 0},
+        {"skill time", [](uint32_t g) { AvCharQueueSkillTime(g, 0.5f); }, false, 24, IBits(0.5f), 0, 0},
+        {"aura", [](uint32_t g) { AvCharQueueAura(g, 11, 1); }, true, 0, 11, 1, 0},
+        {"notify", [](uint32_t g) { AvCharQueueNotify(g); }, true, 1, 0, 0, 0},
+        {"text count", [](uint32_t g) { AvCharQueueTextCount(g, 11); }, true, 4, 11, 0, 0},
+        {"text value", [](uint32_t g) { AvCharQueueTextValue(g, 11, 12); }, true, 5, 11, 12, 0},
+        {"attack result", [](uint32_t g) { AvCharQueueAttackResult(g, 11, 2); }, true, 7, 11, 2, 0},
+        {"effect model", [](uint32_t g) { AvCharQueueEffectModel(g, 11, 12); }, true, 9, 11, 12, 0},
+        {"number", [](uint32_t g) { AvCharQueueNumber(g, 11, 12); }, true, 13, 11, 12, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const unsigned actions = count(view->m_actionQueue), effects = count(view->m_effectQueue);
+        const unsigned global = AvCharGetGlobalActionCount();
+        for (uint32_t without : {42u, 0u})
+            c.call(without);
+        EXPECT_EQ(count(view->m_actionQueue), actions);
+        EXPECT_EQ(count(view->m_effectQueue), effects);
+        EXPECT_EQ(AvCharGetGlobalActionCount(), global);
+
+        c.call(41);
+        EXPECT_EQ(count(view->m_actionQueue), actions + !c.effect);
+        EXPECT_EQ(count(view->m_effectQueue), effects + c.effect);
+        const uint32_t* words = nullptr;
+        uint32_t code = ~0u;
+        if (c.effect && view->m_effectQueue.Tail())
+            code = view->m_effectQueue.Tail()->code, words = view->m_effectQueue.Tail()->payload;
+        else if (!c.effect && view->m_actionQueue.Tail())
+            code = view->m_actionQueue.Tail()->code, words = view->m_actionQueue.Tail()->payload;
+        ASSERT_TRUE(words);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(words[0], c.p0);
+        EXPECT_EQ(words[1], c.p1);
+        EXPECT_EQ(words[2], c.p2);
+    }
+    ManagerUpdate(0.05f);
+}
+
+// Marking the next attack counts only for an agent with a view, and marks one attack.
+TEST_F(AvCharSessionTest, OnlyAViewsAgentMarksTheNextAttack)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    const auto marked = [&] {
+        AvCharQueueAttack(41, 0, 0);
+        return view->m_actionQueue.Tail()->payload[3];
+    };
+    AvCharMarkNextAction(42);
+    EXPECT_EQ(marked(), 0u) << "no view, no mark";
+    AvCharMarkNextAction(41);
+    EXPECT_EQ(marked(), 1u);
+    EXPECT_EQ(marked(), 0u) << "one attack only";
+    ManagerUpdate(0.05f);
+}
+
+// Hiding the weapons empties both hands; showing them again equips what the character client
+// says the agent holds (props 0 and 1), and nothing for an empty hand.
+TEST_F(AvCharSessionTest, RefreshingWeaponsHidesOrRequeuesTheHeldItems)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(m_session.Send(111, {W(41), W(1), W(88)})); // the off hand only
+    ManagerUpdate(0.05f);
+    const auto drain = [&] {
+        std::vector<std::array<uint32_t, 3>> out;
+        for (auto* a = view->m_actionQueue.Head(); a; a = view->m_actionQueue.Next(a))
+            out.push_back({a->code, a->payload[0], a->payload[1]});
+        ManagerUpdate(0.05f);
+        view->Flush();
+        return out;
+    };
+    drain();
+
+    AvCharRefreshWeapons(41, true);
+    EXPECT_EQ(drain(), (std::vector<std::array<uint32_t, 3>>{{27, 0, 0}, {27, 1, 0}}));
+    AvCharRefreshWeapons(41, false);
+    EXPECT_EQ(drain(), (std::vector<std::array<uint32_t, 3>>{{9, 1, 88}}));
+    AvCharRefreshWeapons(42, false); // no view
+    AvCharRefreshWeapons(0, true);
+    EXPECT_TRUE(view->m_actionQueue.IsEmpty());
+}
+
+// The queries of an agent without a view are empty but for what its record knows, and its state
+// changes go to the record; with a view they read and change the view.
+TEST_F(AvCharSessionTest, QueriesAndStateChangesWithAndWithoutAView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+
+    // Agent 42 has no view.
+    AvCharSetProfessions(42, 3, 5);
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(42, &primary, &secondary);
+    EXPECT_EQ(primary, 3);
+    EXPECT_EQ(secondary, 5);
+    AvCharSetPose(42, 4);
+    EXPECT_EQ(AvCharDataGet(42)->pose, 4);
+    AvCharStatBar before = {}, after = {};
+    AvGetStat(42, &before);
+    AvCharChangeStat(42, 41, AV_CHAR_STAT_HEALTH, -0.25f, 0, 0);
+    AvGetStat(42, &after);
+    EXPECT_FLOAT_EQ(after.fraction, before.fraction - 0.25f);
+    EXPECT_FALSE(AvIsPlayer(42));
+    EXPECT_FALSE(AvCharHasBundle(42));
+    EXPECT_FALSE(AvCharHasClassFlag(42));
+    EXPECT_EQ(AvGetNameColor(42, false), 0u);
+    EXPECT_EQ(AvGetTeamColor(42), 0u);
+    EXPECT_EQ(AvCharPlayNamedSequence(42, 5, true, 0), 0);
+    AvCharPlayVoice(42, u"voice", 0);
+    AvCharStopNamedSequence(42);
+    AvCharStopLipSync(42);
+    AvCharRemoveBundle(42);
+    AvCharRefreshSide(42);
+    AvCharRefreshSideAll();
+
+    // With a view.
+    EXPECT_FALSE(AvIsPlayer(41)) << "a monster";
+    view->m_playerId = 3; // as a player's view has
+    EXPECT_TRUE(AvIsPlayer(41));
+    view->m_playerId = 0;
+    AvCharSetTeamColor(41, 3);
+    EXPECT_EQ(AvGetTeamColor(41), 3u);
+    AvCharSetPose(41, 6);
+    EXPECT_EQ(view->m_dataVisible.pose, 6);
+    AvCharChangeStat(41, 42, AV_CHAR_STAT_HEALTH, -0.25f, 2, 0);
+    const auto* e = view->m_effectQueue.Tail();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 11u); // a stat change
+    EXPECT_EQ(e->payload[0], 42u);
+    EXPECT_EQ(e->payload[1], (uint32_t)AV_CHAR_STAT_HEALTH);
+    EXPECT_EQ(e->payload[2], IBits(-0.25f));
+    ManagerUpdate(0.05f);
+    AvGetStat(41, &after);
+    EXPECT_FLOAT_EQ(after.fraction, 0.75f) << "shown once the change plays";
 }

@@ -1242,7 +1242,7 @@ TEST_F(AvCharTest, HostileServerValuesAreSurvived)
         AvCharSetStatMax(kTarget, AV_CHAR_STAT_HEALTH, 0xFFFFFFFFu);
         AvCharSetStatRate(kTarget, AV_CHAR_STAT_HEALTH, v);
         AvCharQueueKnockdown(kTarget, v);
-        a->QueueSkillTime(v);
+        AvCharQueueSkillTime(kAttacker, v);
         AvCharQueueSkillFinish(kAttacker, 0, 0xFFFFFF);
         AvCharQueueSkill(kAttacker, kTarget, 70000);
         AvCharQueueEquip(kAttacker, 0, 0xFFFFFFu); // an item nobody reported
