@@ -727,6 +727,11 @@ void AvCharRebuildModel(uint32_t agent)
         view->RebuildModel();
 }
 
+void AvCharReloadModel(uint32_t agent, uint32_t)
+{
+    AvCharRebuildModel(agent);
+}
+
 void AvCharTransform(uint32_t agent, uint32_t classId)
 {
     if (CAvChar* view = IFindChecked(agent))

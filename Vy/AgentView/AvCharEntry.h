@@ -97,6 +97,8 @@ void AvCharPlayModelSequence(uint32_t agent, uint32_t id, bool loop);
 void AvCharStopModelSequence(uint32_t agent, uint32_t id);
 void AvCharSetModelSequenceParam(uint32_t agent, uint32_t id, float value);
 void AvCharRebuildModel(uint32_t agent);
+// As AvCharRebuildModel; the word is not read.
+void AvCharReloadModel(uint32_t agent, uint32_t unused);
 void AvCharTransform(uint32_t agent, uint32_t classId);
 void AvCharUntransform(uint32_t agent);
 void AvCharSetGlow(uint32_t agent, uint32_t glow);
