@@ -226,6 +226,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     InvSetTouchHudProc(GmViewIsMobileHud);
+    GmPosseRosterSetTouchHudProc(GmViewIsMobileHud);
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"InvAuxiliary"), InvAuxProc);
     GmViewDialogSetProc(IDialogRow(u"InvAggregate"), InvAggregateProc);

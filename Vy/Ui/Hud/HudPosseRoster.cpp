@@ -26,6 +26,7 @@ constexpr uint32_t GM_ROSTER_HIGHLIGHT = 0xFFFFFFFF;
 unsigned s_rosterCount = 0;
 uint32_t s_rosterShared = 0;
 FrameProc s_dollProc = nullptr;
+uint32_t (*s_touchHud)() = nullptr;
 
 bool IIsAgentCode(uint32_t code)
 {
@@ -305,12 +306,18 @@ public:
         return n;
     }
 
+    // A column on the touch HUD, whichever panel holds the roster.
+    bool Column() const
+    {
+        return FrameTestStyles(m_frameId, GM_POSSE_ROSTER_STYLE_MOBILE) || (s_touchHud && s_touchHud());
+    }
+
     float DollWidth(float w, float h)
     {
         const unsigned i = DollCount();
         if (!i)
             return 0;
-        if (FrameTestStyles(m_frameId, GM_POSSE_ROSTER_STYLE_MOBILE))
+        if (Column())
             return (h / i) / GM_ROSTER_DOLL_ASPECT;
         return std::min(GM_ROSTER_DOLL_WIDTH, std::max(0.0f, w) / i);
     }
@@ -319,7 +326,7 @@ public:
     {
         const unsigned i = DollCount();
         const float d = DollWidth(m->availableWidth, m->availableHeight);
-        if (FrameTestStyles(m_frameId, GM_POSSE_ROSTER_STYLE_MOBILE))
+        if (Column())
             m->result = {d, i * GM_ROSTER_DOLL_ASPECT * d};
         else
             m->result = {i * d, GM_ROSTER_DOLL_ASPECT * d};
@@ -328,7 +335,7 @@ public:
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
         const float d = DollWidth(l.clientWidth, l.clientHeight);
-        const bool mobile = FrameTestStyles(m_frameId, GM_POSSE_ROSTER_STYLE_MOBILE);
+        const bool mobile = Column();
         unsigned at = 0;
         ForDolls([&](unsigned c) {
             const float h = GM_ROSTER_DOLL_ASPECT * d;
@@ -348,6 +355,11 @@ public:
 void GmPosseRosterSetDollProc(FrameProc proc)
 {
     s_dollProc = proc;
+}
+
+void GmPosseRosterSetTouchHudProc(uint32_t (*touchHud)())
+{
+    s_touchHud = touchHud;
 }
 
 uint32_t GmPosseRosterGetSharedSelection()

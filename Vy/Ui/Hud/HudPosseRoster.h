@@ -2,8 +2,9 @@
 // player's character and the heroes the player owns in the party, then black placeholders; one
 // of them is selected. Panels that act on one character (inventory, deck builder) embed a roster
 // and follow its selection; all rosters on screen share it (UI_MSG_ROSTER_SELECTION). The dolls
-// follow the party's hero list. With style GM_POSSE_ROSTER_STYLE_MOBILE the strip is a column
-// as high as the space it is given (the touch HUD), else a row of dolls at most 45 wide.
+// follow the party's hero list. On the touch HUD (the hook GmPosseRosterSetTouchHudProc answers
+// yes) or with style GM_POSSE_ROSTER_STYLE_MOBILE the strip is a column as high as the space it is
+// given, else a row of dolls at most 45 wide.
 //
 // Data from the party that does not fit (a hero already shown, an agent id out of range, a
 // hero leaving that has no doll) is logged; the placeholders are brought up to date and nothing
@@ -30,6 +31,8 @@ enum : uint32_t
 
 // The doll each roster cell is made of; a plain coloured cell until set (null: the plain one).
 void GmPosseRosterSetDollProc(FrameProc proc);
+// Whether the touch HUD is up (the game view's answer); null: never.
+void GmPosseRosterSetTouchHudProc(uint32_t (*touchHud)());
 // The selection shared by the rosters on screen (0 while none exists).
 uint32_t GmPosseRosterGetSharedSelection();
 uintptr_t GmPosseRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -111,4 +111,15 @@ TEST_F(GmPosseRosterTest, TheSelectionIsSharedAndFallsBackToThePlayer)
     const Vec2 column = FrameMeasure(b, {100, 480});
     EXPECT_FLOAT_EQ(column.y, 480);
     EXPECT_FLOAT_EQ(column.x, 40);
+    // On the touch HUD every roster is a column, whoever made it without the style.
+    static uint32_t s_touch;
+    GmPosseRosterSetTouchHudProc([]() -> uint32_t { return s_touch; });
+    s_touch = 1;
+    const Vec2 touch = FrameMeasure(a, {100, 480});
+    s_touch = 0;
+    const Vec2 desk = FrameMeasure(a, {100, 480});
+    GmPosseRosterSetTouchHudProc(nullptr);
+    EXPECT_FLOAT_EQ(touch.y, 480);
+    EXPECT_FLOAT_EQ(touch.x, 40);
+    EXPECT_FLOAT_EQ(desk.x, 100) << "a row: eight dolls within 100";
 }
