@@ -14,6 +14,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Pregame/UiChCardSelector.h"
@@ -395,13 +396,11 @@ public:
                 break;
             case UI_CH_SELECT_CHILD_DELETE:
                 if (m_selected[0])
-                    FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_DELETE_DIALOG, UiChDeleteProc,
-                                (uintptr_t)m_selected, nullptr);
+                    Dialog(UI_CH_SELECT_CHILD_DELETE_DIALOG, UiChDeleteProc);
                 break;
             case UI_CH_SELECT_CHILD_RENAME:
                 if (m_selected[0])
-                    FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG,
-                                UiChPaidRenameProc, (uintptr_t)m_selected, nullptr);
+                    Dialog(UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG, UiChPaidRenameProc);
                 break;
             case UI_CH_SELECT_CHILD_LOGOUT:
                 FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_LOG_OUT, 0, 0);
@@ -459,6 +458,15 @@ private:
 
     // The store's opening record: {unread, opener flags (the last promotion value), show the
     // promotion page (no)}.
+    // A dialog over the screen about the selected character, in the game dialog skin.
+    unsigned Dialog(uint32_t code, ::FrameProc proc)
+    {
+        const unsigned dialog = FrameCreate(m_frameId, SELECT_DIALOG_STYLES, code, proc, (uintptr_t)m_selected, nullptr);
+        if (dialog && FrameIsValid(dialog))
+            FrameAddClass(dialog, UiCtlDlgFrameProc, 0);
+        return dialog;
+    }
+
     void StoreRequest(uint32_t* out) const
     {
         out[0] = 0;
@@ -674,9 +682,8 @@ private:
         s_net->getCharacterByName(m_selected, &record);
         if (record.value == UI_CH_SELECT_PLAY_ERROR_RENAME)
         {
-            const unsigned dialog = FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_RENAME_DIALOG,
-                                                UiChRenameProc, (uintptr_t)m_selected, nullptr);
-            FrameSetDepth(dialog, 1);
+            if (const unsigned dialog = Dialog(UI_CH_SELECT_CHILD_RENAME_DIALOG, UiChRenameProc))
+                FrameSetDepth(dialog, 1);
             return;
         }
         if (record.value)

@@ -8,6 +8,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/SummaryRecordWriter.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Base/Os/Url.h"
 #include "Engine/Frame/FrameContent.h"
@@ -291,6 +292,7 @@ TEST_F(UiChSelectTest, PlaySendsTheRequestAndHandsThePregameTheExactRecord)
     EXPECT_TRUE(s_requests.empty());
     const unsigned rename = FrameGetChild(screen, UI_CH_SELECT_CHILD_RENAME_DIALOG);
     ASSERT_NE(rename, 0u) << "asks for a new name";
+    EXPECT_TRUE(FrameHasClass(rename, UiCtlDlgFrameProc)) << "in the game dialog skin";
     // The renamed character stays selected under its new name, and the pregame is told both.
     char16_t names[40] = {};
     std::u16string(u"Cael").copy(names, 4);
@@ -312,6 +314,7 @@ TEST_F(UiChSelectTest, ADeletionEmptiesItsSlotAndKeepsTheOthersInPlace)
     Click(screen, UI_CH_SELECT_CHILD_DELETE);
     const unsigned dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
     ASSERT_TRUE(dialog);
+    EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgFrameProc)) << "in the game dialog skin";
     Do([&] { FrameNotifyParent(dialog, 7, (uintptr_t)u"Bren", 0); });
     EXPECT_EQ(s_requests, (std::vector<std::string>{"delete Bren"}));
     s_characters[1].status = 1; // the server deleted it
