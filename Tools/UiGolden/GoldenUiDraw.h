@@ -185,10 +185,10 @@ inline void Art(const Box& r, uint32_t id, float sourceSide = 0)
     Quad(ArtTexture(id), r, 0.5f / w, 0.5f / h, (sw - 0.5f) / w, (sh - 0.5f) / h);
 }
 
-// The nine-grid with corners of a third of the art, clipped to the box. Along a side too short
-// for both corners the corners meet in its middle, each showing as many texels of the art's edge,
-// one to a pixel, as it is long (no middle).
-inline void NineGrid(const Box& r, uint32_t id, const Box& clip)
+// The nine-grid with corners of a third of the art, clipped to the box, times the colour (ARGB).
+// Along a side too short for both corners the corners meet in its middle, each showing as many
+// texels of the art's edge, one to a pixel, as it is long (no middle).
+inline void NineGrid(const Box& r, uint32_t id, const Box& clip, uint32_t argb = 0xFFFFFFFF)
 {
     const uicontent::ArtSpec& art = *uicontent::FindArt(id);
     const float w = art.width, h = art.height;
@@ -223,7 +223,7 @@ inline void NineGrid(const Box& r, uint32_t id, const Box& clip)
             const uint16_t a = (uint16_t)(4 * j + i), b = a + 1, c = a + 4, d = a + 5;
             indices.insert(indices.end(), {a, c, b, b, c, d});
         }
-    Draw(ArtTexture(id), vertices, indices, clip);
+    Draw(ArtTexture(id), vertices, indices, clip, argb);
 }
 
 inline void NineGrid(const Box& r, uint32_t id)
