@@ -70,8 +70,9 @@ constexpr float CellY(unsigned i)
     return OPEN_Y + PickerHeight(CHOICES[OPEN]) - (float)(i / 4 + 1) * 73 - 23;
 }
 
-// Few pixels change with a portrait's colour or the band: the test probes the middle of every
-// portrait and the middle of each side of the band round the selected one against the golden.
+// Few pixels change with a portrait's colour, the band or the selected portrait's growth: the test
+// probes the middle of every portrait, the band's edges round the selected one and the grown
+// portrait's side against the golden.
 struct Probe
 {
     float x, y;

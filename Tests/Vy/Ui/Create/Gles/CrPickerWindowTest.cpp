@@ -8,13 +8,16 @@
 // Tolerance: every channel within 16 and at most 0.5 % of the pixels beyond (3,932 of the
 // window's); the probes within 2. The portraits are cells in viewports of their own (the doll
 // beneath draws in 3-D): there the frames' bilinear inner edges fall a fraction of a pixel off the
-// reference's (4,009 pixels beyond 2, none beyond 16), and the selected portrait, whose cell
-// stands at a fraction of a pixel, shows its frame one row higher (278 pixels beyond 64). A
-// portrait one cell on, or the band round another cell, changes far more. The portraits are flat squares of their choice's colour (a
-// stand-in for the character doll beneath each cell) and the selection band's art is one colour,
-// so that the picture does not depend on a figure or on how far the band has scrolled. No font is
-// loaded: the labels show nothing. The probes catch what changes few pixels: the middle of every
-// portrait (its choice's colour) and the band on each side of the selected portrait.
+// reference's (4,035 pixels beyond 2, none beyond 16), and the selected portrait, whose cell
+// stands at a fraction of a pixel, shows its frame one row higher (352 pixels beyond 16, 278 of
+// them beyond 64). Cells 2 pixels off change 7,957 pixels beyond 16.
+//
+// The portraits are flat squares of their choice's colour (a stand-in for the character doll
+// beneath each cell) and the selection band's art is one colour, so that the picture depends
+// neither on a figure nor on how far the band has scrolled. No font is loaded: the labels show
+// nothing. The probes catch what changes few pixels: the middle of every portrait (its choice's
+// colour), the band's edges round the selected portrait and the grown portrait's side (a band or a
+// grown portrait 2 pixels off fails them).
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Tests/Support/Png.h"
