@@ -168,7 +168,8 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
     ASSERT_TRUE(section);
     const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
     ASSERT_TRUE(header && row);
-    EXPECT_GT(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
+    // Without string files the introduction is empty and takes no height.
+    EXPECT_GE(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
     EXPECT_GT(top(FrameGetChild(start, 1)), top(FrameGetChild(start, 0)));
     EXPECT_GT(top(FrameGetChild(start, 0)), top(header));
     EXPECT_GT(top(header), top(row));
@@ -215,6 +216,71 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
     Click(h.x0 + 2, (h.y0 + h.y1) / 2);
     Steps(3);
     EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + 1));
+}
+
+TEST_F(StoreWindowFixture, TheStartPageStacksItsPartsFromHalfALineInsideItsTopLeftCorner)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
+    ASSERT_TRUE(start);
+    const float w = 1280, h = 700;
+    FrameSetRect(start, {0, 0}, {w, h});
+    Step();
+    const Rect page = FrameGetClientRect(start);
+    const auto rectOf = [&](unsigned frame) {
+        const Rect r = FrameGetClientRect(frame);
+        return Rect{r.x0 - page.x0, r.y0 - page.y0, r.x1 - page.x0, r.y1 - page.y0};
+    };
+    const auto size = [](unsigned frame, float width) { return FrameMeasure(frame, {width, 0}); };
+    // Half a line comes off the top and the left. From the top down: the text at its measured
+    // size against the left; the strip across what is left of the width; the banner centred in
+    // it; the section's view fills the rest down to the bottom edge.
+    const float half = FrameGetTextHeight(start) / 2, left = half, room = w - half;
+    const unsigned text = FrameGetChild(start, 4), strip = FrameGetChild(start, 1);
+    const unsigned banner = FrameGetChild(start, 0), sections = FrameGetChild(start, 2);
+    ASSERT_TRUE(text && strip && banner && sections);
+    const Vec2 t = size(text, room), s = size(strip, room), b = size(banner, room);
+    ASSERT_GT(b.x, 0);
+    float top = h - half;
+    const Rect textAt = {left, top - t.y, left + t.x, top};
+    top -= t.y;
+    const Rect stripAt = {left, top - s.y, w, top};
+    top -= s.y;
+    const Rect bannerAt = {left + (room - b.x) / 2, top - b.y, left + (room + b.x) / 2, top};
+    top -= b.y;
+    const Rect sectionsAt = {left, 0, w, top};
+    const struct
+    {
+        const char* name;
+        unsigned frame;
+        Rect expected;
+    } cases[] = {{"text", text, textAt}, {"strip", strip, stripAt}, {"banner", banner, bannerAt},
+                 {"sections", sections, sectionsAt}};
+    for (const auto& c : cases)
+    {
+        const Rect r = rectOf(c.frame);
+        EXPECT_NEAR(r.x0, c.expected.x0, 0.01f) << c.name;
+        EXPECT_NEAR(r.y0, c.expected.y0, 0.01f) << c.name;
+        EXPECT_NEAR(r.x1, c.expected.x1, 0.01f) << c.name;
+        EXPECT_NEAR(r.y1, c.expected.y1, 0.01f) << c.name;
+    }
+
+    // The section: its header across its width at the top, the row of tiles centred under it.
+    const unsigned section = FrameGetChild(CtlViewGetPageFrame(sections), 1);
+    ASSERT_TRUE(section);
+    const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
+    ASSERT_TRUE(header && row);
+    const Rect sec = FrameGetClientRect(section), hr = FrameGetClientRect(header), rr = FrameGetClientRect(row);
+    const float sw = sec.x1 - sec.x0;
+    const Vec2 hs = size(header, sw), rs = size(row, sw);
+    ASSERT_GT(rs.x, 0);
+    EXPECT_NEAR(hr.x0, sec.x0, 0.01f);
+    EXPECT_NEAR(hr.x1, sec.x1, 0.01f);
+    EXPECT_NEAR(hr.y1, sec.y1, 0.01f);
+    EXPECT_NEAR(hr.y1 - hr.y0, hs.y, 0.01f);
+    EXPECT_NEAR(rr.x0, sec.x0 + (sw - rs.x) / 2, 0.01f);
+    EXPECT_NEAR(rr.x1 - rr.x0, rs.x, 0.01f);
+    EXPECT_NEAR(rr.y1, hr.y0, 0.01f);
 }
 
 TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
