@@ -6,6 +6,7 @@
 #include "Vy/Ui/Store/StoreScene.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -18,6 +19,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 
@@ -35,6 +37,10 @@ constexpr uint32_t STORE_FADE_DESTROY = 1;
 constexpr uint32_t STORE_FADE_FROM_SOURCE = 4;
 constexpr uint32_t STORE_WINDOW_MSG_STATE = 95; // lparam -> int32_t[2] {state, next}
 constexpr uint32_t STORE_WINDOW_MSG_SCENE = 96; // lparam -> const CStoreScene*
+// The leave question: yes and no, modal. The notice of a checkout left unanswered: OK only, modal.
+constexpr uint32_t STORE_LEAVE_QUESTION_STYLES = 0x254030;
+constexpr uint32_t STORE_CHECKOUT_QUESTION_STYLES = 0x88030;
+constexpr uint32_t STORE_TEXT_OK = 23;
 
 const char* const s_stateNames[STORE_STATES] = {
     "STORE_STATE_CHECKOUT",       "STORE_STATE_CONFIRMATION", "STORE_STATE_CREATE_LOGIN",
@@ -115,6 +121,7 @@ public:
     uint32_t m_showPromotion = 0;
     UiInterfaceState m_state{STORE_STATES, STORE_STATE_GET_CATALOG};
     int32_t m_loggedState = -1;
+    uint32_t m_focusCode = STORE_LAYOUT_ROWS; // the row whose page waits to take the keys
     CStoreScene m_scene;
 
     void OnFrameCreate(uintptr_t createParam) override
@@ -173,6 +180,7 @@ public:
             LogMsg(LOG_DEBUG, "CStore::OnFramePrepare currentState = %s", StoreStateName(state));
             m_loggedState = state;
         }
+        TakeFocus();
         const unsigned region = StorePlayerRegion();
         if (IProductState(state))
             StoreFileRequestCategory((unsigned)(state - STORE_STATE_STORE_START), region);
@@ -226,8 +234,10 @@ public:
                     break;
                 if (notify.notifyId == 8)
                 {
+                    // The checkout went unanswered: the store says so and closes on OK.
                     FrameFadeOpacity(notify.childId, 1, 0, STORE_FADE_SECONDS, STORE_FADE_FROM_SOURCE);
-                    UiQuestionCreate(m_frameId, STORE_CHILD_CHECKOUT_QUESTION, TextEncodeString(41252));
+                    UiConfirmCreate(m_frameId, STORE_CHILD_CHECKOUT_QUESTION, STORE_CHECKOUT_QUESTION_STYLES,
+                                    TextEncodeString(41252), {STORE_TEXT_OK, 0, 0});
                 }
                 else if (notify.notifyId == 7)
                 {
@@ -283,7 +293,8 @@ public:
                     if (!m_cart.LineCount())
                         CloseStore();
                     else
-                        UiQuestionCreate(m_frameId, STORE_CHILD_LEAVE_QUESTION, TextEncodeString(38537));
+                        UiQuestionCreate(m_frameId, STORE_CHILD_LEAVE_QUESTION, TextEncodeString(38537),
+                                         STORE_LEAVE_QUESTION_STYLES);
                 }
                 break;
             case STORE_CHILD_STORE:
@@ -305,11 +316,8 @@ public:
                     CloseStore();
                 break;
             case STORE_CHILD_CHECKOUT_QUESTION:
-                if (notify.notifyId == UI_QUESTION_NOTIFY_YES)
+                if (notify.notifyId == UI_CONFIRM_NOTIFY_ACCEPTED)
                     CloseStore();
-                else if (notify.notifyId == UI_QUESTION_NOTIFY_NO)
-                    if (const unsigned page = FrameGetChild(m_frameId, STORE_CHILD_CHECKOUT))
-                        FrameFadeOpacity(page, 0, 1, STORE_FADE_SECONDS, STORE_FADE_FROM_SOURCE);
                 break;
             case STORE_CHILD_ERROR_INIT:
                 if (state == STORE_STATE_GET_CATALOG)
@@ -408,6 +416,7 @@ public:
         const int32_t state = m_state.GetState();
         LogMsg(LOG_DEBUG, "CStore::UpdateState: %s", StoreStateName(state));
         const bool hasNext = m_state.GetNext() != UiInterfaceState::NONE;
+        m_focusCode = STORE_LAYOUT_ROWS;
         for (uint32_t code = 0; code < STORE_LAYOUT_ROWS; ++code)
         {
             const LayoutRow& row = s_storeChildren[code];
@@ -435,6 +444,8 @@ public:
                     continue;
                 FrameShow(child, true);
                 FrameEnable(child, !row.needsNext || hasNext);
+                if (row.focus)
+                    m_focusCode = code;
             }
             else if (child)
             {
@@ -449,6 +460,22 @@ public:
         FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
         SelectScene();
+        TakeFocus();
+    }
+
+    // The page of the state that takes the keys takes them once it shows (a page still at
+    // opacity 0, or not yet placed, would lose them again at once), unless they are already
+    // inside it: an edit being typed into keeps them.
+    void TakeFocus()
+    {
+        if (m_focusCode >= STORE_LAYOUT_ROWS)
+            return;
+        const unsigned child = FrameGetChild(m_frameId, m_focusCode);
+        if (child && (!FrameIsVisible(child) || FrameGetOpacity(child) <= 0))
+            return;
+        if (child && !FrameIsAncestor(child, FrameGetFocus()))
+            FrameSetFocus(child);
+        m_focusCode = STORE_LAYOUT_ROWS;
     }
 
     void ReplaceState(int32_t state)
@@ -665,6 +692,9 @@ void StoreSetNet(const StoreNet* net)
 
 uintptr_t StoreFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The store covers its parent, whoever creates it.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+        *((FrameClassCreateMsg*)wparam)->styles |= FRAME_STYLE_FILL_PARENT;
     return UiCtlInstance::FrameProc<CStore>(hdr, wparam, lparam);
 }
 

@@ -18,6 +18,8 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -457,6 +459,75 @@ TEST_F(StoreWindowFixture, AFailedCheckoutOpensOneBoxTheWindowsAndAnOutOfBoundsR
     }
 }
 
+// The start page, the promotion and the checkout page take the keys when their state comes up
+// and they show, unless the keys are already inside the page.
+TEST_F(StoreWindowFixture, APageOfTheNewStateTakesTheKeysOnceItShowsUnlessTheyAreAlreadyInsideIt)
+{
+    const unsigned store = OpenWithCatalogue();
+    EXPECT_TRUE(FrameTestStyles(store, FRAME_STYLE_FILL_PARENT)); // the store covers its parent
+    // The pages' sizes come from the forms, which this test does not load.
+    const auto place = [&](uint32_t code)
+    {
+        const unsigned page = FrameGetChild(store, code);
+        FrameSetRect(page, {100, 100}, {600, 400});
+        Steps(20);
+        return page;
+    };
+    EXPECT_EQ(FrameGetFocus(), place(STORE_CHILD_START_PAGE));
+    FrameBroadcastMsg(STORE_MSG_SHOW_PROMOTION, 0, 0);
+    Step();
+    EXPECT_EQ(FrameGetFocus(), place(STORE_CHILD_PROMO));
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_LOGO), 7, 0, 0);
+    Steps(20);
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    EXPECT_EQ(FrameGetFocus(), FrameGetChild(store, STORE_CHILD_START_PAGE)); // it faded in again
+
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+    const unsigned page = place(STORE_CHILD_CHECKOUT);
+    EXPECT_EQ(FrameGetFocus(), page);
+    // A line's quantity edit keeps the keys through a state update.
+    const unsigned edit = FrameGetChild(FrameGetChild(page, 0), 400);
+    ASSERT_TRUE(edit);
+    FrameSetFocus(edit);
+    ASSERT_EQ(FrameGetFocus(), edit);
+    FrameNotifyParent(page, 7, 1, 0); // the page reports itself complete: the store updates
+    Steps(20);
+    ASSERT_EQ(StoreGetNextForTests(store), STORE_STATES);
+    EXPECT_EQ(FrameGetFocus(), edit);
+}
+
+// Ten minutes after the checkout request without a reply the store says so in a notice with one
+// button, OK, which closes the store (the store waits disabled; the notice still takes the click).
+TEST_F(StoreWindowFixture, ACheckoutUnansweredForTenMinutesEndsInANoticeWhoseOkClosesTheStore)
+{
+    const unsigned store = OpenWithCatalogue();
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), 7, 0, 0);
+    Step();
+    ASSERT_FALSE(FrameIsEnabled(store));
+    Steps(9, 60000);
+    EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_CHECKOUT_QUESTION)); // nine minutes: still waiting
+    Steps(2, 60000);
+    const unsigned notice = FrameGetChild(store, STORE_CHILD_CHECKOUT_QUESTION);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(FrameTestStyles(notice, FRAME_STYLE_MODAL));
+    for (uint32_t code : {DLG_MSG_CHILD_BUTTON2, DLG_MSG_CHILD_BUTTON4, DLG_MSG_CHILD_BUTTON6})
+        EXPECT_FALSE(FrameGetChild(notice, code)) << code;
+    const unsigned ok = FrameGetChild(notice, DLG_MSG_CHILD_BUTTON5);
+    ASSERT_TRUE(ok);
+    FrameSetRect(notice, {300, 300}, {400, 200});
+    Steps(2);
+    s_log.clear();
+    const Rect r = FrameGetClientRect(ok);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+}
+
 TEST_F(StoreWindowFixture, LeavingAsksOnlyWithGoodsAndTheGameLeaveClosesTheStore)
 {
     unsigned store = OpenWithCatalogue();
@@ -475,6 +546,27 @@ TEST_F(StoreWindowFixture, LeavingAsksOnlyWithGoodsAndTheGameLeaveClosesTheStore
     EXPECT_TRUE(Take({"n"}).empty());
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE, 0, 0);
     Step();
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+    Steps(30);
+
+    // The question is modal, yes and no; yes empties the cart and leaves by the leave button.
+    store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    cart->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 85, 0, 0);
+    Step();
+    const unsigned question = FrameGetChild(store, STORE_CHILD_LEAVE_QUESTION);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(FrameTestStyles(question, FRAME_STYLE_MODAL));
+    const unsigned yes = FrameGetChild(question, DLG_MSG_CHILD_BUTTON6);
+    ASSERT_TRUE(yes && FrameGetChild(question, DLG_MSG_CHILD_BUTTON4));
+    FrameSetRect(question, {300, 300}, {400, 200});
+    Steps(2);
+    s_log.clear();
+    const Rect r = FrameGetClientRect(yes);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(cart->LineCount(), 0u);
     EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
 }
 
