@@ -663,6 +663,9 @@ public:
                 FrameSendMsg(FrameGetChild(m_frameId, 2), STORE_IMAGE_BUTTON_MSG_CLICK, 0, 0);
                 return true;
             case STORE_NAV_MSG_HAS_GOODS:
+                // The cart button glows while the cart holds goods; a line at 0 units cannot go
+                // to the checkout.
+                FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, wparam != 0, 0);
                 IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
                 return true;
             case STORE_MSG_PAGE_RESET:

@@ -1056,7 +1056,7 @@ TEST_F(StoreWindowFixture, ACaptionsSizeRequestLaysItsBarOutAgain)
 // The first line in an empty cart opens the navigation bar's drop-down by itself: it grows on its
 // spring to 370 units under the bar, 375 wide, 10 inside the bar's right edge, fading in; the
 // cart button glows. Emptying the cart closes it again and stops the glow.
-TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmpties)
+TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmptiesAndTheCartGlowsWithGoods)
 {
     const unsigned store = OpenWithCatalogue();
     const unsigned nav = FrameGetChild(store, STORE_CHILD_NAV_BAR);
@@ -1086,6 +1086,16 @@ TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartE
     EXPECT_NEAR(bar.x1 - r.x1, 10.0f, 0.01f);
     EXPECT_NEAR(bar.y0 - r.y1, 61.0f, 0.01f); // hanging from under the bar
     EXPECT_NEAR(FrameGetOpacity(list), 1.0f, 0.01f);
+    // A line at 0 units: the cart holds no goods, so the button stops glowing, and glows again
+    // with a unit.
+    cart->SetQuantity(61, 0);
+    Step();
+    EXPECT_EQ(glow(), -1.0f);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    cart->SetQuantity(61, 1);
+    Step();
+    EXPECT_GE(glow(), 0.0f);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(nav, 1)));
 
     cart->Remove(61);
     Steps(120);
