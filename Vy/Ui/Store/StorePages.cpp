@@ -307,6 +307,7 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case FRAME_MSG_CREATE:
         {
             const unsigned text = IText(hdr.frameId, 0x4300, 0, STORE_TEXT_LOGO, u"LogoText");
+            FrameSetTextStyle(text, 7);
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
             FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
             break;

@@ -20,6 +20,7 @@
 #include "Engine/Controls/Ctl.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameLocal.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -760,6 +761,9 @@ TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
                                  FrameIsShown(child(STORE_DETAILS_REASON))};
     };
     EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+    // The price and the reason are in text style 7.
+    EXPECT_EQ(IFrameGet(child(STORE_DETAILS_PRICE))->textStyle, 7);
+    EXPECT_EQ(IFrameGet(child(STORE_DETAILS_REASON))->textStyle, 7);
     FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
     Step();
     EXPECT_EQ(cart->QuantityOf(61), 1u);
@@ -924,7 +928,7 @@ TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsSho
 // The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art, the
 // category bar its 256 x 64 art (the logo and the category bar stand in the product states, not
 // on the start page).
-TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrames)
+TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFramesAndTheLogoWritesInStyleSeven)
 {
     const unsigned store = OpenWithCatalogue();
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
@@ -947,6 +951,10 @@ TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrame
         // Over the frame's whole rectangle.
         EXPECT_NE(drawn[0].find("0,0,640,40"), std::string::npos) << drawn[0];
     }
+    // The logo's text is in text style 7.
+    const unsigned logoText = FrameGetChild(FrameGetChild(store, STORE_CHILD_LOGO), 0);
+    ASSERT_TRUE(logoText);
+    EXPECT_EQ(IFrameGet(logoText)->textStyle, 7);
 }
 
 // A banner shows its number's 1024 x 256 picture (a store image of its file) centred along its
