@@ -64,27 +64,31 @@ struct LayoutRow
     uint32_t needsNext;
     uint32_t text; // the caption of a button, the text of a text control
     uint32_t panel; // 1: the page stands on the store's panel skin
+    uint32_t styles; // a button's: Escape (cancel) or Enter (default) presses it
 };
 
+constexpr uint32_t STORE_BTN_ESCAPE = CTLBTN_STYLE_CANCEL | UI_BTN_STYLE_FRAMED;
+constexpr uint32_t STORE_BTN_ENTER = CTLBTN_STYLE_DEFAULT | UI_BTN_STYLE_FRAMED;
+
 const LayoutRow s_storeChildren[STORE_LAYOUT_ROWS] = {
-    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24, 0},
-    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28, 0},
-    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27, 0},
-    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27, 0},
-    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0, 0},
-    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0, 1},
-    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736, 0},
-    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0, 1},
-    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0, 1},
-    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0, 1},
-    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0, 0},
-    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0, 0},
-    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0, 0},
-    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0, 0},
-    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0, 0},
-    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0, 0},
-    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0, 0},
-    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542, 0},
+    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24, 0, STORE_BTN_ESCAPE},
+    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28, 0, STORE_BTN_ENTER},
+    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27, 0, STORE_BTN_ESCAPE},
+    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27, 0, STORE_BTN_ESCAPE},
+    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0, 0, 0},
+    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0, 1, 0},
+    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736, 0, STORE_BTN_ENTER},
+    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0, 1, 0},
+    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0, 1, 0},
+    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0, 1, 0},
+    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0, 0, STORE_BTN_ENTER},
+    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0, 0, 0},
+    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0, 0, 0},
+    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0, 0, 0},
+    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0, 0, 0},
+    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0, 0, 0},
+    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0, 0, 0},
+    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542, 0, 0},
 };
 
 // A text language the store may not show moves to one it may.
@@ -433,8 +437,7 @@ public:
                         param = (uintptr_t)&caption;
                     else if (row.text)
                         param = (uintptr_t)caption.codedText;
-                    const uint32_t styles = row.proc == UiCtlBtnFrameProc ? UI_BTN_STYLE_FRAMED : 0;
-                    child = FrameCreate(m_frameId, styles, code, row.proc, param, row.name);
+                    child = FrameCreate(m_frameId, row.styles, code, row.proc, param, row.name);
                     FrameSetDepth(child, row.depth);
                     if (row.panel)
                         FrameAddClass(child, StorePanelSkinProc, 0);

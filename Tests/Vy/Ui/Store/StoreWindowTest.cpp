@@ -500,6 +500,32 @@ TEST_F(StoreWindowFixture, APageOfTheNewStateTakesTheKeysOnceItShowsUnlessTheyAr
     EXPECT_EQ(FrameGetFocus(), edit);
 }
 
+// Escape presses the back button of the product states, Enter the checkout button.
+TEST_F(StoreWindowFixture, EscapeLeavesAProductStateAndEnterSendsTheCheckout)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(20);
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_STORE_CAMPAIGN);
+    // The buttons' places come from the forms, which this test does not load.
+    FrameSetRect(FrameGetChild(store, STORE_CHILD_BTN_SHOP_PREV), {10, 10}, {120, 30});
+    Steps(2);
+    Key(OS_KEY_ESCAPE);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+    FrameSetRect(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), {10, 10}, {120, 30});
+    Steps(20);
+    IShop::s_calls.clear();
+    Key(OS_KEY_ENTER);
+    Steps(3);
+    EXPECT_EQ(IShop::s_calls, std::vector<std::string>{"checkout:1:0"});
+}
+
 // Ten minutes after the checkout request without a reply the store says so in a notice with one
 // button, OK, which closes the store (the store waits disabled; the notice still takes the click).
 TEST_F(StoreWindowFixture, ACheckoutUnansweredForTenMinutesEndsInANoticeWhoseOkClosesTheStore)
