@@ -816,6 +816,34 @@ TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
     EXPECT_EQ(cart->QuantityOf(61), 0u);
 }
 
+// An item of the exclusive group with opener flag 4: the loose offer test says yes, the strict one
+// no. The details page shows the price the cart line shows (the plain 4.99), not a price of its
+// own (4.99 as a discount from 9.99).
+TEST_F(StoreWindowFixture, TheDetailsPageShowsTheCartLinesPriceOfAnItem)
+{
+    const unsigned store = OpenWithCatalogue(4);
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart->IsOnOffer(7, false));
+    const unsigned details = IShowDetails(store, 7);
+    Step();
+    ASSERT_TRUE(details);
+    cart->Add(7);
+    Steps(3);
+    ASSERT_FALSE(cart->IsOnOffer(7, true));
+    const auto text = [](unsigned frame)
+    {
+        TArray<char16_t> chars;
+        FrameSendMsg(frame, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&chars);
+        return std::u16string(chars.Ptr());
+    };
+    const unsigned list = FrameGetChild(FrameGetChild(store, STORE_CHILD_NAV_BAR), 3);
+    ASSERT_TRUE(list && FrameGetChild(list, 300));
+    const std::u16string line = text(FrameGetChild(list, 300));
+    EXPECT_NE(line.find(u"4.99"), std::u16string::npos);
+    EXPECT_EQ(line.find(u"9.99"), std::u16string::npos);
+    EXPECT_EQ(text(FrameGetChild(details, STORE_DETAILS_PRICE)), line);
+}
+
 TEST_F(StoreWindowFixture, TheSkillsButtonAndTheListsCloseRequestKeepEachOtherInStep)
 {
     const unsigned store = OpenWithCatalogue();
