@@ -308,6 +308,7 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case FRAME_MSG_CREATE:
         {
             const unsigned text = IText(hdr.frameId, 0x4300, 0, STORE_TEXT_LOGO, u"LogoText");
+            FrameSetTextStyle(text, 7);
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
             FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
             break;
@@ -664,6 +665,9 @@ public:
                 FrameSendMsg(FrameGetChild(m_frameId, 2), STORE_IMAGE_BUTTON_MSG_CLICK, 0, 0);
                 return true;
             case STORE_NAV_MSG_HAS_GOODS:
+                // The cart button glows while the cart holds goods; a line at 0 units cannot go
+                // to the checkout.
+                FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, wparam != 0, 0);
                 IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
                 return true;
             case STORE_MSG_PAGE_RESET:
