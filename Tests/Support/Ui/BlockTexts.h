@@ -37,15 +37,16 @@ public:
         m_font = ProgramPathOf(dir.File("fixed.fnt"));
     }
 
-    // Inside the context: the text cache reads those files, face 0 and text style 0 are the font's.
-    void Use() const
+    // Inside the context: the text cache reads those files, face 0 and text styles 0 to
+    // styles - 1 are the font's.
+    void Use(uint32_t styles = 1) const
     {
         TextSetDownloadFunc(nullptr, m_perFile);
         std::vector<const char16_t*> names;
         for (const std::u16string& file : m_files)
             names.push_back(file.c_str());
         TextSetLanguageFiles(0, (unsigned)names.size(), names.data());
-        Register(m_font, 1);
+        Register(m_font, styles);
     }
 
 private:

@@ -76,7 +76,13 @@ const ConstStoreItem* StoreRegionalVariant(const ConstStoreItem* row, unsigned r
     for (const ConstStoreItem* const* other = category->first; other != category->end; ++other)
         if (StoreGetProduct((*other)->id) == product && StoreItemApplies(*other, regionKey))
             return *other;
-    LogMsg(LOG_ERROR, "Store: item %u has no variant for region %u; it stays", row->id, regionKey);
+    // No variant of the product: the category's first row of the shown row's region or of every
+    // region.
+    const unsigned region = StoreItemRegion(row);
+    for (const ConstStoreItem* const* other = category->first; other != category->end; ++other)
+        if (StoreItemApplies(*other, region))
+            return *other;
+    LogMsg(LOG_ERROR, "Store: item %u has no row for region %u in its category; it stays", row->id, regionKey);
     return row;
 }
 

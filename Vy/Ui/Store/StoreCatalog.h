@@ -42,8 +42,9 @@ unsigned StoreRegionKeyOf(uint32_t territory, unsigned language);
 unsigned StorePlayerRegion();
 bool StoreItemApplies(const ConstStoreItem* row, unsigned regionKey);
 
-// The row of the same product that applies to the region key, first in its category; the row
-// itself (logged) when the category has none, so a page keeps what it shows.
+// The row of the same product that applies to the region key, first in its category; without
+// one, the category's first row of the row's own region or of every region; the row itself
+// (logged) when neither is found, so a page keeps what it shows.
 const ConstStoreItem* StoreRegionalVariant(const ConstStoreItem* row, unsigned regionKey);
 
 struct StoreCatalogueReply

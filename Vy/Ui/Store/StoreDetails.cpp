@@ -31,6 +31,7 @@ constexpr uint32_t DETAILS_TEXT_ADD = 32948;
 constexpr uint32_t DETAILS_TEXT_REASON = 54242;
 constexpr uint32_t DETAILS_TEXT_SKILLS = 54218;
 constexpr uint32_t DETAILS_REASON_COLOR = 0xFFFC423B;
+constexpr int32_t DETAILS_TEXT_STYLE = 7; // the price and the reason
 constexpr uint32_t DETAILS_PICTURE_TEXTURE_FLAGS = 48;
 constexpr float DETAILS_PICTURE_SIZE = 128.0f;
 constexpr float DETAILS_TEXT_INSET = 30.0f;
@@ -80,8 +81,10 @@ public:
         IDetailsButton(m_frameId, 0x300 | UI_BTN_STYLE_FRAMED, STORE_DETAILS_ADD, DETAILS_TEXT_ADD, u"Add");
         const unsigned reason = FrameCreate(m_frameId, 0x301, STORE_DETAILS_REASON, UiCtlTextFrameProc,
                                             (uintptr_t)TextEncodeString(DETAILS_TEXT_REASON), u"Reason");
+        FrameSetTextStyle(reason, DETAILS_TEXT_STYLE);
         FrameSendMsg(reason, CTLTEXT_MSG_SET_COLOR, DETAILS_REASON_COLOR, 0);
-        FrameCreate(m_frameId, 0x300, STORE_DETAILS_PRICE, UiCtlTextFrameProc, 0, u"Price");
+        FrameSetTextStyle(FrameCreate(m_frameId, 0x300, STORE_DETAILS_PRICE, UiCtlTextFrameProc, 0, u"Price"),
+                          DETAILS_TEXT_STYLE);
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_CART_ITEM_REPLACED,
                              STORE_MSG_CART_REGION_DONE, STORE_MSG_UPDATE_IN_CART})
             FrameRegisterMsg(m_frameId, msg);

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -307,6 +308,7 @@ uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case FRAME_MSG_CREATE:
         {
             const unsigned text = IText(hdr.frameId, 0x4300, 0, STORE_TEXT_LOGO, u"LogoText");
+            FrameSetTextStyle(text, 7);
             FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
             FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
             break;
@@ -663,6 +665,9 @@ public:
                 FrameSendMsg(FrameGetChild(m_frameId, 2), STORE_IMAGE_BUTTON_MSG_CLICK, 0, 0);
                 return true;
             case STORE_NAV_MSG_HAS_GOODS:
+                // The cart button glows while the cart holds goods; a line at 0 units cannot go
+                // to the checkout.
+                FrameSendMsg(FrameGetChild(m_frameId, 0), STORE_IMAGE_BUTTON_MSG_GLOW, wparam != 0, 0);
                 IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
                 return true;
             case STORE_MSG_PAGE_RESET:
@@ -1149,18 +1154,26 @@ public:
         FrameShow(IMarkedText(m_frameId, 0x300, 0, STORE_TEXT_STRIP, 9, u"Text"), false);
     }
     void OnFramePaint(const FrameMsgContent& paint) override { IPaintStripArt(m_frameId, paint); }
+    // A text line off the top, then the hidden text centred below it.
     void OnFrameMeasure(FrameMsgMeasure* measure) override
     {
-        const float line = FrameGetTextHeight(m_frameId);
-        const Vec2 text = IMeasured(FrameGetChild(m_frameId, 0), measure->availableWidth);
-        measure->result = {std::max(text.x, measure->availableWidth < 1e5f ? measure->availableWidth : 0.0f),
-                           line + text.y};
+        Rect margins = {0, 0, measure->availableWidth, measure->availableHeight};
+        Vec2 used = {0, 0};
+        FrameShrinkMargins(FrameGetTextHeight(m_frameId), FRAME_MARGIN_Y1, &margins, &used);
+        if (const unsigned text = FrameGetChild(m_frameId, 0))
+            FrameMeasureInMargins(text, STRIP_PLACE_TEXT, &margins, &used, nullptr);
+        measure->result = used;
     }
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float line = FrameGetTextHeight(m_frameId);
-        IPlace(m_frameId, 0, 0, line, layout.clientWidth);
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(FrameGetTextHeight(m_frameId), FRAME_MARGIN_Y1, &margins);
+        if (const unsigned text = FrameGetChild(m_frameId, 0))
+            FramePlaceInMargins(text, STRIP_PLACE_TEXT, &margins, nullptr);
     }
+
+private:
+    static constexpr uint32_t STRIP_PLACE_TEXT = FRAME_MARGIN_Y1 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_Y;
 };
 
 uintptr_t IStoreStartStripProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
@@ -1287,14 +1300,13 @@ public:
         measure->result = {std::max(header.x, items.x), header.y + items.y};
     }
 
+    // The header across the top, the row centred under it.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float header = IPlace(m_frameId, 0, 0, 0, layout.clientWidth);
-        const unsigned items = FrameGetChild(m_frameId, 1);
-        const Vec2 size = IMeasured(items, 0);
-        // The row centred under the header.
-        FrameSetRect(items, {std::max(0.0f, (layout.clientWidth - size.x) / 2), IFromTop(m_frameId, header, size.y)},
-                     size);
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        for (const auto& [code, flags] : {std::pair{0u, SECTION_PLACE_HEADER}, std::pair{1u, SECTION_PLACE_ITEMS}})
+            if (const unsigned child = FrameGetChild(m_frameId, code))
+                FramePlaceInMargins(child, flags, &margins, nullptr);
     }
 
 private:
@@ -1313,6 +1325,9 @@ private:
             FrameCreate(row, 0x2300, i, StoreItemTileProc, items[i], u"Tile");
         FrameRequestLayout(m_frameId);
     }
+
+    static constexpr uint32_t SECTION_PLACE_HEADER = FRAME_MARGIN_Y1 | FRAME_MARGIN_FILL_X | FRAME_MARGIN_CONSUME_Y;
+    static constexpr uint32_t SECTION_PLACE_ITEMS = FRAME_MARGIN_Y1 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_Y;
 };
 
 uintptr_t IStoreStartSectionProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
@@ -1349,15 +1364,21 @@ public:
         FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
     }
 
-    // Top to bottom: half a text line, the text, the strip, the banner and the section in the rest.
+    // Half a text line in from the top and the left; then from the top down: the text at its
+    // measured size, the strip across, the banner centred and the section in the rest.
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        const float w = layout.clientWidth;
-        float y = FrameGetTextHeight(m_frameId) / 2;
-        y += IPlace(m_frameId, 4, STORE_PAD, y, w - 2 * STORE_PAD);
-        y += IPlace(m_frameId, 1, 0, y, w, IMeasured(FrameGetChild(m_frameId, 1), w).y);
-        y += IPlace(m_frameId, 0, 0, y, w, IMeasured(FrameGetChild(m_frameId, 0), 0).y);
-        IPlace(m_frameId, 2, 0, y, w, std::max(0.0f, layout.clientHeight - y));
+        Rect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+        FrameMarginsConsume(FrameGetTextHeight(m_frameId) / 2, FRAME_MARGIN_Y1 | FRAME_MARGIN_X0, &margins);
+        static constexpr std::pair<uint32_t, uint32_t> s_places[] = {
+            {4, FRAME_MARGIN_Y1 | FRAME_MARGIN_X0 | FRAME_MARGIN_CONSUME_Y},
+            {1, FRAME_MARGIN_Y1 | FRAME_MARGIN_FILL_X | FRAME_MARGIN_CONSUME_Y},
+            {0, FRAME_MARGIN_Y1 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_Y},
+            {2, FRAME_MARGIN_FILL_X | FRAME_MARGIN_FILL_Y},
+        };
+        for (const auto& [code, flags] : s_places)
+            if (const unsigned child = FrameGetChild(m_frameId, code))
+                FramePlaceInMargins(child, flags, &margins, nullptr);
     }
 };
 

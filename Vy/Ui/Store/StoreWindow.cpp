@@ -6,6 +6,7 @@
 #include "Vy/Ui/Store/StoreScene.h"
 
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -18,6 +19,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 
@@ -35,6 +37,10 @@ constexpr uint32_t STORE_FADE_DESTROY = 1;
 constexpr uint32_t STORE_FADE_FROM_SOURCE = 4;
 constexpr uint32_t STORE_WINDOW_MSG_STATE = 95; // lparam -> int32_t[2] {state, next}
 constexpr uint32_t STORE_WINDOW_MSG_SCENE = 96; // lparam -> const CStoreScene*
+// The leave question: yes and no, modal. The notice of a checkout left unanswered: OK only, modal.
+constexpr uint32_t STORE_LEAVE_QUESTION_STYLES = 0x254030;
+constexpr uint32_t STORE_CHECKOUT_QUESTION_STYLES = 0x88030;
+constexpr uint32_t STORE_TEXT_OK = 23;
 
 const char* const s_stateNames[STORE_STATES] = {
     "STORE_STATE_CHECKOUT",       "STORE_STATE_CONFIRMATION", "STORE_STATE_CREATE_LOGIN",
@@ -58,27 +64,31 @@ struct LayoutRow
     uint32_t needsNext;
     uint32_t text; // the caption of a button, the text of a text control
     uint32_t panel; // 1: the page stands on the store's panel skin
+    uint32_t styles; // a button's: Escape (cancel) or Enter (default) presses it
 };
 
+constexpr uint32_t STORE_BTN_ESCAPE = CTLBTN_STYLE_CANCEL | UI_BTN_STYLE_FRAMED;
+constexpr uint32_t STORE_BTN_ENTER = CTLBTN_STYLE_DEFAULT | UI_BTN_STYLE_FRAMED;
+
 const LayoutRow s_storeChildren[STORE_LAYOUT_ROWS] = {
-    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24, 0},
-    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28, 0},
-    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27, 0},
-    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27, 0},
-    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0, 0},
-    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0, 1},
-    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736, 0},
-    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0, 1},
-    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0, 1},
-    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0, 1},
-    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0, 0},
-    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0, 0},
-    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0, 0},
-    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0, 0},
-    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0, 0},
-    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0, 0},
-    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0, 0},
-    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542, 0},
+    {u"BtnCancel", UiCtlBtnFrameProc, 0x30, 1, 0, 0, 24, 0, STORE_BTN_ESCAPE},
+    {u"BtnNext", UiCtlBtnFrameProc, 0x18, 1, 0, 1, 28, 0, STORE_BTN_ENTER},
+    {u"BtnPrev", UiCtlBtnFrameProc, 0x4d, 1, 0, 0, 27, 0, STORE_BTN_ESCAPE},
+    {u"BtnShopPrev", UiCtlBtnFrameProc, 0x600, 1, 0, 0, 27, 0, STORE_BTN_ESCAPE},
+    {u"Categories", StoreCategoryBarProc, 0x680, 2, 0, 0, 0, 0, 0},
+    {u"Checkout", StoreCheckoutPageProc, 0x1, 0, 1, 0, 0, 1, 0},
+    {u"CheckoutNext", UiCtlBtnFrameProc, 0x1, 0, 0, 0, 37736, 0, STORE_BTN_ENTER},
+    {u"Confirm", StoreConfirmPageProc, 0x2, 0, 1, 0, 0, 1, 0},
+    {u"CreateLogin", nullptr, 0x4, 0, 1, 0, 0, 1, 0},
+    {u"CreateNew", nullptr, 0x8, 0, 1, 0, 0, 1, 0},
+    {u"NewNext", nullptr, 0x4, 0, 0, 1, 0, 0, STORE_BTN_ENTER},
+    {u"Logo", StoreLogoProc, 0xfffffeff, 5, 0, 0, 0, 0, 0},
+    {u"Promo", StorePromoPageProc, 0x80, 2, 1, 0, 0, 0, 0},
+    {u"NavBar", StoreNavBarProc, 0x780, 4, 0, 0, 0, 0, 0},
+    {u"StartPage", StoreStartPageProc, 0x100, 1, 1, 0, 0, 0, 0},
+    {u"Store", StoreProductPageProc, 0x600, 0, 0, 0, 0, 0, 0},
+    {u"TopBar", StoreTopBarProc, 0x780, -1, 0, 0, 0, 0, 0},
+    {u"Warning", UiCtlTextFrameProc, 0x641, 0, 0, 0, 40542, 0, 0},
 };
 
 // A text language the store may not show moves to one it may.
@@ -115,6 +125,7 @@ public:
     uint32_t m_showPromotion = 0;
     UiInterfaceState m_state{STORE_STATES, STORE_STATE_GET_CATALOG};
     int32_t m_loggedState = -1;
+    uint32_t m_focusCode = STORE_LAYOUT_ROWS; // the row whose page waits to take the keys
     CStoreScene m_scene;
 
     void OnFrameCreate(uintptr_t createParam) override
@@ -173,6 +184,7 @@ public:
             LogMsg(LOG_DEBUG, "CStore::OnFramePrepare currentState = %s", StoreStateName(state));
             m_loggedState = state;
         }
+        TakeFocus();
         const unsigned region = StorePlayerRegion();
         if (IProductState(state))
             StoreFileRequestCategory((unsigned)(state - STORE_STATE_STORE_START), region);
@@ -226,8 +238,10 @@ public:
                     break;
                 if (notify.notifyId == 8)
                 {
+                    // The checkout went unanswered: the store says so and closes on OK.
                     FrameFadeOpacity(notify.childId, 1, 0, STORE_FADE_SECONDS, STORE_FADE_FROM_SOURCE);
-                    UiQuestionCreate(m_frameId, STORE_CHILD_CHECKOUT_QUESTION, TextEncodeString(41252));
+                    UiConfirmCreate(m_frameId, STORE_CHILD_CHECKOUT_QUESTION, STORE_CHECKOUT_QUESTION_STYLES,
+                                    TextEncodeString(41252), {STORE_TEXT_OK, 0, 0});
                 }
                 else if (notify.notifyId == 7)
                 {
@@ -283,7 +297,8 @@ public:
                     if (!m_cart.LineCount())
                         CloseStore();
                     else
-                        UiQuestionCreate(m_frameId, STORE_CHILD_LEAVE_QUESTION, TextEncodeString(38537));
+                        UiQuestionCreate(m_frameId, STORE_CHILD_LEAVE_QUESTION, TextEncodeString(38537),
+                                         STORE_LEAVE_QUESTION_STYLES);
                 }
                 break;
             case STORE_CHILD_STORE:
@@ -305,11 +320,8 @@ public:
                     CloseStore();
                 break;
             case STORE_CHILD_CHECKOUT_QUESTION:
-                if (notify.notifyId == UI_QUESTION_NOTIFY_YES)
+                if (notify.notifyId == UI_CONFIRM_NOTIFY_ACCEPTED)
                     CloseStore();
-                else if (notify.notifyId == UI_QUESTION_NOTIFY_NO)
-                    if (const unsigned page = FrameGetChild(m_frameId, STORE_CHILD_CHECKOUT))
-                        FrameFadeOpacity(page, 0, 1, STORE_FADE_SECONDS, STORE_FADE_FROM_SOURCE);
                 break;
             case STORE_CHILD_ERROR_INIT:
                 if (state == STORE_STATE_GET_CATALOG)
@@ -408,6 +420,7 @@ public:
         const int32_t state = m_state.GetState();
         LogMsg(LOG_DEBUG, "CStore::UpdateState: %s", StoreStateName(state));
         const bool hasNext = m_state.GetNext() != UiInterfaceState::NONE;
+        m_focusCode = STORE_LAYOUT_ROWS;
         for (uint32_t code = 0; code < STORE_LAYOUT_ROWS; ++code)
         {
             const LayoutRow& row = s_storeChildren[code];
@@ -424,8 +437,7 @@ public:
                         param = (uintptr_t)&caption;
                     else if (row.text)
                         param = (uintptr_t)caption.codedText;
-                    const uint32_t styles = row.proc == UiCtlBtnFrameProc ? UI_BTN_STYLE_FRAMED : 0;
-                    child = FrameCreate(m_frameId, styles, code, row.proc, param, row.name);
+                    child = FrameCreate(m_frameId, row.styles, code, row.proc, param, row.name);
                     FrameSetDepth(child, row.depth);
                     if (row.panel)
                         FrameAddClass(child, StorePanelSkinProc, 0);
@@ -435,6 +447,8 @@ public:
                     continue;
                 FrameShow(child, true);
                 FrameEnable(child, !row.needsNext || hasNext);
+                if (row.focus)
+                    m_focusCode = code;
             }
             else if (child)
             {
@@ -449,6 +463,22 @@ public:
         FrameRequestLayout(m_frameId);
         FrameClearContent(m_frameId);
         SelectScene();
+        TakeFocus();
+    }
+
+    // The page of the state that takes the keys takes them once it shows (a page still at
+    // opacity 0, or not yet placed, would lose them again at once), unless they are already
+    // inside it: an edit being typed into keeps them.
+    void TakeFocus()
+    {
+        if (m_focusCode >= STORE_LAYOUT_ROWS)
+            return;
+        const unsigned child = FrameGetChild(m_frameId, m_focusCode);
+        if (child && (!FrameIsVisible(child) || FrameGetOpacity(child) <= 0))
+            return;
+        if (child && !FrameIsAncestor(child, FrameGetFocus()))
+            FrameSetFocus(child);
+        m_focusCode = STORE_LAYOUT_ROWS;
     }
 
     void ReplaceState(int32_t state)
@@ -665,6 +695,9 @@ void StoreSetNet(const StoreNet* net)
 
 uintptr_t StoreFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
+    // The store covers its parent, whoever creates it.
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && wparam)
+        *((FrameClassCreateMsg*)wparam)->styles |= FRAME_STYLE_FILL_PARENT;
     return UiCtlInstance::FrameProc<CStore>(hdr, wparam, lparam);
 }
 

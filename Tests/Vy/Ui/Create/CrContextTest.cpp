@@ -4,6 +4,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Composite/CompositeData.h"
 #include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Ui/Create/CrContext.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ struct IRecorder
     static inline std::vector<uint32_t> s_broadcastArgs;
     static inline uint32_t s_equipped[9];                // by item equip slot
     static inline uint32_t s_itemSlot[64];               // item id -> item equip slot
+    static inline std::vector<unsigned> s_genders;       // the text gender set
+    static inline std::vector<uint32_t> s_music;         // music keys started
 
     static const CrContextClients* Clients()
     {
@@ -42,8 +45,8 @@ struct IRecorder
                 s_broadcastArgs.push_back((uint32_t)wparam);
             },
             [](unsigned, uint32_t) {},
-            [](unsigned) {},
-            [](uint32_t) {},
+            [](unsigned gender) { s_genders.push_back(gender); },
+            [](uint32_t key) { s_music.push_back(key); },
         };
         return &clients;
     }
@@ -59,6 +62,8 @@ protected:
         IRecorder::s_sent.clear();
         IRecorder::s_broadcasts.clear();
         IRecorder::s_broadcastArgs.clear();
+        IRecorder::s_genders.clear();
+        IRecorder::s_music.clear();
         memset(IRecorder::s_equipped, 0, sizeof(IRecorder::s_equipped));
         for (uint32_t& s : IRecorder::s_itemSlot)
             s = 9;
@@ -353,6 +358,152 @@ TEST_F(CrContextTest, AProfessionIsOfferedInItsOwnChapterOrWhenItIsACoreProfessi
     {
         const uint32_t chapter = ConstCharGetProfessionChapter(p);
         EXPECT_EQ(CrContextIsProfessionAvailable(m_context, p), chapter == 0 || chapter == 2) << p;
+    }
+}
+
+TEST_F(CrContextTest, ANewSexSetsTheTextGenderAndTheSameSexDoesNothing)
+{
+    const uint32_t sex = CrContextGetSex(m_context);
+    IRecorder::s_broadcasts.clear();
+    IRecorder::s_genders.clear();
+    CrContextSetSex(m_context, sex);
+    EXPECT_EQ(Count(CR_MSG_SEX), 0u);
+    EXPECT_TRUE(IRecorder::s_genders.empty());
+    CrContextSetSex(m_context, 1 - sex);
+    EXPECT_EQ(CrContextGetSex(m_context), 1 - sex);
+    EXPECT_EQ(Count(CR_MSG_SEX), 1u);
+    EXPECT_EQ(IRecorder::s_genders, std::vector<unsigned>{1 - sex});
+    // The current word is now the other sex's.
+    EXPECT_EQ(CrContextGetAppearance(m_context), CrContextGetAppearanceForSex(m_context, 1 - sex));
+    EXPECT_EQ(CrContextGetAppearanceField(m_context, CR_FIELD_SEX), 1 - sex);
+}
+
+TEST_F(CrContextTest, TheProfessionStepPlaysTheMusicOfTheConfirmedProfession)
+{
+    CrContextSetChapter(m_context, 1);
+    Confirm(1);
+    IRecorder::s_broadcasts.clear();
+    CrContextSetState(m_context, CR_STATE_PROFESSION);
+    EXPECT_EQ(Count(CR_MSG_STATE), 1u);
+    ASSERT_EQ(IRecorder::s_music.size(), 1u);
+    const uint32_t first = IRecorder::s_music[0];
+    CrContextSetState(m_context, CR_STATE_PROFESSION); // the same step: nothing
+    EXPECT_EQ(Count(CR_MSG_STATE), 1u);
+    EXPECT_EQ(IRecorder::s_music.size(), 1u);
+    // A profession confirmed on this step brings its own music; on another step none.
+    Advance(100);
+    CrContextSetProfessionDeferred(m_context, 4);
+    Confirm(4);
+    ASSERT_EQ(IRecorder::s_music.size(), 2u);
+    EXPECT_NE(IRecorder::s_music[1], first);
+    CrContextSetState(m_context, CR_STATE_SEX);
+    Advance(100);
+    CrContextSetProfessionDeferred(m_context, 2);
+    Confirm(2);
+    EXPECT_EQ(IRecorder::s_music.size(), 2u);
+}
+
+TEST_F(CrContextTest, EveryChapterChoiceIsToldAndNoChapterDropsThePendingProfession)
+{
+    IRecorder::s_broadcasts.clear();
+    IRecorder::s_broadcastArgs.clear();
+    CrContextSetChapter(m_context, 1); // a request is out
+    CrContextSetChapter(m_context, 1); // the same chapter: told again, its profession waits
+    std::vector<uint32_t> chapters;
+    for (size_t i = 0; i < IRecorder::s_broadcasts.size(); ++i)
+        if (IRecorder::s_broadcasts[i] == CR_MSG_CHAPTER)
+            chapters.push_back(IRecorder::s_broadcastArgs[i]);
+    EXPECT_EQ(chapters, (std::vector<uint32_t>{1, 1}));
+    CrContextSetProfessionDeferred(m_context, 4);
+    CrContextSetNameValid(m_context, true);
+    EXPECT_FALSE(CrContextIsReady(m_context));
+    CrContextSetChapter(m_context, 0);
+    EXPECT_EQ(IRecorder::s_broadcasts.back(), CR_MSG_CHAPTER);
+    EXPECT_EQ(IRecorder::s_broadcastArgs.back(), 0u);
+    Confirm(1);
+    EXPECT_TRUE(CrContextIsReady(m_context)); // nothing waits any more
+    IRecorder::s_sent.clear();
+    for (int i = 0; i < 5; ++i)
+    {
+        Advance(100);
+        CrContextTick(m_context);
+    }
+    EXPECT_TRUE(IRecorder::s_sent.empty());
+}
+
+// The value a chapter list's entry stands for, by the constant tables.
+uint32_t IChapterValue(unsigned field, unsigned index, unsigned race, unsigned sex, unsigned profession)
+{
+    if (field == CR_FIELD_HAIR_COLOR)
+        return ConstCharMapHairColorChoiceFromChapter(index, race, profession);
+    if (field == CR_FIELD_HAIR_STYLE)
+        return ConstCharMapSecondStyleChoiceFromChapter(index, race, profession, sex);
+    return ConstCharMapSkinColorChoiceFromChapter(index, race, profession);
+}
+
+TEST_F(CrContextTest, ColourAndStyleChoicesOfTheLaterRacesStoreTheirListsValuesAndReadBack)
+{
+    bool mapped = false;
+    for (unsigned field : {CR_FIELD_HAIR_COLOR, CR_FIELD_HAIR_STYLE, CR_FIELD_SKIN_COLOR})
+        for (unsigned race = 1; race < 3; ++race)
+            for (unsigned sex = 0; sex < 2; ++sex)
+                for (unsigned profession = 1; profession < 11; ++profession)
+                {
+                    const unsigned count = ConstCharGetAppearanceCount(field, race, profession, sex);
+                    for (unsigned i = 0; i < count; ++i)
+                    {
+                        const uint32_t value = CrAppearanceIndexToValue(field, i, race, sex, profession);
+                        EXPECT_EQ(value, IChapterValue(field, i, race, sex, profession))
+                            << field << " " << race << " " << profession << " " << i;
+                        // Back to the first choice of that value (a list may repeat one).
+                        const uint32_t back = CrAppearanceValueToIndex(field, value, race, sex, profession);
+                        ASSERT_LE(back, i) << field << " " << race << " " << profession;
+                        EXPECT_EQ(CrAppearanceIndexToValue(field, back, race, sex, profession), value)
+                            << field << " " << race << " " << profession << " " << i;
+                        mapped = true;
+                    }
+                    // A value no choice of the list stands for comes back as it is.
+                    EXPECT_EQ(CrAppearanceValueToIndex(field, 1000, race, sex, profession), 1000u);
+                }
+    EXPECT_TRUE(mapped);
+    // Race 0 stores the choice itself.
+    EXPECT_EQ(CrAppearanceIndexToValue(CR_FIELD_HAIR_COLOR, 3, 0, 0, 1), 3u);
+    EXPECT_EQ(CrAppearanceValueToIndex(CR_FIELD_SKIN_COLOR, 3, 0, 0, 1), 3u);
+}
+
+TEST_F(CrContextTest, AChoiceMadeInALaterChapterStoresThatChaptersValue)
+{
+    CrContextSetChapter(m_context, 3);
+    Confirm(1);
+    const unsigned sex = CrContextGetSex(m_context);
+    for (unsigned field : {CR_FIELD_HAIR_COLOR, CR_FIELD_HAIR_STYLE, CR_FIELD_SKIN_COLOR})
+    {
+        const unsigned count = ConstCharGetAppearanceCount(field, 2, 1, sex);
+        ASSERT_GT(count, 1u) << field;
+        CrContextSetAppearanceField(m_context, field, (int32_t)(count - 1));
+        EXPECT_EQ(CrContextGetAppearanceField(m_context, field), IChapterValue(field, count - 1, 2, sex, 1)) << field;
+    }
+    // Faces of race 2 come after those of races 0 and 1.
+    CrContextSetAppearanceField(m_context, CR_FIELD_FACE, 1);
+    EXPECT_EQ(CrContextGetAppearanceField(m_context, CR_FIELD_FACE),
+              ConstCharGetAppearanceCount(CR_FIELD_FACE, 0, 1, sex) + ConstCharGetAppearanceCount(CR_FIELD_FACE, 1, 1, sex) +
+                  1);
+}
+
+TEST_F(CrContextTest, TheChoiceCountsAreTheModelsPartsAndThePalettesEntries)
+{
+    for (unsigned sex = 0; sex < 2; ++sex)
+    {
+        // The fixture's composite data: four faces and three hair styles.
+        EXPECT_EQ(CrAppearanceChoiceCount(1, sex, 2, CR_FIELD_FACE), 4u);
+        EXPECT_EQ(CrAppearanceChoiceCount(1, sex, 2, CR_FIELD_HAIR_STYLE), 3u);
+        unsigned hair = 0, skin = 0;
+        ConstColorHairGetPalette(1, sex, 2, &hair);
+        ConstColorSkinGetPalette(1, sex, 2, &skin);
+        EXPECT_EQ(CrAppearanceChoiceCount(1, sex, 2, CR_FIELD_HAIR_COLOR), hair);
+        EXPECT_EQ(CrAppearanceChoiceCount(1, sex, 2, CR_FIELD_SKIN_COLOR), skin);
+        for (unsigned field : {CR_FIELD_PROFESSION, CR_FIELD_RACE, CR_FIELD_BODY_SCALE, CR_FIELD_SEX})
+            EXPECT_EQ(CrAppearanceChoiceCount(1, sex, 2, field), 0u) << field;
     }
 }
 

@@ -509,7 +509,7 @@ TEST_F(StoreCartFixture, FilesAreAskedForOnceAndAMissingOneIsTriedAgain)
 namespace
 {
 
-TEST_F(StoreCartFixture, ARegionalVariantIsTheSameProductsRowOrTheShownRowWhenThereIsNone)
+TEST_F(StoreCartFixture, ARegionalVariantIsTheSameProductsRowOrElseTheCategorysFirstRowOfTheShownRowsRegion)
 {
     // Items 0-5 are product 1: the first row of the category that applies to the key.
     const ConstStoreItem* first = ConstStoreGetItem(0);
@@ -528,10 +528,20 @@ TEST_F(StoreCartFixture, ARegionalVariantIsTheSameProductsRowOrTheShownRowWhenTh
             }
         EXPECT_EQ(StoreRegionalVariant(first, key), expected) << key;
     }
-    // Item 14 is the only row of product 13: a key it does not serve keeps it (and logs).
+    // Item 14 (region 1) is the only row of product 13: a key it does not serve moves to its
+    // category's first row of region 1 or of every region.
     const ConstStoreItem* only = ConstStoreGetItem(14);
-    for (unsigned key = 1; key <= 6; ++key)
-        EXPECT_EQ(StoreRegionalVariant(only, key), only) << key;
+    ASSERT_EQ(StoreItemRegion(only), 1u);
+    const ConstStoreCategory* rows = ConstStoreGetCategory(only->category);
+    const ConstStoreItem* fallback = nullptr;
+    for (const ConstStoreItem* const* row = rows->first; row != rows->end && !fallback; ++row)
+        if (StoreItemRegion(*row) <= 1)
+            fallback = *row;
+    ASSERT_TRUE(fallback);
+    ASSERT_NE(fallback, only); // the table has an earlier such row: the move shows
+    EXPECT_EQ(StoreRegionalVariant(only, 1), only);
+    for (unsigned key = 2; key <= 6; ++key)
+        EXPECT_EQ(StoreRegionalVariant(only, key), fallback) << key;
 }
 
 } // namespace

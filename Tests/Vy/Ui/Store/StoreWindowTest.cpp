@@ -18,6 +18,9 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameLocal.h"
 
 #include "Base/Rtl/Endian.h"
 
@@ -168,7 +171,8 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
     ASSERT_TRUE(section);
     const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
     ASSERT_TRUE(header && row);
-    EXPECT_GT(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
+    // Without string files the introduction is empty and takes no height.
+    EXPECT_GE(top(FrameGetChild(start, 4)), top(FrameGetChild(start, 1)));
     EXPECT_GT(top(FrameGetChild(start, 1)), top(FrameGetChild(start, 0)));
     EXPECT_GT(top(FrameGetChild(start, 0)), top(header));
     EXPECT_GT(top(header), top(row));
@@ -215,6 +219,71 @@ TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
     Click(h.x0 + 2, (h.y0 + h.y1) / 2);
     Steps(3);
     EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + 1));
+}
+
+TEST_F(StoreWindowFixture, TheStartPageStacksItsPartsFromHalfALineInsideItsTopLeftCorner)
+{
+    const unsigned store = OpenWithCatalogue();
+    const unsigned start = FrameGetChild(store, STORE_CHILD_START_PAGE);
+    ASSERT_TRUE(start);
+    const float w = 1280, h = 700;
+    FrameSetRect(start, {0, 0}, {w, h});
+    Step();
+    const Rect page = FrameGetClientRect(start);
+    const auto rectOf = [&](unsigned frame) {
+        const Rect r = FrameGetClientRect(frame);
+        return Rect{r.x0 - page.x0, r.y0 - page.y0, r.x1 - page.x0, r.y1 - page.y0};
+    };
+    const auto size = [](unsigned frame, float width) { return FrameMeasure(frame, {width, 0}); };
+    // Half a line comes off the top and the left. From the top down: the text at its measured
+    // size against the left; the strip across what is left of the width; the banner centred in
+    // it; the section's view fills the rest down to the bottom edge.
+    const float half = FrameGetTextHeight(start) / 2, left = half, room = w - half;
+    const unsigned text = FrameGetChild(start, 4), strip = FrameGetChild(start, 1);
+    const unsigned banner = FrameGetChild(start, 0), sections = FrameGetChild(start, 2);
+    ASSERT_TRUE(text && strip && banner && sections);
+    const Vec2 t = size(text, room), s = size(strip, room), b = size(banner, room);
+    ASSERT_GT(b.x, 0);
+    float top = h - half;
+    const Rect textAt = {left, top - t.y, left + t.x, top};
+    top -= t.y;
+    const Rect stripAt = {left, top - s.y, w, top};
+    top -= s.y;
+    const Rect bannerAt = {left + (room - b.x) / 2, top - b.y, left + (room + b.x) / 2, top};
+    top -= b.y;
+    const Rect sectionsAt = {left, 0, w, top};
+    const struct
+    {
+        const char* name;
+        unsigned frame;
+        Rect expected;
+    } cases[] = {{"text", text, textAt}, {"strip", strip, stripAt}, {"banner", banner, bannerAt},
+                 {"sections", sections, sectionsAt}};
+    for (const auto& c : cases)
+    {
+        const Rect r = rectOf(c.frame);
+        EXPECT_NEAR(r.x0, c.expected.x0, 0.01f) << c.name;
+        EXPECT_NEAR(r.y0, c.expected.y0, 0.01f) << c.name;
+        EXPECT_NEAR(r.x1, c.expected.x1, 0.01f) << c.name;
+        EXPECT_NEAR(r.y1, c.expected.y1, 0.01f) << c.name;
+    }
+
+    // The section: its header across its width at the top, the row of tiles centred under it.
+    const unsigned section = FrameGetChild(CtlViewGetPageFrame(sections), 1);
+    ASSERT_TRUE(section);
+    const unsigned header = FrameGetChild(section, 0), row = FrameGetChild(section, 1);
+    ASSERT_TRUE(header && row);
+    const Rect sec = FrameGetClientRect(section), hr = FrameGetClientRect(header), rr = FrameGetClientRect(row);
+    const float sw = sec.x1 - sec.x0;
+    const Vec2 hs = size(header, sw), rs = size(row, sw);
+    ASSERT_GT(rs.x, 0);
+    EXPECT_NEAR(hr.x0, sec.x0, 0.01f);
+    EXPECT_NEAR(hr.x1, sec.x1, 0.01f);
+    EXPECT_NEAR(hr.y1, sec.y1, 0.01f);
+    EXPECT_NEAR(hr.y1 - hr.y0, hs.y, 0.01f);
+    EXPECT_NEAR(rr.x0, sec.x0 + (sw - rs.x) / 2, 0.01f);
+    EXPECT_NEAR(rr.x1 - rr.x0, rs.x, 0.01f);
+    EXPECT_NEAR(rr.y1, hr.y0, 0.01f);
 }
 
 TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
@@ -457,6 +526,101 @@ TEST_F(StoreWindowFixture, AFailedCheckoutOpensOneBoxTheWindowsAndAnOutOfBoundsR
     }
 }
 
+// The start page, the promotion and the checkout page take the keys when their state comes up
+// and they show, unless the keys are already inside the page.
+TEST_F(StoreWindowFixture, APageOfTheNewStateTakesTheKeysOnceItShowsUnlessTheyAreAlreadyInsideIt)
+{
+    const unsigned store = OpenWithCatalogue();
+    EXPECT_TRUE(FrameTestStyles(store, FRAME_STYLE_FILL_PARENT)); // the store covers its parent
+    // The pages' sizes come from the forms, which this test does not load.
+    const auto place = [&](uint32_t code)
+    {
+        const unsigned page = FrameGetChild(store, code);
+        FrameSetRect(page, {100, 100}, {600, 400});
+        Steps(20);
+        return page;
+    };
+    EXPECT_EQ(FrameGetFocus(), place(STORE_CHILD_START_PAGE));
+    FrameBroadcastMsg(STORE_MSG_SHOW_PROMOTION, 0, 0);
+    Step();
+    EXPECT_EQ(FrameGetFocus(), place(STORE_CHILD_PROMO));
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_LOGO), 7, 0, 0);
+    Steps(20);
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    EXPECT_EQ(FrameGetFocus(), FrameGetChild(store, STORE_CHILD_START_PAGE)); // it faded in again
+
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+    const unsigned page = place(STORE_CHILD_CHECKOUT);
+    EXPECT_EQ(FrameGetFocus(), page);
+    // A line's quantity edit keeps the keys through a state update.
+    const unsigned edit = FrameGetChild(FrameGetChild(page, 0), 400);
+    ASSERT_TRUE(edit);
+    FrameSetFocus(edit);
+    ASSERT_EQ(FrameGetFocus(), edit);
+    FrameNotifyParent(page, 7, 1, 0); // the page reports itself complete: the store updates
+    Steps(20);
+    ASSERT_EQ(StoreGetNextForTests(store), STORE_STATES);
+    EXPECT_EQ(FrameGetFocus(), edit);
+}
+
+// Escape presses the back button of the product states, Enter the checkout button.
+TEST_F(StoreWindowFixture, EscapeLeavesAProductStateAndEnterSendsTheCheckout)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
+    Steps(20);
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_STORE_CAMPAIGN);
+    // The buttons' places come from the forms, which this test does not load.
+    FrameSetRect(FrameGetChild(store, STORE_CHILD_BTN_SHOP_PREV), {10, 10}, {120, 30});
+    Steps(2);
+    Key(OS_KEY_ESCAPE);
+    Steps(3);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    ASSERT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+    FrameSetRect(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), {10, 10}, {120, 30});
+    Steps(20);
+    IShop::s_calls.clear();
+    Key(OS_KEY_ENTER);
+    Steps(3);
+    EXPECT_EQ(IShop::s_calls, std::vector<std::string>{"checkout:1:0"});
+}
+
+// Ten minutes after the checkout request without a reply the store says so in a notice with one
+// button, OK, which closes the store (the store waits disabled; the notice still takes the click).
+TEST_F(StoreWindowFixture, ACheckoutUnansweredForTenMinutesEndsInANoticeWhoseOkClosesTheStore)
+{
+    const unsigned store = OpenWithCatalogue();
+    StoreGetCartForTests(store)->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), 7, 0, 0);
+    Step();
+    ASSERT_FALSE(FrameIsEnabled(store));
+    Steps(9, 60000);
+    EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_CHECKOUT_QUESTION)); // nine minutes: still waiting
+    Steps(2, 60000);
+    const unsigned notice = FrameGetChild(store, STORE_CHILD_CHECKOUT_QUESTION);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(FrameTestStyles(notice, FRAME_STYLE_MODAL));
+    for (uint32_t code : {DLG_MSG_CHILD_BUTTON2, DLG_MSG_CHILD_BUTTON4, DLG_MSG_CHILD_BUTTON6})
+        EXPECT_FALSE(FrameGetChild(notice, code)) << code;
+    const unsigned ok = FrameGetChild(notice, DLG_MSG_CHILD_BUTTON5);
+    ASSERT_TRUE(ok);
+    FrameSetRect(notice, {300, 300}, {400, 200});
+    Steps(2);
+    s_log.clear();
+    const Rect r = FrameGetClientRect(ok);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+}
+
 TEST_F(StoreWindowFixture, LeavingAsksOnlyWithGoodsAndTheGameLeaveClosesTheStore)
 {
     unsigned store = OpenWithCatalogue();
@@ -475,6 +639,27 @@ TEST_F(StoreWindowFixture, LeavingAsksOnlyWithGoodsAndTheGameLeaveClosesTheStore
     EXPECT_TRUE(Take({"n"}).empty());
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE, 0, 0);
     Step();
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+    Steps(30);
+
+    // The question is modal, yes and no; yes empties the cart and leaves by the leave button.
+    store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    cart->Add(61);
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 85, 0, 0);
+    Step();
+    const unsigned question = FrameGetChild(store, STORE_CHILD_LEAVE_QUESTION);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(FrameTestStyles(question, FRAME_STYLE_MODAL));
+    const unsigned yes = FrameGetChild(question, DLG_MSG_CHILD_BUTTON6);
+    ASSERT_TRUE(yes && FrameGetChild(question, DLG_MSG_CHILD_BUTTON4));
+    FrameSetRect(question, {300, 300}, {400, 200});
+    Steps(2);
+    s_log.clear();
+    const Rect r = FrameGetClientRect(yes);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Steps(3);
+    EXPECT_EQ(cart->LineCount(), 0u);
     EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
 }
 
@@ -668,6 +853,9 @@ TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
                                  FrameIsShown(child(STORE_DETAILS_REASON))};
     };
     EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+    // The price and the reason are in text style 7.
+    EXPECT_EQ(IFrameGet(child(STORE_DETAILS_PRICE))->textStyle, 7);
+    EXPECT_EQ(IFrameGet(child(STORE_DETAILS_REASON))->textStyle, 7);
     FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
     Step();
     EXPECT_EQ(cart->QuantityOf(61), 1u);
@@ -692,6 +880,34 @@ TEST_F(StoreWindowFixture, TheDetailsPageAddsWhatTheCartAdmitsAndSaysWhyNot)
     FrameNotifyParent(child(STORE_DETAILS_ADD), 7, 0, 0);
     Step();
     EXPECT_EQ(cart->QuantityOf(61), 0u);
+}
+
+// An item of the exclusive group with opener flag 4: the loose offer test says yes, the strict one
+// no. The details page shows the price the cart line shows (the plain 4.99), not a price of its
+// own (4.99 as a discount from 9.99).
+TEST_F(StoreWindowFixture, TheDetailsPageShowsTheCartLinesPriceOfAnItem)
+{
+    const unsigned store = OpenWithCatalogue(4);
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart->IsOnOffer(7, false));
+    const unsigned details = IShowDetails(store, 7);
+    Step();
+    ASSERT_TRUE(details);
+    cart->Add(7);
+    Steps(3);
+    ASSERT_FALSE(cart->IsOnOffer(7, true));
+    const auto text = [](unsigned frame)
+    {
+        TArray<char16_t> chars;
+        FrameSendMsg(frame, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&chars);
+        return std::u16string(chars.Ptr());
+    };
+    const unsigned list = FrameGetChild(FrameGetChild(store, STORE_CHILD_NAV_BAR), 3);
+    ASSERT_TRUE(list && FrameGetChild(list, 300));
+    const std::u16string line = text(FrameGetChild(list, 300));
+    EXPECT_NE(line.find(u"4.99"), std::u16string::npos);
+    EXPECT_EQ(line.find(u"9.99"), std::u16string::npos);
+    EXPECT_EQ(text(FrameGetChild(details, STORE_DETAILS_PRICE)), line);
 }
 
 TEST_F(StoreWindowFixture, TheSkillsButtonAndTheListsCloseRequestKeepEachOtherInStep)
@@ -832,7 +1048,7 @@ TEST_F(StoreWindowFixture, TheDetailsBadgesFrameTheirTextsAndHideOnceAnItemIsSho
 // The top bar stretches its 256 x 8 art over its whole rectangle, the logo its 512 x 128 art, the
 // category bar its 256 x 64 art (the logo and the category bar stand in the product states, not
 // on the start page).
-TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrames)
+TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFramesAndTheLogoWritesInStyleSeven)
 {
     const unsigned store = OpenWithCatalogue();
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 0, 0);
@@ -855,6 +1071,10 @@ TEST_F(StoreWindowFixture, TheTopBarLogoAndCategoryBarDrawTheirArtOverTheirFrame
         // Over the frame's whole rectangle.
         EXPECT_NE(drawn[0].find("0,0,640,40"), std::string::npos) << drawn[0];
     }
+    // The logo's text is in text style 7.
+    const unsigned logoText = FrameGetChild(FrameGetChild(store, STORE_CHILD_LOGO), 0);
+    ASSERT_TRUE(logoText);
+    EXPECT_EQ(IFrameGet(logoText)->textStyle, 7);
 }
 
 // A banner shows its number's 1024 x 256 picture (a store image of its file) centred along its
@@ -964,7 +1184,7 @@ TEST_F(StoreWindowFixture, ACaptionsSizeRequestLaysItsBarOutAgain)
 // The first line in an empty cart opens the navigation bar's drop-down by itself: it grows on its
 // spring to 370 units under the bar, 375 wide, 10 inside the bar's right edge, fading in; the
 // cart button glows. Emptying the cart closes it again and stops the glow.
-TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmpties)
+TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartEmptiesAndTheCartGlowsWithGoods)
 {
     const unsigned store = OpenWithCatalogue();
     const unsigned nav = FrameGetChild(store, STORE_CHILD_NAV_BAR);
@@ -994,6 +1214,16 @@ TEST_F(StoreWindowFixture, TheDropDownOpensWithTheFirstLineAndClosesWhenTheCartE
     EXPECT_NEAR(bar.x1 - r.x1, 10.0f, 0.01f);
     EXPECT_NEAR(bar.y0 - r.y1, 61.0f, 0.01f); // hanging from under the bar
     EXPECT_NEAR(FrameGetOpacity(list), 1.0f, 0.01f);
+    // A line at 0 units: the cart holds no goods, so the button stops glowing, and glows again
+    // with a unit.
+    cart->SetQuantity(61, 0);
+    Step();
+    EXPECT_EQ(glow(), -1.0f);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(nav, 1)));
+    cart->SetQuantity(61, 1);
+    Step();
+    EXPECT_GE(glow(), 0.0f);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(nav, 1)));
 
     cart->Remove(61);
     Steps(120);
