@@ -5,18 +5,27 @@
 // (top row first) as a PNG file. The art is drawn by the rules of GoldenUiDraw.h.
 //   MakeStylistGolden <output file>
 //
-// The window's layout is its form's ("GmView-Hair", 640 x 620: each child at its rect, window
+// The window's layout is its form's ("GmView-Hair", 640 x 692: each child at its rect, window
 // units from the lower-left corner, y up); at the form's own size no anchor moves anything.
-// - The preview (8, 96, 240 x 500): with no doll class, its grey panel (0xFF808080) over the whole
+// - The preview (8, 96, 240 x 572): with no doll class, its grey panel (0xFF808080) over the whole
 //   rect, the overlay panel's border (a nine-grid of its 32 x 32 art) over it.
-// - The option rows (376 x 86 at x 256; hair style at y 464, hair colour 352, face 240, skin 128):
-//   each a view that clips its icons; the icons 84 x 84 one after another from its left edge,
-//   along its top edge (2 above its bottom), one for every choice the constant tables give the
-//   character's profession and sex (more than the row shows). An icon is its panel's colour
-//   (0xFF100060; the current choice's 0xFFF0D050) with its frame's nine-grid over it (the
-//   selected frame's art for the current choice, reaching 4 past the icon on every side). An
-//   icon is a view of its own: what it draws is clipped to its rect as well, so that of the
-//   selected frame only the bilinear edge of its ring shows inside the icon.
+// - The option rows (376 x 104 at x 256; hair style at y 518, hair colour 388, face 258, skin 128):
+//   each a view scrolling sideways over its icons, its scroll bar (16 high) along its bottom and 4
+//   above it the 84 units the icons are seen in. The icons 84 x 84 one after another, one for
+//   every choice the constant tables give the character's profession and sex (more than the row
+//   shows). The view is scrolled so that the current choice's icon starts at its left edge, no
+//   further than its bar's last position; icons are cut at the view's edges. An icon is its
+//   panel's colour (0xFF100060; the current choice's 0xFFF0D050) with its frame's nine-grid over
+//   it (the selected frame's art for the current choice, reaching 4 past the icon on every
+//   side). An icon is a view of its own: what it draws is clipped to its rect as well, so that of
+//   the selected frame only the bilinear edge of its ring shows inside the icon.
+// - A row's scroll bar, 16 high over the view's width: the left arrow (image 0 of the horizontal
+//   arrow art's 16 x 16 cells) and the right arrow (image 1) at its ends, the track art (16 x 16)
+//   stretched between them (drawn half a pixel up and left and read half a texel back, as the
+//   graphics core draws), and over it the thumb's nine-grid. The bar's range is 0 to the icons' width with
+//   the view's width as its page: the thumb is that share of the track, but at least 32 (or half
+//   the track), and moves along the rest of the track by the position over the range's positions
+//   (width + 1) less the page; its edges are rounded up to whole units.
 // - The check boxes (gender at y 66, headgear 40; 8 from the left, 240 x 22), unchecked: no face;
 //   an 18 x 18 check mark (image 0 of the check art's 21 x 21 cells) 4 in from the left, centred
 //   up the box.
@@ -25,14 +34,24 @@
 //   index / 15 of the width less 32.
 // - Random (8, 8), Cancel (424, 8), Apply (532, 8), each 100 x 26, framed buttons: the plain face's
 //   nine-grid; Apply's disabled face (nothing changed yet).
-// - The labels, the uses line and the cost line have no font in the scene (and the cost line is
-//   hidden): they show nothing.
+// - Texts in the block font by the text rules of GoldenUiDraw.h (a line 24 high, n glyphs 6n
+//   wide), plain, white (the text style's colour) unless said otherwise:
+//   - the labels (Style at 624, Color 494, Face 364, SkinColor 234, each 376 x 20 at x 256; Scale
+//     at 256, 100, 80 x 20) at the left and the top of their rects (the line's top at the rect's),
+//     drawn before the option rows, which cover the lowest 2 rows of the line above each;
+//   - a check box's caption 4 right of its mark (26 in), vertically centred on the box;
+//   - a button's caption centred both ways inside its margins (10 left and right, 11 below, 9
+//     above; a horizontal centre off the pixel grid rounds half away from zero), 0xFFA0A0A0 on
+//     the disabled Apply.
+//   The uses line has no text in the scene and the cost line is hidden: they show nothing.
 #include "Tests/Support/Ui/StylistScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
 
 #include "Vy/Const/ConstChar.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace
 {
@@ -43,7 +62,8 @@ namespace scene = stylistscene;
 using goldenui::BUTTON_FACE_ART, goldenui::BUTTON_FACE_DISABLED_ART, goldenui::CHECK_ART;
 constexpr uint32_t OVERLAY_ART = 144524, ICON_FRAME_ART = 144524, ICON_SELECTED_ART = 257163;
 constexpr uint32_t PREVIEW_COLOR = 0xFF808080, ICON_COLOR = 0xFF100060, ICON_SELECTED_COLOR = 0xFFF0D050;
-constexpr float ICON = 84, ROW_X = 256, ROW_W = 376, ROW_H = 86;
+constexpr uint32_t SCROLL_ARROW_ART = 134724, SCROLL_TRACK_ART = 134726, SCROLL_THUMB_ART = 134728;
+constexpr float ICON = 84, ROW_X = 256, ROW_W = 376, ROW_H = 104, BAR = 16, BAR_GAP = 4;
 
 // A rect of the window's units on the screen.
 Area IWindow(float x, float y, float w, float h)
@@ -56,6 +76,45 @@ Area IIntersect(const Area& a, const Area& b)
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+constexpr float LINE = 24;
+constexpr uint32_t WHITE = 0xFFFFFFFF, DISABLED = 0xFFA0A0A0;
+
+const char16_t* ITextOf(uint32_t id)
+{
+    for (const scene::Text& t : scene::TEXTS)
+        if (t.id == id)
+            return t.text;
+    return u"";
+}
+
+float IRoundHalfAway(float v)
+{
+    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
+
+// A label at the left and top of its rect.
+void ILabel(const Area& r, uint32_t id)
+{
+    goldenui::Text(r.x0, r.y1 - LINE, ITextOf(id), WHITE, goldenui::PLAIN);
+}
+
+// A line centred both ways in the box.
+void ICentred(const Area& r, uint32_t id, uint32_t color)
+{
+    const float x = IRoundHalfAway((r.x0 + r.x1) / 2 - goldenui::TextWidth(ITextOf(id)) / 2);
+    goldenui::Text(x, (r.y0 + r.y1) / 2 - LINE / 2, ITextOf(id), color, goldenui::PLAIN);
+}
+
+// The track art stretched over the box. The graphics core draws a quad half a pixel up and left of
+// its rect and looks textures up half a texel back: on art drawn texel for pixel the two cancel,
+// but along art stretched this far (16 texels over 344 units) its pattern moves 11 units.
+void ITrack(const Area& r)
+{
+    constexpr float side = 16;
+    goldenui::Quad(goldenui::ArtTexture(SCROLL_TRACK_ART), {r.x0 - 0.5f, r.y0 + 0.5f, r.x1 - 0.5f, r.y1 + 0.5f}, 0, 0, (side - 1) / side,
+                   (side - 1) / side);
+}
+
 struct IRow
 {
     float y;
@@ -65,8 +124,16 @@ struct IRow
 void IScene()
 {
     // Preview.
-    goldenui::Solid(IWindow(8, 96, 240, 500), PREVIEW_COLOR);
-    goldenui::NineGrid(IWindow(8, 96, 240, 500), OVERLAY_ART);
+    goldenui::Solid(IWindow(8, 96, 240, 572), PREVIEW_COLOR);
+    goldenui::NineGrid(IWindow(8, 96, 240, 572), OVERLAY_ART);
+
+    // Labels, under the option rows (the window's children draw in their order): a label's line
+    // reaches 4 below its rect, 2 into the row under it.
+    ILabel(IWindow(256, 624, 376, 20), 84434);
+    ILabel(IWindow(256, 494, 376, 20), 84435);
+    ILabel(IWindow(256, 364, 376, 20), 84436);
+    ILabel(IWindow(256, 234, 376, 20), 84437);
+    ILabel(IWindow(256, 100, 80, 20), 84438);
 
     // Option rows: the choices of the character's profession and sex.
     const unsigned p = scene::PROFESSION, s = scene::SEX;
@@ -74,34 +141,66 @@ void IScene()
     for (unsigned chapter = 0; chapter < 3; ++chapter)
         faces += ConstCharGetAppearanceCount(0, chapter, p, s);
     const IRow rows[4] = {
-        {464, ConstCharGetSecondStyleChoiceTotal(p, s), scene::STYLE},
-        {352, ConstCharGetHairColorChoiceTotal(p), scene::COLOR},
-        {240, faces, scene::FACE},
+        {518, ConstCharGetSecondStyleChoiceTotal(p, s), scene::STYLE},
+        {388, ConstCharGetHairColorChoiceTotal(p), scene::COLOR},
+        {258, faces, scene::FACE},
         {128, ConstCharGetSkinColorChoiceTotal(p), scene::SKIN},
     };
-    const auto icon = [](const IRow& row, unsigned i) { return IWindow(ROW_X + ICON * i, row.y + ROW_H - ICON, ICON, ICON); };
-    const auto shown = [](const IRow& row) { return std::min(row.count, (unsigned)(ROW_W / ICON) + 1); };
+    // The kit puts art on whole units, rounding its edges up.
+    const auto whole = [](float x) { return std::ceil(x - 0.01f); };
     for (const IRow& row : rows)
-        for (unsigned i = 0; i < shown(row); ++i)
+    {
+        const float listW = ICON * (float)row.count, positions = listW + 1;
+        const bool scrolls = listW > ROW_W;
+        const float pos = scrolls ? std::min(ICON * (float)row.selected, positions - ROW_W) : 0;
+        const float iconY = row.y + BAR + BAR_GAP; // the icons fill the rest of the row
+        const Area view = IWindow(ROW_X, iconY, ROW_W, ICON);
+        for (unsigned i = 0; i < row.count; ++i)
         {
-            const Area r = icon(row, i), clip = IIntersect(r, IWindow(ROW_X, row.y, ROW_W, ROW_H));
+            const Area r = IWindow(ROW_X + ICON * (float)i - pos, iconY, ICON, ICON), clip = IIntersect(r, view);
+            if (clip.x1 <= clip.x0)
+                continue;
             const bool selected = i == row.selected;
             goldenui::Solid(clip, selected ? ICON_SELECTED_COLOR : ICON_COLOR);
             const float grow = selected ? 4 : 0;
             goldenui::NineGrid({r.x0 - grow, r.y0 - grow, r.x1 + grow, r.y1 + grow}, selected ? ICON_SELECTED_ART : ICON_FRAME_ART, clip);
         }
+        if (!scrolls)
+            continue;
+        const float track = ROW_W - 2 * BAR;
+        const float thumb = std::max(ROW_W / positions * track, std::min(track / 2, 32.0f));
+        const float thumbX0 = whole(BAR + pos * (track - thumb) / (positions - ROW_W));
+        const float thumbX1 = whole(BAR + pos * (track - thumb) / (positions - ROW_W) + thumb);
+        ITrack(IWindow(ROW_X + BAR, row.y, track, BAR));
+        goldenui::Image(IWindow(ROW_X, row.y, BAR, BAR), SCROLL_ARROW_ART, 0);
+        goldenui::Image(IWindow(ROW_X + ROW_W - BAR, row.y, BAR, BAR), SCROLL_ARROW_ART, 1);
+        goldenui::NineGrid(IWindow(ROW_X + thumbX0, row.y, thumbX1 - thumbX0, BAR), SCROLL_THUMB_ART);
+    }
 
     // Check boxes.
-    for (const float y : {66.0f, 40.0f})
+    for (const auto& [y, text] : {std::pair{66.0f, 84439u}, std::pair{40.0f, 84440u}})
+    {
         goldenui::Image(IWindow(8 + 4, y + (22 - 18) / 2, 18, 18), CHECK_ART, 0);
+        const Area box = IWindow(8, y, 240, 22);
+        goldenui::Text(box.x0 + 26, (box.y0 + box.y1) / 2 - LINE / 2, ITextOf(text), WHITE, goldenui::PLAIN);
+    }
 
     // Size slider.
     goldenui::Slider(IWindow(340, 100, 292, 20), (float)scene::SIZE_INDEX / 15);
 
     // Buttons.
-    goldenui::NineGrid(IWindow(8, 8, 100, 26), BUTTON_FACE_ART);
-    goldenui::NineGrid(IWindow(424, 8, 100, 26), BUTTON_FACE_ART);
-    goldenui::NineGrid(IWindow(532, 8, 100, 26), BUTTON_FACE_DISABLED_ART);
+    struct IButton
+    {
+        float x;
+        uint32_t text;
+        bool enabled;
+    };
+    for (const IButton& b : {IButton{8, 34, true}, IButton{424, 24, true}, IButton{532, 87740, false}})
+    {
+        const Area r = IWindow(b.x, 8, 100, 26);
+        goldenui::NineGrid(r, b.enabled ? BUTTON_FACE_ART : BUTTON_FACE_DISABLED_ART);
+        ICentred({r.x0 + 10, r.y0 + 11, r.x1 - 10, r.y1 - 9}, b.text, b.enabled ? WHITE : DISABLED);
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Array.h"
+#include "Engine/Controls/Ctl.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Char/CharCli.h"
@@ -15,16 +17,19 @@
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 
 constexpr float ICON_FADE_SECONDS = 1, ICON_FADE_STEP = 0.01666f;
-constexpr uint32_t ICON_STYLES = 0x1040, ICON_ROW_LIST_STYLES = FRAME_STYLE_VIEWPORT;
+constexpr uint32_t ICON_STYLES = 0x1040;
+// The icons' view: a scroll bar along its bottom once they are wider than the row.
+constexpr uint32_t ICON_ROW_VIEW_STYLES = CTL_VIEW_STYLE_SCROLL_ON_BOTTOM | CTL_VIEW_STYLE_ALIGN_BOTTOM;
 constexpr uint32_t ICON_LIST_MSG_CLEAR = 84, ICON_LIST_MSG_LAYOUT = 96, ICON_LIST_MSG_MEASURE = 97;
 constexpr uint32_t ICON_LIST_NOTIFY_ITEM = 7;
 constexpr uint32_t ICON_PREVIEW_MOUSE_FLAGS = 9, ICON_MOUSE_FLAGS = 0x19;
-constexpr unsigned ICON_ROW_CHILD_LIST = 0;
+constexpr unsigned ICON_ROW_CHILD_VIEW = 0;
 constexpr unsigned ICON_FRAME_LAYER = 9, ICON_FRAME_LAYER_SELECTED = 8;
 constexpr float ICON_FRAME_GROW_SELECTED = 4;
 
@@ -56,8 +61,8 @@ public:
         if (!s_gmDoll)
             return;
         FrameAddClass(frame, s_gmDoll, 0);
-        // The doll's ring takes the panel's colour from the start.
-        const IDollBackground background = {color, 1};
+        // The doll's ring turns from its own colour to the panel's.
+        const IDollBackground background = {color, 0};
         FrameSendMsg(frame, GM_DOLL_MSG_BACKGROUND, (uintptr_t)&background, 0);
     }
 
@@ -249,7 +254,9 @@ float CGmFade::Tick(unsigned frame, const FrameMsgTimer& timer)
 void CGmIconRow::Create(unsigned frame, const char16_t* form, uint32_t zoom)
 {
     m_zoom = zoom;
-    const unsigned list = FrameCreate(frame, ICON_ROW_LIST_STYLES, ICON_ROW_CHILD_LIST, CtlFrameListProc, 0, u"Icons");
+    const CtlViewCreate page = {0, CtlFrameListProc, 0};
+    const unsigned view = FrameCreate(frame, ICON_ROW_VIEW_STYLES, ICON_ROW_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, u"Icons");
+    const unsigned list = view ? CtlViewGetPageFrame(view) : 0;
     FrameSendMsg(list, ICON_LIST_MSG_LAYOUT, (uintptr_t)IconRowLayout, 0);
     FrameSendMsg(list, ICON_LIST_MSG_MEASURE, (uintptr_t)IconRowMeasure, 0);
     FrameApplyForm(frame, form);
@@ -260,7 +267,7 @@ void CGmIconRow::SetCount(unsigned frame, unsigned count)
     if (count == m_count)
         return;
     m_count = count;
-    const unsigned list = FrameGetChild(frame, ICON_ROW_CHILD_LIST);
+    const unsigned list = List(frame);
     FrameSendMsg(list, ICON_LIST_MSG_CLEAR, 0, 0);
     for (uint32_t index = 0; index < count; ++index)
         GmDollSend(CtlFrameListCreateItem(list, ICON_STYLES, index, GmModelIconProc, index), GM_DOLL_MSG_CAMERA, {0, 0, m_zoom});
@@ -283,7 +290,36 @@ void CGmIconRow::Mark(unsigned frame, bool selected) const
 
 unsigned CGmIconRow::Icon(unsigned frame, uint32_t index) const
 {
-    return index < m_count ? CtlFrameListGetItemFrameId(FrameGetChild(frame, ICON_ROW_CHILD_LIST), index) : 0;
+    return index < m_count ? CtlFrameListGetItemFrameId(List(frame), index) : 0;
+}
+
+unsigned CGmIconRow::List(unsigned frame)
+{
+    const unsigned view = FrameGetChild(frame, ICON_ROW_CHILD_VIEW);
+    return view ? CtlViewGetPageFrame(view) : 0;
+}
+
+void CGmIconRow::ScrollToSelected(unsigned frame)
+{
+    m_scrollPending = true;
+    const unsigned view = FrameGetChild(frame, ICON_ROW_CHILD_VIEW), list = List(frame);
+    const Rect page = list ? FrameGetOuterRect(list) : Rect{};
+    // Before the view has laid its page out it has no bar to move: its first layout does it.
+    if (page.x1 > page.x0 && FrameGetChild(view, CTL_VIEW_CHILD_HSCROLL))
+        ApplyScroll(frame);
+}
+
+// The view's position becomes the selected icon's left edge in the row: the icons before it, each
+// at its measured width, as IconRowLayout lays them (icons not laid out yet have no rect).
+void CGmIconRow::ApplyScroll(unsigned frame)
+{
+    m_scrollPending = false;
+    if (m_selected < 0 || (uint32_t)m_selected >= m_count)
+        return;
+    float left = 0;
+    for (uint32_t i = 0; i < (uint32_t)m_selected; ++i)
+        left += FrameMeasureUnbounded(Icon(frame, i)).x;
+    CtlViewSetScrollBar2Pos(FrameGetChild(frame, ICON_ROW_CHILD_VIEW), (int32_t)std::lround(left));
 }
 
 bool CGmIconRow::OnRowMessage(unsigned frame, const FrameMsgHdr& hdr, uintptr_t wparam, bool (*shown)(uint32_t index))
@@ -298,12 +334,18 @@ bool CGmIconRow::OnRowMessage(unsigned frame, const FrameMsgHdr& hdr, uintptr_t 
     uint32_t index = 0;
     if (hdr.msgId == FRAME_MSG_NOTIFY && Clicked(*(const FrameNotifyMsg*)wparam, &index))
         FrameNotifyParent(frame, GM_ROW_NOTIFY_PICK, index, 0);
+    else if (hdr.msgId == FRAME_MSG_NOTIFY && m_scrollPending)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.childCode == ICON_ROW_CHILD_VIEW && n.notifyId == CTL_VIEW_NOTIFY_CONTENT_SIZE)
+            ApplyScroll(frame);
+    }
     return false;
 }
 
 bool CGmIconRow::Clicked(const FrameNotifyMsg& n, uint32_t* index) const
 {
-    if (n.childCode != ICON_ROW_CHILD_LIST || n.notifyId != ICON_LIST_NOTIFY_ITEM || !n.wparam)
+    if (n.childCode != ICON_ROW_CHILD_VIEW || n.notifyId != ICON_LIST_NOTIFY_ITEM || !n.wparam)
         return false;
     const CtlFrameListNotify& item = *(const CtlFrameListNotify*)n.wparam;
     if (item.notifyId != GM_ICON_NOTIFY_CLICK)

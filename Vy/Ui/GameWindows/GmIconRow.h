@@ -64,7 +64,8 @@ private:
     float m_duration = 0, m_time = 0, m_start = 0, m_end = 1;
 };
 
-// A row of model icons (child 0, a frame list laid out by IconRowLayout) with one selected.
+// A row of model icons with one selected: child 0 "Icons" a scrolling view (its bar along the
+// bottom) whose page is a frame list laid out by IconRowLayout.
 class CGmIconRow
 {
 public:
@@ -76,6 +77,9 @@ public:
     void Select(unsigned frame, int32_t index);
     int32_t Selected() const { return m_selected; }
     unsigned Icon(unsigned frame, uint32_t index) const;
+    // Scrolls the view so that the selected icon's left edge comes into view (at the view's first
+    // layout when it has none yet).
+    void ScrollToSelected(unsigned frame);
     // The row's own frame messages: the fade's step (each icon's opacity; 0 for the icons
     // `shown` leaves out) and an icon's click, told to the row's parent as GM_ROW_NOTIFY_PICK.
     // True when the message needs no more handling.
@@ -86,8 +90,11 @@ public:
 private:
     void Mark(unsigned frame, bool selected) const;
     bool Clicked(const FrameNotifyMsg& n, uint32_t* index) const;
+    void ApplyScroll(unsigned frame);
+    static unsigned List(unsigned frame);
 
     unsigned m_count = 0;
     int32_t m_selected = -1;
     uint32_t m_zoom = 0;
+    bool m_scrollPending = false;
 };

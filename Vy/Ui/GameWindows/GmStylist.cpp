@@ -103,6 +103,7 @@ public:
             case STYLIST_PICKER_MSG_REFRESH:
                 Refresh();
                 FrameRequestLayout(m_frameId);
+                m_row.ScrollToSelected(m_frameId);
                 return true;
             default: return m_row.OnRowMessage(m_frameId, hdr, wparam);
         }

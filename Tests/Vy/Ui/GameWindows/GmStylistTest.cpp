@@ -8,12 +8,17 @@
 #include "Vy/Ui/GameWindows/GmIconRow.h"
 #include "Vy/Ui/GameWindows/GmStylist.h"
 
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace gwtest;
 
@@ -137,7 +142,7 @@ protected:
 
     unsigned Open()
     {
-        const unsigned w = At(GmStylistWindowProc, {100, 60, 740, 680}, 0, 0, 60);
+        const unsigned w = At(GmStylistWindowProc, {100, 60, 740, 752}, 0, 0, 60);
         Steps(2);
         return w;
     }
@@ -249,9 +254,11 @@ TEST_F(GmStylistTest, ARandomLookIsDrawnThenBoundedByTheRanges)
 
 // The option icons hold their figures still at the doll's plain framing (no rotation, no cursor,
 // no zoom preset); the preview turns under the mouse, with the rotate cursor, at zoom preset 3.
+// Each ring turns to its panel's colour (not at once): the selected icon's, the others', grey.
 TEST_F(GmStylistTest, OptionIconsHoldTheirFiguresStillWhileThePreviewTurns)
 {
     s_dollInputs.clear();
+    s_dollRings.clear();
     GmWindowsSetDollProc(IRecordingDollProc);
     const unsigned w = Open();
     GmWindowsSetDollProc(nullptr);
@@ -262,13 +269,19 @@ TEST_F(GmStylistTest, OptionIconsHoldTheirFiguresStillWhileThePreviewTurns)
         IModelIcons(FrameGetChild(w, picker), &icons);
         ASSERT_FALSE(icons.empty());
         for (const unsigned icon : icons)
+        {
             EXPECT_EQ(s_dollInputs[icon], (std::vector<uint32_t>{0, 0, 14}));
+            // The character's look is index 0 of every row.
+            const uint32_t ring = icon == icons[0] ? 0xFFF0D050 : 0xFF100060;
+            EXPECT_EQ(s_dollRings[icon], (std::vector<uint32_t>{ring, 0}));
+        }
     }
     EXPECT_EQ(s_dollInputs[FrameGetChild(w, GM_STYLIST_CHILD_PREVIEW)], (std::vector<uint32_t>{1, 1, 3}));
+    EXPECT_EQ(s_dollRings[FrameGetChild(w, GM_STYLIST_CHILD_PREVIEW)], (std::vector<uint32_t>{0xFF808080, 0}));
 }
 
 // A row of more option icons than it is wide: the icons past the row's edge are clipped by its
-// list, so that what they draw (the panel square, the doll's ring and figure) stays in the row
+// view, so that what they draw (the panel square, the doll's ring and figure) stays in the row
 // instead of spilling out of its window over the world.
 namespace
 {
@@ -287,11 +300,11 @@ uintptr_t IRowHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 TEST_F(GmStylistTest, OptionIconsPastTheRowAreClippedByIt)
 {
     s_hostRow = CGmIconRow();
-    const unsigned host = At(IRowHostProc, {100, 100, 300, 184});
+    const unsigned host = At(IRowHostProc, {100, 100, 300, 204});
     const unsigned list = FrameGetChild(host, 0);
     ASSERT_TRUE(list);
     Do([host, list] {
-        FrameSetRect(list, {0, 0}, {200, GM_ICON_SIZE});
+        FrameSetRect(list, {0, 0}, {200, 104});
         s_hostRow.SetCount(host, 5);
     });
     Steps(2);
@@ -340,4 +353,55 @@ TEST_F(GmStylistTest, TheSelectedIconTakesTheWiderFrame)
     Do([host] { s_hostRow.Select(host, 1); });
     EXPECT_EQ(frameArt(first), std::vector<std::string>{"nine:144524:0@9:0,0,84,84"});
     EXPECT_EQ(frameArt(second), std::vector<std::string>{"nine:257163:0@8:-4,-4,88,88"});
+}
+
+// The window opens each option row scrolled to its current choice: a choice past the row's width
+// comes into view whole, the first stays at the left; the row's bar lies under its icons.
+TEST_F(GmStylistTest, EachRowOpensScrolledToItsChoice)
+{
+    uint32_t faces = 0;
+    for (unsigned chapter = 0; chapter < 3; ++chapter)
+        faces += ConstCharGetAppearanceCount(GM_LOOK_FACE, chapter, 1, 0);
+    struct Case
+    {
+        uint32_t picker, count, chosen;
+    };
+    const uint32_t styles = ConstCharGetSecondStyleChoiceTotal(1, 0), colors = ConstCharGetHairColorChoiceTotal(1);
+    const uint32_t skins = ConstCharGetSkinColorChoiceTotal(1);
+    const Case cases[] = {
+        {GM_STYLIST_CHILD_STYLES, styles, styles - 1},
+        {GM_STYLIST_CHILD_COLORS, colors, 0},
+        {GM_STYLIST_CHILD_FACES, faces, faces - 1},
+        {GM_STYLIST_CHILD_SKINS, skins, skins / 2},
+    };
+    for (const Case& c : cases)
+        ASSERT_GT(c.count, 5u) << "more icons than the row's 376 units show";
+    s_word = IWord(1, 0, styles - 1, 0, faces - 1, skins / 2, 0);
+    const uitest::KitForms forms; // the rows 376 wide
+    const unsigned w = Open();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.picker);
+        const unsigned view = FrameGetChild(FrameGetChild(w, c.picker), 0);
+        ASSERT_TRUE(view);
+        const unsigned page = CtlViewGetPageFrame(view);
+        ASSERT_TRUE(page);
+        const unsigned icon = CtlFrameListGetItemFrameId(page, c.chosen);
+        ASSERT_TRUE(icon);
+        const Rect shown = FrameGetRect(icon), clip = FrameGetRect(FrameGetParent(page));
+        EXPECT_NEAR(shown.x1 - shown.x0, GM_ICON_SIZE, 0.5) << "the chosen icon is in view whole";
+        EXPECT_GE(shown.x0, clip.x0 - 0.5);
+        EXPECT_LE(shown.x1, clip.x1 + 0.5);
+        // The view's position is the chosen icon's left edge, no further than the bar's last
+        // position (its range 0 to the icons' width, inclusive, less the view's width).
+        const float pos = std::min(GM_ICON_SIZE * (float)c.chosen, GM_ICON_SIZE * (float)c.count + 1 - (clip.x1 - clip.x0));
+        EXPECT_NEAR(shown.x0, clip.x0 + GM_ICON_SIZE * (float)c.chosen - pos, 0.5);
+        // The bar under the icons.
+        const unsigned bar = FrameGetChild(view, CTL_VIEW_CHILD_HSCROLL);
+        ASSERT_TRUE(bar);
+        EXPECT_LE(FrameGetOuterRect(bar).y1, clip.y0 + 0.5);
+    }
+    // Gone before its forms.
+    Do([w] { FrameDestroy(w); });
+    Steps(1);
 }

@@ -129,14 +129,16 @@ inline void IRenamed(uint32_t error, uint8_t guid, const std::u16string& name)
     IPost(39, r);
 }
 
-// A doll class in place of the real one: keeps the input words (doll message 91) each frame
-// was last given, and passes everything on.
-inline std::map<unsigned, std::vector<uint32_t>> s_dollInputs;
+// A doll class in place of the real one: keeps the input words (doll message 91) and the ring's
+// {colour, at once} (message 86) each frame was last given, and passes everything on.
+inline std::map<unsigned, std::vector<uint32_t>> s_dollInputs, s_dollRings;
 
 inline uintptr_t IRecordingDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == 91 && wparam)
         s_dollInputs[hdr.frameId].assign((const uint32_t*)wparam, (const uint32_t*)wparam + 3);
+    if (hdr.msgId == 86 && wparam)
+        s_dollRings[hdr.frameId].assign((const uint32_t*)wparam, (const uint32_t*)wparam + 2);
     return FrameDefProc(hdr, wparam, lparam);
 }
 

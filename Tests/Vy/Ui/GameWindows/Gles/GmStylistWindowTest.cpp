@@ -9,17 +9,17 @@
 // beyond (3,932 of the window's).
 //
 // No doll class is registered (the icons and the preview are their plain coloured panels, no
-// character) and no font is loaded (labels and captions show nothing): what is drawn is the
-// preview's panel, the four option rows clipped to their width with the current choice's icon
-// selected, the two check boxes, the size slider at the middle and the three buttons' faces, Apply
-// disabled (nothing changed). On Mesa 1,179 pixels lie beyond 2, none by more than 5: the
-// bilinear inner edge of each selected icon's frame (an icon clips what it draws, so only that
-// edge of the grown frame shows) and the slider track's corner rows, where the graphics core's
-// nine-grid texture coordinates differ from the reference's by a fraction of a texel. The
-// selection one icon on changes 53,263 pixels, the icons along the rows' bottom instead of their
-// top 13,595, icons that do not clip their frames 4,259. Apply enabled (2,600 pixels of its face)
-// or the thumb one size on change fewer pixels than the allowance: the probes of the scene catch
-// them.
+// character). Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
+// buttons' captions; the block font draws every glyph alike: where a line stands and how long it
+// is shows, not its letters). What is drawn is the preview's panel, the four option rows each
+// scrolled to the current choice's icon, selected, with their scroll bars, the two check boxes,
+// the size slider at the middle and the three buttons' faces, Apply disabled (nothing changed).
+// On Mesa 1,751 pixels lie beyond 2, none by more than 8: the bilinear inner edge of each selected
+// icon's frame (an icon clips what it draws, so only that edge of the grown frame shows) and the
+// stretched middles of the nine-grids of the slider's track and the bars' thumbs, where the
+// graphics core's texture coordinates differ from the reference's by a fraction of a texel. Rows
+// left unscrolled change 46,453 pixels. Apply enabled (2,600 pixels of its face) or the thumb one
+// size on change fewer pixels than the allowance: the probes of the scene catch them.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
 #include "Vy/Ui/GameWindows/GmIconRow.h"
@@ -32,7 +32,11 @@
 #include "Engine/Controls/Ctl.h"
 
 #include "Tests/Support/Png.h"
+#include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/StylistScene.h"
+
+#include <map>
+#include <string>
 
 namespace
 {
@@ -65,13 +69,17 @@ const GmDollWorld kDollWorld = {
     [] { return 0u; },
 };
 
+constexpr unsigned TEXTS_PER_FILE = 4096;
+
 frwin::GroundFrame* s_ground = nullptr;
+const blockfont::CBlockTexts* s_texts = nullptr;
 
 void IBuild()
 {
     CtlStartup();
     PrefResetForTests();
     ConstStartup();
+    s_texts->Use();
     FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
     s_ground->clear = scene::CLEAR;
     s_ground->Create(frwin::s_width, frwin::s_height);
@@ -88,6 +96,12 @@ protected:
         if (!m_started)
             return;
         s_ground = &m_ground;
+        s_texts = &m_texts;
+        // Every text the scene does not name is empty: it draws nothing.
+        std::map<uint32_t, std::u16string> texts;
+        for (const scene::Text& t : scene::TEXTS)
+            texts[t.id] = t.text;
+        m_texts.Write(m_dir, texts, TEXTSTRS, TEXTS_PER_FILE);
         m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
         GmStylistSetWorldForTests(&kWorld);
         GmDollSetWorldForTests(&kDollWorld);
@@ -100,18 +114,18 @@ protected:
         GmDollSetWorldForTests(nullptr);
         CtlShutdown();
         s_ground = nullptr;
+        s_texts = nullptr;
     }
 
     frwin::GroundFrame m_ground;
+    blockfont::CBlockTexts m_texts;
 };
 
 } // namespace
 
 TEST_F(GmStylistWindow, OpensOnTheCharactersLookWithItsChoicesSelected)
 {
-    Show(m_ground, scene::WIDTH, scene::HEIGHT, IBuild);
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
     PngWrite(TestOutputFile("GmStylist.png"), m_ground.picture.Rgb());
     EXPECT_TRUE(m_ground.picture.MatchesGolden(VY_STYLIST_GOLDEN_DIR, "GmStylist.png", "VY_REMAKE_STYLIST_GOLDEN"));
     for (const scene::Probe& probe : scene::PROBES)
