@@ -31,19 +31,19 @@
 //   from its top without gaps: the players (each with its heroes under it), then the henchmen.
 // - An entry's agent bar: the name, a toggle wearing the button face (plain, not selected) with
 //   the button's margins, over the health bar (the status frame's 22). The local player's own
-//   entry has the ready menu (its 23 x 23 face) at its top-left and its bar right of
-//   it: the menu's background (image 1 of its three 24 x 24 cells) and over it the not-ready image
-//   (20 of the invite list) over the square. A hero's bar is 22 in from its owner's left (no
-//   commander button: the hero is not the local player's).
+//   entry has the ready menu (its 23 x 23 face) at its top-left and its bar right of it: the
+//   menu's background (image 1 of its three 24 x 24 cells) and over it the not-ready image (20 of
+//   the invite list) over the square. A hero's bar is 22 in from its owner's left (no commander
+//   button: the hero is not the local player's).
 // - The health bar of an agent without character data is full: the stat bar's client (2 inside
 //   the status frame) filled as a left cap, a stretched middle and a right cap, the caps 5 and 4
 //   texels of the 64 x 16 fill art scaled by the client's height / 16, the art looked up half a
 //   texel back as the graphics core's interface passes look textures up. The fill is a model of
 //   the bar's own: its quads' edges are snapped up to whole pixels (a hundredth below one counts
 //   as on it), the texture rects kept, and it stands on the graphics core's grid rather than the
-//   frames' content grid, half a pixel left of and above it. The bar's border is the
-//   16 x 16 border art's nine-grid over the status frame. Its points are not written (the number
-//   text is empty in the scene).
+//   frames' content grid, half a pixel left of and above it. The bar's border is the 16 x 16
+//   border art's nine-grid over the status frame. Its points are not written (the number text is
+//   empty in the scene).
 #include "Tests/Support/Ui/FormationScene.h"
 #include "Tools/UiGolden/GoldenUiDraw.h"
 
@@ -96,7 +96,8 @@ void ICentred(const Box& r, const char16_t* text, uint32_t color)
 void IButton(const Box& r, const char16_t* caption, bool enabled)
 {
     goldenui::NineGrid(r, enabled ? FACE_ART : FACE_DISABLED_ART);
-    ICentred({r.x0 + MARGIN_L, r.y0 + MARGIN_B, r.x1 - MARGIN_R, r.y1 - MARGIN_T}, caption, enabled ? WHITE : DISABLED);
+    ICentred({r.x0 + MARGIN_L, r.y0 + MARGIN_B, r.x1 - MARGIN_R, r.y1 - MARGIN_T}, caption,
+             enabled ? WHITE : DISABLED);
 }
 
 // A length snapped up to the next whole pixel (a hundredth below it counts as on it).
@@ -113,14 +114,16 @@ void IHealth(const Box& status)
     const float scale = (r.y1 - r.y0) / 16;
     const float left = std::min(5 * scale, width / 2), right = std::min(4 * scale, width / 2);
     const float t0 = 0.5f / 64, t1 = 1 - 0.5f / 64, vT = 0.5f / 16, vB = 1 - 0.5f / 16;
-    const float u1 = t0 + (t1 - t0) * (left / scale) / 64, u2 = t1 - (t1 - t0) * (right / scale) / 64;
+    const float u1 = t0 + (t1 - t0) * (left / scale) / 64,
+                u2 = t1 - (t1 - t0) * (right / scale) / 64;
     const float bu = 0.5f / 64, bv = 0.5f / 16;
     const GLuint fill = goldenui::ArtTexture(HEALTH_FILL_ART);
-    const float xs[4] = {ISnapUp(r.x0) + MODEL_X, ISnapUp(r.x0 + left) + MODEL_X, ISnapUp(r.x0 + width - right) + MODEL_X,
-                         ISnapUp(r.x0 + width) + MODEL_X};
+    const float xs[4] = {ISnapUp(r.x0) + MODEL_X, ISnapUp(r.x0 + left) + MODEL_X,
+                         ISnapUp(r.x0 + width - right) + MODEL_X, ISnapUp(r.x0 + width) + MODEL_X};
     const float us[4] = {t0, u1, u2, t1};
     for (int i = 0; i < 3; ++i)
-        goldenui::Quad(fill, {xs[i], r.y0 + MODEL_Y, xs[i + 1], r.y1 + MODEL_Y}, us[i] - bu, vT - bv, us[i + 1] - bu, vB - bv);
+        goldenui::Quad(fill, {xs[i], r.y0 + MODEL_Y, xs[i + 1], r.y1 + MODEL_Y}, us[i] - bu,
+                       vT - bv, us[i + 1] - bu, vB - bv);
     goldenui::NineGrid(status, BAR_BORDER_ART);
 }
 
@@ -160,10 +163,11 @@ void IScene()
             uint32_t caption;
             bool enabled;
         };
-        for (const IAction& a : {IAction{TEXT_SEARCH, true}, IAction{TEXT_ENTER, true}, IAction{TEXT_LEAVE, true},
-                                 IAction{TEXT_REMOVE, false}})
+        for (const IAction& a : {IAction{TEXT_SEARCH, true}, IAction{TEXT_ENTER, true},
+                                 IAction{TEXT_LEAVE, true}, IAction{TEXT_REMOVE, false}})
         {
-            const float w = std::max(goldenui::TextWidth(ITextOf(a.caption)) + MARGIN_L + MARGIN_R, LEAST_BUTTON);
+            const float w = std::max(goldenui::TextWidth(ITextOf(a.caption)) + MARGIN_L + MARGIN_R,
+                                     LEAST_BUTTON);
             const float h = LINE + MARGIN_B + MARGIN_T;
             const float x = p.x0 + (width - w) / 2;
             IButton({x, bottom, x + w, bottom + h}, ITextOf(a.caption), a.enabled);
@@ -180,7 +184,8 @@ void IScene()
     const float editHeight = LINE + 2 * EDIT_MARGIN;
     const float inviteHeight = std::max(INVITE_SIDE, editHeight);
     const float inviteTop = in.y0 + inviteHeight;
-    goldenui::Image({in.x0, inviteTop - INVITE_SIDE, in.x0 + INVITE_SIDE, inviteTop}, INVITE_ART, INVITE_DISABLED);
+    goldenui::Image({in.x0, inviteTop - INVITE_SIDE, in.x0 + INVITE_SIDE, inviteTop}, INVITE_ART,
+                    INVITE_DISABLED);
     goldenui::NineGrid({in.x0 + INVITE_SIDE, inviteTop - editHeight, in.x1, inviteTop}, EDIT_ART);
 
     // The roster from the top: the local player with the ready menu, the other player with the

@@ -41,9 +41,9 @@ constexpr uint32_t TEXT_REMOVE = 1209, TEXT_LEAVE = 1212, TEXT_SEARCH = 57810, T
 constexpr uint32_t TEXT_MODE_OFF = 64897;
 constexpr uint32_t NAME_LOCAL = 5001, NAME_OTHER = 5002, NAME_HERO = 5003, NAME_HENCHMAN = 5004;
 constexpr Text TEXTS[] = {
-    {TEXT_REMOVE, u"Kick"},      {TEXT_LEAVE, u"Leave"},      {TEXT_SEARCH, u"Search"},
-    {TEXT_ENTER, u"Enter Now"},  {TEXT_MODE_OFF, u"Normal"},  {NAME_LOCAL, u"Ash"},
-    {NAME_OTHER, u"Bree Moss"},  {NAME_HERO, u"Cole"},        {NAME_HENCHMAN, u"Dagmar"},
+    {TEXT_REMOVE, u"Kick"},     {TEXT_LEAVE, u"Leave"},     {TEXT_SEARCH, u"Search"},
+    {TEXT_ENTER, u"Enter Now"}, {TEXT_MODE_OFF, u"Normal"}, {NAME_LOCAL, u"Ash"},
+    {NAME_OTHER, u"Bree Moss"}, {NAME_HERO, u"Cole"},       {NAME_HENCHMAN, u"Dagmar"},
 };
 
 // Where the pointer rests during the picture: off the panel.

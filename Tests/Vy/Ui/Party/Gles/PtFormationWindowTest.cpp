@@ -62,8 +62,10 @@ void IBuildPanel()
     PrefResetForTests();
     ConstStartup();
     s_shot->texts.Use();
-    pttest::s_playerNames = {{scene::LOCAL, ICoded(scene::NAME_LOCAL)}, {scene::OTHER, ICoded(scene::NAME_OTHER)}};
-    pttest::s_agentNames = {{scene::HERO, ICoded(scene::NAME_HERO)}, {scene::HENCHMAN, ICoded(scene::NAME_HENCHMAN)}};
+    pttest::s_playerNames = {{scene::LOCAL, ICoded(scene::NAME_LOCAL)},
+                             {scene::OTHER, ICoded(scene::NAME_OTHER)}};
+    pttest::s_agentNames = {{scene::HERO, ICoded(scene::NAME_HERO)},
+                            {scene::HENCHMAN, ICoded(scene::NAME_HENCHMAN)}};
     s_shot->ground.clear = scene::CLEAR;
     s_shot->ground.Create(frwin::s_width, frwin::s_height);
     s_shot->panel = FrameCreate(s_shot->ground.frame, 0x300, 1, PtFormationProc, 0, nullptr);
@@ -96,8 +98,10 @@ protected:
         pttest::s_own.players = {{scene::LOCAL, 0, 1}, {scene::OTHER, 0, 1}};
         pttest::s_own.heroes = {{scene::HERO, scene::OTHER, scene::HERO_ID, {}, 0}};
         pttest::s_own.henchmen = {{scene::HENCHMAN, {}, 0, 0}};
-        pttest::s_agentPlayers = {{scene::LOCAL_AGENT, scene::LOCAL}, {scene::OTHER_AGENT, scene::OTHER}};
-        pttest::s_playerAgents = {{scene::LOCAL, scene::LOCAL_AGENT}, {scene::OTHER, scene::OTHER_AGENT}};
+        pttest::s_agentPlayers = {{scene::LOCAL_AGENT, scene::LOCAL},
+                                  {scene::OTHER_AGENT, scene::OTHER}};
+        pttest::s_playerAgents = {{scene::LOCAL, scene::LOCAL_AGENT},
+                                  {scene::OTHER, scene::OTHER_AGENT}};
         PtWorldSetForTests(&pttest::kWorld);
         PtSearchWorldSetForTests(&pttest::kSearchWorld);
     }
@@ -127,10 +131,12 @@ using iformwin::PtFormationWindow;
 TEST_F(PtFormationWindow, ALeadersPartyInAnOutpostWithItsButtonsAndInviteControl)
 {
     namespace scene = formationscene;
-    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_shot.ground, scene::WIDTH, scene::HEIGHT, iformwin::IBuildPanel));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowAndCaptureDecoded(&m_shot.ground, scene::WIDTH, scene::HEIGHT, iformwin::IBuildPanel));
     const frwin::WindowPicture& picture = m_shot.ground.picture;
     PngWrite(TestOutputFile("PtFormationPanel.png"), picture.Rgb());
-    EXPECT_TRUE(picture.MatchesGolden(VY_PARTY_GOLDEN_DIR, "PtFormationPanel.png", "VY_REMAKE_PARTY_GOLDEN"));
+    EXPECT_TRUE(picture.MatchesGolden(VY_PARTY_GOLDEN_DIR, "PtFormationPanel.png",
+                                      "VY_REMAKE_PARTY_GOLDEN"));
     // Beside the allowance: no pixel strays further. The art sampled at the edges of a stretched
     // image or of the bar's fill differs by a few levels; a box, caption or image out of place or
     // of another cell differs by far more.
