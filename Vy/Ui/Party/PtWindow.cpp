@@ -111,11 +111,16 @@ public:
             }
             case FRAME_MSG_LAYOUT:
             {
+                // The button at its own size in the top-left corner, its width taken off the left;
+                // the edit box across the rest at its own height, against the top (y counts up).
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const unsigned button = FrameGetChild(m_frameId, PT_INVITE_CHILD_BUTTON);
-                const float w = std::min(FrameMeasureUnbounded(button).x, l.clientWidth);
-                FrameSetRect(button, {0, 0}, {w, l.clientHeight});
-                FrameSetRect(FrameGetChild(m_frameId, PT_INVITE_CHILD_EDIT), {w, 0}, {l.clientWidth - w, l.clientHeight});
+                const Vec2 size = FrameMeasureUnbounded(button);
+                const float w = std::min(size.x, l.clientWidth), h = std::min(size.y, l.clientHeight);
+                FrameSetRect(button, {0, l.clientHeight - h}, {w, h});
+                const unsigned edit = FrameGetChild(m_frameId, PT_INVITE_CHILD_EDIT);
+                const float editHeight = std::min(FrameMeasure(edit, {l.clientWidth - w, 0}).y, l.clientHeight);
+                FrameSetRect(edit, {w, l.clientHeight - editHeight}, {l.clientWidth - w, editHeight});
                 break;
             }
             case FRAME_MSG_NOTIFY:

@@ -18,9 +18,10 @@
 // leader, and confirming that box asks again. An event chosen in the mission status is entered
 // once the party is locked.
 //
-// The invite control: a name box and an invite button. A typed name is invited by name; without
-// one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by player id, a
-// henchman by agent id; clicks within a second of an accepted one are ignored.
+// The invite control: an invite button at its own size in the top-left corner and a name box
+// across the rest at its own height, as high as the higher of the two. A typed name is invited by
+// name; without one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by
+// player id, a henchman by agent id; clicks within a second of an accepted one are ignored.
 //
 // Interface thread only.
 #pragma once

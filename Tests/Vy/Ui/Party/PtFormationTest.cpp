@@ -508,6 +508,26 @@ TEST_F(PtFormationTest, TheInviteButtonsFaceFollowsItsState)
     EXPECT_EQ(r.x1 - r.x0, 22.0f);
 }
 
+// The invite control's button keeps its 22 x 22 in the top-left corner of a taller control; the
+// edit box spans the rest at its own height, against the top.
+TEST_F(PtFormationTest, TheInviteButtonKeepsItsSizeInTheTopLeftCorner)
+{
+    const unsigned invite = At(PtInviteProc, {100, 100, 400, 140}, 0, 0);
+    Steps(2);
+    const unsigned edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
+    const Rect b = FrameGetOuterRect(FrameGetChild(invite, PT_INVITE_CHILD_BUTTON)), e = FrameGetOuterRect(edit);
+    EXPECT_EQ(b.x0, 100.0f);
+    EXPECT_EQ(b.x1, 122.0f);
+    EXPECT_EQ(b.y0, 118.0f); // y counts up: the top edge is 140
+    EXPECT_EQ(b.y1, 140.0f);
+    const float editHeight = FrameMeasure(edit, {278, 0}).y;
+    ASSERT_LT(editHeight, 40.0f);
+    EXPECT_EQ(e.x0, 122.0f);
+    EXPECT_EQ(e.x1, 400.0f);
+    EXPECT_EQ(e.y1, 140.0f);
+    EXPECT_EQ(e.y1 - e.y0, editHeight);
+}
+
 // A targeted character that joins as henchman is no longer proposed to the invite control.
 TEST_F(PtFormationTest, AJoinedTargetIsNoLongerProposed)
 {
