@@ -8,8 +8,11 @@
 // Tolerance: that of the picture tests, every channel within 2 and at most 0.5 % of the pixels
 // beyond (3,932 of the window's).
 //
-// No doll class is registered (the icons and the preview are their plain coloured panels, no
-// character). Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
+// The first picture registers no doll class (the icons and the preview are their plain coloured
+// panels, no character); the second registers the character doll with the realm's character in the
+// archive and runs the models' clock as the game view does, and holds the window outside the
+// dolls' rects to the same golden (inside them no reference draws the figure or the ring yet: it
+// probes the figure's skin). Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
 // buttons' captions; the block font draws every glyph alike: where a line stands and how long it
 // is shows, not its letters). What is drawn is the preview's panel, the four option rows each
 // scrolled to the current choice's icon, selected, with their scroll bars, the two check boxes,
@@ -26,8 +29,15 @@
 #include "Vy/Ui/GameWindows/GmStylist.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
+#include "Vy/Composite/CompositeData.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Hud/GmDoll.h"
+
+#include "Engine/Model/MdlBloat.h"
+#include "Engine/Model/Model.h"
+#include "Tools/Content/Content.h"
 
 #include "Engine/Controls/Ctl.h"
 
@@ -35,7 +45,9 @@
 #include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/StylistScene.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <string>
 
 namespace
@@ -71,7 +83,51 @@ const GmDollWorld kDollWorld = {
 
 constexpr unsigned TEXTS_PER_FILE = 4096;
 
+// The character the dolls draw, as the realm's store holds it: the composite data, the skeleton
+// and the bare parts of the scene's profession and sex, their pictures and the skin texture.
+bool ICharacterWanted(const ContentRow& row)
+{
+    const std::string& n = row.name;
+    const std::string suffix = "." + std::to_string(scene::PROFESSION) + "." + std::to_string(scene::SEX);
+    return n == "model.body" || n == "picture.texture.skin" || row.base == COMPOSITE_CUBE_FILE_ID ||
+           n.rfind("picture.outfit.", 0) == 0 ||
+           (n.rfind("model.outfit.", 0) == 0 && n.size() > suffix.size() &&
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+void IPutCharacter(CTestArchive* archive)
+{
+    std::vector<ContentRow> rows;
+    std::string error;
+    ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &rows, &error)) << error;
+    const ContentSources sources{"", &rows};
+    for (const ContentRow& row : rows)
+    {
+        if (!row.Stored() || (row.base != COMPOSITE_DATA_FILE_ID && !ICharacterWanted(row)))
+            continue;
+        SCOPED_TRACE(row.name);
+        const ContentWriter* writer = ContentFindWriter(row.writer);
+        ASSERT_TRUE(writer);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(writer->write(sources, row, &bytes, &error)) << error;
+        if (row.base == COMPOSITE_DATA_FILE_ID)
+            ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
+        else if (row.kind == kContentKindModel)
+            ASSERT_TRUE(MdlBloat(row.base, (unsigned)bytes.size(), bytes.data(), nullptr));
+        else
+            archive->Put(row.base, bytes);
+    }
+}
+
 frwin::GroundFrame* s_ground = nullptr;
+
+// The models' clock, which the game view runs in the game: a frame's step before each frame.
+uintptr_t IModelClockProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PREPARE)
+        ModelFrameUpdate(0.016f);
+    return FrameDefProc(hdr, wparam, lparam);
+}
 const blockfont::CBlockTexts* s_texts = nullptr;
 
 void IBuild()
@@ -83,6 +139,7 @@ void IBuild()
     FrameLoadFormFile(CTestArchive::Name(uicontent::FORM_FILE_ID).c_str());
     s_ground->clear = scene::CLEAR;
     s_ground->Create(frwin::s_width, frwin::s_height);
+    FrameAddClass(s_ground->frame, IModelClockProc, 0);
     const unsigned window = FrameCreate(s_ground->frame, 0, 1, GmStylistWindowProc, 0, nullptr);
     FrameSetRect(window, {scene::WINDOW_X, scene::WINDOW_Y}, {scene::WINDOW_W, scene::WINDOW_H});
 }
@@ -103,6 +160,7 @@ protected:
             texts[t.id] = t.text;
         m_texts.Write(m_dir, texts, TEXTSTRS, TEXTS_PER_FILE);
         m_archive.Put(uicontent::FORM_FILE_ID, uicontent::FormFile());
+        ASSERT_NO_FATAL_FAILURE(IPutCharacter(&m_archive));
         GmStylistSetWorldForTests(&kWorld);
         GmDollSetWorldForTests(&kDollWorld);
     }
@@ -112,7 +170,10 @@ protected:
         UiWindowFixture::TearDown();
         GmStylistSetWorldForTests(nullptr);
         GmDollSetWorldForTests(nullptr);
+        GmWindowsSetDollProc(nullptr);
         CtlShutdown();
+        CompositeReleaseAll();
+        CompositeDataFree();
         s_ground = nullptr;
         s_texts = nullptr;
     }
@@ -130,4 +191,67 @@ TEST_F(GmStylistWindow, OpensOnTheCharactersLookWithItsChoicesSelected)
     EXPECT_TRUE(m_ground.picture.MatchesGolden(VY_STYLIST_GOLDEN_DIR, "GmStylist.png", "VY_REMAKE_STYLIST_GOLDEN"));
     for (const scene::Probe& probe : scene::PROBES)
         EXPECT_TRUE(m_ground.picture.PixelMatchesGolden(VY_STYLIST_GOLDEN_DIR, "GmStylist.png", probe.x, probe.y)) << probe.what;
+}
+
+namespace
+{
+
+// The dolls' rects (window units, y up): the preview, and the option rows' views, where the icons
+// draw their figures. Outside them the window is what it is with no doll.
+struct IRect
+{
+    float x, y, w, h;
+};
+constexpr IRect DOLL_RECTS[] = {
+    {8, 96, 240, 572}, {256, 538, 376, 84}, {256, 408, 376, 84}, {256, 278, 376, 84}, {256, 148, 376, 84},
+};
+
+// The golden with the dolls' rects taken from the picture.
+RgbImage IGoldenOutsideDolls(const RgbImage& golden, const RgbImage& got)
+{
+    RgbImage masked = golden;
+    for (const IRect& r : DOLL_RECTS)
+        for (unsigned y = (unsigned)(scene::WINDOW_Y + r.y); y < (unsigned)(scene::WINDOW_Y + r.y + r.h); ++y)
+            for (unsigned x = (unsigned)(scene::WINDOW_X + r.x); x < (unsigned)(scene::WINDOW_X + r.x + r.w); ++x)
+            {
+                const size_t at = ((size_t)(got.height - 1 - y) * got.width + x) * 3;
+                std::copy_n(&got.rgb[at], 3, &masked.rgb[at]);
+            }
+    return masked;
+}
+
+// A pixel of the bare figure: the skin's pale warm colour (red over green over blue, blue at least
+// half the red), none of the panels' grey, blue or yellow nor the ring's cool layers.
+bool ISkin(uint32_t rgb)
+{
+    const int r = (int)(rgb >> 16 & 0xFF), g = (int)(rgb >> 8 & 0xFF), b = (int)(rgb & 0xFF);
+    return r > g && g > b && r - b >= 40 && 2 * b >= r;
+}
+
+} // namespace
+
+// The stylist's real doll on the same window: the character's figure in the preview (framed by
+// the whole-figure preset, which for the bare figure is its head) and in the icons, over the
+// doll's ring. Outside the dolls' rects the window matches the golden picture above; inside, the
+// face's skin shows at the preview's middle and at the selected hair style icon's, alike in both
+// (the same look). Without the doll class the panels' plain colours are there and the probes fail.
+TEST_F(GmStylistWindow, TheDollsDrawTheCharacterInThePreviewAndTheIcons)
+{
+    GmWindowsSetDollProc(GmDollProc);
+    ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
+    const RgbImage got = m_ground.picture.Rgb();
+    PngWrite(TestOutputFile("GmStylistDoll.png"), got);
+    RgbImage golden;
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylist.png", &golden));
+    ASSERT_EQ(golden.width, got.width);
+    ASSERT_EQ(golden.height, got.height);
+    const std::string masked = TestOutputFile("GmStylistDoll-golden-masked.png");
+    ASSERT_TRUE(PngWrite(masked, IGoldenOutsideDolls(golden, got)));
+    EXPECT_TRUE(ImageMatchesGolden(got, masked, TestOutputFile("GmStylistDoll-failed.png")));
+
+    const uint32_t preview = m_ground.picture.At(scene::WINDOW_X + 8 + 120, scene::WINDOW_Y + 96 + 286);
+    const uint32_t icon = m_ground.picture.At(scene::WINDOW_X + 256 + 42, scene::WINDOW_Y + 538 + 42);
+    EXPECT_TRUE(ISkin(preview)) << std::hex << preview;
+    EXPECT_TRUE(ISkin(icon)) << std::hex << icon;
+    EXPECT_EQ(preview, icon);
 }
