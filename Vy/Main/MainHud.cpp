@@ -25,6 +25,7 @@
 #include "Vy/Ui/GameWindows/GmCommander.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
 #include "Vy/Ui/GameWindows/GmHelpGuide.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmSkOffer.h"
 #include "Vy/Ui/GameWindows/GmPartyContext.h"
@@ -209,6 +210,11 @@ void MainRegisterHud()
     GmPosseRosterSetDollProc(GmAgentDollProc);
     GmHudPartSetProc(GM_HUD_PART_ANIM_MONITOR, GmAnimMonitorProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
+    // The game view opens the interaction window with its own record of the dialogue text.
+    static_assert(offsetof(GmViewInteraction, kind) == offsetof(GmNpcInteract, kind) &&
+                  offsetof(GmViewInteraction, agent) == offsetof(GmNpcInteract, agent) &&
+                  offsetof(GmViewInteraction, text) == offsetof(GmNpcInteract, text) &&
+                  sizeof(GmViewInteraction) == sizeof(GmNpcInteract));
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     // The party window hands the party client's start list on as the mission selection's offer.
     static_assert(offsetof(PartyListInfo, values) == offsetof(GmSelectMissionOffer, missions) &&

@@ -127,6 +127,9 @@ constexpr uint32_t START_MENU_BAR_ART = 919560, START_MENU_POPUP_ART = 919562;
 // The touch HUD's key buttons (PaintTouchKeyButtons): four 64 x 64 faces side by side, a round
 // plate with one, two, three and no white pips.
 constexpr uint32_t TOUCH_KEY_BUTTONS_ART = 919564;
+// The skill deck's toggle (PaintDeckToggle): four 64 x 16 faces one above another, a tab narrowing
+// upward with a gold rim and a chevron, at rest, lit, pressed (chevron down, darker) and pressed lit.
+constexpr uint32_t DECK_TOGGLE_ART = 919576;
 
 // The observer party panel's buttons (PaintObserveButtons): six 32 x 32 cells, four to a row, the
 // team button's frames (rings round clear middles: at rest, on, pushed, under the mouse) and the
@@ -392,6 +395,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The start menu's bar faces and popup back, the touch HUD's key buttons.
         {START_MENU_BAR_ART, 128, 128, 128, 27}, {START_MENU_POPUP_ART, 128, 128, 0, 0},
         {TOUCH_KEY_BUTTONS_ART, 256, 64, 64, 64},
+        // The skill deck's toggle.
+        {DECK_TOGGLE_ART, 64, 64, 64, 16},
     });
     return s_arts;
 }
@@ -1026,6 +1031,29 @@ inline void PaintTouchKeyButtons(std::vector<uint32_t>* px)
                     c = 0xFFF0F0F0u;
             }
             (*px)[(size_t)y * 256 + x] = c;
+        }
+}
+
+inline void PaintDeckToggle(std::vector<uint32_t>* px)
+{
+    const float scale[4] = {1.0f, 1.4f, 0.75f, 1.05f};
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            const unsigned face = y / 16, row = y % 16;
+            // The tab spans rows 1-14, its sides slanting in by 6 from its foot to its top.
+            const float fx = (float)x + 0.5f, inset = 2 + 6 * (14 - (float)row) / 13;
+            uint32_t c = 0;
+            if (row >= 1 && row <= 14 && fx >= inset && fx <= 64 - inset)
+            {
+                const bool rim = row == 1 || fx < inset + 1.5f || fx > 64 - inset - 1.5f;
+                c = rim ? IShade(200, 160, 70, scale[face]) : IShade(40, 52, 78, scale[face]);
+                // A chevron 10 wide at the middle: pointing up at rest, down when pressed.
+                const float cx = std::fabs(fx - 32), cy = face < 2 ? (float)row - 4 : 11 - (float)row;
+                if (cx <= 5 && cy >= 0 && std::fabs(cy - cx) < 1.2f)
+                    c = IShade(235, 225, 190, scale[face]);
+            }
+            (*px)[(size_t)y * 64 + x] = c;
         }
 }
 
@@ -1744,6 +1772,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintStartMenuPopup(&px);
     if (art.id == TOUCH_KEY_BUTTONS_ART)
         PaintTouchKeyButtons(&px);
+    if (art.id == DECK_TOGGLE_ART)
+        PaintDeckToggle(&px);
     if (art.id == ITEM_FRAME_ART || art.id == ITEM_OVERLAY_ART)
         PaintItemSlotArt(&px, art);
     if (art.id == TEMPLATE_ICONS_ART)

@@ -84,6 +84,8 @@ uintptr_t GmDeckBuilderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
 uintptr_t GmAttribPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmSkillDeckPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmSkillSummaryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The deck panel's toggle skin over the game button: a check box pressed while the summary shows.
+uintptr_t GmDeckToggleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // ---- What the windows read and ask -------------------------------------------------------------
 

@@ -23,10 +23,12 @@ enum : uint32_t
     DECK_TEXT_SEALED = 99494,
     DECK_TEXT_SLOT = 99495,   // %str1% the name, %str2% the description
     DECK_TEXT_SUMMARY = 99496, // %str1% the slot text, in the summary's grey
-    DECK_TEXT_TOGGLE = 99497,
     DECK_TEXT_ATTRIBS = 99498,
     DECK_TEXT_EMPTY_TEXT = 1,
 };
+
+// The toggle's faces: four 64 x 16 images one above another (at rest, lit, pressed, pressed and lit).
+constexpr uint32_t DECK_ART_TOGGLE = 919576;
 
 constexpr uint32_t PREF_MSG_CHANGED = PREF_MSG_FLAG_CHANGED; // wparam the flag, lparam its value
 

@@ -26,7 +26,6 @@ constexpr uint32_t CHAR_MSG_ATTRIB_CHANGED = 0x10000030; // {agent, attribute}
 constexpr uint32_t CHAR_MSG_DESCRIPTIONS = 0x10000065;
 constexpr uint32_t BAR_STYLES = 0x11100, LIST_STYLES = 0x1100, NOTICE_STYLES = 0x24100;
 constexpr uint32_t LIST_KIND_DECK = 1;
-constexpr uint32_t TOGGLE_STYLES = CTLBTN_STYLE_CHECKBOX;
 constexpr float GAP_OVER_BAR = 2, GAP_SUMMARY = 4, TOGGLE_RAISE = 2;
 constexpr int32_t OVER_DEPTH = 1; // the toggle and the notices stand over the bar and the list
 
@@ -189,7 +188,7 @@ public:
     void OnCreate(uintptr_t)
     {
         const DeckWorld& w = DeckWorldGet();
-        const unsigned toggle = UiCtlBtnCreate(m_frameId, TOGGLE_STYLES, DECK_SKILLS_CHILD_TOGGLE, DECK_TEXT_TOGGLE, nullptr);
+        const unsigned toggle = FrameCreate(m_frameId, 0, DECK_SKILLS_CHILD_TOGGLE, GmDeckToggleProc, 0, nullptr);
         FrameSendMsg(toggle, CTLBTN_MSG_SET_CHECKED, !IPref(DECK_PREF_DECK_VIEW), 0);
         FrameSetDepth(toggle, OVER_DEPTH);
         // The summary scrolls when its eight slots are taller than the panel leaves it.

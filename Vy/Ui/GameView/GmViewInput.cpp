@@ -654,6 +654,13 @@ void IInputPartyWindow(unsigned view, const FrameNotifyMsg& msg)
             else
                 GmViewDialogShow(view, GM_DLG_SELECT_MISSION, true, msg.wparam);
             break;
+        case GM_VIEW_PARTY_NOTIFY_MISSION_CHOICE:
+            // The party window's start was answered with the missions to choose from.
+            if (IInputObserving() || spawned || !msg.wparam)
+                LogMsg(LOG_ERROR, "Game view: a mission choice asked while observing or without its offer");
+            else
+                GmViewDialogShow(view, GM_DLG_SELECT_MISSION, true, msg.wparam);
+            break;
         case NOTIFY_CLICKED:
             if (!IInputObserving())
                 break;

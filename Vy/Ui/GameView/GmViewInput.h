@@ -97,6 +97,8 @@ struct GmViewPartyRequest
 static_assert(sizeof(GmViewPartyRequest) == 20);
 // The party window's notification asking for that window, and the message giving a window its team.
 constexpr uint32_t GM_VIEW_PARTY_NOTIFY_OWN_WINDOW = 8, GM_VIEW_PARTY_MSG_TEAM = 90;
+// The party window's start answered (playing): the mission selection opens with its record.
+constexpr uint32_t GM_VIEW_PARTY_NOTIFY_MISSION_CHOICE = 9;
 constexpr uint32_t GM_VIEW_PARTY_SPAWNED_STYLES = 0x20;
 const GmViewInputWorld& GmViewInputWorldGet();
 void GmViewInputWorldSetForTests(const GmViewInputWorld* world); // null: the real one

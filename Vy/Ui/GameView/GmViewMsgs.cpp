@@ -1719,7 +1719,9 @@ void OnDialogText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         return;
     GmViewClosePopups(view);
     s_dialogueTarget = (uint32_t)record[1];
-    GmViewDialogShow(view, GM_DLG_NPC_INTERACT, true, w);
+    // The window reads its record's kind and agent as 32-bit fields, not the message's words.
+    const GmViewInteraction interaction = {(uint32_t)record[0], (uint32_t)record[1], (const uint16_t*)record[2]};
+    GmViewDialogShow(view, GM_DLG_NPC_INTERACT, true, (uintptr_t)&interaction);
 }
 
 // An item dropped on an agent's doll or weapon slot: used on that agent. A drop naming no item or

@@ -130,6 +130,16 @@ struct UiMsgNpcLine
     uintptr_t queue;
 };
 
+// The interaction window's create record, made from an agent's dialogue text (the character
+// client's words {1, agent, text}): the kind (1 a character), the agent and the coded text. The
+// window (GmNpc.h) reads this layout.
+struct GmViewInteraction
+{
+    uint32_t kind;
+    uint32_t agent;
+    const uint16_t* text;
+};
+
 // Speech: UI_MSG_SPEECH names an agent, UI_MSG_PLAYER_SPEECH a player.
 struct UiMsgSpeech
 {

@@ -94,7 +94,8 @@ struct GmDyeWorld
     bool (*playerHolds)(uint32_t item);   // in the controlled character's inventory
     uint32_t (*equipSlot)(uint32_t item); // 9: none
     void (*mix)(uint32_t item, unsigned count, const uint32_t* dyes);
-    FrameProc slotImage; // the slots' item picture (null: none)
+    FrameProc slotImage; // the slots' item picture and a dragged dye's (null: none)
+    uint32_t (*appearance)(); // the player's appearance word, the preview's figure
 };
 void GmDyeSetWorldForTests(const GmDyeWorld* world);
 

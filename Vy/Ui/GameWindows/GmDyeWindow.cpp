@@ -32,6 +32,7 @@ constexpr int32_t DYE_DRAG_ACCEPT = 3;
 constexpr uint32_t DYE_NO_EQUIP_SLOT = 9;
 constexpr uint32_t DYE_TIP_ANCHOR = 12, DYE_TIP_ALIGN = 3;
 constexpr Vec2 DYE_TIP_OFFSET = {-20, -20};
+constexpr Vec2 DYE_DRAG_SIZE = {52, 64}; // the dragged dye's picture, held at its middle
 constexpr uint32_t s_dyeViewPresets[] = {7, 8, 9, 10, 11, 12, 13, 9, 11};
 constexpr const char16_t* s_dyeSlotNames[GM_DYE_SLOTS] = {u"Dye1", u"Dye2", u"Dye3", u"Dye4"};
 
@@ -53,6 +54,7 @@ const GmDyeWorld s_dyeClients = {
     [](uint32_t item) { return item ? ItemCliGetEquipSlot(item) : DYE_NO_EQUIP_SLOT; },
     ItemCliRequestDyeMix,
     GmCtlItemImageProc,
+    GmPlayerAppearance,
 };
 const GmDyeWorld* s_dyeWorld = &s_dyeClients;
 
@@ -97,10 +99,16 @@ public:
                 if (m_dye && wparam && ((const FrameMouseMsg*)wparam)->button == 0)
                 {
                     const uint32_t dye = m_dye;
+                    DragPicture(dye);
                     FrameDragStart(m_frameId, FRAME_MOUSE_BUTTON_LEFT, 0, GM_DYE_DRAG_SLOT, &dye, sizeof dye);
                     Set(0);
                     FrameNotifyParent(m_frameId, DYE_NOTIFY_DYE, 0, 0);
                 }
+                return false;
+            case FRAME_MSG_DRAG_END:
+                if (m_dragPicture && FrameGetChild(0, FRAME_CHILD_DRAG) == m_dragPicture)
+                    FrameDestroyDragFrame();
+                m_dragPicture = 0;
                 return false;
             case FRAME_MSG_DRAG_OVER:
             {
@@ -135,6 +143,16 @@ public:
     }
 
 private:
+    // The dye's picture follows the pointer while it is dragged out of the slot.
+    void DragPicture(uint32_t dye)
+    {
+        if (!s_dyeWorld->slotImage || FrameGetChild(0, FRAME_CHILD_DRAG))
+            return; // no picture here, or another's still follows the pointer
+        const GmItemImageCreate create = {0, 0, dye, GM_ITEM_KIND_ITEM};
+        m_dragPicture = FrameCreateDragFrame(0, s_dyeWorld->slotImage, (uintptr_t)&create, DYE_DRAG_SIZE,
+                                             {DYE_DRAG_SIZE.x / 2, DYE_DRAG_SIZE.y / 2});
+    }
+
     void Set(uint32_t dye)
     {
         m_dye = dye;
@@ -167,6 +185,7 @@ private:
     }
 
     uint32_t m_dye = 0, m_flags = DYE_SLOT_FLAGS;
+    unsigned m_dragPicture = 0;
 };
 
 uintptr_t IDyeSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -183,6 +202,7 @@ public:
     {
         m_item = (uint32_t)createParam;
         GmModelPreviewAttach(m_frameId);
+        GmDollSend(m_frameId, GM_DOLL_MSG_LOOK, {s_dyeWorld->appearance ? s_dyeWorld->appearance() : 0});
         FrameSetMouseFlags(m_frameId, DYE_PREVIEW_MOUSE_FLAGS, 0);
         FrameRegisterMsg(m_frameId, ITEM_MSG_REMOVE);
         ShowAll();

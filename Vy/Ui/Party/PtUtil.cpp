@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/AgentView/AgentView.h"
@@ -57,8 +58,13 @@ uint32_t IRealHero(uint32_t agent)
 
 bool IRealInvitable(uint32_t agent)
 {
-    // A friendly character that is no player's: the outposts' hirelings.
-    return agent && !CharCliAgentIsPlayerAgent(agent) && !AvCharGetPlayerId(agent) &&
+    // A friendly character that is no player's: the outposts' hirelings. A target that is no
+    // character (a chest, an item on the ground) is never one.
+    uint32_t def = 0;
+    void* object = nullptr;
+    if (!agent || !AgentGetDef(agent, &def, &object) || def != VY_AGENTDEF_CHAR || !object)
+        return false;
+    return !CharCliAgentIsPlayerAgent(agent) && !AvCharGetPlayerId(agent) &&
            CharCliAllegianceIsFriendly(CharCliAgentGetAllegiance(agent));
 }
 

@@ -42,7 +42,7 @@ enum : uint32_t
     PT_WINDOW_MSG_BLOCK_ENTER = 91,    // {flag}: the enter button is held while set
     PT_WINDOW_NOTIFY_CLOSE = 7,
     PT_WINDOW_NOTIFY_CONFIRM = 10,
-    PT_WINDOW_NOTIFY_STARTED = 9, // {the start's record} from the formation panel
+    PT_WINDOW_NOTIFY_STARTED = GM_VIEW_PARTY_NOTIFY_MISSION_CHOICE, // {the start's record} from the formation panel
     PT_WINDOW_NOTIFY_COMPACT_SIZE = 11, // a compact window's size changed
     PT_WINDOW_STYLE_COMPACT = 0x1000,
     PT_WINDOW_CHILD_ROSTER = 0, // in a game map: a scrolling view whose page is the own party's roster

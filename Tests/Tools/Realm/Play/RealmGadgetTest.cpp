@@ -8,6 +8,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Ui/Party/PtUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,10 @@ TEST_F(RealmGadgetTest, TheChestIsAGadgetOfTheStoresChestModelThatOpensAndCloses
     ASSERT_TRUE(AgentGetDef(chest, &def, &object));
     EXPECT_EQ(def, (uint32_t)VY_AGENTDEF_GADGET);
     EXPECT_EQ(GadgetCliGetState(chest), 0u);
+    // Targeted, it is no one the party window could invite (and asks no character question of it).
+    uint32_t player = 7;
+    EXPECT_FALSE(PtCanInviteAgent(chest, &player));
+    EXPECT_EQ(player, 0u);
     bool created = false;
     for (const GadgetCall& call : IHostCalls())
         created |= call.op == GADGET_VIEW_CREATE && call.id == chest && call.args[0] == Realm::kPlayChestKind;

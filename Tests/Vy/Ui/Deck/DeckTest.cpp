@@ -451,3 +451,48 @@ TEST_F(DeckTest, TheSummaryScrollsInALowPanel)
     EXPECT_GE(whole.y1 - whole.y0, 8 * (3 * line + 4) + 7 * line);
     EXPECT_LT(shown.y1 - shown.y0, whole.y1 - whole.y0);
 }
+
+// The toggle is a 64 x 12 tab whose face is one image of its art by state (pressed while the
+// summary shows, lit under the pointer), reaching 5 units below the tab; it draws no caption.
+TEST_F(DeckTest, TheToggleWearsTheFaceOfItsState)
+{
+    const unsigned builder = Builder(kPlayer, DECK_PART_SKILLS, 77);
+    const unsigned toggle = FrameGetChild(FrameGetChild(builder, DECK_CHILD_SKILLS), DECK_SKILLS_CHILD_TOGGLE);
+    ASSERT_TRUE(FrameHasClass(toggle, GmDeckToggleProc));
+    const Rect at = FrameGetOuterRect(toggle);
+    EXPECT_FLOAT_EQ(at.x1 - at.x0, 64);
+    EXPECT_FLOAT_EQ(at.y1 - at.y0, 12);
+    const auto faces = [this, toggle]
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : Redraw(toggle))
+            if (line.rfind("image:", 0) == 0 || line.rfind("text:", 0) == 0)
+            {
+                // "<kind>:<art>:<image>@<layer>:<rect>[:<colour>]" without the layer and colour.
+                const size_t rect = line.find(':', line.find('@'));
+                out.push_back(line.substr(0, line.find('@')) + line.substr(rect, line.find(':', rect + 1) - rect));
+            }
+        return out;
+    };
+    const std::string face = ":0,-5,64,12";
+    const float x = (at.x0 + at.x1) / 2, y = (at.y0 + at.y1) / 2;
+    struct
+    {
+        const char* what;
+        std::function<void()> act;
+        std::string drawn;
+    } steps[] = {
+        {"the deck shows: at rest", [] {}, "image:919576:0" + face},
+        {"under the pointer", [&] { Move(x, y); }, "image:919576:1" + face},
+        {"pressed for the summary", [&] { Click(x, y); }, "image:919576:3" + face},
+        {"the pointer gone", [&] { Move(x, at.y0 - 200); }, "image:919576:2" + face},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Steps(2);
+        EXPECT_EQ(faces(), std::vector<std::string>{step.drawn});
+    }
+    EXPECT_EQ(s_prefs[12], 0u);
+}

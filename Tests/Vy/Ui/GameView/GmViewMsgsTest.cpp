@@ -855,6 +855,18 @@ TEST_F(GmViewMsgsTest, AWaitingPartyHidesItsWindow)
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY)));
 }
 
+// An agent's dialogue text opens the interaction window with the record it reads: the kind and
+// the agent as 32-bit fields, then the text (not the character client's pointer-sized words).
+TEST_F(GmViewMsgsTest, TheInteractionWindowOpensWithItsOwnRecord)
+{
+    GmViewDialogSetProc(25, IRecordingWindowProc<4>);
+    CreateView();
+    Send(CHAR_MSG_DIALOG_TEXT, s_dialogue9);
+    const uint64_t text = (uint64_t)(uintptr_t)s_dialogueWords;
+    EXPECT_EQ(s_opened, (std::vector<uint32_t>{1, 9, (uint32_t)text, (uint32_t)(text >> 32)}));
+    GmViewDialogSetProc(25, nullptr);
+}
+
 // The salvage and upgrade windows open with the records the view kept between messages.
 TEST_F(GmViewMsgsTest, SalvageAndUpgradeWindowsOpenWithTheKeptWords)
 {

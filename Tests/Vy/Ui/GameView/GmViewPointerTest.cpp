@@ -569,6 +569,25 @@ TEST_F(GmViewPointerTest, PartyWindowNotifications)
     EXPECT_FALSE(DialogGetFrame(m_view, GM_DLG_SELECT_MISSION));
     Notify(GM_VIEW_CHILD_PARTY, 8, 0);
     EXPECT_TRUE(DialogGetFrame(m_view, GM_DLG_SELECT_MISSION));
+    // The party window's answered start (9) opens it too, with the offer it carries; observing,
+    // or without an offer, it does not.
+    struct
+    {
+        const char* what;
+        bool observing;
+        bool offer;
+        bool opens;
+    } starts[] = {{"playing", false, true, true}, {"observing", true, true, false}, {"no offer", false, false, false}};
+    const uint32_t offer[4] = {};
+    for (const auto& c : starts)
+    {
+        SCOPED_TRACE(c.what);
+        GmViewDialogShow(m_view, GM_DLG_SELECT_MISSION, false, 0);
+        HudFake::observing = c.observing;
+        Notify(GM_VIEW_CHILD_PARTY, GM_VIEW_PARTY_NOTIFY_MISSION_CHOICE, c.offer ? (uintptr_t)offer : 0);
+        EXPECT_EQ(DialogGetFrame(m_view, GM_DLG_SELECT_MISSION) != 0, c.opens);
+    }
+    HudFake::observing = false;
 
     // Playing, a click leaves the window; observing, it hides and stays closed.
     hud.fake.calls.clear();

@@ -7,6 +7,7 @@
 
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/UiStart.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,30 @@ const GmDyeWorld kDyeWorld = {
         s_mixes.push_back(line);
     },
     nullptr,
+    [] { return 0x5A17u; },
 };
+
+// The pictures a world with item pictures made, by the item they were created for, and the
+// appearance words the dolls were given, by frame.
+std::vector<uint32_t> s_pictures;
+std::map<unsigned, uint32_t> s_looks;
+
+uintptr_t IPictureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uintptr_t create = wparam ? *(const uintptr_t*)wparam : 0;
+        s_pictures.push_back(create ? ((const GmItemImageCreate*)create)->itemId : 0);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t ILookDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == GM_DOLL_MSG_LOOK)
+        s_looks[hdr.frameId] = (uint32_t)wparam;
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 class GmDyeWindowTest : public GameWindowFixture
 {
@@ -68,6 +92,8 @@ protected:
     {
         GameWindowFixture::SetUp();
         s_mixes.clear();
+        s_pictures.clear();
+        s_looks.clear();
         s_soundsPlayed = 0;
         UiSetSoundHookForTests([](const char16_t*, bool) { ++s_soundsPlayed; });
         GmDyeSetWorldForTests(&kDyeWorld);
@@ -76,6 +102,7 @@ protected:
     void TearDown() override
     {
         GmDyeSetWorldForTests(nullptr);
+        GmWindowsSetDollProc(nullptr);
         UiSetSoundHookForTests(nullptr);
         GameWindowFixture::TearDown();
     }
@@ -180,5 +207,43 @@ TEST_F(GmDyeWindowTest, WhichItemsMayBeDyed)
         EXPECT_EQ(GmDyeCanDyeItem(item), 0) << item;
     // Without an item to dye there is nothing to apply.
     const unsigned w = Open(100, 201);
+    EXPECT_FALSE(ApplyUsable(w));
+}
+
+// The preview dresses the player's own figure; a dye pressed out of its slot leaves the slot at
+// once and its 52 x 64 picture follows the pointer, held at its middle, until the drag ends.
+TEST_F(GmDyeWindowTest, ThePreviewWearsThePlayersLookAndADraggedDyeItsPicture)
+{
+    GmDyeWorld world = kDyeWorld;
+    world.slotImage = IPictureProc;
+    GmDyeSetWorldForTests(&world);
+    GmWindowsSetDollProc(ILookDollProc);
+    const unsigned w = Open(101, 200);
+    EXPECT_EQ(s_looks[FrameGetChild(w, GM_DYE_CHILD_PREVIEW)], 0x5A17u);
+
+    const unsigned slot = FrameGetChild(w, GM_DYE_CHILD_SLOT_FIRST);
+    Do([slot] { FrameSetRect(slot, {20, 500}, {64, 64}); });
+    float x = 0, y = 0;
+    Center(slot, &x, &y);
+    s_pictures.clear();
+    Move(x, y);
+    Step();
+    Down(x, y);
+    Steps(2);
+    const unsigned picture = FrameGetChild(0, FRAME_CHILD_DRAG);
+    ASSERT_NE(picture, 0u);
+    EXPECT_EQ(s_pictures, std::vector<uint32_t>{101});
+    Move(400, 300);
+    Steps(2);
+    const Rect at = FrameGetOuterRect(picture);
+    EXPECT_FLOAT_EQ(at.x1 - at.x0, 52);
+    EXPECT_FLOAT_EQ(at.y1 - at.y0, 64);
+    EXPECT_NEAR((at.x0 + at.x1) / 2, 400, 1);
+    EXPECT_NEAR((at.y0 + at.y1) / 2, 300, 1);
+    EXPECT_FALSE(ApplyUsable(w)); // the slot is empty while the dye is held
+
+    Up(1100, 900);
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(0, FRAME_CHILD_DRAG), 0u);
     EXPECT_FALSE(ApplyUsable(w));
 }
