@@ -793,8 +793,8 @@ inline float MarkDistance(unsigned cell, float x, float y)
         case 0:
             return std::fabs(std::hypot(dx, dy) - 10) - 1.5f;
         case 1:
-            return std::min(SegmentDistance(x, y, 7, 19, 12, 25),
-                            SegmentDistance(x, y, 12, 25, 25, 10)) -
+            return std::min(SegmentDistance(x, y, 7, 20, 12, 26),
+                            SegmentDistance(x, y, 12, 26, 26, 11)) -
                    1.5f;
         case 2:
             return std::fabs(std::fabs(dx) + std::fabs(dy) - 11) - 1.5f;

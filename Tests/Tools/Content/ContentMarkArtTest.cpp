@@ -10,7 +10,7 @@
 namespace
 {
 
-struct IAt
+struct IMarkAt
 {
     unsigned x, y;
 };
@@ -30,7 +30,7 @@ TEST(ContentMarkArt, EachImageIsAMarkOfItsOwn)
     ASSERT_EQ(file[12] | file[13] << 8, 64);
     ASSERT_EQ(file[14] | file[15] << 8, 64);
     ASSERT_EQ(file[17] & 0x20, 0x20);
-    const auto texel = [&](unsigned image, IAt at)
+    const auto texel = [&](unsigned image, IMarkAt at)
     {
         const size_t i = 18 + 4 * ((size_t)(image / 2 * 32 + at.y) * 64 + image % 2 * 32 + at.x);
         return (uint32_t)file[i + 3] << 24 | (uint32_t)file[i + 2] << 16 |
@@ -41,10 +41,10 @@ TEST(ContentMarkArt, EachImageIsAMarkOfItsOwn)
     const struct
     {
         const char* mark;
-        std::vector<IAt> drawn, clear;
+        std::vector<IMarkAt> drawn, clear;
         int strongest; // -1: no single one
     } cases[] = {
-        {"ring", {{6, 16}, {26, 16}, {16, 6}, {16, 26}}, {{16, 16}, {9, 9}, {0, 0}, {31, 31}}, -1},
+        {"ring", {{6, 16}, {26, 16}, {16, 6}, {16, 26}}, {{16, 16}, {11, 11}, {0, 0}, {31, 31}}, -1},
         {"check", {{12, 24}, {8, 20}, {24, 11}}, {{16, 16}, {8, 8}, {24, 24}, {16, 4}}, 8},
         {"diamond",
          {{16, 5}, {27, 16}, {16, 27}, {5, 16}},
@@ -56,17 +56,20 @@ TEST(ContentMarkArt, EachImageIsAMarkOfItsOwn)
     {
         const auto& c = cases[image];
         SCOPED_TRACE(c.mark);
-        for (const IAt& at : c.drawn)
+        for (const IMarkAt& at : c.drawn)
             EXPECT_EQ(texel(image, at) >> 24, 0xFFu) << at.x << ", " << at.y;
-        for (const IAt& at : c.clear)
+        for (const IMarkAt& at : c.clear)
             EXPECT_EQ(texel(image, at) >> 24, 0u) << at.x << ", " << at.y;
         if (c.strongest >= 0)
         {
             const uint32_t argb = texel(image, c.drawn[0]);
             for (int shift : {0, 8, 16})
+            {
                 if (shift != c.strongest)
-                    EXPECT_GT((argb >> c.strongest & 0xFF), 2 * (argb >> shift & 0xFF))
-                        << std::hex << argb;
+                {
+                    EXPECT_GT((argb >> c.strongest & 0xFF), 2 * (argb >> shift & 0xFF)) << std::hex << argb;
+                }
+            }
         }
     }
     // No two images alike.

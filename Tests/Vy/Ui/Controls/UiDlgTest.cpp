@@ -125,10 +125,14 @@ TEST_F(UiDlgTest, DraggingTheTitleBarTellsEveryFrameTheWindowWasActivated)
     EXPECT_EQ(s_activated, std::vector<unsigned>{id});
 }
 
-// The render order keys of a frame and its subtree.
+// The render order keys of a frame and its subtree, of the frames the render list holds.
 void IKeys(unsigned id, std::vector<uint32_t>* keys)
 {
-    keys->push_back(FrameCacheGetOrder(FrameGetObject(id)));
+    unsigned count = 0;
+    FrameObject* const* list = FrameCacheGetList(&count);
+    FrameObject* frame = FrameGetObject(id);
+    if (std::find(list, list + count, frame) != list + count)
+        keys->push_back(FrameCacheGetOrder(frame));
     for (unsigned c = FrameGetRelative(id, FRAME_REL_FIRST_CHILD, 0); c;
          c = FrameGetRelative(id, FRAME_REL_NEXT_SIBLING, c))
         IKeys(c, keys);
@@ -175,11 +179,13 @@ TEST_F(UiDlgTest, AMessageBoxDrawsAboveTheContentOfTheWindowItIsAskedOver)
         const unsigned after = FrameCreate(window, 0x80, 3, FrameDefProc, 0, nullptr);
         FrameCreate(after, 0x80, 1, FrameDefProc, 0, nullptr);
         Step();
-        std::vector<uint32_t> content = {FrameCacheGetOrder(FrameGetObject(window))};
+        std::vector<uint32_t> content;
         IKeys(before, &content);
         IKeys(after, &content);
         std::vector<uint32_t> boxKeys;
         IKeys(box, &boxKeys);
+        ASSERT_EQ(content.size(), 4u);
+        ASSERT_FALSE(boxKeys.empty());
         EXPECT_GT(*std::min_element(boxKeys.begin(), boxKeys.end()),
                   *std::max_element(content.begin(), content.end()));
         FrameDestroy(window);
