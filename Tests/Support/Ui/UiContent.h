@@ -152,13 +152,17 @@ constexpr uint32_t CREATE_PORTRAIT_FRAME_ART = 164435;
 constexpr uint32_t EFFECT_MISSION_ART = 293028, EFFECT_COUNTER_ART = 193167, EFFECT_MORALE_UP_ART = 32745,
                    EFFECT_MORALE_DOWN_ART = 32746;
 
+// The shared marks: four 32 x 32 images in a 64 x 64 art (PaintMarks).
+constexpr uint32_t MARKS_ART = 157942;
+constexpr unsigned MARK_CELL = 32;
+
 inline const std::vector<ArtSpec>& SkillOverlayArts()
 {
     static const std::vector<ArtSpec> s_arts = {
-        {157942, 64, 64, 32, 32},   {143772, 256, 256, 64, 64}, {265557, 64, 64, 56, 56},   {257172, 64, 64, 56, 56},
-        {144753, 64, 64, 64, 64},   {143774, 256, 256, 64, 64}, {143776, 64, 64, 64, 64},
-        {265562, 64, 64, 56, 56},   {164476, 128, 64, 32, 32},  {164477, 128, 64, 32, 32},
-        {158160, 128, 128, 21, 64}, {158162, 64, 64, 56, 56},
+        {MARKS_ART, 64, 64, MARK_CELL, MARK_CELL}, {143772, 256, 256, 64, 64}, {265557, 64, 64, 56, 56},
+        {257172, 64, 64, 56, 56},   {144753, 64, 64, 64, 64},   {143774, 256, 256, 64, 64},
+        {143776, 64, 64, 64, 64},   {265562, 64, 64, 56, 56},   {164476, 128, 64, 32, 32},
+        {164477, 128, 64, 32, 32},  {158160, 128, 128, 21, 64}, {158162, 64, 64, 56, 56},
     };
     return s_arts;
 }
@@ -778,9 +782,58 @@ inline void PaintComboLinks(std::vector<uint32_t>* px, uint32_t id, unsigned wid
         }
 }
 
+// The shared marks (MARKS_ART, four 32 x 32 images in 64 x 64): 0 a pale blue ring, 1 a green
+// check (a rule holds, the skill is active, the input-method button is on), 2 an amber diamond,
+// 3 a red cross (a rule does not hold yet, the skill's key mark); each edged dark so that it reads
+// over any backing. The rest is transparent and so is each cell's middle (the cross is broken
+// there), as the skill image shows its icon through images 1 and 3.
+constexpr uint32_t MARK_COLORS[4] = {0xFFA8C0E0u, 0xFF38D038u, 0xFFE8B030u, 0xFFE03838u};
+constexpr uint32_t MARK_EDGE_COLOR = 0xFF181818u;
+// How far (x, y) of a cell lies from the stroke of mark `cell`, less its half width: <= 0 on it.
+inline float MarkDistance(unsigned cell, float x, float y)
+{
+    const float dx = x - 16, dy = y - 16;
+    switch (cell)
+    {
+        case 0:
+            return std::fabs(std::hypot(dx, dy) - 10) - 1.5f;
+        case 1:
+            return std::min(SegmentDistance(x, y, 7, 20, 12, 26),
+                            SegmentDistance(x, y, 12, 26, 26, 11)) -
+                   1.5f;
+        case 2:
+            return std::fabs(std::fabs(dx) + std::fabs(dy) - 11) - 1.5f;
+        default:
+            if (std::hypot(dx, dy) < 2.5f)
+                return 2; // the broken middle, without an edge
+            return std::min(SegmentDistance(x, y, 8, 8, 24, 24),
+                            SegmentDistance(x, y, 24, 8, 8, 24)) -
+                   1.5f;
+    }
+}
+
+inline void PaintMarks(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 2 * MARK_CELL; ++y)
+        for (unsigned x = 0; x < 2 * MARK_CELL; ++x)
+        {
+            const unsigned cell = (y / MARK_CELL) * 2 + x / MARK_CELL;
+            const float d =
+                MarkDistance(cell, (float)(x % MARK_CELL) + 0.5f, (float)(y % MARK_CELL) + 0.5f);
+            (*px)[(size_t)y * 2 * MARK_CELL + x] = d <= 0   ? MARK_COLORS[cell]
+                                                   : d <= 1 ? MARK_EDGE_COLOR
+                                                            : 0;
+        }
+}
+
 inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height,
                                unsigned cellWidth, unsigned cellHeight)
 {
+    if (id == MARKS_ART)
+    {
+        PaintMarks(px);
+        return;
+    }
     if (id == COMBO_PROVIDED_ART || id == COMBO_REQUIRED_ART)
     {
         PaintComboLinks(px, id, width, height, cellWidth);

@@ -335,6 +335,11 @@ uintptr_t UiCtlDlgMsgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         case FRAME_MSG_CLASS_CREATE:
             ((FrameClassCreateMsg*)wparam)->baseProc = DlgMsgProc;
             return 0;
+        case FRAME_MSG_CREATE:
+            // Siblings of equal depth draw layer by layer together: at its parent's depth the
+            // box's panel would lie under the texts and controls of the content it covers.
+            FrameSetDepth(hdr.frameId, UI_DLG_MSG_DEPTH);
+            break;
         case 84:
             if (lparam)
                 *(DlgMsgSkin*)lparam = {UiCtlBtnFrameProc, UiCtlViewFrameProc};

@@ -11,7 +11,9 @@
 // UI_MSG_WINDOW_ACTIVATED {frame id}.
 //
 // UiCtlDlgMsgProc is the usual base class of a game dialog frame: over the engine message box
-// (DlgMsgProc), it gives the box's buttons and its text view the game's skins.
+// (DlgMsgProc), it gives the box's buttons and its text view the game's skins, and it stands the
+// box above its siblings (depth UI_DLG_MSG_DEPTH; a caller may set another after creation), so
+// that it covers the content of the window it is asked over.
 //
 // UiCtlConfirmProc is the game skin's confirmation box, a class over UiCtlDlgMsgProc: its styles
 // choose its buttons and check box as the message box's do (the accept button is button 5, the
@@ -32,6 +34,9 @@ constexpr uint32_t UI_DLG_TITLE = 0x40; // implied by UI_DLG_RESIZE_X and UI_DLG
 constexpr uint32_t UI_DLG_TRANSLUCENT = 0x80;
 constexpr uint32_t UI_DLG_COLLAPSE = 0x100;
 constexpr uint32_t UI_DLG_FILL_SCREEN = 0x200; // 8 units inside the screen on every layout
+
+// A message box's depth among its siblings, above the default 0.
+constexpr int32_t UI_DLG_MSG_DEPTH = 1;
 
 // The boolean preference that leaves Escape to the game (only the gamepad's back button closes).
 constexpr unsigned UI_DLG_PREF_GAMEPAD_CLOSE_ONLY = 69;

@@ -307,10 +307,7 @@ public:
     }
 
     // A column on the touch HUD, whichever panel holds the roster.
-    bool Column() const
-    {
-        return FrameTestStyles(m_frameId, GM_POSSE_ROSTER_STYLE_MOBILE) || (s_touchHud && s_touchHud());
-    }
+    bool Column() const { return s_touchHud && s_touchHud(); }
 
     float DollWidth(float w, float h)
     {

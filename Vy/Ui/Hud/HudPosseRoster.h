@@ -3,8 +3,7 @@
 // of them is selected. Panels that act on one character (inventory, deck builder) embed a roster
 // and follow its selection; all rosters on screen share it (UI_MSG_ROSTER_SELECTION). The dolls
 // follow the party's hero list. On the touch HUD (the hook GmPosseRosterSetTouchHudProc answers
-// yes) or with style GM_POSSE_ROSTER_STYLE_MOBILE the strip is a column as high as the space it is
-// given, else a row of dolls at most 45 wide.
+// yes) the strip is a column as high as the space it is given, else a row of dolls at most 45 wide.
 //
 // Data from the party that does not fit (a hero already shown, an agent id out of range, a
 // hero leaving that has no doll) is logged; the placeholders are brought up to date and nothing
@@ -22,7 +21,6 @@ enum : uint32_t
     GM_POSSE_ROSTER_MSG_GET_SELECTED = 84, // lparam -> uint32_t
     GM_POSSE_ROSTER_MSG_SELECT = 85,       // wparam agent
     GM_POSSE_ROSTER_NOTIFY_SELECTED = 7,   // wparam the newly selected agent
-    GM_POSSE_ROSTER_STYLE_MOBILE = 0x1000,
     UI_MSG_ROSTER_SELECTION = 0x100001B5,
     GM_DOLL_COLOR_NORMAL = 0xFF100060,
     GM_DOLL_COLOR_SELECTED = 0xFFF0D050,

@@ -89,9 +89,9 @@ public:
         m_equipSize = FrameMeasureUnbounded(FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT));
         FrameCreate(m_frameId, InvTouchHud() ? SEPARATOR_STYLES | SEPARATOR_STYLE_TOUCH : SEPARATOR_STYLES,
                     INV_CHILD_SEPARATOR, UiCtlHeaderBandFrameProc, 0, nullptr);
-        // On the touch-screen HUD the character selector is a column.
-        const unsigned selector = FrameCreate(m_frameId, InvTouchHud() ? 0x300 | GM_POSSE_ROSTER_STYLE_MOBILE : 0x300,
-                                              INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
+        // The character selector (a column on the touch HUD: the roster asks the game view).
+        const unsigned selector =
+            FrameCreate(m_frameId, 0x300, INV_CHILD_SELECTOR, GmPosseRosterProc, 0, nullptr);
         const uint32_t pref = s_bagPref->get();
         const bool held = Vetoed();
         if (pref && pref != NO_BAG + 1 && !held)

@@ -1,11 +1,17 @@
 // The dialog skin as a window: Escape and the gamepad's back button close a window with a close
 // box by the preference's rule, a window that fills the screen keeps 8 units inside it, and
-// moving a window tells every frame that it was activated.
+// moving a window tells every frame that it was activated. A message box asked over a window's
+// content draws above all of it.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
+
+#include "Engine/Dialog/DlgMsg.h"
 
 #include "Base/Os/OsInput.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -117,6 +123,74 @@ TEST_F(UiDlgTest, DraggingTheTitleBarTellsEveryFrameTheWindowWasActivated)
         EXPECT_EQ(FrameGetOuterRect(w).x0, r.x0 + 30);
     }
     EXPECT_EQ(s_activated, std::vector<unsigned>{id});
+}
+
+// The render order keys of a frame and its subtree, of the frames the render list holds.
+void IKeys(unsigned id, std::vector<uint32_t>* keys)
+{
+    unsigned count = 0;
+    FrameObject* const* list = FrameCacheGetList(&count);
+    FrameObject* frame = FrameGetObject(id);
+    if (std::find(list, list + count, frame) != list + count)
+        keys->push_back(FrameCacheGetOrder(frame));
+    for (unsigned c = FrameGetRelative(id, FRAME_REL_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(id, FRAME_REL_NEXT_SIBLING, c))
+        IKeys(c, keys);
+}
+
+// Frames of equal depth under one parent draw layer by layer together: a box at its siblings'
+// depth would have its panel under their texts. Every way a game dialog box is made puts it
+// above the window's other content, the box's panel included.
+TEST_F(UiDlgTest, AMessageBoxDrawsAboveTheContentOfTheWindowItIsAskedOver)
+{
+    const struct
+    {
+        const char* how;
+        unsigned (*make)(unsigned parent);
+    } cases[] = {
+        {"question of the game skin's styles",
+         [](unsigned parent) { return UiQuestionCreate(parent, 9, nullptr, 0x254000); }},
+        {"question", [](unsigned parent) { return UiQuestionCreate(parent, 9, nullptr); }},
+        {"confirmation box",
+         [](unsigned parent)
+         {
+             return UiConfirmCreate(parent, 9, DLG_MSG_STYLE_BUTTON5 | DLG_MSG_STYLE_THIRD_BUTTON,
+                                    nullptr, {25, 26, 0});
+         }},
+        {"box made by its window",
+         [](unsigned parent)
+         {
+             const DlgMsgCreateParam param = {nullptr};
+             const unsigned box =
+                 FrameCreate(parent, 0x254000, 9, UiCtlDlgMsgProc, (uintptr_t)&param, nullptr);
+             FrameAddClass(box, UiCtlDlgFrameProc, 0);
+             return box;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        const unsigned window = Window(0);
+        // The window's content: a row holding a control, made before the box and after it.
+        const unsigned before = FrameCreate(window, 0x80, 2, FrameDefProc, 0, nullptr);
+        FrameCreate(before, 0x80, 1, FrameDefProc, 0, nullptr);
+        const unsigned box = c.make(window);
+        ASSERT_NE(box, 0u);
+        const unsigned after = FrameCreate(window, 0x80, 3, FrameDefProc, 0, nullptr);
+        FrameCreate(after, 0x80, 1, FrameDefProc, 0, nullptr);
+        Step();
+        std::vector<uint32_t> content;
+        IKeys(before, &content);
+        IKeys(after, &content);
+        std::vector<uint32_t> boxKeys;
+        IKeys(box, &boxKeys);
+        ASSERT_EQ(content.size(), 4u);
+        ASSERT_FALSE(boxKeys.empty());
+        EXPECT_GT(*std::min_element(boxKeys.begin(), boxKeys.end()),
+                  *std::max_element(content.begin(), content.end()));
+        FrameDestroy(window);
+        Step();
+    }
 }
 
 } // namespace

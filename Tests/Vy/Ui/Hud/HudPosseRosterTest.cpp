@@ -89,7 +89,7 @@ TEST_F(GmPosseRosterTest, TheSelectionIsSharedAndFallsBackToThePlayer)
 {
     m_world.fake.heroes = {21, 22};
     const unsigned a = At(GmPosseRosterProc, {100, 100, 600, 200}, 0, 0, 1);
-    const unsigned b = At(GmPosseRosterProc, {100, 300, 600, 400}, GM_POSSE_ROSTER_STYLE_MOBILE, 0, 2);
+    const unsigned b = At(GmPosseRosterProc, {100, 300, 600, 400}, 0, 0, 2);
     Steps(2);
     EXPECT_EQ(Dolls(b), (std::vector<std::string>{"7", "21", "22", "p0", "p1", "p2", "p3", "p4"}));
     // A click on hero 22's doll in roster a selects it in both.
@@ -107,11 +107,7 @@ TEST_F(GmPosseRosterTest, TheSelectionIsSharedAndFallsBackToThePlayer)
     EXPECT_EQ(Selected(a), 7u);
     EXPECT_EQ(Selected(b), 7u);
     EXPECT_EQ(FrameGetChild(a, CHILD_DOLL_AGENT_FIRST + 22), 0u);
-    // The mobile roster is a column as high as its space.
-    const Vec2 column = FrameMeasure(b, {100, 480});
-    EXPECT_FLOAT_EQ(column.y, 480);
-    EXPECT_FLOAT_EQ(column.x, 40);
-    // On the touch HUD every roster is a column, whoever made it without the style.
+    // On the touch HUD (the game view's answer) a roster is a column as high as its space.
     static uint32_t s_touch;
     GmPosseRosterSetTouchHudProc([]() -> uint32_t { return s_touch; });
     s_touch = 1;

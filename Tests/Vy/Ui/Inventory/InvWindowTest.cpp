@@ -975,6 +975,7 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     WriteFileBytes(forms, uicontent::Utf16File(uicontent::FormText()));
     FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
     InvSetTouchHudProc([] { return 1u; });
+    GmPosseRosterSetTouchHudProc([] { return 1u; });
     ASSERT_NE(s.Open(), 0u);
     EXPECT_TRUE(FrameTestStyles(FrameGetChild(s.m_inv, INV_CHILD_SEPARATOR), 0x4000));
     s.BarNotify(7, 0);
@@ -991,9 +992,7 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     EXPECT_FLOAT_EQ(e.x1 - e.x0, panel.x * (window.y1 - window.y0) / panel.y);
     // The character selector is a column of its eight dolls (the character and seven places) over
     // the separator band, each 1.5 times as high as wide, and the panel follows it.
-    const unsigned selector = FrameGetChild(s.m_inv, INV_CHILD_SELECTOR);
-    EXPECT_TRUE(FrameTestStyles(selector, GM_POSSE_ROSTER_STYLE_MOBILE));
-    const Rect r = FrameGetOuterRect(selector);
+    const Rect r = FrameGetOuterRect(FrameGetChild(s.m_inv, INV_CHILD_SELECTOR));
     EXPECT_FLOAT_EQ(r.y1, window.y1);
     EXPECT_FLOAT_EQ(r.y1 - r.y0, window.y1 - window.y0 - 32);
     EXPECT_FLOAT_EQ(r.x1 - r.x0, (r.y1 - r.y0) / 8 / 1.5f);
@@ -1010,6 +1009,7 @@ TEST(InvWindow, OnTheTouchHudThePartsRunSideBySide)
     const Rect first = FrameGetOuterRect(FrameGetChild(bar, 0)), trash = FrameGetOuterRect(FrameGetChild(bar, INV_BAR_CHILD_TRASH));
     EXPECT_NEAR((first.x0 + trash.x1) / 2, (b.x0 + b.x1) / 2, 1.0f);
     InvSetTouchHudProc(nullptr);
+    GmPosseRosterSetTouchHudProc(nullptr);
     FrameDestroy(s.m_inv); // before its forms go
     FrameFormResetForTests();
 }
