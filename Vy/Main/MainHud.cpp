@@ -15,6 +15,7 @@
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/Create/CrPicker.h"
 #include "Vy/Ui/Deck/Deck.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Controls/UiCredits.h"
 #include "Vy/Ui/Feat/Feat.h"
 #include "Vy/Ui/GameView/GmContext.h"
@@ -178,6 +179,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetProc(GM_HUD_PART_COLOR_OVERLAY, GmColorOverlayProc);
+    GmHudPartSetProc(GM_HUD_PART_CONFIRM_BOX, UiCtlDlgMsgProc);
     GmHudPartSetProc(GM_HUD_PART_PERF, GmPerfProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW, PtFrameProc);
     GmHudPartSetProc(GM_HUD_PART_PARTY_WINDOW_MOBILE, PtCompactProc);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Item/ItemCli.h"
@@ -523,7 +524,9 @@ uintptr_t GmViewTouchButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 
 unsigned GmViewConfirmBox(unsigned view, uint32_t styles, uint32_t code, const uint16_t* text)
 {
-    const unsigned box = IPart(view, styles, code, GM_HUD_PART_CONFIRM_BOX, (uintptr_t)text, nullptr, NO_TITLE);
+    // The box is the game skin's message box: it takes its text by the message box's create record.
+    const DlgMsgCreateParam param = {text};
+    const unsigned box = IPart(view, styles, code, GM_HUD_PART_CONFIRM_BOX, (uintptr_t)&param, nullptr, NO_TITLE);
     if (!box)
         return 0;
     FrameAddClass(box, UiCtlDlgFrameProc, 0);

@@ -3,10 +3,17 @@
 // touch layout, the proximity panel and the touch button, on a frame system without a device.
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Text/Text.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+
+#include <string>
 
 using namespace hudtest;
 
@@ -447,14 +454,30 @@ TEST_F(GmHudTest, TheTouchButtonAnswersItsFace)
     EXPECT_FLOAT_EQ(face.scale, 0.65f);
 }
 
+// The question is the game skin's message box, made as the client registers it: it shows its text
+// and takes the skin's accept and cancel captions.
 TEST_F(GmHudTest, LeavingObservationAsksFirst)
 {
+    const FrameProc registered = GmHudPartGetProc(GM_HUD_PART_CONFIRM_BOX);
+    GmHudPartSetProc(GM_HUD_PART_CONFIRM_BOX, UiCtlDlgMsgProc);
     HudFake::observing = true;
     CreateView();
     GmViewObserveExitConfirm(m_view);
     const unsigned box = FrameGetChild(m_view, 97);
     ASSERT_TRUE(box);
     EXPECT_EQ(FrameTestStyles(box, 0x254000), 0x254000u);
+    EXPECT_EQ(GmHudStandInGetPart(box), GM_HUD_PARTS);
+    const unsigned text = FrameGetChild(box, DLG_MSG_CHILD_TEXT);
+    ASSERT_TRUE(text);
+    TArray<char16_t> coded;
+    CtlTextMlGetCodedText(text, &coded);
+    std::u16string shown(coded.Ptr(), coded.Count());
+    while (!shown.empty() && shown.back() == 0)
+        shown.pop_back();
+    EXPECT_EQ(shown, std::u16string((const char16_t*)TextEncodeString(830)));
+    EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_BUTTON6));
+    EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_BUTTON4));
+    GmHudPartSetProc(GM_HUD_PART_CONFIRM_BOX, registered);
 }
 
 // The view, and so its HUD, is made while the controlled agent is being set up: its parts of the
