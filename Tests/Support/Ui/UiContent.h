@@ -2259,7 +2259,9 @@ inline std::u16string GameViewFormText()
            u"PartySearch = 0, 0, 0, 0, HV\r\n"
            u"Quest = 0, 0, 0, 0, HV\r\n"
            u"ScoreChart = 0, 0, 0, 0, HV\r\n"
-           u"SelectMission = 0, 0, 0, 0, HV\r\n"
+           // The mission selection window does not measure itself: centred at this size, room
+           // for a few entries of its list, its foe panel and its button row.
+           u"SelectMission = 0, 0, 520, 560, HV\r\n"
            u"SkillTome = 0, 0, 0, 0, HV\r\n" +
            CommanderFormRows();
 }

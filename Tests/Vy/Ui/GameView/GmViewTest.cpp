@@ -738,6 +738,8 @@ constexpr FrameProc IWideWindowProc = IMeasuredWindowProc<4000, 400>;
 // The hero and pet command panels as they measure themselves (GmCommanderKit.h).
 constexpr FrameProc IHeroPanelProc = IMeasuredWindowProc<300, 100>;
 constexpr FrameProc IPetPanelProc = IMeasuredWindowProc<300, 60>;
+// A window that leaves its size to its placement, as the mission selection window does.
+constexpr FrameProc IUnmeasuredWindowProc = IMeasuredWindowProc<0, 0>;
 
 // The kit's forms loaded and the frames on a 1280 x 1024 screen, with a view over it; the frames
 // go before the forms they were placed by when the guard ends.
@@ -762,7 +764,9 @@ struct DialogsFormScreen
 // The registry windows are placed by the kit's "GmView-Dialog" form, clear of every edge of a
 // 1280 x 1024 screen: the inventory with its measured height hanging from near the view's top
 // edge on the right, not in the view's bottom-left corner over the bottom bars; the windows a key
-// opens centred in the view, the attributes window no wider than its row.
+// opens centred in the view, the attributes window no wider than its row; the mission selection
+// window, which does not measure itself, at the form's size: room for its list of two entries
+// (100 each), its foe panel (160) and its button row.
 TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
 {
     TempDir dir;
@@ -779,6 +783,7 @@ TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
         {ATTRIBUTES, IWideWindowProc, true},
         {GM_DLG_MAP, ITallWindowProc, true},
         {GM_DLG_PARTY_SEARCH, ITallWindowProc, true},
+        {GM_DLG_SELECT_MISSION, IUnmeasuredWindowProc, true},
     };
     for (const auto& c : cases)
     {
@@ -798,6 +803,12 @@ TEST_F(GmViewTest, TheRegistryWindowsOpenInsideTheScreenByTheDialogsForm)
         if (c.proc == ITallWindowProc)
         {
             EXPECT_GT(r.y1 - r.y0, 640.0f); // the measured client and the dialog's frame
+        }
+        if (c.proc == IUnmeasuredWindowProc)
+        {
+            const Rect client = FrameGetClientRect(window);
+            EXPECT_GE(client.x1 - client.x0, 400.0f);
+            EXPECT_GE(client.y1 - client.y0, 2 * 100.0f + 160.0f + 24.0f);
         }
         if (c.centred)
         {

@@ -1,7 +1,7 @@
 // The mission selection window: the random entry first and selected, a confirm that draws the
 // mission and the foe from the context's generator (never mission 0), a chosen entry and foe row,
-// the foe panel's name line following the selection, a double click that confirms at once, and
-// offers that cannot be chosen from.
+// the foe panel's name line following the selection, a double click that confirms at once,
+// offers that cannot be chosen from, and how the window stacks its parts.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace gwtest;
@@ -189,4 +190,43 @@ TEST_F(GmSelectMissionTest, TheFoesDescriptionStandsUnderTheDropDown)
     EXPECT_NEAR(description.x0, drop.x0 + g, 0.01f);
     EXPECT_NEAR(description.x1, panel.x1 - g, 0.01f);
     EXPECT_NEAR(description.y1, drop.y0 - g, 0.01f);
+}
+
+// The window from its bottom: Cancel and then Confirm at the right edge, at least 100 wide each;
+// the foe panel across the whole width on the button row at its 160; the list over the rest, its
+// entries above the foe panel (the random one at the top), none reaching past the window's sides.
+TEST_F(GmSelectMissionTest, TheButtonsFoesAndListStackUpFromTheBottomRight)
+{
+    const unsigned window = Open();
+    const Rect client = FrameGetClientRect(window);
+    const Rect cancel = FrameGetOuterRect(FrameGetChild(window, GM_SELECT_MISSION_CHILD_CANCEL));
+    const Rect confirm = FrameGetOuterRect(FrameGetChild(window, GM_SELECT_MISSION_CHILD_CONFIRM));
+    const Rect foes = FrameGetOuterRect(FrameGetChild(window, GM_SELECT_MISSION_CHILD_FOES));
+    const Rect list = FrameGetOuterRect(FrameGetChild(window, GM_SELECT_MISSION_CHILD_LIST));
+    EXPECT_NEAR(cancel.x1, client.x1, 0.01f);
+    EXPECT_NEAR(confirm.x1, cancel.x0, 0.01f);
+    EXPECT_GE(cancel.x1 - cancel.x0, 100.0f);
+    EXPECT_GE(confirm.x1 - confirm.x0, 100.0f);
+    EXPECT_NEAR(cancel.y0, client.y0, 0.01f);
+    EXPECT_NEAR(confirm.y0, client.y0, 0.01f);
+    const float row = std::max(cancel.y1, confirm.y1);
+    EXPECT_NEAR(foes.x0, client.x0, 0.01f);
+    EXPECT_NEAR(foes.x1, client.x1, 0.01f);
+    EXPECT_NEAR(foes.y0, row, 0.01f);
+    EXPECT_NEAR(foes.y1 - foes.y0, 160.0f, 0.01f);
+    EXPECT_NEAR(list.x0, client.x0, 0.01f);
+    EXPECT_NEAR(list.x1, client.x1, 0.01f);
+    EXPECT_NEAR(list.y0, foes.y1, 0.01f);
+    EXPECT_NEAR(list.y1, client.y1, 0.01f);
+    float top = client.y1;
+    for (const uint32_t code : {GM_SELECT_MISSION_RANDOM, 5u})
+    {
+        SCOPED_TRACE(code);
+        const Rect entry = FrameGetOuterRect(CtlFrameListGetItemFrameId(List(window), code));
+        EXPECT_LE(entry.y1, top + 0.01f);
+        EXPECT_GE(entry.y0, foes.y1 - 0.01f);
+        EXPECT_GE(entry.x0, client.x0 - 0.01f);
+        EXPECT_LE(entry.x1, client.x1 + 0.01f);
+        top = entry.y0;
+    }
 }
