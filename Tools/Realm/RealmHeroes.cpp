@@ -129,9 +129,14 @@ void PlayInstance::HeroAdd(unsigned conn, uint32_t hero, std::string* note)
         if (!player.entered || !m_players.count(other))
             continue;
         m_send(other, kAgentCreate, Create(a));
-        for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
+        const auto toOther = [&](uint16_t msg, const std::vector<Value>& values)
+        {
             if (m_players.count(other))
                 m_send(other, msg, values);
+        };
+        for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
+            toOther(msg, values);
+        SendHealth(a, toOther);
     }
     if (m_players.count(conn))
         m_send(conn, kHeroActivate, {W(hero), W(id), W(0), W(a.aiMode)});

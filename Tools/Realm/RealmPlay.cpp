@@ -490,15 +490,20 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         m_send(otherConn, kPlayerInfo, PlayerInfo(player));
         if (m_players.count(otherConn) && m_agents.count(agent.id))
         {
-            m_send(otherConn, kAgentCreate, Create(agent));
-            for (const auto& [id, values] : Outfit(player))
+            const auto toOther = [&](uint16_t id, const std::vector<Value>& values)
+            {
                 if (m_players.count(otherConn))
                     m_send(otherConn, id, values);
-            SendCompanionAgents(conn, [&](uint16_t id, const std::vector<Value>& values)
-                                {
-                                    if (m_players.count(otherConn))
-                                        m_send(otherConn, id, values);
-                                });
+            };
+            toOther(kAgentCreate, Create(agent));
+            for (const auto& [id, values] : Outfit(player))
+                toOther(id, values);
+            SendCompanionAgents(conn, toOther);
+            // Its health and its companions', which the others' bars read.
+            if (const Agent* a = FindAgent(agent.id))
+                SendHealth(*a, toOther);
+            for (const uint32_t id : CompanionsOf(conn))
+                SendHealth(m_agents.at(id), toOther);
         }
     }
     if (m_players.count(conn))

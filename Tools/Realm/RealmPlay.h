@@ -489,6 +489,9 @@ private:
     // The player's energy (maximum, fraction and how fast it comes back) and every character's
     // health, to the connection.
     void SendStats(unsigned conn);
+    // A character's health as its bars read it: the maximum (159) and the fraction (162). Whoever
+    // is sent an agent that fights is sent this with it.
+    static void SendHealth(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send);
     float EnergyNow(const Agent& agent) const;
     bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
     bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);

@@ -95,13 +95,16 @@ void PlayInstance::SendStats(unsigned conn)
     }
     for (const auto& [id, a] : m_agents)
         if (a.def == 1)
-        {
-            out.push_back({kAgentEventValue, {W(kEventHealthMax), W(id), W(kPlayHealthMax)}});
-            out.push_back({kFloatEvent, {W(kChannelHealth), W(id), W(ISkillBits(a.health))}});
-        }
+            SendHealth(a, [&](uint16_t msg, const std::vector<Value>& values) { out.push_back({msg, values}); });
     for (const auto& [id, values] : out)
         if (m_players.count(conn))
             m_send(conn, id, values);
+}
+
+void PlayInstance::SendHealth(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send)
+{
+    send(kAgentEventValue, {W(kEventHealthMax), W(a.id), W(kPlayHealthMax)});
+    send(kFloatEvent, {W(kChannelHealth), W(a.id), W(ISkillBits(a.health))});
 }
 
 bool PlayInstance::UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending,

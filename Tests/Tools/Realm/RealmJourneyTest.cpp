@@ -2069,7 +2069,8 @@ JourneyBox IColourBox(const RgbImage& shot, int x0, int y0, int x1, int y1, uint
 // with the party's count, 6 of 7 (two players, each with two heroes), not the 3 of 7 each had
 // alone. Both end with status 0 by their exit buttons.
 // Disabled until it passes: in its runs the accept button's clicks reached the world (the
-// character walked to the spot) and once the invitation did not go out.
+// character walked to the spot) and, with the reading narrowed to the party window below the
+// invite box, the join panel's name was not read although the panel showed it.
 TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
 {
     VY_REQUIRE_XVFB();
@@ -2147,6 +2148,12 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
                     continue;
                 }
                 screen.ClickSlowly(window, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+                // The box keeps what an earlier try typed: emptied first, whatever the caret's place.
+                for (int k = 0; k < 40; ++k)
+                {
+                    screen.Key(XK_Delete);
+                    screen.Key(XK_BackSpace);
+                }
                 screen.Type(other.name.c_str());
                 screen.Key(XK_Return);
                 me.invited = AwaitRealmLogLine(root.Path(), "invites party", ended, std::chrono::seconds(10));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,59 @@ TEST_F(RealmHeroesTest, APlayerEntersWithItsHeroesAndPetAndSeesAnothersComeAndGo
     EXPECT_EQ(PartyHeroesOf(myId), mine);
     EXPECT_FALSE(AgentIsValid(otherPet));
     EXPECT_EQ(TeamAgents(), pets);
+}
+
+// The players already in the vale read a newcomer's health and its heroes' and pet's on their
+// bars: each agent the newcomer brings comes with its health maximum (159, event 42) and full
+// health (162, channel 34). So does a hero its owner brings out again, to everyone.
+TEST_F(RealmHeroesTest, ThePlayersAlreadyThereAreToldTheHealthOfANewcomersAgents)
+{
+    // {agent} -> {maximum, fraction}, from what the connection was sent.
+    const auto health = [](const std::vector<Realm::Message>& got)
+    {
+        std::map<uint32_t, std::pair<uint32_t, float>> out;
+        for (const Realm::Message& m : got)
+        {
+            if (m.id == 159 && m.values[0].words[0] == 42)
+                out[m.values[1].words[0]].first = m.values[2].words[0];
+            if (m.id == 162 && m.values[0].words[0] == 34)
+                memcpy(&out[m.values[1].words[0]].second, &m.values[2].words[0], 4);
+        }
+        return out;
+    };
+    const std::pair<uint32_t, float> full = {Realm::kPlayHealthMax, 1.0f};
+
+    clientGot.clear();
+    const uint32_t otherId = instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    ASSERT_NE(otherId, 0u);
+    std::vector<uint32_t> brought = PartyHeroesOf(otherId);
+    ASSERT_EQ(brought.size(), Realm::kPlayHeroCount);
+    const std::vector<uint32_t> team = TeamAgents();
+    ASSERT_EQ(team.size(), 2u);
+    brought.push_back(team[1]); // its pet
+    brought.push_back(instance.AgentOf(kOther));
+    const auto told = health(clientGot);
+    for (const uint32_t agent : brought)
+    {
+        ASSERT_TRUE(told.count(agent)) << "agent " << agent << ": no health";
+        EXPECT_EQ(told.at(agent), full) << "agent " << agent;
+    }
+
+    // A hero the newcomer sends back and brings out again comes as a new agent, with its health.
+    const uint32_t hero = Realm::kPlayHeroes[0].hero;
+    ServeOther(31, {hero});
+    ServeOther(30, {hero});
+    const std::vector<uint32_t> now = PartyHeroesOf(otherId);
+    ASSERT_EQ(now.size(), Realm::kPlayHeroCount);
+    const auto it = std::find_if(now.begin(), now.end(),
+                                 [&](uint32_t agent) { return std::find(brought.begin(), brought.end(), agent) == brought.end(); });
+    ASSERT_NE(it, now.end()) << "the hero came out on its old agent";
+    for (const auto& [who, got] : {std::pair{"the client", &clientGot}, std::pair{"its owner", &otherGot}})
+    {
+        const auto heard = health(*got);
+        ASSERT_TRUE(heard.count(*it)) << who << ": no health for the hero's agent";
+        EXPECT_EQ(heard.at(*it), full) << who;
+    }
 }
 
 // A pet stands in its owner's party: removed from the vale's party, the owner takes it out of the
