@@ -13,7 +13,8 @@
 //   column is the spare column left of the first glyph, its rows are the 24 rows of the cell.
 //   The page holds the glyphs' coverage turned into colour by the text's effect (plain; glow: a
 //   5 x 5 neighbourhood of coverage, a twelfth of its sum, darkening the pixel as a black shadow;
-//   outline: the same from a 3 x 3 neighbourhood and half its sum) through the
+//   outline: the same from a 3 x 3 neighbourhood and half its sum; shadow: the coverage one
+//   pixel right of and below, whole) through the
 //   colour ramp of the font's levels (0, 255, 255, 255), in 4 bits per channel.
 // - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
 //   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
@@ -269,6 +270,7 @@ enum Effect
     PLAIN,
     GLOW,
     OUTLINE,
+    SHADOW, // the coverage one pixel right and one down as a full black shadow
 };
 
 inline float TextWidth(const char16_t* text)
@@ -322,7 +324,12 @@ inline void Text(float x, float y, const char16_t* text, uint32_t color, Effect 
         {
             const unsigned v = at((int)c, (int)row);
             unsigned shadowRow = 0;
-            if (effect != PLAIN)
+            if (effect == SHADOW)
+            {
+                const unsigned s = at((int)c - 1, (int)row - 1);
+                shadowRow = s ? s / 16 + 1 : 0;
+            }
+            else if (effect != PLAIN)
             {
                 const int reach = effect == GLOW ? 2 : 1;
                 unsigned sum = 0;
