@@ -6,6 +6,7 @@
 
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
+#include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/UiContent.h"
@@ -33,6 +34,21 @@ protected:
               std::function<void()> build)
     {
         ShowAndCapture(&ground, width, height, std::move(build));
+    }
+
+    // The ground's picture, kept among the test's output under the golden's name, against the
+    // golden of the folder (remade with the variable set): the picture tests' allowance, and at
+    // most `beyond2` pixels more than 2 off and none more than `most` off.
+    static void ExpectGolden(const frwin::GroundFrame& ground, const std::string& dir, const char* name,
+                             const char* remakeVariable, size_t beyond2, unsigned most)
+    {
+        const RgbImage got = ground.picture.Rgb();
+        PngWrite(TestOutputFile(name), got);
+        EXPECT_TRUE(ground.picture.MatchesGolden(dir, name, remakeVariable));
+        RgbImage golden;
+        ASSERT_TRUE(PngRead(dir + "/" + name, &golden));
+        EXPECT_LE(ImageCountDiffering(got, golden, 2), beyond2);
+        EXPECT_EQ(ImageCountDiffering(got, golden, most), 0u);
     }
 
     TempDir m_dir;

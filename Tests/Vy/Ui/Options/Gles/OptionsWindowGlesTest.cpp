@@ -32,7 +32,6 @@
 
 #include "Base/Rtl/Prop.h"
 
-#include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/OptionsScene.h"
 
@@ -111,9 +110,5 @@ protected:
 TEST_F(OptionsWindowGles, TheGraphicsPageShowsItsListsCheckBoxesAndSliders)
 {
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
-    PngWrite(TestOutputFile("OptionsGraphics.png"), m_ground.picture.Rgb());
-    EXPECT_TRUE(m_ground.picture.MatchesGolden(VY_OPTIONS_GOLDEN_DIR, "OptionsGraphics.png", "VY_REMAKE_OPTIONS_GOLDEN"));
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_OPTIONS_GOLDEN_DIR) + "/OptionsGraphics.png", &golden));
-    EXPECT_EQ(ImageCountDiffering(m_ground.picture.Rgb(), golden, 8), 0u);
+    ExpectGolden(m_ground, VY_OPTIONS_GOLDEN_DIR, "OptionsGraphics.png", "VY_REMAKE_OPTIONS_GOLDEN", 3932, 8);
 }

@@ -28,7 +28,6 @@
 
 #include "Base/Rtl/Prop.h"
 
-#include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/SkillBarScene.h"
 #include "Tests/Support/Ui/SkillListScene.h"
@@ -166,12 +165,6 @@ protected:
 TEST_F(SkillListGles, TheLargeIconGridShowsTheClockAndTheAdrenalineFill)
 {
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
-    PngWrite(TestOutputFile("SkillList.png"), m_ground.picture.Rgb());
-    EXPECT_TRUE(m_ground.picture.MatchesGolden(VY_SKILL_LIST_GOLDEN_DIR, "SkillList.png", "VY_REMAKE_SKILL_LIST_GOLDEN"));
-    // The overlays cover few pixels: beside the allowance, at most 64 pixels beyond 2 and none
-    // beyond 8.
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_SKILL_LIST_GOLDEN_DIR) + "/SkillList.png", &golden));
-    EXPECT_LE(ImageCountDiffering(m_ground.picture.Rgb(), golden, 2), 64u);
-    EXPECT_EQ(ImageCountDiffering(m_ground.picture.Rgb(), golden, 8), 0u);
+    // The overlays cover few pixels: at most 64 pixels beyond 2 and none beyond 8.
+    ExpectGolden(m_ground, VY_SKILL_LIST_GOLDEN_DIR, "SkillList.png", "VY_REMAKE_SKILL_LIST_GOLDEN", 64, 8);
 }
