@@ -39,7 +39,7 @@ protected:
     // The ground's picture, kept among the test's output under the golden's name, against the
     // golden of the folder (remade with the variable set): the picture tests' allowance, and at
     // most `beyond2` pixels more than 2 off and none more than `most` off.
-    static void ExpectGolden(const frwin::GroundFrame& ground, const std::string& dir, const char* name,
+    static void ExpectGoldenWithin(const frwin::GroundFrame& ground, const std::string& dir, const char* name,
                              const char* remakeVariable, size_t beyond2, unsigned most)
     {
         const RgbImage got = ground.picture.Rgb();

@@ -110,5 +110,5 @@ protected:
 TEST_F(OptionsWindowGles, TheGraphicsPageShowsItsListsCheckBoxesAndSliders)
 {
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
-    ExpectGolden(m_ground, VY_OPTIONS_GOLDEN_DIR, "OptionsGraphics.png", "VY_REMAKE_OPTIONS_GOLDEN", 3932, 8);
+    ExpectGoldenWithin(m_ground, VY_OPTIONS_GOLDEN_DIR, "OptionsGraphics.png", "VY_REMAKE_OPTIONS_GOLDEN", 3932, 8);
 }

@@ -166,5 +166,5 @@ TEST_F(SkillListGles, TheLargeIconGridShowsTheClockAndTheAdrenalineFill)
 {
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
     // The overlays cover few pixels: at most 64 pixels beyond 2 and none beyond 8.
-    ExpectGolden(m_ground, VY_SKILL_LIST_GOLDEN_DIR, "SkillList.png", "VY_REMAKE_SKILL_LIST_GOLDEN", 64, 8);
+    ExpectGoldenWithin(m_ground, VY_SKILL_LIST_GOLDEN_DIR, "SkillList.png", "VY_REMAKE_SKILL_LIST_GOLDEN", 64, 8);
 }
