@@ -273,6 +273,15 @@ enum Effect
     SHADOW, // the coverage one pixel right and one down as a full black shadow
 };
 
+// The text of a scene's table of {id, text} rows by its id; empty when no row has it.
+template <typename Row, size_t N> const char16_t* TextOf(const Row (&rows)[N], uint32_t id)
+{
+    for (const Row& row : rows)
+        if (row.id == id)
+            return row.text;
+    return u"";
+}
+
 inline float TextWidth(const char16_t* text)
 {
     return 6.0f * std::char_traits<char16_t>::length(text);

@@ -74,10 +74,7 @@ constexpr unsigned INVITE_DISABLED = 8, NOT_READY = 20, READY_BACK = 1;
 
 const char16_t* ITextOf(uint32_t id)
 {
-    for (const Text& t : TEXTS)
-        if (t.id == id)
-            return t.text;
-    return u"";
+    return goldenui::TextOf(TEXTS, id);
 }
 
 float IRoundHalfAway(float v)

@@ -60,10 +60,7 @@ constexpr uint32_t TAB_ART = 134722, TAB_CHOSEN_ART = 134721, PAGE_BODY_ART = 13
 
 const char16_t* ITextOf(uint32_t id)
 {
-    for (const scene::Text& t : scene::TEXTS)
-        if (t.id == id)
-            return t.text;
-    return u"";
+    return goldenui::TextOf(scene::TEXTS, id);
 }
 
 float IWidth(uint32_t id)

@@ -51,10 +51,7 @@ constexpr float HEADER_PAD = 10;
 
 const char16_t* ITextOf(uint32_t id)
 {
-    for (const Text& t : TEXTS)
-        if (t.id == id)
-            return t.text;
-    return u"";
+    return goldenui::TextOf(TEXTS, id);
 }
 
 float IRoundHalfAway(float v)

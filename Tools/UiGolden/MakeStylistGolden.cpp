@@ -81,10 +81,7 @@ constexpr uint32_t WHITE = 0xFFFFFFFF, DISABLED = 0xFFA0A0A0;
 
 const char16_t* ITextOf(uint32_t id)
 {
-    for (const scene::Text& t : scene::TEXTS)
-        if (t.id == id)
-            return t.text;
-    return u"";
+    return goldenui::TextOf(scene::TEXTS, id);
 }
 
 float IRoundHalfAway(float v)

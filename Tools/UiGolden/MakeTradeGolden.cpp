@@ -54,10 +54,7 @@ constexpr uint32_t FROZEN_VEIL = 0x80FFFFFF;
 
 const char16_t* ITextOf(uint32_t id)
 {
-    for (const Text& t : TEXTS)
-        if (t.id == id)
-            return t.text;
-    return u"";
+    return goldenui::TextOf(TEXTS, id);
 }
 
 float IRoundHalfAway(float v)
