@@ -17,6 +17,7 @@
 #include "Vy/Ui/Account/ActMotd.h"
 
 #include "Base/Os/Exe/OsTime.h"
+#include "Base/Os/Url.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextBtn.h"
@@ -404,6 +405,35 @@ TEST_F(ActFrLoginTest, TheAccountChoiceSendsOneSortedNameOnce)
     Step();
     ASSERT_TRUE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Child(frame, DLG_CHOOSE_ACCOUNT), ACT_CHOOSE_LOGIN)));
+}
+
+// The choice's explanation is marked-up text: a press on its link asks the interface root to open
+// the account help page (address 10), which the root confirms first; the choice stays open.
+TEST_F(ActFrLoginTest, TheAccountChoicesExplanationLinkGoesToTheAddressConfirmation)
+{
+    LoadForms();
+    UrlResetForTests();
+    UrlSetLanguage(0);
+    acttest::ListenForUrls();
+    IFrNet::s_accounts = {u"amy", u"kim"};
+    const unsigned frame = Frame();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    const unsigned dialog = Child(frame, DLG_CHOOSE_ACCOUNT);
+    ASSERT_TRUE(Open(dialog));
+    const unsigned text = FrameGetChild(dialog, ACT_CHOOSE_EXPLANATION);
+    CtlTextMlSetCodedText(text, Coded(u"Choose a game account or <a=1>read more</a>."));
+    Steps(3);
+    const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
+    ASSERT_TRUE(link);
+    const Rect r = FrameGetOuterRect(link);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    char help[256];
+    UrlBuild(10, "", 256, help);
+    EXPECT_EQ(acttest::s_urlsAsked, std::vector<std::string>{help});
+    EXPECT_TRUE(Open(dialog));
+    EXPECT_TRUE(IFrNet::s_calls.empty());
+    UrlResetForTests();
 }
 
 uint64_t IMotdNewYear()
