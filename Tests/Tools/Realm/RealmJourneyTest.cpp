@@ -1236,8 +1236,9 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{505, 348, 330, 330}, {30, 148, 318, 385}}));
     // The agreement's dialog with its text and buttons.
     EXPECT_TRUE(IJourneyGolden(agreementShot, "JourneyAgreement.png", {{365, 228, 550, 540}}));
-    // The news and the agreement read on down with the wheel: later lines in their views.
-    EXPECT_TRUE(IJourneyGolden(newsScrolledShot, "JourneyNewsScrolled.png", {{30, 148, 318, 385}}));
+    // The news and the agreement read on down with the wheel: later lines in their views (the
+    // news column without the backdrop below it, which moves on meanwhile).
+    EXPECT_TRUE(IJourneyGolden(newsScrolledShot, "JourneyNewsScrolled.png", {{30, 148, 318, 368}}));
     EXPECT_TRUE(IJourneyGolden(agreementScrolledShot, "JourneyAgreementScrolled.png", {{365, 228, 550, 540}}));
     // The character's lines at the top right (over the dark sky), the four cards, the six buttons
     // along the bottom.
