@@ -1233,7 +1233,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     // The still screens, each as the user saw it: the login screen with its news, the agreement,
     // selection and creation's name step with the name typed.
     // The login dialog and the realm's news column.
-    EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{505, 348, 330, 330}, {30, 148, 318, 385}}));
+    EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{385, 348, 330, 330}, {30, 148, 318, 385}}));
     // The agreement's dialog with its text and buttons.
     EXPECT_TRUE(IJourneyGolden(agreementShot, "JourneyAgreement.png", {{365, 228, 550, 540}}));
     // The news and the agreement read on down with the wheel: later lines in their views (the
