@@ -213,7 +213,9 @@ private:
         }
     }
 
-    // A link of the body opens its address, or its shown text when it names none.
+    // A link of the body opens its address, or its shown text when it names none. The news comes
+    // from the server: only a web address (http or https) is handed on to be opened, never a
+    // file or a program the system would start.
     void OpenLink(uint32_t anchor)
     {
         const unsigned body = Child(ACT_MOTD_ITEM_BODY);
@@ -221,10 +223,10 @@ private:
         CtlTextMlGetAnchorParamText(body, anchor, url, MOTD_URL_CHARS);
         if (!url[0])
             CtlTextMlGetAnchorText(body, anchor, url, MOTD_URL_CHARS);
-        if (url[0])
+        if (!StrCmpI(url, u"http://", 7) || !StrCmpI(url, u"https://", 8))
             UiOpenUrlString(url);
         else
-            LogMsg(LOG_ERROR, "Account: news link %u names no address", anchor);
+            LogMsg(LOG_ERROR, "Account: news link %u is not a web address: %S", anchor, url);
     }
 
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }

@@ -18,6 +18,7 @@
 
 #include "Base/Os/Exe/OsTime.h"
 #include "Base/Os/Url.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextBtn.h"
@@ -574,13 +575,14 @@ protected:
 // The file's message comes first and open, its header and body marked-up text. A press on a
 // header closes or opens its message with the panel's click sound; a link of a body asks the
 // interface root to open its address (the address it names, or its shown text when it names
-// none), which the root confirms before opening, and leaves the message as it was.
+// none), which the root confirms before opening, and leaves the message as it was; a link to
+// anything but a web page is refused.
 TEST_F(ActFrLoginNewsTest, AHeaderPressTogglesWithItsSoundAndABodyLinkGoesToTheAddressConfirmation)
 {
     const unsigned list = News(u"[Notes]\r\n"
                                u"header=Patch notes\r\n"
-                               u"text=Read <a=1 text=https://news.orrendel.example/notes>the notes</a> or "
-                               u"<a=2>https://www.orrendel.example/</a> today.\r\n");
+                               u"text=\"Read <a=1 text=https://news.orrendel.example/notes>the notes</a> or "
+                               u"<a=2>https://www.orrendel.example/</a> today, not <a=3 text=file:///tmp/run>this</a>.\"\r\n");
     const unsigned item = CtlFrameListGetItemFrameId(list, 0);
     ASSERT_TRUE(item);
     const unsigned header = FrameGetChild(item, ACT_MOTD_ITEM_HEADER);
@@ -590,7 +592,7 @@ TEST_F(ActFrLoginNewsTest, AHeaderPressTogglesWithItsSoundAndABodyLinkGoesToTheA
     EXPECT_EQ(std::u16string(shown.Ptr()), u"later Patch notes");
     ASSERT_TRUE(FrameIsShown(body));
     const std::map<std::u16string, unsigned> anchors = Anchors(body);
-    ASSERT_EQ(anchors.size(), 2u);
+    ASSERT_EQ(anchors.size(), 3u);
     ASSERT_TRUE(anchors.count(u"the notes"));
     ClickMiddle(anchors.at(u"the notes"));
     ASSERT_TRUE(Anchors(body).count(u"https://www.orrendel.example/"));
@@ -599,6 +601,17 @@ TEST_F(ActFrLoginNewsTest, AHeaderPressTogglesWithItsSoundAndABodyLinkGoesToTheA
               (std::vector<std::string>{"https://news.orrendel.example/notes", "https://www.orrendel.example/"}));
     EXPECT_TRUE(FrameIsShown(body));
     EXPECT_TRUE(s_sounds.empty());
+    // A link to anything but a web page is logged and not opened.
+    LogQueue* log = LogQueueCreate(0);
+    ASSERT_TRUE(Anchors(body).count(u"this"));
+    ClickMiddle(Anchors(body).at(u"this"));
+    bool said = false;
+    int severity = 0;
+    while (const char16_t* line = LogQueueRead(log, &severity))
+        said = said || std::u16string(line).find(u"is not a web address: file:///tmp/run") != std::u16string::npos;
+    LogQueueDestroy(log);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(acttest::s_urlsAsked.size(), 2u);
 
     char16_t click[UI_ART_NAME_CHARS];
     UiArtName(175330, click);
