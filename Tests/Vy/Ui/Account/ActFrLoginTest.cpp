@@ -18,7 +18,6 @@
 
 #include "Base/Os/Exe/OsTime.h"
 #include "Base/Os/Url.h"
-#include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextBtn.h"
@@ -166,6 +165,13 @@ protected:
     }
 
     unsigned Frame() { return FrameGetChild(At(IFrParentProc, {0, 0, 800, 600}), 1); }
+    // The game-account choice the login dialog asks the frame for.
+    unsigned OpenChoice(unsigned frame)
+    {
+        FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+        Step();
+        return Child(frame, DLG_CHOOSE_ACCOUNT);
+    }
     TempDir m_dir;
     bool m_forms = false;
     static unsigned Child(unsigned frame, uint32_t dialog) { return FrameGetChild(frame, dialog + ACT_FR_LOGIN_DIALOG_CODE); }
@@ -362,9 +368,7 @@ TEST_F(ActFrLoginTest, TheAccountChoiceSendsOneSortedNameOnce)
 {
     IFrNet::s_accounts = {u"zed", u"amy", u"kim"};
     const unsigned frame = Frame();
-    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
-    Step();
-    const unsigned dialog = Child(frame, DLG_CHOOSE_ACCOUNT);
+    const unsigned dialog = OpenChoice(frame);
     ASSERT_TRUE(Open(dialog));
     const unsigned list = FrameGetChild(dialog, ACT_CHOOSE_LIST);
     const char16_t* const sorted[] = {u"amy", u"kim", u"zed"};
@@ -417,10 +421,7 @@ TEST_F(ActFrLoginTest, TheAccountChoicesExplanationLinkGoesToTheAddressConfirmat
     UrlSetLanguage(0);
     acttest::ListenForUrls();
     IFrNet::s_accounts = {u"amy", u"kim"};
-    const unsigned frame = Frame();
-    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
-    Step();
-    const unsigned dialog = Child(frame, DLG_CHOOSE_ACCOUNT);
+    const unsigned dialog = OpenChoice(Frame());
     ASSERT_TRUE(Open(dialog));
     const unsigned text = FrameGetChild(dialog, ACT_CHOOSE_EXPLANATION);
     CtlTextMlSetCodedText(text, Coded(u"Choose a game account or <a=1>read more</a>."));
@@ -602,15 +603,9 @@ TEST_F(ActFrLoginNewsTest, AHeaderPressTogglesWithItsSoundAndABodyLinkGoesToTheA
     EXPECT_TRUE(FrameIsShown(body));
     EXPECT_TRUE(s_sounds.empty());
     // A link to anything but a web page is logged and not opened.
-    LogQueue* log = LogQueueCreate(0);
     ASSERT_TRUE(Anchors(body).count(u"this"));
     ClickMiddle(Anchors(body).at(u"this"));
-    bool said = false;
-    int severity = 0;
-    while (const char16_t* line = LogQueueRead(log, &severity))
-        said = said || std::u16string(line).find(u"is not a web address: file:///tmp/run") != std::u16string::npos;
-    LogQueueDestroy(log);
-    EXPECT_TRUE(said);
+    EXPECT_TRUE(Logged(u"is not a web address: file:///tmp/run"));
     EXPECT_EQ(acttest::s_urlsAsked.size(), 2u);
 
     char16_t click[UI_ART_NAME_CHARS];
