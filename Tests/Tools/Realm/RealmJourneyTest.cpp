@@ -843,10 +843,12 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                         IStillShot(screen, window, &agreementShot);
-                        // The user reads on down the agreement with the wheel, then accepts.
+                        // The user reads on down the agreement with the wheel and back up (a
+                        // look again, when Enter is not taken, starts from the top), then accepts.
                         screen.Wheel(window, kAgreementAt.first, kAgreementAt.second, 4);
                         std::this_thread::sleep_for(std::chrono::milliseconds(800));
                         IStillShot(screen, window, &agreementScrolledShot);
+                        screen.Wheel(window, kAgreementAt.first, kAgreementAt.second, -4);
                         screen.Key(XK_Return);
                         agreed = AwaitRealmLogLine(root.Path(),
                                                std::string("auth: ") + kRealmAccount +
