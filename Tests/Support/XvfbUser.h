@@ -96,6 +96,21 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // Turns the mouse wheel `notches` notches at (x, y) of the window: towards the user (down a
+    // page) for a positive count, away for a negative one.
+    void Wheel(const Shown& window, int x, int y, int notches)
+    {
+        Point(window, x, y);
+        const unsigned button = notches > 0 ? 5 : 4;
+        for (int i = 0; i < (notches > 0 ? notches : -notches); ++i)
+        {
+            XTestFakeButtonEvent(m_display, button, True, 0);
+            XTestFakeButtonEvent(m_display, button, False, 0);
+            XFlush(m_display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+
     void Key(KeySym symbol)
     {
         const KeyCode code = XKeysymToKeycode(m_display, symbol);

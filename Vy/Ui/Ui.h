@@ -116,7 +116,7 @@ bool UiUrlIsWiki(const char* url);
 void UiOpenUrlById(unsigned urlId);
 void UiOpenUrl(const char* url);
 // The same for a UTF-16 address.
-void UiOpenUrlW(const char16_t* url);
+void UiOpenUrlString(const char16_t* url);
 // Opens the address without asking: the window is minimised first when it fills the screen in
 // full-screen mode, the system's handler gets the address and UI_MSG_URL_OPENED (UiRoot.h) goes
 // to every frame. A missing or empty address is an assertion.

@@ -36,7 +36,7 @@ void UiOpenUrl(const char* url)
     FrameBroadcastMsg(UI_MSG_OPEN_URL, (uintptr_t)url, 0);
 }
 
-void UiOpenUrlW(const char16_t* url)
+void UiOpenUrlString(const char16_t* url)
 {
     ASSERT_TEXT(url, "url");
     ASSERT_TEXT(url[0], "url[0]");

@@ -1912,14 +1912,15 @@ constexpr float ROOT_BUTTON_SIZE = 21;
 constexpr float ROOT_BUTTON_GAP = 2;
 
 // The login screen's forms (y counts up from the bottom edge; T anchors there, B to the top): the
-// login dialog in the middle of the screen with the news beside it on the left and the options
+// login dialog beside the news at the screen's left, clear of it down to the smallest screen laid
+// out (792 units wide), and the options
 // button, hide-interface toggle and bottom bar along the bottom; the agreement and the e-mail
 // dialogs in the middle too.
 inline std::u16string LoginFormText()
 {
     return u"[ActFrLogin]\r\n"
            u"DefSize = 1024, 768\r\n"
-           u"Login = 372, 214, 340, 330\r\n"
+           u"Login = 380, 214, 340, 330, L\r\n"
            u"Eula = 232, 124, 560, 540\r\n"
            u"ValidationError = 332, 234, 360, 300\r\n"
            u"Rename = 332, 204, 360, 360\r\n"

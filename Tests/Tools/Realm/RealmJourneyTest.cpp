@@ -582,6 +582,10 @@ struct IStillPart
                                          << " pixels of its parts differ; the picture is in " << name;
 }
 
+// Points of the 1280 x 1024 window inside the login screen's news and the agreement's text.
+constexpr std::pair<int, int> kNewsAt = {190, 340};
+constexpr std::pair<int, int> kAgreementAt = {640, 480};
+
 // The middle of the game window, a fifth of its width and height, inside the login screen's
 // dialog; false when it cannot be read.
 bool ILoginMiddle(XvfbUser& screen, const XvfbUser::Shown& window, RgbImage* middle)
@@ -776,7 +780,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
          playedAgain = false, loggedOut = false, loginAgain = false, loggedInAgain = false, creating = false,
          created = false, createdEntered = false;
     RgbImage bagsBefore, bagsAfter;
-    RgbImage loginShot, agreementShot, selectionShot, loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
+    RgbImage loginShot, newsScrolledShot, agreementShot, agreementScrolledShot, selectionShot, loginMiddle, selectionAgainShot, loginAgainMiddle, creationShot, createdVale;
     std::thread user(
         [&]
         {
@@ -823,6 +827,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
                     IStillShot(screen, window, &loginShot);
                     ILoginMiddle(screen, window, &loginMiddle);
+                    // The user reads on down the news with the wheel.
+                    screen.Wheel(window, kNewsAt.first, kNewsAt.second, 4);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                    IStillShot(screen, window, &newsScrolledShot);
                     JourneyTypeLogin(screen, window, kRealmAccount, kRealmPassword);
                     loggedIn = AwaitRealmLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
                                                               " logged in with a portal token",
@@ -835,6 +843,12 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     {
                         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                         IStillShot(screen, window, &agreementShot);
+                        // The user reads on down the agreement with the wheel and back up (a
+                        // look again, when Enter is not taken, starts from the top), then accepts.
+                        screen.Wheel(window, kAgreementAt.first, kAgreementAt.second, 4);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                        IStillShot(screen, window, &agreementScrolledShot);
+                        screen.Wheel(window, kAgreementAt.first, kAgreementAt.second, -4);
                         screen.Key(XK_Return);
                         agreed = AwaitRealmLogLine(root.Path(),
                                                std::string("auth: ") + kRealmAccount +
@@ -1221,9 +1235,13 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     // The still screens, each as the user saw it: the login screen with its news, the agreement,
     // selection and creation's name step with the name typed.
     // The login dialog and the realm's news column.
-    EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{505, 348, 330, 330}, {30, 148, 318, 385}}));
+    EXPECT_TRUE(IJourneyGolden(loginShot, "JourneyLogin.png", {{385, 348, 330, 330}, {30, 148, 318, 385}}));
     // The agreement's dialog with its text and buttons.
     EXPECT_TRUE(IJourneyGolden(agreementShot, "JourneyAgreement.png", {{365, 228, 550, 540}}));
+    // The news and the agreement read on down with the wheel: later lines in their views (the
+    // news column without the backdrop below it, which moves on meanwhile).
+    EXPECT_TRUE(IJourneyGolden(newsScrolledShot, "JourneyNewsScrolled.png", {{30, 148, 318, 368}}));
+    EXPECT_TRUE(IJourneyGolden(agreementScrolledShot, "JourneyAgreementScrolled.png", {{365, 228, 550, 540}}));
     // The character's lines at the top right (over the dark sky), the four cards, the six buttons
     // along the bottom.
     EXPECT_TRUE(IJourneyGolden(selectionShot, "JourneySelection.png",

@@ -6,7 +6,9 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -26,6 +28,8 @@ constexpr uint32_t CHOOSE_TEXT_CANCEL = 24;
 constexpr uint32_t CHOOSE_BUTTON_STYLES = 0x40100;
 constexpr uint32_t CHOOSE_EXPLANATION_STYLES = 0x100;
 constexpr uint32_t CHOOSE_NAME_STYLES = 0x20300;
+constexpr uint32_t CHOOSE_LIST_STYLES = CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
+constexpr uint32_t CHOOSE_PAGE_STYLES = CTL_FRAMELIST_STYLE_RESELECT | CTL_FRAMELIST_STYLE_SELECT_FIRST;
 constexpr uint32_t CHOOSE_NAME_CHARS = 64;
 constexpr unsigned CHOOSE_URL_HELP = 10;
 constexpr uint32_t CHOOSE_FLAG_TRANSACTION_ISSUED = 2;
@@ -111,11 +115,14 @@ public:
     void OnCreate(uintptr_t)
     {
         const unsigned text =
-            FrameCreate(m_frameId, CHOOSE_EXPLANATION_STYLES, ACT_CHOOSE_EXPLANATION, CtlTextProc, 0, nullptr);
-        CtlTextSetCodedText(text, TextEncodeString(CHOOSE_TEXT_EXPLANATION));
+            FrameCreate(m_frameId, CHOOSE_EXPLANATION_STYLES, ACT_CHOOSE_EXPLANATION, CtlTextMlProc, 0, nullptr);
+        CtlTextMlSetCodedText(text, TextEncodeString(CHOOSE_TEXT_EXPLANATION));
         UiCtlBtnCreate(m_frameId, CHOOSE_BUTTON_STYLES, ACT_CHOOSE_LOGIN, CHOOSE_TEXT_LOGIN, nullptr);
         UiCtlBtnCreate(m_frameId, CHOOSE_BUTTON_STYLES, ACT_CHOOSE_CANCEL, CHOOSE_TEXT_CANCEL, nullptr);
-        const unsigned list = FrameCreate(m_frameId, 0, ACT_CHOOSE_LIST, CtlFrameListSelectProc, 0, nullptr);
+        // The names scroll in a view.
+        const CtlViewCreate page = {CHOOSE_PAGE_STYLES, CtlFrameListSelectProc, 0};
+        const unsigned list = CtlViewGetPageFrame(
+            FrameCreate(m_frameId, CHOOSE_LIST_STYLES, ACT_CHOOSE_LIST, UiCtlViewFrameProc, (uintptr_t)&page, nullptr));
 
         TArray<TArray<char16_t>> names;
         if (ActGetClients().getGameAccounts)
@@ -161,13 +168,15 @@ private:
 
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
+    unsigned List() const { return CtlViewGetPageFrame(Child(ACT_CHOOSE_LIST)); }
+
     // The selected name; false with none.
     bool Selected(TArray<char16_t>* name) const
     {
         uint32_t code = 0;
-        if (!CtlFrameListGetSelection(Child(ACT_CHOOSE_LIST), &code))
+        if (!CtlFrameListGetSelection(List(), &code))
             return false;
-        const unsigned item = CtlFrameListGetItemFrameId(Child(ACT_CHOOSE_LIST), code);
+        const unsigned item = CtlFrameListGetItemFrameId(List(), code);
         if (!item)
             return false;
         FrameSendMsg(item, ACT_CHOOSE_ITEM_MSG_GET_NAME, 0, (uintptr_t)name);

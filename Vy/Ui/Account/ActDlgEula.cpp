@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -29,6 +30,7 @@ constexpr int32_t EULA_LINE_STYLE = 4;
 constexpr uint32_t EULA_ACCEPT_STYLES = 0x44000;
 constexpr uint32_t EULA_DECLINE_STYLES = 0x42000;
 constexpr char16_t EULA_BOM = 0xfeff;
+constexpr uint32_t EULA_TEXT_STYLES = CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
 
 class CActDlgEula : public CtlInstance<CActDlgEula>
 {
@@ -39,7 +41,8 @@ public:
         const unsigned title = FrameCreate(m_frameId, 0, ACT_DLG_EULA_TITLE, CtlTextProc, 0, u"TxtTitle");
         CtlTextSetCodedText(title, TextEncodeString(EULA_TEXT_TITLE));
         FrameSetTextStyle(title, EULA_TITLE_STYLE);
-        FrameCreate(m_frameId, 0, ACT_DLG_EULA_TEXT, CtlFrameListProc, 0, u"TxtEula");
+        const CtlViewCreate page = {0, CtlFrameListProc, 0};
+        FrameCreate(m_frameId, EULA_TEXT_STYLES, ACT_DLG_EULA_TEXT, UiCtlViewFrameProc, (uintptr_t)&page, u"TxtEula");
         UiCtlBtnCreate(m_frameId, EULA_ACCEPT_STYLES, ACT_DLG_EULA_ACCEPT, EULA_TEXT_ACCEPT, u"BtnAccept");
         UiCtlBtnCreate(m_frameId, EULA_DECLINE_STYLES, ACT_DLG_EULA_DECLINE, EULA_TEXT_DECLINE, u"BtnDecline");
         FrameApplyForm(m_frameId, u"ActDlgEula");
@@ -80,7 +83,7 @@ private:
     // Reads the agreement of the territory in the text language and fills the text.
     void Load()
     {
-        const unsigned list = Child(ACT_DLG_EULA_TEXT);
+        const unsigned list = CtlViewGetPageFrame(Child(ACT_DLG_EULA_TEXT));
         FrameSendMsg(list, 84, 0, 0);
         const ConstEulaRow* row = ConstEulaGet(m_territory);
         unsigned language = TextGetLanguage();

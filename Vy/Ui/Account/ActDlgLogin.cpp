@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
@@ -68,7 +69,9 @@ public:
         LinkButton(ACT_DLG_LOGIN_BTN_CREATE, DLG_TEXT_CREATE, u"BtnCreate");
         LinkButton(ACT_DLG_LOGIN_BTN_FORGOT, DLG_TEXT_FORGOT, u"BtnForgot");
         LinkButton(ACT_DLG_LOGIN_BTN_NET_DIAG, DLG_TEXT_NET_DIAG, u"BtnNetDiag");
-        FrameCreate(m_frameId, 0, ACT_DLG_LOGIN_URL_SUPPORT, UiCtlUrlFrameProc, DLG_URL_SUPPORT, u"UrlSupport");
+        const unsigned support =
+            FrameCreate(m_frameId, 0, ACT_DLG_LOGIN_URL_SUPPORT, UiCtlUrlFrameProc, DLG_URL_SUPPORT, u"UrlSupport");
+        FrameAddClass(support, UiUrlLinkClassProc, 0);
         for (const ActLoginTerritoryRow& row : ACT_LOGIN_TERRITORIES)
             CtlDropListAddItem(choice, TextEncodeString(row.text), row.value);
         SelectTerritory(TextGetLanguage());
@@ -127,10 +130,11 @@ public:
 private:
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
+    // A text button in the links' look.
     void LinkButton(uint32_t code, uint32_t text, const char16_t* name)
     {
-        const unsigned id = FrameCreate(m_frameId, 0, code, UiCtlBtnFrameProc, 0, name);
-        CtlBtnSetCodedText(id, TextEncodeString(text));
+        const unsigned id = FrameCreate(m_frameId, 0, code, CtlTextBtn, (uintptr_t)TextEncodeString(text), name);
+        FrameAddClass(id, UiUrlLinkClassProc, 0);
     }
 
     bool IsComplete() const

@@ -14,7 +14,10 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -22,7 +25,11 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Account/ActCtlLogin.h"
 #include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,8 +41,15 @@ constexpr float MOTD_FADE_SECONDS = 0.25f;
 constexpr float MOTD_ITEM_WIDTH = 310;
 constexpr uint32_t MOTD_ITEM_ART = 192406;
 constexpr float MOTD_ITEM_MARGIN = 16;
+constexpr float MOTD_TEXT_X = 20;
 constexpr uint32_t MOTD_BODY_STYLES = 0x301;
 constexpr uint32_t MOTD_HEADER_STYLES = 0x300;
+constexpr uint32_t MOTD_HEADER_EFFECTS = 272;
+constexpr uint32_t MOTD_TOGGLE_SOUND = 175330;
+constexpr uint32_t MOTD_LIST_STYLES = CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
+constexpr unsigned MOTD_URL_CHARS = 256;
+constexpr uint32_t MOTD_CURSOR_HAND = 1;
+constexpr uint32_t MOTD_NOTIFY_ANCHOR = FRAME_NOTIFY_EX + 1;
 
 const TokenTableEntry s_motdTokens[] = {
     {u"LangEnglish", 0x1},       {u"LangKorean", 0x2},      {u"LangFrench", 0x4},    {u"LangGerman", 0x8},
@@ -125,13 +139,19 @@ public:
         const ActMotdItemRecord& record = *(const ActMotdItemRecord*)createParam;
         const bool cht = TextGetLanguage() == 6;
         const unsigned header =
-            FrameCreate(m_frameId, MOTD_HEADER_STYLES, ACT_MOTD_ITEM_HEADER, CtlTextProc, 0, nullptr);
+            FrameCreate(m_frameId, MOTD_HEADER_STYLES, ACT_MOTD_ITEM_HEADER, CtlTextMlProc, 0, nullptr);
         SetText(header, record.header, record.headerText);
         FrameSetTextStyle(header, cht ? 1 : 7);
-        FrameSendMsg(header, 88, cht ? 0xffffffff : 0xfff0f0f0, 0);
-        const unsigned body = FrameCreate(m_frameId, MOTD_BODY_STYLES, ACT_MOTD_ITEM_BODY, CtlTextProc, 0, nullptr);
+        FrameSendMsg(header, CTLTEXTML_MSG_SET_TEXT_COLOR, cht ? 0xffffffff : 0xfff0f0f0, 0);
+        FrameSendMsg(header, CTLTEXTML_MSG_SET_TEXT_EFFECTS, MOTD_HEADER_EFFECTS, 0);
+        const unsigned body =
+            FrameCreate(m_frameId, MOTD_BODY_STYLES, ACT_MOTD_ITEM_BODY, CtlTextMlProc, 0, nullptr);
         SetText(body, record.body, record.bodyText);
-        FrameCreate(m_frameId, 0, ACT_MOTD_ITEM_BUTTON, UiCtlBtnExpandFrameProc, 0, nullptr);
+        const unsigned button = FrameCreate(m_frameId, 0, ACT_MOTD_ITEM_BUTTON, UiCtlBtnExpandFrameProc, 0, nullptr);
+        // A press on the header opens and closes the message as the button does.
+        FrameSetMouseFlags(header, FRAME_MOUSE_LEFT, 0);
+        for (unsigned id : {header, button})
+            FrameSetCursor(id, MOTD_CURSOR_HAND);
         FrameShow(body, false);
         if (record.expanded)
             Toggle();
@@ -145,12 +165,19 @@ public:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
                 if ((n.childCode == ACT_MOTD_ITEM_BUTTON && n.notifyId == CTLBTN_NOTIFY_CLICK) ||
-                    (n.childCode == ACT_MOTD_ITEM_HEADER && (n.notifyId == 5 || n.notifyId == 8)))
+                    (n.childCode == ACT_MOTD_ITEM_HEADER &&
+                     (n.notifyId == FRAME_NOTIFY_CLICK || n.notifyId == MOTD_NOTIFY_ANCHOR)))
+                {
+                    char16_t name[UI_ART_NAME_CHARS];
+                    HandleCloseSafe(UiPlaySound(UiArtName(MOTD_TOGGLE_SOUND, name), false));
                     Toggle();
+                }
+                else if (n.childCode == ACT_MOTD_ITEM_BODY && n.notifyId == MOTD_NOTIFY_ANCHOR)
+                    OpenLink((uint32_t)n.wparam);
                 break;
             }
             case FRAME_MSG_LAYOUT:
-                Layout();
+                Layout(*(const FrameMsgLayout*)wparam);
                 break;
             case FRAME_MSG_PAINT:
             {
@@ -165,7 +192,7 @@ public:
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = Measure(); }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = Measure(msg->availableWidth); }
 
     bool Expanded() const { return m_expanded; }
 
@@ -173,39 +200,71 @@ private:
     static void SetText(unsigned frame, const char16_t* text, uint32_t textId)
     {
         if (textId != ACT_MOTD_LITERAL)
-            CtlTextSetCodedText(frame, TextEncodeString(textId));
+            CtlTextMlSetCodedText(frame, TextEncodeString(textId));
         else
-            CtlTextSetText(frame, text ? text : u"");
+        {
+            // The file's text comes from the server: characters that mean something in a coded
+            // string are shown as blanks.
+            TArray<char16_t> plain;
+            for (const char16_t* c = text ? text : u""; *c; ++c)
+                plain.Add(*c < STRING_CHAR_FIRST ? u' ' : *c);
+            plain.Add(0);
+            CtlTextMlSetCodedText(frame, TextEncodeStringArgs(TEXT_ID_LITERAL, TEXT_PARAM_LITERAL_FIRST, plain.Ptr(), 0u));
+        }
+    }
+
+    // A link of the body opens its address, or its shown text when it names none. The news comes
+    // from the server: only a web address (http or https) is handed on to be opened, never a
+    // file or a program the system would start.
+    void OpenLink(uint32_t anchor)
+    {
+        const unsigned body = Child(ACT_MOTD_ITEM_BODY);
+        char16_t url[MOTD_URL_CHARS] = {};
+        CtlTextMlGetAnchorParamText(body, anchor, url, MOTD_URL_CHARS);
+        if (!url[0])
+            CtlTextMlGetAnchorText(body, anchor, url, MOTD_URL_CHARS);
+        if (!StrCmpI(url, u"http://", 7) || !StrCmpI(url, u"https://", 8))
+            UiOpenUrlString(url);
+        else
+            LogMsg(LOG_ERROR, "Account: news link %u is not a web address: %S", anchor, url);
     }
 
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
-    Vec2 Size(uint32_t code) const
+    // The texts are measured at MOTD_ITEM_WIDTH, narrower where the list is narrower.
+    static float TextWidth(float itemWidth)
+    {
+        return std::max(0.0f, std::min(MOTD_ITEM_WIDTH, itemWidth - MOTD_TEXT_X - MOTD_ITEM_MARGIN));
+    }
+
+    Vec2 Size(uint32_t code, float width) const
     {
         const unsigned child = Child(code);
-        return child ? FrameMeasure(child, {MOTD_ITEM_WIDTH, 100000}) : Vec2{0, 0};
+        return child ? FrameMeasure(child, {width, 100000}) : Vec2{0, 0};
     }
 
-    Vec2 Measure() const
+    Vec2 Measure(float availableWidth) const
     {
-        const Vec2 header = Size(ACT_MOTD_ITEM_HEADER);
+        const float width = TextWidth(availableWidth);
+        const Vec2 header = Size(ACT_MOTD_ITEM_HEADER, width);
         float height = header.y + 20;
         if (m_expanded)
-            height += Size(ACT_MOTD_ITEM_BODY).y + 10;
-        return {header.x + 2 * MOTD_ITEM_MARGIN, height + 2 * MOTD_ITEM_MARGIN};
+            height += Size(ACT_MOTD_ITEM_BODY, width).y + 10;
+        return {std::min(header.x + 2 * MOTD_ITEM_MARGIN, availableWidth), height + 2 * MOTD_ITEM_MARGIN};
     }
 
-    void Layout()
+    void Layout(const FrameMsgLayout& layout)
     {
-        const Vec2 header = Size(ACT_MOTD_ITEM_HEADER);
-        const Vec2 body = Size(ACT_MOTD_ITEM_BODY);
+        const float width = TextWidth(layout.clientWidth);
+        const Vec2 header = Size(ACT_MOTD_ITEM_HEADER, width);
+        const Vec2 body = Size(ACT_MOTD_ITEM_BODY, width);
         float y = 10;
         if (m_expanded)
         {
-            FrameSetRect(Child(ACT_MOTD_ITEM_BODY), {20, 10}, body);
+            FrameSetRect(Child(ACT_MOTD_ITEM_BODY), {MOTD_TEXT_X, 10}, body);
             y = body.y + 20;
         }
-        FrameSetRect(Child(ACT_MOTD_ITEM_HEADER), {20, y}, header);
+        FrameSetRect(Child(ACT_MOTD_ITEM_HEADER), {MOTD_TEXT_X, y}, header);
         FrameSetRect(Child(ACT_MOTD_ITEM_BUTTON), {0, y + header.y - 13}, {16, 16});
     }
 
@@ -231,7 +290,8 @@ public:
         const unsigned announce = FrameCreate(m_frameId, 0, ACT_MOTD_ANNOUNCE, CtlTextProc, 0, u"Announce");
         CtlTextSetCodedText(announce, TextEncodeString(MOTD_TEXT_ANNOUNCE));
         FrameSetTextStyle(announce, MOTD_ANNOUNCE_STYLE);
-        FrameCreate(m_frameId, 0, ACT_MOTD_LIST, CtlFrameListProc, 0, u"List");
+        const CtlViewCreate page = {0, CtlFrameListProc, 0};
+        FrameCreate(m_frameId, MOTD_LIST_STYLES, ACT_MOTD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, u"List");
         FrameApplyForm(m_frameId, u"Motd");
         FrameRegisterMsg(m_frameId, FRAME_MSG_SCALE_OPTION);
         FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
@@ -264,7 +324,7 @@ private:
         int region = -1;
         if (!ActGetClients().getAuthRegion(&region) || region == -1)
             return;
-        const unsigned list = FrameGetChild(m_frameId, ACT_MOTD_LIST);
+        const unsigned list = CtlViewGetPageFrame(FrameGetChild(m_frameId, ACT_MOTD_LIST));
         FrameSendMsg(list, 84, 0, 0);
         if (m_profile)
             HandleClose(m_profile);

@@ -156,6 +156,11 @@ struct UiWebLinkMission
 };
 
 uintptr_t UiCtlUrlFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// UiUrlLinkClassProc: a class added to a text button (FrameAddClass, flags 0) that gives it the
+// look of the front end's links: UI_LINK_COLOR, UI_LINK_HOVER_COLOR under the pointer.
+constexpr uint32_t UI_LINK_COLOR = 0xFFFFEAB8;
+constexpr uint32_t UI_LINK_HOVER_COLOR = 0xFFFFF5DF;
+uintptr_t UiUrlLinkClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlWebLinkFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlCalloutBtnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 

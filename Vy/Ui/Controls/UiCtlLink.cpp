@@ -310,6 +310,17 @@ uintptr_t UiCtlUrlFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+uintptr_t UiUrlLinkClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uint32_t color = UI_LINK_COLOR, hover = UI_LINK_HOVER_COLOR;
+        FrameSendMsg(hdr.frameId, 89, (uintptr_t)&color, 0);
+        FrameSendMsg(hdr.frameId, 91, (uintptr_t)&hover, 0);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 uintptr_t UiCtlWebLinkFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     IWebLink* link = ILinkOf(hdr);

@@ -1,6 +1,6 @@
 // The user agreement dialog: the text of the text language from the archive with and without a
-// byte order mark, the fallback to the first file, the language change, the buttons' answers and a
-// territory the agreement rows lack.
+// byte order mark, the fallback to the first file, the language change, the buttons' answers, a
+// territory the agreement rows lack and a text longer than its view scrolled by wheel and bar.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Account/ActDlgEula.h"
@@ -9,9 +9,11 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 namespace
 {
@@ -74,6 +76,8 @@ protected:
         // The archive closes before the I/O layer stops.
         m_archive.reset();
         UiFixture::TearDown();
+        if (m_forms)
+            FrameFormResetForTests();
     }
 
     unsigned Dialog(int32_t territory)
@@ -99,6 +103,7 @@ protected:
     TempDir m_dir;
     std::unique_ptr<CTestArchive> m_archive;
     int32_t m_territory = 0;
+    bool m_forms = false;
 };
 
 // English reads the file with the mark, French the one without; a language without a file of its
@@ -154,6 +159,61 @@ TEST_F(ActDlgEulaTest, ATerritoryWithoutARowOffersDeclineOnly)
         FrameDestroy(dialog);
         Step();
     }
+}
+
+// An agreement of 60 paragraphs in the dialog placed by the realm's forms (a view 400 high): the
+// text is taller than its view, whose bar offers the rest; the wheel over the text and a press on
+// the bar's track below its thumb each bring later paragraphs into view, and the bar's top arrow
+// takes the text back to its first line.
+TEST_F(ActDlgEulaTest, ALongTextScrollsByWheelAndByItsBar)
+{
+    const std::string forms = m_dir.File("forms.txt");
+    WriteFileBytes(forms, uicontent::Utf16File(uicontent::LoginFormText()));
+    FrameLoadFormFile(std::u16string(forms.begin(), forms.end()).c_str());
+    m_forms = true;
+    std::u16string text;
+    for (int i = 1; i <= 60; ++i)
+        text += u"Paragraph " + std::u16string(1, (char16_t)(u'A' + i % 26)) + u"\r\n";
+    m_archive->Put(381417, IEulaBytes(text));
+    const unsigned dialog = At(ActDlgEulaProc, {100, 100, 640, 600}, 0, (uintptr_t)&m_territory);
+    Steps(3);
+    const unsigned view = FrameGetChild(dialog, ACT_DLG_EULA_TEXT);
+    const unsigned list = CtlViewGetPageFrame(view);
+    ASSERT_EQ(Lines(dialog).size(), 60u);
+    const Rect shown = FrameGetOuterRect(view);
+    CtlViewBarData bar = {};
+    CtlViewGetScrollBar3Data(view, (uint32_t*)&bar);
+    EXPECT_EQ(bar.pos, 0);
+    ASSERT_GT(bar.max - bar.min, (int32_t)bar.page) << "the text overflows its view";
+    const auto firstTop = [&] { return FrameGetOuterRect(CtlFrameListGetItemFrameId(list, 0)).y1; };
+    EXPECT_FLOAT_EQ(firstTop(), shown.y1);
+
+    const float x = (shown.x0 + shown.x1) / 2, y = (shown.y0 + shown.y1) / 2;
+    Move(x, y);
+    Wheel(x, y, -120);
+    Steps(40);
+    CtlViewGetScrollBar3Data(view, (uint32_t*)&bar);
+    const int32_t wheeled = bar.pos;
+    EXPECT_GT(wheeled, 0);
+    EXPECT_FLOAT_EQ(firstTop(), shown.y1 + wheeled);
+
+    const unsigned scroll = FrameGetChild(view, CTL_VIEW_CHILD_VSCROLL);
+    ASSERT_TRUE(scroll);
+    const Rect track = FrameGetOuterRect(scroll);
+    Click((track.x0 + track.x1) / 2, track.y0 + 40);
+    Steps(40);
+    CtlViewGetScrollBar3Data(view, (uint32_t*)&bar);
+    EXPECT_GT(bar.pos, wheeled);
+    EXPECT_FLOAT_EQ(firstTop(), shown.y1 + bar.pos);
+
+    for (int i = 0; i < 60 && bar.pos > 0; ++i)
+    {
+        Click((track.x0 + track.x1) / 2, track.y1 - 4);
+        Steps(4);
+        CtlViewGetScrollBar3Data(view, (uint32_t*)&bar);
+    }
+    EXPECT_EQ(bar.pos, 0);
+    EXPECT_FLOAT_EQ(firstTop(), shown.y1);
 }
 
 } // namespace

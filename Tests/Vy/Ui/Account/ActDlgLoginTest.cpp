@@ -5,7 +5,9 @@
 
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Ui.h"
 
+#include "Base/Os/Url.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
@@ -234,6 +236,41 @@ TEST_F(ActDlgLoginTest, AOneTimeCodeRequestReachesTheHostAndTheWaitCancels)
     EXPECT_TRUE(FrameIsEnabled(dialog));
     Press(dialog, ACT_DLG_LOGIN_BTN_CREATE);
     EXPECT_EQ(s_hostNotes.back().notify, ACT_DLG_LOGIN_NOTIFY_CREATE);
+}
+
+// The create, forgot, connection test and support links are text buttons in the links' colours.
+// Forgot and support ask the interface root to open their pages (the password page and the help
+// pages), which the root confirms before opening; Create account goes to the host.
+
+TEST_F(ActDlgLoginTest, TheLinksAreTextButtonsThatOpenTheirPagesThroughTheConfirmation)
+{
+    UrlResetForTests();
+    UrlSetLanguage(0);
+    acttest::ListenForUrls();
+    const unsigned dialog = Dialog(u"demo@orrendel.test", u"");
+    for (uint32_t code : {ACT_DLG_LOGIN_BTN_CREATE, ACT_DLG_LOGIN_BTN_FORGOT, ACT_DLG_LOGIN_BTN_NET_DIAG,
+                          ACT_DLG_LOGIN_URL_SUPPORT})
+    {
+        const unsigned link = FrameGetChild(dialog, code);
+        uint32_t color = 0, hover = 0;
+        FrameSendMsg(link, 85, (uintptr_t)&color, 0);
+        FrameSendMsg(link, 86, (uintptr_t)&hover, 0);
+        EXPECT_EQ(color, 0xFFFFEAB8u) << code;
+        EXPECT_EQ(hover, 0xFFFFF5DFu) << code;
+    }
+    Press(dialog, ACT_DLG_LOGIN_BTN_FORGOT);
+    Press(dialog, ACT_DLG_LOGIN_URL_SUPPORT);
+    Step();
+    char forgot[256], support[256];
+    UrlBuild(11, "", 256, forgot);
+    UrlBuild(17, "", 256, support);
+    EXPECT_EQ(acttest::s_urlsAsked, (std::vector<std::string>{forgot, support}));
+    EXPECT_TRUE(s_hostNotes.empty());
+    Press(dialog, ACT_DLG_LOGIN_BTN_CREATE);
+    ASSERT_EQ(s_hostNotes.size(), 1u);
+    EXPECT_EQ(s_hostNotes[0].notify, ACT_DLG_LOGIN_NOTIFY_CREATE);
+    EXPECT_EQ(acttest::s_urlsAsked.size(), 2u);
+    UrlResetForTests();
 }
 
 // The territory item: language 7 picks region 5; else the region counts when it is 5 or 6.

@@ -17,12 +17,21 @@
 #include "Vy/Ui/Account/ActMotd.h"
 
 #include "Base/Os/Exe/OsTime.h"
+#include "Base/Os/Url.h"
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlTextBtn.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/LoginContent.h"
 #include "Tests/Support/Ui/UiContent.h"
 
 namespace
@@ -156,6 +165,13 @@ protected:
     }
 
     unsigned Frame() { return FrameGetChild(At(IFrParentProc, {0, 0, 800, 600}), 1); }
+    // The game-account choice the login dialog asks the frame for.
+    unsigned OpenChoice(unsigned frame)
+    {
+        FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+        Step();
+        return Child(frame, DLG_CHOOSE_ACCOUNT);
+    }
     TempDir m_dir;
     bool m_forms = false;
     static unsigned Child(unsigned frame, uint32_t dialog) { return FrameGetChild(frame, dialog + ACT_FR_LOGIN_DIALOG_CODE); }
@@ -352,9 +368,7 @@ TEST_F(ActFrLoginTest, TheAccountChoiceSendsOneSortedNameOnce)
 {
     IFrNet::s_accounts = {u"zed", u"amy", u"kim"};
     const unsigned frame = Frame();
-    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
-    Step();
-    const unsigned dialog = Child(frame, DLG_CHOOSE_ACCOUNT);
+    const unsigned dialog = OpenChoice(frame);
     ASSERT_TRUE(Open(dialog));
     const unsigned list = FrameGetChild(dialog, ACT_CHOOSE_LIST);
     const char16_t* const sorted[] = {u"amy", u"kim", u"zed"};
@@ -396,6 +410,32 @@ TEST_F(ActFrLoginTest, TheAccountChoiceSendsOneSortedNameOnce)
     Step();
     ASSERT_TRUE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Child(frame, DLG_CHOOSE_ACCOUNT), ACT_CHOOSE_LOGIN)));
+}
+
+// The choice's explanation is marked-up text: a press on its link asks the interface root to open
+// the account help page (address 10), which the root confirms first; the choice stays open.
+TEST_F(ActFrLoginTest, TheAccountChoicesExplanationLinkGoesToTheAddressConfirmation)
+{
+    LoadForms();
+    UrlResetForTests();
+    UrlSetLanguage(0);
+    acttest::ListenForUrls();
+    IFrNet::s_accounts = {u"amy", u"kim"};
+    const unsigned dialog = OpenChoice(Frame());
+    ASSERT_TRUE(Open(dialog));
+    const unsigned text = FrameGetChild(dialog, ACT_CHOOSE_EXPLANATION);
+    CtlTextMlSetCodedText(text, Coded(u"Choose a game account or <a=1>read more</a>."));
+    Steps(3);
+    const unsigned link = FrameGetChild(text, CTLTEXTML_CHILD_ANCHOR);
+    ASSERT_TRUE(link);
+    const Rect r = FrameGetOuterRect(link);
+    Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    char help[256];
+    UrlBuild(10, "", 256, help);
+    EXPECT_EQ(acttest::s_urlsAsked, std::vector<std::string>{help});
+    EXPECT_TRUE(Open(dialog));
+    EXPECT_TRUE(IFrNet::s_calls.empty());
+    UrlResetForTests();
 }
 
 uint64_t IMotdNewYear()
@@ -465,6 +505,148 @@ TEST_F(ActFrLoginTest, TheMessagesStandInTheirListOneBelowTheOther)
     EXPECT_GT(heights[1], 0.0f);
     EXPECT_GT(heights[0], heights[1]);
     ActMotdSetClock(nullptr);
+}
+
+// The news from a message file in the archive, with the sounds the panel plays and the addresses
+// it hands the interface root to confirm before opening them.
+std::vector<std::u16string> s_sounds;
+
+class ActFrLoginNewsTest : public ActFrLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        ActFrLoginTest::SetUp();
+        s_sounds.clear();
+        UiSetSoundHookForTests([](const char16_t* name, bool) { s_sounds.push_back(name); });
+        acttest::ListenForUrls();
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.Path() + "/Vy.dat"));
+        LoadForms();
+        ActMotdSetClock(&s_motdClock);
+    }
+    void TearDown() override
+    {
+        ActMotdSetClock(nullptr);
+        UiSetSoundHookForTests(nullptr);
+        m_archive.reset();
+        ActFrLoginTest::TearDown();
+    }
+
+    // The login frame with the news file, its messages in once the region is known; the list.
+    unsigned News(const std::u16string& file)
+    {
+        m_archive->Put(ACT_MOTD_FILE, uicontent::Utf16File(file));
+        const unsigned frame = Frame();
+        IFrNet::s_region = 0;
+        Event(NET_EVENT_HELLO, 0);
+        // The file's texts are literals of string 8, which the fixture's strings file 2 holds
+        // as "later %str1%".
+        EXPECT_TRUE(Arrive(2));
+        Decode();
+        Steps(3);
+        return FrameGetChild(FrameGetChild(frame, ACT_FR_LOGIN_MOTD), ACT_MOTD_LIST);
+    }
+
+    // The pieces a marked-up text made for its links, by their shown text.
+    static std::map<std::u16string, unsigned> Anchors(unsigned text)
+    {
+        std::map<std::u16string, unsigned> anchors;
+        for (unsigned child = FrameGetRelative(text, FRAME_REL_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(text, FRAME_REL_NEXT_SIBLING, child))
+            if (FrameGetChildCode(child) == CTLTEXTML_CHILD_ANCHOR)
+            {
+                char16_t shown[128] = {};
+                CtlTextBtnGetText(child, shown, 128);
+                anchors.emplace(shown, child);
+            }
+        return anchors;
+    }
+
+    void ClickMiddle(unsigned frame)
+    {
+        const Rect r = FrameGetOuterRect(frame);
+        Click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        Steps(2);
+    }
+
+    std::unique_ptr<CTestArchive> m_archive;
+};
+
+// The file's message comes first and open, its header and body marked-up text. A press on a
+// header closes or opens its message with the panel's click sound; a link of a body asks the
+// interface root to open its address (the address it names, or its shown text when it names
+// none), which the root confirms before opening, and leaves the message as it was; a link to
+// anything but a web page is refused.
+TEST_F(ActFrLoginNewsTest, AHeaderPressTogglesWithItsSoundAndABodyLinkGoesToTheAddressConfirmation)
+{
+    const unsigned list = News(u"[Notes]\r\n"
+                               u"header=Patch notes\r\n"
+                               u"text=\"Read <a=1 text=https://news.orrendel.example/notes>the notes</a> or "
+                               u"<a=2>https://www.orrendel.example/</a> today, not <a=3 text=file:///tmp/run>this</a>.\"\r\n");
+    const unsigned item = CtlFrameListGetItemFrameId(list, 0);
+    ASSERT_TRUE(item);
+    const unsigned header = FrameGetChild(item, ACT_MOTD_ITEM_HEADER);
+    const unsigned body = FrameGetChild(item, ACT_MOTD_ITEM_BODY);
+    TArray<char16_t> shown;
+    CtlTextMlGetDecodedText(header, &shown);
+    EXPECT_EQ(std::u16string(shown.Ptr()), u"later Patch notes");
+    ASSERT_TRUE(FrameIsShown(body));
+    const std::map<std::u16string, unsigned> anchors = Anchors(body);
+    ASSERT_EQ(anchors.size(), 3u);
+    ASSERT_TRUE(anchors.count(u"the notes"));
+    ClickMiddle(anchors.at(u"the notes"));
+    ASSERT_TRUE(Anchors(body).count(u"https://www.orrendel.example/"));
+    ClickMiddle(Anchors(body).at(u"https://www.orrendel.example/"));
+    EXPECT_EQ(acttest::s_urlsAsked,
+              (std::vector<std::string>{"https://news.orrendel.example/notes", "https://www.orrendel.example/"}));
+    EXPECT_TRUE(FrameIsShown(body));
+    EXPECT_TRUE(s_sounds.empty());
+    // A link to anything but a web page is logged and not opened.
+    ASSERT_TRUE(Anchors(body).count(u"this"));
+    ClickMiddle(Anchors(body).at(u"this"));
+    EXPECT_TRUE(Logged(u"is not a web address: file:///tmp/run"));
+    EXPECT_EQ(acttest::s_urlsAsked.size(), 2u);
+
+    char16_t click[UI_ART_NAME_CHARS];
+    UiArtName(175330, click);
+    const float openHeight = FrameGetOuterRect(item).y1 - FrameGetOuterRect(item).y0;
+    ClickMiddle(header);
+    EXPECT_FALSE(FrameIsShown(body));
+    EXPECT_EQ(s_sounds, std::vector<std::u16string>{click});
+    EXPECT_LT(FrameGetOuterRect(item).y1 - FrameGetOuterRect(item).y0, openHeight);
+    ClickMiddle(FrameGetChild(item, ACT_MOTD_ITEM_HEADER));
+    EXPECT_TRUE(FrameIsShown(body));
+    EXPECT_EQ(s_sounds.size(), 2u);
+    EXPECT_EQ(acttest::s_urlsAsked.size(), 2u);
+}
+
+// The local realm's news: a message whose body is longer than the list shows, with a link. The
+// list's bar offers the rest, and the wheel over the list brings it into view.
+TEST_F(ActFrLoginNewsTest, TheRealmsNewsScrollsInItsListAndCarriesALink)
+{
+    const unsigned list = News(logincontent::NewsText());
+    CtlViewBarData bar = {};
+    CtlViewGetScrollBar3Data(list, (uint32_t*)&bar);
+    EXPECT_EQ(bar.pos, 0);
+    ASSERT_GT(bar.max - bar.min, (int32_t)bar.page);
+    std::vector<std::u16string> links;
+    for (uint32_t code = 0; const unsigned item = CtlFrameListGetItemFrameId(list, code); ++code)
+    {
+        char16_t url[256] = {};
+        CtlTextMlGetAnchorParamText(FrameGetChild(item, ACT_MOTD_ITEM_BODY), 1, url, 256);
+        if (url[0])
+            links.push_back(url);
+    }
+    EXPECT_EQ(links, std::vector<std::u16string>{u"https://www.orrendel.example/"});
+    const Rect shown = FrameGetOuterRect(list);
+    const float x = (shown.x0 + shown.x1) / 2, y = (shown.y0 + shown.y1) / 2;
+    Move(x, y);
+    for (int i = 0; i < 3; ++i)
+        Wheel(x, y, -120);
+    Steps(40);
+    CtlViewGetScrollBar3Data(list, (uint32_t*)&bar);
+    EXPECT_GT(bar.pos, 0);
 }
 
 // A one-time code request hides the login and the messages behind the code dialog; the code goes
