@@ -4,6 +4,7 @@
 
 #include "Tests/Support/Ui/UiArtPaint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,7 +12,8 @@
 namespace uicontent
 {
 
-// The slot backgrounds: twenty 52 x 64 cells, five to a row of a 260 x 256 art. Each a dark plate
+// The slot backgrounds: twenty 52 x 64 cells, nine to a row of a 512 x 256 art (clear past them).
+// Each a dark plate
 // in a bronze rim; the empty equip slots' show what goes there in a muted silhouette (0 helm,
 // 1 chest, 2 gloves, 3 legs, 5 boots, 6 a sword, 7 a shield, 9 a hat, 14 a robe, 17 and 18 a
 // cape), the bag buttons' a bag (10 a backpack, 11 a pouch, 12 a satchel); 13, the open bag's
@@ -56,6 +58,7 @@ inline bool InvSlotShape(unsigned cell, float x, float y)
 
 inline void PaintInvSlotBackgrounds(std::vector<uint32_t>* px, unsigned width)
 {
+    std::fill(px->begin(), px->end(), 0u);
     const unsigned columns = width / INV_SLOT_BACKGROUND_W;
     for (unsigned cell = 0; cell < INV_SLOT_BACKGROUNDS; ++cell)
     {

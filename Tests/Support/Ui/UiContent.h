@@ -403,7 +403,7 @@ inline const std::vector<ArtSpec>& Arts()
         // The skill deck's toggle.
         {DECK_TOGGLE_ART, 64, 64, 64, 16},
         // The inventory slots' backgrounds and targeting cursors.
-        {INV_SLOT_BACKGROUNDS_ART, 260, 256, INV_SLOT_BACKGROUND_W, INV_SLOT_BACKGROUND_H},
+        {INV_SLOT_BACKGROUNDS_ART, 512, 256, INV_SLOT_BACKGROUND_W, INV_SLOT_BACKGROUND_H},
         {INV_CURSOR_TOOL1_ART, 32, 32, 0, 0}, {INV_CURSOR_TOOL2_ART, 32, 32, 0, 0}, {INV_CURSOR_DYE_ART, 32, 32, 0, 0},
         {INV_CURSOR_TARGET_ART, 32, 32, 0, 0}, {INV_CURSOR_KIT1_ART, 32, 32, 0, 0}, {INV_CURSOR_KIT2_ART, 32, 32, 0, 0},
     });

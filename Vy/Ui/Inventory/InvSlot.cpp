@@ -28,7 +28,8 @@ constexpr uint32_t UI_MSG_KIT_DROP = 0x10000102;
 constexpr uint32_t SLOT_HIGHLIGHT = 0x60E0C060;
 constexpr uint32_t SLOT_GAMEPAD_FLAGS = FRAME_GAMEPAD_FOCUSABLE | FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP;
 constexpr unsigned BACKGROUND_LAYER = 4;
-constexpr Coord2u BACKGROUND_DIMS = {52, 64}, BACKGROUNDS_ART_DIMS = {260, 256};
+// Textures are powers of two a side: the images run nine to a row of a 512 x 256 art.
+constexpr Coord2u BACKGROUND_DIMS = {52, 64}, BACKGROUNDS_ART_DIMS = {512, 256};
 constexpr uint32_t BACKGROUNDS_TEX_FLAGS = 18;
 constexpr uint32_t CURSOR_TEXTURE_FLAGS = GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION;
 constexpr FrameCursorHotSpot TARGET_HOT_SPOT = {0, 0};

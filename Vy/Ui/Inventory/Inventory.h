@@ -199,8 +199,8 @@ uintptr_t InvSalvageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 constexpr uint32_t INV_SALVAGE_ICONS_ART = 919072, INV_SALVAGE_ENTRY_ICONS_ART = 919074;
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// The slots' art and sounds (archive file ids). The backgrounds: twenty 52 x 64 images, five to a
-// row of a 260 x 256 art (10 to 13 the bag buttons', 16 a filled equip slot's). The cursors of
+// The slots' art and sounds (archive file ids). The backgrounds: twenty 52 x 64 images, nine to a
+// row of a 512 x 256 art (10 to 13 the bag buttons', 16 a filled equip slot's). The cursors of
 // targeting: a used tool's and dye's pictures, laid over the targeting cursor, and the kits' two
 // cursors (the second where the kit would ask first).
 constexpr uint32_t INV_SLOT_BACKGROUNDS_ART = 919780;
