@@ -43,16 +43,6 @@ void IBroadcastMove(uint32_t item, uint32_t bagSlot, uint32_t index, bool split)
     FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)words, 0);
 }
 
-void IUseSound(uint32_t sound)
-{
-    static constexpr uint32_t SOUNDS[] = {0, INV_SOUND_DYE_PICK, INV_SOUND_TOOL_PICK};
-    if (sound && sound < arrsize(SOUNDS))
-    {
-        char16_t name[UI_ART_NAME_CHARS];
-        HandleCloseSafe(UiPlaySound(UiArtName(SOUNDS[sound], name), false));
-    }
-}
-
 // The dye's cursor picture in the dye's own colour: a copy of the plain one, recoloured unless
 // the dye is undyed (the caller closes it).
 HGrTexture ITintedDyeCursor(const ItemCliData& dye)
@@ -87,8 +77,9 @@ void IUse(unsigned slotFrame, uint32_t item)
         FrameSendMsg(slotFrame, INV_SLOT_MSG_TARGET, (uintptr_t)pair, 0);
         HandleCloseSafe(tinted);
     }
-    if (use.action != INV_USE_NOTHING)
-        IUseSound(use.sound);
+    static constexpr uint32_t USE_SOUNDS[] = {0, INV_SOUND_DYE_PICK, INV_SOUND_TOOL_PICK}; // by InvUse::sound
+    if (use.action != INV_USE_NOTHING && use.sound && use.sound < arrsize(USE_SOUNDS))
+        InvPlaySound(USE_SOUNDS[use.sound]);
 }
 
 class CInvBag : public UiCtlInstance

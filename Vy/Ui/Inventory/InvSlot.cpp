@@ -64,12 +64,6 @@ void ISlotShared(bool made)
     }
 }
 
-void ISlotSound(uint32_t fileId)
-{
-    char16_t name[UI_ART_NAME_CHARS];
-    HandleCloseSafe(UiPlaySound(UiArtName(fileId, name), false));
-}
-
 // The cursor at the source of a targeting drag: its art, with the picture laid over it (the
 // refusal mark where the target would refuse).
 void ITargetCursorSet(unsigned frameId, uint32_t art, bool accepted, HGrTexture picture)
@@ -263,7 +257,7 @@ public:
                 {
                     const uint32_t f = q.dragged.flags;
                     const uint32_t e = (f & 0x10000) ? 0 : (f & 0x100000) ? 1 : (f & 0x4000000) ? 2 : 3;
-                    ISlotSound(INV_SOUND_UPGRADE_FIRST + InvUpgradeSoundGroup(q.dragged.code603));
+                    InvPlaySound(INV_SOUND_UPGRADE_FIRST + InvUpgradeSoundGroup(q.dragged.code603));
                     const uint32_t words[4] = {0, e, dragged, m_item};
                     FrameBroadcastMsg(UI_MSG_UPGRADE_DROP, (uintptr_t)words, 0);
                 }
@@ -274,7 +268,7 @@ public:
                     if (ItemCliTypeGetEquipSlot(q.slot.type) >= 9)
                     {
                         ItemCliRequestDyeMix(m_item, 1, &dragged);
-                        ISlotSound(INV_SOUND_DYE_MIX);
+                        InvPlaySound(INV_SOUND_DYE_MIX);
                     }
                     else
                     {
@@ -287,7 +281,7 @@ public:
                 if (InvDropCode(q))
                 {
                     ItemCliRequestApplyItem(dragged, m_item);
-                    ISlotSound(INV_SOUND_TOOL_USE);
+                    InvPlaySound(INV_SOUND_TOOL_USE);
                 }
                 break;
             case INV_DRAG_KIT:
@@ -296,7 +290,7 @@ public:
                     const uint32_t words[2] = {m_item, dragged};
                     FrameBroadcastMsg(UI_MSG_KIT_DROP, (uintptr_t)words, 0);
                     ItemCliRequestEquipItem(dragged, ItemCliGetInventoryId(m_item), m_item);
-                    ISlotSound(INV_SOUND_TOOL_USE);
+                    InvPlaySound(INV_SOUND_TOOL_USE);
                 }
                 break;
             default: break;
@@ -445,6 +439,12 @@ private:
 };
 
 } // namespace
+
+void InvPlaySound(uint32_t fileId)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(fileId, name), false));
+}
 
 HGrTexture InvSlotCursorPicture(uint32_t cursor)
 {

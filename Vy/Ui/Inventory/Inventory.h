@@ -208,9 +208,9 @@ constexpr uint32_t INV_CURSOR_TOOL1_ART = 919781, INV_CURSOR_TOOL2_ART = 919782,
 constexpr uint32_t INV_CURSOR_TARGET_ART = 919784, INV_CURSOR_KIT1_ART = 919785, INV_CURSOR_KIT2_ART = 919786;
 constexpr uint32_t INV_SOUND_DYE_PICK = 919787, INV_SOUND_TOOL_PICK = 919788;
 constexpr uint32_t INV_SOUND_DYE_MIX = 919789, INV_SOUND_TOOL_USE = 919790;
-// An upgrade's sound by its kind of component (InvUpgradeSound).
-constexpr uint32_t INV_UPGRADE_SOUNDS = 7;
+// An upgrade's sound by its kind of component (InvUpgradeSoundGroup).
 constexpr uint32_t INV_SOUND_UPGRADE_FIRST = 919791; // to 919797
+void InvPlaySound(uint32_t fileId);
 // The picture of a targeting cursor (one of InvRules' INV_CURSOR_... but INV_CURSOR_DYE_TINTED):
 // one texture per cursor, shared by the slots and kept while any slot exists (none before the
 // first slot).
