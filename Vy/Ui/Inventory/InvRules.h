@@ -88,7 +88,7 @@ struct InvDropQuery
     uint32_t equipMask;    // the equip slots the slot stands for
     bool slotIsFifthBag;   // the slot shows the bag of bag slot 4
     bool canUpgrade;       // the dragged upgrade fits the slot's item
-    bool slotDyeable;      // the slot's item can be dyed
+    bool slotDyeable;      // the slot's item can be dyed, or is another dye to mix with
 };
 // The acceptance code of a drop query; unknown kinds are refused.
 int32_t InvDropCode(const InvDropQuery& query);

@@ -340,7 +340,9 @@ private:
         q.equipMask = m_equipMask;
         q.slotIsFifthBag = IsFifthBag();
         q.canUpgrade = q.slot.id && q.dragged.id && ItemCliCanApplyComponent(m_item, dragged);
-        q.slotDyeable = q.slot.id && !(q.slot.flags & 0x200) && q.slot.type != 10 && ItemCliIsInInventory(m_item);
+        // A dye takes another dye too: the two are mixed.
+        q.slotDyeable = q.slot.id && !(q.slot.flags & 0x200) && (q.slot.type != 10 || q.slot.id != q.dragged.id) &&
+                        ItemCliIsInInventory(m_item);
         return q;
     }
 

@@ -39,7 +39,10 @@ std::vector<std::u16string> s_sounds;
 struct SlotSession : GameSession
 {
     SlotSession()
-        : GameSession({})
+        : GameSession({{0x10000195, [](uintptr_t w) {
+                            const uint32_t* p = (const uint32_t*)w;
+                            return std::to_string(p[0]) + "," + std::to_string(p[1]);
+                        }}})
     {
         EXPECT_TRUE(Send(0x144, {W(7), W(0)}));
         EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
@@ -244,28 +247,61 @@ TEST(InvSlot, TheSourcesCursorFollowsTheKindAndTheTargetsCode)
     FrameDragCancel();
 }
 
-// A tool used on another item asks the item client and plays the tool's sound; a slot can be
-// reached with the gamepad.
-TEST(InvSlot, AToolDroppedOnAnItemSoundsAndTheSlotTakesTheGamepad)
+// What is dropped on another item: a tool is used on it and a dye is mixed into another dye, each
+// with its sound; a dye on armour asks for the dye window; a dye on itself is refused.
+TEST(InvSlot, ToolsAndDyesDroppedOnItems)
 {
     SlotSession s;
     s.Item(300, 29, USABLE, 0, 1, 0);
     s.Item(301, 4, 0, 0, INV_TOOL_KINDS, 1);
+    s.Item(302, 10, USABLE, 0x1234, INV_TOOL_KINDS, 2);
+    s.Item(303, 10, USABLE, 0x4321, INV_TOOL_KINDS, 3);
+    struct Row
+    {
+        const char* what;
+        uint32_t kind, dragged, target;
+        int32_t code;
+        uint32_t wire;  // the message sent (0 none)
+        uint32_t sound; // 0 none
+        std::vector<std::string> trace;
+    };
+    const Row rows[] = {
+        {"a tool on armour", INV_DRAG_TOOL, 300, 301, INV_DROP_TOOL, 0x6C, INV_SOUND_TOOL_USE, {}},
+        {"a dye on another dye", INV_DRAG_DYE, 302, 303, INV_DROP_DYE, 0x6A, INV_SOUND_DYE_MIX, {}},
+        {"a dye on armour", INV_DRAG_DYE, 302, 301, INV_DROP_DYE, 0, 0, {"10000195 302,301"}},
+        {"a dye on itself", INV_DRAG_DYE, 302, 302, INV_DROP_REFUSED, 0, 0, {}},
+    };
+    for (const Row& r : rows)
+    {
+        DirectSlot slot(s.m_parent);
+        slot.Call(INV_SLOT_MSG_ITEM, r.target);
+        int32_t code = -1;
+        FrameDragMsg drag = {};
+        drag.kind = r.kind;
+        drag.data = (uintptr_t)&r.dragged;
+        drag.acceptance = (uintptr_t)&code;
+        slot.Call(FRAME_MSG_DRAG_OVER, (uintptr_t)&drag);
+        EXPECT_EQ(code, r.code) << r.what;
+        s_sounds.clear();
+        s.Trace();
+        if (code)
+            slot.Call(FRAME_MSG_DROP, (uintptr_t)&drag);
+        std::vector<uint32_t> wire;
+        for (const Message& m : s.Sent())
+            wire.push_back(m.id);
+        EXPECT_EQ(wire, r.wire ? std::vector<uint32_t>{r.wire} : std::vector<uint32_t>{}) << r.what;
+        EXPECT_EQ(s_sounds, r.sound ? std::vector<std::u16string>{IArt(r.sound)} : std::vector<std::u16string>{})
+            << r.what;
+        EXPECT_EQ(s.Trace(), r.trace) << r.what;
+    }
+}
+
+// A slot can be reached and clicked with the gamepad.
+TEST(InvSlot, ASlotTakesTheGamepad)
+{
+    SlotSession s;
     FrameGamepadEnable();
     DirectSlot slot(s.m_parent);
     EXPECT_EQ(IFrameGet(slot.frame)->gamepad.flags,
               FRAME_GAMEPAD_FOCUSABLE | FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP);
-    slot.Call(INV_SLOT_MSG_ITEM, 301);
-    const uint32_t tool = 300;
-    int32_t code = INV_DROP_TOOL;
-    FrameDragMsg drop = {};
-    drop.kind = INV_DRAG_TOOL;
-    drop.data = (uintptr_t)&tool;
-    drop.acceptance = (uintptr_t)&code;
-    s_sounds.clear();
-    slot.Call(FRAME_MSG_DROP, (uintptr_t)&drop);
-    EXPECT_EQ(s_sounds, std::vector<std::u16string>{IArt(INV_SOUND_TOOL_USE)});
-    const std::vector<Message> sent = s.Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 0x6Cu);
 }
