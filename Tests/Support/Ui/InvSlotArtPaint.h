@@ -22,9 +22,10 @@ constexpr uint32_t INV_SLOT_BACKGROUNDS_ART = 919780;
 constexpr unsigned INV_SLOT_BACKGROUND_W = 52, INV_SLOT_BACKGROUND_H = 64, INV_SLOT_BACKGROUNDS = 20;
 constexpr uint32_t INV_SLOT_RIM = 0xFF6A5C40, INV_SLOT_PLATE = 0xFF2A241C, INV_SLOT_SHAPE = 0xFF6E6454;
 constexpr uint32_t INV_SLOT_LIT_RIM = 0xFFE0B040, INV_SLOT_LIT_PLATE = 0xFF4A3C24;
-// The targeting cursors (32 x 32, clear round their shapes): the arrow with a red ring (any
-// targeting), with a brown kit box, and with the kit box marked "!" (the kit would ask first);
-// and the pictures laid over the arrow's lower right: a hammer, a key and a pale drop of dye.
+// The targeting cursors (32 x 32, clear round their shapes): the arrow with a red ring at its
+// upper right (any targeting), with a brown kit box, and with the kit box marked "!" (the kit
+// would ask first); and the pictures laid over the lower right: a hammer, a key and a pale drop of
+// dye.
 constexpr uint32_t INV_CURSOR_TOOL1_ART = 919781, INV_CURSOR_TOOL2_ART = 919782, INV_CURSOR_DYE_ART = 919783;
 constexpr uint32_t INV_CURSOR_TARGET_ART = 919784, INV_CURSOR_KIT1_ART = 919785, INV_CURSOR_KIT2_ART = 919786;
 
@@ -76,8 +77,8 @@ inline void PaintInvSlotBackgrounds(std::vector<uint32_t>* px, unsigned width)
     }
 }
 
-// The arrow of the targeting and kit cursors (its tip at the top-left texel) with a mark at its
-// lower right: 0 a ring, 1 a kit box, 2 a kit box marked "!".
+// The arrow of the targeting and kit cursors (its tip at the top-left texel) with a mark: 0 a
+// ring at the upper right, 1 a kit box at the lower right, 2 that box marked "!".
 inline void PaintInvTargetCursor(std::vector<uint32_t>* px, unsigned mark)
 {
     const Polygon arrow = {{1, 1}, {1, 20}, {5.5f, 15.5f}, {9, 23}, {12, 21.6f}, {8.6f, 14.3f}, {14.5f, 14.3f}};
@@ -88,8 +89,8 @@ inline void PaintInvTargetCursor(std::vector<uint32_t>* px, unsigned mark)
                  {
                      if (mark == 0)
                      {
-                         const float d = std::hypot(x - 22, y - 22);
-                         if (std::fabs(d - 6) <= 1.3f || (d <= 8 && (std::fabs(x - 22) <= 0.7f || std::fabs(y - 22) <= 0.7f)))
+                         const float d = std::hypot(x - 25, y - 7);
+                         if (std::fabs(d - 4.5f) <= 1.2f || (d <= 6.5f && (std::fabs(x - 25) <= 0.7f || std::fabs(y - 7) <= 0.7f)))
                              return 2;
                      }
                      else if (x >= 15 && x < 31 && y >= 17 && y < 30)
