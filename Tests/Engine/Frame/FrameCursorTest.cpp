@@ -261,7 +261,8 @@ TEST_F(FrameOwnCursorTest, TellsTheArtAndThePictureLaidOverIt)
     EXPECT_EQ(std::u16string(c.art), u"art1");
     EXPECT_EQ(std::u16string(c.pictureFile), u"mark");
 
-    const HGrTexture picture = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, {32, 32}, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+    const HGrTexture picture =
+        GrTextureCreateEmpty(GR_FORMAT_ARGB8888, {32, 32}, 0, GR_TEXTURE_ENABLE_MODIFICATION);
     FrameSetCursorTexture(frame, picture);
     ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
     EXPECT_EQ(std::u16string(c.pictureFile), u"");

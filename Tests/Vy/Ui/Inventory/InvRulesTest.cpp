@@ -215,14 +215,16 @@ TEST(InvRules, SlotBackgrounds)
         {"past the images", 20, 0, false, false, INV_BACKGROUND_NONE},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(InvSlotBackground(r.background, r.flags, r.inTrade, r.hasItem), r.drawn) << r.what;
+        EXPECT_EQ(InvSlotBackground(r.background, r.flags, r.inTrade, r.hasItem), r.drawn)
+            << r.what;
 }
 
 // The upgrade sounds: 27 and 32 share one, 35 and 36 another, anything unlisted the last.
 TEST(InvRules, UpgradeSoundGroups)
 {
-    const std::pair<uint32_t, uint32_t> rows[] = {{2, 0},  {5, 1},  {15, 2}, {26, 3}, {27, 4}, {32, 4},
-                                                  {35, 5}, {36, 5}, {3, 6},  {33, 6}, {46, 6}, {0, 6}};
+    const std::pair<uint32_t, uint32_t> rows[] = {{2, 0},  {5, 1},  {15, 2}, {26, 3},
+                                                  {27, 4}, {32, 4}, {35, 5}, {36, 5},
+                                                  {3, 6},  {33, 6}, {46, 6}, {0, 6}};
     for (const auto& [code603, group] : rows)
         EXPECT_EQ(InvUpgradeSoundGroup(code603), group) << code603;
 }

@@ -39,7 +39,8 @@ std::vector<std::u16string> s_sounds;
 struct SlotSession : GameSession
 {
     SlotSession()
-        : GameSession({{0x10000195, [](uintptr_t w) {
+        : GameSession({{0x10000195, [](uintptr_t w)
+                        {
                             const uint32_t* p = (const uint32_t*)w;
                             return std::to_string(p[0]) + "," + std::to_string(p[1]);
                         }}})
@@ -48,17 +49,19 @@ struct SlotSession : GameSession
         EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
         Sent();
         s_sounds.clear();
-        UiSetSoundHookForTests([](const char16_t* name, bool) { s_sounds.push_back(name ? name : u""); });
+        UiSetSoundHookForTests([](const char16_t* name, bool)
+                               { s_sounds.push_back(name ? name : u""); });
         m_parent = FrameCreate(0, 0, 0x7E000101, FrameDefProc, 0, nullptr);
     }
     ~SlotSession() { UiSetSoundHookForTests(nullptr); }
 
     // An item of the type, flags and dye with a tool kind (code 606) unless it is INV_TOOL_KINDS,
     // placed at the index of the backpack.
-    void Item(uint32_t item, uint32_t type, uint32_t flags, uint32_t dye, uint32_t toolKind, uint32_t index)
+    void Item(uint32_t item, uint32_t type, uint32_t flags, uint32_t dye, uint32_t toolKind,
+              uint32_t index)
     {
-        std::vector<Value> v = {W(item), W(0x1000), W(type), W(0),  W(dye), W(0), W(0), W(flags),
-                                W(10),   W(0),      W(1),    T(u"\x01F4")};
+        std::vector<Value> v = {W(item), W(0x1000), W(type), W(0), W(dye), W(0),
+                                W(0),    W(flags),  W(10),   W(0), W(1),   T(u"\x01F4")};
         if (toolKind == INV_TOOL_KINDS)
             v.push_back(W(0));
         else
@@ -153,7 +156,8 @@ TEST(InvSlot, UsingAnItemTargetsWithItsModeAndPictureAndPlaysItsSound)
     };
     const Row rows[] = {
         {"an upgrade", 8, 0, INV_TOOL_KINDS, true, INV_DRAG_UPGRADE, tool1, 0, false},
-        {"a dye", 10, 0x1234, INV_TOOL_KINDS, true, INV_DRAG_DYE, TINTED, INV_SOUND_DYE_PICK, false},
+        {"a dye", 10, 0x1234, INV_TOOL_KINDS, true, INV_DRAG_DYE, TINTED, INV_SOUND_DYE_PICK,
+         false},
         {"a plain dye", 21, 0, INV_TOOL_KINDS, true, INV_DRAG_DYE_PLAIN, dye, 0, false},
         {"a tool of kind 1", 29, 0, 1, true, INV_DRAG_TOOL, tool2, INV_SOUND_TOOL_PICK, false},
         {"a kit of kind 3", 29, 0, 3, true, INV_DRAG_KIT, nullptr, INV_SOUND_TOOL_PICK, false},
@@ -176,11 +180,14 @@ TEST(InvSlot, UsingAnItemTargetsWithItsModeAndPictureAndPlaysItsSound)
         if (r.picture == TINTED)
         {
             EXPECT_NE(s_target.picture, nullptr) << r.what;
-            EXPECT_TRUE(s_target.picture != tool1 && s_target.picture != tool2 && s_target.picture != dye) << r.what;
+            EXPECT_TRUE(s_target.picture != tool1 && s_target.picture != tool2 &&
+                        s_target.picture != dye)
+                << r.what;
         }
         else
             EXPECT_EQ(s_target.picture, r.picture) << r.what;
-        EXPECT_EQ(s_sounds, r.sound ? std::vector<std::u16string>{IArt(r.sound)} : std::vector<std::u16string>{})
+        EXPECT_EQ(s_sounds, r.sound ? std::vector<std::u16string>{IArt(r.sound)}
+                                    : std::vector<std::u16string>{})
             << r.what;
         bool usedNow = false;
         for (const Message& m : s.Sent())
@@ -208,7 +215,8 @@ TEST(InvSlot, TheSourcesCursorFollowsTheKindAndTheTargetsCode)
     const uintptr_t pair[2] = {INV_DRAG_TOOL, (uintptr_t)&picture};
     slot.Call(INV_SLOT_MSG_TARGET, (uintptr_t)pair);
 
-    const GmSkSlotDragCursor accepted = GmSkSlotDragCursorFor(1), refused = GmSkSlotDragCursorFor(0);
+    const GmSkSlotDragCursor accepted = GmSkSlotDragCursorFor(1),
+                             refused = GmSkSlotDragCursorFor(0);
     const void* const OVERLAY = &slot; // the picture handed over with the targeting
     struct Row
     {
@@ -242,7 +250,9 @@ TEST(InvSlot, TheSourcesCursorFollowsTheKindAndTheTargetsCode)
         const std::string what = std::to_string(r.kind) + "/" + std::to_string(r.code);
         EXPECT_EQ(std::u16string(cursor.art), IArt(r.art)) << what;
         EXPECT_EQ(std::u16string(cursor.pictureFile), r.markFile ? IArt(r.markFile) : u"") << what;
-        EXPECT_EQ(cursor.pictureObject, r.pictureObject == OVERLAY ? HandleGetObject(picture) : nullptr) << what;
+        EXPECT_EQ(cursor.pictureObject,
+                  r.pictureObject == OVERLAY ? HandleGetObject(picture) : nullptr)
+            << what;
     }
     FrameDragCancel();
 }
@@ -290,7 +300,8 @@ TEST(InvSlot, ToolsAndDyesDroppedOnItems)
         for (const Message& m : s.Sent())
             wire.push_back(m.id);
         EXPECT_EQ(wire, r.wire ? std::vector<uint32_t>{r.wire} : std::vector<uint32_t>{}) << r.what;
-        EXPECT_EQ(s_sounds, r.sound ? std::vector<std::u16string>{IArt(r.sound)} : std::vector<std::u16string>{})
+        EXPECT_EQ(s_sounds, r.sound ? std::vector<std::u16string>{IArt(r.sound)}
+                                    : std::vector<std::u16string>{})
             << r.what;
         EXPECT_EQ(s.Trace(), r.trace) << r.what;
     }

@@ -207,9 +207,13 @@ TEST_F(InvWindowPicture, AnEmptyEquipSlotShowsWhatGoesThere)
     const float w = r.x1 - r.x0, h = r.y1 - r.y0;
     ASSERT_GT(w, 20.0f);
     // Cell texels (from the top) to frame points (y up).
-    const auto at = [&](float x, float y) { return m_shot.ground.picture.At(r.x0 + w * x / 52, r.y0 + h * (1 - y / 64)); };
-    const uint32_t shape = uicontent::INV_SLOT_SHAPE & 0xFFFFFF, plate = uicontent::INV_SLOT_PLATE & 0xFFFFFF;
-    for (const auto& [x, y, want] : {std::tuple{26.0f, 27.0f, shape}, {26.0f, 36.0f, shape}, {26.0f, 52.0f, plate},
+    const auto at = [&](float x, float y)
+    { return m_shot.ground.picture.At(r.x0 + w * x / 52, r.y0 + h * (1 - y / 64)); };
+    const uint32_t shape = uicontent::INV_SLOT_SHAPE & 0xFFFFFF,
+                   plate = uicontent::INV_SLOT_PLATE & 0xFFFFFF;
+    for (const auto& [x, y, want] : {std::tuple{26.0f, 27.0f, shape},
+                                     {26.0f, 36.0f, shape},
+                                     {26.0f, 52.0f, plate},
                                      {8.0f, 24.0f, plate}})
     {
         const uint32_t got = at(x, y);
