@@ -35,18 +35,24 @@ std::u16string IArt(uint32_t fileId)
 
 std::vector<std::u16string> s_sounds;
 
-// Inventory 7 with a backpack (bag 1, bag slot 0) of 5 slots; items are placed in it by the tests.
+std::string IWords(uintptr_t wparam, unsigned count)
+{
+    const uint32_t* p = (const uint32_t*)wparam;
+    std::string text;
+    for (unsigned at = 0; at < count; ++at)
+        text += (at ? "," : "") + std::to_string(p[at]);
+    return text;
+}
+
+// Inventory 7 with a backpack (bag 1, bag slot 0) of 8 slots; items are placed in it by the tests.
 struct SlotSession : GameSession
 {
     SlotSession()
-        : GameSession({{0x10000195, [](uintptr_t w)
-                        {
-                            const uint32_t* p = (const uint32_t*)w;
-                            return std::to_string(p[0]) + "," + std::to_string(p[1]);
-                        }}})
+        : GameSession({{0x10000195, [](uintptr_t w) { return IWords(w, 2); }},
+                       {0x100001A6, [](uintptr_t w) { return IWords(w, 4); }}})
     {
         EXPECT_TRUE(Send(0x144, {W(7), W(0)}));
-        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(8), W(0)}));
         Sent();
         s_sounds.clear();
         UiSetSoundHookForTests([](const char16_t* name, bool)
@@ -60,12 +66,20 @@ struct SlotSession : GameSession
     void Item(uint32_t item, uint32_t type, uint32_t flags, uint32_t dye, uint32_t toolKind,
               uint32_t index)
     {
+        Coded(item, type, flags, dye, toolKind == INV_TOOL_KINDS ? 0 : Code(606, toolKind), index);
+    }
+    // A code word of an item: the code and its argument.
+    static uint32_t Code(uint32_t code, uint32_t arg) { return code << 20 | arg << 8; }
+    // The same with one code word (0: none).
+    void Coded(uint32_t item, uint32_t type, uint32_t flags, uint32_t dye, uint32_t code,
+               uint32_t index)
+    {
         std::vector<Value> v = {W(item), W(0x1000), W(type), W(0), W(dye), W(0),
                                 W(0),    W(flags),  W(10),   W(0), W(1),   T(u"\x01F4")};
-        if (toolKind == INV_TOOL_KINDS)
+        if (!code)
             v.push_back(W(0));
         else
-            v.insert(v.end(), {W(1), W(606u << 20 | toolKind << 8)});
+            v.insert(v.end(), {W(1), W(code)});
         EXPECT_TRUE(Send(0x161, v));
         EXPECT_TRUE(Send(0x13e, {W(7), W(item), W(1), W(index)}));
         EXPECT_EQ(ErrorLines(), 0u);
@@ -258,14 +272,18 @@ TEST(InvSlot, TheSourcesCursorFollowsTheKindAndTheTargetsCode)
 }
 
 // What is dropped on another item: a tool is used on it and a dye is mixed into another dye, each
-// with its sound; a dye on armour asks for the dye window; a dye on itself is refused.
-TEST(InvSlot, ToolsAndDyesDroppedOnItems)
+// with its sound; a dye on armour asks for the dye window; a dye on itself is refused; an upgrade
+// for a weapon (item flag 0x100000: confirmation kind 1) sounds as its kind of component and asks
+// the game view to start it.
+TEST(InvSlot, ToolsDyesAndUpgradesDroppedOnItems)
 {
     SlotSession s;
     s.Item(300, 29, USABLE, 0, 1, 0);
     s.Item(301, 4, 0, 0, INV_TOOL_KINDS, 1);
     s.Item(302, 10, USABLE, 0x1234, INV_TOOL_KINDS, 2);
     s.Item(303, 10, USABLE, 0x4321, INV_TOOL_KINDS, 3);
+    s.Coded(304, 8, USABLE | 0x100000, 0, SlotSession::Code(603, 2), 4); // for item type 2
+    s.Item(305, 2, 0, 0, INV_TOOL_KINDS, 5); // a sword
     struct Row
     {
         const char* what;
@@ -280,6 +298,9 @@ TEST(InvSlot, ToolsAndDyesDroppedOnItems)
         {"a dye on another dye", INV_DRAG_DYE, 302, 303, INV_DROP_DYE, 0x6A, INV_SOUND_DYE_MIX, {}},
         {"a dye on armour", INV_DRAG_DYE, 302, 301, INV_DROP_DYE, 0, 0, {"10000195 302,301"}},
         {"a dye on itself", INV_DRAG_DYE, 302, 302, INV_DROP_REFUSED, 0, 0, {}},
+        {"an upgrade on a sword", INV_DRAG_UPGRADE, 304, 305, INV_DROP_UPGRADE, 0, INV_SOUND_UPGRADE_FIRST,
+         {"100001a6 0,1,304,305"}},
+        {"an upgrade on armour", INV_DRAG_UPGRADE, 304, 301, INV_DROP_REFUSED, 0, 0, {}},
     };
     for (const Row& r : rows)
     {
