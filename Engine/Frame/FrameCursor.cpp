@@ -31,6 +31,9 @@ struct FrameCursorArt
     HGrTexture texture;   // the art's own (modifiable) texture
     uint32_t dirty;       // the device cursor must be set again
     uint32_t isDefault;   // a copy of the arrow: the gamepad overlay shows no cursor texture
+    char16_t artFile[FRAME_CURSOR_FILE_CHARS];     // FrameSetCursorArt's file, else empty
+    char16_t pictureFile[FRAME_CURSOR_FILE_CHARS]; // the file laid over it since, else empty
+    const void* pictureObject;                     // the texture laid over it since (identity)
 };
 
 namespace
@@ -229,6 +232,8 @@ void ICopyArt(FrameCursorArt* art, const FrameCursorArt& source)
     art->hotY = source.hotY;
     art->isDefault = source.isDefault;
     art->dirty = 1;
+    art->artFile[0] = art->pictureFile[0] = 0;
+    art->pictureObject = nullptr;
 }
 
 void IFreeArt(FrameCursorArt* art)
@@ -350,7 +355,7 @@ void FrameSetCursor(unsigned frameId, uint32_t cursor)
         ISwShowArt(component.art);
 }
 
-static void ISetCursorPicture(unsigned frameId, HGrTexture texture)
+static void ISetCursorPicture(unsigned frameId, HGrTexture texture, const char16_t* filename)
 {
     FrameObject* frame = IFrameGet(frameId);
     ASSERT_TEXT(texture, "texture");
@@ -365,6 +370,8 @@ static void ISetCursorPicture(unsigned frameId, HGrTexture texture)
     FrameCursorArt* art = component.art;
     ASSERT_TEXT(art->texture, "m_texture");
     GrTextureBlt(art->texture, {0, 0}, texture, BLT_FROM_CALLER);
+    StrCopy(art->pictureFile, filename ? filename : u"", FRAME_CURSOR_FILE_CHARS);
+    art->pictureObject = filename ? nullptr : HandleGetObject(texture);
     art->isDefault = 0; // no longer a copy of the arrow
     art->dirty = 1;
     if (s.owner == &component && !had)
@@ -375,13 +382,13 @@ static void ISetCursorPicture(unsigned frameId, HGrTexture texture)
 
 void FrameSetCursorTexture(unsigned frameId, HGrTexture texture)
 {
-    ISetCursorPicture(frameId, texture);
+    ISetCursorPicture(frameId, texture, nullptr);
 }
 
 void FrameSetCursorFile(unsigned frameId, const char16_t* filename)
 {
     ASSERT_TEXT(filename, "filename");
-    ISetCursorPicture(frameId, ICachedTexture(filename));
+    ISetCursorPicture(frameId, ICachedTexture(filename), filename);
 }
 
 void FrameSetCursorArt(unsigned frameId, const char16_t* filename, FrameCursorHotSpot hotSpot)
@@ -401,6 +408,9 @@ void FrameSetCursorArt(unsigned frameId, const char16_t* filename, FrameCursorHo
     art->hotX = hotSpot.x;
     art->hotY = hotSpot.y;
     art->dirty = 1;
+    StrCopy(art->artFile, filename, FRAME_CURSOR_FILE_CHARS);
+    art->pictureFile[0] = 0;
+    art->pictureObject = nullptr;
     if (art == s.activeArt)
     {
         FrameGamepadSetCursorTexture(art->texture);
@@ -424,6 +434,18 @@ void FrameClearCursor(unsigned frameId)
     component.art = nullptr;
     IFreeArt(art);
     MemFree(art);
+}
+
+bool FrameGetOwnCursor(unsigned frameId, FrameOwnCursor* out)
+{
+    const FrameCursorArt* art = IFrameGet(frameId)->cursor.art;
+    if (!art)
+        return false;
+    StrCopy(out->art, art->artFile, FRAME_CURSOR_FILE_CHARS);
+    StrCopy(out->pictureFile, art->pictureFile, FRAME_CURSOR_FILE_CHARS);
+    out->pictureObject = art->pictureObject;
+    out->hotSpot = {art->hotX, art->hotY};
+    return true;
 }
 
 void FrameSetSystemCursorFile(uint32_t cursor, const char16_t* filename, FrameCursorHotSpot hotSpot)

@@ -406,6 +406,19 @@ void FrameSetCursorFile(unsigned frameId, const char16_t* filename);
 // Shown at once, whether or not the mouse is over the frame.
 void FrameSetCursorArt(unsigned frameId, const char16_t* filename, FrameCursorHotSpot hotSpot);
 void FrameClearCursor(unsigned frameId);
+// What a frame's own cursor was last made from, for tests: the art file of FrameSetCursorArt
+// (empty when made by FrameSetCursor) and the picture laid over it since (FrameSetCursorFile's
+// file, or the object of FrameSetCursorTexture's texture, compared by identity only). False when
+// the frame has no cursor of its own.
+constexpr unsigned FRAME_CURSOR_FILE_CHARS = 16;
+struct FrameOwnCursor
+{
+    char16_t art[FRAME_CURSOR_FILE_CHARS];
+    char16_t pictureFile[FRAME_CURSOR_FILE_CHARS];
+    const void* pictureObject;
+    FrameCursorHotSpot hotSpot;
+};
+bool FrameGetOwnCursor(unsigned frameId, FrameOwnCursor* out);
 void FrameSetSystemCursorFile(uint32_t cursor, const char16_t* filename,
                               FrameCursorHotSpot hotSpot);
 // A counter: shown while it is 0 or more. Changes of the shown state broadcast

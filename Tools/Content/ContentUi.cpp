@@ -55,8 +55,8 @@ bool ContentWriteUiSound(const ContentSources& sources, const ContentRow& row,
                          std::vector<uint8_t>* out, std::string* error)
 {
     // The card selector's hover, appear and select sounds, the sound of a paid look change
-    // (stylist, dye), the notice blurb's and the agent dialogue's: short MP3 files of the sound
-    // tests.
+    // (stylist, dye), the notice blurb's, the agent dialogue's and the inventory's: short MP3
+    // files of the sound tests.
     static const std::map<std::string, const char*> s_sounds = {
         {"ui.sound.144759", "m1-48k-mono-cbr.mp3"},
         {"ui.sound.175324", "m25-8k-mono-cbr.mp3"},
@@ -64,6 +64,19 @@ bool ContentWriteUiSound(const ContentSources& sources, const ContentRow& row,
         {"ui.sound.175330", "m25-12k-mono-cbr.mp3"},
         {"ui.sound.898003", "m25-11k-joint-cbr.mp3"},
         {"ui.sound.898004", "m2-22k-joint-cbr.mp3"},
+        // The inventory's: picking up a dye and a tool, mixing dyes, using a tool on an item, and
+        // the seven kinds of upgrade.
+        {"ui.sound.919787", "m25-8k-mono-cbr.mp3"},
+        {"ui.sound.919788", "m25-12k-mono-cbr.mp3"},
+        {"ui.sound.919789", "m2-24k-mono-vbr.mp3"},
+        {"ui.sound.919790", "m25-11k-joint-cbr.mp3"},
+        {"ui.sound.919791", "m2-16k-stereo-cbr.mp3"},
+        {"ui.sound.919792", "m1-48k-mono-cbr.mp3"},
+        {"ui.sound.919793", "m2-22k-joint-cbr.mp3"},
+        {"ui.sound.919794", "m2-22k-transient-cbr.mp3"},
+        {"ui.sound.919795", "m1-44k-joint-cbr.mp3"},
+        {"ui.sound.919796", "m1-32k-stereo-cbr.mp3"},
+        {"ui.sound.919797", "m1-44k-transient-cbr.mp3"},
     };
     const auto it = s_sounds.find(row.name);
     if (it == s_sounds.end())

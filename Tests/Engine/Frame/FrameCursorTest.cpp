@@ -6,8 +6,14 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/GrTexture.h"
+
+#include "Base/Rtl/Handle.h"
+
 #include <functional>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace
@@ -228,6 +234,51 @@ TEST_F(FrameDragFrameTest, TheDragFrameFollowsTheMouseAboveThePopupsUntilTheDrag
                   "frameProc && !s_dragFrame");
     FrameDragCancel();
     EXPECT_FALSE(FrameIsValid(drag));
+}
+
+class FrameOwnCursorTest : public frtest::FrameFixture
+{
+};
+
+// What a frame's own cursor was made from: the art file, then what was laid over it, forgotten
+// when the art is set anew or copied from a system cursor.
+TEST_F(FrameOwnCursorTest, TellsTheArtAndThePictureLaidOverIt)
+{
+    const unsigned frame = Create(0, 1);
+    FrameOwnCursor c = {};
+    EXPECT_FALSE(FrameGetOwnCursor(frame, &c));
+
+    FrameSetCursorArt(frame, u"art1", {3, 4});
+    ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
+    EXPECT_EQ(std::u16string(c.art), u"art1");
+    EXPECT_EQ(std::u16string(c.pictureFile), u"");
+    EXPECT_EQ(c.pictureObject, nullptr);
+    EXPECT_EQ(c.hotSpot.x, 3);
+    EXPECT_EQ(c.hotSpot.y, 4);
+
+    FrameSetCursorFile(frame, u"mark");
+    ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
+    EXPECT_EQ(std::u16string(c.art), u"art1");
+    EXPECT_EQ(std::u16string(c.pictureFile), u"mark");
+
+    const HGrTexture picture =
+        GrTextureCreateEmpty(GR_FORMAT_ARGB8888, {32, 32}, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+    FrameSetCursorTexture(frame, picture);
+    ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
+    EXPECT_EQ(std::u16string(c.pictureFile), u"");
+    EXPECT_EQ(c.pictureObject, (const void*)HandleGetObject(picture));
+
+    FrameSetCursorArt(frame, u"art2", {0, 0});
+    ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
+    EXPECT_EQ(std::u16string(c.art), u"art2");
+    EXPECT_EQ(c.pictureObject, nullptr);
+
+    FrameSetCursor(frame, FRAME_CURSOR_SIZE_WE);
+    ASSERT_TRUE(FrameGetOwnCursor(frame, &c));
+    EXPECT_EQ(std::u16string(c.art), u"");
+    FrameClearCursor(frame);
+    EXPECT_FALSE(FrameGetOwnCursor(frame, &c));
+    HandleClose(picture);
 }
 
 } // namespace

@@ -81,12 +81,13 @@ inline Polygon PlacePolygon(const Polygon& poly, float angle, Point at)
 // Paints the square of `side` texels at (x0, y0) of an art `width` texels wide: `sketch` (x, y)
 // answers, for a point in the square's own texel coordinates, an index into `inks` or -1 where
 // nothing is drawn. Each texel takes the mean ink of its 16 samples and their share as alpha.
+// PaintSampledRect does the same over a rect of w x h texels.
 template <class Sketch>
-void PaintSampled(std::vector<uint32_t>* px, unsigned width, unsigned x0, unsigned y0, unsigned side,
-                  const std::vector<uint32_t>& inks, Sketch sketch)
+void PaintSampledRect(std::vector<uint32_t>* px, unsigned width, unsigned x0, unsigned y0, unsigned w, unsigned h,
+                      const std::vector<uint32_t>& inks, Sketch sketch)
 {
-    for (unsigned y = 0; y < side; ++y)
-        for (unsigned x = 0; x < side; ++x)
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
         {
             float r = 0, g = 0, b = 0;
             unsigned hits = 0;
@@ -112,6 +113,13 @@ void PaintSampled(std::vector<uint32_t>* px, unsigned width, unsigned x0, unsign
             }
             (*px)[(size_t)(y0 + y) * width + x0 + x] = texel;
         }
+}
+
+template <class Sketch>
+void PaintSampled(std::vector<uint32_t>* px, unsigned width, unsigned x0, unsigned y0, unsigned side,
+                  const std::vector<uint32_t>& inks, Sketch sketch)
+{
+    PaintSampledRect(px, width, x0, y0, side, side, inks, sketch);
 }
 
 } // namespace uicontent

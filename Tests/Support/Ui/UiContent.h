@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Tests/Support/Ui/BookArtPaint.h"
+#include "Tests/Support/Ui/InvSlotArtPaint.h"
 #include "Tests/Support/Ui/SkillMenuArtPaint.h"
 #include "Tests/Support/Ui/UiArtPaint.h"
 #include "Tests/Support/Ui/UiRootArt.h"
@@ -401,6 +402,10 @@ inline const std::vector<ArtSpec>& Arts()
         {TOUCH_KEY_BUTTONS_ART, 256, 64, 64, 64},
         // The skill deck's toggle.
         {DECK_TOGGLE_ART, 64, 64, 64, 16},
+        // The inventory slots' backgrounds and targeting cursors.
+        {INV_SLOT_BACKGROUNDS_ART, 512, 256, INV_SLOT_BACKGROUND_W, INV_SLOT_BACKGROUND_H},
+        {INV_CURSOR_TOOL1_ART, 32, 32, 0, 0}, {INV_CURSOR_TOOL2_ART, 32, 32, 0, 0}, {INV_CURSOR_DYE_ART, 32, 32, 0, 0},
+        {INV_CURSOR_TARGET_ART, 32, 32, 0, 0}, {INV_CURSOR_KIT1_ART, 32, 32, 0, 0}, {INV_CURSOR_KIT2_ART, 32, 32, 0, 0},
     });
     return s_arts;
 }
@@ -1865,6 +1870,12 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
             }
     if (art.id == EMBLEM_ENTRY_ART)
         PaintEmblemEntryArt(&px);
+    if (art.id == INV_SLOT_BACKGROUNDS_ART)
+        PaintInvSlotBackgrounds(&px, art.width);
+    if (art.id == INV_CURSOR_TARGET_ART || art.id == INV_CURSOR_KIT1_ART || art.id == INV_CURSOR_KIT2_ART)
+        PaintInvTargetCursor(&px, art.id - INV_CURSOR_TARGET_ART);
+    if (art.id == INV_CURSOR_TOOL1_ART || art.id == INV_CURSOR_TOOL2_ART || art.id == INV_CURSOR_DYE_ART)
+        PaintInvCursorPicture(&px, art.id - INV_CURSOR_TOOL1_ART);
     for (unsigned faction = 0; faction < 4; ++faction)
         if (art.id == FACTION_ICON_ARTS[faction])
             PaintFactionIcon(&px, faction);

@@ -3,6 +3,7 @@
 #include "Vy/Ui/Inventory/Inventory.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstColor.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
@@ -14,6 +15,7 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -41,6 +43,22 @@ void IBroadcastMove(uint32_t item, uint32_t bagSlot, uint32_t index, bool split)
     FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)words, 0);
 }
 
+// The dye's cursor picture in the dye's own colour: a copy of the plain one, recoloured unless
+// the dye is undyed (the caller closes it).
+HGrTexture ITintedDyeCursor(const ItemCliData& dye)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    const HGrTexture copy = GrTextureCreateFromFile(UiArtName(INV_CURSOR_DYE_ART, name),
+                                                    GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION);
+    if (copy && !ConstItemColorIsDefault(dye.dye, dye.flags))
+    {
+        ConstDyeRecord tint;
+        ConstItemColorDecode(dye.dye, dye.flags, dye.fileIdExt, &tint);
+        GrTextureAdjust(copy, tint.brightness, tint.contrast, tint.hue, tint.saturation, tint.lightness);
+    }
+    return copy;
+}
+
 void IUse(unsigned slotFrame, uint32_t item)
 {
     const ItemCliData* data = ItemCliGetData(item);
@@ -52,9 +70,16 @@ void IUse(unsigned slotFrame, uint32_t item)
         ItemCliRequestUseItem(item);
     else if (use.action == INV_USE_TARGET)
     {
-        const uintptr_t pair[2] = {use.mode, 0};
+        // The slot keeps a reference of its own.
+        const HGrTexture tinted = use.cursor == INV_CURSOR_DYE_TINTED ? ITintedDyeCursor(*data) : HGrTexture();
+        const HGrTexture cursor = tinted ? tinted : InvSlotCursorPicture(use.cursor);
+        const uintptr_t pair[2] = {use.mode, cursor ? (uintptr_t)&cursor : 0};
         FrameSendMsg(slotFrame, INV_SLOT_MSG_TARGET, (uintptr_t)pair, 0);
+        HandleCloseSafe(tinted);
     }
+    static constexpr uint32_t USE_SOUNDS[] = {0, INV_SOUND_DYE_PICK, INV_SOUND_TOOL_PICK}; // by InvUse::sound
+    if (use.action != INV_USE_NOTHING && use.sound && use.sound < arrsize(USE_SOUNDS))
+        InvPlaySound(USE_SOUNDS[use.sound]);
 }
 
 class CInvBag : public UiCtlInstance

@@ -153,6 +153,15 @@ uint32_t InvSlotVisual(uint32_t f, bool highlight, bool inTrade, uint32_t backgr
     return v;
 }
 
+uint32_t InvSlotBackground(uint32_t background, uint32_t slotFlags, bool inTrade, bool hasItem)
+{
+    const bool quiet = (slotFlags & (INV_SLOT_DRAGGING | INV_SLOT_PLAIN)) || inTrade;
+    const bool under = background == 13 || background == 16;
+    if (quiet || (hasItem && !under) || background >= INV_SLOT_BACKGROUND_IMAGES)
+        return INV_BACKGROUND_NONE;
+    return background;
+}
+
 InvUse InvUseOf(uint32_t type, uint32_t toolKind)
 {
     switch (type)
@@ -179,6 +188,22 @@ InvUse InvUseOf(uint32_t type, uint32_t toolKind)
                 default: return {INV_USE_TARGET, INV_DRAG_TOOL, INV_CURSOR_TOOL1, 2};
             }
         default: return {INV_USE_NOTHING, 0, INV_CURSOR_NONE, 0};
+    }
+}
+
+uint32_t InvUpgradeSoundGroup(uint32_t code603)
+{
+    switch (code603)
+    {
+        case 2: return 0;
+        case 5: return 1;
+        case 15: return 2;
+        case 26: return 3;
+        case 27:
+        case 32: return 4;
+        case 35:
+        case 36: return 5;
+        default: return 6;
     }
 }
 

@@ -88,7 +88,7 @@ struct InvDropQuery
     uint32_t equipMask;    // the equip slots the slot stands for
     bool slotIsFifthBag;   // the slot shows the bag of bag slot 4
     bool canUpgrade;       // the dragged upgrade fits the slot's item
-    bool slotDyeable;      // the slot's item can be dyed
+    bool slotDyeable;      // the slot's item can be dyed, or is another dye to mix with
 };
 // The acceptance code of a drop query; unknown kinds are refused.
 int32_t InvDropCode(const InvDropQuery& query);
@@ -96,6 +96,11 @@ int32_t InvDropCode(const InvDropQuery& query);
 bool InvDropEquips(const InvDropQuery& query);
 // The kit rule: the code of a kit of kind toolKind over the slot's item (0 refused).
 int32_t InvKitCode(uint32_t toolKind, const InvItemFacts& kit, const InvItemFacts& slot);
+
+// The background image a slot draws (INV_BACKGROUND_NONE: none): under an item only 13 and 16;
+// none while it drags, is in a trade or has flag 0x8, nor past the images.
+uint32_t InvSlotBackground(uint32_t background, uint32_t slotFlags, bool inTrade, bool hasItem);
+constexpr uint32_t INV_SLOT_BACKGROUND_IMAGES = 20;
 
 // The item image's visual flags of a slot.
 uint32_t InvSlotVisual(uint32_t slotFlags, bool highlight, bool inTrade, uint32_t background, bool hasItem);
@@ -124,6 +129,9 @@ struct InvUse
 };
 // toolKind INV_TOOL_KINDS on a tool (a kit without its kind) is logged and does nothing.
 InvUse InvUseOf(uint32_t type, uint32_t toolKind);
+// The sound group (0 to 6) of an upgrade dropped on an item, by the upgrade's code-603 argument:
+// 2, 5, 15, 26, 27 and 32, 35 and 36 have their own; the rest share the last.
+uint32_t InvUpgradeSoundGroup(uint32_t code603);
 
 // ---- Salvage and trash ---------------------------------------------------------------------
 // The chance figure (percent) of extracting a component: 0 for a kit of tool kind 6, else

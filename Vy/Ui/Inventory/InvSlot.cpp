@@ -4,9 +4,13 @@
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Items/GmItemDrag.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
+
+#include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -21,7 +25,56 @@ constexpr uint32_t BACKGROUND_INITIAL = INV_BACKGROUND_NONE;
 constexpr uint32_t UI_MSG_UPGRADE_DROP = 0x100001A6;
 constexpr uint32_t UI_MSG_DYE_DROP = 0x10000195;
 constexpr uint32_t UI_MSG_KIT_DROP = 0x10000102;
-constexpr uint32_t SLOT_FILL = 0x80202020, SLOT_EDGE = 0xFF5A5040, SLOT_HIGHLIGHT = 0x60E0C060;
+constexpr uint32_t SLOT_HIGHLIGHT = 0x60E0C060;
+constexpr uint32_t SLOT_GAMEPAD_FLAGS = FRAME_GAMEPAD_FOCUSABLE | FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP;
+constexpr unsigned BACKGROUND_LAYER = 4;
+// Textures are powers of two a side: the images run nine to a row of a 512 x 256 art.
+constexpr Coord2u BACKGROUND_DIMS = {52, 64}, BACKGROUNDS_ART_DIMS = {512, 256};
+constexpr uint32_t BACKGROUNDS_TEX_FLAGS = 18;
+constexpr uint32_t CURSOR_TEXTURE_FLAGS = GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION;
+constexpr FrameCursorHotSpot TARGET_HOT_SPOT = {0, 0};
+
+// Shared by every slot: made with the first, released with the last.
+unsigned s_slotCount = 0;
+HFrameImageList s_backgrounds;
+HGrTexture s_cursorPictures[INV_CURSOR_DYE_TINTED]; // by cursor; [INV_CURSOR_NONE] stays none
+constexpr uint32_t CURSOR_PICTURE_ART[INV_CURSOR_DYE_TINTED] = {0, INV_CURSOR_TOOL1_ART, INV_CURSOR_TOOL2_ART,
+                                                                INV_CURSOR_DYE_ART};
+
+void ISlotShared(bool made)
+{
+    if (made && s_slotCount++ == 0)
+    {
+        s_backgrounds = UiImageListCreate(INV_SLOT_BACKGROUNDS_ART, 0, UI_ART_OP, BACKGROUNDS_TEX_FLAGS,
+                                          BACKGROUND_DIMS, BACKGROUNDS_ART_DIMS,
+                                          INV_SLOT_BACKGROUND_IMAGES);
+        char16_t name[UI_ART_NAME_CHARS];
+        for (uint32_t c = INV_CURSOR_TOOL1; c < INV_CURSOR_DYE_TINTED; ++c)
+            s_cursorPictures[c] = GrTextureCreateFromFile(UiArtName(CURSOR_PICTURE_ART[c], name), CURSOR_TEXTURE_FLAGS);
+    }
+    else if (!made && s_slotCount && --s_slotCount == 0)
+    {
+        HandleCloseSafe(s_backgrounds);
+        s_backgrounds = {};
+        for (HGrTexture& picture : s_cursorPictures)
+        {
+            HandleCloseSafe(picture);
+            picture = {};
+        }
+    }
+}
+
+// The cursor at the source of a targeting drag: its art, with the picture laid over it (the
+// refusal mark where the target would refuse).
+void ITargetCursorSet(unsigned frameId, uint32_t art, bool accepted, HGrTexture picture)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    FrameSetCursorArt(frameId, UiArtName(art, name), TARGET_HOT_SPOT);
+    if (!accepted)
+        FrameSetCursorFile(frameId, UiArtName(GmSkSlotDragCursorFor(0).picture, name));
+    else if (picture)
+        FrameSetCursorTexture(frameId, picture);
+}
 
 class CInvSlot : public UiCtlInstance
 {
@@ -32,6 +85,8 @@ public:
             HandleClose(m_overlay);
         if (m_dragImage)
             FrameDestroyDragFrame();
+        if (m_shared)
+            ISlotShared(false);
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
@@ -40,7 +95,12 @@ public:
         switch (hdr.msgId)
         {
             case INV_SLOT_MSG_TARGET: Target(wparam ? (const uintptr_t*)wparam : nullptr); return true;
-            case INV_SLOT_MSG_BACKGROUND: m_background = (uint32_t)wparam; Visual(); return true;
+            case INV_SLOT_MSG_BACKGROUND:
+                if (wparam >= INV_SLOT_BACKGROUND_IMAGES)
+                    LogMsg(2, "Inventory slot: background %u past the images", (unsigned)wparam);
+                m_background = (uint32_t)wparam;
+                Visual();
+                return true;
             case INV_SLOT_MSG_EQUIP_MASK: m_equipMask = (uint32_t)wparam; return true;
             case INV_SLOT_MSG_FLAGS: m_flags = (uint32_t)wparam; Visual(); return true;
             case INV_SLOT_MSG_KEY:
@@ -68,7 +128,10 @@ public:
     {
         FrameRegisterMsg(m_frameId, INV_MSG_ITEM_UPDATED);
         FrameRegisterMsg(m_frameId, ITEM_MSG_REMOVE);
+        ISlotShared(true);
+        m_shared = true;
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP | FRAME_MOUSE_MOVE, 0);
+        FrameGamepadSetFlags(m_frameId, SLOT_GAMEPAD_FLAGS, 0);
         const GmItemImageCreate create = {0, 0, 0, GM_ITEM_KIND_ITEM};
         m_image = FrameCreate(m_frameId, 0x300, 0, GmCtlItemImageProc, (uintptr_t)&create, nullptr);
         if (m_image)
@@ -86,15 +149,11 @@ public:
     {
         if (!(paint.layers & 0x10))
             return;
-        const bool quiet = (m_flags & (INV_SLOT_DRAGGING | INV_SLOT_PLAIN)) || m_inTrade;
-        const bool under = m_background == 13 || m_background == 16;
-        if (!quiet && (!m_item || under) && m_background != INV_BACKGROUND_NONE)
-        {
-            UiAddSolidQuad(m_frameId, paint.client, SLOT_FILL, 4);
-            UiAddPixelRect(m_frameId, paint.client, SLOT_EDGE, 0xFFFFFFFF, 4);
-        }
+        const uint32_t background = InvSlotBackground(m_background, m_flags, m_inTrade, m_item != 0);
+        if (background != INV_BACKGROUND_NONE && s_backgrounds)
+            UiAddImage(m_frameId, paint.client, s_backgrounds, background, BACKGROUND_LAYER);
         if (m_highlight)
-            UiAddSolidQuad(m_frameId, paint.client, SLOT_HIGHLIGHT, 4);
+            UiAddSolidQuad(m_frameId, paint.client, SLOT_HIGHLIGHT, BACKGROUND_LAYER);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -198,6 +257,7 @@ public:
                 {
                     const uint32_t f = q.dragged.flags;
                     const uint32_t e = (f & 0x10000) ? 0 : (f & 0x100000) ? 1 : (f & 0x4000000) ? 2 : 3;
+                    InvPlaySound(INV_SOUND_UPGRADE_FIRST + InvUpgradeSoundGroup(q.dragged.code603));
                     const uint32_t words[4] = {0, e, dragged, m_item};
                     FrameBroadcastMsg(UI_MSG_UPGRADE_DROP, (uintptr_t)words, 0);
                 }
@@ -206,7 +266,10 @@ public:
                 if (InvDropCode(q))
                 {
                     if (ItemCliTypeGetEquipSlot(q.slot.type) >= 9)
+                    {
                         ItemCliRequestDyeMix(m_item, 1, &dragged);
+                        InvPlaySound(INV_SOUND_DYE_MIX);
+                    }
                     else
                     {
                         const uint32_t words[2] = {dragged, m_item};
@@ -216,7 +279,10 @@ public:
                 break;
             case INV_DRAG_TOOL:
                 if (InvDropCode(q))
+                {
                     ItemCliRequestApplyItem(dragged, m_item);
+                    InvPlaySound(INV_SOUND_TOOL_USE);
+                }
                 break;
             case INV_DRAG_KIT:
                 if (InvDropCode(q))
@@ -224,6 +290,7 @@ public:
                     const uint32_t words[2] = {m_item, dragged};
                     FrameBroadcastMsg(UI_MSG_KIT_DROP, (uintptr_t)words, 0);
                     ItemCliRequestEquipItem(dragged, ItemCliGetInventoryId(m_item), m_item);
+                    InvPlaySound(INV_SOUND_TOOL_USE);
                 }
                 break;
             default: break;
@@ -241,10 +308,13 @@ public:
             case INV_DRAG_UPGRADE:
             case INV_DRAG_DYE:
             case INV_DRAG_TOOL:
-            case INV_DRAG_DYE_PLAIN: GmItemDragCursorSet(m_frameId, code != 0, m_overlay); break;
+            case INV_DRAG_DYE_PLAIN: ITargetCursorSet(m_frameId, INV_CURSOR_TARGET_ART, code != 0, m_overlay); break;
             case INV_DRAG_KIT:
-                GmItemDragCursorSet(m_frameId, code == INV_DROP_SALVAGE_ASK || code == (int32_t)DROP_CODE_NONE ||
-                                                   code == INV_DROP_SALVAGE);
+                if (code == INV_DROP_SALVAGE_ASK)
+                    ITargetCursorSet(m_frameId, INV_CURSOR_KIT2_ART, true, {});
+                else
+                    ITargetCursorSet(m_frameId, INV_CURSOR_KIT1_ART,
+                                     code == (int32_t)DROP_CODE_NONE || code == INV_DROP_SALVAGE, {});
                 break;
             default: LogMsg(2, "Inventory slot: a drag of kind %u", msg.kind); break;
         }
@@ -270,7 +340,9 @@ private:
         q.equipMask = m_equipMask;
         q.slotIsFifthBag = IsFifthBag();
         q.canUpgrade = q.slot.id && q.dragged.id && ItemCliCanApplyComponent(m_item, dragged);
-        q.slotDyeable = q.slot.id && !(q.slot.flags & 0x200) && q.slot.type != 10 && ItemCliIsInInventory(m_item);
+        // A dye takes another dye too: the two are mixed.
+        q.slotDyeable = q.slot.id && !(q.slot.flags & 0x200) && (q.slot.type != 10 || q.slot.id != q.dragged.id) &&
+                        ItemCliIsInInventory(m_item);
         return q;
     }
 
@@ -365,9 +437,21 @@ private:
     bool m_dragImage = false; // the drag frame is this slot's
     HGrTexture m_overlay = {}; // the targeting mode's cursor picture
     uint32_t m_hoverItem = 0;
+    bool m_shared = false; // counted among the users of the shared art
 };
 
 } // namespace
+
+void InvPlaySound(uint32_t fileId)
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(fileId, name), false));
+}
+
+HGrTexture InvSlotCursorPicture(uint32_t cursor)
+{
+    return cursor < INV_CURSOR_DYE_TINTED ? s_cursorPictures[cursor] : HGrTexture();
+}
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

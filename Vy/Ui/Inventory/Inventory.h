@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <vector>
 
@@ -198,6 +199,22 @@ uintptr_t InvSalvageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 constexpr uint32_t INV_SALVAGE_ICONS_ART = 919072, INV_SALVAGE_ENTRY_ICONS_ART = 919074;
 
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The slots' art and sounds (archive file ids). The backgrounds: twenty 52 x 64 images, nine to a
+// row of a 512 x 256 art (10 to 13 the bag buttons', 16 a filled equip slot's). The cursors of
+// targeting: a used tool's and dye's pictures, laid over the targeting cursor, and the kits' two
+// cursors (the second where the kit would ask first).
+constexpr uint32_t INV_SLOT_BACKGROUNDS_ART = 919780;
+constexpr uint32_t INV_CURSOR_TOOL1_ART = 919781, INV_CURSOR_TOOL2_ART = 919782, INV_CURSOR_DYE_ART = 919783;
+constexpr uint32_t INV_CURSOR_TARGET_ART = 919784, INV_CURSOR_KIT1_ART = 919785, INV_CURSOR_KIT2_ART = 919786;
+constexpr uint32_t INV_SOUND_DYE_PICK = 919787, INV_SOUND_TOOL_PICK = 919788;
+constexpr uint32_t INV_SOUND_DYE_MIX = 919789, INV_SOUND_TOOL_USE = 919790;
+// An upgrade's sound by its kind of component (InvUpgradeSoundGroup).
+constexpr uint32_t INV_SOUND_UPGRADE_FIRST = 919791; // to 919797
+void InvPlaySound(uint32_t fileId);
+// The picture of a targeting cursor (one of InvRules' INV_CURSOR_... but INV_CURSOR_DYE_TINTED):
+// one texture per cursor, shared by the slots and kept while any slot exists (none before the
+// first slot).
+HGrTexture InvSlotCursorPicture(uint32_t cursor);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The bag bar's trash can (child INV_BAR_CHILD_TRASH): an item dropped on it, or an empty bag
 // other than the backpack, is destroyed after a yes/no question (child 0).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 
@@ -188,6 +190,43 @@ TEST(InvRules, UsingAnItemByTypeAndToolKind)
         EXPECT_EQ(use.cursor, r.use.cursor) << r.type << "/" << r.tool;
         EXPECT_EQ(use.sound, r.use.sound) << r.type << "/" << r.tool;
     }
+}
+
+// Which background a slot draws: the bag buttons', the equip slots' and none for bag windows'.
+TEST(InvRules, SlotBackgrounds)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t background, flags;
+        bool inTrade, hasItem;
+        uint32_t drawn;
+    };
+    const Row rows[] = {
+        {"an empty bag button", 10, INV_SLOT_FLAGS_BAG_BUTTON, false, false, 10},
+        {"a filled bag button", 12, INV_SLOT_FLAGS_BAG_BUTTON, false, true, INV_BACKGROUND_NONE},
+        {"the open bag's button", 13, INV_SLOT_FLAGS_BAG_BUTTON, false, true, 13},
+        {"an empty helm slot", 0, 0, false, false, 0},
+        {"a filled equip slot", 16, 0, false, true, 16},
+        {"a worn item not shown", 16, INV_SLOT_PLAIN, false, true, INV_BACKGROUND_NONE},
+        {"a slot whose item is dragged", 13, INV_SLOT_DRAGGING, false, true, INV_BACKGROUND_NONE},
+        {"an item in the trade", 16, 0, true, true, INV_BACKGROUND_NONE},
+        {"a bag window's slot", 15, INV_SLOT_FLAGS_BAG, false, false, INV_BACKGROUND_NONE},
+        {"past the images", 20, 0, false, false, INV_BACKGROUND_NONE},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(InvSlotBackground(r.background, r.flags, r.inTrade, r.hasItem), r.drawn)
+            << r.what;
+}
+
+// The upgrade sounds: 27 and 32 share one, 35 and 36 another, anything unlisted the last.
+TEST(InvRules, UpgradeSoundGroups)
+{
+    const std::pair<uint32_t, uint32_t> rows[] = {{2, 0},  {5, 1},  {15, 2}, {26, 3},
+                                                  {27, 4}, {32, 4}, {35, 5}, {36, 5},
+                                                  {3, 6},  {33, 6}, {46, 6}, {0, 6}};
+    for (const auto& [code603, group] : rows)
+        EXPECT_EQ(InvUpgradeSoundGroup(code603), group) << code603;
 }
 
 TEST(InvRules, BagGridAndMeasure)

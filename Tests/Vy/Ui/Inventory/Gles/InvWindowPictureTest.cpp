@@ -14,6 +14,7 @@
 // and the grid's left and bottom ends are probed as well.
 #include "Tests/Support/Ui/UiWindowFixture.h"
 
+#include "Vy/Ui/Inventory/InvRules.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 
 #include "Engine/Controls/Ctl.h"
@@ -190,6 +191,33 @@ TEST_F(InvWindowPicture, TheEquipmentPanelIsItsArtStretchedOverThePanel)
     {
         const uint32_t got = m_shot.ground.picture.At(r.x0 + p.x, r.y0 + p.y);
         EXPECT_TRUE(frwin::ColorNear(got, p.want)) << p.x << "," << p.y << ": " << frwin::ColorHex(got);
+    }
+}
+
+// An empty equip slot shows what goes there over its plate (PaintInvSlotBackgrounds): the helm's
+// dome in the middle, the bare plate below its brim.
+TEST_F(InvWindowPicture, AnEmptyEquipSlotShowsWhatGoesThere)
+{
+    ShowAndCapture(&m_shot.ground, bag::WIDTH, bag::HEIGHT, IBuildEquipment);
+    PngWrite(TestOutputFile("InvEquipSlots.png"), m_shot.ground.picture.Rgb());
+    ASSERT_NE(m_shot.window, 0u);
+    const unsigned helm = FrameGetChild(m_shot.window, INV_EQUIP_CHILD_FIRST + 4);
+    ASSERT_NE(helm, 0u);
+    const Rect r = FrameGetOuterRect(helm);
+    const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+    ASSERT_GT(w, 20.0f);
+    // Cell texels (from the top) to frame points (y up).
+    const auto at = [&](float x, float y)
+    { return m_shot.ground.picture.At(r.x0 + w * x / 52, r.y0 + h * (1 - y / 64)); };
+    const uint32_t shape = uicontent::INV_SLOT_SHAPE & 0xFFFFFF,
+                   plate = uicontent::INV_SLOT_PLATE & 0xFFFFFF;
+    for (const auto& [x, y, want] : {std::tuple{26.0f, 27.0f, shape},
+                                     {26.0f, 36.0f, shape},
+                                     {26.0f, 52.0f, plate},
+                                     {8.0f, 24.0f, plate}})
+    {
+        const uint32_t got = at(x, y);
+        EXPECT_TRUE(frwin::ColorNear(got, want)) << x << "," << y << ": " << frwin::ColorHex(got);
     }
 }
 
