@@ -286,11 +286,11 @@ const GmWorldActionWorld STATUS_ACTION_WORLD = {
     [] { return false; },
     [] { return false; },
     [] { return false; },
+    [](uint32_t, GmWalkPoint*) { return false; },
     [](uint32_t msg, uint32_t agent, uint32_t) {
         s_statusActions.push_back(std::to_string(msg) + " " + std::to_string(agent));
     },
     [](uint32_t, uint32_t) {},
-    [](uint32_t) {},
     [](uint32_t) {},
 };
 
