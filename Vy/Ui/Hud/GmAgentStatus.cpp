@@ -1,6 +1,9 @@
 // The agent status frame's rules.
 #include "Vy/Ui/Hud/GmAgentStatus.h"
 
+#include "Vy/Ui/Controls/UiCtlProgress.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,4 +80,30 @@ uint32_t GmStatusNameColour(uint32_t flags, uint32_t styles)
     if ((flags & GM_STATUS_FLAG_TARGET) && (styles & GM_STATUS_STYLE_HIGHLIGHT))
         return 0xFFFFEB46;
     return 0xFFFFFFFF;
+}
+
+uint32_t GmStatusBarStyles(uint32_t styles)
+{
+    uint32_t bar = 0x8100;
+    if (styles & GM_STATUS_STYLE_BAR_ONLY)
+        bar |= UI_STAT_STYLE_FRAMED;
+    if (styles & GM_STATUS_STYLE_FAINT)
+        bar |= UI_STAT_STYLE_FAINT;
+    if (styles & GM_STATUS_STYLE_OPEN_X1)
+        bar |= UI_STAT_STYLE_OPEN_X1;
+    if (styles & GM_STATUS_STYLE_OPEN_X0)
+        bar |= UI_STAT_STYLE_OPEN_X0;
+    return bar;
+}
+
+uint32_t GmStatusNameStyles(uint32_t styles)
+{
+    uint32_t name = 0x100;
+    if (styles & GM_STATUS_STYLE_NO_DOT)
+        name |= GM_NAME_PLATE_STYLE_NO_LEVEL;
+    if (styles & GM_STATUS_STYLE_FAINT)
+        name |= GM_NAME_PLATE_STYLE_FADED;
+    if (styles & GM_STATUS_STYLE_FULL_WITHOUT_DATA)
+        name |= GM_NAME_PLATE_STYLE_PLAYER_NAMES;
+    return name;
 }
