@@ -312,8 +312,20 @@ public:
             FrameSetRect(dot, {x1 - 4 * side, barBottom}, {4 * side, h - barBottom});
             x1 -= 4 * side + 4;
         }
+        // A character's name (or any with style 0x400000) starts 2 further in; another's is centred.
         if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
-            FrameSetRect(name, {x0 + 2, barBottom}, {std::max(0.0f, x1 - x0 - 2), h - barBottom});
+        {
+            const float availW = std::max(0.0f, x1 - x0), availH = h - barBottom;
+            if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_FULL_WITHOUT_DATA) ||
+                (m_agent && s_statusWorld->hasCharData(m_agent)))
+                FrameSetRect(name, {x0 + 2, barBottom}, {std::max(0.0f, availW - 2), availH});
+            else
+            {
+                const Vec2 size = FrameMeasure(name, {availW, availH});
+                const float nw = std::min(size.x, availW), nh = std::min(size.y, availH);
+                FrameSetRect(name, {x0 + (availW - nw) / 2, barBottom + (availH - nh) / 2}, {nw, nh});
+            }
+        }
     }
 
     uint32_t m_agent = 0;

@@ -38,6 +38,7 @@ struct ITargetFake
     AvCharStatBar health = {1, 480, 0, 1, 0};
     bool callKey = false;
     std::set<uint32_t> mates, ready; // other players of the party; those marked ready
+    std::set<uint32_t> noCharData;
     bool observing = false;
     unsigned cleared = 0;
     std::vector<std::pair<uint32_t, uint32_t>> calls;
@@ -53,7 +54,7 @@ const GmStatusWorld TARGET_WORLD = {
     [] { return s_targetFake->outpost; },
     [] { return s_targetFake->missionFlags; },
     [](uint32_t agent) { return agent != 0; },
-    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent) { return agent != 0 && !s_targetFake->noCharData.count(agent); },
     [](uint32_t agent) { return s_targetFake->allegiance.count(agent) ? s_targetFake->allegiance[agent] : 3u; },
     [](uint32_t) { return s_targetFake->nonCode; },
     [](uint32_t) { return 0xFF3366CCu; },
@@ -340,6 +341,25 @@ TEST_F(GmTargetTest, TheNameLabelHearsWhatTheFrameShows)
     EXPECT_EQ(FrameTestStyles(FrameGetChild(faint, GM_STATUS_CHILD_NAME), 0xFFFFFFFF),
               0x100u | GM_NAME_PLATE_STYLE_FADED | GM_NAME_PLATE_STYLE_NO_LEVEL);
     EXPECT_EQ(FrameTestStyles(FrameGetChild(faint, GM_STATUS_CHILD_HEALTH), 0xFFFFFFFF) & 0xF0000, 0x20000u);
+}
+
+// A character's name label starts at the left, 2 in after the frame's own 3; the label of an agent
+// without character data is centred in the room between the left edge and the status dot.
+TEST_F(GmTargetTest, TheNameLabelStartsLeftForACharacterAndIsCentredOtherwise)
+{
+    m_fake.noCharData = {FRIEND};
+    const unsigned frame = Status({100, 100, 300, 122}, 0x20000);
+    const unsigned label = FrameGetChild(frame, GM_STATUS_CHILD_NAME);
+    const unsigned dot = FrameGetChild(frame, GM_STATUS_CHILD_DOT);
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FOE, 0); });
+    Steps(2);
+    EXPECT_EQ(FrameGetOuterRect(label).x0, 105.0f);
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FRIEND, 0); });
+    Steps(2);
+    const Rect r = FrameGetOuterRect(label);
+    const float left = 103, right = FrameGetOuterRect(dot).x0 - 4;
+    EXPECT_NEAR((r.x0 + r.x1) / 2, (left + right) / 2, 0.5f);
+    EXPECT_LT(r.x1 - r.x0, right - left);
 }
 
 // The party ready mark of another player of the party in an outpost (not while observing): shown
