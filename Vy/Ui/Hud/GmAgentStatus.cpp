@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -21,6 +23,15 @@ float IUnit(float v)
 uint32_t IRound(float v)
 {
     return (uint32_t)std::lround(v);
+}
+
+// The base styles with each {frame style, style} pair's style where the frame has its style.
+uint32_t IMapStyles(uint32_t styles, uint32_t base, std::initializer_list<std::pair<uint32_t, uint32_t>> map)
+{
+    for (const auto& [from, to] : map)
+        if (styles & from)
+            base |= to;
+    return base;
 }
 
 } // namespace
@@ -84,26 +95,17 @@ uint32_t GmStatusNameColour(uint32_t flags, uint32_t styles)
 
 uint32_t GmStatusBarStyles(uint32_t styles)
 {
-    uint32_t bar = 0x8100;
-    if (styles & GM_STATUS_STYLE_BAR_ONLY)
-        bar |= UI_STAT_STYLE_FRAMED;
-    if (styles & GM_STATUS_STYLE_FAINT)
-        bar |= UI_STAT_STYLE_FAINT;
-    if (styles & GM_STATUS_STYLE_OPEN_X1)
-        bar |= UI_STAT_STYLE_OPEN_X1;
-    if (styles & GM_STATUS_STYLE_OPEN_X0)
-        bar |= UI_STAT_STYLE_OPEN_X0;
-    return bar;
+    return IMapStyles(styles, 0x8100,
+                      {{GM_STATUS_STYLE_BAR_ONLY, UI_STAT_STYLE_FRAMED},
+                       {GM_STATUS_STYLE_FAINT, UI_STAT_STYLE_FAINT},
+                       {GM_STATUS_STYLE_OPEN_X1, UI_STAT_STYLE_OPEN_X1},
+                       {GM_STATUS_STYLE_OPEN_X0, UI_STAT_STYLE_OPEN_X0}});
 }
 
 uint32_t GmStatusNameStyles(uint32_t styles)
 {
-    uint32_t name = 0x100;
-    if (styles & GM_STATUS_STYLE_NO_DOT)
-        name |= GM_NAME_PLATE_STYLE_NO_LEVEL;
-    if (styles & GM_STATUS_STYLE_FAINT)
-        name |= GM_NAME_PLATE_STYLE_FADED;
-    if (styles & GM_STATUS_STYLE_FULL_WITHOUT_DATA)
-        name |= GM_NAME_PLATE_STYLE_PLAYER_NAMES;
-    return name;
+    return IMapStyles(styles, 0x100,
+                      {{GM_STATUS_STYLE_NO_DOT, GM_NAME_PLATE_STYLE_NO_LEVEL},
+                       {GM_STATUS_STYLE_FAINT, GM_NAME_PLATE_STYLE_FADED},
+                       {GM_STATUS_STYLE_FULL_WITHOUT_DATA, GM_NAME_PLATE_STYLE_PLAYER_NAMES}});
 }
