@@ -274,9 +274,13 @@ const uint16_t* GmFormatProfessions(uint32_t primary, uint32_t secondary, int32_
 
 const uint16_t* GmFormatAgentProfessions(uint32_t agent, bool withLevel)
 {
+    // The professions the agent shows, as the agent view keeps them for every character (the
+    // character client knows them only for the player's own agents).
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(agent, &primary, &secondary);
+    // Level 0 is no character's: the view has not been told the agent's level.
     const uint8_t level = withLevel ? AvGetLevel(agent) : LEVEL_NONE;
-    return GmFormatProfessions(CharCliAgentGetProfession(agent), CharCliAgentGetSecondaryProfession(agent),
-                               level == LEVEL_NONE ? -1 : (int32_t)level);
+    return GmFormatProfessions(primary, secondary, level == LEVEL_NONE || level == 0 ? -1 : (int32_t)level);
 }
 
 void GmNamePlateWorldSetForTests(const GmNamePlateWorld* world)

@@ -59,7 +59,7 @@ struct GmNamePlateWorld
 void GmNamePlateWorldSetForTests(const GmNamePlateWorld* world); // null: the game's
 
 const uint16_t* GmFormatProfessions(uint32_t primary, uint32_t secondary, int32_t level);
-// The agent's professions (the character client's) with its level when asked.
+// The professions the agent shows (the agent view's) with its level when asked and known (not 0).
 const uint16_t* GmFormatAgentProfessions(uint32_t agent, bool withLevel);
 
 uintptr_t GmNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
