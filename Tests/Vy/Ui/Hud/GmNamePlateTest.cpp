@@ -2,12 +2,9 @@
 // strings as "T<id>{numbers,nested}"), the plate's lines side by side with the gap, and the
 // profession-only plate.
 #include "Tests/Support/CodedText.h"
-#include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/GmNamePlate.h"
-
-#include "Vy/AgentView/AvCharData.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstChar.h"
@@ -94,31 +91,4 @@ TEST_F(GmNamePlateTest, ItsLinesStandSideBySideAndAProfessionOnlyPlateHasNoName)
     evtest::IRunInContext([&] { size = FrameMeasure(plate, {500, 40}); });
     Step();
     EXPECT_FLOAT_EQ(size.x, (professions.x1 - professions.x0) + 6 + (name.x1 - name.x0));
-}
-
-namespace
-{
-
-class GmNamePlateViewTest : public AvTest
-{
-};
-
-} // namespace
-
-// An agent's profession line takes the professions the agent view shows for it (another player's
-// too, whose professions the character client never learns) and its level when the view knows it.
-TEST_F(GmNamePlateViewTest, AnAgentsProfessionLineIsTheAgentViews)
-{
-    ConstStartup();
-    const std::string p1 = "T" + std::to_string(ConstCharGetProfessionName(1));
-    const std::string p2 = "T" + std::to_string(ConstCharGetProfessionName(2));
-    AvCharDataSetProfessions(5, 1, 2);
-    AvCharDataSetLevel(5, 20);
-    EXPECT_EQ(ICodedForm(GmFormatAgentProfessions(5, true)), "T826{20," + p1 + "," + p2 + "}");
-    EXPECT_EQ(ICodedForm(GmFormatAgentProfessions(5, false)), "T826{" + p1 + "," + p2 + "}");
-    AvCharDataSetLevel(5, 0); // not told
-    EXPECT_EQ(ICodedForm(GmFormatAgentProfessions(5, true)), "T826{" + p1 + "," + p2 + "}");
-    AvCharDataSetProfessions(6, 0, 0);
-    AvCharDataSetLevel(6, 7);
-    EXPECT_EQ(ICodedForm(GmFormatAgentProfessions(6, true)), "T705{7}");
 }

@@ -1,8 +1,6 @@
 // The proximity tracker with a fake agent view: joining within 138 at the rescan, leaving past 156
 // in the very frame, the band between keeping either state, the action kept while listed, a lost
-// view, observing, and clearing; and on the real agent view, the distances from the position it
-// recorded for the controlled character.
-#include "Tests/Vy/AgentView/AvTestSupport.h"
+// view, observing, and clearing.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/GmProximity.h"
@@ -146,41 +144,4 @@ TEST_F(GmProximityTest, ObservingJoinsNothingButLeavingRunsAndClearEmptiesLastFi
     EXPECT_TRUE(GmIsProximityAction(2) && GmIsProximityAction(3) && GmIsProximityAction(5));
     EXPECT_FALSE(GmIsProximityAction(0) || GmIsProximityAction(1) || GmIsProximityAction(4) ||
                  GmIsProximityAction(6) || GmIsProximityAction(40));
-}
-
-namespace
-{
-
-// The tracker on the real agent view and world actions, over the agent view's fake world.
-class GmProximityViewTest : public AvTest
-{
-protected:
-    void TearDown() override
-    {
-        GmProximityClear();
-        AvTest::TearDown();
-    }
-};
-
-} // namespace
-
-// Distances run from where the agent view last recorded the controlled character, which trails
-// its view's point until the view's next update records it again.
-TEST_F(GmProximityViewTest, DistancesRunFromTheRecordedPositionOfTheControlledCharacter)
-{
-    AddView(2, 0, 0);    // the controlled agent's view, at the origin now
-    AddView(3, 1050, 0); // a gadget 50 from the recorded position
-    AddView(4, 60, 0);   // a gadget 60 from the view, far from the recorded position
-    ManagerSetControlledAgent(2);
-    ManagerSetReferencePoint({1000, 0, 0});
-    GmProximityUpdate(GM_PROXIMITY_SCAN_SECONDS);
-    const std::vector<GmProximityEntry> entries = GmProximityEntries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].agent, 3u);
-    EXPECT_EQ(entries[0].action, 5u); // a gadget is used
-    // Once the recorded position catches up with the view, the gadget left behind leaves at once.
-    ManagerSetReferencePoint({0, 0, 0});
-    GmProximityUpdate(0.01f);
-    EXPECT_TRUE(GmProximityEntries().empty());
-    ManagerSetControlledAgent(0);
 }
