@@ -4,8 +4,8 @@
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
 // dye window, the vendor window, the compass's command buttons, the platform login, the login
-// screen's rating notice, the forms of item names and amounts of gold and the party window's
-// title. Names arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
+// screen's rating notice, the forms of item names and amounts of gold, the party window's title
+// and the agent name label's profession line. Names arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
 // %num1%.
 #include "Tools/Content/Content.h"
 
@@ -19,6 +19,11 @@ struct IWindowText
 };
 
 const IWindowText s_windowTexts[] = {
+    // The agent name label's profession line: both professions, a primary only, a level alone
+    // (the level left out when it is not known).
+    {826, u"%str1%/%str2% %num1%"},
+    {825, u"%str1% %num1%"},
+    {705, u"Level %num1%"},
     {99400, u"%str1%"},
     {99401, u"%str1% (%str2%)"},
     {99402, u"%str1% (%str2%)"},

@@ -46,7 +46,11 @@
 //   right cap, the caps 5 and 4 texels of the 64 x 16 fill art scaled by the client's height /
 //   16 (at most half the fill each), the art's texture rect inset by half a texel; its border the
 //   16 x 16 border art's nine-grid over the client grown by 2;
-// - the name in white at the top-left of the status frame, 5 in from its left;
+// - the name label at the top-left of the status frame, 5 in from its left: its profession line
+//   (empty here) and 6 after it the name, in white, a unit below the label's top, with the shadow
+//   effect: the text once a pixel right and a pixel down in black at 240/255 of the text's alpha
+//   within the line's glyph page (its 24 rows, from its spare column to the column after its
+//   text), then the text over it;
 // - the clear button's face 0, the top-left 16 x 16 of its art.
 //
 // The effect bar (Tests/Support/Ui/EffectBarScene.h), from the bar's layout and sort groups and the
@@ -312,7 +316,10 @@ RgbImage ITargetFrame(CGlesContext& gles)
     goldenui::Quad(fill, {r.x0 + left, r.y0, r.x0 + width - right, r.y1}, u1 - bu, vT - bv, u2 - bu, vB - bv);
     goldenui::Quad(fill, {r.x0 + width - right, r.y0, r.x0 + width, r.y1}, u2 - bu, vT - bv, t1 - bu, vB - bv);
     goldenui::NineGrid(status, s::BAR_BORDER_ART);
-    goldenui::Text(status.x0 + 5, status.y1 - 24, s::NAME, 0xFFFFFFFF, goldenui::PLAIN);
+    const float tx = status.x0 + 5 + 6, ty = status.y1 - 25;
+    const Box page = {tx, ty, tx + goldenui::TextWidth(s::NAME) + 1, ty + 24};
+    goldenui::Text(tx + 1, ty - 1, s::NAME, 0xF0000000, goldenui::PLAIN, page);
+    goldenui::Text(tx, ty, s::NAME, 0xFFFFFFFF, goldenui::PLAIN);
 
     const float bx = c.x0 + 7 + innerW - side, by = c.y0 + 9 + (innerH - side) / 2;
     goldenui::Art({bx, by, bx + side, by + side}, s::CLEAR_ART, 16);

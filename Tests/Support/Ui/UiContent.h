@@ -156,6 +156,9 @@ constexpr uint32_t EFFECT_MISSION_ART = 293028, EFFECT_COUNTER_ART = 193167, EFF
 // The shared marks: four 32 x 32 images in a 64 x 64 art (PaintMarks).
 constexpr uint32_t MARKS_ART = 157942;
 constexpr unsigned MARK_CELL = 32;
+// The party marks: the same four marks in one row of a 128 x 32 art; the agent status frame draws
+// image 1 (the green check) for a party member marked ready.
+constexpr uint32_t PARTY_MARKS_ART = 919760;
 
 inline const std::vector<ArtSpec>& SkillOverlayArts()
 {
@@ -296,6 +299,8 @@ inline const std::vector<ArtSpec>& Arts()
         {844000, 128, 128, 64, 64},
         // The target frame's clear button: four 16 x 16 faces.
         {150520, 64, 16, 16, 16},
+        // The agent status frame's party marks.
+        {PARTY_MARKS_ART, 128, 32, MARK_CELL, MARK_CELL},
         // The hero command panel's mode buttons (six cells), target button (four) and highlight.
         {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
         // The gold display's coins: platinum, gold.
@@ -815,6 +820,18 @@ inline float MarkDistance(unsigned cell, float x, float y)
                             SegmentDistance(x, y, 24, 8, 8, 24)) -
                    1.5f;
     }
+}
+
+// The shared marks in a row (PARTY_MARKS_ART).
+inline void PaintPartyMarks(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < MARK_CELL; ++y)
+        for (unsigned x = 0; x < 4 * MARK_CELL; ++x)
+        {
+            const unsigned cell = x / MARK_CELL;
+            const float d = MarkDistance(cell, (float)(x % MARK_CELL) + 0.5f, (float)y + 0.5f);
+            (*px)[(size_t)y * 4 * MARK_CELL + x] = d <= 0 ? MARK_COLORS[cell] : d <= 1 ? MARK_EDGE_COLOR : 0;
+        }
 }
 
 inline void PaintMarks(std::vector<uint32_t>* px)
@@ -1765,6 +1782,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintStoreBanner(&px, art.width, art.height, art.id == STORE_BANNER_ART);
     if (art.id == RULE_MARKS_ART)
         PaintRuleMarks(&px);
+    if (art.id == PARTY_MARKS_ART)
+        PaintPartyMarks(&px);
     if (art.id == ROOT_BUTTONS_ART)
         PaintRootButtons(&px, art.width);
     if (art.id == DIALOG_ICONS_ART)

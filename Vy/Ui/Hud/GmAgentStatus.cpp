@@ -1,8 +1,13 @@
 // The agent status frame's rules.
 #include "Vy/Ui/Hud/GmAgentStatus.h"
 
+#include "Vy/Ui/Controls/UiCtlProgress.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
+
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -18,6 +23,15 @@ float IUnit(float v)
 uint32_t IRound(float v)
 {
     return (uint32_t)std::lround(v);
+}
+
+// The base styles with each {frame style, style} pair's style where the frame has its style.
+uint32_t IMapStyles(uint32_t styles, uint32_t base, std::initializer_list<std::pair<uint32_t, uint32_t>> map)
+{
+    for (const auto& [from, to] : map)
+        if (styles & from)
+            base |= to;
+    return base;
 }
 
 } // namespace
@@ -77,4 +91,21 @@ uint32_t GmStatusNameColour(uint32_t flags, uint32_t styles)
     if ((flags & GM_STATUS_FLAG_TARGET) && (styles & GM_STATUS_STYLE_HIGHLIGHT))
         return 0xFFFFEB46;
     return 0xFFFFFFFF;
+}
+
+uint32_t GmStatusBarStyles(uint32_t styles)
+{
+    return IMapStyles(styles, 0x8100,
+                      {{GM_STATUS_STYLE_BAR_ONLY, UI_STAT_STYLE_FRAMED},
+                       {GM_STATUS_STYLE_FAINT, UI_STAT_STYLE_FAINT},
+                       {GM_STATUS_STYLE_OPEN_X1, UI_STAT_STYLE_OPEN_X1},
+                       {GM_STATUS_STYLE_OPEN_X0, UI_STAT_STYLE_OPEN_X0}});
+}
+
+uint32_t GmStatusNameStyles(uint32_t styles)
+{
+    return IMapStyles(styles, 0x100,
+                      {{GM_STATUS_STYLE_NO_DOT, GM_NAME_PLATE_STYLE_NO_LEVEL},
+                       {GM_STATUS_STYLE_FAINT, GM_NAME_PLATE_STYLE_FADED},
+                       {GM_STATUS_STYLE_FULL_WITHOUT_DATA, GM_NAME_PLATE_STYLE_PLAYER_NAMES}});
 }

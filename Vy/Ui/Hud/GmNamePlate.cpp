@@ -29,6 +29,7 @@ constexpr uint32_t LINE_STYLES = 0x2300;
 constexpr uint32_t LINE_EFFECTS = 0x10;
 constexpr uint32_t LINE_MSG_COLOR = 92;
 constexpr uint32_t LINE_MSG_EFFECTS = 94;
+constexpr uint32_t LINE_MSG_CODED = 96;
 constexpr uint32_t LINE_PLACE = 0x86;
 constexpr float LINE_GAP = 6;
 constexpr uint32_t AGENT_KIND_PLAYER = 219;
@@ -41,6 +42,24 @@ const uint16_t* IProfessionName(uint32_t profession)
 {
     return TextEncodeString(profession < CHAR_PROFESSIONS ? ConstCharGetProfessionName(profession) : TEXT_NONE);
 }
+
+const uint16_t* IItemName(uint32_t agent)
+{
+    const uint32_t item = ItemCliAgentGetItemId(agent);
+    return item ? ItemCliGetName(item, 0, 0) : nullptr;
+}
+
+const GmNamePlateWorld GAME_PLATE_WORLD = {
+    AvGetType,
+    CharCliAgentGetName,
+    GadgetCliGetName,
+    IItemName,
+    CharCliPlayerGetName,
+    CharCliPlayerGetAgent,
+    GmFormatAgentProfessions,
+};
+
+const GmNamePlateWorld* s_plateWorld = &GAME_PLATE_WORLD;
 
 class CGmNamePlate : public UiCtlInstance
 {
@@ -73,7 +92,7 @@ public:
             case GM_NAME_PLATE_MSG_SET_PLAYER:
                 Clear();
                 m_playerId = (uint32_t)wparam;
-                m_agentId = m_playerId ? CharCliPlayerGetAgent(m_playerId) : 0;
+                m_agentId = m_playerId ? s_plateWorld->playerAgent(m_playerId) : 0;
                 Fill();
                 return true;
             case GM_NAME_PLATE_MSG_SET_NAME: Set(GM_NAME_PLATE_CHILD_NAME, (const uint16_t*)wparam); return true;
@@ -165,8 +184,9 @@ private:
 
     void Set(uint32_t code, const uint16_t* coded)
     {
+        // Null empties the line (the marked-up text's message 96 takes it; its setter would not).
         if (const unsigned line = FrameGetChild(m_frameId, code))
-            CtlTextMlSetCodedText(line, coded);
+            FrameSendMsg(line, LINE_MSG_CODED, (uintptr_t)coded, 0);
     }
 
     void Lines(uint32_t msg, uintptr_t wparam)
@@ -194,7 +214,7 @@ private:
     bool ShowsPlayerName() const
     {
         return m_playerId || FrameTestStyles(m_frameId, GM_NAME_PLATE_STYLE_PLAYER_NAMES) ||
-               (m_agentId && AvGetType(m_agentId) == AGENT_KIND_PLAYER);
+               (m_agentId && s_plateWorld->kind(m_agentId) == AGENT_KIND_PLAYER);
     }
 
     void UpdateName()
@@ -202,17 +222,18 @@ private:
         if (m_flags & FLAG_NAME_HIDDEN)
             return;
         const uint16_t* name = nullptr;
+        const GmNamePlateWorld& w = *s_plateWorld;
         if (m_playerId)
-            name = CharCliPlayerGetName(m_playerId);
+            name = w.playerName(m_playerId);
         else if (m_agentId)
         {
-            const uint32_t kind = AvGetType(m_agentId);
+            const uint32_t kind = w.kind(m_agentId);
             if (ShowsPlayerName())
-                name = CharCliAgentGetName(m_agentId);
+                name = w.characterName(m_agentId);
             else if (kind == AGENT_KIND_GADGET)
-                name = GadgetCliGetName(m_agentId);
+                name = w.gadgetName(m_agentId);
             else if (kind == AGENT_KIND_ITEM)
-                name = ItemCliGetName(m_agentId, 0, 1);
+                name = w.itemName(m_agentId); // the item the agent shows, not an item of its id
         }
         Set(GM_NAME_PLATE_CHILD_NAME, name);
     }
@@ -222,7 +243,7 @@ private:
         if (!m_agentId)
             return;
         const uint16_t* line = ShowsPlayerName()
-                                   ? GmFormatAgentProfessions(m_agentId, !FrameTestStyles(m_frameId, GM_NAME_PLATE_STYLE_NO_LEVEL))
+                                   ? s_plateWorld->professions(m_agentId, !FrameTestStyles(m_frameId, GM_NAME_PLATE_STYLE_NO_LEVEL))
                                    : TextEncodeString(TEXT_NONE);
         Set(GM_NAME_PLATE_CHILD_PROFESSIONS, line);
     }
@@ -253,9 +274,18 @@ const uint16_t* GmFormatProfessions(uint32_t primary, uint32_t secondary, int32_
 
 const uint16_t* GmFormatAgentProfessions(uint32_t agent, bool withLevel)
 {
+    // The professions the agent shows, as the agent view keeps them for every character (the
+    // character client knows them only for the player's own agents).
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(agent, &primary, &secondary);
+    // Level 0 is no character's: the view has not been told the agent's level.
     const uint8_t level = withLevel ? AvGetLevel(agent) : LEVEL_NONE;
-    return GmFormatProfessions(CharCliAgentGetProfession(agent), CharCliAgentGetSecondaryProfession(agent),
-                               level == LEVEL_NONE ? -1 : (int32_t)level);
+    return GmFormatProfessions(primary, secondary, level == LEVEL_NONE || level == 0 ? -1 : (int32_t)level);
+}
+
+void GmNamePlateWorldSetForTests(const GmNamePlateWorld* world)
+{
+    s_plateWorld = world ? world : &GAME_PLATE_WORLD;
 }
 
 uintptr_t GmNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -7,7 +7,8 @@
 // GmFormatProfessions writes the profession line: both professions with the level (text 826), a
 // primary only (825), none (705 with a level, text 1 without). Level -1 is none.
 //
-// Interface thread only.
+// The agent status frame and the proximity list use it as their agent name label. What it reads
+// of the game goes through GmNamePlateWorld, which tests replace. Interface thread only.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -42,8 +43,23 @@ struct GmProfessionLine
     int32_t level; // -1 none
 };
 
+// What the plate reads of the game (the agent view and the character, gadget and item clients by
+// default); a name is coded text, null when not known.
+struct GmNamePlateWorld
+{
+    uint32_t (*kind)(uint32_t agent); // the agent view's type, 0 without a view
+    const uint16_t* (*characterName)(uint32_t agent);
+    const uint16_t* (*gadgetName)(uint32_t agent);
+    const uint16_t* (*itemName)(uint32_t agent); // the name of the item the agent shows
+    const uint16_t* (*playerName)(uint32_t player);
+    uint32_t (*playerAgent)(uint32_t player); // 0 for a player without an agent
+    const uint16_t* (*professions)(uint32_t agent, bool withLevel);
+};
+
+void GmNamePlateWorldSetForTests(const GmNamePlateWorld* world); // null: the game's
+
 const uint16_t* GmFormatProfessions(uint32_t primary, uint32_t secondary, int32_t level);
-// The agent's professions (the character client's) with its level when asked.
+// The professions the agent shows (the agent view's) with its level when asked and known (not 0).
 const uint16_t* GmFormatAgentProfessions(uint32_t agent, bool withLevel);
 
 uintptr_t GmNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

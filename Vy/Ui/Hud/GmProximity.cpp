@@ -37,10 +37,8 @@ const GmProximityWorld REAL_PROXIMITY_WORLD = {
         const uint32_t agent = AvGetControlledAgent();
         return agent && AvValidate(agent) ? agent : 0u;
     },
-    [](Vec3* out) {
-        const uint32_t agent = AvGetControlledAgent();
-        return agent && AvValidate(agent) && AvGetPosition(out, agent);
-    },
+    // Where the agent view last recorded the controlled character, not its view's point now.
+    [](Vec3* out) { return AvGetReferencePoint(out) != nullptr; },
     [] { return MissionCliIsObserver() != 0; },
     [](const Rect& rect, uint32_t query, std::vector<uint32_t>* out) {
         TArray<uint32_t> found;

@@ -36,6 +36,7 @@ struct GmProximityWorld
     bool (*valid)(uint32_t agent);
     bool (*position)(uint32_t agent, Vec3* out);
     uint32_t (*controlled)(); // the controlled agent when it is a live agent, else 0
+    // The controlled character's position as the agent view last recorded it (AvGetReferencePoint).
     bool (*controlledPosition)(Vec3* out);
     bool (*observing)();
     // The agents matching the query whose points lie in the rectangle of the map plane.

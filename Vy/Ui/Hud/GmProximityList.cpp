@@ -2,52 +2,36 @@
 #include "Vy/Ui/Hud/GmProximityList.h"
 
 #include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/GmWorldAction.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiRoot.h"
 
 #include "Vy/AgentView/AgentView.h"
-#include "Vy/Char/CharCli.h"
-#include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Item/ItemCli.h"
 
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
-#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Handle.h"
-#include "Base/Rtl/Log.h"
 
 #include <algorithm>
 
 namespace
 {
 
-constexpr uint32_t VIEW_TYPE_CHARACTER = 219, VIEW_TYPE_GADGET = 512, VIEW_TYPE_ITEM = 1024;
 constexpr uint32_t ITEM_MSG_SELECTED = 84;
 constexpr uint32_t ITEM_CHILD_ICON = 0, ITEM_CHILD_NAME = 1;
 constexpr uint32_t ITEM_ICON_STYLES = 3;
 constexpr uint32_t ROW_ART_LAYER = 7, KEY_ICON_LAYER = 5;
-constexpr uint32_t NAME_STYLES_TALK = 0x9000, NAME_STYLES_OTHER = 0x1000;
+constexpr uint32_t NAME_STYLES_TALK = GM_NAME_PLATE_STYLE_PLAYER_NAMES | GM_NAME_PLATE_STYLE_NO_LEVEL;
+constexpr uint32_t NAME_STYLES_OTHER = GM_NAME_PLATE_STYLE_NO_LEVEL;
+constexpr uint32_t ROW_NAME_TEXT_STYLE = 7;
 constexpr float KEY_ICON_GAP = 14;
-
-const uint16_t* IRealName(uint32_t agent)
-{
-    switch (GmWorldActionGetWorld().viewType(agent))
-    {
-        case VIEW_TYPE_CHARACTER: return CharCliAgentGetName(agent);
-        case VIEW_TYPE_GADGET: return GadgetCliGetName(agent);
-        case VIEW_TYPE_ITEM:
-            if (const uint32_t item = ItemCliAgentGetItemId(agent))
-                return ItemCliGetName(item, 0, 0);
-            return nullptr;
-        default: return nullptr;
-    }
-}
 
 const GmProximityListWorld REAL_LIST_WORLD = {
     [](uint32_t agent) { return AvValidate(agent); },
@@ -56,7 +40,6 @@ const GmProximityListWorld REAL_LIST_WORLD = {
         uint32_t key = 0, kind = 0;
         return UiInputGetHotkeyIcon(action, list, cell, &key, &kind);
     },
-    IRealName,
     [](uint32_t agent) { return ItemCliAgentGetItemId(agent); },
 };
 
@@ -123,14 +106,13 @@ public:
             if (const unsigned picture = FrameCreate(icon, 0x80, 0, GmCtlItemImageProc, (uintptr_t)&image, nullptr))
                 FrameSetMouseFlags(picture, 0, FRAME_MOUSE_ALL);
         }
+        // The agent name label: the agent's name (a character's with its professions) in text style 7.
         const uint32_t nameStyles = m_action == WORLD_ACTION_TALK ? NAME_STYLES_TALK : NAME_STYLES_OTHER;
-        if (const unsigned name = FrameCreate(m_frameId, nameStyles, ITEM_CHILD_NAME, CtlTextProc, 0, nullptr))
+        if (const unsigned name = FrameCreate(m_frameId, nameStyles, ITEM_CHILD_NAME, GmNamePlateProc, 0, nullptr))
         {
             FrameSetMouseFlags(name, 0, FRAME_MOUSE_ALL);
-            if (const uint16_t* coded = IListWorld().name(m_agent))
-                CtlTextSetCodedText(name, coded);
-            else
-                LogMsg(LOG_DEBUG, "Proximity list: agent %u has no name", m_agent);
+            FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_AGENT, m_agent, 0);
+            FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_TEXT_STYLE, ROW_NAME_TEXT_STYLE, 0);
         }
     }
 

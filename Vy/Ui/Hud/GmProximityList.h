@@ -1,7 +1,7 @@
 // The proximity interaction list (GmProximityListProc): while the gamepad is the input, the game
-// view shows the agents the proximity tracker lists (GmProximity.h) as rows of an icon and a
-// name. One row is selected whenever the list is not empty; key 312 moves the selection to the
-// next row, key 311 asks the parent (notification GM_PROXLIST_NOTIFY_PERFORM, lparam ->
+// view shows the agents the proximity tracker lists (GmProximity.h) as rows of an icon and the
+// agent name label (GmNamePlate.h). One row is selected whenever the list is not empty; key 312
+// moves the selection to the next row, key 311 asks the parent (notification GM_PROXLIST_NOTIFY_PERFORM, lparam ->
 // GmProximityEntry) to carry out the selected agent's world action. Every change of the
 // selection is broadcast as GM_PROXIMITY_SELECTED ({0, 0}: none). The key icon of 312 shows
 // beside the rows only with two rows or more while the gamepad is active.
@@ -80,7 +80,6 @@ struct GmProximityListWorld
     bool (*gamepadActive)();
     // The key or button icon of a key action; false when it has none.
     bool (*hotkeyIcon)(uint32_t action, HFrameImageList* list, unsigned* cell);
-    const uint16_t* (*name)(uint32_t agent); // coded, null when unknown
     uint32_t (*agentItem)(uint32_t agent);   // the item an item agent shows, 0 for none
 };
 

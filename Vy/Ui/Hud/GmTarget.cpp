@@ -10,9 +10,10 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlProgress.h"
-#include "Vy/Ui/Hud/GmAgentStatus.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/GmStatusDots.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/Ui.h"
@@ -21,20 +22,22 @@
 
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlButton.h"
-#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 
 namespace
 {
 
 constexpr uint32_t MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE; // 17
-constexpr uint32_t BAR_STYLES = 0x8100;
 constexpr uint32_t RECORD_DEAD = 0x10;
+constexpr uint32_t NAME_EFFECTS = 0x10;
+constexpr uint32_t PARTY_ENTRY_READY = 0x2;
+constexpr float READY_SIDE = 24;
 
 // ---- The game's world ---------------------------------------------------------------------------
 
@@ -42,6 +45,22 @@ uint32_t INameColour(uint32_t agent)
 {
     const CAvChar* view = agent ? AvCharFind(agent) : nullptr;
     return view ? view->GetNameColor(false) : 0xFFFFFFFF;
+}
+
+bool IPartyMate(uint32_t player)
+{
+    unsigned index = 0;
+    const uint32_t agent = CharCliPlayerGetAgent(player);
+    return PartyCliFindPlayer(PartyCliGetPartyId(), player, &index) &&
+           !(agent && agent == CharCliAgentGetControlled());
+}
+
+bool IPartyReady(uint32_t player)
+{
+    unsigned index = 0;
+    const uint32_t party = PartyCliGetPartyId();
+    const PartyPlayer* entry = PartyCliFindPlayer(party, player, &index) ? PartyCliGetPlayer(party, index) : nullptr;
+    return entry && (entry->flags & PARTY_ENTRY_READY);
 }
 
 const GmStatusWorld GAME_WORLD = {
@@ -62,13 +81,42 @@ const GmStatusWorld GAME_WORLD = {
     },
     AvGetStat,
     AvGetEnergy,
-    CharCliAgentGetName,
     [] { return HudWorldGet().callKeyDown(); },
     CharCliSendMsg35,
     CharCliPlayerGetAgent,
+    IPartyMate,
+    IPartyReady,
+    [] { return MissionCliIsObserver() != 0; },
 };
 
 const GmStatusWorld* s_statusWorld = &GAME_WORLD;
+
+// ---- The party ready mark -----------------------------------------------------------------------
+
+HFrameImageList s_markImages = {};
+
+uintptr_t IMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_markImages, "!s_imageList");
+            s_markImages = UiImageListCreate(GM_STATUS_READY_ART, 2, UI_ART_OP, 0x12, {32, 32}, {128, 32}, 3);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            HandleCloseSafe(s_markImages);
+            return 0;
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if ((paint.layers & 0x1) && s_markImages)
+                UiAddImage(hdr.frameId, paint.client, s_markImages, 1, 0);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE: ((FrameMsgMeasure*)wparam)->result = {READY_SIDE, READY_SIDE}; return 0;
+        default: return FrameDefProc(hdr, wparam, lparam);
+    }
+}
 
 // ---- The status frame ---------------------------------------------------------------------------
 
@@ -89,6 +137,22 @@ public:
                 SetFlag(GM_STATUS_FLAG_TARGET, wparam != 0);
                 Highlights();
                 return true;
+            case GM_STATUS_MSG_NAME:
+            case GM_STATUS_MSG_PROFESSIONS:
+                if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
+                    FrameSendMsg(name,
+                                 hdr.msgId == GM_STATUS_MSG_NAME ? GM_NAME_PLATE_MSG_SET_NAME
+                                                                 : GM_NAME_PLATE_MSG_SET_PROFESSIONS,
+                                 wparam, 0);
+                return true;
+            case GM_STATUS_UI_PARTY_READY:
+            {
+                const uintptr_t* words = (const uintptr_t*)wparam;
+                const uint32_t* entry = words ? (const uint32_t*)words[1] : nullptr;
+                if (entry && m_player && entry[0] == m_player)
+                    ShowReady();
+                return true;
+            }
             case GM_STATUS_UI_VIEW_CREATED:
             case GM_STATUS_UI_VIEW_DESTROYED:
                 // The agent view names the agent by value.
@@ -120,7 +184,7 @@ public:
     void OnFrameCreate(uintptr_t) override
     {
         const bool values = FrameTestStyles(m_frameId, GM_STATUS_STYLE_VALUES) != 0;
-        const uint32_t barStyles = BAR_STYLES | (FrameTestStyles(m_frameId, GM_STATUS_STYLE_BAR_ONLY) ? 0x10000 : 0);
+        const uint32_t barStyles = GmStatusBarStyles(FrameTestStyles(m_frameId, 0xFFFFFFFF));
         for (uint32_t code : {GM_STATUS_CHILD_HEALTH, GM_STATUS_CHILD_ENERGY})
         {
             if (!FrameTestStyles(m_frameId, code == GM_STATUS_CHILD_HEALTH ? GM_STATUS_STYLE_SHOW_HEALTH
@@ -135,8 +199,10 @@ public:
             FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_ACTION, GmCoreActionButtonProc, 0, nullptr);
         if (!values)
         {
-            const unsigned name = FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_NAME, CtlTextProc, 0, nullptr);
+            const unsigned name = FrameCreate(m_frameId, GmStatusNameStyles(FrameTestStyles(m_frameId, 0xFFFFFFFF)),
+                                              GM_STATUS_CHILD_NAME, GmNamePlateProc, 0, nullptr);
             FrameSetMouseFlags(name, 0, 0xFFFFFFFF);
+            FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_EFFECTS, NAME_EFFECTS, 0);
             if (!FrameTestStyles(m_frameId, GM_STATUS_STYLE_NO_DOT))
             {
                 const unsigned dot =
@@ -231,6 +297,14 @@ public:
         else if (health || energy)
             FrameSetRect(health ? health : energy, {left, 0}, {w, h});
         float x0 = left + 3, x1 = left + w - 4;
+        // The ready mark before the name, centred in the height above the energy bar.
+        const unsigned ready = FrameGetChild(m_frameId, GM_STATUS_CHILD_READY);
+        if (ready && FrameIsShown(ready))
+        {
+            const float side = std::min(READY_SIDE, h - barBottom);
+            FrameSetRect(ready, {x0, barBottom + (h - barBottom - side) / 2}, {side, side});
+            x0 += side;
+        }
         const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT);
         if (dot && FrameIsShown(dot))
         {
@@ -238,8 +312,20 @@ public:
             FrameSetRect(dot, {x1 - 4 * side, barBottom}, {4 * side, h - barBottom});
             x1 -= 4 * side + 4;
         }
+        // A character's name (or any with style 0x400000) starts 2 further in; another's is centred.
         if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
-            FrameSetRect(name, {x0 + 2, barBottom}, {std::max(0.0f, x1 - x0 - 2), h - barBottom});
+        {
+            const float availW = std::max(0.0f, x1 - x0), availH = h - barBottom;
+            if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_FULL_WITHOUT_DATA) ||
+                (m_agent && s_statusWorld->hasCharData(m_agent)))
+                FrameSetRect(name, {x0 + 2, barBottom}, {std::max(0.0f, availW - 2), availH});
+            else
+            {
+                const Vec2 size = FrameMeasure(name, {availW, availH});
+                const float nw = std::min(size.x, availW), nh = std::min(size.y, availH);
+                FrameSetRect(name, {x0 + (availW - nw) / 2, barBottom + (availH - nh) / 2}, {nw, nh});
+            }
+        }
     }
 
     uint32_t m_agent = 0;
@@ -275,13 +361,27 @@ private:
             m_flags |= GM_STATUS_FLAG_MOUSE;
         if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_TRACK_VIEW) && !world.hasView(agent))
             m_flags |= GM_STATUS_FLAG_NO_VIEW;
-        if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
+        const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME);
+        if (!player)
         {
-            const uint16_t* coded = agent ? world.name(agent) : nullptr;
-            if (coded && TextValidateCoded(coded))
-                CtlTextSetCodedText(name, coded);
-            else
-                CtlTextSetText(name, u"");
+            if (name)
+                FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_AGENT, agent, 0);
+            DropReady();
+        }
+        else
+        {
+            if (name)
+                FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_PLAYER, player, 0);
+            // The mark of another party member's readiness, in an outpost only.
+            DropReady();
+            if (world.partyMate(player) && world.outpost() && !world.observing())
+            {
+                const unsigned ready = FrameCreate(m_frameId, 0, GM_STATUS_CHILD_READY, GmAgentStatusMarkProc, 0, nullptr);
+                FrameSetDepth(ready, 1);
+                FrameSetMouseFlags(ready, 0, 0xFFFFFFFF);
+                FrameRegisterMsg(m_frameId, GM_STATUS_UI_PARTY_READY);
+                ShowReady();
+            }
         }
         if (const unsigned action = FrameGetChild(m_frameId, GM_STATUS_CHILD_ACTION))
         {
@@ -301,6 +401,30 @@ private:
         FrameRequestLayout(m_frameId);
     }
 
+    // The ready mark goes with its subscription (a frame given an agent, or a player it is not
+    // for, shows none).
+    void DropReady()
+    {
+        if (const unsigned ready = FrameGetChild(m_frameId, GM_STATUS_CHILD_READY))
+        {
+            FrameDestroy(ready);
+            FrameUnregisterMsg(m_frameId, GM_STATUS_UI_PARTY_READY);
+        }
+    }
+
+    void ShowReady()
+    {
+        const unsigned ready = FrameGetChild(m_frameId, GM_STATUS_CHILD_READY);
+        if (!ready)
+            return;
+        const bool shown = s_statusWorld->partyReady(m_player);
+        if (shown != FrameIsShown(ready))
+        {
+            FrameShow(ready, shown);
+            FrameRequestLayout(m_frameId);
+        }
+    }
+
     void Enable(bool enabled)
     {
         const bool was = !(m_flags & GM_STATUS_FLAG_DISABLED);
@@ -309,6 +433,8 @@ private:
             return;
         if (const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT))
             FrameShow(dot, enabled);
+        if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
+            FrameSendMsg(name, GM_NAME_PLATE_MSG_SHOW_NAME, enabled, 0);
         if (enabled || s_statusWorld->outpost())
             FrameSetMouseFlags(m_frameId, MOUSE_FLAGS, 0);
         else
@@ -343,7 +469,7 @@ private:
                     FrameSendMsg(bar, UI_PROGRESS_MSG_OPTION2, (m_flags & GM_STATUS_FLAG_TARGET) ? 1 : 0, 0);
                 }
         if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
-            FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, GmStatusNameColour(m_flags, styles), 0);
+            FrameSendMsg(name, GM_NAME_PLATE_MSG_SET_COLOR, GmStatusNameColour(m_flags, styles), 0);
     }
 
     void SendBar(unsigned bar, const GmStatusBarValues& v, uint32_t fill, uint32_t second)
@@ -549,6 +675,11 @@ uint32_t GmTargetTint(const GmStatusWorld& world, uint32_t target)
 uintptr_t GmAgentStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CGmAgentStatus>(hdr, wparam, lparam);
+}
+
+uintptr_t GmAgentStatusMarkProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IMarkProc(hdr, wparam, lparam);
 }
 
 uintptr_t GmTargetProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -13,6 +13,7 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 
+#include "Engine/Agent/Agent.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
@@ -53,11 +54,15 @@ void IWaSend(uint32_t msg, uint32_t agent, uint32_t flag)
     }
 }
 
-void IWaWalkTo(uint32_t agent)
+bool IWaPoint(uint32_t agent, GmWalkPoint* out)
 {
-    Vec3 point = {};
-    if (AvGetPosition(&point, agent))
-        CharCliSendMapMove({point.x, point.y, 0});
+    AgentPoint point = AGENT_INVALID_POSITION;
+    if (AgentIsValid(agent))
+        AgentGetPoint(&point, agent);
+    if (!AgentPointIsValid(point))
+        return false;
+    *out = {point.position.x, point.position.y, (int32_t)point.plane, 0};
+    return true;
 }
 
 const GmWorldActionWorld REAL_ACTION_WORLD = {
@@ -76,9 +81,9 @@ const GmWorldActionWorld REAL_ACTION_WORLD = {
     [] { return MissionCliIsObserver() != 0; },
     IWaWeaponAllowsAttack,
     [] { return HudWorldGet().callKeyDown(); },
+    IWaPoint,
     IWaSend,
     [](uint32_t kind, uint32_t agent) { CharCliSendMsg35(kind, agent); },
-    IWaWalkTo,
     [](uint32_t agent) { FrameBroadcastMsg(GM_MSG_PLAYER_ACTION, agent, 0); },
 };
 
@@ -182,7 +187,13 @@ void GmPerformWorldAction(GmWorldAction action, uint32_t agent, bool singleClick
             if (IWaIsChar(w, agent) && !IWaDead(w, agent))
                 w.send(51, agent, 0);
             else
-                w.walkTo(agent);
+            {
+                GmWalkPoint point = {};
+                if (w.point(agent, &point))
+                    GmWalkMoveToPoint(point);
+                else
+                    LogMsg(LOG_DEBUG, "Approach: agent %u has no point to walk to", agent);
+            }
             if (call)
                 w.send35(3, agent);
             break;

@@ -1,6 +1,6 @@
 // World actions: what a default interaction with an agent does (attack, approach, talk, pick up,
 // the player action, use), worked out from the agent's kind, allegiance and state; performing one
-// (the game-server request it sends, or the local walk); the action list offered for a target, in
+// (the game-server request it sends, or the local walk of GmWalk.h); the action list offered for a target, in
 // display order; and the target action button (GmCoreActionButtonProc), a drop menu of that list
 // for one target, which the agent status frame puts beside a target's name.
 //
@@ -8,6 +8,8 @@
 // fake). Interface thread only. A world action of 6 or more, or an agent without a valid view
 // where one is required, is a programming error (assertion).
 #pragma once
+
+#include "Vy/Ui/Camera/GmWalk.h"
 
 #include "Engine/Frame/Frame.h"
 
@@ -51,11 +53,12 @@ struct GmWorldActionWorld
     bool (*observing)();
     bool (*weaponAllowsAttack)();
     bool (*callKeyDown)();
+    // The agent's current point on the map; false when it has none.
+    bool (*point)(uint32_t agent, GmWalkPoint* out);
     // Requests: 38 attack, 51 approach a character, 57 talk, 63 pick up, 81 use (agent, call
-    // flag), 35 {kind, agent}; the local walk to the agent's point; the player action.
+    // flag), 35 {kind, agent}; the player action.
     void (*send)(uint32_t msg, uint32_t agent, uint32_t flag);
     void (*send35)(uint32_t kind, uint32_t agent);
-    void (*walkTo)(uint32_t agent);
     void (*playerAction)(uint32_t agent);
 };
 
@@ -63,7 +66,9 @@ const GmWorldActionWorld& GmWorldActionGetWorld();
 void GmWorldActionSetWorld(const GmWorldActionWorld* world); // null: the real clients
 
 GmWorldAction GmGetWorldAction(uint32_t agent);
-// The call flag is set when singleClick is false and the call key is held.
+// The call flag is set when singleClick is false and the call key is held. Approaching anything
+// but a living character walks the controlled character to the agent's point on the player's own
+// side (GmWalkMoveToPoint); the server is not asked to move it.
 void GmPerformWorldAction(GmWorldAction action, uint32_t agent, bool singleClick);
 // The menu codes offered for the target, in display order (empty: nothing to offer).
 void GmBuildActionList(uint32_t target, std::vector<uint32_t>* list);

@@ -1,5 +1,6 @@
 // The agent status frame's rules: bar values from server stat records (with the clamp of
-// fractions and caps, and not-a-number as 0), the bar-only measure and the name colours.
+// fractions and caps, and not-a-number as 0), the bar-only measure, the name colours and the
+// styles of the bars and the name label.
 #include "Vy/Ui/Hud/GmAgentStatus.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +80,31 @@ TEST(GmAgentStatus, MeasureAndNameColours)
     };
     for (const auto& c : colours)
         EXPECT_EQ(GmStatusNameColour(c.flags, c.styles), c.colour) << c.flags;
+}
+
+// The styles the frame's styles give its bars (progress styles 0x8100, framed 0x10000, faint
+// 0x20000, open at x1 0x40000, open at x0 0x80000) and its name label (0x100; no level 0x1000,
+// faded 0x4000, player names 0x8000).
+TEST(GmAgentStatus, TheBarsAndTheNameLabelTakeTheirStylesFromTheFrames)
+{
+    const struct
+    {
+        uint32_t frame, bars, name;
+    } rows[] = {
+        {0, 0x8100, 0x100},
+        {0x20100, 0x8100, 0x100}, // the bar and base styles map onto nothing
+        {0x1000, 0x8100, 0x1100},
+        {0x2000, 0x18100, 0x100},
+        {0x200000, 0x28100, 0x4100},
+        {0x400000, 0x8100, 0x8100},
+        {0x800000, 0x48100, 0x100},
+        {0x1000000, 0x88100, 0x100},
+        {0x1000 | 0x2000 | 0x200000 | 0x400000 | 0x800000 | 0x1000000, 0xF8100, 0xD100},
+        {0x4000 | 0x8000 | 0x80000 | 0x100000, 0x8100, 0x100},
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_EQ(GmStatusBarStyles(r.frame), r.bars) << std::hex << r.frame;
+        EXPECT_EQ(GmStatusNameStyles(r.frame), r.name) << std::hex << r.frame;
+    }
 }

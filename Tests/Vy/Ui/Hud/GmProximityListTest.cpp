@@ -3,9 +3,15 @@
 // the empty selection broadcast when the list goes.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/GmProximityList.h"
 
+#include "Tests/Support/CodedText.h"
+
 #include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +44,19 @@ const GmProximityListWorld FAKE_PROXLIST_WORLD = {
         *cell = 0;
         return s_listIcons != HFrameImageList{};
     },
+    [](uint32_t) { return 0u; },
+};
+
+// The rows' name labels: agent 10 a character, 11 an item on the ground, 12 a gadget; each name a
+// text of its own (the character's 101, the item's 102, the gadget's 103, professions 104).
+const GmNamePlateWorld FAKE_PROXLIST_NAMES = {
+    [](uint32_t agent) { return agent == 10 ? 219u : agent == 11 ? 1024u : agent == 12 ? 512u : 0u; },
+    [](uint32_t agent) { return agent == 10 ? TextEncodeString(101) : nullptr; },
+    [](uint32_t agent) { return agent == 12 ? TextEncodeString(103) : nullptr; },
+    [](uint32_t agent) { return agent == 11 ? TextEncodeString(102) : nullptr; },
     [](uint32_t) { return (const uint16_t*)nullptr; },
     [](uint32_t) { return 0u; },
+    [](uint32_t, bool withLevel) { return withLevel ? TextEncodeString(105) : TextEncodeString(104); },
 };
 
 uintptr_t IProxSelectionRecorder(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -72,6 +89,7 @@ protected:
         s_listFake = &m_fake;
         s_listIcons = UiImageListCreate(GM_PROXLIST_ART_TALK, 0, UI_ART_OP, UI_ART_FLAGS, Coord2u{32, 16}, Coord2u{64, 32}, 1);
         GmProximityListSetWorld(&FAKE_PROXLIST_WORLD);
+        GmNamePlateWorldSetForTests(&FAKE_PROXLIST_NAMES);
         const unsigned recorder = FrameCreate(m_parent, 0, 0x7EEE0004, IProxSelectionRecorder, 0, nullptr);
         FrameRegisterMsg(recorder, GM_PROXIMITY_SELECTED);
         m_list = At(GmProximityListProc, {600, 300, 792, 428});
@@ -82,6 +100,7 @@ protected:
         if (FrameIsValid(m_list))
             FrameDestroy(m_list);
         GmProximityListSetWorld(nullptr);
+        GmNamePlateWorldSetForTests(nullptr);
         HandleCloseSafe(s_listIcons);
         s_listFake = nullptr;
         UiFixture::TearDown();
@@ -227,4 +246,47 @@ TEST_F(GmProximityListTest, GoingWithASelectionBroadcastsNone)
     FrameDestroy(m_list);
     Step();
     EXPECT_EQ(Take(), Heard{"sel 0:0"});
+}
+
+// Each row names its agent with the agent name label in text style 7: a character to talk to with
+// its professions (no level), an item or a gadget by its own name, the item's being the name of
+// the item the agent shows.
+TEST_F(GmProximityListTest, RowsNameTheirAgentsWithTheNameLabel)
+{
+    Enter(10, 2);
+    Enter(11, 3);
+    Enter(12, 5);
+    Steps(3);
+    const unsigned items = FrameGetChild(m_list, GM_PROXLIST_CHILD_ITEMS);
+    auto line = [&](uint32_t code, uint32_t which) {
+        const unsigned label = FrameGetChild(CtlFrameListGetItemFrameId(items, code), 1);
+        return label ? FrameGetChild(label, which) : 0u;
+    };
+    auto coded = [&](unsigned text) {
+        TArray<char16_t> words;
+        FrameSendMsg(text, 88, 0, (uintptr_t)&words);
+        std::vector<uint16_t> w(words.Ptr(), words.Ptr() + words.Count());
+        w.push_back(0);
+        const uint16_t* at = w.data();
+        return words.Count() ? CodedSegmentForm(CodedReadSegment(at)) : std::string();
+    };
+    const struct
+    {
+        uint32_t code, styles;
+        std::string name, professions;
+    } rows[] = {
+        {0, GM_NAME_PLATE_STYLE_PLAYER_NAMES | GM_NAME_PLATE_STYLE_NO_LEVEL, "T101", "T104"},
+        {1, GM_NAME_PLATE_STYLE_NO_LEVEL, "T102", "T1"},
+        {2, GM_NAME_PLATE_STYLE_NO_LEVEL, "T103", "T1"},
+    };
+    for (const auto& r : rows)
+    {
+        const unsigned label = FrameGetChild(CtlFrameListGetItemFrameId(items, r.code), 1);
+        ASSERT_TRUE(label && FrameHasClass(label, GmNamePlateProc)) << r.code;
+        EXPECT_EQ(FrameTestStyles(label, 0xFFFFFFFF) & 0xF000, r.styles) << r.code;
+        EXPECT_EQ(coded(line(r.code, GM_NAME_PLATE_CHILD_NAME)), r.name) << r.code;
+        EXPECT_EQ(coded(line(r.code, GM_NAME_PLATE_CHILD_PROFESSIONS)), r.professions) << r.code;
+        EXPECT_EQ(FrameGetTextHeight(line(r.code, GM_NAME_PLATE_CHILD_NAME)), FrameTextStyleGetHeight(7)) << r.code;
+    }
+    EXPECT_NE(FrameTextStyleGetHeight(7), FrameTextStyleGetHeight(0)); // the style tells
 }

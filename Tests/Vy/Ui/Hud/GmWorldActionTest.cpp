@@ -21,6 +21,7 @@ struct IActionAgentFacts
 {
     uint32_t type = 219, flags = 0, allegiance = 3;
     bool player = false, classFlag = false;
+    GmWalkPoint point = {0, 0, 0, 0};
 };
 
 struct IFakeActionGame
@@ -52,6 +53,12 @@ const GmWorldActionWorld FAKE_ACTION_WORLD = {
     [] { return s_actionGame->observing; },
     [] { return s_actionGame->weapon; },
     [] { return s_actionGame->callKey; },
+    [](uint32_t a, GmWalkPoint* out) {
+        if (!IActionAgent(a))
+            return false;
+        *out = IActionAgent(a)->point;
+        return true;
+    },
     [](uint32_t msg, uint32_t agent, uint32_t flag) {
         s_actionGame->sent.push_back(std::to_string(msg) + " " + std::to_string(agent) + " " +
                                std::to_string(flag));
@@ -59,8 +66,37 @@ const GmWorldActionWorld FAKE_ACTION_WORLD = {
     [](uint32_t kind, uint32_t agent) {
         s_actionGame->sent.push_back("35 " + std::to_string(kind) + " " + std::to_string(agent));
     },
-    [](uint32_t agent) { s_actionGame->sent.push_back("walk " + std::to_string(agent)); },
     [](uint32_t agent) { s_actionGame->sent.push_back("player " + std::to_string(agent)); },
+};
+
+std::string IPointText(const char* what, const GmWalkPoint& p)
+{
+    return std::string(what) + " " + std::to_string((int)p.x) + "," + std::to_string((int)p.y) + "," +
+           std::to_string(p.plane);
+}
+
+// The movement input of the local player (player 7, agent 1) standing still at the origin: what it
+// hands the character client and the map move it would ask of the server.
+const GmWalkWorld FAKE_WALK_WORLD = {
+    [] { return 1000u; },
+    [](uint32_t player) { return player == 7 ? 1u : 0u; },
+    [](uint32_t agent) { return agent == 1; },
+    [](uint32_t) { return Vec2{0, 0}; },
+    [](uint32_t) { return true; },
+    [] { return Vec2{0, 1}; },
+    [] { return Vec3{0, 1, 0}; },
+    [](const Vec2&, Vec3*, uint32_t*) { return false; },
+    [](uint32_t) { return false; },
+    [] { return 45.0f; },
+    [](const Vec2&, float, int, int, bool) { s_actionGame->sent.push_back("move"); },
+    [](const GmWalkPoint& p) { s_actionGame->sent.push_back(IPointText("walk", p)); },
+    [](float) {},
+    [] { s_actionGame->sent.push_back("stop"); },
+    [](const Vec2&) {},
+    [](const GmWalkPoint& p) { s_actionGame->sent.push_back(IPointText("mapmove", p)); },
+    [](unsigned, Vec2*) { return false; },
+    [](const Vec3&) {},
+    [](const Vec2&) {},
 };
 
 struct IActionGameScope
@@ -70,9 +106,13 @@ struct IActionGameScope
         s_actionGame = &game;
         game.agents[1] = {219, 0, 1, true, false}; // the controlled character
         GmWorldActionSetWorld(&FAKE_ACTION_WORLD);
+        GmWalkWorldSetForTests(&FAKE_WALK_WORLD);
+        GmWalkEnable(7);
     }
     ~IActionGameScope()
     {
+        GmWalkDisable();
+        GmWalkWorldSetForTests(nullptr);
         GmWorldActionSetWorld(nullptr);
         s_actionGame = nullptr;
     }
@@ -146,8 +186,8 @@ TEST(GmWorldAction, PerformingSendsTheRequestWithTheCallFlag)
     IActionGameScope scope;
     auto& g = scope.game;
     g.agents[50] = {219, 0, 3, false, false};
-    g.agents[51] = {219, 0x10, 3, false, false};
-    g.agents[52] = {1024, 0, 0, false, false};
+    g.agents[51] = {219, 0x10, 3, false, false, {-120, 80, 0, 0}};
+    g.agents[52] = {1024, 0, 0, false, false, {300, 400, 2, 0}};
     g.agents[53] = {512, 0, 0, false, false};
     g.agents[54] = {219, 0, 6, false, false};
     g.agents[55] = {219, 0, 1, true, false};
@@ -170,10 +210,18 @@ TEST(GmWorldAction, PerformingSendsTheRequestWithTheCallFlag)
     GmPerformCoreAction(CORE_ACTION_CALL_TARGET, 51); // dead: kind 0
     GmPerformCoreAction(CORE_ACTION_CALL_TARGET, 50); // living: kind 10
     GmPerformCoreAction(26, 54);
+    // Anything but a living character is walked to on the player's side, at its own point and
+    // plane: the movement input walks there and the server is asked for no map move.
     EXPECT_EQ(g.sent, (std::vector<std::string>{"38 50 0", "38 50 0", "38 50 1", "51 50 0",
-                                                "walk 52", "57 54 0", "63 52 0", "81 53 0",
-                                                "player 55", "walk 51", "35 3 51", "35 0 51",
+                                                "walk 300,400,2", "57 54 0", "63 52 0", "81 53 0",
+                                                "player 55", "walk -120,80,0", "35 3 51", "35 0 51",
                                                 "35 10 50", "57 54 1"}));
+    // Without the local player's movement input nothing walks, and still no map move is sent.
+    g.sent.clear();
+    g.callKey = false;
+    GmWalkDisable();
+    GmPerformWorldAction(WORLD_ACTION_APPROACH, 52, false);
+    EXPECT_EQ(g.sent, std::vector<std::string>{});
 }
 
 TEST(GmWorldAction, MenuTexts)

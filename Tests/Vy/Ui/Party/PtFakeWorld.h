@@ -281,10 +281,12 @@ inline const GmStatusWorld s_statusWorld = {
     [](uint32_t) { return 7u; },
     [](uint32_t agent, AvCharStatBar* bar) { *bar = s_health.count(agent) ? s_health[agent] : AvCharStatBar{}; },
     [](uint32_t, AvCharStatBar* bar) { *bar = {}; },
-    [](uint32_t) -> const uint16_t* { return nullptr; },
     [] { return false; },
     [](uint32_t, uint32_t) {},
     [](uint32_t player) { return s_playerAgents.count(player) ? s_playerAgents[player] : 0u; },
+    [](uint32_t) { return false; }, // no ready marks on the bars
+    [](uint32_t) { return false; },
+    [] { return false; },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.

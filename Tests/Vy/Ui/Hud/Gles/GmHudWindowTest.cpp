@@ -19,8 +19,8 @@
 // slots placed right to left 22,728. An elite skill's frame cell changes fewer pixels than the
 // allowance: every slot's frame colour is probed as well.
 //
-// The target frame (Tests/Support/Ui/TargetFrameScene.h): a hostile target's name in the block font
-// over its health bar (the stat bar's fill with its end caps, its border) on the tooltip box
+// The target frame (Tests/Support/Ui/TargetFrameScene.h): a hostile target's name label (an empty
+// profession line, then the name in the block font with its shadow) over its health bar (the stat bar's fill with its end caps, its border) on the tooltip box
 // filled with the name colour at half opacity, the clear button's face at the right, the game
 // read through GmStatusWorld. On Mesa 1,473 pixels lie beyond 2 (by up to 12), all on the rims of
 // art: the stretched fill's top, bottom and ends, where the window's lookup lies about half way
@@ -58,6 +58,7 @@
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmNamePlate.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 
 #include "Vy/AgentView/AvCharData.h"
@@ -236,10 +237,23 @@ const GmStatusWorld TARGET_WORLD = {
     [](uint32_t) { return 7u; },
     [](uint32_t, AvCharStatBar* bar) { *bar = {target::HEALTH, 480, 0, 1, 0}; },
     [](uint32_t, AvCharStatBar* bar) { *bar = {1, 20, 0, 1, 0}; },
-    [](uint32_t) -> const uint16_t* { return TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, target::NAME, 0); },
     [] { return false; },
     [](uint32_t, uint32_t) {},
     [](uint32_t) { return 0u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return false; },
+    [] { return false; },
+};
+
+// The target's name label: a character with its name and an empty profession line.
+const GmNamePlateWorld TARGET_NAMES = {
+    [](uint32_t) { return 219u; },
+    [](uint32_t) { return TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, target::NAME, 0); },
+    [](uint32_t) { return (const uint16_t*)nullptr; },
+    [](uint32_t) { return (const uint16_t*)nullptr; },
+    [](uint32_t) { return (const uint16_t*)nullptr; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t, bool) { return TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, u"", 0); },
 };
 
 void IBuildTargetFrame()
@@ -249,6 +263,7 @@ void IBuildTargetFrame()
     const unsigned pump = FrameCreate(s_shot->ground.frame, 0, 3, ITextPumpProc, 0, nullptr);
     FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
     GmStatusWorldSetForTests(&TARGET_WORLD);
+    GmNamePlateWorldSetForTests(&TARGET_NAMES);
     const unsigned frame = FrameCreate(s_shot->ground.frame, 0, 122, GmTargetProc, 0, nullptr);
     const uiscene::Box& r = target::FRAME;
     FrameSetRect(frame, {r.x0, r.y0}, {r.x1 - r.x0, r.y1 - r.y0});
@@ -399,6 +414,7 @@ protected:
         CtlShutdown();
         GmSkSetWorld(nullptr);
         GmStatusWorldSetForTests(nullptr);
+        GmNamePlateWorldSetForTests(nullptr);
         GmEffectWorldSetForTests(nullptr);
         GmChatSetWorld(nullptr);
         FrameFormResetForTests();
