@@ -694,6 +694,20 @@ void NetGameClientGetAuthData(TArray<uint8_t>* data)
     memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
 }
 
+bool NetGameClientHasAuthData()
+{
+    return GcAccountData().authDataError != NET_PENDING;
+}
+
+void NetGameClientSetAuthDataForTests(unsigned bytes, const void* data)
+{
+    GcAccount& a = GcAccountData();
+    a.authDataError = data ? 0 : NET_PENDING;
+    a.authData.SetCount(data ? bytes : 0);
+    if (data && bytes)
+        memcpy(a.authData.Ptr(), data, bytes);
+}
+
 void NetGameClientCharacterPlay(const char16_t* name)
 {
     GcTransCharacterPlay* play = new GcTransCharacterPlay;
