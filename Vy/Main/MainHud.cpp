@@ -14,6 +14,7 @@
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Create/CrPicker.h"
 #include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
