@@ -624,7 +624,10 @@ void IGameAccountTerritory(unsigned frameId, const uint8_t* reply)
     memcpy(&territory, reply + LOGIN_REPLY_TERRITORY_AT, sizeof(territory));
     memcpy(extra, reply + LOGIN_REPLY_TERRITORY_AT + sizeof(territory), sizeof(extra));
     if (territory == LOGIN_TERRITORY_NONE && !extra[0] && !extra[1] && !extra[2] && !extra[3])
+    {
+        LogMsg(LOG_DEBUG, "Interface: the account has no territory; account editing asks for one");
         IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_EDIT, GAME_ACCOUNT_EDIT_STYLES, 0);
+    }
     if (territory < 0 || territory >= GAME_TERRITORIES)
     {
         if (territory != LOGIN_TERRITORY_NONE)
