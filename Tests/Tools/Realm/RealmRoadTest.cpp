@@ -102,6 +102,18 @@ protected:
         Run(std::move(fn));
     }
 
+    // Logs the account in with the realm's password once the server said hello: the login reply,
+    // checked to be one without an error.
+    std::vector<uint8_t> LogIn(const char16_t* account)
+    {
+        EXPECT_FALSE(Await(NET_EVENT_HELLO).empty());
+        Act([account] { NetGameClientPortalLogin(account, u"orrendel", nullptr); });
+        std::vector<uint8_t> login = Await(NET_EVENT_LOGIN);
+        EXPECT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
+        EXPECT_TRUE(login.size() >= 4 && LeLoad32(login.data()) == 0) << "login error";
+        return login.size() == NET_LOGIN_RECORD_BYTES ? login : std::vector<uint8_t>(NET_LOGIN_RECORD_BYTES, 0xFF);
+    }
+
     std::string m_step;
 };
 
@@ -114,11 +126,8 @@ std::u16string IName(const NetCharacter& c)
 // what opens account editing after the login.
 TEST_F(RealmRoadClient, Newcomer)
 {
-    ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
-    Act([] { NetGameClientPortalLogin(u"newcomer@orrendel.test", u"orrendel", nullptr); });
-    const Bytes login = Await(NET_EVENT_LOGIN);
-    ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
-    ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
+    const Bytes login = LogIn(u"newcomer@orrendel.test");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(LeLoad32(login.data() + kReplyTerritoryAt), 0xFFFFFFFFu);
     EXPECT_EQ(Bytes(login.begin() + kReplyTerritoryAt + 4, login.begin() + kReplyTerritoryAt + 20), Bytes(16, 0));
     EXPECT_EQ(NetGameClientGetAccountTerritory(), 0xFFFFFFFFu);
@@ -127,11 +136,8 @@ TEST_F(RealmRoadClient, Newcomer)
 
 TEST_F(RealmRoadClient, Road)
 {
-    ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
-    Act([] { NetGameClientPortalLogin(u"demo@orrendel.test", u"orrendel", nullptr); });
-    const Bytes login = Await(NET_EVENT_LOGIN);
-    ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
-    ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
+    const Bytes login = LogIn(u"demo@orrendel.test");
+    ASSERT_FALSE(HasFailure());
     // The account's territory, the agreement version it accepted (none before the first session
     // accepts 25) and its e-mail address's validation status 0, which came before the reply.
     EXPECT_EQ(LeLoad32(login.data() + kReplyTerritoryAt), 0u);

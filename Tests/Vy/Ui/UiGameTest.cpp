@@ -644,14 +644,7 @@ protected:
                           (uintptr_t)reply.data(), reply.size());
     }
 
-    unsigned ErrorLines()
-    {
-        unsigned lines = 0;
-        int severity = 0;
-        while (LogQueueRead(m_log, &severity))
-            lines += severity >= LOG_ERROR;
-        return lines;
-    }
+    unsigned ErrorLines() { return LogQueueCountErrors(m_log); }
 
     unsigned m_game = 0;
     LogQueue* m_log = nullptr;

@@ -496,13 +496,8 @@ TEST_F(GmHudTest, TheTouchHudsJoystickSteersAndItsButtonAIsPressed)
 {
     GmHudPartSetProc(GM_HUD_PART_JOYSTICK, GmCtlVirtualJoystickProc);
     GmHudPartSetProc(GM_HUD_PART_SKIN_BUTTON, UiCtlBtnFrameProc);
-    static std::vector<Vec2> s_aims;
-    s_aims.clear();
-    static GmWalkWorld s_walk = WalkWorldQuiet();
-    s_walk.heading = []() { return Vec2{1, 0}; };
-    s_walk.viewVector = []() { return Vec3{0, 1, 0}; }; // looking along +y
-    s_walk.setAimDirection = [](const Vec2& d) { s_aims.push_back(d); };
-    GmWalkWorldSetForTests(&s_walk);
+    std::vector<Vec2> s_aims;
+    GmWalkWorldSetForTests(&WalkWorldRecordingAims(&s_aims)); // looking along +y
     HudFake::mobile = true;
     CreateView();
     GmViewLayoutMobile(m_view, {1200, 900});
