@@ -691,7 +691,8 @@ void NetGameClientGetAuthData(TArray<uint8_t>* data)
     const GcAccount& a = GcAccountData();
     ASSERT_TEXT(a.authDataError != NET_PENDING, "s_authDataError != NET_PENDING");
     data->SetCount(a.authData.Count());
-    memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
+    if (a.authData.Count()) // an account's first login brings an empty record, which has no storage
+        memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
 }
 
 bool NetGameClientHasAuthData()

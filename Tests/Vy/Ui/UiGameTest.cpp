@@ -688,7 +688,7 @@ TEST_F(UiGameLoginTest, ALoginLoadsTheAccountsPreferencesAndKeepsItsTerritory)
 
 // With the real clients the record loaded is the authentication client's (an account without a
 // territory writes no install settings); a login the server ended without the record is said and
-// leaves the defaults, not asserted on.
+// leaves the defaults, not asserted on, and so does an empty record, silently.
 TEST_F(UiGameLoginTest, TheAuthenticationClientsRecordIsTheOneLoaded)
 {
     Run([this] {
@@ -708,6 +708,14 @@ TEST_F(UiGameLoginTest, TheAuthenticationClientsRecordIsTheOneLoaded)
         Login(ILoginReply(-1));
         EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 18u);
         EXPECT_EQ(ErrorLines(), 1u);
+
+        // An account's first login brings an empty record: the defaults, without a word.
+        static const uint8_t s_none = 0;
+        NetGameClientSetAuthDataForTests(0, &s_none);
+        PrefSetValue(DISTRICT_LANGUAGE, 1);
+        Login(ILoginReply(-1));
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 18u);
+        EXPECT_EQ(ErrorLines(), 0u);
     });
 }
 
