@@ -691,7 +691,22 @@ void NetGameClientGetAuthData(TArray<uint8_t>* data)
     const GcAccount& a = GcAccountData();
     ASSERT_TEXT(a.authDataError != NET_PENDING, "s_authDataError != NET_PENDING");
     data->SetCount(a.authData.Count());
-    memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
+    if (a.authData.Count()) // an account's first login brings an empty record, which has no storage
+        memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
+}
+
+bool NetGameClientHasAuthData()
+{
+    return GcAccountData().authDataError != NET_PENDING;
+}
+
+void NetGameClientSetAuthDataForTests(unsigned bytes, const void* data)
+{
+    GcAccount& a = GcAccountData();
+    a.authDataError = data ? 0 : NET_PENDING;
+    a.authData.SetCount(data ? bytes : 0);
+    if (data && bytes)
+        memcpy(a.authData.Ptr(), data, bytes);
 }
 
 void NetGameClientCharacterPlay(const char16_t* name)

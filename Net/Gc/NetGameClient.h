@@ -151,6 +151,10 @@ unsigned NetGameClientGetCharacterCount();
 int NetGameClientSetAuthData(unsigned bytes, const void* data);
 // Copies the stored record (asserts that it arrived: "s_authDataError != NET_PENDING").
 void NetGameClientGetAuthData(TArray<uint8_t>* data);
+// Whether the login's record arrived (a server may end a login without it).
+bool NetGameClientHasAuthData();
+// Tests: the login's record as if it had arrived; null data: none arrived.
+void NetGameClientSetAuthDataForTests(unsigned bytes, const void* data);
 void NetGameClientCharacterPlay(const char16_t* name);
 void NetGameClientAccountChangeName(const char16_t* newName, const char16_t* password);
 void NetGameClientAccountChangePass(const char16_t* oldPassword, const char16_t* newPassword);

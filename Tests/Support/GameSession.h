@@ -31,6 +31,16 @@
 #include <string>
 #include <vector>
 
+// The log lines of severity 2 or more that `log` has not read yet; it reads them.
+inline unsigned LogQueueCountErrors(LogQueue* log)
+{
+    unsigned lines = 0;
+    int severity = 0;
+    while (LogQueueRead(log, &severity))
+        lines += severity >= LOG_ERROR;
+    return lines;
+}
+
 class GameSession
 {
 public:
@@ -134,14 +144,7 @@ public:
     }
 
     // Log lines of severity 2 or more since the last call.
-    unsigned ErrorLines()
-    {
-        unsigned lines = 0;
-        int severity = 0;
-        while (LogQueueRead(m_log, &severity))
-            lines += severity >= LOG_ERROR;
-        return lines;
-    }
+    unsigned ErrorLines() { return LogQueueCountErrors(m_log); }
 
     MsgConn* Conn() const { return m_conn; }
     HArchive Archive() const { return m_archive.Get(); }

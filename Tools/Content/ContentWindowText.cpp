@@ -4,8 +4,9 @@
 // on-line notices, the experience bar's text and hint, character selection's status and sort
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
 // dye window, the vendor window, the compass's command buttons, the platform login, the login
-// screen's rating notice, the forms of item names and amounts of gold, the party window's title
-// and the agent name label's profession line. Names arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
+// screen's rating notice, the account editing window's choices, the forms of item names and
+// amounts of gold, the party window's title and the agent name label's profession line. Names
+// arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
 // %num1%.
 #include "Tools/Content/Content.h"
 
@@ -104,6 +105,14 @@ const IWindowText s_windowTexts[] = {
     {99477, u"challenge outpost"},
     {99478, u"guild hall outpost"},
     {99479, u"staging area"},
+    // The account editing window's page of choices, which an account without a territory opens on.
+    {28, u"Next"},
+    {136, u"Choose what you would like to change in your account."},
+    {137, u"Change E-mail Address"},
+    {138, u"Change Postal Address"},
+    {140, u"Change Password"},
+    {149, u"Account Settings"},
+    {41047, u"The changes are made on the account web site."},
     // The stylist, the mercenary roster and the dye window.
     {25, u"Yes"},
     {26, u"No"},

@@ -2,8 +2,10 @@
 // event loop with one account store, serving the store that Tools/Content writes.
 //
 //   realm --state <folder> [--store <folder>] [--address <a.b.c.d>] [--account
-//   <name>:<password>]... [--crowd <0-999>]
+//   <name>:<password>]... [--account-no-territory <name>:<password>]... [--crowd <0-999>]
 //
+// An account of --account-no-territory has not chosen its territory: its login tells none, and the
+// client asks the player for one in account editing.
 // It listens on four consecutive addresses from --address (default 127.0.0.2), which must lie in
 // 127.0.0.0/8: any other is refused. It never connects anywhere and writes only below --state
 // (the accounts and the host names for the name wrapper). Once it listens it prints one line,
@@ -36,7 +38,8 @@ namespace
 int IUsage()
 {
     fprintf(stderr, "usage: realm --state <folder> [--store <folder>] [--address <a.b.c.d>] "
-                    "[--account <name>:<password>]... [--crowd <0-999>]\n");
+                    "[--account <name>:<password>]... [--account-no-territory <name>:<password>]... "
+                    "[--crowd <0-999>]\n");
     return 2;
 }
 
@@ -45,7 +48,12 @@ int IUsage()
 int main(int argc, char** argv)
 {
     std::string state, store = VY_REALM_STORE_DEFAULT, addressText = "127.0.0.2";
-    std::vector<std::pair<std::string, std::string>> accounts;
+    struct IAccountArg
+    {
+        std::string name, password;
+        bool noTerritory;
+    };
+    std::vector<IAccountArg> accounts;
     unsigned crowd = 0;
     for (int i = 1; i < argc; i += 2)
     {
@@ -61,10 +69,10 @@ int main(int argc, char** argv)
         else if (option == "--crowd" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
                  value.size() <= 3)
             crowd = (unsigned)std::stoul(value);
-        else if (option == "--account" && value.find(':') != std::string::npos &&
-                 value.find(':') > 0)
-            accounts.push_back(
-                {value.substr(0, value.find(':')), value.substr(value.find(':') + 1)});
+        else if ((option == "--account" || option == "--account-no-territory") &&
+                 value.find(':') != std::string::npos && value.find(':') > 0)
+            accounts.push_back({value.substr(0, value.find(':')), value.substr(value.find(':') + 1),
+                                option == "--account-no-territory"});
         else
             return IUsage();
     }
@@ -102,11 +110,12 @@ int main(int argc, char** argv)
     }
     for (size_t order = 0; order < accounts.size(); ++order)
     {
-        const auto& [name, password] = accounts[order];
-        const bool made = !store_.Find(name);
-        Realm::Account& account = store_.Ensure(name, password);
+        const IAccountArg& arg = accounts[order];
+        const bool made = !store_.Find(arg.name);
+        Realm::Account& account = store_.Ensure(arg.name, arg.password);
         if (made)
             Realm::AddDemoCharacters(account, (unsigned)order);
+        account.noTerritory = arg.noTerritory;
     }
     if (!store_.Save(&error))
     {

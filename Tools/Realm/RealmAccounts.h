@@ -45,6 +45,9 @@ struct Account
     uint16_t extraSlots = 2;   // character slots beyond the two every account has
     uint16_t renamesBought = 1;
     uint16_t renamesUsed = 0;
+    // The account has not chosen its territory yet: the login tells none (-1), and the client
+    // asks for one. Set at every start for the accounts named so (not kept in the file).
+    bool noTerritory = false;
 };
 
 class AccountStore

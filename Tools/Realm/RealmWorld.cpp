@@ -74,6 +74,12 @@ enum : uint16_t
 
 // Every account of the realm is of territory 0 and its e-mail address counts as validated.
 constexpr uint32_t kAccountTerritory = 0;
+constexpr uint32_t kNoTerritory = 0xFFFFFFFF;
+
+uint32_t ITerritory(const Account& account)
+{
+    return account.noTerritory ? kNoTerritory : kAccountTerritory;
+}
 constexpr uint32_t kEmailValidated = 0;
 
 // Errors of the realm's own choosing in transaction results.
@@ -444,7 +450,7 @@ void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans,
                             const Account& account, const Id16& character)
 {
     server.Send(conn, kAuthAccountInfo,
-                {W(trans), W(kAccountTerritory), W(0), B(std::vector<uint8_t>(8)),
+                {W(trans), W(ITerritory(account)), W(0), B(std::vector<uint8_t>(8)),
                  B(std::vector<uint8_t>(8)), B(IBytes(account.accountId)), B(IBytes(character)),
                  W(0),
                  B(FeatureCounts({{kFeatureCharacterSlots, account.extraSlots},
@@ -648,7 +654,7 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
             Log("auth: %s travels%s", account->name.c_str(), meadow ? " to the meadow" : "");
         }
         server.Send(conn, kAuthGameServer,
-                    {W(trans), W(kAccountTerritory), B(GameServerRecord()), W(0)});
+                    {W(trans), W(ITerritory(*account)), B(GameServerRecord()), W(0)});
         return;
     }
     else if (msg.id == kAuthDataHeader)

@@ -13,6 +13,8 @@
 #include "Vy/Ui/AutoTourn/AutoTourn.h"
 #include "Vy/Ui/Book/Book.h"
 #include "Vy/Ui/Compass/Compass.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Create/CrPicker.h"
 #include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
@@ -72,6 +74,7 @@
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Observe/Observe.h"
+#include "Vy/Ui/Options/District.h"
 #include "Vy/Ui/Map/GmMapWindow.h"
 #include "Vy/Ui/Map/GmMapWorld.h"
 #include "Vy/Ui/Party/PtBattleGuide.h"
@@ -165,6 +168,9 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_LEVEL_PROGRESS, GmLevelProgressProc);
     GmHudPartSetProc(GM_HUD_PART_WEAPON_BAR, GmWeaponBarProc);
     GmHudPartSetProc(GM_HUD_PART_ACTION_CLUSTER, GmMobileActionClusterProc);
+    GmHudPartSetProc(GM_HUD_PART_JOYSTICK, GmCtlVirtualJoystickProc);
+    GmHudPartSetProc(GM_HUD_PART_SKIN_BUTTON, UiCtlBtnFrameProc);
+    GmHudPartSetProc(GM_HUD_PART_DISTRICT, UiCtlDistrictProc);
     GmHudPartSetProc(GM_HUD_PART_CAMERA_SWIPE, GmCameraSwipeZoneProc);
     GmHudPartSetProc(GM_HUD_PART_HINT_ITEM, GmHintProc);
     GmHudPartSetProc(GM_HUD_PART_NOTIFY_ITEM, GmNotifyTextProc);

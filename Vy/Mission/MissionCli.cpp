@@ -267,6 +267,10 @@ void MissionCliSetLoginText(const char16_t* text)
 {
     StrCopy(MissionCliGetContext()->loginText, text, MISSION_LOGIN_TEXT_CHARS);
 }
+void MissionCliTakeNotice(uintptr_t payload)
+{
+    LogMsg(LOG_DEBUG, "Mission: a notice came back from the interface (%s payload)", payload ? "with a" : "no");
+}
 void MissionCliGetServerAddress(ExeNetAddr* out)
 {
     GcGameCmdGetServerAddress(out);

@@ -154,6 +154,9 @@ int MissionCliIsChapter5Mission();
 bool MissionCliIsRegionType5or6();
 int MissionCliIsSpecialMap();
 uint32_t MissionCliGetGameType(uint32_t mission, uint32_t flag);
+// A notice the interface hands back to the mission client (interface message 0x1000008f, which
+// the Game frame returns with its payload). Nothing in this build sends one; it is logged.
+void MissionCliTakeNotice(uintptr_t payload);
 
 // Senders without a topic of their own.
 void MissionCliSendReply138();

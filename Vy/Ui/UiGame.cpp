@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Os/Install/Install.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapQuery.h"
@@ -15,6 +16,7 @@
 #include "Vy/Char/CharData.h"
 #include "Vy/Composite/CompositeSummary.h"
 #include "Vy/Download/DnApi.h"
+#include "Vy/Lang/LangApi.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
 #include "Vy/Guild/GuildCli.h"
@@ -25,6 +27,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiError.h"
+#include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiPregame.h"
@@ -119,6 +122,18 @@ UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
 const UiGameAccount* s_account = &s_netAccount;
 
+bool IGameAuthData(TArray<uint8_t>* record)
+{
+    if (!NetGameClientHasAuthData())
+        return false;
+    NetGameClientGetAuthData(record);
+    return true;
+}
+
+const UiGameClients s_realClients = {PrefResetServerPrefs, PrefLoadAccount, IGameAuthData, InWriteTerritory,
+                                     MissionCliTakeNotice};
+const UiGameClients* s_clients = &s_realClients;
+
 // The summary of the character being played, kept for the whole run, and whose it is (empty:
 // nobody's).
 UiChSummary s_summary;
@@ -140,7 +155,15 @@ constexpr uint32_t GAME_LEFT_CONNECTION_LOST = 7;
 constexpr uint32_t GAME_FRIEND_STATUS_ONLINE = 1;
 
 // The login reply (the authentication client's event 14) as far as the Game frame reads it.
+constexpr unsigned LOGIN_REPLY_ACCOUNT_NAME_AT = 68;
+constexpr unsigned LOGIN_ACCOUNT_NAME_CHARS = 64;
 constexpr unsigned LOGIN_REPLY_CHARACTER_NAME_AT = 196;
+constexpr unsigned LOGIN_REPLY_TERRITORY_AT = 260;
+constexpr unsigned LOGIN_REPLY_TERRITORY_WORDS = 4; // the words after the territory
+constexpr int32_t LOGIN_TERRITORY_NONE = -1;
+constexpr unsigned GAME_PREF_TERRITORY = 21;
+constexpr uint32_t GAME_TEXT_LANGUAGE_LEFT = 1382;
+constexpr uint32_t GAME_LANGUAGE_REASON_TERRITORY = 1;
 constexpr unsigned LOGIN_REPLY_ACCOUNT_ID_AT = 284;
 constexpr unsigned LOGIN_REPLY_CHARACTER_ID_AT = 300;
 constexpr unsigned LOGIN_CHARACTER_CHARS = 20;
@@ -177,7 +200,7 @@ void IGameMessageBox(unsigned frameId, uint32_t childCode, const uint16_t* text)
 }
 
 constexpr uint32_t s_gameMessages[] = {
-    UI_MSG_AGENT_INIT_REPORTING, UI_MSG_AGENT_SET,       UI_MSG_LOAD_MAY_CLOSE,
+    UI_MSG_AGENT_INIT_REPORTING, UI_MSG_AGENT_SET,       UI_MSG_LOAD_MAY_CLOSE,   UI_MSG_MISSION_NOTICE,
     UI_MSG_CHAR_CREATE_READY,    UI_MSG_MAP_LOAD,        UI_MSG_GAME_LEAVE,
     UI_MSG_GAME_LEFT,            UI_MSG_CONNECTION_ENDED, UI_MSG_TRAVEL_STARTED,
     UI_MSG_SERVER_MESSAGE,       UI_MSG_SEND_SUMMARY,    UI_MSG_SKILL_FILES,
@@ -578,6 +601,60 @@ void IGameOpenConciseOffer(unsigned frameId)
     FrameSetRectAnchored(offer, {(game.x1 - game.x0 - size.x) / 2, (game.y1 - game.y0 - size.y) / 2}, size, 0);
 }
 
+// The account's preferences kept by the server: the login's record replaces what the last
+// account left.
+void IGameLoadAccountPrefs()
+{
+    s_clients->resetServerPrefs();
+    TArray<uint8_t> record;
+    if (!s_clients->authData(&record))
+    {
+        LogMsg(LOG_ERROR, "Interface: the login brought no preference record; the defaults serve");
+        return;
+    }
+    s_clients->loadAccountPrefs(record.Count(), record.Count() ? record.Ptr() : nullptr);
+}
+
+// The account's territory: none (with the four words after it zero) asks the player for one in
+// account editing; a territory of the table is the installation's from now on.
+void IGameAccountTerritory(unsigned frameId, const uint8_t* reply)
+{
+    int32_t territory;
+    uint32_t extra[LOGIN_REPLY_TERRITORY_WORDS];
+    memcpy(&territory, reply + LOGIN_REPLY_TERRITORY_AT, sizeof(territory));
+    memcpy(extra, reply + LOGIN_REPLY_TERRITORY_AT + sizeof(territory), sizeof(extra));
+    if (territory == LOGIN_TERRITORY_NONE && !extra[0] && !extra[1] && !extra[2] && !extra[3])
+    {
+        LogMsg(LOG_DEBUG, "Interface: the account has no territory; account editing asks for one");
+        IGameOpenAccountScreen(frameId, UI_GAME_CHILD_ACCOUNT_EDIT, GAME_ACCOUNT_EDIT_STYLES, 0);
+    }
+    if (territory < 0 || territory >= GAME_TERRITORIES)
+    {
+        if (territory != LOGIN_TERRITORY_NONE)
+            LogMsg(LOG_ERROR, "Interface: the login's territory %d is none of the table; not kept", territory);
+        return;
+    }
+    s_clients->writeInstallTerritory((uint32_t)territory);
+    PrefSetValue(GAME_PREF_TERRITORY, (uint32_t)territory);
+}
+
+// The languages the account may use: a text language its territory refuses moves to an allowed
+// one, and a notice names the language left.
+void IGameCheckLanguages(unsigned frameId)
+{
+    const uint32_t before = UiLanguageGet(UI_LANGUAGE_USE_TEXT);
+    uint32_t reason = 0;
+    const bool allowed = UiLanguageIsAllowed(before, UI_LANGUAGE_USE_TEXT, &reason);
+    UiLanguageRevalidate();
+    if (allowed || reason != GAME_LANGUAGE_REASON_TERRITORY || UiLanguageGet(UI_LANGUAGE_USE_TEXT) == before)
+        return;
+    if (const unsigned old = FrameGetChild(frameId, UI_GAME_CHILD_NOTICE))
+        FrameDestroy(old);
+    IGameMessageBox(frameId, UI_GAME_CHILD_NOTICE,
+                    TextEncodeStringArgs(GAME_TEXT_LANGUAGE_LEFT, (unsigned)TEXT_PARAM_CODED_FIRST,
+                                         TextEncodeString(LangGetNameTextId(before)), 0u));
+}
+
 void IGameLoginCompleted(unsigned frameId, const uint8_t* reply, uintptr_t bytes)
 {
     if (!reply || bytes < NET_LOGIN_RECORD_BYTES)
@@ -588,12 +665,19 @@ void IGameLoginCompleted(unsigned frameId, const uint8_t* reply, uintptr_t bytes
     uint32_t account[4];
     memcpy(account, reply + LOGIN_REPLY_ACCOUNT_ID_AT, sizeof(account));
     UiContextSetAccount(account);
+    IGameLoadAccountPrefs();
     FriendClearAll();
+    char16_t accountName[LOGIN_ACCOUNT_NAME_CHARS];
+    memcpy(accountName, reply + LOGIN_REPLY_ACCOUNT_NAME_AT, sizeof(accountName));
+    accountName[LOGIN_ACCOUNT_NAME_CHARS - 1] = 0;
+    MissionCliSetLoginText(accountName);
     memcpy(s_loginCharacterGuid, reply + LOGIN_REPLY_CHARACTER_ID_AT, sizeof(s_loginCharacterGuid));
     memcpy(s_loginCharacterName, reply + LOGIN_REPLY_CHARACTER_NAME_AT, sizeof(s_loginCharacterName));
     s_loginCharacterName[LOGIN_CHARACTER_CHARS - 1] = 0;
     if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
         FrameSendMsg(pregame, UI_GAME_MSG_LOGIN_REPLY, (uintptr_t)reply, bytes);
+    IGameAccountTerritory(frameId, reply);
+    IGameCheckLanguages(frameId);
     if (UiResumeHasRecord(UI_RESUME_ACCOUNT_LAST_GAME, s_loginCharacterGuid))
         IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT_LOGIN, GAME_TEXT_RECONNECT_LOGIN, false);
     if (s_conciseOffer && PrefGetFlag(GAME_PREF_CONCISE_OFFER_PENDING) &&
@@ -918,6 +1002,11 @@ void UiGameSetAccount(const UiGameAccount* account)
     s_account = account ? account : &s_netAccount;
 }
 
+void UiGameSetClients(const UiGameClients* clients)
+{
+    s_clients = clients ? clients : &s_realClients;
+}
+
 void UiGameSetSkillFilesProc(UiGameSkillFilesProc proc)
 {
     s_skillFiles = proc;
@@ -1079,6 +1168,9 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             return 0;
         case UI_MSG_CHAR_CREATE_READY:
             IGameCreationReady(frameId);
+            return 0;
+        case UI_MSG_MISSION_NOTICE:
+            s_clients->returnNotice(wparam);
             return 0;
         case UI_MSG_MAP_LOAD:
             if (wparam)

@@ -27,6 +27,7 @@
 // Interface thread only; nothing is locked. A second Game frame is an assertion.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Engine/Frame/Frame.h"
 
 // Interface states (UiGetState).
@@ -74,6 +75,7 @@ enum : uint32_t
     UI_MSG_PLAY_STATE = 0x10000050,    // {active, b}
     UI_MSG_AGENT_SET = 0x10000070,     // {agent id, ...}
     UI_MSG_LOAD_MAY_CLOSE = 0x10000076,
+    UI_MSG_MISSION_NOTICE = 0x1000008f, // the mission client's notice, handed back to it
     UI_MSG_CHAR_CREATE_READY = 0x10000095,
     UI_MSG_MAP_LOAD = 0x10000098,      // MissionMapLoad
     UI_MSG_SEND_SUMMARY = 0x1000009b,  // {mission, location flag, mission value}
@@ -117,8 +119,14 @@ enum : uint32_t
 enum : uint32_t
 {
     // A login completed: wparam -> the authentication client's login reply (event 14), lparam
-    // its bytes. The account's key goes to the interface context, the friend list is emptied,
-    // the pregame gets the reply, and when the resume record is of the game of the login's
+    // its bytes. The account's key goes to the interface context, the server-kept preferences
+    // are reset and the account's record of the login loaded into them, the friend list is
+    // emptied, the account name goes to the mission client, the pregame gets the reply. An
+    // account with no territory (-1) and the four words after it zero opens account editing
+    // (child 2, styles 0x4000); a territory of the table (0-6) goes to the install settings and
+    // value preference 21 (another is logged and not kept). The languages are checked again for
+    // the account: a text language it may not use (reason 1) moves, and a notice (child 14,
+    // text 1382) names the language left. When the resume record is of the game of the login's
     // character the reconnect prompt (child 10) offers to return to it: Yes plays that
     // character and reconnects (a failure shows a notice), No forgets the record.
     UI_PREGAME_NOTIFY_LOGIN = 12,
@@ -211,6 +219,19 @@ struct UiGameAccount
     void (*characterCreate)(const char16_t* name, const uint8_t value[16], unsigned bytes, const void* data);
 };
 void UiGameSetAccount(const UiGameAccount* account);
+// What the Game frame asks at a completed login beyond the preferences and the interface, and
+// where it returns the mission client's notices; null: the real ones. Tests put a recorder in
+// its place.
+struct UiGameClients
+{
+    void (*resetServerPrefs)();                                 // PrefResetServerPrefs
+    void (*loadAccountPrefs)(unsigned bytes, const void* data); // PrefLoadAccount
+    // The account's preference record of the login; false when none arrived.
+    bool (*authData)(TArray<uint8_t>* record);
+    void (*writeInstallTerritory)(uint32_t territory); // the install settings
+    void (*returnNotice)(uintptr_t payload);           // UI_MSG_MISSION_NOTICE's, to the mission client
+};
+void UiGameSetClients(const UiGameClients* clients);
 // The game view's skill module, told which skill files the last manifest brought; without it the
 // list is dropped.
 using UiGameSkillFilesProc = void (*)(unsigned count, const uint32_t* fileIds);

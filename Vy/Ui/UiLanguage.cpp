@@ -135,7 +135,10 @@ void UiLanguageApply(uint32_t language, unsigned use)
         PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, language);
         return;
     }
-    PrefSetValue(PREF_VALUE_LANGUAGE, language);
+    // The preference holds the languages of its table; the restricted language, which only the
+    // accounts of its territories read and which each of their logins chooses again, is not one.
+    if (language != UI_LANGUAGE_RESTRICTED)
+        PrefSetValue(PREF_VALUE_LANGUAGE, language);
     TextSetLanguage(language);
     NetGameClientSetLanguage(language);
     UrlSetLanguage((int)language);

@@ -203,3 +203,21 @@ inline const GmWalkWorld& WalkWorldQuiet()
     };
     return s_world;
 }
+
+// The quiet movement input of a character heading along +x under a camera looking along +y, whose
+// aim directions go to `aims` (emptied first), for the tests of the stick's steering.
+inline const GmWalkWorld& WalkWorldRecordingAims(std::vector<Vec2>* aims)
+{
+    static std::vector<Vec2>* s_aims;
+    s_aims = aims;
+    aims->clear();
+    static const GmWalkWorld s_world = []
+    {
+        GmWalkWorld world = WalkWorldQuiet();
+        world.heading = []() { return Vec2{1, 0}; };
+        world.viewVector = []() { return Vec3{0, 1, 0}; };
+        world.setAimDirection = [](const Vec2& d) { s_aims->push_back(d); };
+        return world;
+    }();
+    return s_world;
+}

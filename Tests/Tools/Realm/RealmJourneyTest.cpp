@@ -1367,6 +1367,60 @@ void IExpectCleanRun(const std::string& root, const std::string& display)
     EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
 }
 
+// The realm's newcomer has chosen no territory: after its login (no user agreement: its territory
+// is unknown) the account editing window opens over character selection to ask for one, as the
+// client's log says, on a 640 x 480 screen; the user then ends the client by its exit button.
+// VY_SCREEN_SHOTS names a folder to keep the picture of the editing window in.
+TEST(RealmJourney, TheNewcomerWithoutATerritoryIsAskedForOneInAccountEditing)
+{
+    TempDir root;
+    XvfbServer server;
+    std::string why;
+    if (!server.Start(&why, "640x480x24"))
+        GTEST_SKIP() << "no X server of 640 x 480: " << why;
+    std::atomic<bool> ended{false};
+    bool loggedIn = false;
+    RgbImage editing;
+    std::thread user(
+        [&]
+        {
+            XvfbUser screen(server.Display());
+            XvfbUser::Shown window;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+            RgbImage shot;
+            while (screen.Ok() && !ended && std::chrono::steady_clock::now() < deadline &&
+                   !(screen.Find("Orrendel Quenmar", 480, &window) && screen.Shot(window, &shot) &&
+                     !JourneyWindowButtons(shot).empty()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (ended || JourneyWindowButtons(shot).empty())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            JourneyTypeLogin(screen, window, kRealmNewcomerAccount, kRealmPassword);
+            loggedIn = AwaitRealmLogLine(root.Path(),
+                                         std::string("auth: ") + kRealmNewcomerAccount + " logged in with a portal token",
+                                         ended);
+            // The editing window's pages and texts come in a moment after the login.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            if (!screen.Shot(window, &editing))
+                return;
+            const std::vector<JourneyBox> buttons = JourneyWindowButtons(editing);
+            if (buttons.size() == 3)
+                screen.ClickSlowly(window, (buttons[2].x0 + buttons[2].x1) / 2, (buttons[2].y0 + buttons[2].y1) / 2);
+        });
+    IExpectPatchedRun(root.Path(), server.Display());
+    ended = true;
+    user.join();
+    EXPECT_TRUE(loggedIn);
+    ASSERT_TRUE(editing.width) << "the window never showed after the login";
+    if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
+        PngWrite(std::string(keepIn) + "/640 x 480, newcomer's account editing.png", editing);
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path()))
+        if (entry.path().filename() == "Vy.log")
+            log += ReadFileBytes(entry.path().string());
+    EXPECT_NE(log.find("the account has no territory; account editing asks for one"), std::string::npos) << log;
+}
+
 // The game window is laid out for the screen it is on, whatever its size: on a 640 x 480 screen
 // (below the 792 x 536 that the frame system lays out at least, so a unit is less than a pixel),
 // in the window it opens with, after the login (character selection), in full screen (restore

@@ -102,6 +102,18 @@ protected:
         Run(std::move(fn));
     }
 
+    // Logs the account in with the realm's password once the server said hello: the login reply,
+    // checked to be one without an error.
+    std::vector<uint8_t> LogIn(const char16_t* account)
+    {
+        EXPECT_FALSE(Await(NET_EVENT_HELLO).empty());
+        Act([account] { NetGameClientPortalLogin(account, u"orrendel", nullptr); });
+        std::vector<uint8_t> login = Await(NET_EVENT_LOGIN);
+        EXPECT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
+        EXPECT_TRUE(login.size() >= 4 && LeLoad32(login.data()) == 0) << "login error";
+        return login.size() == NET_LOGIN_RECORD_BYTES ? login : std::vector<uint8_t>(NET_LOGIN_RECORD_BYTES, 0xFF);
+    }
+
     std::string m_step;
 };
 
@@ -110,13 +122,22 @@ std::u16string IName(const NetCharacter& c)
     return std::u16string(c.name, std::find(c.name, c.name + 20, u'\0'));
 }
 
+// The newcomer's login tells no territory (-1) and nothing in the four words after it, which is
+// what opens account editing after the login.
+TEST_F(RealmRoadClient, Newcomer)
+{
+    const Bytes login = LogIn(u"newcomer@orrendel.test");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(LeLoad32(login.data() + kReplyTerritoryAt), 0xFFFFFFFFu);
+    EXPECT_EQ(Bytes(login.begin() + kReplyTerritoryAt + 4, login.begin() + kReplyTerritoryAt + 20), Bytes(16, 0));
+    EXPECT_EQ(NetGameClientGetAccountTerritory(), 0xFFFFFFFFu);
+    Act([] { NetGameClientLogout(); });
+}
+
 TEST_F(RealmRoadClient, Road)
 {
-    ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
-    Act([] { NetGameClientPortalLogin(u"demo@orrendel.test", u"orrendel", nullptr); });
-    const Bytes login = Await(NET_EVENT_LOGIN);
-    ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
-    ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
+    const Bytes login = LogIn(u"demo@orrendel.test");
+    ASSERT_FALSE(HasFailure());
     // The account's territory, the agreement version it accepted (none before the first session
     // accepts 25) and its e-mail address's validation status 0, which came before the reply.
     EXPECT_EQ(LeLoad32(login.data() + kReplyTerritoryAt), 0u);
@@ -318,6 +339,22 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, creationSteps));
     }
+}
+
+// The account scripts/run adds without a territory logs in as one that has none.
+TEST(RealmRoad, TheNewcomerAccountLogsInWithoutATerritory)
+{
+    TempDir root;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> env = RealmClientEnv(root.Path(), "");
+    env.push_back("VY_REALM_ROAD=newcomer");
+    const RealmSessionRun run =
+        RunRealmSession(root.Path(), {self, "--gtest_filter=RealmRoadClient.Newcomer"}, env, kRoadLimitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.realmLog;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    EXPECT_TRUE(ILogShowsInOrder(run.realmLog, {"portal: newcomer@orrendel.test logged in",
+                                                "auth: newcomer@orrendel.test logged in with a portal token"}));
 }
 
 } // namespace

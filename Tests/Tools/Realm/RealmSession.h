@@ -15,6 +15,8 @@
 // The realm's account as scripts/run makes it: an e-mail address, which the login dialog asks for.
 constexpr const char* kRealmAccount = "demo@orrendel.test";
 constexpr const char* kRealmPassword = "orrendel";
+// The account scripts/run adds that has not chosen its territory (same password).
+constexpr const char* kRealmNewcomerAccount = "newcomer@orrendel.test";
 
 struct RealmSessionRun
 {
@@ -37,7 +39,7 @@ inline std::vector<std::string> RealmClientEnv(const std::string& root, const st
 
 // The command line that runs `command` under scripts/realm-session, the realm's state in
 // <root>/state and its log in <root>/realm.log; `moreAccounts` (with the same password) join the
-// demo account, as scripts/run --clients makes them.
+// demo account and the newcomer, as scripts/run --clients makes them.
 inline std::vector<std::string> RealmSessionArgv(const std::string& root,
                                                  const std::vector<std::string>& command,
                                                  const std::vector<std::string>& moreAccounts = {})
@@ -47,6 +49,7 @@ inline std::vector<std::string> RealmSessionArgv(const std::string& root,
         "--account", std::string(kRealmAccount) + ":" + kRealmPassword, "--log", root + "/realm.log"};
     for (const std::string& account : moreAccounts)
         argv.insert(argv.end(), {"--account", account + ":" + kRealmPassword});
+    argv.insert(argv.end(), {"--account-no-territory", std::string(kRealmNewcomerAccount) + ":" + kRealmPassword});
     argv.push_back("--");
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;

@@ -1,11 +1,15 @@
 // The HUD parts a player sees in the vale are the built controls Main registers, not labelled
 // stand-ins: the health and energy bars are agent status frames (one bar each, the controlled
-// agent given by the HUD), the damage monitor lists the skills that hurt the player, and the
-// numbers and party signs over agents are their labels; both vendor rows open the vendor window,
+// agent given by the HUD), the damage monitor lists the skills that hurt the player, the numbers
+// and party signs over agents are their labels, the outpost's district selector and the touch
+// HUD's joystick and button are the controls; both vendor rows open the vendor window,
 // and the inventory's rows their windows.
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Ui/AgentText/AtModelFloat.h"
 #include "Vy/Ui/AgentText/AtParty.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Options/District.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/HudLevelProgress.h"
@@ -32,6 +36,9 @@ TEST(MainHud, TheValesBarsAndDamageMonitorAreBuiltControls)
         {GM_HUD_PART_GOLD_PROMPT, GmGoldSplitProc},
         {GM_HUD_PART_FLOAT_NUMBER, AtModelNumberProc},
         {GM_HUD_PART_PARTY_TAG, AtPartyProc},
+        {GM_HUD_PART_DISTRICT, UiCtlDistrictProc},
+        {GM_HUD_PART_JOYSTICK, GmCtlVirtualJoystickProc},
+        {GM_HUD_PART_SKIN_BUTTON, UiCtlBtnFrameProc},
     };
     for (const auto& p : parts)
     {

@@ -19,11 +19,15 @@
 #include "Vy/Download/DnApi.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Pref/PrConst.h"
+#include "Vy/Pref/PrData.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLanguage.h"
+#include "Tests/Engine/Event/EventTestSupport.h"
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiStandIn.h"
@@ -56,6 +60,55 @@ struct IFriendStatuses
     }
 };
 
+// What the Game frame asks at a completed login, recorded: the account's preference record it is
+// given, the territories written to the install settings and the notices handed back. The
+// server-kept preferences are the real ones on a live context (they keep timers there), else only
+// counted.
+struct ILoginClients
+{
+    static inline bool s_hasRecord;
+    static inline std::vector<uint8_t> s_record;
+    static inline std::vector<uint32_t> s_installTerritories;
+    static inline std::vector<uintptr_t> s_notices;
+    static inline unsigned s_resets, s_loads;
+    static bool Record(TArray<uint8_t>* record)
+    {
+        if (!s_hasRecord)
+            return false;
+        record->SetCount((unsigned)s_record.size());
+        if (!s_record.empty())
+            memcpy(record->Ptr(), s_record.data(), s_record.size());
+        return true;
+    }
+    static void Install(bool realPrefs)
+    {
+        static const UiGameClients s_counted = {
+            [] { ++s_resets; }, [](unsigned, const void*) { ++s_loads; }, Record,
+            [](uint32_t territory) { s_installTerritories.push_back(territory); },
+            [](uintptr_t payload) { s_notices.push_back(payload); }};
+        static const UiGameClients s_real = {PrefResetServerPrefs, PrefLoadAccount, Record,
+                                             s_counted.writeInstallTerritory, s_counted.returnNotice};
+        s_record.clear();
+        s_installTerritories.clear();
+        s_notices.clear();
+        s_resets = s_loads = 0;
+        // Without the real preferences a login brings an empty record.
+        s_hasRecord = !realPrefs;
+        UiGameSetClients(realPrefs ? &s_real : &s_counted);
+    }
+};
+
+// A login reply of account "pat@orrendel.test" with the territory and the four words after it.
+std::vector<uint8_t> ILoginReply(int32_t territory, std::array<uint32_t, 4> extra = {})
+{
+    std::vector<uint8_t> r(352);
+    const std::u16string account = u"pat@orrendel.test";
+    memcpy(r.data() + 68, account.data(), account.size() * 2);
+    memcpy(r.data() + 260, &territory, 4);
+    memcpy(r.data() + 264, extra.data(), 16);
+    return r;
+}
+
 // A session whose game channel carries the travel commands; the Game frame under the root.
 class UiGameTest : public ::testing::Test
 {
@@ -69,6 +122,9 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        // A completed login resets the server-kept preferences.
+        PrefResetForTests();
+        ILoginClients::Install(false);
         // Leaving a game purges the district counts the UI context holds.
         UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
@@ -81,6 +137,7 @@ protected:
             FrameDestroy(m_game);
         UiContextDestroy();
         m_session.reset();
+        UiGameSetClients(nullptr);
     }
 
     // The codes of the Game frame's live children, ascending.
@@ -520,6 +577,225 @@ TEST_F(UiGameDialogTest, AfterLoginThePendingConciseOfferOpensOnce)
     EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME}) << "no offer registered";
     EXPECT_EQ(IConciseOffer::s_opened, 1u);
     PrefResetForTests();
+}
+
+namespace
+{
+
+void IStartLoginInterface(const EventHandlerHdr* hdr, const void* data)
+{
+    evtest::ICreateHandler(hdr, data);
+    FrameInitializeForTests(640, 480);
+    PrefResetForTests();
+    UiContextCreate();
+}
+
+// A completed login on a live context (the preferences it writes are saved on the context's
+// clock), the Game frame with the dialog module and the login's clients recorded.
+class UiGameLoginTest : public evtest::EventFixture
+{
+protected:
+    void SetUp() override
+    {
+        EventFixture::SetUp();
+        GameClientsRegisterOnce();
+        UiDialogRegister();
+        evtest::s_context = EventCreateContext(IStartLoginInterface, 0, nullptr, nullptr);
+        Schedule();
+        Run([this] {
+            ILoginClients::Install(true);
+            m_log = LogQueueCreate(0);
+        });
+    }
+
+    void TearDown() override
+    {
+        Run([this] {
+            if (m_game && FrameIsValid(m_game))
+                FrameDestroy(m_game);
+            UiGameSetClients(nullptr);
+            UiGameSetDialogs(nullptr);
+            UiLanguageResetForTests();
+            NetGameClientSetAuthDataForTests(0, nullptr);
+            NetGameClientSetAccountTerritoryForTests(0);
+            UiContextDestroy();
+            LogQueueDestroy(m_log);
+        });
+        FrameShutdown();
+        EventFixture::TearDown();
+    }
+
+    void Run(std::function<void()> steps)
+    {
+        evtest::IRunInContext(std::move(steps));
+        Schedule();
+    }
+
+    // A new Game frame, then the pregame's completed login with the reply.
+    void Login(const std::vector<uint8_t>& reply, bool newFrame = true)
+    {
+        if (newFrame)
+        {
+            if (m_game && FrameIsValid(m_game))
+                FrameDestroy(m_game);
+            m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        }
+        FrameNotifyParent(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_LOGIN,
+                          (uintptr_t)reply.data(), reply.size());
+    }
+
+    unsigned ErrorLines() { return LogQueueCountErrors(m_log); }
+
+    unsigned m_game = 0;
+    LogQueue* m_log = nullptr;
+};
+
+} // namespace
+
+// The account's record of the login replaces the server-kept preferences the last account left
+// (none arrived: their defaults), the account name goes to the mission client, and a territory of
+// the table is kept in the install settings and value preference 21.
+TEST_F(UiGameLoginTest, ALoginLoadsTheAccountsPreferencesAndKeepsItsTerritory)
+{
+    Run([this] {
+        constexpr unsigned DISTRICT_LANGUAGE = 3; // an account value preference
+        PrefSetValue(DISTRICT_LANGUAGE, 5);
+        TArray<uint8_t> record;
+        PrefDataBuild(PREF_LOCATION_ACCT, &record);
+        ILoginClients::s_record.assign(record.Ptr(), record.Ptr() + record.Count());
+
+        PrefSetValue(DISTRICT_LANGUAGE, 9);
+        PrefSetValue(21, 2);
+        ILoginClients::s_hasRecord = true;
+        ErrorLines();
+        Login(ILoginReply(4));
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 5u) << "the account's record";
+        EXPECT_EQ(ILoginClients::s_installTerritories, std::vector<uint32_t>{4});
+        EXPECT_EQ(PrefGetValue(21), 4u);
+        EXPECT_EQ(std::u16string(MissionCliGetLoginText()), u"pat@orrendel.test");
+        EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_EDIT), 0u);
+        EXPECT_EQ(ErrorLines(), 0u);
+
+        // Another account's login without its record: the first account's preferences do not stay.
+        PrefSetValue(DISTRICT_LANGUAGE, 9);
+        ILoginClients::s_hasRecord = false;
+        Login(ILoginReply(6), false);
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 18u) << "the default: no language";
+        EXPECT_EQ(PrefGetValue(21), 6u);
+        EXPECT_EQ(ErrorLines(), 1u);
+    });
+}
+
+// With the real clients the record loaded is the authentication client's (an account without a
+// territory writes no install settings); a login the server ended without the record is said and
+// leaves the defaults, not asserted on, and so does an empty record, silently.
+TEST_F(UiGameLoginTest, TheAuthenticationClientsRecordIsTheOneLoaded)
+{
+    Run([this] {
+        UiGameSetClients(nullptr);
+        constexpr unsigned DISTRICT_LANGUAGE = 3;
+        PrefSetValue(DISTRICT_LANGUAGE, 7);
+        TArray<uint8_t> record;
+        PrefDataBuild(PREF_LOCATION_ACCT, &record);
+        NetGameClientSetAuthDataForTests(record.Count(), record.Ptr());
+        PrefSetValue(DISTRICT_LANGUAGE, 1);
+        ErrorLines();
+        Login(ILoginReply(-1));
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 7u);
+        EXPECT_EQ(ErrorLines(), 0u);
+
+        NetGameClientSetAuthDataForTests(0, nullptr);
+        Login(ILoginReply(-1));
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 18u);
+        EXPECT_EQ(ErrorLines(), 1u);
+
+        // An account's first login brings an empty record: the defaults, without a word.
+        static const uint8_t s_none = 0;
+        NetGameClientSetAuthDataForTests(0, &s_none);
+        PrefSetValue(DISTRICT_LANGUAGE, 1);
+        Login(ILoginReply(-1));
+        EXPECT_EQ(PrefGetValue(DISTRICT_LANGUAGE), 18u);
+        EXPECT_EQ(ErrorLines(), 0u);
+    });
+}
+
+// An account with no territory (-1) and the four words after it zero is asked for one in account
+// editing (child 2, over the hidden pregame); a territory the table does not have is logged and
+// kept nowhere.
+TEST_F(UiGameLoginTest, AnAccountWithoutATerritoryOpensAccountEditing)
+{
+    Run([this] {
+        const struct
+        {
+            const char* what;
+            int32_t territory;
+            std::array<uint32_t, 4> extra;
+            bool edit;
+            std::vector<uint32_t> kept;
+            unsigned errorLines;
+        } cases[] = {
+            {"no territory", -1, {}, true, {}, 0},
+            {"no territory, but an extra word", -1, {0, 0, 3, 0}, false, {}, 0},
+            {"territory 0", 0, {}, false, {0}, 0},
+            {"territory 7, none of the table", 7, {}, false, {}, 1},
+            {"territory -5", -5, {}, false, {}, 1},
+        };
+        for (const auto& c : cases)
+        {
+            ILoginClients::s_installTerritories.clear();
+            PrefSetValue(21, 2);
+            ErrorLines();
+            Login(ILoginReply(c.territory, c.extra));
+            EXPECT_EQ(UiGetState() == UI_STATE_ACCOUNT_EDIT, c.edit) << c.what;
+            EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_EDIT) != 0, c.edit) << c.what;
+            EXPECT_EQ(ILoginClients::s_installTerritories, c.kept) << c.what;
+            EXPECT_EQ(PrefGetValue(21), c.kept.empty() ? 2u : c.kept[0]) << c.what;
+            // No record arrived in this test: one line for that, one for a territory of no table.
+            EXPECT_EQ(ErrorLines(), 1 + c.errorLines) << c.what;
+        }
+    });
+}
+
+// After login the languages are checked for the account: a text language its territory refuses
+// moves to an allowed one, and only a refusal of language 7 outside its territories (reason 1)
+// shows the notice (child 14) naming the language left.
+TEST_F(UiGameLoginTest, ALoginMovesARefusedTextLanguageAndNamesTheRestrictedOne)
+{
+    Run([this] {
+        const struct
+        {
+            const char* what;
+            uint32_t language, accountTerritory;
+            bool moves, notice;
+        } cases[] = {
+            {"language 7 in territory 1", 7, 1, true, true},
+            {"language 7 in territory 5", 7, 5, false, false},
+            // The territory's own language, which the preferences do not hold, is taken.
+            {"language 3 in territory 6 (reason 4)", 3, 6, true, false},
+            {"language 3 in territory 1", 3, 1, false, false},
+        };
+        for (const auto& c : cases)
+        {
+            UiLanguageApply(c.language, UI_LANGUAGE_USE_TEXT);
+            NetGameClientSetAccountTerritoryForTests(c.accountTerritory);
+            Login(ILoginReply((int32_t)c.accountTerritory));
+            EXPECT_EQ(UiLanguageGet(UI_LANGUAGE_USE_TEXT) != c.language, c.moves) << c.what;
+            if (c.accountTerritory == 6)
+            {
+                EXPECT_EQ(UiLanguageGet(UI_LANGUAGE_USE_TEXT), 7u) << c.what;
+            }
+            EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_NOTICE) != 0, c.notice) << c.what;
+        }
+    });
+}
+
+// The mission client's notice goes back to it with its payload.
+TEST_F(UiGameTest, TheMissionClientsNoticeGoesBackToIt)
+{
+    const uint32_t payload[2] = {3, 4};
+    FrameBroadcastMsg(UI_MSG_MISSION_NOTICE, (uintptr_t)payload, 0);
+    EXPECT_EQ(ILoginClients::s_notices, std::vector<uintptr_t>{(uintptr_t)payload});
+    UiGameSetClients(nullptr);
 }
 
 TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)

@@ -12,6 +12,7 @@
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -264,13 +265,14 @@ void GmViewCreatePlayerHud(unsigned view)
     IPart(view, 0, GM_HUD_CHILD_BUNDLE, GM_HUD_PART_BUNDLE, 0, u"Bundle", 734, 2);
     if (mobile)
     {
-        static const struct
+        static const GmJoystickSettings s_joystick = {1, 3.0f};
+        if (const unsigned joystick = IPart(view, 0, GM_HUD_CHILD_JOYSTICK, GM_HUD_PART_JOYSTICK,
+                                            (uintptr_t)&s_joystick, u"JoystickRegion", NO_TITLE, -1))
         {
-            uint32_t mode;
-            float scale;
-        } s_joystick = {1, 3.0f};
-        IPart(view, 0, GM_HUD_CHILD_JOYSTICK, GM_HUD_PART_JOYSTICK, (uintptr_t)&s_joystick, u"JoystickRegion",
-              NO_TITLE, -1);
+            // The area takes presses only once enabled.
+            const uint32_t enabled = 1;
+            FrameSendMsg(joystick, GM_JOYSTICK_MSG_ENABLE, (uintptr_t)&enabled, 0);
+        }
         if (const unsigned swipe =
                 IPart(view, 0, GM_HUD_CHILD_CAMERA_SWIPE, GM_HUD_PART_CAMERA_SWIPE, 0, u"CameraSwipeZone", NO_TITLE, -1))
         {

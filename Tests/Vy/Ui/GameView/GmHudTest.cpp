@@ -10,7 +10,14 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Tests/Support/Ui/CamWorldFake.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Options/District.h"
+#include "Vy/Ui/UiStart.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 
 #include <string>
@@ -452,6 +459,98 @@ TEST_F(GmHudTest, TheTouchButtonAnswersItsFace)
     FrameSendMsg(button, 95, 0, (uintptr_t)&face);
     EXPECT_EQ(face.param, 1u);
     EXPECT_FLOAT_EQ(face.scale, 0.65f);
+}
+
+namespace
+{
+
+// The notifications the view hears from its children, by child code and notification.
+std::vector<std::pair<uint32_t, uint32_t>> s_viewNotes;
+uintptr_t IViewNotesProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        s_viewNotes.push_back({n.childCode, n.notifyId});
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+FrameTouchMsg ITouch(float x, float y)
+{
+    return {3, 0, x, y, 1, 0};
+}
+
+// A touch message as the frame system's input routing hands it to the frame under the finger.
+uintptr_t ITouchTo(unsigned frame, uint32_t msg, const FrameTouchMsg& touch, uintptr_t* handled = nullptr)
+{
+    return IFrameSend(FrameGetObject(frame), msg, (uintptr_t)&touch, (uintptr_t)handled);
+}
+
+} // namespace
+
+// With the controls registered as the client registers them, the touch HUD's joystick region is
+// the virtual joystick, ready for presses: a drag up steers the movement input forward along the
+// view and the release stops it. Button A is the game skin's button, whose press the view hears.
+TEST_F(GmHudTest, TheTouchHudsJoystickSteersAndItsButtonAIsPressed)
+{
+    GmHudPartSetProc(GM_HUD_PART_JOYSTICK, GmCtlVirtualJoystickProc);
+    GmHudPartSetProc(GM_HUD_PART_SKIN_BUTTON, UiCtlBtnFrameProc);
+    std::vector<Vec2> s_aims;
+    GmWalkWorldSetForTests(&WalkWorldRecordingAims(&s_aims)); // looking along +y
+    HudFake::mobile = true;
+    CreateView();
+    GmViewLayoutMobile(m_view, {1200, 900});
+
+    const unsigned joystick = FrameGetChild(m_view, GM_HUD_CHILD_JOYSTICK);
+    ASSERT_TRUE(joystick);
+    EXPECT_EQ(GmHudStandInGetPart(joystick), GM_HUD_PARTS);
+    EXPECT_TRUE(FrameGetObject(joystick)->touch.flags & FRAME_TOUCH_TAKES) << "enabled for touches";
+    FrameTouchMsg touch = ITouch(100, 100);
+    uintptr_t handled = 0;
+    ITouchTo(joystick, FRAME_MSG_TOUCH_DOWN, touch, &handled);
+    EXPECT_EQ(handled, 1u);
+    EXPECT_TRUE(FrameGetChild(joystick, GM_JOYSTICK_CHILD_STICK));
+    touch = ITouch(100, 130); // a whole range up
+    ITouchTo(joystick, FRAME_MSG_TOUCH_MOVE, touch);
+    ASSERT_EQ(s_aims.size(), 1u);
+    EXPECT_NEAR(s_aims[0].x, 0, 1e-5);
+    EXPECT_NEAR(s_aims[0].y, 1, 1e-5);
+    ITouchTo(joystick, FRAME_MSG_TOUCH_UP, touch);
+    ASSERT_EQ(s_aims.size(), 2u);
+    EXPECT_EQ(s_aims[1].x, 0);
+    EXPECT_EQ(s_aims[1].y, 0);
+    EXPECT_FALSE(FrameGetChild(joystick, GM_JOYSTICK_CHILD_STICK));
+
+    const unsigned buttonA = FrameGetChild(m_view, GM_HUD_CHILD_TOUCH_BUTTON_A);
+    ASSERT_TRUE(buttonA);
+    EXPECT_EQ(GmHudStandInGetPart(buttonA), GM_HUD_PARTS);
+    s_viewNotes.clear();
+    FrameAddClass(m_view, IViewNotesProc, 0);
+    FrameSendMsg(buttonA, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(s_viewNotes, (std::vector<std::pair<uint32_t, uint32_t>>{{GM_HUD_CHILD_TOUCH_BUTTON_A, CTLBTN_NOTIFY_CLICK}}));
+    GmWalkWorldSetForTests(&WalkWorldQuiet());
+    GmHudPartSetProc(GM_HUD_PART_JOYSTICK, nullptr);
+    GmHudPartSetProc(GM_HUD_PART_SKIN_BUTTON, nullptr);
+}
+
+// In an outpost with a district number child 78 is the district selector, told the district the
+// player is in: its list offers that district.
+TEST_F(GmHudTest, TheOutpostsDistrictSelectorIsTheRealOne)
+{
+    UiContextCreate(); // the district counts the selector reads
+    GmHudPartSetProc(GM_HUD_PART_DISTRICT, UiCtlDistrictProc);
+    HudFake::mapKind = 0;
+    HudFake::districtNumber = 2;
+    CreateView();
+    const unsigned selector = FrameGetChild(m_view, GM_HUD_CHILD_DISTRICT);
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(GmHudStandInGetPart(selector), GM_HUD_PARTS);
+    EXPECT_TRUE(FrameGetChild(selector, DISTRICT_CHILD_LIST));
+    FrameDestroy(m_view);
+    m_view = 0;
+    GmHudPartSetProc(GM_HUD_PART_DISTRICT, nullptr);
+    UiContextDestroy();
 }
 
 // The question is the game skin's message box, made as the client registers it: it shows its text

@@ -669,13 +669,8 @@ TEST_F(GmViewPointerTest, ObservedTeamsGetWindowsOfTheirOwn)
 // The touch joystick steers the movement input while held; its release stops it.
 TEST_F(GmViewPointerTest, TheJoystickSteers)
 {
-    static std::vector<Vec2> s_aims;
-    s_aims.clear();
-    static GmWalkWorld s_walk = WalkWorldQuiet();
-    s_walk.heading = []() { return Vec2{1, 0}; };
-    s_walk.viewVector = []() { return Vec3{0, 1, 0}; }; // looking along +y
-    s_walk.setAimDirection = [](const Vec2& d) { s_aims.push_back(d); };
-    GmWalkWorldSetForTests(&s_walk);
+    std::vector<Vec2> s_aims;
+    GmWalkWorldSetForTests(&WalkWorldRecordingAims(&s_aims)); // looking along +y
     const GmJoystickOutput forward = {0, 0.5f, 0, 1}, right = {0.5f, 0, 1, 0};
     Notify(GM_HUD_CHILD_JOYSTICK, GM_JOYSTICK_NOTIFY_MOVE, (uintptr_t)&forward);
     Notify(GM_HUD_CHILD_JOYSTICK, GM_JOYSTICK_NOTIFY_MOVE, (uintptr_t)&right);
