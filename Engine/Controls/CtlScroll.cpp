@@ -480,9 +480,11 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 ISetMetricsLength(bar);
                 if (FrameIsValid(hdr.frameId))
+                {
                     ISetArrowColumn(bar);
-                if (FrameIsValid(hdr.frameId))
-                    IScrollDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
+                    if (FrameIsValid(hdr.frameId))
+                        IScrollDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
+                }
             }
             break;
         case FRAME_MSG_MOUSE_DOWN:
