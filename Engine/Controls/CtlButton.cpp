@@ -2,6 +2,7 @@
 #include "Engine/Controls/CtlButton.h"
 
 #include "Engine/Controls/CtlLocal.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
@@ -45,6 +46,7 @@ struct CtlBtnProps
     float blinkPeriod = 0;
     Vec2 gamepadPoint = {-1, -1};
     uint32_t hotKey = NO_KEY;
+    float textScale = 1;
 };
 
 bool IIndicatorShown(uint32_t styles)
@@ -284,9 +286,10 @@ void IDraw(unsigned frameId, CtlBtnProps* props, const FrameMsgContent& content)
         const Rect caption = {x0, 0, std::max(x0, w), h};
         const uint32_t format =
             indicator ? FRAME_TEXT_VCENTER : FRAME_TEXT_VCENTER | FRAME_TEXT_CENTER;
+        FrameTextParams params = CtlTextScaleParams(frameId, props->textScale);
         FrameSendTextMsg(frameId, CTLBTN_MSG_DRAW_CAPTION, props->text.Shown(),
                          props->text.ShownLength(), caption, format, 2,
-                         (props->state & STATE_BLINK_HIDDEN) ? 1 : 0, 0, 0);
+                         (props->state & STATE_BLINK_HIDDEN) ? 1 : 0, (uintptr_t)&params, 0);
         if (!FrameIsValid(frameId))
             return;
     }
@@ -338,10 +341,13 @@ Vec2 IMeasure(unsigned frameId, const CtlBtnProps* props, const FrameMsgMeasure&
         }
     }
     else
+    {
+        const FrameTextParams params = CtlTextScaleParams(frameId, props->textScale);
         size = FrameMeasureText(frameId, props->text.Shown(), props->text.ShownLength(),
                                 {offset, 0, msg.availableWidth, msg.availableHeight},
                                 indicator ? 0 : FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0,
-                                nullptr);
+                                &params);
+    }
     size.x = std::max(size.x, size.y * IAspect(styles));
     if (indicator)
     {
@@ -527,6 +533,18 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             IUnregisterHotKey(id, props);
             props->text.SetCoded(id, (const uint16_t*)wparam);
             return 0;
+        case CTLBTN_MSG_SET_TEXT_SCALE:
+        {
+            const float scale = wparam ? *(const float*)wparam : 1.0f;
+            ASSERT_TEXT(scale > 0, "scale > 0");
+            if (props->textScale != scale)
+            {
+                props->textScale = scale;
+                FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
+                FrameRequestParentLayout(id);
+            }
+            return 0;
+        }
         case CTLBTN_MSG_BLINK:
         {
             const float* period = (const float*)wparam;

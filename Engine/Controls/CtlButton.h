@@ -16,6 +16,8 @@
 //   93 (FrameTextMsg*, -) draws the caption: {text, length, rect, {format, effects, hidden},
 //      FrameTextParams*, TArray<HGrModel>*}
 //   94 (-, CtlBtnMetrics*) answered by a skin
+//   98 (const float* scale or null, -) the caption drawn and measured at that multiple of the
+//      style's line height (null: 1; CtlTextScaleParams, handed to message 93 in its record)
 // Notifications (wparam 0): 7 clicked, 8 became checked, 9 became unchecked.
 //
 // Interface thread only. Misuse asserts.
@@ -50,6 +52,7 @@ enum : uint32_t
     CTLBTN_MSG_SET_TEXT = 92,
     CTLBTN_MSG_DRAW_CAPTION = 93,
     CTLBTN_MSG_METRICS = 94,
+    CTLBTN_MSG_SET_TEXT_SCALE = 98,
 };
 
 enum : uint32_t

@@ -2,6 +2,7 @@
 // and the smooth scroll, all answered by notifications to the parent.
 #include "Engine/Controls/CtlLocal.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlText.h"
 
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -21,6 +22,7 @@ constexpr float SCROLL_SMOOTH_TIME = 0.08f;
 constexpr float SCROLL_MIN_THUMB = 32;
 constexpr float SCROLL_DEFAULT_THICKNESS = 12;
 constexpr float SCROLL_DEFAULT_LENGTH = 24;
+constexpr float SCROLL_CAPTION_GAP = 4;
 constexpr uint32_t SCROLL_LAYER_TRACK = 4;
 constexpr uint32_t SCROLL_LAYER_THUMB = 5;
 constexpr uint32_t SCROLL_TIMER = 0;
@@ -94,14 +96,17 @@ public:
     int32_t PositionAt(float c) const;
 
     float m_arrowLength = 0;
+    // A captioned vertical spinner keeps its arrows to a column this wide (0: the whole width).
+    float m_arrowColumn = 0;
 };
 
 class IScrollVertical final : public IScrollBar
 {
 public:
     using IScrollBar::IScrollBar;
-    Rect MaxArrowRect(float c) const override { return {0, 0, m_dims.x, c}; }
-    Rect MinArrowRect(float c) const override { return {0, c, m_dims.x, m_dims.y}; }
+    Rect MaxArrowRect(float c) const override { return {0, 0, Column(), c}; }
+    Rect MinArrowRect(float c) const override { return {0, c, Column(), m_dims.y}; }
+    float Column() const { return m_arrowColumn > 0 ? std::min(m_arrowColumn, m_dims.x) : m_dims.x; }
     Rect SpanRect(float from, float to) const override
     {
         return {0, std::min(from, to), m_dims.x, std::max(from, to)};
@@ -282,6 +287,42 @@ void ISetMetricsLength(IScrollBar* bar)
     bar->m_arrowLength = metrics.arrowLength;
 }
 
+// A captioned vertical spinner's arrows keep to a column of the bar's thickness; the caption
+// takes the rest of its width.
+void ISetArrowColumn(IScrollBar* bar)
+{
+    bar->m_arrowColumn = 0;
+    if (!bar->m_axis || !FrameGetChild(bar->m_frame, CTL_SCROLL_CHILD_CAPTION))
+        return;
+    const CtlScrollMetrics metrics = IScrollMetrics(bar->m_frame);
+    bar->m_arrowColumn = metrics.thickness ? metrics.thickness : SCROLL_DEFAULT_THICKNESS;
+}
+
+void ILayoutCaption(IScrollBar* bar)
+{
+    const unsigned caption = FrameGetChild(bar->m_frame, CTL_SCROLL_CHILD_CAPTION);
+    if (!caption)
+        return;
+    ISetMetricsLength(bar);
+    if (!FrameIsValid(bar->m_frame))
+        return;
+    ISetArrowColumn(bar);
+    const Vec2 dims = bar->m_layoutDims;
+    Rect r;
+    if (bar->m_axis)
+        r = {bar->m_arrowColumn + SCROLL_CAPTION_GAP, 0, dims.x, dims.y};
+    else
+    {
+        // Between the arrows, as the track would lie.
+        const Vec2 saved = bar->m_dims;
+        bar->m_dims = dims;
+        const IScrollThumb t = bar->Thumb();
+        bar->m_dims = saved;
+        r = {std::min(t.a, t.b) + SCROLL_CAPTION_GAP, 0, std::max(t.a, t.b) - SCROLL_CAPTION_GAP, dims.y};
+    }
+    FrameSetRect(caption, {r.x0, r.y0}, {std::max(0.0f, r.x1 - r.x0), std::max(0.0f, r.y1 - r.y0)});
+}
+
 void IScrollEnsureVisible(IScrollBar* bar, const CtlScrollRange& span)
 {
     ASSERT_TEXT(span.max >= span.min, "range.max >= range.min");
@@ -410,7 +451,13 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                                        : (IScrollBar*)new IScrollHorizontal(hdr.frameId, axis);
             created->m_reversed = (hdr.styles & CTL_SCROLL_STYLE_REVERSE) != 0;
             *hdr.param = (uintptr_t)created;
-            break;
+            const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            if (const uint16_t* caption = wparam ? *(const uint16_t* const*)wparam : nullptr;
+                caption && (hdr.styles & CTL_SCROLL_STYLE_ARROWS_ONLY) && FrameIsValid(hdr.frameId))
+                FrameCreate(hdr.frameId,
+                            CTLTEXT_STYLE_SINGLE_LINE | CTLTEXT_STYLE_VCENTER | (axis ? 0 : CTLTEXT_STYLE_CENTER),
+                            CTL_SCROLL_CHILD_CAPTION, CtlTextProc, (uintptr_t)caption, nullptr);
+            return result;
         }
         case FRAME_MSG_DESTROY:
             delete bar;
@@ -433,7 +480,11 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 ISetMetricsLength(bar);
                 if (FrameIsValid(hdr.frameId))
-                    IScrollDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
+                {
+                    ISetArrowColumn(bar);
+                    if (FrameIsValid(hdr.frameId))
+                        IScrollDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
+                }
             }
             break;
         case FRAME_MSG_MOUSE_DOWN:
@@ -448,7 +499,14 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                 return 0;
             bar->m_pressCoord = IAxisCoord(*bar, m);
             bar->m_element = CTL_SCROLL_ELEMENT_NONE;
-            bar->m_element = bar->HitTest(bar->m_pressCoord);
+            ISetArrowColumn(bar);
+            if (!FrameIsValid(hdr.frameId))
+                return 0;
+            // On a captioned spinner only the arrows answer: a press on the caption hits nothing.
+            if (!(bar->m_arrowColumn > 0 && m.x > bar->m_arrowColumn))
+                bar->m_element = bar->HitTest(bar->m_pressCoord);
+            if (bar->m_element > CTL_SCROLL_ELEMENT_MIN_ARROW && FrameGetChild(hdr.frameId, CTL_SCROLL_CHILD_CAPTION))
+                bar->m_element = CTL_SCROLL_ELEMENT_NONE;
             FrameClearContent(hdr.frameId);
             if (bar->m_element >= CTL_SCROLL_ELEMENT_MAX_ARROW &&
                 bar->m_element <= CTL_SCROLL_ELEMENT_MIN_TRACK)
@@ -557,6 +615,13 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (!(hdr.styles & CTL_SCROLL_STYLE_ARROWS_ONLY))
                 along = std::max(vertical ? m.availableHeight : m.availableWidth, along);
             m.result = vertical ? Vec2{cross, along} : Vec2{along, cross};
+            // A caption: beside the arrow column, or between the arrows of a horizontal bar.
+            if (const unsigned caption = FrameGetChild(hdr.frameId, CTL_SCROLL_CHILD_CAPTION))
+            {
+                const Vec2 c = FrameMeasure(caption, {m.availableWidth, m.availableHeight});
+                m.result = vertical ? Vec2{cross + SCROLL_CAPTION_GAP + c.x, std::max(along, c.y)}
+                                    : Vec2{along + 2 * SCROLL_CAPTION_GAP + c.x, std::max(cross, c.y)};
+            }
             return 0;
         }
         case FRAME_MSG_LAYOUT:
@@ -564,6 +629,9 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 bar->m_layoutDims = {l.clientWidth, l.clientHeight};
+                ILayoutCaption(bar);
+                if (!FrameIsValid(hdr.frameId))
+                    return 0;
             }
             break;
         case FRAME_MSG_GAMEPAD_POINT:

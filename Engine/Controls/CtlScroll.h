@@ -41,6 +41,13 @@ enum : uint32_t
     CTL_SCROLL_ELEMENT_THUMB = 5,
 };
 
+// Create parameter: a coded caption, or null. An arrows-only bar with a caption is a
+// spinner: the caption (a text control, child CTL_SCROLL_CHILD_CAPTION, decoded and drawn as the
+// text control does) stands beside the arrows, which a vertical bar then keeps to a column of its
+// thickness at its left edge (a press on the caption hits nothing), or between the two arrows of
+// a horizontal bar; the bar measures the caption in. Other bars ignore the caption.
+constexpr uint32_t CTL_SCROLL_CHILD_CAPTION = 0;
+
 // Messages: 85 out pressed element; 86 out page; 87 out position; 88 out CtlScrollRange;
 // 89 smooth scroll by wparam (signed); 90 ensure visible, wparam -> CtlScrollRange {first,
 // last}; 91 set the page; 92 set the position; 93 set the range, wparam -> CtlScrollRange.

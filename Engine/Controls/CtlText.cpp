@@ -21,7 +21,36 @@ public:
     CtlTextHolder text;
     uint32_t color = 0;
     uint32_t effects = 0;
+    uint32_t lines = 0; // 0: no limit
+    float scale = 1;
 };
+
+// The line height the text is drawn at.
+float ILineHeight(unsigned frameId, const CtlTextProps& props)
+{
+    return FrameGetTextHeight(frameId) * props.scale;
+}
+
+// The rect the text is laid out in: the client, or with a line limit the band of that many lines
+// (one line height each, 2 apart as the frame system stacks them) where the alignment styles put
+// it.
+Rect ITextRect(unsigned frameId, const CtlTextProps& props, const Rect& client, uint32_t styles)
+{
+    if (!props.lines || (styles & CTLTEXT_STYLE_SINGLE_LINE))
+        return client;
+    const float band = props.lines * (ILineHeight(frameId, props) + 2) - 2;
+    const float height = client.y1 - client.y0;
+    if (band >= height)
+        return client;
+    if (styles & CTLTEXT_STYLE_BOTTOM)
+        return {client.x0, client.y0, client.x1, client.y0 + band};
+    if (styles & CTLTEXT_STYLE_VCENTER)
+    {
+        const float y0 = client.y0 + (height - band) / 2;
+        return {client.x0, y0, client.x1, y0 + band};
+    }
+    return {client.x0, client.y1 - band, client.x1, client.y1};
+}
 
 class CtlTextModelProps : public CtlTextProps
 {
@@ -44,9 +73,10 @@ void CtlTextProps::Draw(unsigned frameId, const FrameMsgContent& content)
 {
     if (!(content.layers & CTL_TEXT_LAYER_MASK) || !text.Shown())
         return;
-    FrameDrawText(frameId, text.Shown(), text.ShownLength(), content.client,
-                  CtlTextFormatFromStyles(FrameTestStyles(frameId, 0xFFFFFFFF)),
-                  FRAME_TEXT_STYLE_DEFAULT, effects, color, nullptr, nullptr,
+    const uint32_t styles = FrameTestStyles(frameId, 0xFFFFFFFF);
+    FrameTextParams params = CtlTextScaleParams(frameId, scale);
+    FrameDrawText(frameId, text.Shown(), text.ShownLength(), ITextRect(frameId, *this, content.client, styles),
+                  CtlTextFormatFromStyles(styles), FRAME_TEXT_STYLE_DEFAULT, effects, color, &params, nullptr,
                   FRAME_CONTENT_TEXT_LAYER);
 }
 
@@ -55,9 +85,10 @@ void CtlTextModelProps::Draw(unsigned frameId, const FrameMsgContent& content)
     ReleaseModels();
     if (!(content.layers & CTL_TEXT_LAYER_MASK) || !text.Shown())
         return;
-    FrameDrawText(frameId, text.Shown(), text.ShownLength(), content.client,
-                  CtlTextFormatFromStyles(FrameTestStyles(frameId, 0xFFFFFFFF)),
-                  FRAME_TEXT_STYLE_DEFAULT, effects, color, nullptr, &models,
+    const uint32_t styles = FrameTestStyles(frameId, 0xFFFFFFFF);
+    FrameTextParams params = CtlTextScaleParams(frameId, scale);
+    FrameDrawText(frameId, text.Shown(), text.ShownLength(), ITextRect(frameId, *this, content.client, styles),
+                  CtlTextFormatFromStyles(styles), FRAME_TEXT_STYLE_DEFAULT, effects, color, &params, &models,
                   FRAME_CONTENT_TEXT_LAYER);
     for (HGrModel model : models)
         GrModelSetColor(model, modelColor);
@@ -74,16 +105,27 @@ Vec2 IMeasure(unsigned frameId, const CtlTextProps* props, const FrameMsgMeasure
     if (!props->text.Shown())
     {
         if (styles & CTLTEXT_STYLE_SINGLE_LINE)
-            return {0, FrameGetTextHeight(frameId)};
+            return {0, ILineHeight(frameId, *props)};
         return {0, 0};
     }
+    const FrameTextParams params = CtlTextScaleParams(frameId, props->scale);
     return FrameMeasureText(frameId, props->text.Shown(), props->text.ShownLength(),
-                            {0, 0, msg.availableWidth, msg.availableHeight},
-                            CtlTextFormatFromStyles(styles), FRAME_TEXT_STYLE_DEFAULT,
-                            props->effects, nullptr);
+                            ITextRect(frameId, *props, {0, 0, msg.availableWidth, msg.availableHeight}, styles),
+                            CtlTextFormatFromStyles(styles), FRAME_TEXT_STYLE_DEFAULT, props->effects, &params);
 }
 
 } // namespace
+
+FrameTextParams CtlTextScaleParams(unsigned frameId, float scale)
+{
+    FrameTextParams params = {};
+    if (scale != 1)
+    {
+        params.flags = FRAME_TEXT_PARAM_HEIGHT;
+        params.height = FrameGetTextHeight(frameId) * scale;
+    }
+    return params;
+}
 
 uint32_t CtlTextFormatFromStyles(uint32_t styles)
 {
@@ -209,6 +251,26 @@ uintptr_t CtlTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             IRedraw(id);
             FrameRequestParentLayout(id);
             return 0;
+        case CTLTEXT_MSG_SET_LINES:
+            if (props->lines != (uint32_t)wparam)
+            {
+                props->lines = (uint32_t)wparam;
+                IRedraw(id);
+                FrameRequestParentLayout(id);
+            }
+            return 0;
+        case CTLTEXT_MSG_SET_SCALE:
+        {
+            const float scale = wparam ? *(const float*)wparam : 1.0f;
+            ASSERT_TEXT(scale > 0, "scale > 0");
+            if (props->scale != scale)
+            {
+                props->scale = scale;
+                IRedraw(id);
+                FrameRequestParentLayout(id);
+            }
+            return 0;
+        }
         default:
             break;
     }

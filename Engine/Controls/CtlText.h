@@ -12,12 +12,17 @@
 //   89 (effect flags, -) text effects ORed with the style's
 //   90 (coded string, -) shown once decoded
 //   91 (plain string, -) shown at once
+//   92 (lines, -) at most that many lines are drawn and measured, the band they take placed in
+//      the control as its alignment styles say; the text beyond them is cut; 0 lifts the limit
+//   93 (const float* scale or null, -) the text drawn and measured at that multiple of its
+//      style's line height (null: 1); a scale that is not above 0 asserts
 // Notification 7 when a decoded string arrived, wparam the decode's key.
 //
 // Interface thread only. Misuse (null strings, message 87 without the model style) asserts.
 #pragma once
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameText.h"
 
 #include "Base/Rtl/Array.h"
 
@@ -38,6 +43,8 @@ enum : uint32_t
     CTLTEXT_MSG_SET_EFFECTS = 89,
     CTLTEXT_MSG_SET_CODED = 90,
     CTLTEXT_MSG_SET_TEXT = 91,
+    CTLTEXT_MSG_SET_LINES = 92,
+    CTLTEXT_MSG_SET_SCALE = 93,
 };
 
 uintptr_t CtlTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -49,3 +56,8 @@ void CtlTextGetDecodedText(unsigned frameId, TArray<char16_t>* text);
 
 // The text format bits of the frame system's text drawing for the text styles above.
 uint32_t CtlTextFormatFromStyles(uint32_t styles);
+
+// The layout record that draws and measures a frame's text at `scale` times its style's line
+// height (no flags at a scale of 1). The text control's message 93 and the button's text scale
+// use it.
+FrameTextParams CtlTextScaleParams(unsigned frameId, float scale);

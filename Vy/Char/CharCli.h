@@ -813,6 +813,9 @@ void CharCliGetMapTargetLocation(CharLocation* out);
 uint32_t CharCliMissionGetCompletion(uint32_t mapId);    // sets 3 and 4: 2 + 1
 uint32_t CharCliMissionGetCompletionAlt(uint32_t mapId); // sets 1 and 2: 2 + 1
 CharBitSet CharCliMissionCompletionSet(unsigned set);    // sets 1 to 5
+// The map flags, one bit per map id: kept for the world map's kind-2 locations, empty (every bit
+// clear) until a message fills it, and no server message does yet.
+CharBitSet CharCliGetMapFlagSet();
 
 // The explored map: one bit per cell, row-major, x a multiple of 32. The server sends it run-length
 // coded in bands of 16 rows (CharMapBitsDecode), then single cells as the character walks. A size

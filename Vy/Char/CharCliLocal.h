@@ -207,6 +207,7 @@ struct CharQuestTables
     std::vector<uint32_t> completion[5];
     CharMapDims mapDims = {};
     std::vector<uint32_t> mapBits;
+    std::vector<uint32_t> mapFlags; // by map id; no server message fills it yet
     std::vector<uint8_t> mapInit;
     CharMapDims mapInitDims = {};
     uint32_t mapInitOffset = 0;

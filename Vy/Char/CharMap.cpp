@@ -409,6 +409,12 @@ uint32_t CharCliMissionGetCompletionAlt(uint32_t mapId)
     return 2 * CharBitSetTest(CharCliMissionCompletionSet(1), mapId) + CharBitSetTest(CharCliMissionCompletionSet(2), mapId);
 }
 
+CharBitSet CharCliGetMapFlagSet()
+{
+    const std::vector<uint32_t>& words = IMap().mapFlags;
+    return {words.data(), (unsigned)words.size()};
+}
+
 const CharMapDims* CharCliGetMapDims()
 {
     return &IMap().mapDims;

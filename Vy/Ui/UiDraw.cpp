@@ -50,11 +50,12 @@ uint32_t IArtOfList(HFrameImageList list)
 
 void IReport(unsigned frameId, UiDrawKind kind, uint32_t art, uint32_t index, const Rect& rect,
              unsigned layer, uint32_t color, uint32_t flags, const char16_t* text = nullptr,
-             unsigned count = 0, const HGrModel* models = nullptr, unsigned modelCount = 0)
+             unsigned count = 0, const HGrModel* models = nullptr, unsigned modelCount = 0,
+             float lineHeight = 0)
 {
     if (s_drawHook)
         s_drawHook({frameId, kind, art, index, rect, layer, color, flags, text, count, models,
-                    models ? modelCount : 0});
+                    models ? modelCount : 0, lineHeight});
 }
 
 // The caller's out model, when it asked for one and got one.
@@ -175,7 +176,8 @@ void UiDrawText(unsigned frameId, const char16_t* text, unsigned count, const Re
 {
     FrameDrawText(frameId, text, count, rect, layoutFlags, FRAME_TEXT_STYLE_DEFAULT, effects, color,
                   params, models, layer);
-    IReport(frameId, UI_DRAW_TEXT, 0, 0, rect, layer, color, layoutFlags, text, count);
+    IReport(frameId, UI_DRAW_TEXT, 0, 0, rect, layer, color, layoutFlags, text, count, nullptr, 0,
+            params && (params->flags & FRAME_TEXT_PARAM_HEIGHT) ? params->height : 0);
 }
 
 void UiDrawTextMsg(unsigned frameId, const FrameTextMsg& rec, uint32_t addFlags, uint32_t color,

@@ -110,6 +110,7 @@ struct UiDrawCall
     unsigned count;         // the text's characters (-1: to its terminator)
     const HGrModel* models; // the models added, when the caller keeps them
     unsigned modelCount;
+    float lineHeight; // a text's line height when it is drawn at another than its style's (else 0)
 };
 
 using UiDrawHook = void (*)(const UiDrawCall& call);

@@ -358,4 +358,60 @@ TEST_F(CtlScrollTest, MeasureStretchesAlongTheAxisUnlessArrowsOnly)
     }
 }
 
+// An arrows-only bar with a caption is a spinner: the caption, decoded as the text control
+// decodes, stands beside the arrows of a vertical bar (which keep to a column of its thickness)
+// or between those of a horizontal one; a press on it asks for nothing; the bar measures it in.
+// A bar with a track ignores the caption.
+TEST_F(CtlScrollTest, AnArrowsOnlyBarWithACaptionIsASpinner)
+{
+    const uint16_t* caption = Coded(u"Chatter"); // 7 characters
+    const unsigned bar = Make(CtlScroll, CTL_SCROLL_STYLE_ARROWS_ONLY, {100, 100, 300, 120}, (uintptr_t)caption);
+    Skin(bar);
+    const CtlScrollRange range = {0, 10};
+    CtlSendMsg93(bar, (uintptr_t)&range);
+    Steps(2);
+    const unsigned text = FrameGetChild(bar, CTL_SCROLL_CHILD_CAPTION);
+    ASSERT_NE(text, 0u);
+    TArray<char16_t> shown;
+    CtlTextGetDecodedText(text, &shown);
+    EXPECT_EQ(INarrow(shown.Ptr(), shown.Count()), "Chatter");
+    // The default thickness (12) and a gap of 4 before the caption; the arrows halve the height.
+    const Rect r = FrameGetOuterRect(text);
+    EXPECT_EQ(std::vector<float>({r.x0, r.y0, r.x1, r.y1}), std::vector<float>({116, 100, 300, 120}));
+    Take();
+    FrameClearContent(bar);
+    Step();
+    Log arrows;
+    for (const std::string& line : Take({"e1", "e2"}))
+        arrows.push_back(line.substr(line.find(':') + 1));
+    EXPECT_EQ(arrows, (Log{"e2@4:0,10,12,20", "e1@4:0,0,12,10"}));
+    EXPECT_EQ(FrameMeasure(bar, {400, 500}).x, 12 + 4 + 7 * CHAR_W);
+    EXPECT_EQ(FrameMeasure(bar, {400, 500}).y, LINE_H);
+
+    // A press on the caption asks for nothing; the arrows ask for lines.
+    Take();
+    Click(200, 110);
+    EXPECT_EQ(Take({"n"}), Log{});
+    Click(105, 105);
+    Click(105, 115);
+    EXPECT_EQ(Take({"n"}), (Log{"n7:1:0", "n8:1:0"}));
+    FrameDestroy(bar);
+
+    // Horizontal: between the arrows (each as long as the bar is thick, 20).
+    const unsigned across = Make(CtlScroll, CTL_SCROLL_STYLE_ARROWS_ONLY | CTL_SCROLL_STYLE_HORIZONTAL,
+                                 {100, 100, 300, 120}, (uintptr_t)caption);
+    Steps(2);
+    const Rect h = FrameGetOuterRect(FrameGetChild(across, CTL_SCROLL_CHILD_CAPTION));
+    EXPECT_EQ(std::vector<float>({h.x0, h.x1}), std::vector<float>({124, 276}));
+    Take();
+    Click(200, 110);
+    EXPECT_EQ(Take({"n"}), Log{}) << "the caption is no track";
+    FrameDestroy(across);
+
+    // A bar with a track has no caption.
+    const unsigned track = Make(CtlScroll, 0, {100, 100, 120, 300}, (uintptr_t)caption);
+    EXPECT_EQ(FrameGetChild(track, CTL_SCROLL_CHILD_CAPTION), 0u);
+    FrameDestroy(track);
+}
+
 } // namespace

@@ -112,6 +112,61 @@ TEST_F(CtlTextTest, StylesBecomeTextFormatBits)
         EXPECT_EQ(CtlTextFormatFromStyles(c.styles), c.format) << std::hex << c.styles;
 }
 
+// Message 92 keeps the text to a number of lines, message 93 scales it: both change what the
+// control lays out (here its measure within 7 characters' width) and draws.
+TEST_F(CtlTextTest, LineLimitAndScaleChangeTheLayout)
+{
+    constexpr float W = CHAR_W, L = LINE_H;
+    struct Case
+    {
+        const char* what;
+        uint32_t styles;
+        const char16_t* text;
+        uint32_t lines;
+        float scale;
+        Vec2 size;
+    } cases[] = {
+        {"three lines", 0, u"alpha beta gamma", 0, 1, {5 * W, 3 * L + 4}},
+        {"two of them", 0, u"alpha beta gamma", 2, 1, {5 * W, 2 * L + 2}},
+        {"one of them", 0, u"alpha beta gamma", 1, 1, {5 * W, L}},
+        {"a limit above the lines", 0, u"alpha beta gamma", 5, 1, {5 * W, 3 * L + 4}},
+        {"two of them, centred", CTLTEXT_STYLE_VCENTER, u"alpha beta gamma", 2, 1, {5 * W, 2 * L + 2}},
+        {"two of them, at the bottom", CTLTEXT_STYLE_BOTTOM, u"alpha beta gamma", 2, 1, {5 * W, 2 * L + 2}},
+        {"half size", 0, u"abc", 0, 0.5f, {1.5f * W, 0.5f * L}},
+        {"half size: more on a line", 0, u"alpha beta gamma", 0, 0.5f, {10 * 0.5f * W, 2 * 0.5f * L + 2}},
+        {"double size", 0, u"ab", 0, 2, {4 * W, 2 * L}},
+        {"double size and one line", 0, u"ab c", 1, 2, {4 * W, 2 * L}},
+        {"an empty single line at half size", CTLTEXT_STYLE_SINGLE_LINE, nullptr, 0, 0.5f, {0, 0.5f * L}},
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned id = Text(c.styles, nullptr);
+        if (c.text)
+            CtlTextSetText(id, c.text);
+        FrameSendMsg(id, CTLTEXT_MSG_SET_LINES, c.lines, 0);
+        FrameSendMsg(id, CTLTEXT_MSG_SET_SCALE, (uintptr_t)&c.scale, 0);
+        EXPECT_EQ(ISize(FrameMeasure(id, {7 * W, 1000})), ISize(c.size)) << c.what;
+        FrameDestroy(id);
+    }
+
+    // What is drawn follows: the two lines of the limit, centred in the control as its style asks,
+    // are redrawn when the limit changes.
+    const unsigned id = Text(CTLTEXT_STYLE_VCENTER, nullptr, {10, 10, 10 + 7 * W, 210});
+    CtlTextSetText(id, u"alpha beta gamma");
+    Skin(id);
+    Step();
+    Take();
+    FrameSendMsg(id, CTLTEXT_MSG_SET_LINES, 2, 0);
+    EXPECT_EQ(Only(Step(), "1:paint"), Trace{"1:paint:64"});
+    FrameSendMsg(id, CTLTEXT_MSG_SET_LINES, 2, 0);
+    EXPECT_EQ(Only(Step(), "1:paint"), Trace{}) << "the same limit again";
+    const float scale = 0.5f;
+    FrameSendMsg(id, CTLTEXT_MSG_SET_SCALE, (uintptr_t)&scale, 0);
+    EXPECT_EQ(Only(Step(), "1:paint"), Trace{"1:paint:64"});
+    FrameSendMsg(id, CTLTEXT_MSG_SET_SCALE, 0, 0); // back to 1
+    EXPECT_EQ(Only(Step(), "1:paint"), Trace{"1:paint:64"});
+}
+
 TEST_F(CtlTextTest, ColoursRedrawOnlyOnChangeAndModelsTakeTheirColourWithoutALayout)
 {
     const unsigned id = Text(0, Coded(u"abc"));

@@ -321,6 +321,11 @@ TEST(CharCliMarkers, MarkersTargetMinimapAndCompletionSets)
     EXPECT_EQ(CharCliMissionGetCompletion(5000), 0u);
     ASSERT_TRUE(s.Send(153, {W(12), W(4)}));
     EXPECT_TRUE(CharBitSetTest(CharCliMissionCompletionSet(5), 12));
+    // The map flags are kept apart from the completion sets: no message above fills them, so every
+    // map's bit reads clear (the world map's kind-2 locations show their unflagged image).
+    EXPECT_EQ(CharCliGetMapFlagSet().count, 0u);
+    for (uint32_t map : {0u, 1u, 12u, 700u, 876u})
+        EXPECT_FALSE(CharBitSetTest(CharCliGetMapFlagSet(), map)) << map;
     EXPECT_EQ(s.Trace().size(), 4u);
 }
 

@@ -83,6 +83,9 @@ enum : uint32_t
     ATTRIB_LIST_MSG_SET_AGENT = 84,
 };
 
+// The list's scrolling view is framed, unless the list frame has style 0x1000, and each level
+// display is boxed: the skin has no framed-border style of their own, so both wear its nearest
+// one, the panel border art (UiCtlPanelFrameProc without class flags).
 uintptr_t AttribListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The row frame of an attribute in a list (0: none).
 unsigned AttribListGetRow(unsigned list, unsigned attrib);

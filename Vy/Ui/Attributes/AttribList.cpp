@@ -25,6 +25,7 @@ namespace
 {
 
 constexpr uint32_t LIST_STYLES = 0x20280;
+constexpr uint32_t LIST_STYLE_UNFRAMED = 0x1000; // the list frame's style that leaves the border off
 constexpr uint32_t NAME_STYLES = CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_SINGLE_LINE;
 constexpr uint32_t LEVEL_STYLES = CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_SINGLE_LINE | CTLTEXT_STYLE_CENTER;
 constexpr uint32_t NAME_COLOR = 0xFFFFEAB8;
@@ -208,6 +209,9 @@ private:
 class CAttribLevel : public CtlInstance<CAttribLevel>
 {
 public:
+    // Framed by the panel border art, the skin's framed border nearest the one this box asks for.
+    static void OnClassCreate(FrameClassCreateMsg& create) { create.baseProc = UiCtlPanelFrameProc; }
+
     void OnCreate(uintptr_t createParam)
     {
         const IRowCreate* create = (const IRowCreate*)createParam;
@@ -236,13 +240,6 @@ public:
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
-        if (hdr.msgId == FRAME_MSG_GET_INSETS && lparam)
-        {
-            // A unit above and below the number, so that it stands level with the buttons' captions.
-            *(Rect*)lparam = LEVEL_INSETS;
-            *result = 0;
-            return true;
-        }
         if (hdr.msgId == CHAR_MSG_ATTRIB_CHANGED && IIsEntryOf(wparam, m_agent, m_attrib))
             Refresh();
         else if (hdr.msgId == CHAR_MSG_ATTRIB_POINTS && wparam && *(const uint32_t*)wparam == m_agent)
@@ -265,6 +262,18 @@ private:
     uint32_t m_agent = 0, m_attrib = 0;
 };
 
+// The level display's margins are its own, not its border's: a unit above and below the number,
+// so that it stands level with the buttons' captions.
+uintptr_t IAttribLevelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_GET_INSETS && lparam)
+    {
+        *(Rect*)lparam = LEVEL_INSETS;
+        return 0;
+    }
+    return CAttribLevel::FrameProc(hdr, wparam, lparam);
+}
+
 // ---- A row -------------------------------------------------------------------------------------
 
 class CAttribRow : public CtlInstance<CAttribRow>
@@ -280,7 +289,7 @@ public:
         }
         FrameCreate(m_frameId, 0, ATTRIB_ROW_CHILD_DEC, CAttribButton::FrameProc, (uintptr_t)create, u"BtnDec");
         FrameCreate(m_frameId, 0, ATTRIB_ROW_CHILD_INC, CAttribButton::FrameProc, (uintptr_t)create, u"BtnInc");
-        FrameCreate(m_frameId, 0, ATTRIB_ROW_CHILD_LEVEL, CAttribLevel::FrameProc, (uintptr_t)create, u"Level");
+        FrameCreate(m_frameId, 0, ATTRIB_ROW_CHILD_LEVEL, IAttribLevelProc, (uintptr_t)create, u"Level");
         const unsigned name = FrameCreate(m_frameId, NAME_STYLES, ATTRIB_ROW_CHILD_NAME, CtlTextProc, 0, u"Name");
         CtlTextSetCodedText(name, TextEncodeString(ConstAttribGetNameTextId(create->attrib)));
         FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, NAME_COLOR, 0);
@@ -313,7 +322,11 @@ public:
     {
         const unsigned view = FrameCreate(m_frameId, 0, ATTRIB_LIST_CHILD_VIEW, UiCtlViewFrameProc, 0, nullptr);
         if (view)
+        {
             CtlViewCreatePage(view, {LIST_STYLES, CtlFrameListProc, 0});
+            if (!FrameTestStyles(m_frameId, LIST_STYLE_UNFRAMED))
+                FrameAddClass(view, UiCtlPanelFrameProc, 0);
+        }
         m_agent = (uint32_t)createParam;
         Rebuild();
         for (uint32_t msg : {(uint32_t)CHAR_MSG_ATTRIB_LEFT, (uint32_t)CHAR_MSG_ATTRIB_CHANGED, (uint32_t)CHAR_MSG_PROFESSIONS})

@@ -5,75 +5,48 @@
 
 #include "Vy/Ui/UiDraw.h"
 
+#include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
-#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace
 {
 
-const GrFvf CLOCK_FVF = (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0);
-
-struct IVertex
-{
-    float x, y, z, u, v;
-};
-
 // One shadow material for every clock, held while any clock has a model.
 HGrMaterial s_shadow;
 unsigned s_shadowUsers;
 
-HGrGeoset IPlaceholder(const Rect& r)
+// Writes the wedge of what is left to run into the clock's geometry; false, leaving the geometry
+// as it was, when there is none to show. The rect's y grows upward, so its lower edge is the
+// fan's top: the wedge starts at twelve o'clock.
+bool IWriteWedge(GmClockState* state)
 {
-    const IVertex corners[3] = {{r.x0, r.y0, 0, 0.5f, 0.5f}, {r.x1, r.y0, 0, 0.5f, 0.5f}, {r.x0, r.y1, 0, 0.5f, 0.5f}};
-    const uint16_t indices[3] = {0, 2, 1};
-    return GrGeosetCreate(3, CLOCK_FVF, corners, 3, indices, 0);
-}
-
-// The wedge of what is left to run, or null when there is none to show. The rect's y grows
-// upward, so its lower edge is the fan's top: the wedge starts at twelve o'clock.
-HGrGeoset IWedge(const GmClockState& state, unsigned* triangles)
-{
-    const Rect& r = state.rect;
+    const Rect& r = state->rect;
     std::vector<Vec3> points;
-    if (!GmClockSweepBuild({r.x0, r.y0, r.x1, r.y1}, state.progress, state.total, &points))
-        return HGrGeoset();
-    std::vector<IVertex> vertices;
-    std::vector<uint16_t> indices;
-    vertices.reserve(points.size());
-    indices.reserve(points.size());
-    for (const Vec3& p : points)
-    {
-        indices.push_back((uint16_t)vertices.size());
-        vertices.push_back({p.x, p.y, 0, 0.5f, 0.5f});
-    }
-    *triangles = (unsigned)points.size() / 3;
-    return GrGeosetCreate((unsigned)vertices.size(), CLOCK_FVF, vertices.data(), (unsigned)indices.size(),
-                          indices.data(), 0);
+    if (!GmClockSweepBuild({r.x0, r.y0, r.x1, r.y1}, state->progress, state->total, &points))
+        return false;
+    auto* vertices = (GrVertexColorUv*)GrDynasetLockVertices(state->geometry, (unsigned)points.size());
+    if (vertices)
+        for (size_t i = 0; i < points.size(); ++i)
+            vertices[i] = {points[i].x, points[i].y, 0, GM_CLOCK_VERTEX_COLOR, 0.5f, 0.5f};
+    const Vec3 lo = {r.x0, r.y0, 0}, hi = {r.x1, r.y1, 0};
+    GrDynasetUnlockVertices(state->geometry, &lo, &hi);
+    state->triangles = (unsigned)points.size() / 3;
+    return true;
 }
 
 // Brings the model's wedge up to the current time; the model keeps its last wedge once the turn
-// is whole.
+// is whole, and shows nothing while it never had one.
 void IRefresh(GmClockState* state)
 {
-    unsigned triangles = 0;
-    const HGrGeoset wedge = IWedge(*state, &triangles);
-    if (!wedge)
-    {
-        if (!state->triangles)
-            GrModelSetPartEnabled(state->model, 0, false);
-        return;
-    }
-    GrModelSetGeometry(state->model, 0, wedge);
-    HandleClose(wedge);
-    GrModelSetPartEnabled(state->model, 0, true);
-    state->triangles = triangles;
+    const bool wedge = IWriteWedge(state);
+    GrModelSetPartEnabled(state->model, 0, wedge || state->triangles);
 }
 
 // A model already handed out follows the time at once (it is drawn as it stands); before the
@@ -99,39 +72,43 @@ void GmClockSetRect(GmClockState* state, const Rect& rect)
 
 HGrModel GmClockModel(GmClockState* state)
 {
+    if (state->model)
+        return state->model;
+    if (!s_shadow)
+        s_shadow = UiSolidMaterial(GM_CLOCK_SHADOW_COLOR);
+    state->geometry = GrDynasetCreate((GrFvf)GR_FVF_COLOR_UV, 0);
+    const HGrGeoset geometry(state->geometry.rec);
+    if (state->geometry)
+        state->model = GrModelCreate(1, &geometry, &s_shadow, nullptr, nullptr);
     if (!state->model)
     {
-        if (!s_shadow)
-            s_shadow = UiSolidMaterial(GM_CLOCK_SHADOW_COLOR);
-        unsigned triangles = 0;
-        HGrGeoset geoset = IWedge(*state, &triangles);
-        const bool wedge = (bool)geoset;
-        if (!wedge)
-            geoset = IPlaceholder(state->rect);
-        state->model = GrModelCreate(1, &geoset, &s_shadow, nullptr, nullptr);
-        HandleCloseSafe(geoset);
-        if (!state->model)
+        HandleCloseSafe(state->geometry);
+        state->geometry = {};
+        if (!s_shadowUsers)
         {
-            if (!s_shadowUsers)
-            {
-                HandleCloseSafe(s_shadow);
-                s_shadow = {};
-            }
-            return state->model;
+            HandleCloseSafe(s_shadow);
+            s_shadow = {};
         }
-        ++s_shadowUsers;
-        GrModelSetLayer(state->model, 6);
-        GrModelSetPartEnabled(state->model, 0, wedge);
-        state->triangles = wedge ? triangles : 0;
+        return state->model;
     }
+    ++s_shadowUsers;
+    GrModelSetLayer(state->model, 6);
+    state->triangles = 0;
+    IRefresh(state);
     return state->model;
 }
 
-void GmClockSet(GmClockState* state, float progress, float total)
+bool GmClockSet(GmClockState* state, float progress, float total)
 {
+    if (!(progress <= total))
+    {
+        LogMsg(LOG_ERROR, "Clock sweep: %g seconds elapsed of %g refused", (double)progress, (double)total);
+        return false;
+    }
     state->total = std::max(0.0f, total);
     state->progress = std::clamp(progress, 0.0f, state->total);
     IMoved(state);
+    return true;
 }
 
 bool GmClockAdvance(GmClockState* state, float elapsed)
@@ -146,7 +123,9 @@ void GmClockRelease(GmClockState* state)
     if (!state->model)
         return;
     HandleClose(state->model);
+    HandleCloseSafe(state->geometry);
     state->model = {};
+    state->geometry = {};
     if (--s_shadowUsers == 0)
     {
         HandleClose(s_shadow);

@@ -27,6 +27,7 @@ constexpr uint32_t CHAR_MSG_DESCRIPTIONS = 0x10000065;
 constexpr uint32_t BAR_STYLES = 0x11100, LIST_STYLES = 0x1100, NOTICE_STYLES = 0x24100;
 constexpr uint32_t LIST_KIND_DECK = 1;
 constexpr float GAP_OVER_BAR = 2, GAP_SUMMARY = 4, TOGGLE_RAISE = 2;
+constexpr uint32_t DECK_MAP_NOTICE_LINES = 2;
 constexpr int32_t OVER_DEPTH = 1; // the toggle and the notices stand over the bar and the list
 
 uint32_t IPref(unsigned flag)
@@ -47,11 +48,12 @@ uint32_t* ISavedSelection(uint32_t agent)
 }
 
 // A notice over the panel: a text framed as a tip.
-void INotice(unsigned panel, uint32_t code, uint32_t text)
+unsigned INotice(unsigned panel, uint32_t code, uint32_t text)
 {
     const unsigned notice = FrameCreate(panel, NOTICE_STYLES, code, CtlTextProc, (uintptr_t)TextEncodeString(text), nullptr);
     FrameAddClass(notice, UiCtlTipFrameProc, 0);
     FrameSetDepth(notice, OVER_DEPTH);
+    return notice;
 }
 
 // ---- The summary page ---------------------------------------------------------------------------
@@ -376,7 +378,11 @@ private:
         const DeckWorld& w = DeckWorldGet();
         const unsigned notice = Child(DECK_SKILLS_CHILD_MAP);
         if (w.map() && !notice)
-            INotice(m_frameId, DECK_SKILLS_CHILD_MAP, w.chapter5() ? DECK_TEXT_MAP_CH5 : DECK_TEXT_MAP);
+        {
+            // It stands over the bar, so it keeps to the lines the bar's height holds.
+            const unsigned map = INotice(m_frameId, DECK_SKILLS_CHILD_MAP, w.chapter5() ? DECK_TEXT_MAP_CH5 : DECK_TEXT_MAP);
+            FrameSendMsg(map, CTLTEXT_MSG_SET_LINES, DECK_MAP_NOTICE_LINES, 0);
+        }
         else if (!w.map() && notice)
             FrameDestroy(notice);
     }

@@ -187,7 +187,8 @@ public:
     {
         UiCtlBtnCreate(m_frameId, MERC_BUTTON_STYLES, GM_MERC_CHILD_APPLY, MERC_TEXT_DISMISS, u"Apply");
         UiCtlBtnCreate(m_frameId, MERC_BUTTON_STYLES, GM_MERC_CHILD_CANCEL, MERC_TEXT_CANCEL, u"Cancel");
-        const unsigned spinner = FrameCreate(m_frameId, MERC_SPINNER_STYLES, GM_MERC_CHILD_CHATTER, UiCtlScrollFrameProc, 0, u"SpinnerChatter");
+        const unsigned spinner = FrameCreate(m_frameId, MERC_SPINNER_STYLES, GM_MERC_CHILD_CHATTER, UiCtlScrollFrameProc,
+                                             (uintptr_t)TextEncodeString(MERC_TEXT_CREATE), u"SpinnerChatter");
         const CtlScrollRange range = {0, 10};
         FrameSendMsg(spinner, MERC_SPINNER_MSG_RANGE, (uintptr_t)&range, 0);
         UiCtlBtnCreate(m_frameId, MERC_BUTTON_STYLES, GM_MERC_CHILD_RANDOM, MERC_TEXT_CREATE, u"Random");

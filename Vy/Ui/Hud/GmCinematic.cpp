@@ -42,6 +42,11 @@ constexpr float CINE_END_FADE_SECONDS = 0.5f;
 constexpr uint32_t CINE_BAR_KEY = 66, CINE_BAR_KEY_FLAGS = 41, CINE_BAR_KEY_STATE = 6;
 constexpr uint32_t CINE_SKIP_KEY = 302;
 constexpr uint32_t CINE_SKIP_ICON_LAYER = 4;
+// The skip button is framed and Escape presses it (cancel, framed face, 4:5 caption room). The
+// cancel style's Escape lives with the button, which lives from a cinematic's start to its end:
+// outside a cinematic Escape stays the game view's.
+constexpr uint32_t CINE_SKIP_CLASS_STYLES = CTLBTN_STYLE_CANCEL | CTLBTN_STYLE_NO_INDICATOR | CTLBTN_STYLE_ASPECT_4_5;
+static_assert(CINE_SKIP_CLASS_STYLES == 0x442000);
 
 void (*s_skipProc)() = nullptr;
 bool (*s_gamepadActive)() = nullptr;
@@ -384,6 +389,7 @@ uintptr_t GmCinematicSkipButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, ui
         {
             FrameClassCreateMsg& create = *(FrameClassCreateMsg*)wparam;
             create.baseProc = UiCtlBtnFrameProc;
+            *create.styles |= CINE_SKIP_CLASS_STYLES;
             return 0;
         }
         case FRAME_MSG_CREATE:

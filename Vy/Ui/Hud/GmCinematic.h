@@ -2,10 +2,12 @@
 // gets letterbox bars, a skip button with the count of skip votes, subtitles, caption labels and
 // full-screen colour fades, each driven by the cinematic client's game-wide messages. A cinematic
 // started with intro flag 0 starts from black with the intro caption, which lasts until the end.
-// The skip button asks the game server to skip once (it is disabled on the press); key 302 presses
-// it. With the mission's player flag 4, key 66 turns the bars on and off. A start while a
-// cinematic runs, or an end of one that did not start here (the overlay was made meanwhile), is
-// logged and handled as far as it makes sense, never asserted on.
+// The skip button asks the game server to skip once (it is disabled on the press); key 302 and
+// Escape press it. The button, and with it its Escape, exists only while a cinematic shows:
+// before, after and once it was pressed Escape is the game view's. With the mission's player
+// flag 4, key 66 turns the bars on and off. A start while a cinematic runs, or an end of one that
+// did not start here (the overlay was made meanwhile), is logged and handled as far as it makes
+// sense, never asserted on.
 //
 // GmCinematicBarHeight is the bar rule other screens use to keep clear of the bars. Texts from the
 // server that are not valid coded strings are logged and not shown. Interface thread only.

@@ -103,6 +103,8 @@ public:
     void OnFrameTick(const FrameMsgUpdateTick& tick) override
     {
         m_idle += tick.step;
+        if (m_popping)
+            PopIn();
         if (!m_skill || s_world->holdRows())
             return;
         const unsigned icon = Child(GM_DMGROW_CHILD_ICON);
@@ -142,7 +144,16 @@ public:
             FrameSetRect(frame, {m_mirrored ? w - used - width : used, y}, {width, height});
         };
         if (icon)
-            place(icon, GM_DMGMON_ICON_SIDE, below - GM_DMGMON_ICON_SIDE, GM_DMGMON_ICON_SIDE);
+        {
+            // The icon's box; the icon itself as large as its pop-in stands, about the box's centre,
+            // in whole units (the frame system lets a rect's last hundredths of a unit go by, so the
+            // resting size would otherwise never be reached).
+            const float side = std::round(GmDmgMonitorPopIn(m_idle).scale * GM_DMGMON_ICON_SIDE);
+            const float inset = (GM_DMGMON_ICON_SIDE - side) / 2;
+            used += inset;
+            place(icon, side, below - GM_DMGMON_ICON_SIDE + inset, side);
+            used -= inset;
+        }
         used += GM_DMGMON_ICON_SIDE + half;
         place(Child(GM_DMGROW_CHILD_COUNT), GM_DMGMON_COUNT_WIDTH, 0, below);
         used += GM_DMGMON_COUNT_WIDTH + 2 * half;
@@ -174,6 +185,8 @@ private:
             FrameSetTip(icon, 0, GmTipSkillProc, (uintptr_t)&tip, sizeof tip);
             PlaceTip(icon);
         }
+        m_popping = true;
+        PopIn();
         CtlTextSetCodedText(Child(GM_DMGROW_CHILD_NAME), TextEncodeString(ConstSkillGetData(e.skill)->name));
         ShowCount();
         FrameRequestLayout(m_frameId);
@@ -185,6 +198,17 @@ private:
     {
         const Vec2 offset = {m_mirrored ? -GM_DMGMON_ICON_SIDE : GM_DMGMON_ICON_SIDE, 0};
         FrameSetTipPosition(icon, m_mirrored ? TIP_LEFT_SIDE : TIP_RIGHT_SIDE, m_mirrored ? TIP_RIGHT_SIDE : TIP_LEFT_SIDE, &offset);
+    }
+
+    // The icon as its pop-in stands now (m_idle is the time since it was made); the last step
+    // leaves it at rest.
+    void PopIn()
+    {
+        const unsigned icon = Child(GM_DMGROW_CHILD_ICON);
+        if (icon)
+            FrameSetOpacity(icon, GmDmgMonitorPopIn(m_idle).opacity);
+        FrameRequestLayout(m_frameId);
+        m_popping = m_idle < GM_DMGMON_POP_SECONDS;
     }
 
     void ShowCount()
@@ -199,6 +223,7 @@ private:
     uint32_t m_amount = 0;
     uint32_t m_skill = 0;
     bool m_fading = false;
+    bool m_popping = false;
     bool m_mirrored = false;
 };
 
@@ -325,6 +350,15 @@ private:
 };
 
 } // namespace
+
+GmDmgPopIn GmDmgMonitorPopIn(float seconds)
+{
+    if (!(seconds < GM_DMGMON_POP_SECONDS))
+        return {1, 1};
+    const float t = std::max(0.0f, seconds / GM_DMGMON_POP_SECONDS);
+    const float eased = t * t * (3 - 2 * t);
+    return {GM_DMGMON_POP_SCALE + (1 - GM_DMGMON_POP_SCALE) * eased, eased};
+}
 
 float GmDmgMonitorRowHeight(float lineHeight)
 {

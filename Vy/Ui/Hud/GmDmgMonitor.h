@@ -8,7 +8,9 @@
 // A monitor whose right edge lies in the screen's right quarter mirrors its rows (icon at the
 // right, tooltip opening to the left).
 //
-// The icon is the skill image control (GmCtlSkImage.h) with the skill tooltip; it does not pop in.
+// The icon is the skill image control (GmCtlSkImage.h) with the skill tooltip. A new icon pops in
+// (GmDmgMonitorPopIn): it grows from GM_DMGMON_POP_SCALE of its side to the whole side about its
+// centre and from transparent to opaque over GM_DMGMON_POP_SECONDS on a smooth step, then rests.
 // A skill id of 0 is ignored; one past the skill table is logged and ignored. Interface thread
 // only.
 #pragma once
@@ -39,6 +41,8 @@ constexpr float GM_DMGMON_ICON_SIDE = 32;
 constexpr float GM_DMGMON_COUNT_WIDTH = 25;
 constexpr float GM_DMGMON_NAME_MIN_WIDTH = 100;
 constexpr float GM_DMGMON_MIRROR_FROM = 0.75f; // rows mirror when the monitor's right edge lies past it
+constexpr float GM_DMGMON_POP_SECONDS = 0.15f;
+constexpr float GM_DMGMON_POP_SCALE = 0.85f;
 
 struct GmDmgEvent
 {
@@ -48,6 +52,15 @@ struct GmDmgEvent
 
 uintptr_t GmDmgMonitorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmDmgMonitorRowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+struct GmDmgPopIn
+{
+    float scale;
+    float opacity;
+};
+// The icon's pop-in the given seconds after it was made: 3t^2 - 2t^3 of the way from
+// {GM_DMGMON_POP_SCALE, 0} to {1, 1}, t the share of GM_DMGMON_POP_SECONDS; {1, 1} after.
+GmDmgPopIn GmDmgMonitorPopIn(float seconds);
 
 // A row's height for the monitor's line height.
 float GmDmgMonitorRowHeight(float lineHeight);

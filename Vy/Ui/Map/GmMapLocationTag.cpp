@@ -67,7 +67,7 @@ const GmMapTagWorld kDefaultTagWorld = {
     [](bool mode, uint32_t mission) {
         return mode ? CharCliMissionGetCompletion(mission) : CharCliMissionGetCompletionAlt(mission);
     },
-    [] { return CharBitSet{nullptr, 0}; }, // the character client keeps no map flag set yet
+    CharCliGetMapFlagSet,
     CharCliChallengeGetDoneBits,
     GmMapGetLocationOwner,
 };

@@ -32,6 +32,7 @@ constexpr unsigned BT_LAYER_FACE = 0, BT_LAYER_HIGHLIGHT = 2, BT_LAYER_TEXT = 6;
 constexpr uint32_t BT_COLOR_DISABLED = 0xFFA0A0A0, BT_COLOR_HOVER = 0xFFFFFF00, BT_COLOR_TEXT = 0xFFFFFFFF;
 constexpr uint32_t BT_ASSIST_HIGHLIGHTED = 0x1, BT_ASSIST_RIGHT = 0x2;
 constexpr float BT_COMMANDER_SIZE = 20, BT_ASSIST_WIDTH = 32, BT_ASSIST_HEIGHT = 16;
+constexpr float BT_ASSIST_TEXT_SCALE = 0.5f; // the key name in half-size letters
 
 HFrameImageList s_commanderImages;
 HFrameImageList s_commanderHighlight;
@@ -629,6 +630,7 @@ uintptr_t PtAssistButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             ASSERT_TEXT(hdr.param && !*hdr.param, "!obj");
             *hdr.param = (uintptr_t) new IAssist;
             const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            FrameSendMsg(hdr.frameId, CTLBTN_MSG_SET_TEXT_SCALE, (uintptr_t)&BT_ASSIST_TEXT_SCALE, 0);
             IAssistCaption(hdr.frameId);
             FrameRegisterMsg(hdr.frameId, FRAME_MSG_KEY_REMAP);
             return result;

@@ -15,6 +15,11 @@
 // A quest description marks its steps with "{s}" (open) and "{sc}" (done), in any case:
 // QuestStepNext cuts it into steps for the pages and the tracker.
 //
+// On the mobile HUD the log stacks its parts in a column, and its styles are the skin's nearest
+// existing ones, as the skin has none of their own: the list's heading keeps the headings' plain
+// variant (text style 8, colour 0xFFFFEAB8) and the page's view wears the panel border
+// art (UiCtlPanelFrameProc without class flags) like the list's.
+//
 // Interface thread only.
 #pragma once
 

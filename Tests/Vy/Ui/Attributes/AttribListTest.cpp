@@ -12,6 +12,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Deck/Deck.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -177,6 +178,23 @@ TEST_F(AttribListTest, RowsAndButtonsFollowTheAgentsRanksAndPoints)
     // An agent the server sent no attributes for has no rows.
     Do([list] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 99, 0); });
     EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "");
+}
+
+// The skin has no framed-border style for the list and the level boxes: both wear the panel
+// border art, the list's view only when the list frame lacks style 0x1000 (the deck builder's).
+TEST_F(AttribListTest, TheListsViewAndLevelBoxesWearThePanelBorder)
+{
+    for (const bool unframed : {false, true})
+    {
+        SCOPED_TRACE(unframed);
+        const unsigned list = At(AttribListProc, {100, 100, 500, 500}, unframed ? 0x1300 : 0, 70);
+        Steps(2);
+        EXPECT_EQ(FrameHasClass(FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW), UiCtlPanelFrameProc), !unframed);
+        const unsigned row = AttribListGetRow(list, 18);
+        ASSERT_NE(row, 0u);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(row, ATTRIB_ROW_CHILD_LEVEL), UiCtlPanelFrameProc));
+        Do([list] { FrameDestroy(list); });
+    }
 }
 
 TEST_F(AttribListTest, ARaisedAttributeGetsItsRowAndTheLevelItsColour)

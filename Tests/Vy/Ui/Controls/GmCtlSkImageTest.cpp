@@ -9,7 +9,7 @@
 #include "Vy/Ui/Controls/GmCtlSkProgress.h"
 #include "Vy/Ui/Controls/GmCtlTextureCache.h"
 
-#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrMaterialVocab.h"
 #include "Engine/Gr/GrModel.h"
 #include "Vy/Const/Const.h"
@@ -731,8 +731,10 @@ TEST_F(GmSkImageTest, AProgressBarFillsOverTheActivationAndAnInstantUseIsFullAtO
 }
 
 // The recharge clock's model: made only when first asked for, with the wedge of that moment; then
-// the wedge's triangles as the time runs, the last sliver kept (and shown) once the time is up; no
-// wedge over a rect that is not square. Clocks share their shadow material.
+// the wedge's triangles as the time runs, written into the model's one dynamic geometry in place
+// (white vertices, the shadow is the material's), the last sliver kept (and shown) once the time
+// is up; a progress beyond the total refused with the clock unchanged; no wedge over a rect that
+// is not square. Clocks share their shadow material.
 TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
 {
     Run(
@@ -741,22 +743,50 @@ TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
             GmClockState clock;
             GmClockInit(&clock);
             GmClockSetRect(&clock, {0, 0, 40, 40});
-            GmClockSet(&clock, 0, 10);
+            EXPECT_TRUE(GmClockSet(&clock, 0, 10));
             EXPECT_FALSE(clock.model) << "no model before it is drawn";
             const HGrModel model = GmClockModel(&clock);
             ASSERT_TRUE(model);
-            const auto indices = [&]
-            { return IGrGeosetGetIndexCount(IGrModelFromHandle(model)->m_submodel[0]->geoset); };
-            EXPECT_EQ(indices(), 15u);
+            CGrDynamic* const geometry = IGrModelFromHandle(model)->m_submodel[0]->dynamic;
+            ASSERT_TRUE(geometry);
+            EXPECT_EQ(geometry, IGrDynamicFromHandle(clock.geometry.rec));
+            const auto vertices = [&]
+            {
+                CGrDynamic* part = IGrModelFromHandle(model)->m_submodel[0]->dynamic;
+                EXPECT_EQ(part, geometry) << "the same geometry, updated in place";
+                std::vector<GrVertexColorUv> out(part->GetVertexCount());
+                int transformed = 0;
+                part->OutputVertices((unsigned)out.size(), out.data(), (GrFvf)GR_FVF_COLOR_UV, 0, nullptr,
+                                     nullptr, nullptr, &transformed, 0);
+                for (const GrVertexColorUv& v : out)
+                {
+                    EXPECT_EQ(v.color, 0xFFFFFFFFu);
+                    EXPECT_EQ(v.u, 0.5f);
+                    EXPECT_EQ(v.v, 0.5f);
+                }
+                return out;
+            };
+            EXPECT_EQ(vertices().size(), 15u);
             EXPECT_TRUE(GmClockAdvance(&clock, 2.5f)); // a quarter: from three o'clock on
-            EXPECT_EQ(indices(), 12u);
+            const std::vector<GrVertexColorUv> quarter = vertices();
+            ASSERT_EQ(quarter.size(), 12u);
+            EXPECT_FLOAT_EQ(quarter[1].x, 40); // the first wedge point: the middle of the right edge
+            EXPECT_NEAR(quarter[1].y, 20, 1e-3f);
+
+            // Beyond the total: refused, the clock and its wedge as they were.
+            EXPECT_FALSE(GmClockSet(&clock, 12, 10));
+            EXPECT_EQ(clock.progress, 2.5f);
+            EXPECT_EQ(clock.total, 10.0f);
+            EXPECT_EQ(vertices().size(), 12u);
+
             EXPECT_TRUE(GmClockAdvance(&clock, 5));
-            EXPECT_EQ(indices(), 6u);
+            EXPECT_EQ(vertices().size(), 6u);
             EXPECT_FALSE(GmClockAdvance(&clock, 30));
-            EXPECT_EQ(indices(), 6u) << "the last wedge stays";
+            EXPECT_EQ(clock.progress, 10.0f) << "held at the total";
+            EXPECT_EQ(vertices().size(), 6u) << "the last wedge stays";
             EXPECT_TRUE(IGrModelFromHandle(model)->m_submodel[0]->enabled);
-            GmClockSet(&clock, 12, 10); // held within the total
-            EXPECT_EQ(indices(), 6u);
+            EXPECT_TRUE(GmClockSet(&clock, 0, 4));
+            EXPECT_EQ(vertices().size(), 15u);
             EXPECT_EQ(GmClockModel(&clock), model) << "updated in place";
 
             // A second clock asked for its model halfway: the half wedge, the same material.
@@ -766,7 +796,7 @@ TEST_F(IRunFixture, TheClockModelShowsTheWedgeLeftToRun)
             GmClockSet(&other, 5, 10);
             const HGrModel half = GmClockModel(&other);
             ASSERT_TRUE(half);
-            EXPECT_EQ(IGrGeosetGetIndexCount(IGrModelFromHandle(half)->m_submodel[0]->geoset), 9u) << "six o'clock on";
+            EXPECT_EQ(IGrModelFromHandle(half)->m_submodel[0]->dynamic->GetVertexCount(), 9u) << "six o'clock on";
             EXPECT_EQ(IGrModelFromHandle(half)->m_submodel[0]->material,
                       IGrModelFromHandle(model)->m_submodel[0]->material);
             GmClockRelease(&other);

@@ -96,6 +96,12 @@ inline void IDrawHook(const UiDrawCall& call)
         snprintf(hex, sizeof(hex), ":#%08X", call.color);
         d.line += hex;
     }
+    if (call.kind == UI_DRAW_TEXT && call.lineHeight > 0)
+    {
+        char height[32];
+        snprintf(height, sizeof(height), ":h%g", call.lineHeight); // drawn at another line height
+        d.line += height;
+    }
     if (call.kind == UI_DRAW_TEXT && call.text)
     {
         for (unsigned i = 0; i < call.count && call.text[i]; ++i)

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Char/CharCli.h"
@@ -385,6 +386,17 @@ TEST_F(DeckTest, AnAgentWithoutDataShowsEmptyUntilItArrives)
         EXPECT_EQ(IFrameGet(FrameGetChild(panel, code))->relation.depth, 1);
     }
     EXPECT_EQ(IFrameGet(FrameGetChild(panel, DECK_SKILLS_CHILD_TOGGLE))->relation.depth, 1);
+    // The map notice over the bar keeps to two lines (text message 92 with 2): in a narrow width
+    // it is two lines high (and its tip frame), however long its text.
+    {
+        const unsigned map = FrameGetChild(panel, DECK_SKILLS_CHILD_MAP);
+        const float line = FrameGetTextHeight(map);
+        const float frame = FrameMeasure(map, {1, 1000}).y; // no words yet: the tip's margins
+        Do([map] { CtlTextSetText(map, u"Skills change only in towns"); });
+        EXPECT_FLOAT_EQ(FrameMeasure(map, {1, 1000}).y, frame + 2 * line + 2);
+        Do([map] { FrameSendMsg(map, CTLTEXT_MSG_SET_LINES, 0, 0); });
+        EXPECT_GT(FrameMeasure(map, {1, 1000}).y, frame + 2 * line + 2) << "without the limit";
+    }
 
     s_agents[kPlayer] = {1, 2, 1u << 2};
     Do([] { const uint32_t p[3] = {kPlayer, 1, 2}; FrameBroadcastMsg(CHAR_MSG_PROFESSIONS, (uintptr_t)p, 0); });

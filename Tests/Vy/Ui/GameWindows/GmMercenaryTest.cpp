@@ -7,11 +7,15 @@
 #include "Vy/Ui/GameWindows/GmMercenary.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Ui/Pregame/UiChDelete.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace gwtest;
 
@@ -99,6 +103,33 @@ protected:
 };
 
 } // namespace
+
+// The chatter spinner is captioned with text 93650, beside its arrows, which keep to a column of
+// the skin's thickness (16) at its left.
+TEST_F(GmMercenaryTest, TheChatterSpinnerShowsItsCaptionBesideItsArrows)
+{
+    s_totals[0] = 1;
+    const unsigned w = Open();
+    const unsigned spinner = FrameGetChild(w, GM_MERC_CHILD_CHATTER);
+    ASSERT_TRUE(spinner);
+    const unsigned caption = FrameGetChild(spinner, CTL_SCROLL_CHILD_CAPTION);
+    ASSERT_TRUE(caption);
+    std::u16string coded, expected;
+    Do([&] {
+        TArray<char16_t> text;
+        FrameSendMsg(caption, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&text);
+        coded.assign(text.Ptr(), text.Count() ? text.Count() - 1 : 0);
+        for (const uint16_t* c = TextEncodeString(93650); *c; ++c)
+            expected += (char16_t)*c;
+    });
+    EXPECT_EQ(coded, expected);
+    EXPECT_TRUE(FrameIsShown(spinner) && FrameIsShown(caption));
+    const Rect s = FrameGetOuterRect(spinner), c = FrameGetOuterRect(caption);
+    EXPECT_FLOAT_EQ(c.x0, s.x0 + 16 + 4);
+    EXPECT_FLOAT_EQ(c.x1, s.x1);
+    EXPECT_FLOAT_EQ(c.y0, s.y0);
+    EXPECT_FLOAT_EQ(c.y1, s.y1);
+}
 
 TEST_F(GmMercenaryTest, WithoutASlotNothingIsMade)
 {

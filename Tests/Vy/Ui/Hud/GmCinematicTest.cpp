@@ -1,7 +1,7 @@
 // The cinematic effects overlay: the bar rule at two viewports, a cinematic from start to end
 // (skip button and count, bars, subtitles replacing each other and timing out, the intro caption),
-// the skip press, colour fades, a subtitle that is no coded text, the bar and skip keys, and starts
-// and ends that do not pair.
+// the skip press, colour fades, a subtitle that is no coded text, the bar and skip keys, Escape only
+// while a cinematic shows, and starts and ends that do not pair.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 #include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
@@ -11,6 +11,9 @@
 #include "Vy/Cinematic/CiScript.h"
 
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
+
+#include "Base/Os/OsInput.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +202,70 @@ TEST_F(GmCinematicTest, StartsAndEndsThatDoNotPairAreSurvived)
     EXPECT_EQ(buttons, 1u);
     Send(GM_CINE_MSG_END);
     EXPECT_FALSE(Child(GM_CINE_CHILD_SKIP) || Child(GM_CINE_CHILD_SKIP_COUNT));
+}
+
+namespace
+{
+
+unsigned s_viewEscapes = 0;
+
+// The game view's stand-in: it takes Escape as a window does, without priority.
+uintptr_t IViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+        FrameRegisterKey(hdr.frameId, OS_KEY_ESCAPE, 0);
+        return result;
+    }
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN && wparam && ((const FrameKeyMsg*)wparam)->key == OS_KEY_ESCAPE)
+    {
+        ++s_viewEscapes;
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+// The skip button is framed, a cancel button with room for its caption (class styles 0x442000),
+// so Escape presses it; but only while a cinematic shows: before the start, after the press
+// (the button is disabled) and after the end Escape is the game view's again.
+TEST_F(GmCinematicTest, EscapeSkipsOnlyWhileACinematicShows)
+{
+    s_viewEscapes = 0;
+    At(IViewProc, {0, 0, 1280, 960}, 0, 0, 2);
+    const auto escape = [&]
+    {
+        Key(OS_KEY_ESCAPE);
+        Steps(2);
+    };
+    escape();
+    EXPECT_EQ(s_viewEscapes, 1u);
+    EXPECT_EQ(s_skips, 0u);
+
+    Send(GM_CINE_MSG_START, 1);
+    const unsigned skip = Child(GM_CINE_CHILD_SKIP);
+    ASSERT_TRUE(skip);
+    EXPECT_EQ(FrameTestStyles(skip, 0x442000), 0x442000u);
+    EXPECT_TRUE(FrameTestStyles(skip, UI_BTN_STYLE_FRAMED));
+    escape();
+    EXPECT_EQ(s_skips, 1u);
+    EXPECT_EQ(s_viewEscapes, 1u) << "the skip took it";
+    escape(); // pressed once: the disabled button lets Escape by
+    EXPECT_EQ(s_skips, 1u);
+    EXPECT_EQ(s_viewEscapes, 2u);
+    Send(GM_CINE_MSG_END);
+    escape();
+    EXPECT_EQ(s_skips, 1u);
+    EXPECT_EQ(s_viewEscapes, 3u);
+
+    // The next cinematic's button takes it again, and only until that cinematic ends.
+    Send(GM_CINE_MSG_START, 1);
+    escape();
+    EXPECT_EQ(s_skips, 2u);
+    Send(GM_CINE_MSG_END);
+    escape();
+    EXPECT_EQ(s_skips, 2u);
+    EXPECT_EQ(s_viewEscapes, 4u);
 }

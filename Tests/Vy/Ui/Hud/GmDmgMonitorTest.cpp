@@ -127,6 +127,59 @@ TEST_F(GmDmgMonitorTest, HitsOfOneSkillShareARowThatFadesAfterTheLastHit)
     EXPECT_FALSE(FrameIsShown(FrameGetChild(RowOf(monitor, SKILL_B), GM_DMGROW_CHILD_COUNT)));
 }
 
+// A new icon pops in: from 0.85 of its side (about the centre of its box) and transparent to its
+// whole side and opaque over 0.15 s on the smooth step 3t^2 - 2t^3, then it rests.
+TEST(GmDmgMonitorPopIn, GrowsAndShowsOnASmoothStep)
+{
+    const struct
+    {
+        float seconds, scale, opacity;
+    } rows[] = {
+        {0, 0.85f, 0},          {0.0375f, 0.85f + 0.15f * 0.15625f, 0.15625f}, // t = 1/4
+        {0.075f, 0.925f, 0.5f}, {0.15f, 1, 1}, {0.3f, 1, 1}, {60, 1, 1},
+    };
+    for (const auto& r : rows)
+    {
+        const GmDmgPopIn pop = GmDmgMonitorPopIn(r.seconds);
+        EXPECT_NEAR(pop.scale, r.scale, 1e-5f) << r.seconds;
+        EXPECT_NEAR(pop.opacity, r.opacity, 1e-5f) << r.seconds;
+    }
+}
+
+TEST_F(GmDmgMonitorTest, ANewIconPopsInAboutItsBoxsCentre)
+{
+    const unsigned monitor = At(GmDmgMonitorProc, {0, 0, 300, 200});
+    Wait(0.05f);
+    Hit(1, SKILL_A);
+    const unsigned row = RowOf(monitor, SKILL_A);
+    ASSERT_NE(row, 0u);
+    const auto look = [&](float* side, float* centreX, float* centreY)
+    {
+        const Rect r = FrameGetOuterRect(row), o = FrameGetOuterRect(FrameGetChild(row, GM_DMGROW_CHILD_ICON));
+        *side = o.x1 - o.x0;
+        EXPECT_NEAR(o.y1 - o.y0, *side, 1e-4f);
+        *centreX = (o.x0 + o.x1) / 2 - r.x0;
+        *centreY = (o.y0 + o.y1) / 2 - r.y0;
+        return FrameGetOpacity(FrameGetChild(row, GM_DMGROW_CHILD_ICON));
+    };
+    float side = 0, x = 0, y = 0;
+    const float early = look(&side, &x, &y);
+    EXPECT_LT(early, 0.5f);
+    EXPECT_LT(side, 32 * 0.93f);
+    EXPECT_NEAR(side, 32 * (0.85f + 0.15f * early), 0.51f) << "scale and opacity on one step, in whole units";
+    EXPECT_NEAR(x, 16, 1e-3f);
+    EXPECT_NEAR(y, 16, 1e-3f);
+    Wait(0.2f);
+    EXPECT_EQ(look(&side, &x, &y), 1.0f);
+    EXPECT_FLOAT_EQ(side, 32);
+    EXPECT_NEAR(x, 16, 1e-3f);
+    EXPECT_NEAR(y, 16, 1e-3f);
+    // The same skill again: a new icon, popping in again.
+    Hit(1, SKILL_A);
+    EXPECT_LT(look(&side, &x, &y), 0.5f);
+    EXPECT_LT(side, 32 * 0.93f);
+}
+
 // A monitor 100 high holds two rows of 40 from events; a third skill takes the row idle longest.
 // Nothing changes for skill 0 or a skill past the table; rows hold while the player lies dead.
 TEST_F(GmDmgMonitorTest, AFullMonitorReusesTheRowIdleLongestAndHoldsItsRowsWhileThePlayerIsDead)
@@ -169,7 +222,7 @@ TEST_F(GmDmgMonitorTest, ARowInTheScreensRightQuarterIsMirrored)
         const unsigned monitor = At(GmDmgMonitorProc, {right - 300, 100, right, 300});
         Wait(0.05f);
         Hit(1, SKILL_A);
-        Wait(0.05f);
+        Wait(0.2f); // the icon has popped in
         const unsigned row = RowOf(monitor, SKILL_A);
         ASSERT_NE(row, 0u);
         const Rect r = FrameGetOuterRect(row);

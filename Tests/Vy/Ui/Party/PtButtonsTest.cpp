@@ -5,10 +5,14 @@
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Ui/Party/PtButtons.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace pttest;
 
@@ -213,6 +217,16 @@ TEST_F(PtButtonsTest, AssistCaptionFollowsTheKeyAndItsLength)
         FrameSendMsg(button, CTLBTN_MSG_SET_TEXT, (uintptr_t)c.caption, 0);
         EXPECT_EQ(Texts(button), c.drawn);
     }
+
+    // The key's name is drawn in letters of half the button's line height.
+    FrameSendMsg(button, PT_ASSIST_MSG_SET_HIGHLIGHT, 1, 0);
+    FrameSendMsg(button, CTLBTN_MSG_SET_TEXT, (uintptr_t)u"Q", 0);
+    char half[32];
+    snprintf(half, sizeof(half), ":h%g:", FrameGetTextHeight(button) / 2);
+    const std::vector<std::string> lines = Redraw(button);
+    const auto text = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("text:", 0) == 0; });
+    ASSERT_NE(text, lines.end());
+    EXPECT_NE(text->find(half), std::string::npos) << *text;
 }
 
 namespace
