@@ -1063,8 +1063,13 @@ Model IBundle()
     const float corners[5][2] = {{kX0, kY0}, {kX1, kY0}, {kX1, kY1}, {kX0, kY1}, {kX0, kY0}};
     std::vector<Geoset> parts;
     for (unsigned i = 0; i < 4; ++i)
-        parts.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], kBottom,
-                                 kTop - kBottom));
+    {
+        // Its triangles turned to face out, as its normals do (the sides are seen from outside).
+        Geoset side = IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], kBottom,
+                               kTop - kBottom);
+        IReverseWinding(&side);
+        parts.push_back(side);
+    }
     static_assert(kX1 - kX0 == kY1 - kY0, "a square lid and bottom");
     Geoset lid = QuadGeoset(0, kX0, kY0, kX1 - kX0, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
