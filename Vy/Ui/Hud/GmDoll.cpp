@@ -171,9 +171,15 @@ void IRedress(IDoll* d)
     IApplyLook(d);
     for (const std::array<uint32_t, 3>& item : d->composed)
         CompositeSetItem(d->player, item[0], item[2], item[1]);
+    // A slot given the item it holds changes nothing, so each is emptied and given it again.
     if (d->basic)
         for (unsigned slot = 0; slot < GM_DOLL_SLOTS; ++slot)
-            ISetSlot(d, slot, d->items[slot], d->dyes[slot], false);
+            if (const uint32_t item = d->items[slot])
+            {
+                const uint32_t dye = d->dyes[slot];
+                ISetSlot(d, slot, 0, 0, false);
+                ISetSlot(d, slot, item, dye, false);
+            }
 }
 
 void IHideParts(IDoll* d)
