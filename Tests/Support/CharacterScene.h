@@ -36,4 +36,16 @@ constexpr float QUADS[4][4] = {
     {1.0f, 8.0f, -40.0f, 0.0f},
 };
 
+// The figure carrying the vale's bundle ("model.prop.bundle", in the crate texture of one colour),
+// linked to its portrait point 0x8EBF (on the spine, 8.7 under the middle of the head at 71): a
+// box from x -5 to 5, 3 to 13 along the model's forward (+y), its top 2 under the point and its
+// bottom 16 under it, upright before the chest. Seen from ahead and to the side, above the chest,
+// closer in: the chest, the head and the box fill the picture.
+constexpr uint32_t BUNDLE_ARGB = 0xFF906030; // the crate texture: brown
+constexpr float BUNDLE_POINT_Z = -(71.0f - 8.7f);
+constexpr float BUNDLE_LO[3] = {-5.0f, 3.0f, BUNDLE_POINT_Z + 2.0f};
+constexpr float BUNDLE_HI[3] = {5.0f, 13.0f, BUNDLE_POINT_Z + 16.0f};
+constexpr float BUNDLE_EYE[3] = {-76.5f, 105.7f, -64.5f};
+constexpr float BUNDLE_TARGET[3] = {0.0f, 4.0f, -56.0f};
+
 } // namespace characterscene

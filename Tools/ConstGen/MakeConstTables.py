@@ -189,6 +189,10 @@ class ContentIds:
         row = self.by_name.get(name)
         return row[1] if row else None
 
+    def props(self):
+        """Base ids of the store's carried props ("model.prop.<what>"), in the table's order."""
+        return [r[1] for r in self.rows if r[0].startswith('model.prop.')]
+
     def stored_bases(self):
         """Base ids of the files the store holds that the client fetches through its manifest."""
         return sorted(r[1] for r in self.rows if r[4] != '-' and r[3] != 'depend')
@@ -1292,6 +1296,12 @@ def gen_small(notes, out, feat_counts, content):
               ['{%d, {%d, %d, %d}}' % (i, file_id(rng), file_id(rng), file_id(rng)) for i in range(8)], 2)
     src.array('const ConstAuraRow g_constAura[CONST_AURAS]',
               ['{%d, %d, 0x64000000}' % (i, file_id(rng)) for i in range(44)], 4)
+    # The props characters carry (bundles): one row per "model.prop.<what>" of the store, in the
+    # store's order; the row's index is its prop index, and the one model serves every class.
+    props = content.props()
+    src.array('const ConstNpcPropRow g_constNpcProp[%d]' % max(len(props), 1),
+              ['{%d, {%d, %d, %d}}' % (i, b, b, b) for i, b in enumerate(props)] or ['{0, {0, 0, 0}}'], 2)
+    src.add('const unsigned g_constNpcPropCount = %d;' % len(props))
     man = after(sec, 'answers one of three built-in lists', 200)
     sizes = [int(x) for x in re.findall(r'\d+: (\d+)', man.split(')')[0])]
     check(len(sizes) == 3, 'manifest sizes')

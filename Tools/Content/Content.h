@@ -173,7 +173,8 @@ struct ContentNamed
 // file of each language slot the store has string files of, every font range file of each
 // character range it has font range files of, and when the store has any of the interface kit's
 // content, every art file the kit draws and its form file; when it has any cape picture, every
-// cape picture the guild tables name; when it has any model, the model effects file.
+// cape picture the guild tables name; when it has any model, the model effects file, the shots'
+// model and, for each of its carried props, the carried-prop table's row of its place.
 std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows);
 // The interface kit's art files and form file, named "ui.art.<file id>" and "ui.forms".
 std::vector<ContentNamed> ContentKitNames();

@@ -52,6 +52,15 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
         named.push_back({"model.effects", MODEL_EFFECTS_FILE_ID});
         // The realm's shots name an effect row; the client flies that row's model.
         named.push_back({"model.shot", ConstEffectGetData(kContentShotEffect)->modelFileId});
+        // The carried-prop table's rows name the store's props in the store's order (the realm
+        // hands out a prop by its place among them).
+        unsigned index = 0;
+        for (const ContentRow& row : rows)
+            if (row.name.rfind("model.prop.", 0) == 0)
+            {
+                const ConstNpcPropRow* prop = ConstNpcPropGetData(index++);
+                named.push_back({row.name, prop ? prop->modelFileId[0] : 0});
+            }
     }
     return named;
 }

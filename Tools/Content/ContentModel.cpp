@@ -47,6 +47,9 @@
 //   forward, which a projectile turns along its flight): a flat strip seen from above and a card
 //   standing along it, seen from both sides; its base id is the model of the effect row the realm
 //   names in its shots (kContentShotEffect);
+// - "model.prop.bundle": the bundle a character of the vale carries (the carried-prop table's
+//   first row), a small wooden box hung from the portrait point 0x8EBF it is linked to: upright,
+//   in front of the chest and under the chin;
 // - "model.wolf": the vale's monster, a grey wolf on four legs facing +y (a model's forward), its
 //   back at the height of a character's hips: blocks for the body, the head with its snout and
 //   ears, the legs and the tail, each on a transform of its own, with the sequences the character
@@ -1051,6 +1054,35 @@ Model ITrophy()
     return IBackdropMultiple(parts, k, ArchiveName(kContentTextureHalo));
 }
 
+// The carried bundle: a box 10 wide, 10 deep and 14 high, its top 2 under its origin (the
+// carrier's portrait point, under the chin) and standing 3 to 13 in front of it (+y, a model's
+// forward), so that it rests against the carrier's chest.
+Model IBundle()
+{
+    constexpr float kX0 = -5, kX1 = 5, kY0 = 3, kY1 = 13, kTop = 2, kBottom = 16;
+    const float corners[5][2] = {{kX0, kY0}, {kX1, kY0}, {kX1, kY1}, {kX0, kY1}, {kX0, kY0}};
+    std::vector<Geoset> parts;
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        // Its triangles turned to face out, as its normals do (the sides are seen from outside).
+        Geoset side = IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], kBottom,
+                               kTop - kBottom);
+        IReverseWinding(&side);
+        parts.push_back(side);
+    }
+    static_assert(kX1 - kX0 == kY1 - kY0, "a square lid and bottom");
+    Geoset lid = QuadGeoset(0, kX0, kY0, kX1 - kX0, 1);
+    for (size_t v = 2; v < lid.positions.size(); v += 3)
+        lid.positions[v] = kTop;
+    IFaceUp(&lid);
+    parts.push_back(lid);
+    Geoset bottom = QuadGeoset(0, kX0, kY0, kX1 - kX0, 1);
+    for (size_t v = 2; v < bottom.positions.size(); v += 3)
+        bottom.positions[v] = kBottom;
+    parts.push_back(bottom);
+    return IStill(0x4E5A0800, parts, 8, kBottom - kTop, ArchiveName(kContentTextureCrate));
+}
+
 // ---- The wolf -----------------------------------------------------------------------------------
 
 constexpr uint32_t kWolfSig = 0x4E5A0700;
@@ -1309,6 +1341,7 @@ const IModelRow s_models[] = {
     {"model.gadget.launcher", ILauncher},
     {"model.book.opening", IBookOpening},
     {"model.trophy", ITrophy},
+    {"model.prop.bundle", IBundle},
     {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
     {"model.step.48", IStepPuff}, {"model.wolf", IWolf}, {"model.shot", IShot},
 };

@@ -35,6 +35,9 @@ constexpr uint32_t kPlayerFlagPvp = 1u << 11;
 // Agent event types: the composite's appearance word (0), and the composite item (14) and dye (15)
 // of one of its five entries, the entry in the source field.
 constexpr uint32_t kEventComposite = 0, kEventCompositeItem = 14, kEventCompositeDye = 15;
+// Agent event type: a character carries the prop of the value's carried-prop index (the client's
+// table of "model.prop.<what>" rows).
+constexpr uint32_t kEventCarryProp = 11;
 
 // A character's energy and health: the maximum points (agent events), the fractions, the energy's
 // change a second and a change of health by a source (float events).

@@ -165,6 +165,16 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
     for (const ContentRow& row : rows)
         if (row.name == "model.gadget.launcher")
             out->launcherModel = row.base;
+    // The client's carried-prop table holds the store's "model.prop.<what>" rows in the store's
+    // order: the bundle's index is its place among them.
+    int32_t prop = 0;
+    for (const ContentRow& row : rows)
+        if (row.name.rfind("model.prop.", 0) == 0)
+        {
+            if (row.name == "model.prop.bundle")
+                out->bundleProp = prop;
+            ++prop;
+        }
     const std::string path = store + "/" + map + ".walk";
     std::string text = ReadFileBytes(path);
     // A map without path data has no walkable area in the store (the meadow): all of its ground,
@@ -232,6 +242,7 @@ void PlayInstance::Populate()
     };
     dress(kPlayVendorAgent, 5, 1, 8);
     dress(kPlayWalkerAgent, 2, 0, 3);
+    m_agents[kPlayWalkerAgent].prop = m_content.bundleProp; // the walker carries the bundle
     // The crowd: rows of folk ahead of the spawn point, in the first view, each walking across
     // it and back.
     for (unsigned i = 0; i < m_content.crowd; ++i)
@@ -419,6 +430,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
             if (a.appearance)
                 for (const auto& [id, values] : Outfit(a.id, a.appearance, a.outfit))
                     send(id, values);
+            if (a.prop >= 0)
+                send(kAgentEventValue, {W(kEventCarryProp), W(a.id), W((uint32_t)a.prop)});
             if (a.dead)
                 send(kAgentStatus, {W(a.id), W(kStatusDead)});
             // The monster swings every two seconds.

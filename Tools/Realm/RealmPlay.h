@@ -11,8 +11,9 @@
 // byte, spawn value 0, name, server time}), the reset that tells the interface the controlled agent is
 // being set up (171), the agents' clock (31), the player side's team token (242), the monster
 // classes (86), every player already there (89 and the agent 32), the non-player characters (32,
-// the vendor's and the walker's looks as the players' (159, 160); the walker's current walk as
-// 41), the joining player (89, 32) and its control (34 {agent, 1}), then "entered" (393) and "map
+// the vendor's and the walker's looks as the players' (159, 160) and the bundle the walker carries
+// (159, agent event 11 with the bundle's carried-prop index); the walker's current walk as 41),
+// the joining player (89, 32) and its control (34 {agent, 1}), then "entered" (393) and "map
 // ready" (398). The others in the instance get the newcomer's 89 and 32.
 //
 // Movement: a move to a point (62) or along a direction (61) and a position report (71) are
@@ -99,6 +100,7 @@ struct PlayContent
     bool observers = false; // its players enter as observers of its match (the watched match)
     bool gameMap = false;   // every player plays it as a game map (the vale's mission, entered from the outpost)
     unsigned crowd = 0;     // folk walking to and fro ahead of the spawn point besides the walker (a load)
+    int32_t bundleProp = -1; // the carried-prop index of the store's "model.prop.bundle"; -1: none
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error, const std::string& map = "map.vale");
@@ -249,6 +251,9 @@ public:
         // shows its class's model) and the composite items it wears, with their dyes.
         uint32_t appearance = 0;
         std::vector<std::pair<uint16_t, uint16_t>> outfit;
+        // The prop a character of the realm's own carries in its arms (its carried-prop index; -1:
+        // none).
+        int32_t prop = -1;
         // A player's hero or pet (RealmHeroes.cpp): its owner's connection (0: none), its hero id
         // (0: the pet), its behaviour and its locked target.
         unsigned owner = 0;

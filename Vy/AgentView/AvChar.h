@@ -557,7 +557,10 @@ public:
     void DetachAllLinkObjects(bool atOnce, uint32_t keptType);
     uint32_t GetLinkBone(uint32_t type, HModel model, bool second) const;
     // files: the prop row's three model files (default, class flag 0x40, class flag 0x80).
-    void AttachBundle(uint32_t propIndex, const uint32_t files[3]);
+    // The carried prop's row names its model; an index without a row is logged and attaches nothing.
+    void AttachBundle(uint32_t propIndex);
+    // A new model (a rebuild, a transformation and its end) carries the bundle again.
+    void ReattachBundle();
     void RemoveBundle();
     void ReleaseHeldDrops();
     void OnLinkFaded(uint32_t type, uint32_t key); // trigger 21
@@ -627,6 +630,7 @@ public:
     uint8_t m_stance = 0;
     uint8_t m_weaponType = 46;
     uint8_t m_offhandType = 46;
+    uint32_t m_bundleProp = 0; // the carried prop's index while AV_CHAR_FLAG_BUNDLE is set
     uint16_t m_weaponItem = 0;
     uint16_t m_offhandItem = 0;
     bool m_transformed = false; // a transformation model is shown

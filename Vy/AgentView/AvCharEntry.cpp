@@ -132,6 +132,17 @@ void IAvEntryCombatEvent(uint32_t agent, uint32_t type, uint32_t other, uint32_t
     }
 }
 
+// A character of the server's own carries a prop in its arms: agent event 11 names the prop's
+// index (its row in the carried-prop table), agent event 12 takes it away.
+constexpr uint32_t kEventCarryProp = 11, kEventDropProp = 12;
+void IAvEntryBundleEvent(uint32_t agent, uint32_t type, uint32_t value)
+{
+    if (type == kEventCarryProp)
+        AvCharAttachBundle(agent, value);
+    else if (type == kEventDropProp)
+        AvCharRemoveBundle(agent);
+}
+
 void IAvEntryStatFloat(uint32_t agent, uint32_t channel, uint32_t source, uint32_t stash, float x)
 {
     switch (channel)
@@ -230,6 +241,7 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         {
             IAvEntryCombatEvent(agent, a[0], a[1], a[2]);
             IAvEntryStatEvent(agent, a[0], a[1]);
+            IAvEntryBundleEvent(agent, a[0], a[1]);
         }
         break;
     case CHAR_AV_FLOAT_EVENT:
@@ -801,6 +813,12 @@ void AvCharRefreshSideAll()
     for (uint32_t agent : chars)
         if (CAvChar* view = IFind(agent))
             view->RefreshSide();
+}
+
+void AvCharAttachBundle(uint32_t agent, uint32_t propIndex)
+{
+    if (CAvChar* view = IFind(agent))
+        view->AttachBundle(propIndex);
 }
 
 void AvCharRemoveBundle(uint32_t agent)

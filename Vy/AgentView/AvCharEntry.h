@@ -108,6 +108,7 @@ void AvCharSetTeamColor(uint32_t agent, uint8_t color);
 // The side colours again, outside outposts only; for one char or every char.
 void AvCharRefreshSide(uint32_t agent);
 void AvCharRefreshSideAll();
+void AvCharAttachBundle(uint32_t agent, uint32_t propIndex);
 void AvCharRemoveBundle(uint32_t agent);
 
 // Sequences, voice and lip sync (an agent without a view: nothing; a result is 0 or null).

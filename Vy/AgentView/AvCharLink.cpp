@@ -12,7 +12,9 @@
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvUtil.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstSmall.h"
 
 #include <algorithm>
 
@@ -165,9 +167,17 @@ void CAvChar::OnLinkFaded(uint32_t type, uint32_t key)
         }
 }
 
-void CAvChar::AttachBundle(uint32_t propIndex, const uint32_t files[3])
+void CAvChar::AttachBundle(uint32_t propIndex)
 {
+    const ConstNpcPropRow* row = ConstNpcPropGetData(propIndex);
+    if (!row)
+    {
+        AvLog(2, u"Agent %u: no carried prop %u", m_agentId, propIndex);
+        return;
+    }
+    m_bundleProp = propIndex;
     const uint32_t classFlags = ClassFlags();
+    const uint32_t* files = row->modelFileId;
     const uint32_t file = (classFlags & 0x40) ? files[1] : (classFlags & 0x80) ? files[2] : files[0];
     for (AvCharLinkObject* o = m_linkObjects.Head(); o;)
     {
@@ -180,6 +190,12 @@ void CAvChar::AttachBundle(uint32_t propIndex, const uint32_t files[3])
                      AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
     m_charFlags |= AV_CHAR_FLAG_BUNDLE;
     ManagerRefreshHighlight(this);
+}
+
+void CAvChar::ReattachBundle()
+{
+    if (m_charFlags & AV_CHAR_FLAG_BUNDLE)
+        AttachBundle(m_bundleProp);
 }
 
 void CAvChar::RemoveBundle()

@@ -191,6 +191,7 @@ void CAvChar::RebuildModel()
     if (m_dataVisible.status & CHAR_STATUS_LINKED_MODEL)
         AttachLinkObject(AV_CHAR_LINK_STATUS, 0, AV_CHAR_STATUS_LINK_FILE, 1.0f,
                          AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
+    ReattachBundle();
     // The weapons are taken up again for the stance; a dead body stays lying.
     PlayAnimation(IsDead() ? GetRestAnimation() : 6);
 }
@@ -319,6 +320,7 @@ void CAvChar::Transform(uint32_t classId)
         PlayAnimation(GetIdleAnimation());
     ApplyCostume();
     ApplyWeaponCostume();
+    ReattachBundle();
 }
 
 void CAvChar::Untransform()
@@ -350,6 +352,7 @@ void CAvChar::Untransform()
     PlayAnimation(GetIdleAnimation());
     ApplyCostume();
     ApplyWeaponCostume();
+    ReattachBundle();
 }
 
 void CAvChar::CloneModel(HModel* model, HComposite* composite) const

@@ -816,6 +816,22 @@ uint32_t CharCliAgentGetStatus(uint32_t agent)
     return agent < words.size() ? words[agent] : 0;
 }
 
+uint32_t CharCliAgentGetTint(uint32_t agent)
+{
+    const std::vector<uint32_t>& words = ICtx()->tables.tintWords;
+    return agent < words.size() ? words[agent] : 0;
+}
+
+void CharCliAgentSetTint(uint32_t agent, uint32_t tint)
+{
+    if (agent >= CHAR_AGENT_LIMIT)
+        return;
+    std::vector<uint32_t>& words = ICtx()->tables.tintWords;
+    if (agent >= words.size())
+        words.resize(agent + 1);
+    words[agent] = tint;
+}
+
 uint32_t CharCliGetPlayerTeamToken()
 {
     return ICtx()->playerTeamToken;

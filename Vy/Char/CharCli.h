@@ -342,6 +342,12 @@ uint32_t CharCliAgentGetProp(uint32_t agent, unsigned viewSlot);
 uint32_t CharCliGetEvent64Agent();
 uint32_t CharCliAgentGetStatus(uint32_t agent);
 uint32_t CharCliGetPlayerTeamToken();
+// A character agent's tint word, which its monster model is made with: byte 0 hue, 1 saturation,
+// 2 value (signed), 3 scale percent. 0 (no shift; a scale of 0 counts as full size) until set. No
+// server message sets it: the tests do, through the setter (an agent past the agent limit is
+// ignored). Forgotten with the rest of the character client's tables.
+uint32_t CharCliAgentGetTint(uint32_t agent);
+void CharCliAgentSetTint(uint32_t agent, uint32_t tint);
 
 // Movement of the controlled character and the player's requests. Requests that need the
 // controlled character alive send nothing without it; those that answer an int answer the

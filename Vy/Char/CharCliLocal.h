@@ -241,6 +241,7 @@ struct CharCliTables
     std::u16string ownName;
     bool hasOwnName = false;
     std::vector<uint32_t> statusWords; // by agent id
+    std::vector<uint32_t> tintWords;   // by agent id
     uint32_t eventStash[5] = {};       // agent events 23 to 27
     // Text relays and dialogs.
     std::vector<uint16_t> pendingText;  // message 93 pieces with the terminator; empty when none

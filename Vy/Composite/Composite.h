@@ -116,6 +116,18 @@ void CompositeSetVisibility(HComposite composite, uint32_t baseSet, uint32_t bas
 void CompositeSetTabard(HComposite composite, const CompositeTabard* tabard, uint32_t teamColorId);
 void CompositeSetTeamColor(HComposite composite, uint32_t teamColorId);
 void CompositeClearEmblem(HComposite composite);
+// The looks a doll shows on a player composite (nothing on another kind). The basic look: the
+// composite's appearance alone, without the items it was dressed in and without an emblem.
+void CompositeShowBasic(HComposite composite);
+// The second source's look: this composite takes the other player composite's appearance and the
+// items it wears, dyed as they were given (its own items go). 0, with the look unchanged and a log
+// line, when the other's appearance needs a composite of its own (race, sex or profession) or the
+// other is not a player composite.
+int CompositeShowSecond(HComposite composite, HComposite second);
+// The override: the appearance (the second source's look when one is given and can be taken,
+// else the composite's own without its items) dressed with the override record, the tabard its
+// cape shows.
+void CompositeShowOverride(HComposite composite, const CompositeTabard* override, HComposite second);
 // 1 with the record filled; 0 with it zeroed when there is no composite.
 int CompositeGetSummary(HComposite composite, CompositeSummary* summary);
 // The model's geometry parts from the composite ids of a monster agent whose class asks for them
@@ -155,7 +167,7 @@ struct CompositeAgentProcs
     const uint32_t* (*classData)(uint32_t agentId);
     bool (*enumCompositeIds)(uint32_t agentId, unsigned* cursor, uint32_t* id);
     const uint32_t* (*classDataById)(uint32_t classId);
-    // Byte 0 hue, 1 saturation, 2 value (signed), 3 scale percent.
+    // Byte 0 hue, 1 saturation, 2 value (signed), 3 scale percent; null: the character client's.
     uint32_t (*tint)(uint32_t agentId);
     // The agent's composite record (CompositeGetAgentRecord); null: every agent is known, with none.
     bool (*record)(uint32_t agentId, struct CompositeAgentRecord* out);

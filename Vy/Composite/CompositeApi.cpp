@@ -107,8 +107,7 @@ const uint32_t* ICompositeClassData(uint32_t classId)
 
 uint32_t ICompositeAgentTint(uint32_t agentId)
 {
-    // The character client keeps no per-agent tint: every agent is shown untinted at full size.
-    return s_agentProcs ? s_agentProcs->tint(agentId) : COMPOSITE_TINT_NONE;
+    return s_agentProcs && s_agentProcs->tint ? s_agentProcs->tint(agentId) : CharCliAgentGetTint(agentId);
 }
 
 bool CompositeGetAgentRecord(uint32_t agentId, CompositeAgentRecord* out)
@@ -342,6 +341,40 @@ void CompositeClearEmblem(HComposite composite)
 {
     if (CICompositePlayer* player = IPlayer(IRequire(composite), "CompositeClearEmblem"))
         player->ClearEmblem();
+}
+
+void CompositeShowBasic(HComposite composite)
+{
+    if (CICompositePlayer* player = IPlayer(IRequire(composite), "CompositeShowBasic"))
+    {
+        player->ClearItems();
+        player->ClearEmblem();
+    }
+}
+
+int CompositeShowSecond(HComposite composite, HComposite second)
+{
+    CICompositePlayer* player = IPlayer(IRequire(composite), "CompositeShowSecond");
+    CICompositePlayer* from = second ? IPlayer(IRequire(second), "CompositeShowSecond") : nullptr;
+    if (!player || !from)
+        return 0;
+    if (!player->CopyLook(*from))
+    {
+        LogMsg(LOG_ERROR, "CompositeShowSecond: appearance %08X needs a composite of its own", from->m_appearance);
+        return 0;
+    }
+    return 1;
+}
+
+void CompositeShowOverride(HComposite composite, const CompositeTabard* override, HComposite second)
+{
+    ASSERT_TEXT(override, "override");
+    CICompositePlayer* player = IPlayer(IRequire(composite), "CompositeShowOverride");
+    if (!player)
+        return;
+    if (!second || !CompositeShowSecond(composite, second))
+        player->ClearItems();
+    player->SetTabard(0, override);
 }
 
 int CompositeGetSummary(HComposite composite, CompositeSummary* summary)

@@ -138,6 +138,10 @@ public:
     void GetSummary(CompositeSummary* summary) const;
     void ClearItems();
     void ClearEmblem();
+    // Takes the other player's appearance and the items it wears (as they were given, dyes and
+    // all); false, with nothing changed, when the appearance needs another composite (race, sex or
+    // profession).
+    bool CopyLook(const CICompositePlayer& from);
 
     static HModel CreateItemModel(uint32_t itemId, const Vec3& position);
     static uint32_t GetCompositeGeometry(uint32_t id, const CICompositePlayer* player);
@@ -158,6 +162,13 @@ public:
     uint32_t m_race = 0;
     uint32_t m_sex = 0;
     bool m_empty = false; // no combination has assets: no geometry, no parts
+    // How each component's item was last given (SetItem), so that another composite can be dressed
+    // the same way.
+    struct ItemDressing
+    {
+        uint32_t id, dye, flags, tint;
+    };
+    ItemDressing m_itemDressing[COMPOSITE_COMPONENTS]{};
 
 private:
     void InitAppearance();
@@ -173,7 +184,6 @@ const ItemCliData* ICompositeItemData(uint32_t itemId);
 const uint32_t* ICompositeAgentClassData(uint32_t agentId);
 bool ICompositeAgentEnumCompositeIds(uint32_t agentId, unsigned* cursor, uint32_t* id);
 const uint32_t* ICompositeClassData(uint32_t classId);
-constexpr uint32_t COMPOSITE_TINT_NONE = 100u << 24; // no hue shift, scale 100 %
 uint32_t ICompositeAgentTint(uint32_t agentId);
 
 void ICompositeLinkLive(CICompositeBase* composite);

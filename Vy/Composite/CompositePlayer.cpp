@@ -354,6 +354,7 @@ void CICompositePlayer::SetItem(uint32_t id, uint32_t dye, uint32_t flags, uint3
         return;
     }
     CICompositeComponent& component = m_componentItem[c];
+    m_itemDressing[c] = {id, dye, flags, tint};
     if (component.m_id != id)
     {
         bool pending = false;
@@ -543,6 +544,24 @@ void CICompositePlayer::ClearItems()
         c.Clear();
     m_rebuildMask = m_retextureMask = 0xFFFF;
     QueueUpdate();
+}
+
+bool CICompositePlayer::CopyLook(const CICompositePlayer& from)
+{
+    if (&from == this)
+        return true;
+    if (!SetAppearance(from.m_appearance, nullptr))
+        return false;
+    ClearItems();
+    // What the other one still wears, dressed as it was given (a component that another item
+    // cleared meanwhile no longer holds the item its dressing names).
+    for (unsigned c = 0; c < COMPOSITE_COMPONENTS; ++c)
+    {
+        const ItemDressing& d = from.m_itemDressing[c];
+        if (from.m_componentItem[c].m_id && from.m_componentItem[c].m_id == d.id)
+            SetItem(d.id, d.dye, d.flags, d.tint);
+    }
+    return true;
 }
 
 void CICompositePlayer::ClearEmblem()

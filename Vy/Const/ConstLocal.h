@@ -231,6 +231,8 @@ extern const uint32_t g_constCompositeFormat[MODEL_NUM_TEX_BLITIDS];
 extern const ConstGlowRow g_constGlow[CONST_GLOWS];
 extern const ConstNpcBangRow g_constNpcBang[CONST_NPC_BANGS];
 extern const ConstAuraRow g_constAura[CONST_AURAS];
+extern const ConstNpcPropRow g_constNpcProp[];
+extern const unsigned g_constNpcPropCount;
 extern const ConstIdList g_constManifest[CONST_MANIFESTS];
 extern const ConstEulaRow g_constEula[CONST_EULA_TERRITORIES];
 extern const ConstFeatData g_constFeatData[CONST_FEAT_DATA];

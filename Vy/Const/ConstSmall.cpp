@@ -150,6 +150,11 @@ const ConstAuraRow* ConstAuraGetData(unsigned index)
     return &g_constAura[index];
 }
 
+const ConstNpcPropRow* ConstNpcPropGetData(unsigned index)
+{
+    return index < g_constNpcPropCount ? &g_constNpcProp[index] : nullptr;
+}
+
 const uint32_t* ConstManifestGet(unsigned manifest, unsigned* count)
 {
     if (manifest >= CONST_MANIFESTS)

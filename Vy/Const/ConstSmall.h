@@ -1,6 +1,7 @@
 // Short tables read by one or two windows or the composite models: observer texts, tournament
 // tickets, guild services, emblems and capes, the composite texture layout, glow colours, NPC
-// marks, auras, built-in manifests, user agreements, the credits board and streak classes.
+// marks, auras, carried props, built-in manifests, user agreements, the credits board and streak
+// classes.
 #pragma once
 
 #include "Vy/Const/Const.h"
@@ -60,6 +61,14 @@ struct ConstGlowRow
 };
 
 struct ConstNpcBangRow
+{
+    uint32_t id;
+    uint32_t modelFileId[3];
+};
+
+// A prop a character carries (a bundle): its prop index, then the model file for a class without
+// the flags 0x40 and 0x80, for class flag 0x40, and for class flag 0x80.
+struct ConstNpcPropRow
 {
     uint32_t id;
     uint32_t modelFileId[3];
@@ -138,6 +147,8 @@ uint32_t ConstCompositeGetFormat(unsigned blitId);
 const ConstGlowRow* ConstGlowGet(unsigned index);
 const ConstNpcBangRow* ConstNpcBangGet(unsigned index);
 const ConstAuraRow* ConstAuraGetData(unsigned index);
+// The carried prop's row; null for an index the table has no row for (the content ships few props).
+const ConstNpcPropRow* ConstNpcPropGetData(unsigned index);
 const uint32_t* ConstManifestGet(unsigned manifest, unsigned* count);
 uint32_t ConstManifestGetValue();
 const ConstEulaRow* ConstEulaGet(unsigned territory);

@@ -37,9 +37,11 @@ constexpr uint32_t UI_MSG_OPEN_URL = 0x10000180;         // wparam -> UTF-8 addr
 
 // ---- Art primitives ---------------------------------------------------------------------------
 
-// The selection and highlight border: a 16 x 16 nine-grid over the rect grown by 2 on every side
-// (art 122679 highlighted only, 122681 selected only, 122683 both). Adds nothing and answers 0
-// when neither flag is set, else 1.
+// The kit's selection and highlight border art, 16 x 16 nine-grids: highlighted only, selected
+// only, both.
+constexpr uint32_t UI_ART_HIGHLIGHT = 122679, UI_ART_SELECTED = 122681, UI_ART_SELECTED_HIGHLIGHT = 122683;
+// The selection and highlight border: that art's nine-grid over the rect grown by 2 on every side.
+// Adds nothing and answers 0 when neither flag is set, else 1.
 int UiArtDrawHighlight(unsigned frameId, const Rect& rect, unsigned layer, bool selected,
                        bool highlighted, HGrModel* model);
 

@@ -23,9 +23,6 @@
 namespace
 {
 
-constexpr uint32_t ART_HIGHLIGHT = 122679;
-constexpr uint32_t ART_SELECTED = 122681;
-constexpr uint32_t ART_SELECTED_HIGHLIGHT = 122683;
 constexpr uint32_t ART_INLINE_IMAGES = 192402;
 constexpr Vec2 ART_INLINE_IMAGES_DIMS = {128, 128};
 constexpr uint32_t ART_TOGGLE = 151338;
@@ -69,9 +66,9 @@ int UiArtDrawHighlight(unsigned frameId, const Rect& rect, unsigned layer, bool 
 {
     if (!selected && !highlighted)
         return 0;
-    const uint32_t art = selected && highlighted ? ART_SELECTED_HIGHLIGHT
-                         : selected              ? ART_SELECTED
-                                                 : ART_HIGHLIGHT;
+    const uint32_t art = selected && highlighted ? UI_ART_SELECTED_HIGHLIGHT
+                         : selected              ? UI_ART_SELECTED
+                                                 : UI_ART_HIGHLIGHT;
     const Rect grown = {rect.x0 - 2, rect.y0 - 2, rect.x1 + 2, rect.y1 + 2};
     UiAddNineGrid(frameId, grown, art, {16, 16}, UI_ART_OP, UI_ART_FLAGS, layer, 0, model);
     return 1;

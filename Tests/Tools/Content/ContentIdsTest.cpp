@@ -27,9 +27,9 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
         << error;
     const std::vector<ContentNamed> named = ContentClientNames(rows);
     // Every English string file, both Latin character ranges of every font, the kit's files, the
-    // cape pictures, the model effects file and the model of the realm's shots.
+    // cape pictures, the model effects file, the model of the realm's shots and the carried bundle.
     EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS + ContentKitNames().size() +
-                                ContentCapeNames().size() + 2u);
+                                ContentCapeNames().size() + 3u);
     const std::vector<std::string> problems =
         ContentCheck(rows, fixed, named, ContentClientManifest());
     EXPECT_TRUE(problems.empty()) << IJoin(problems);

@@ -1672,6 +1672,68 @@ TEST_F(AvCharTest, LinkObjectsAreReusedScaledFadedAndDroppedAtDeath)
     EXPECT_FALSE(a->AttachLinkObject(AV_CHAR_LINK_AURA, 6, kPropFile, 1.0f, 0));
 }
 
+// A carried prop comes by the character client's agent event 11 with its index: the table's row
+// names the model, which hangs on the portrait point 0x8EBF (not the hand the model also has) and
+// follows the model when it is built again; event 12 puts it down. An index the table has no row
+// for is logged and carries nothing.
+TEST_F(AvCharTest, ACarriedBundleHangsOnThePortraitPointAndAnUnknownPropIsLogged)
+{
+    const ConstNpcPropRow* row = ConstNpcPropGetData(0);
+    ASSERT_TRUE(row) << "the content ships a bundle";
+    EXPECT_EQ(row->id, 0u);
+    EXPECT_FALSE(ConstNpcPropGetData(99));
+    mdlfile::Model m = IModel({{Key(kIdle), 2.0f, {}}});
+    m.skeleton->actionPoints = {emtest::Point(AV_CHAR_BONE_MAIN_HAND, 0), emtest::Point(AV_CHAR_BONE_FALLBACK, 0)};
+    HModel model = Make(4840, m);
+    for (int i = 0; i < 1000 && !ModelIsLoaded(model); ++i)
+        Update(model, 0.01f);
+    m_models.push_back(model);
+    CAvChar* a = Char(kAttacker, model);
+    PutStream(row->modelFileId[0], 2, mdlfile::Expanded(emtest::PlainModel()));
+    const auto event = [&](uint32_t type, uint32_t value)
+    {
+        CharAgentViewCall call = {CHAR_AV_EVENT, kAttacker, {type, value, 0, 0}};
+        AvCharOnCharCli(call);
+    };
+    const auto bundles = [&]
+    {
+        std::vector<AvCharLinkObject*> out;
+        for (auto* o = a->m_linkObjects.Head(); o; o = a->m_linkObjects.Next(o))
+            if (o->type == AV_CHAR_LINK_BUNDLE)
+                out.push_back(o);
+        return out;
+    };
+
+    event(11, 99);
+    EXPECT_TRUE(Logged(u"no carried prop 99"));
+    EXPECT_TRUE(bundles().empty());
+    EXPECT_FALSE(AvCharHasBundle(kAttacker));
+
+    event(11, 0);
+    ASSERT_EQ(bundles().size(), 1u);
+    AvCharLinkObject* bundle = bundles()[0];
+    EXPECT_EQ(bundle->key, 0u);
+    ASSERT_TRUE(bundle->models[0]);
+    EXPECT_TRUE(ModelGetFlags(bundle->models[0]) & MODEL_FLAG_LINKED);
+    char16_t file[64] = {};
+    ModelGetFileName(bundle->models[0], 64, file);
+    EXPECT_EQ(std::u16string(file), Name(row->modelFileId[0]));
+    EXPECT_EQ(a->GetLinkBone(AV_CHAR_LINK_BUNDLE, bundle->models[0], false), (uint32_t)AV_CHAR_BONE_FALLBACK);
+    EXPECT_TRUE(AvCharHasBundle(kAttacker));
+
+    // A new model carries it again.
+    HModel second = Make(4841, m);
+    m_models.push_back(second);
+    a->AttachModel(second, false);
+    EXPECT_TRUE(bundles().empty()) << "what hung on the old model went with it";
+    a->ReattachBundle();
+    ASSERT_EQ(bundles().size(), 1u);
+
+    event(12, 0);
+    EXPECT_TRUE(bundles().empty());
+    EXPECT_FALSE(AvCharHasBundle(kAttacker));
+}
+
 // Effect model requests wait while their file loads and are all made once it is there; a view
 // that goes takes its waiting requests with it. A spark lies toward its source, on +x when the
 // source stands on the char's own spot.

@@ -3,6 +3,7 @@
 #include "CompositeTestScene.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,40 @@ TEST_F(CompositeMonsterTest, AgentScaleByteZeroLeavesTheModelUnscaled)
     EXPECT_EQ(ModelGetScale(model), 1.0f);
     HandleClose(model);
     HandleClose(monster);
+}
+
+// Without the tests' tint the agent's word is the character client's: 0 (full size, unshifted)
+// until set, then the word set for that agent alone.
+TEST_F(CompositeMonsterTest, AgentTintIsTheCharacterClientsWord)
+{
+    const CompositeAgentProcs noTint = {IClassData, IEnumIds, IClassById, nullptr};
+    CompositeSetAgentProcsForTests(&noTint);
+    void* chars = CharCliContextCreate();
+    PropSetSlot(PROP_SLOT_CHARACTER, chars);
+    s_classById[0] = FACE_A;
+    const auto made = [](uint32_t agent, uint32_t classId)
+    {
+        HModel model;
+        float scale = -1;
+        HComposite monster = CompositeCreateFromAgent(agent, classId, {0, 0, 0}, &model, &scale);
+        EXPECT_TRUE(monster);
+        const float modelScale = ModelGetScale(model);
+        HandleClose(model);
+        HandleClose(monster);
+        return std::make_pair(scale, modelScale);
+    };
+    EXPECT_EQ(CharCliAgentGetTint(7), 0u);
+    EXPECT_EQ(made(7, 0x20000007), std::make_pair(0.0f, 1.0f)) << "unset: no shift, full size";
+    CharCliAgentSetTint(7, 150u << 24);
+    EXPECT_EQ(CharCliAgentGetTint(7), 150u << 24);
+    EXPECT_EQ(CharCliAgentGetTint(8), 0u) << "another agent's stays unset";
+    EXPECT_EQ(made(7, 0x20000008), std::make_pair(1.5f, 1.5f));
+    CharCliAgentSetTint(CHAR_AGENT_LIMIT, 150u << 24);
+    EXPECT_EQ(CharCliAgentGetTint(CHAR_AGENT_LIMIT), 0u) << "past the agent limit: ignored";
+    CharCliReset();
+    EXPECT_EQ(CharCliAgentGetTint(7), 0u) << "forgotten with the tables";
+    PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+    CharCliContextDestroy(chars);
 }
 
 // A hue shift on a model without a skin texture is logged; a class without parts is its model file.

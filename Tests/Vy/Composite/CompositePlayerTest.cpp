@@ -159,6 +159,72 @@ TEST_F(CompositePlayerTest, ItemsJoinTheirComponents)
     HandleClose(c);
 }
 
+// The looks a doll shows on a dressed composite: the basic look is its appearance without the
+// items; the second source's look is the other composite's appearance and items (refused, with
+// the look kept, when the other needs a composite of its own); the override drops the items (or
+// takes the second source's look) and dresses the cape.
+TEST_F(CompositePlayerTest, LooksShowTheBasicTheSecondSourceAndTheOverride)
+{
+    const std::vector<uint32_t> bare = {FACE_A, HAIR, BODY3, BODY4, BODY5, BODY6};
+    const std::vector<uint32_t> dressed = {FACE_A, HAIR, HELM, CHEST, BODY4, BODY5, BODY6};
+    HComposite c = CompositeCreatePlayer(0, 0, Appearance(0, 0), {}, nullptr, nullptr);
+    const auto dress = [&]
+    {
+        EXPECT_EQ(CompositeSetAppearance(c, Appearance(0, 0), nullptr), 1);
+        CompositeClearEmblem(c);
+        CompositeSetSlotItem(c, 2, 0, 0);
+        CompositeSetSlotItem(c, 4, 0, 0);
+        CompositeSetSlotItem(c, 2, AddComposite(11, m_chest), 0);
+        CompositeSetSlotItem(c, 4, AddComposite(12, m_helm), 0);
+        Pump(1);
+        ASSERT_EQ(Parts(c), dressed);
+    };
+    dress();
+    CompositeShowBasic(c);
+    Pump(1);
+    EXPECT_EQ(Parts(c), bare);
+    CompositeSummary summary{};
+    CompositeGetSummary(c, &summary);
+    EXPECT_EQ(summary.appearance, Appearance(0, 0));
+
+    // The other: face B, gloves put on by the API with a dye.
+    HComposite other = CompositeCreatePlayer(0, 0, Appearance(0, 0, 1), {}, nullptr, nullptr);
+    CompositeSetItem(other, m_gloves, 0, 0);
+    Pump(1);
+    const std::vector<uint32_t> others = {FACE_B, GLOVES, HAIR, BODY3, BODY4, BODY5, BODY6};
+    ASSERT_EQ(Parts(other), others);
+    dress();
+    EXPECT_EQ(CompositeShowSecond(c, other), 1);
+    Pump(1);
+    EXPECT_EQ(Parts(c), others);
+    CompositeGetSummary(c, &summary);
+    EXPECT_EQ(summary.appearance, Appearance(0, 0, 1));
+
+    HComposite stranger = CompositeCreatePlayer(0, 0, Appearance(0, 1), {}, nullptr, nullptr);
+    EXPECT_EQ(CompositeShowSecond(c, stranger), 0);
+    EXPECT_TRUE(Logged(u"CompositeShowSecond: appearance"));
+    Pump(1);
+    EXPECT_EQ(Parts(c), others) << "a refused look changes nothing";
+
+    // The cape's emblem part joins the look the override shows.
+    const CompositeTabard tabard = {1, 2, 3, 0, 0, 0, 0};
+    dress();
+    CompositeShowOverride(c, &tabard, HComposite());
+    Pump(1);
+    std::vector<uint32_t> caped = bare;
+    caped.push_back(EMBLEM);
+    EXPECT_EQ(Parts(c), caped);
+    dress();
+    CompositeShowOverride(c, &tabard, other);
+    Pump(1);
+    caped = others;
+    caped.push_back(EMBLEM);
+    EXPECT_EQ(Parts(c), caped);
+    HandleClose(stranger);
+    HandleClose(other);
+    HandleClose(c);
+}
+
 // The chest's textures land on the composite textures at their rectangles: texture 0 on blit 1,
 // texture 2 on blit 0. While the full file is missing its half-size companion stands in and the
 // composite stays queued; once the file arrives the pump swaps it in.

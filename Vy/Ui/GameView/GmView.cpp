@@ -188,6 +188,10 @@ void IViewResetState(unsigned view)
         GmCamSetModeFlag(8, false);
     }
     GmCamSetModeFlag(9, world.mapKind() == MISSION_MAP_OUTPOST);
+    // Only the gamepad's auto-targeting is set here. The agent view has no switches for the two
+    // click-selection options, the one the selection keys share, the gamepad's dynamic targeting
+    // on game maps or a hover filter by map and observer, so the preferences that would set them
+    // are not read: its selection and hover take every agent.
     GmHudWorldGet().autoTargetMode(GmHudWorldGet().gamepadActive());
     GmCamSetInvertPitch(IViewFlag(VIEW_PREF_FLAG_INVERT_PITCH));
     GmViewInputReset();
@@ -245,6 +249,8 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     GmViewInputRegister(view);
     GmViewRegisterMsgs(view);
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
+    // The map's name waits for the hall's owner in a guild hall. A mission whose row asked for its
+    // status first would wait the same way, but the mission table carries no such field.
     if (GmMsgWorldGet().missionType() == VIEW_MISSION_TYPE_GUILD_HALL)
         s_viewFlags |= GM_VIEW_FLAG_STATUS_LABEL_WAITS;
     // The view does the interface's per-frame work while it exists.
@@ -277,6 +283,8 @@ void IViewBuild(unsigned view, uintptr_t createParam)
     // The overlay lies over the whole view and only draws: the pointer passes through it to the
     // world (a frame takes left clicks and moves from its creation).
     FrameSetMouseFlags(fx, 0, FRAME_MOUSE_ALL);
+    // In an outpost the guild's three announcement texts would be posted to the chat here as system
+    // lines; the guild client keeps no announcement texts, so there is nothing to post.
     s_lastUpdate = s_viewWorld->fileTime();
 }
 
@@ -328,6 +336,8 @@ void IViewFirstHalf(unsigned view, const FrameMsgRenderTick& tick)
     GmCamUpdate(tick.step, &eye, &target, &fov);
     GmViewSetCamera(view, eye, target, fov);
     AvSetCamera(&s_eye, &s_target);
+    // The update event's extra record is left alone: the random word the view could hand back in
+    // it has no reader.
 }
 
 void IViewSecondHalf(const FrameMsgUpdateTick& tick)
@@ -337,6 +347,7 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
     if (GmViewProximityShown())
         GmProximityUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
+    // The mission client would take the frame's time here; it keeps nothing that runs per frame.
     AtUpdate();
     GmViewInteractHintDecay(tick.step);
 }
@@ -360,6 +371,8 @@ void IViewRender3d(const FrameMsgRender3d& msg)
     uint32_t clearColor = VIEW_CLEAR_COLOR;
     MapRenderScene(dt, &models, &agents, &clear, &clearColor);
     models.Append(agents.Ptr(), agents.Count());
+    // Post-processing would also be told the environment's state bit (GM_VIEW_FLAG_ENVIRONMENT);
+    // the map reports no such state, so the frame is rendered without it.
     if (PostProcIsInitialised())
         PostProcRenderFrame(&models, nullptr, clear ? 1 : 0, &clearColor);
     else

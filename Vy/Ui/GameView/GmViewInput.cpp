@@ -446,9 +446,13 @@ void GmViewOnDrop(unsigned view, const FrameDragMsg& drop)
                 GmViewItemDropPrompt(view, item);
             break;
         }
+        case GM_DRAG_GADGET_ITEM:
+            // The item would be applied to the hovered agent, but no message of the game server's
+            // does that: the drop is logged and nothing is sent.
+            LogMsg(LOG_DEBUG, "Item %u dropped on agent %u: applying an item to an agent is not supported",
+                   IInputDataWord(drop.data, 0), s_inputHovered);
+            break;
         default:
-            // A dragged item given to a gadget (kind 15) needs the character client's
-            // apply-item-to-agent message, which it does not send.
             break;
     }
 }

@@ -4,6 +4,7 @@
 #include "Vy/Ui/Hud/GmDoll.h"
 #include "Vy/Ui/Hud/GmWeaponSlot.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -44,8 +45,8 @@ constexpr uint32_t kAdTipAnchor = FRAME_TIP_RIGHT, kAdTipAlign = FRAME_TIP_LEFT;
 // The overlay: 0x1 hover, 0x2 selected; the selection on content layer 0, the hover on 5.
 constexpr uint32_t AD_OVERLAY_HOVER = 0x1, AD_OVERLAY_SELECTED = 0x2;
 constexpr uint32_t AD_OVERLAY_MSG_HOVER = 84, AD_OVERLAY_MSG_SELECTED = 85;
-constexpr uint32_t kAdSelectedColor = 0xFFF0D050, kAdHoverColor = 0xC0FFFFFF;
-constexpr float kAdOverlayWidth = 2;
+constexpr Vec2 kAdBorderArtDims = {16, 16};
+constexpr uint32_t kAdHoverOp = 14, kAdBorderFlags = 0x1A;
 // The game-wide messages the doll follows.
 constexpr uint32_t AD_MSG_AGENT_VIEW = 0x10000007, AD_MSG_HERO = 0x1000003E, AD_MSG_VIS_FLAGS = 0x1000006C,
                    AD_MSG_GUILD_A = 0x100000CB, AD_MSG_GUILD_B = 0x100000CC, AD_MSG_GUILD_C = 0x100000E0;
@@ -167,25 +168,18 @@ public:
         return true;
     }
 
+    // The skin's border art: the selection's nine-grid on layer 0, the hover's on layer 5.
     void OnFramePaint(const FrameMsgContent& paint) override
     {
         const Rect r = paint.client;
+        const Rect grown = {r.x0 - 1, r.y0 - 4, r.x1 + 4, r.y1 + 4};
         if ((paint.layers & 0x1) && (m_state & AD_OVERLAY_SELECTED))
-            Border({r.x0 - 1, r.y0 - 4, r.x1 + 4, r.y1 + 4}, kAdSelectedColor, 0);
+            UiAddNineGrid(m_frameId, grown, UI_ART_SELECTED, kAdBorderArtDims, UI_ART_OP, kAdBorderFlags, 0);
         if ((paint.layers & 0x20) && (m_state & AD_OVERLAY_HOVER))
-            Border({r.x0 - 1, r.y0 - 4, r.x1 + 4, r.y1 + 4}, kAdHoverColor, 5);
+            UiAddNineGrid(m_frameId, grown, UI_ART_HIGHLIGHT, kAdBorderArtDims, kAdHoverOp, kAdBorderFlags, 5);
     }
 
 private:
-    void Border(const Rect& r, uint32_t argb, unsigned layer)
-    {
-        const float w = kAdOverlayWidth;
-        UiAddSolidQuad(m_frameId, {r.x0, r.y0, r.x1, r.y0 + w}, argb, layer);
-        UiAddSolidQuad(m_frameId, {r.x0, r.y1 - w, r.x1, r.y1}, argb, layer);
-        UiAddSolidQuad(m_frameId, {r.x0, r.y0 + w, r.x0 + w, r.y1 - w}, argb, layer);
-        UiAddSolidQuad(m_frameId, {r.x1 - w, r.y0 + w, r.x1, r.y1 - w}, argb, layer);
-    }
-
     uint32_t m_state = 0;
 };
 

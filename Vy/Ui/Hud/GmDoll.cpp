@@ -25,6 +25,7 @@
 #include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,8 @@ struct IDoll
     uint32_t partMask = 0;
     bool supplied = false, readySeen = false, rotate = true;
     uint32_t items[GM_DOLL_SLOTS] = {}, dyes[GM_DOLL_SLOTS] = {};
+    // The composite items put on the player composite (message 97: item, a, b) since it was made.
+    std::vector<std::array<uint32_t, 3>> composed;
     GmDollCamera camera = {};
     uint32_t pendingPreset = GM_DOLL_PRESET_NONE, pendingWord = 0;
     float freeze = 0;
@@ -103,6 +106,7 @@ void IDropComposite(IDoll* d)
     d->player = HComposite();
     d->model = HModel();
     d->draw.SetCount(0);
+    d->composed.clear();
 }
 
 void ISetSlot(IDoll* d, unsigned slot, uint32_t item, uint32_t dye, bool immediate)
@@ -146,13 +150,36 @@ void IApplySlots(IDoll* d)
     ISetSlot(d, 0, d->items[0], d->dyes[0], true);
 }
 
+// Re-dressing: the composite's basic look under flag bit 0; else the override (over the second
+// source's look when there is one); else the second source's look; else the basic look.
 void IApplyLook(IDoll* d)
 {
     ASSERT_TEXT(d->player, "m_compositePlayer");
-    if (!(d->flags & GM_DOLL_FLAG_BASIC_LOOK) && d->override)
-        CompositeSetTabard(d->player, d->override, 0);
-    else
-        CompositeClearEmblem(d->player);
+    const HComposite* second = (const HComposite*)d->second;
+    if (d->flags & GM_DOLL_FLAG_BASIC_LOOK)
+        CompositeShowBasic(d->player);
+    else if (d->override)
+        CompositeShowOverride(d->player, d->override, second ? *second : HComposite());
+    else if (!second || !CompositeShowSecond(d->player, *second))
+        CompositeShowBasic(d->player);
+}
+
+// A change of look (flag bit 0, the override, the second source) re-dresses, and the doll's own
+// dressing goes on again over the new look: the composite items it was given and its equipment.
+void IRedress(IDoll* d)
+{
+    IApplyLook(d);
+    for (const std::array<uint32_t, 3>& item : d->composed)
+        CompositeSetItem(d->player, item[0], item[2], item[1]);
+    // A slot given the item it holds changes nothing, so each is emptied and given it again.
+    if (d->basic)
+        for (unsigned slot = 0; slot < GM_DOLL_SLOTS; ++slot)
+            if (const uint32_t item = d->items[slot])
+            {
+                const uint32_t dye = d->dyes[slot];
+                ISetSlot(d, slot, 0, 0, false);
+                ISetSlot(d, slot, item, dye, false);
+            }
 }
 
 void IHideParts(IDoll* d)
@@ -287,7 +314,7 @@ void ISetFlags(IDoll* d, uint32_t clear, uint32_t set)
     if (!changed)
         return;
     if ((changed & GM_DOLL_FLAG_BASIC_LOOK) && INeedPlayer(d))
-        IApplyLook(d);
+        IRedress(d);
     const struct
     {
         uint32_t bit;
@@ -572,21 +599,24 @@ void IControl(IDoll* d, uint32_t msgId, uintptr_t wparam)
                 d->override = nullptr;
             }
             if (INeedPlayer(d) && !(d->flags & GM_DOLL_FLAG_BASIC_LOOK))
-                IApplyLook(d);
+                IRedress(d);
             break;
         case GM_DOLL_CTL_SECOND_LOOK:
             if (wparam != d->second)
             {
                 d->second = wparam;
                 if (INeedPlayer(d) && !(d->flags & GM_DOLL_FLAG_BASIC_LOOK))
-                    IApplyLook(d);
+                    IRedress(d);
             }
             break;
         case GM_DOLL_CTL_FLAGS: ISetFlags(d, words[0], words[1]); break;
         case GM_DOLL_CTL_PRESET: ISelectPreset(d, words[0], words[1]); break;
         case GM_DOLL_CTL_ITEM:
-            if (INeedPlayer(d) && words[0] < GM_DOLL_PLAYER_ITEM_LIMIT)
+            if (INeedPlayer(d) && words[0] < GM_DOLL_PLAYER_ITEM_LIMIT && words[0])
+            {
                 CompositeSetItem(d->player, words[0], words[2], words[1]);
+                d->composed.push_back({words[0], words[1], words[2]});
+            }
             break;
         default: break;
     }

@@ -45,7 +45,7 @@ enum : uint32_t
     GM_DOLL_CTL_INPUT = 91,        // -> {rotate enabled, rotate cursor, zoom preset}
     GM_DOLL_CTL_ALPHA = 92,        // -> f32 0..1
     GM_DOLL_CTL_OVERRIDE = 93,     // -> CompositeTabard (28 bytes) or null
-    GM_DOLL_CTL_SECOND_LOOK = 94,  // a second appearance source, or null
+    GM_DOLL_CTL_SECOND_LOOK = 94,  // -> HComposite whose look the doll shows (kept by the sender), or null
     GM_DOLL_CTL_FLAGS = 95,        // -> {clear bits, set bits}
     GM_DOLL_CTL_PRESET = 96,       // -> {preset, immediate}
     GM_DOLL_CTL_ITEM = 97,         // -> {composite item id, flags, dye}

@@ -242,7 +242,9 @@ public:
             FrameSendMsg(doll, GM_DOLL_CTL_TINT, (uintptr_t)tint, 0);
         }
         FrameSendMsg(doll, GM_DOLL_CTL_OVERRIDE, (uintptr_t)(team ? team->emblem : nullptr), 0);
-        FrameSendMsg(doll, GM_DOLL_CTL_SECOND_LOOK, team ? team->color : 0, 0);
+        // A doll's second source is a composite whose look it takes; the card has none (the team's
+        // colour is the tint above), so the cape shows the doll's own look with the emblem.
+        FrameSendMsg(doll, GM_DOLL_CTL_SECOND_LOOK, 0, 0);
         const uint32_t preset[2] = {1, 1};
         FrameSendMsg(doll, GM_DOLL_CTL_PRESET, (uintptr_t)preset, 0);
         const float alpha = 0;

@@ -102,6 +102,32 @@ protected:
         EXPECT_TRUE(ModelIsPosed(body));
         return body;
     }
+
+    // The body (with what is linked to it) in its rest pose from the eye, the picture of the fourth
+    // frame.
+    std::vector<uint32_t> Draw(HModel body, const Vec3& eye, const Vec3& target)
+    {
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {UP[0], UP[1], UP[2]});
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        TArray<HGrModel> models(16);
+        for (unsigned frame = 1; frame <= 4; ++frame)
+        {
+            models.SetCount(0);
+            ModelFrameUpdate(0);
+            ModelUpdate(body, 0, &models, 0);
+            GrModelUpdateFrustums(models.Count(), models.Ptr());
+            GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+            GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+            if (frame == 4)
+            {
+                EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+            }
+            GrDevicePresent(m_device);
+        }
+        return pixels;
+    }
 };
 
 } // namespace
@@ -112,26 +138,7 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
     const HModel body = DressedBody(dir);
     ASSERT_TRUE(body);
 
-    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
-                      {UP[0], UP[1], UP[2]});
-    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
-    TArray<HGrModel> models(16);
-    for (unsigned frame = 1; frame <= 4; ++frame)
-    {
-        models.SetCount(0);
-        ModelFrameUpdate(0);
-        ModelUpdate(body, 0, &models, 0);
-        GrModelUpdateFrustums(models.Count(), models.Ptr());
-        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
-        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
-        if (frame == 4)
-        {
-            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
-        }
-        GrDevicePresent(m_device);
-    }
+    const std::vector<uint32_t> pixels = Draw(body, {EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]});
     HandleClose(body);
 
     const RgbImage got = ImageFromArgb(WIDTH, HEIGHT, pixels.data());
@@ -147,26 +154,7 @@ TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
     TempDir dir;
     const HModel body = DressedBody(dir);
     ASSERT_TRUE(body);
-    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], -EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
-                      {UP[0], UP[1], UP[2]});
-    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
-    TArray<HGrModel> models(16);
-    for (unsigned frame = 1; frame <= 4; ++frame)
-    {
-        models.SetCount(0);
-        ModelFrameUpdate(0);
-        ModelUpdate(body, 0, &models, 0);
-        GrModelUpdateFrustums(models.Count(), models.Ptr());
-        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
-        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
-        if (frame == 4)
-        {
-            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
-        }
-        GrDevicePresent(m_device);
-    }
+    const std::vector<uint32_t> pixels = Draw(body, {EYE[0], -EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]});
     HandleClose(body);
     // The figure's four quads cover 16 x 78 units; at this view about a tenth of the picture.
     unsigned skin = 0;
@@ -309,4 +297,39 @@ TEST_F(CharacterGlesTest, TheDollFramesTheDressedBody)
         }
     }
     HandleClose(body);
+}
+
+// The bundle the vale's walker carries, as the character view links it: the store's model on the
+// figure's portrait point 0x8EBF. It hangs upright before the chest, under the chin, on the
+// figure's forward side, as the reference program's box of the scene's measures does
+// (CharacterBundle.png, scripts/make-character-golden), within the picture tests' tolerance. A box
+// on another point, lying down, on the figure's back or with faces turned away differs far beyond
+// it.
+TEST_F(CharacterGlesTest, TheCarriedBundleHangsUprightBeforeTheChest)
+{
+    TempDir dir;
+    const HModel body = DressedBody(dir);
+    ASSERT_TRUE(body);
+    const ContentRow row = {"model.prop.bundle", 0x7101, 0x7102, "model", "model"};
+    std::vector<uint8_t> packed;
+    std::string error;
+    ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
+    ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
+    m_archive->Put(kContentTextureCrate, ddsfile::OneColour(BUNDLE_ARGB));
+    const HModel bundle =
+        ModelCreateFromFile(mdlfile::ArchiveName(row.base).c_str(), {0, 0, 0}, 2 | MODEL_FLAG_SHOWN, nullptr);
+    ASSERT_TRUE(bundle);
+    ModelLink(body, 0x8EBF, bundle, 2);
+    EXPECT_TRUE(ModelGetFlags(bundle) & MODEL_FLAG_LINKED);
+
+    const std::vector<uint32_t> pixels = Draw(body, {BUNDLE_EYE[0], BUNDLE_EYE[1], BUNDLE_EYE[2]},
+                                              {BUNDLE_TARGET[0], BUNDLE_TARGET[1], BUNDLE_TARGET[2]});
+    ModelUnlink(body, 0x8EBF, bundle);
+    HandleClose(bundle);
+    HandleClose(body);
+
+    const RgbImage got = ImageFromArgb(WIDTH, HEIGHT, pixels.data());
+    PngWrite(TestOutputFile("CharacterBundle.png"), got);
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_CONTENT_GOLDEN_DIR) + "/CharacterBundle.png",
+                                   TestOutputFile("CharacterBundle-failed.png")));
 }

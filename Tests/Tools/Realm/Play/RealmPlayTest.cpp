@@ -72,6 +72,20 @@ std::string IPlayMapLoad(uintptr_t w)
     return text;
 }
 
+// The session's content; bundleProp: the carried-prop index of the store's bundle (-1: none).
+Realm::PlayContent IPlayContent(int32_t bundleProp)
+{
+    Realm::PlayContent content;
+    content.mapFile = kPlayMapFile;
+    content.figureModel = kPlayFigure;
+    content.monsterModel = kPlayWolf;
+    content.dropModel = kPlayFigure; // the kit's and the drop's model
+    content.bundleProp = bundleProp;
+    std::string error;
+    EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
+    return content;
+}
+
 class RealmPlayTest : public RealmValeFixture
 {
 protected:
@@ -85,20 +99,35 @@ protected:
     {
     }
 
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = kPlayMapFile;
-        content.figureModel = kPlayFigure;
-        content.monsterModel = kPlayWolf;
-        content.dropModel = kPlayFigure; // the kit's and the drop's model
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
-        return content;
-    }
+    static Realm::PlayContent Content() { return IPlayContent(-1); }
+};
+
+// The store's bundle (carried-prop index 3 here) in the walker's arms.
+class RealmCarryTest : public RealmValeFixture
+{
+protected:
+    RealmCarryTest() : RealmValeFixture(IPlayContent(3), {}, Joined::Nobody) {}
 };
 
 } // namespace
+
+// A joining client hears that the walker carries the store's bundle: agent event 11 with its
+// carried-prop index, which the character client hands to the agent view for the walker. A store
+// without a bundle sends none (RealmPlayTest's content).
+TEST_F(RealmCarryTest, TheWalkerCarriesTheStoresBundle)
+{
+    static std::vector<CharAgentViewCall> s_calls;
+    s_calls.clear();
+    CharCliSetAgentViewProc([](const CharAgentViewCall& call) {
+        if (call.op == CHAR_AV_EVENT && call.args[0] == 11)
+            s_calls.push_back(call);
+    });
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    CharCliSetAgentViewProc(nullptr);
+    ASSERT_EQ(s_calls.size(), 1u);
+    EXPECT_EQ(s_calls[0].agent, (uint32_t)Realm::kPlayWalkerAgent);
+    EXPECT_EQ(s_calls[0].args[1], 3u);
+}
 
 struct RealmWalkCase
 {

@@ -3,6 +3,7 @@
 // of the view's children (shortcuts, the touch camera zone and joystick, the item and gold prompts,
 // the party windows, the notification queue), each case a row: what the game was asked and the
 // children left.
+#include "Base/Rtl/Log.h"
 #include "Tests/Vy/Ui/GameView/HudFixture.h"
 
 #include "Vy/Ui/GameView/GmViewInput.h"
@@ -323,6 +324,25 @@ TEST_F(GmViewPointerTest, TheGoldPromptAsksWithItsTexts)
     ASSERT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_GOLD_PROMPT));
     EXPECT_EQ(s_goldPromptTexts[0], std::u16string((const char16_t*)TextEncodeString(808)));
     EXPECT_EQ(s_goldPromptTexts[1], std::u16string((const char16_t*)TextEncodeString(809)));
+}
+
+// An item dragged onto a gadget that takes items is accepted by the drop query, but the drop only
+// logs: no message applies an item to an agent.
+TEST_F(GmViewPointerTest, AnItemDroppedOnAGadgetIsLoggedAndSendsNothing)
+{
+    HudFake::items = {{50, 1}};
+    const uint32_t item = 50;
+    LogQueue* reader = LogQueueCreate(0);
+    HudFake::calls.clear();
+    Drop(GM_DRAG_GADGET_ITEM, &item);
+    EXPECT_EQ(HudFake::calls, Calls{});
+    std::vector<std::u16string> lines;
+    int severity = 0;
+    while (const char16_t* text = LogQueueRead(reader, &severity))
+        lines.push_back(text);
+    LogQueueDestroy(reader);
+    EXPECT_EQ(lines, std::vector<std::u16string>{
+                         u"Item 50 dropped on agent 0: applying an item to an agent is not supported"});
 }
 
 // A single item dropped while a trade runs asks first; its confirmation drops the item it keeps.

@@ -267,6 +267,26 @@ TEST_F(GmAgentDollTest, TheTooltipFrameOverThePortraitDrawsNothing)
     EXPECT_TRUE(Redraw(tip).empty());
 }
 
+// The highlight overlay draws the skin's border art round the portrait, grown 1 left, 4 down, 4
+// right and 4 up: the selection's on layer 0, the hover's on layer 5; nothing once both are off.
+TEST_F(GmAgentDollTest, TheHighlightIsTheSkinsBorderArt)
+{
+    const unsigned doll = AgentDoll(0);
+    Send(doll, DOLL_MSG_SET_AGENT, kPlayer);
+    Send(doll, DOLL_MSG_SET_SELECTED, 1);
+    const unsigned overlay = FrameGetChild(doll, GM_AGENT_DOLL_CHILD_OVERLAY);
+    ASSERT_TRUE(overlay);
+    const std::string grown = ctltest::IRectText({-1, -4, 94, 139});
+    const std::string selected = "nine:" + std::to_string(UI_ART_SELECTED) + ":0@0:" + grown;
+    const std::string hover = "nine:" + std::to_string(UI_ART_HIGHLIGHT) + ":0@5:" + grown;
+    EXPECT_EQ(Redraw(overlay), std::vector<std::string>{selected});
+    Send(doll, DOLL_MSG_SET_HOVER, 1);
+    EXPECT_EQ(Redraw(overlay), (std::vector<std::string>{selected, hover}));
+    Send(doll, DOLL_MSG_SET_SELECTED, 0);
+    Send(doll, DOLL_MSG_SET_HOVER, 0);
+    EXPECT_TRUE(Redraw(overlay).empty());
+}
+
 TEST_F(GmAgentDollTest, AHeroWearsItsMercenaryLookAndItsOwnInventory)
 {
     const unsigned hero = AgentDoll(0), framed = AgentDoll(0), plain = AgentDoll(0), player = AgentDoll(0);

@@ -259,7 +259,7 @@ TEST_F(GmMatchTest, CardsFadeInInTurnAroundTheCircleAndTheIntroEndsWithTheLast)
     ConstColorGetArgb(&argb, 3);
     const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> capeMsgs = {
         {GM_DOLL_CTL_HIDE_PARTS, {(uint32_t)-129}}, {GM_DOLL_CTL_TINT, {argb, 1}},
-        {GM_DOLL_CTL_OVERRIDE, {0xE1}},            {GM_DOLL_CTL_SECOND_LOOK, {3}},
+        {GM_DOLL_CTL_OVERRIDE, {0xE1}},            {GM_DOLL_CTL_SECOND_LOOK, {0}},
         {GM_DOLL_CTL_PRESET, {1, 1}}};
     EXPECT_EQ(s_dollMsgs[cape], capeMsgs);
 
