@@ -2,21 +2,28 @@
 // Tests/Support/Ui/StylistScene.h with raw OpenGL ES 3 in a Mesa surfaceless context, from the
 // scene's values, the content writer's art and forms and the rules below, worked out from the
 // window's form and its controls' published layout, not from the window, and writes the picture
-// (top row first) as a PNG file. The art is drawn by the rules of GoldenUiDraw.h.
-//   MakeStylistGolden <output file>
+// (top row first) as a PNG file, twice: with no doll class, and with the character dolls' rings
+// (their figures are not drawn). The art is drawn by the rules of GoldenUiDraw.h.
+//   MakeStylistGolden <picture> <picture with the dolls' rings>
 //
 // The window's layout is its form's ("GmView-Hair", 640 x 692: each child at its rect, window
 // units from the lower-left corner, y up); at the form's own size no anchor moves anything.
-// - The preview (8, 96, 240 x 572): with no doll class, its grey panel (0xFF808080) over the whole
-//   rect, the overlay panel's border (a nine-grid of its 32 x 32 art) over it.
+// - The preview (8, 96, 240 x 572): its grey panel (0xFF808080) over the whole rect, in the second
+//   picture the doll's ring over that, and the overlay panel's border (a nine-grid of its 32 x 32
+//   art) over both.
+// - A doll's ring (the second picture): GoldenGles.h's CGoldenDollRing with the kit's ring art
+//   (122669 its base, 122670 its layers) over the part of the doll's frame that is seen (the frame
+//   system takes a viewport frame's visible rect for its viewport and aspect), tinted by the
+//   doll's panel colour, which it has settled on, at phase 0: the test's doll clock steps 50 s a
+//   render, which moves both layers by whole turns of their art.
 // - The option rows (376 x 104 at x 256; hair style at y 518, hair colour 388, face 258, skin 128):
 //   each a view scrolling sideways over its icons, its scroll bar (16 high) along its bottom and 4
 //   above it the 84 units the icons are seen in. The icons 84 x 84 one after another, one for
 //   every choice the constant tables give the character's profession and sex (more than the row
 //   shows). The view is scrolled so that the current choice's icon starts at its left edge, no
 //   further than its bar's last position; icons are cut at the view's edges. An icon is its
-//   panel's colour (0xFF100060; the current choice's 0xFFF0D050) with its frame's nine-grid over
-//   it (the selected frame's art for the current choice, reaching 4 past the icon on every
+//   panel's colour (0xFF100060; the current choice's 0xFFF0D050), in the second picture its doll's
+//   ring over that, with its frame's nine-grid over it (the selected frame's art for the current choice, reaching 4 past the icon on every
 //   side). An icon is a view of its own: what it draws is clipped to its rect as well, so that of
 //   the selected frame only the bilinear edge of its ring shows inside the icon.
 // - A row's scroll bar, 16 high over the view's width: the left arrow (image 0 of the horizontal
@@ -63,6 +70,7 @@ using goldenui::BUTTON_FACE_ART, goldenui::BUTTON_FACE_DISABLED_ART, goldenui::C
 constexpr uint32_t OVERLAY_ART = 144524, ICON_FRAME_ART = 144524, ICON_SELECTED_ART = 257163;
 constexpr uint32_t PREVIEW_COLOR = 0xFF808080, ICON_COLOR = 0xFF100060, ICON_SELECTED_COLOR = 0xFFF0D050;
 constexpr uint32_t SCROLL_ARROW_ART = 134724, SCROLL_TRACK_ART = 134726, SCROLL_THUMB_ART = 134728;
+constexpr uint32_t RING_BASE_ART = 122669, RING_LAYER_ART = 122670;
 constexpr float ICON = 84, ROW_X = 256, ROW_W = 376, ROW_H = 104, BAR = 16, BAR_GAP = 4;
 
 // A rect of the window's units on the screen.
@@ -112,6 +120,26 @@ void ITrack(const Area& r)
                    (side - 1) / side);
 }
 
+// The dolls' rings, when the picture shows the dolls (null: the panels alone).
+const CGoldenDollRing* s_ring = nullptr;
+
+// The doll's ring over the part of its frame that is seen (the frame system's viewport and
+// aspect are the frame's visible rect), tinted by its panel's colour. The doll's clock steps whole
+// turns of both layers, so they stand at phase 0.
+void IRing(const Area& visible, uint32_t tint)
+{
+    if (!s_ring || visible.x1 <= visible.x0 || visible.y1 <= visible.y0)
+        return;
+    const float height = (float)goldenui::Current().height;
+    const auto x = (GLint)visible.x0, y = (GLint)(height - visible.y1);
+    const auto w = (GLsizei)(visible.x1 - visible.x0), h = (GLsizei)(visible.y1 - visible.y0);
+    glScissor(x, y, w, h);
+    s_ring->Draw(x, y, w, h, true, tint, 0);
+    glViewport(0, 0, (GLsizei)goldenui::Current().width, (GLsizei)height);
+    glUseProgram(goldenui::Current().program);
+    glEnable(GL_BLEND);
+}
+
 struct IRow
 {
     float y;
@@ -122,6 +150,7 @@ void IScene()
 {
     // Preview.
     goldenui::Solid(IWindow(8, 96, 240, 572), PREVIEW_COLOR);
+    IRing(IWindow(8, 96, 240, 572), PREVIEW_COLOR);
     goldenui::NineGrid(IWindow(8, 96, 240, 572), OVERLAY_ART);
 
     // Labels, under the option rows (the window's children draw in their order): a label's line
@@ -159,6 +188,7 @@ void IScene()
                 continue;
             const bool selected = i == row.selected;
             goldenui::Solid(clip, selected ? ICON_SELECTED_COLOR : ICON_COLOR);
+            IRing(clip, selected ? ICON_SELECTED_COLOR : ICON_COLOR);
             const float grow = selected ? 4 : 0;
             goldenui::NineGrid({r.x0 - grow, r.y0 - grow, r.x1 + grow, r.y1 + grow}, selected ? ICON_SELECTED_ART : ICON_FRAME_ART, clip);
         }
@@ -204,5 +234,32 @@ void IScene()
 
 int main(int argc, char** argv)
 {
-    return goldenui::Main(argc, argv, "MakeStylistGolden", scene::WIDTH, scene::HEIGHT, scene::CLEAR, IScene);
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: MakeStylistGolden <picture> <picture with the dolls' rings>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    const uicontent::ArtSpec* base = uicontent::FindArt(RING_BASE_ART);
+    const uicontent::ArtSpec* layer = uicontent::FindArt(RING_LAYER_ART);
+    if (!base || !layer)
+        return 1;
+    const CGoldenDollRing ring(gles, base->width, uicontent::ArtPixels(*base), layer->width, uicontent::ArtPixels(*layer));
+    if (!ring.Ok())
+        return 1;
+    // Rasterised top row first: GL's row 0 is the picture's top row.
+    CGoldenTarget target(scene::WIDTH, scene::HEIGHT, false);
+    for (int i = 1; i <= 2; ++i)
+    {
+        s_ring = i == 2 ? &ring : nullptr;
+        glDisable(GL_SCISSOR_TEST);
+        if (!goldenui::Begin(gles, scene::WIDTH, scene::HEIGHT, scene::CLEAR))
+            return 1;
+        IScene();
+        if (!GoldenWrite(argv[i], target.Read(false)))
+            return 1;
+    }
+    return 0;
 }

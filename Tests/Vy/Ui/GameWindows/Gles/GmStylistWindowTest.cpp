@@ -10,9 +10,15 @@
 //
 // The first picture registers no doll class (the icons and the preview are their plain coloured
 // panels, no character); the second registers the character doll with the realm's character in the
-// archive and runs the models' clock as the game view does, and holds the window outside the
-// dolls' rects to the same golden (inside them no reference draws the figure or the ring yet: it
-// probes the figure's skin). Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
+// archive, under a clock of the test's own (50 s a render: the dolls' springs settle and their
+// rings' layers stand at whole turns), runs the models' clock as the game view does, and is held
+// to the golden of the same program with the dolls' rings drawn (GmStylistDoll.png), but for the
+// figures' boxes, where no reference draws the figure: there it probes the figure's skin. Its
+// bound: every channel within 2 on all but 1 % of the pixels (5,414 beyond 2 on Mesa: the
+// pictures' own 1,751 and the rings' texel edges) and none beyond 24. Tinting the rings with red
+// and blue swapped changes 85,008 pixels beyond 24; the rings' eye 225 units from their axis
+// instead of 220.22 changes 12,980 beyond 2.
+// Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
 // buttons' captions; the block font draws every glyph alike: where a line stands and how long it
 // is shows, not its letters). What is drawn is the preview's panel, the four option rows each
 // scrolled to the current choice's icon, selected, with their scroll bars, the two check boxes,
@@ -40,6 +46,7 @@
 #include "Tools/Content/Content.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameContent.h"
 
 #include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/BlockTexts.h"
@@ -196,21 +203,39 @@ TEST_F(GmStylistWindow, OpensOnTheCharactersLookWithItsChoicesSelected)
 namespace
 {
 
-// The dolls' rects (window units, y up): the preview, and the option rows' views, where the icons
-// draw their figures. Outside them the window is what it is with no doll.
+// The doll under a clock of its own: every render steps it 50 s, so that its springs (the camera's
+// framing, the ring's tint) have settled by the picture and its ring's two layers (moving 0.4 and
+// -0.6 turns of their art a second of phase, a tenth of the clock) stand at whole turns.
+constexpr float DOLL_STEP = 50;
+
+uintptr_t ISteppedDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId != FRAME_MSG_RENDER_3D || !wparam)
+        return GmDollProc(hdr, wparam, lparam);
+    FrameMsgRender3d stepped = *(const FrameMsgRender3d*)wparam;
+    stepped.elapsed = DOLL_STEP;
+    return GmDollProc(hdr, (uintptr_t)&stepped, lparam);
+}
+
+// The figures' boxes (window units, y up), a unit or two beyond the figures: the preview's head
+// across the whole preview with the neck below it, and in each icon of the hair style row (its
+// view at (256, 538), the current style's icon at its left edge, the fifth cut by the view) the
+// head. No reference draws the figures: these boxes are the golden's only holes.
 struct IRect
 {
     float x, y, w, h;
 };
-constexpr IRect DOLL_RECTS[] = {
-    {8, 96, 240, 572}, {256, 538, 376, 84}, {256, 408, 376, 84}, {256, 278, 376, 84}, {256, 148, 376, 84},
+constexpr IRect FIGURE_BOXES[] = {
+    {8, 198, 240, 470}, {74, 96, 108, 102},                                      // the preview
+    {262, 538, 72, 84}, {346, 538, 72, 84}, {430, 538, 72, 84}, {514, 538, 72, 84}, // the style row
+    {594, 538, 38, 84},
 };
 
-// The golden with the dolls' rects taken from the picture.
-RgbImage IGoldenOutsideDolls(const RgbImage& golden, const RgbImage& got)
+// The golden with the figures' boxes taken from the picture.
+RgbImage IGoldenOutsideFigures(const RgbImage& golden, const RgbImage& got)
 {
     RgbImage masked = golden;
-    for (const IRect& r : DOLL_RECTS)
+    for (const IRect& r : FIGURE_BOXES)
         for (unsigned y = (unsigned)(scene::WINDOW_Y + r.y); y < (unsigned)(scene::WINDOW_Y + r.y + r.h); ++y)
             for (unsigned x = (unsigned)(scene::WINDOW_X + r.x); x < (unsigned)(scene::WINDOW_X + r.x + r.w); ++x)
             {
@@ -232,22 +257,26 @@ bool ISkin(uint32_t rgb)
 
 // The stylist's real doll on the same window: the character's figure in the preview (framed by
 // the whole-figure preset, which for the bare figure is its head) and in the icons, over the
-// doll's ring. Outside the dolls' rects the window matches the golden picture above; inside, the
-// face's skin shows at the preview's middle and at the selected hair style icon's, alike in both
+// doll's ring. But for the figures' boxes the window, the five dolls' rings with it, matches the
+// reference's picture with the rings; inside the boxes, the face's skin shows at the preview's middle and at the selected hair style icon's, alike in both
 // (the same look). Without the doll class the panels' plain colours are there and the probes fail.
 TEST_F(GmStylistWindow, TheDollsDrawTheCharacterInThePreviewAndTheIcons)
 {
-    GmWindowsSetDollProc(GmDollProc);
+    GmWindowsSetDollProc(ISteppedDollProc);
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
     const RgbImage got = m_ground.picture.Rgb();
     PngWrite(TestOutputFile("GmStylistDoll.png"), got);
     RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylist.png", &golden));
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDoll.png", &golden));
     ASSERT_EQ(golden.width, got.width);
     ASSERT_EQ(golden.height, got.height);
+    const RgbImage outside = IGoldenOutsideFigures(golden, got);
     const std::string masked = TestOutputFile("GmStylistDoll-golden-masked.png");
-    ASSERT_TRUE(PngWrite(masked, IGoldenOutsideDolls(golden, got)));
-    EXPECT_TRUE(ImageMatchesGolden(got, masked, TestOutputFile("GmStylistDoll-failed.png")));
+    ASSERT_TRUE(PngWrite(masked, outside));
+    // The dolls' rings are drawn by the reference: every channel within 2 on all but 1 % of the
+    // pixels, and none beyond 24.
+    EXPECT_LE(ImageCountDiffering(got, outside, 2), (size_t)got.width * got.height / 100) << masked;
+    EXPECT_EQ(ImageCountDiffering(got, outside, 24), 0u) << masked;
 
     const uint32_t preview = m_ground.picture.At(scene::WINDOW_X + 8 + 120, scene::WINDOW_Y + 96 + 286);
     const uint32_t icon = m_ground.picture.At(scene::WINDOW_X + 256 + 42, scene::WINDOW_Y + 538 + 42);
