@@ -165,17 +165,17 @@ RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices,
 // The character doll's ring, as the doll publishes it: a cylinder about the up axis of radius
 // 184.36874 from z 131.26253 to -131.26253 in 32 segments; segment i spans the angles 2 pi i / 32
 // to 2 pi (i + 1) / 32 from +x towards +y, its texture u running i / 32 to (i + 1) / 32, its v from
-// 0.5 - t / pi at z 131.26253 to 0.5 + t / pi at the other end, t = atan(131.26253 / 184.36874)
-// and its caps before it, fans from the middles of its ends (the one at z -131.26253 first, its
-// middle at v 1, then the one at z 131.26253, its middle at v 0; the rims at their side's v). Seen
-// from (0, 220.22021, 0) at the
-// origin, up (0, 0, -1), the field of view 0.90757126 rad across the diagonal of the doll's frame
-// (its aspect capped at 16 / 9), the picture's right being up x forward, cut at the graphics
-// core's near plane (the far plane's distance 48000 over 1024). Drawn over the whole
-// viewport without depth test or culling, segment after segment, opaque. Colour: the base art at
-// (u, v); then for each of two layers the layer art at (u k + s p, v k), times the tint, added
-// weighted by its alpha; layer 0 with s = 0.4 and k = 6.141414, layer 1 with s = -0.6 and
-// k = 3.878788, p the phase (the doll's summed elapsed time over ten). The art, square, repeats
+// 0.5 - t / pi at z 131.26253 to 0.5 + t / pi at the other end, t = atan(131.26253 / 184.36874).
+// Its caps come before it: fans from the middles of its ends, the one at z -131.26253 first (its
+// middle at v 1), then the one at z 131.26253 (its middle at v 0), the rims at their side's v. Seen
+// from (0, 220.22021, 0) at the origin, up (0, 0, -1), the field of view 0.90757126 rad across the
+// diagonal of the doll's frame (its aspect capped at 16 / 9), the picture's right being up x
+// forward, cut at the graphics core's near plane (the far plane's distance 48000 over 1024): in a
+// tall frame the near wall is cut away at the top and bottom and the caps show there. Drawn over
+// the whole viewport without depth test or culling, triangle after triangle, opaque. Colour: the
+// base art at (u, v); then for each of two layers the layer art at (u k + s p, v k), times the
+// tint, added weighted by its alpha; layer 0 with s = 0.4 and k = 6.141414, layer 1 with s = -0.6
+// and k = 3.878788, p the phase (the doll's summed elapsed time over ten). The art, square, repeats
 // beyond its edges, is filtered linearly and, as the graphics core looks textures up, read half a
 // texel back.
 class CGoldenDollRing
