@@ -12,12 +12,16 @@
 // panels, no character); the second registers the character doll with the realm's character in the
 // archive, under a clock of the test's own (50 s a render: the dolls' springs settle and their
 // rings' layers stand at whole turns), runs the models' clock as the game view does, and is held
-// to the golden of the same program with the dolls' rings drawn (GmStylistDoll.png), but for the
-// figures' boxes, where no reference draws the figure: there it probes the figure's skin. Its
-// bound: every channel within 2 on all but 1 % of the pixels (5,414 beyond 2 on Mesa: the
-// pictures' own 1,751 and the rings' texel edges) and none beyond 24. Tinting the rings with red
-// and blue swapped changes 85,008 pixels beyond 24; the rings' eye 225 units from their axis
-// instead of 220.22 changes 12,980 beyond 2.
+// to the same program's pictures of the dolls: outside the figures' silhouettes (where its picture
+// of the rings with the figures differs from that of the rings alone) to the rings' golden, every
+// channel within 2 on all but 1 % of the pixels (5,606 beyond 2 on Mesa: the pictures' own 1,751
+// and the rings' texel edges) and at most 100 beyond 24 (18 on Mesa, at the silhouettes' edges);
+// inside them the figure must cover the ring: at most 100 pixels within 24 of the ring (8 on
+// Mesa). The figure's colours are probed: the face's skin. Tinting the rings with red and blue
+// swapped puts 87,952 pixels beyond 24; the rings' eye 225 units from their axis instead of
+// 220.22, 13,354 beyond 2; the figure turned 0.3 rad puts 6,207 pixels of it outside its
+// silhouettes and leaves 271 of them to the ring; an 11 degree least field of view instead of 10,
+// 1,439 and 11,399.
 // Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
 // buttons' captions; the block font draws every glyph alike: where a line stands and how long it
 // is shows, not its letters). What is drawn is the preview's panel, the four option rows each
@@ -53,6 +57,7 @@
 #include "Tests/Support/Ui/StylistScene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 #include <string>
@@ -217,32 +222,13 @@ uintptr_t ISteppedDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     return GmDollProc(hdr, (uintptr_t)&stepped, lparam);
 }
 
-// The figures' boxes (window units, y up), a unit or two beyond the figures: the preview's head
-// across the whole preview with the neck below it, and in each icon of the hair style row (its
-// view at (256, 538), the current style's icon at its left edge, the fifth cut by the view) the
-// head. No reference draws the figures: these boxes are the golden's only holes.
-struct IRect
+// The largest channel difference of two pixels of the pictures.
+int IDiff(const RgbImage& a, const RgbImage& b, size_t pixel)
 {
-    float x, y, w, h;
-};
-constexpr IRect FIGURE_BOXES[] = {
-    {8, 198, 240, 470}, {74, 96, 108, 102},                                      // the preview
-    {262, 538, 72, 84}, {346, 538, 72, 84}, {430, 538, 72, 84}, {514, 538, 72, 84}, // the style row
-    {594, 538, 38, 84},
-};
-
-// The golden with the figures' boxes taken from the picture.
-RgbImage IGoldenOutsideFigures(const RgbImage& golden, const RgbImage& got)
-{
-    RgbImage masked = golden;
-    for (const IRect& r : FIGURE_BOXES)
-        for (unsigned y = (unsigned)(scene::WINDOW_Y + r.y); y < (unsigned)(scene::WINDOW_Y + r.y + r.h); ++y)
-            for (unsigned x = (unsigned)(scene::WINDOW_X + r.x); x < (unsigned)(scene::WINDOW_X + r.x + r.w); ++x)
-            {
-                const size_t at = ((size_t)(got.height - 1 - y) * got.width + x) * 3;
-                std::copy_n(&got.rgb[at], 3, &masked.rgb[at]);
-            }
-    return masked;
+    int d = 0;
+    for (size_t c = 0; c < 3; ++c)
+        d = std::max(d, std::abs((int)a.rgb[pixel * 3 + c] - (int)b.rgb[pixel * 3 + c]));
+    return d;
 }
 
 // A pixel of the bare figure: the skin's pale warm colour (red over green over blue, blue at least
@@ -257,8 +243,9 @@ bool ISkin(uint32_t rgb)
 
 // The stylist's real doll on the same window: the character's figure in the preview (framed by
 // the whole-figure preset, which for the bare figure is its head) and in the icons, over the
-// doll's ring. But for the figures' boxes the window, the five dolls' rings with it, matches the
-// reference's picture with the rings; inside the boxes, the face's skin shows at the preview's middle and at the selected hair style icon's, alike in both
+// doll's ring. Outside the figures' silhouettes the window, the five dolls' rings with it, matches
+// the reference's picture of the rings; inside them the figure covers the ring, and the face's
+// skin shows at the preview's middle and at the selected hair style icon's, alike in both
 // (the same look). Without the doll class the panels' plain colours are there and the probes fail.
 TEST_F(GmStylistWindow, TheDollsDrawTheCharacterInThePreviewAndTheIcons)
 {
@@ -266,17 +253,34 @@ TEST_F(GmStylistWindow, TheDollsDrawTheCharacterInThePreviewAndTheIcons)
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
     const RgbImage got = m_ground.picture.Rgb();
     PngWrite(TestOutputFile("GmStylistDoll.png"), got);
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDoll.png", &golden));
-    ASSERT_EQ(golden.width, got.width);
-    ASSERT_EQ(golden.height, got.height);
-    const RgbImage outside = IGoldenOutsideFigures(golden, got);
+    RgbImage rings, figures;
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDoll.png", &rings));
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDollFigures.png", &figures));
+    ASSERT_EQ(rings.width, got.width);
+    ASSERT_EQ(rings.height, got.height);
+    ASSERT_EQ(figures.width, got.width);
+    ASSERT_EQ(figures.height, got.height);
+    // The figures' silhouettes are where the two goldens differ. Outside them the picture is the
+    // rings' golden; inside them the figure covers the ring.
+    RgbImage outside = rings;
+    size_t silhouette = 0, ringInside = 0, figureOutside = 0;
+    for (size_t i = 0; i < (size_t)got.width * got.height; ++i)
+    {
+        if (IDiff(figures, rings, i) <= 2)
+        {
+            figureOutside += IDiff(got, rings, i) > 24;
+            continue;
+        }
+        ++silhouette;
+        ringInside += IDiff(got, rings, i) <= 24;
+        std::copy_n(&got.rgb[i * 3], 3, &outside.rgb[i * 3]);
+    }
     const std::string masked = TestOutputFile("GmStylistDoll-golden-masked.png");
     ASSERT_TRUE(PngWrite(masked, outside));
-    // The dolls' rings are drawn by the reference: every channel within 2 on all but 1 % of the
-    // pixels, and none beyond 24.
     EXPECT_LE(ImageCountDiffering(got, outside, 2), (size_t)got.width * got.height / 100) << masked;
-    EXPECT_EQ(ImageCountDiffering(got, outside, 24), 0u) << masked;
+    EXPECT_LE(figureOutside, 100u) << masked;
+    EXPECT_GT(silhouette, 100000u);
+    EXPECT_LE(ringInside, 100u);
 
     const uint32_t preview = m_ground.picture.At(scene::WINDOW_X + 8 + 120, scene::WINDOW_Y + 96 + 286);
     const uint32_t icon = m_ground.picture.At(scene::WINDOW_X + 256 + 42, scene::WINDOW_Y + 538 + 42);
