@@ -346,3 +346,153 @@ void GoldenClear(uint32_t argb)
                  (float)(argb & 0xFF) / 255, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 }
+
+namespace
+{
+
+constexpr double RING_RADIUS = 184.36874, RING_HALF_HEIGHT = 131.26253, RING_EYE_DISTANCE = 220.22021;
+constexpr double RING_FOV = 0.90757126, RING_FAR = 48000;
+constexpr unsigned RING_SEGMENTS = 32;
+constexpr float RING_LAYER_SHIFT[2] = {0.4f, -0.6f}, RING_LAYER_SCALE[2] = {6.141414f, 3.878788f};
+
+const char RING_VERTEX[] = R"(#version 300 es
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec2 uv;
+out vec2 vUv;
+void main() { gl_Position = position; vUv = uv; }
+)";
+
+const char RING_FRAGMENT[] = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform sampler2D base;
+uniform sampler2D layer;
+uniform vec4 tint;
+uniform vec2 shift;
+uniform vec2 scale;
+uniform vec2 halfTexel; // of the base art, of the layer art
+out vec4 colour;
+void main()
+{
+    vec3 c = texture(base, vUv - halfTexel[0]).rgb;
+    for (int k = 0; k < 2; ++k)
+    {
+        vec4 l = texture(layer, vUv * scale[k] + vec2(shift[k], 0.0) - halfTexel[1]) * tint;
+        c += l.rgb * l.a;
+    }
+    colour = vec4(c, 1.0);
+}
+)";
+
+// The art as GoldenArgbTexture makes it, filtered linearly, repeating beyond its edges.
+GLuint IRepeatingTexture(unsigned side, const std::vector<uint32_t>& argb)
+{
+    const GLuint texture = GoldenArgbTexture(side, side, argb, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return texture;
+}
+
+} // namespace
+
+CGoldenDollRing::CGoldenDollRing(CGlesContext& gles, unsigned baseSide, const std::vector<uint32_t>& base, unsigned layerSide,
+                                 const std::vector<uint32_t>& layer)
+    : m_baseSide(baseSide), m_layerSide(layerSide)
+{
+    m_program = GoldenLink(gles, RING_VERTEX, RING_FRAGMENT);
+    if (!m_program)
+        return;
+    glActiveTexture(GL_TEXTURE1);
+    m_layer = IRepeatingTexture(layerSide, layer);
+    glActiveTexture(GL_TEXTURE0);
+    m_base = IRepeatingTexture(baseSide, base);
+}
+
+CGoldenDollRing::~CGoldenDollRing()
+{
+    const GLuint textures[2] = {m_base, m_layer};
+    glDeleteTextures(2, textures);
+    if (m_program)
+        glDeleteProgram(m_program);
+}
+
+void CGoldenDollRing::Draw(int x, int y, int width, int height, bool topRowFirst, uint32_t tint, float phase) const
+{
+    // The camera: right = up x forward, top = forward x right; x and y over the half extents of
+    // the view at unit depth.
+    const GoldenV3 eye = {0, RING_EYE_DISTANCE, 0};
+    const GoldenV3 forward = GoldenNormal(GoldenSub({0, 0, 0}, eye));
+    const GoldenV3 right = GoldenNormal(GoldenCross({0, 0, -1}, forward));
+    const GoldenV3 top = GoldenCross(forward, right);
+    const double aspect = (double)width / height;
+    const double capped = std::min(aspect, 16.0 / 9.0);
+    const double halfY = std::tan(RING_FOV / 2) / std::sqrt(capped * capped + 1), halfX = halfY * aspect;
+    const double ySign = topRowFirst ? -1 : 1;
+    // The graphics core's near plane: the far plane's distance over 1024.
+    const double nearDist = RING_FAR / 1024;
+    std::vector<float> data;
+    const auto point = [&](GoldenV3 q, double u, double v)
+    {
+        const GoldenV3 p = GoldenSub(q, eye);
+        const double depth = GoldenDot(p, forward);
+        // Clip space with w = depth, view depth from the near plane to the far one onto -1 to 1:
+        // what lies nearer than the near plane is cut away.
+        const float out[6] = {(float)(GoldenDot(p, right) / halfX), (float)(ySign * GoldenDot(p, top) / halfY),
+                              (float)(depth * (2 * (depth - nearDist) / (RING_FAR - nearDist) - 1)), (float)depth,
+                              (float)u, (float)v};
+        data.insert(data.end(), out, out + 6);
+    };
+    const auto vertex = [&](double angle, double z, double u, double v)
+    { point({RING_RADIUS * std::cos(angle), RING_RADIUS * std::sin(angle), z}, u, v); };
+    const double t = std::atan(RING_HALF_HEIGHT / RING_RADIUS);
+    const double vNear = 0.5 - t / M_PI, vFar = 0.5 + t / M_PI; // at z +131, at z -131
+    // The caps first: fans from their middles, the one at z -131 (its middle at v 1) then the one
+    // at z +131 (its middle at v 0), each rim point at its side's v.
+    for (unsigned i = 0; i < RING_SEGMENTS; ++i)
+    {
+        const double a0 = 2 * M_PI * i / RING_SEGMENTS, a1 = 2 * M_PI * (i + 1) / RING_SEGMENTS;
+        const double u0 = (double)i / RING_SEGMENTS, u1 = (double)(i + 1) / RING_SEGMENTS;
+        point({0, 0, -RING_HALF_HEIGHT}, 0.5, 1);
+        vertex(a0, -RING_HALF_HEIGHT, u0, vFar);
+        vertex(a1, -RING_HALF_HEIGHT, u1, vFar);
+    }
+    for (unsigned i = 0; i < RING_SEGMENTS; ++i)
+    {
+        const double a0 = 2 * M_PI * i / RING_SEGMENTS, a1 = 2 * M_PI * (i + 1) / RING_SEGMENTS;
+        const double u0 = (double)i / RING_SEGMENTS, u1 = (double)(i + 1) / RING_SEGMENTS;
+        point({0, 0, RING_HALF_HEIGHT}, 0.5, 0);
+        vertex(a1, RING_HALF_HEIGHT, u1, vNear);
+        vertex(a0, RING_HALF_HEIGHT, u0, vNear);
+    }
+    for (unsigned i = 0; i < RING_SEGMENTS; ++i)
+    {
+        const double a0 = 2 * M_PI * i / RING_SEGMENTS, a1 = 2 * M_PI * (i + 1) / RING_SEGMENTS;
+        const double u0 = (double)i / RING_SEGMENTS, u1 = (double)(i + 1) / RING_SEGMENTS;
+        vertex(a0, -RING_HALF_HEIGHT, u0, vFar);
+        vertex(a0, RING_HALF_HEIGHT, u0, vNear);
+        vertex(a1, -RING_HALF_HEIGHT, u1, vFar);
+        vertex(a1, -RING_HALF_HEIGHT, u1, vFar);
+        vertex(a0, RING_HALF_HEIGHT, u0, vNear);
+        vertex(a1, RING_HALF_HEIGHT, u1, vNear);
+    }
+
+    glViewport(x, y, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(m_program);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, m_layer);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_base);
+    glUniform1i(glGetUniformLocation(m_program, "base"), 0);
+    glUniform1i(glGetUniformLocation(m_program, "layer"), 1);
+    glUniform2f(glGetUniformLocation(m_program, "halfTexel"), 0.5f / (float)m_baseSide, 0.5f / (float)m_layerSide);
+    glUniform2f(glGetUniformLocation(m_program, "shift"), RING_LAYER_SHIFT[0] * phase, RING_LAYER_SHIFT[1] * phase);
+    glUniform2f(glGetUniformLocation(m_program, "scale"), RING_LAYER_SCALE[0], RING_LAYER_SCALE[1]);
+    glUniform4f(glGetUniformLocation(m_program, "tint"), (float)(tint >> 16 & 0xFF) / 255, (float)(tint >> 8 & 0xFF) / 255,
+                (float)(tint & 0xFF) / 255, (float)(tint >> 24) / 255);
+    CGoldenVertices vertices({4, 2});
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(data.size() / 6));
+}

@@ -161,3 +161,43 @@ private:
 // off-screen target of the size; the picture top row first.
 RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices, unsigned width, unsigned height,
                              uint32_t clear);
+
+// The character doll's ring, as the doll publishes it: a cylinder about the up axis of radius
+// 184.36874 from z 131.26253 to -131.26253 in 32 segments; segment i spans the angles 2 pi i / 32
+// to 2 pi (i + 1) / 32 from +x towards +y, its texture u running i / 32 to (i + 1) / 32, its v from
+// 0.5 - t / pi at z 131.26253 to 0.5 + t / pi at the other end, t = atan(131.26253 / 184.36874).
+// Its caps come before it: fans from the middles of its ends, the one at z -131.26253 first (its
+// middle at v 1), then the one at z 131.26253 (its middle at v 0), the rims at their side's v. Seen
+// from (0, 220.22021, 0) at the origin, up (0, 0, -1), the field of view 0.90757126 rad across the
+// diagonal of the doll's frame (its aspect capped at 16 / 9), the picture's right being up x
+// forward, cut at the graphics core's near plane (the far plane's distance 48000 over 1024): in a
+// tall frame the near wall is cut away at the top and bottom and the caps show there. Drawn over
+// the whole viewport without depth test or culling, triangle after triangle, opaque. Colour: the
+// base art at (u, v); then for each of two layers the layer art at (u k + s p, v k), times the
+// tint, added weighted by its alpha; layer 0 with s = 0.4 and k = 6.141414, layer 1 with s = -0.6
+// and k = 3.878788, p the phase (the doll's summed elapsed time over ten). The art, square, repeats
+// beyond its edges, is filtered linearly and, as the graphics core looks textures up, read half a
+// texel back.
+class CGoldenDollRing
+{
+public:
+    // The program linked in the context and the two art textures made; Ok() false, with a line on
+    // stderr, when the program cannot be had.
+    CGoldenDollRing(CGlesContext& gles, unsigned baseSide, const std::vector<uint32_t>& base, unsigned layerSide,
+                    const std::vector<uint32_t>& layer);
+    ~CGoldenDollRing();
+    CGoldenDollRing(const CGoldenDollRing&) = delete;
+    CGoldenDollRing& operator=(const CGoldenDollRing&) = delete;
+    bool Ok() const { return m_program != 0; }
+
+    // Draws the ring over the bound target's viewport (x, y, width, height in GL's pixels), tinted
+    // by the colour (ARGB) at the phase. `topRowFirst`: the target's GL row 0 is the picture's top
+    // row, so the ring's up is GL's down. Leaves the viewport, program, vertex array, blend state
+    // and textures of units 0 and 1 changed; the active unit is 0.
+    void Draw(int x, int y, int width, int height, bool topRowFirst, uint32_t tint, float phase) const;
+
+private:
+    GLuint m_program = 0;
+    GLuint m_base = 0, m_layer = 0;
+    unsigned m_baseSide, m_layerSide;
+};

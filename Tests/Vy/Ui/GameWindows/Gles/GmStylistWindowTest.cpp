@@ -10,9 +10,19 @@
 //
 // The first picture registers no doll class (the icons and the preview are their plain coloured
 // panels, no character); the second registers the character doll with the realm's character in the
-// archive and runs the models' clock as the game view does, and holds the window outside the
-// dolls' rects to the same golden (inside them no reference draws the figure or the ring yet: it
-// probes the figure's skin). Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
+// archive, under a clock of the test's own (50 s a render: the dolls' springs settle and their
+// rings' layers stand at whole turns), runs the models' clock as the game view does, and is held
+// to the same program's pictures of the dolls: outside the figures' silhouettes (where its picture
+// of the rings with the figures differs from that of the rings alone) to the rings' golden, every
+// channel within 2 on all but 1 % of the pixels (5,606 beyond 2 on Mesa: the pictures' own 1,751
+// and the rings' texel edges) and at most 100 beyond 24 (18 on Mesa, at the silhouettes' edges);
+// inside them the figure must cover the ring: at most 100 pixels within 24 of the ring (8 on
+// Mesa). The figure's colours are probed: the face's skin. Tinting the rings with red and blue
+// swapped puts 87,952 pixels beyond 24; the rings' eye 225 units from their axis instead of
+// 220.22, 13,354 beyond 2; the figure turned 0.3 rad puts 6,207 pixels of it outside its
+// silhouettes and leaves 271 of them to the ring; an 11 degree least field of view instead of 10,
+// 1,439 and 11,399.
+// Its texts are in a font of 5 x 24 blocks (the labels', the check boxes' and the
 // buttons' captions; the block font draws every glyph alike: where a line stands and how long it
 // is shows, not its letters). What is drawn is the preview's panel, the four option rows each
 // scrolled to the current choice's icon, selected, with their scroll bars, the two check boxes,
@@ -40,12 +50,14 @@
 #include "Tools/Content/Content.h"
 
 #include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameContent.h"
 
 #include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/BlockTexts.h"
 #include "Tests/Support/Ui/StylistScene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 #include <string>
@@ -196,28 +208,27 @@ TEST_F(GmStylistWindow, OpensOnTheCharactersLookWithItsChoicesSelected)
 namespace
 {
 
-// The dolls' rects (window units, y up): the preview, and the option rows' views, where the icons
-// draw their figures. Outside them the window is what it is with no doll.
-struct IRect
-{
-    float x, y, w, h;
-};
-constexpr IRect DOLL_RECTS[] = {
-    {8, 96, 240, 572}, {256, 538, 376, 84}, {256, 408, 376, 84}, {256, 278, 376, 84}, {256, 148, 376, 84},
-};
+// The doll under a clock of its own: every render steps it 50 s, so that its springs (the camera's
+// framing, the ring's tint) have settled by the picture and its ring's two layers (moving 0.4 and
+// -0.6 turns of their art a second of phase, a tenth of the clock) stand at whole turns.
+constexpr float DOLL_STEP = 50;
 
-// The golden with the dolls' rects taken from the picture.
-RgbImage IGoldenOutsideDolls(const RgbImage& golden, const RgbImage& got)
+uintptr_t ISteppedDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    RgbImage masked = golden;
-    for (const IRect& r : DOLL_RECTS)
-        for (unsigned y = (unsigned)(scene::WINDOW_Y + r.y); y < (unsigned)(scene::WINDOW_Y + r.y + r.h); ++y)
-            for (unsigned x = (unsigned)(scene::WINDOW_X + r.x); x < (unsigned)(scene::WINDOW_X + r.x + r.w); ++x)
-            {
-                const size_t at = ((size_t)(got.height - 1 - y) * got.width + x) * 3;
-                std::copy_n(&got.rgb[at], 3, &masked.rgb[at]);
-            }
-    return masked;
+    if (hdr.msgId != FRAME_MSG_RENDER_3D || !wparam)
+        return GmDollProc(hdr, wparam, lparam);
+    FrameMsgRender3d stepped = *(const FrameMsgRender3d*)wparam;
+    stepped.elapsed = DOLL_STEP;
+    return GmDollProc(hdr, (uintptr_t)&stepped, lparam);
+}
+
+// The largest channel difference of two pixels of the pictures.
+int IDiff(const RgbImage& a, const RgbImage& b, size_t pixel)
+{
+    int d = 0;
+    for (size_t c = 0; c < 3; ++c)
+        d = std::max(d, std::abs((int)a.rgb[pixel * 3 + c] - (int)b.rgb[pixel * 3 + c]));
+    return d;
 }
 
 // A pixel of the bare figure: the skin's pale warm colour (red over green over blue, blue at least
@@ -232,22 +243,44 @@ bool ISkin(uint32_t rgb)
 
 // The stylist's real doll on the same window: the character's figure in the preview (framed by
 // the whole-figure preset, which for the bare figure is its head) and in the icons, over the
-// doll's ring. Outside the dolls' rects the window matches the golden picture above; inside, the
-// face's skin shows at the preview's middle and at the selected hair style icon's, alike in both
+// doll's ring. Outside the figures' silhouettes the window, the five dolls' rings with it, matches
+// the reference's picture of the rings; inside them the figure covers the ring, and the face's
+// skin shows at the preview's middle and at the selected hair style icon's, alike in both
 // (the same look). Without the doll class the panels' plain colours are there and the probes fail.
 TEST_F(GmStylistWindow, TheDollsDrawTheCharacterInThePreviewAndTheIcons)
 {
-    GmWindowsSetDollProc(GmDollProc);
+    GmWindowsSetDollProc(ISteppedDollProc);
     ASSERT_NO_FATAL_FAILURE(ShowAndCaptureDecoded(&m_ground, scene::WIDTH, scene::HEIGHT, IBuild));
     const RgbImage got = m_ground.picture.Rgb();
     PngWrite(TestOutputFile("GmStylistDoll.png"), got);
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylist.png", &golden));
-    ASSERT_EQ(golden.width, got.width);
-    ASSERT_EQ(golden.height, got.height);
+    RgbImage rings, figures;
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDoll.png", &rings));
+    ASSERT_TRUE(PngRead(std::string(VY_STYLIST_GOLDEN_DIR) + "/GmStylistDollFigures.png", &figures));
+    ASSERT_EQ(rings.width, got.width);
+    ASSERT_EQ(rings.height, got.height);
+    ASSERT_EQ(figures.width, got.width);
+    ASSERT_EQ(figures.height, got.height);
+    // The figures' silhouettes are where the two goldens differ. Outside them the picture is the
+    // rings' golden; inside them the figure covers the ring.
+    RgbImage outside = rings;
+    size_t silhouette = 0, ringInside = 0, figureOutside = 0;
+    for (size_t i = 0; i < (size_t)got.width * got.height; ++i)
+    {
+        if (IDiff(figures, rings, i) <= 2)
+        {
+            figureOutside += IDiff(got, rings, i) > 24;
+            continue;
+        }
+        ++silhouette;
+        ringInside += IDiff(got, rings, i) <= 24;
+        std::copy_n(&got.rgb[i * 3], 3, &outside.rgb[i * 3]);
+    }
     const std::string masked = TestOutputFile("GmStylistDoll-golden-masked.png");
-    ASSERT_TRUE(PngWrite(masked, IGoldenOutsideDolls(golden, got)));
-    EXPECT_TRUE(ImageMatchesGolden(got, masked, TestOutputFile("GmStylistDoll-failed.png")));
+    ASSERT_TRUE(PngWrite(masked, outside));
+    EXPECT_LE(ImageCountDiffering(got, outside, 2), (size_t)got.width * got.height / 100) << masked;
+    EXPECT_LE(figureOutside, 100u) << masked;
+    EXPECT_GT(silhouette, 100000u);
+    EXPECT_LE(ringInside, 100u);
 
     const uint32_t preview = m_ground.picture.At(scene::WINDOW_X + 8 + 120, scene::WINDOW_Y + 96 + 286);
     const uint32_t icon = m_ground.picture.At(scene::WINDOW_X + 256 + 42, scene::WINDOW_Y + 538 + 42);
