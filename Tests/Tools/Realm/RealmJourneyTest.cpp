@@ -2076,11 +2076,17 @@ JourneyBox IFirstFaceUnder(const RgbImage& shot, const JourneyBox& above, uint8_
     return face;
 }
 
-// The pieces of light ink (every channel 180 or more) between x0 and x1, y0 and y1 of `shot`:
-// its lines, each split where 8 or more columns hold no ink (a gap wider than a space), as boxes.
-std::vector<JourneyBox> IInkPieces(const RgbImage& shot, int x0, int y0, int x1, int y1)
+// Light ink: every channel 180 or more.
+bool ILightInk(const uint8_t* p)
 {
-    const auto light = [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) >= 180; };
+    return std::min({p[0], p[1], p[2]}) >= 180;
+}
+
+// The pieces of ink (`light` picks its pixels) between x0 and x1, y0 and y1 of `shot`: its lines,
+// each split where 8 or more columns hold no ink (a gap wider than a space), as boxes.
+std::vector<JourneyBox> IInkPieces(const RgbImage& shot, int x0, int y0, int x1, int y1,
+                                   bool (*light)(const uint8_t*) = ILightInk)
+{
     std::vector<JourneyBox> pieces;
     for (const JourneyBox& line : JourneyInkLines(shot, x0, y0, x1, y1, light))
     {
@@ -2104,17 +2110,17 @@ std::vector<JourneyBox> IInkPieces(const RgbImage& shot, int x0, int y0, int x1,
     return pieces;
 }
 
-// The piece of light ink (IInkPieces) between x0 and x1, y0 and y1 of `shot` that reads `text`
+// The piece of ink (IInkPieces) between x0 and x1, y0 and y1 of `shot` that reads `text`
 // best, by 0.4 at least and better than each of `others`, and is about as long as the text (at
 // least a third of its letters' count as wide as it is high: a speck of ink alike to anything
 // stretched over it is none); an empty box when none does.
 JourneyBox IPieceReading(const RgbImage& shot, int x0, int y0, int x1, int y1,
                          const std::vector<std::vector<std::string>>& glyphs, const std::string& text,
-                         const std::vector<std::string>& others)
+                         const std::vector<std::string>& others, bool (*light)(const uint8_t*) = ILightInk)
 {
     JourneyBox best;
     double bestLike = 0.4;
-    for (const JourneyBox& piece : IInkPieces(shot, x0, y0, x1, y1))
+    for (const JourneyBox& piece : IInkPieces(shot, x0, y0, x1, y1, light))
     {
         if (piece.Width() * 3 < (int)text.size() * piece.Height())
             continue;
@@ -2139,7 +2145,7 @@ JourneyBox IPieceReading(const RgbImage& shot, int x0, int y0, int x1, int y1,
 // then presses its party window's enter button: the realm takes the whole party to the mission,
 // both clients arrive there, and each party window lists both players again. Both end with
 // status 0 by their exit buttons.
-TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
+TEST(RealmJourney, TwoClientsFormAPartyByInvitationInTheOutpost)
 {
     VY_REQUIRE_XVFB();
     XvfbServer secondServer;
@@ -2285,8 +2291,13 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
                 me.party = shot;
                 me.names[0] = INameLine(shot, px0, py0, w, py1, glyphs, me.name, other.name);
                 me.names[1] = INameLine(shot, px0, py0, w, py1, glyphs, other.name, me.name);
-                me.title = IPieceReading(shot, px0, py0, w, h / 3, glyphs, "Party (6 of 7)",
-                                         {"Party (3 of 7)", "Party (4 of 7)", "Party (5 of 7)"});
+                // The title's pale letters on the purple title bar (green 140 or more: the bar's
+                // is under 100).
+                const JourneyBox bar = IColourBox(shot, px0, py0, w, h / 3, 148, 97, 173);
+                me.title = bar.Empty() ? JourneyBox()
+                                       : IPieceReading(shot, bar.x0, bar.y0, bar.x1, bar.y1, glyphs, "Party (6 of 7)",
+                                                       {"Party (3 of 7)", "Party (4 of 7)", "Party (5 of 7)"},
+                                                       [](const uint8_t* p) { return p[1] >= 140; });
                 if (!me.names[0].Empty() && !me.names[1].Empty() && !me.title.Empty())
                 {
                     std::printf("%s: the party window reads both and 6 of 7 after %d s\n", me.name.c_str(), tries + 1);
@@ -2338,7 +2349,10 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
                 if (!snap(&shot))
                     continue;
                 me.mission = shot;
-                if (!JourneyGrassUnderFoot(shot) || JourneyWindowButtons(shot).empty())
+                // Still loading: the loading screen's blue band lies over the top of the view.
+                const uint8_t* band = &shot.rgb[((size_t)(h * 6 / 100) * shot.width + (size_t)(w / 2)) * 3];
+                if (!JourneyGrassUnderFoot(shot) || JourneyWindowButtons(shot).empty() ||
+                    (band[0] == 66 && band[1] == 105 && band[2] == 206))
                     continue;
                 if (!INameLine(shot, px0, py0, w, py1, glyphs, me.name, other.name).Empty() &&
                     !INameLine(shot, px0, py0, w, py1, glyphs, other.name, me.name).Empty())
@@ -2398,7 +2412,7 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
 // Aren Brook). The first targets the other by the health bar under the other's name in its party
 // window and presses the HUD's "Trade" button, which shows while a player is the target: the
 // realm opens a trade between them, the first sees its trade window ("Trade with Aren Brook") and
-// the other the invitation's prompt with its "View offer" button. Then the other user closes its
+// the other the invitation's prompt ("Trade with Aren Vale"). Then the other user closes its
 // client in the middle of the trade: the realm ends the trade, and the first's trade window
 // closes. The first ends with status 0 by its exit button.
 TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMiddle)
@@ -2460,6 +2474,15 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
         const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
         const int w = (int)window.width, h = (int)window.height;
         const std::string tradeWith = "Trade with " + other.name;
+        // The trade window's title: pale letters on a purple title bar in the lower half, left
+        // of the party window.
+        const auto tradeTitle = [&](const RgbImage& s)
+        {
+            const JourneyBox bar = IColourBox(s, 0, h / 2, w * 41 / 50, h, 148, 97, 173);
+            return bar.Empty() ? JourneyBox()
+                               : IPieceReading(s, bar.x0, bar.y0, bar.x1, bar.y1, glyphs, tradeWith,
+                                               {"Trade with " + me.name}, [](const uint8_t* p) { return p[1] >= 140; });
+        };
         if (asker)
         {
             // The other's row in the party window; its health bar under the name's button
@@ -2491,15 +2514,8 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
                 if (me.captionLike < 0.4)
                     continue;
                 me.caption = face;
-                screen.Click(window, (me.caption.x0 + me.caption.x1) / 2, (me.caption.y0 + me.caption.y1) / 2);
+                screen.ClickSlowly(window, (me.caption.x0 + me.caption.x1) / 2, (me.caption.y0 + me.caption.y1) / 2);
                 me.asked = AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(5));
-                std::printf("fast click on the trade button: %s\n", me.asked ? "opened" : "nothing");
-                if (!me.asked)
-                {
-                    screen.ClickSlowly(window, (me.caption.x0 + me.caption.x1) / 2, (me.caption.y0 + me.caption.y1) / 2);
-                    me.asked = AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(5));
-                    std::printf("slow click on the trade button: %s\n", me.asked ? "opened" : "nothing");
-                }
             }
             // Its trade window, titled with the partner's name.
             for (int tries = 0; me.asked && tries < 20 && me.title.Empty() && !ended; ++tries)
@@ -2507,7 +2523,7 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 if (snap(&shot))
                     me.look = shot, me.opened = shot,
-                    me.title = IPieceReading(shot, 0, 0, w, h, glyphs, tradeWith, {"Trade with " + me.name});
+                    me.title = tradeTitle(shot);
             }
             // The other leaves: the window closes.
             const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -2517,20 +2533,20 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 if (snap(&shot))
-                    me.look = shot, me.windowClosed =
-                        IPieceReading(shot, 0, 0, w, h, glyphs, tradeWith, {"Trade with " + me.name}).Empty();
+                    me.look = shot, me.windowClosed = tradeTitle(shot).Empty();
             }
         }
         else
         {
-            // The invitation's prompt, with its "View offer" button; then this user leaves.
+            // The invitation's prompt (its window is titled "Trade with" the asker as well, over
+            // "View offer" and "Decline"); then this user leaves.
             if (AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(240)))
                 for (int tries = 0; tries < 20 && !me.sawPrompt && !ended; ++tries)
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                     if (snap(&shot))
                         me.look = shot,
-                        me.sawPrompt = !IPieceReading(shot, 0, 0, w, h, glyphs, "View offer", {"Decline"}).Empty();
+                        me.sawPrompt = !tradeTitle(shot).Empty();
                 }
             me.left = true;
         }
@@ -2567,9 +2583,6 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
     EXPECT_TRUE(players[0].asked) << "the trade button opened no trade\n"
                                   << log << run.output << PngWrite("trade-asked.png", players[0].look);
     EXPECT_FALSE(players[0].title.Empty()) << PngWrite("trade-window.png", players[0].look);
-    if (!players[0].title.Empty())
-        std::printf("the trade window's title at (%d, %d), %d x %d\n", players[0].title.x0, players[0].title.y0,
-                    players[0].title.Width(), players[0].title.Height());
     EXPECT_TRUE(players[1].sawPrompt) << PngWrite("trade-prompt.png", players[1].look);
     EXPECT_TRUE(players[0].windowClosed) << "the trade window stayed after the partner left"
                                          << PngWrite("trade-after-leave.png", players[0].look);
