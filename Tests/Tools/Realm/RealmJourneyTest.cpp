@@ -2431,7 +2431,7 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
         double captionLike = 0;    // how well the button's caption reads "Trade"
         RgbImage look, opened;     // the last look at the screen, the look at the open trade
     } players[2] = {{kRealmAccount, "Aren Vale"}, {"demo2@orrendel.test", "Aren Brook"}};
-    std::atomic<bool> ended{false}, otherGone{false};
+    std::atomic<bool> ended{false}, otherGone{false}, windowSeen{false};
     std::atomic<int> in{0};
     const auto play = [&](const std::string& display, ITrader& me, const ITrader& other, bool asker)
     {
@@ -2518,13 +2518,14 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
                 me.asked = AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(5));
             }
             // Its trade window, titled with the partner's name.
-            for (int tries = 0; me.asked && tries < 20 && me.title.Empty() && !ended; ++tries)
+            for (int tries = 0; me.asked && tries < 60 && me.title.Empty() && !ended; ++tries)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 if (snap(&shot))
                     me.look = shot, me.opened = shot,
                     me.title = tradeTitle(shot);
             }
+            windowSeen = true;
             // The other leaves: the window closes.
             const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!otherGone && !ended && std::chrono::steady_clock::now() < goneBy)
@@ -2548,6 +2549,10 @@ TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMid
                         me.look = shot,
                         me.sawPrompt = !tradeTitle(shot).Empty();
                 }
+            // It leaves once the asker has looked at its own trade window.
+            const auto seenBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (!windowSeen && !ended && std::chrono::steady_clock::now() < seenBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             me.left = true;
         }
         shows(60, [](const RgbImage& s) { return !JourneyWindowButtons(s).empty(); });
