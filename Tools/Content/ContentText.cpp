@@ -5,8 +5,10 @@
 // the fourth raw UTF-16, so the store carries both forms.
 #include "Tools/Content/Content.h"
 
+#include "Tests/Support/Realm/RealmHeroNames.h"
 #include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestRng.h"
+#include "Vy/Const/ConstChar.h"
 
 #include <cstdio>
 
@@ -47,21 +49,29 @@ const char16_t* IFormatText(uint32_t id)
     }
 }
 
+// The realm's heroes' names, as the texts of the heroes' name strings: the realm names another
+// player's heroes with the same words.
+const char16_t* IHeroNameText(uint32_t id)
+{
+    for (const Realm::HeroName& h : Realm::kHeroNames)
+        if (ConstHeroGetClientData(h.hero)->name == id)
+            return h.name;
+    return nullptr;
+}
+
+// A text written out in words rather than made from its id, or null.
+const char16_t* IWrittenText(uint32_t id)
+{
+    for (const auto written : {ContentStoreText, ContentWindowText, ContentQuestText, ContentBookText,
+                               ContentBuildText, ContentTournText, IFormatText, IHeroNameText})
+        if (const char16_t* text = written(id))
+            return text;
+    return nullptr;
+}
+
 std::u16string IText(uint32_t id)
 {
-    if (const char16_t* text = ContentStoreText(id))
-        return text;
-    if (const char16_t* text = ContentWindowText(id))
-        return text;
-    if (const char16_t* text = ContentQuestText(id))
-        return text;
-    if (const char16_t* text = ContentBookText(id))
-        return text;
-    if (const char16_t* text = ContentBuildText(id))
-        return text;
-    if (const char16_t* text = ContentTournText(id))
-        return text;
-    if (const char16_t* text = IFormatText(id))
+    if (const char16_t* text = IWrittenText(id))
         return text;
     TestRng rng(id * 2654435761u + 0x5EED);
     const unsigned words = 1 + rng.Next() % 6;
@@ -99,12 +109,9 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
          ++id)
     {
         const std::u16string text = IText(id);
-        // The store's and the format texts hold characters below the packed alphabet: raw.
-        records.push_back(id % 4 && !ContentStoreText(id) && !ContentWindowText(id) && !ContentQuestText(id) &&
-                                      !ContentBookText(id) && !ContentBuildText(id) && !ContentTournText(id) &&
-                                      !IFormatText(id)
-                              ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
-                              : strfile::RawRecord(text));
+        // The written texts hold characters below the packed alphabet: raw.
+        records.push_back(id % 4 && !IWrittenText(id) ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
+                                                       : strfile::RawRecord(text));
     }
     const strfile::Bytes bytes = strfile::File(records);
     out->insert(out->end(), bytes.begin(), bytes.end());

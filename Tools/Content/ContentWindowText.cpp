@@ -5,9 +5,9 @@
 // lists, the guild window, the observer's game selection, the stylist, the mercenary roster, the
 // dye window, the vendor window, the compass's command buttons, the platform login, the login
 // screen's rating notice, the account editing window's choices, the forms of item names and
-// amounts of gold, the party window's title and the agent name label's profession line. Names
-// arrive as literal or coded text arguments (%str1%, %str2%, %str3%), numbers as
-// %num1%.
+// amounts of gold, the party window's title, the agent name label's profession line, the trade
+// window and the HUD's trade button. Names arrive as literal or coded text arguments (%str1%,
+// %str2%, %str3%), numbers as %num1%.
 #include "Tools/Content/Content.h"
 
 namespace
@@ -475,6 +475,7 @@ const IWindowText s_windowTexts[] = {
     // completed trade's list as %str2% and a warning's list as %str1%.
     {19, u"Decline"},
     {35, u"Accept"},
+    {1094, u"Trade"}, // the HUD's button that asks the targeted player to trade
     {1099, u"Trade with %str1%"},
     {1100, u"%str1% gave you %str2%."},
     {1101, u"You gave %str1% %str2%."},
@@ -539,6 +540,10 @@ const IWindowText s_windowTexts[] = {
     // (%num1% of %num2%), elsewhere the plain name.
     {52068, u"Party (%num1% of %num2%)"},
     {1207, u"Party"},
+    // The party window's join panel: its buttons, and an inviting party's member count.
+    {1219, u"Accept"},
+    {1220, u"Decline"},
+    {1221, u"%num1%"},
 };
 
 } // namespace

@@ -3,7 +3,8 @@
 // the vendor is in the starter outfit of their profession, the pet the store's wolf. The player
 // gets the heroes' pool records (115) and their activation (114 {hero, agent, inventory, mode}),
 // the party lists them as the player's heroes (450), and the pet is reported with its owner (178);
-// everyone else in the vale sees the agents, and the party's other members the heroes. The pets of
+// everyone else in the vale sees the agents, named (155: the pet's name, each hero's from
+// RealmHeroNames.h), and the party's other members the heroes. The pets of
 // the party's players are agents of the players' team (170), whose party is the vale's (429), and
 // are forgotten (62) as their owners go. A player removed from the vale's party takes its pet out
 // of the others' team agents: it is forgotten and shown again as the agent of the player's own
@@ -19,6 +20,7 @@
 #include "Tools/Realm/RealmPlay.h"
 #include "Tools/Realm/RealmAccounts.h"
 #include "Tools/Realm/RealmGameMsgs.h"
+#include "Tests/Support/Realm/RealmHeroNames.h"
 
 namespace Realm
 {
@@ -134,6 +136,7 @@ void PlayInstance::HeroAdd(unsigned conn, uint32_t hero, std::string* note)
             if (m_players.count(other))
                 m_send(other, msg, values);
         };
+        SendCompanionName(a, toOther);
         for (const auto& [msg, values] : Outfit(a.id, a.appearance, a.outfit))
             toOther(msg, values);
         SendHealth(a, toOther);
@@ -208,8 +211,12 @@ void PlayInstance::SendCompanionAgents(unsigned conn,
 
 void PlayInstance::SendCompanionName(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send)
 {
-    if (a.owner && !a.hero)
+    if (!a.owner)
+        return;
+    if (!a.hero)
         send(kAgentName, {W(a.id), T(kPlayPetName)});
+    else if (const char16_t* name = HeroNameOf(a.hero))
+        send(kAgentName, {W(a.id), T(name)});
 }
 
 void PlayInstance::SendOwnCompanions(unsigned conn)

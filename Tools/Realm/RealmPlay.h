@@ -652,7 +652,8 @@ private:
     // The player's heroes and pet follow its move to the point, each to its place beside it.
     void FollowOwner(unsigned conn, float x, float y);
     void SendCompanionAgents(unsigned conn, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
-    // A pet's agent is named as its pet record is (155), so that its bars show the name.
+    // A pet's agent is named as its pet record is (155), a hero's by its hero's name
+    // (RealmHeroNames.h), so that their bars show the names on every client.
     static void SendCompanionName(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send);
     void SendOwnCompanions(unsigned conn);
     std::vector<std::vector<Value>> PartyHeroes(unsigned conn) const;

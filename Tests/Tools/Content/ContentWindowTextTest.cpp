@@ -53,6 +53,7 @@ TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
         {73528, {u"%str1%", u"%num1%"}},
         {1110, {u"%str1%"}},
         {77619, {u"%str1%"}},
+        {1221, {u"%num1%"}}, // an inviting party's member count in the join panel
     };
     for (const auto& t : titles)
     {
@@ -65,6 +66,23 @@ TEST(ContentWindowText, PanelTitlesKeepThePlaceholdersTheirPanelsFill)
     EXPECT_EQ(std::u16string(ContentWindowText(704)).find(u'%'), std::u16string::npos);
 }
 
+
+// The captions of buttons a player presses with another player: the HUD's trade button and the
+// join panel's accept and decline (made-up words there once hid what each button did).
+TEST(ContentWindowText, ButtonsBetweenPlayersSayWhatTheyDo)
+{
+    const struct
+    {
+        uint32_t id;
+        const char16_t* caption;
+    } buttons[] = {{1094, u"Trade"}, {1219, u"Accept"}, {1220, u"Decline"}};
+    for (const auto& b : buttons)
+    {
+        const char16_t* text = ContentWindowText(b.id);
+        ASSERT_NE(text, nullptr) << b.id;
+        EXPECT_EQ(std::u16string(text), b.caption) << b.id;
+    }
+}
 
 // The forms the item client composes names and amounts of gold with keep the base name, the count,
 // the affixes and the amounts (random words there replaced every item's name and the gold in a

@@ -2132,18 +2132,92 @@ JourneyBox IColourBox(const RgbImage& shot, int x0, int y0, int x1, int y1, uint
     return box;
 }
 
+// The first face of colour (r, g, b) under `above` in `shot` (its columns only): the box of the
+// first run of rows below it that hold that colour; an empty box when none does.
+JourneyBox IFirstFaceUnder(const RgbImage& shot, const JourneyBox& above, uint8_t r, uint8_t g, uint8_t b)
+{
+    JourneyBox face;
+    for (int y = above.y1; y < (int)shot.height; ++y)
+    {
+        const JourneyBox row = IColourBox(shot, above.x0, y, above.x1, y + 1, r, g, b);
+        if (row.Empty() && !face.Empty())
+            break;
+        if (!row.Empty())
+            face = {std::min(face.x0, row.x0), std::min(face.y0, y), std::max(face.x1, row.x1), y + 1};
+    }
+    return face;
+}
+
+// Light ink: every channel 180 or more.
+bool ILightInk(const uint8_t* p)
+{
+    return std::min({p[0], p[1], p[2]}) >= 180;
+}
+
+// The pieces of ink (`light` picks its pixels) between x0 and x1, y0 and y1 of `shot`: its lines,
+// each split where 8 or more columns hold no ink (a gap wider than a space), as boxes.
+std::vector<JourneyBox> IInkPieces(const RgbImage& shot, int x0, int y0, int x1, int y1,
+                                   bool (*light)(const uint8_t*) = ILightInk)
+{
+    std::vector<JourneyBox> pieces;
+    for (const JourneyBox& line : JourneyInkLines(shot, x0, y0, x1, y1, light))
+    {
+        JourneyBox piece;
+        int lastInk = -100;
+        for (int x = line.x0; x < line.x1; ++x)
+        {
+            bool ink = false;
+            for (int y = line.y0; y < line.y1 && !ink; ++y)
+                ink = light(&shot.rgb[((size_t)y * shot.width + (size_t)x) * 3]);
+            if (!ink)
+                continue;
+            if (x - lastInk > 8 && !piece.Empty())
+                pieces.push_back(piece), piece = {};
+            lastInk = x;
+            piece = {std::min(piece.x0, x), line.y0, x + 1, line.y1};
+        }
+        if (!piece.Empty())
+            pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// The piece of ink (IInkPieces) between x0 and x1, y0 and y1 of `shot` that reads `text`
+// best, by 0.4 at least and better than each of `others`, and is about as long as the text (at
+// least a third of its letters' count as wide as it is high: a speck of ink alike to anything
+// stretched over it is none); an empty box when none does.
+JourneyBox IPieceReading(const RgbImage& shot, int x0, int y0, int x1, int y1,
+                         const std::vector<std::vector<std::string>>& glyphs, const std::string& text,
+                         const std::vector<std::string>& others, bool (*light)(const uint8_t*) = ILightInk)
+{
+    JourneyBox best;
+    double bestLike = 0.4;
+    for (const JourneyBox& piece : IInkPieces(shot, x0, y0, x1, y1, light))
+    {
+        if (piece.Width() * 3 < (int)text.size() * piece.Height())
+            continue;
+        const double like = JourneyInkLike(shot, piece, glyphs, text);
+        bool ahead = like >= bestLike;
+        for (const std::string& other : others)
+            ahead = ahead && like > JourneyInkLike(shot, piece, glyphs, other);
+        if (ahead)
+            best = piece, bestLike = like;
+    }
+    return best;
+}
+
 // Two clients of scripts/run --clients 2 in one outpost: each user plays the second card's PvP
 // character (Corvin Ashe and Corvin Brook), whose vale is an outpost where each leads a party of
 // its own. The first types the second's name into its party window's invite box (the green
 // field under its roster) and presses Enter; the realm passes the invitation on, and the second
-// user sees the inviter's name in its join panel, picks it and presses the accept button under it. The
-// realm forms one party of both, and each party window then lists both players and is titled
-// with the party's count, 6 of 7 (two players, each with two heroes), not the 3 of 7 each had
-// alone. Both end with status 0 by their exit buttons.
-// Disabled until it passes: in its runs the accept button's clicks reached the world (the
-// character walked to the spot) and, with the reading narrowed to the party window below the
-// invite box, the join panel's name was not read although the panel showed it.
-TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
+// user finds the inviter's name in its join panel (on the olive face of the picked entry, or
+// picks the entry by its name first) and presses the accept button under it. The realm forms one
+// party of both, and each party window then lists both players and is titled with the party's
+// count, 6 of 7 (two players, each with two heroes), not the 3 of 7 each had alone. The leader
+// then presses its party window's enter button: the realm takes the whole party to the mission,
+// both clients arrive there, and each party window lists both players again. Both end with
+// status 0 by their exit buttons.
+TEST(RealmJourney, TwoClientsFormAPartyByInvitationInTheOutpost)
 {
     VY_REQUIRE_XVFB();
     XvfbServer secondServer;
@@ -2155,11 +2229,12 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
     {
         std::string account, name;
         bool entered = false, invited = false, sawJoin = false, accepted = false;
+        bool entered2 = false, travelled = false, rosterAfter = false; // the leader's enter, the arrival
         JourneyBox names[2], title; // own and other's name in the party window, its title
-        RgbImage party;             // the last look at the party window
+        RgbImage party, mission;    // the last look at the party window, before and after the travel
     } players[2] = {{kRealmAccount, "Corvin Ashe"}, {"demo2@orrendel.test", "Corvin Brook"}};
     std::atomic<bool> ended{false};
-    std::atomic<int> in{0}, formed{0};
+    std::atomic<int> in{0}, formed{0}, travelled{0};
     const auto play = [&](const std::string& display, IPartyPlayer& me, const IPartyPlayer& other, bool inviter)
     {
         XvfbUser screen(display);
@@ -2176,17 +2251,26 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
             }
             return false;
         };
+        // The game's window, found again for each look (the patch's window goes before it comes).
+        const auto snap = [&](RgbImage* image)
+        { return screen.Find("Orrendel Quenmar", 1024, &window) && screen.Shot(window, image); };
         if (!screen.Ok() || !shows(420, [](const RgbImage& s) { return !JourneyWindowButtons(s).empty(); }))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const bool agreed = ILogInAndAgree(screen, window, root.Path(), me.account, ended);
-        // Selection: the second card (the PvP character) is clicked, then Enter plays it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        // Selection: the second card (the PvP character) is clicked, then Enter plays it, once
+        // the selection's scene has come (a click before picks nothing).
+        std::this_thread::sleep_for(std::chrono::milliseconds(6000));
         const int w = (int)window.width, h = (int)window.height;
         for (int tries = 0; agreed && !me.entered && tries < 10 && !ended; ++tries)
         {
-            screen.ClickSlowly(window, w * 578 / 1280, h * 883 / 1024);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            // Clicked twice a moment apart: a click while the scene still loads picks nothing, and
+            // Enter would then play the first card.
+            for (int click = 0; click < 2; ++click)
+            {
+                screen.ClickSlowly(window, w * 578 / 1280, h * 883 / 1024);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
             screen.Key(XK_Return);
             me.entered = AwaitRealmLogLine(root.Path(), me.name + " enters the vale as player", ended,
                                            std::chrono::seconds(20));
@@ -2201,6 +2285,8 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return count >= 2;
         };
+        // The outpost shows once its map has loaded.
+        shows(180, [](const RgbImage& s) { return JourneyGrassUnderFoot(s); });
         const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
         // The party window's column at the right edge.
         const int px0 = w * 41 / 50, py0 = h / 6, py1 = h * 9 / 10;
@@ -2212,7 +2298,7 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
             {
                 if (tries == 3)
                     screen.Key(XK_Escape);
-                const JourneyBox box = screen.Shot(window, &shot) ? IColourBox(shot, px0, py0, w, py1, 82, 203, 90)
+                const JourneyBox box = snap(&shot) ? IColourBox(shot, px0, py0, w, py1, 82, 203, 90)
                                                                   : JourneyBox();
                 if (box.Empty())
                 {
@@ -2233,47 +2319,123 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
         }
         else if (in >= 2)
         {
-            // The join panel lists the inviting party by its leader's name; its accept button is
-            // the first under it.
+            // The join panel lists the inviting party by its leader's name; a picked entry wears
+            // the olive face, and its accept button is the first button under it. An entry not
+            // picked yet is picked first by its name (read line by line, each line split where
+            // the panel's columns leave a gap, so that the member count beside it and the
+            // panel's borders stay out of it).
             AwaitRealmLogLine(root.Path(), "invites party", ended, std::chrono::seconds(240));
             for (int tries = 0; tries < 20 && !me.accepted && !ended; ++tries)
             {
-                const JourneyBox row = screen.Shot(window, &shot)
-                                           ? INameLine(shot, px0, h / 2, w, py1, glyphs, other.name, me.name)
-                                           : JourneyBox();
-                me.sawJoin = me.sawJoin || !row.Empty();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (!snap(&shot))
+                    continue;
                 me.party = shot;
-                if (row.Empty())
+                const JourneyBox face = IColourBox(shot, px0, h / 2, w, py1, 165, 158, 82);
+                if (!face.Empty() &&
+                    !INameLine(shot, face.x0, face.y0, face.x1, face.y1, glyphs, other.name, me.name).Empty())
                 {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    me.sawJoin = true;
+                    const JourneyBox accept = IFirstFaceUnder(shot, face, 66, 93, 181);
+                    if (accept.Empty())
+                        continue;
+                    screen.ClickSlowly(window, (accept.x0 + accept.x1) / 2, (accept.y0 + accept.y1) / 2);
+                    me.accepted = AwaitRealmLogLine(root.Path(), " form the party", ended, std::chrono::seconds(5));
                     continue;
                 }
-                // The buttons act on the picked party: its entry is picked again from the third try on.
-                if (tries >= 2)
-                {
-                    screen.Click(window, (row.x0 + row.x1) / 2, (row.y0 + row.y1) / 2);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                }
-                screen.Click(window, (row.x0 + row.x1) / 2, row.y1 + 28);
-                me.accepted = AwaitRealmLogLine(root.Path(), " form the party", ended, std::chrono::seconds(5));
+                for (const JourneyBox& row : IInkPieces(shot, px0, h / 2, w, py1))
+                    if (JourneyInkLike(shot, row, glyphs, other.name) >= 0.4 &&
+                        JourneyInkLike(shot, row, glyphs, other.name) > JourneyInkLike(shot, row, glyphs, me.name))
+                    {
+                        me.sawJoin = true;
+                        screen.ClickSlowly(window, (row.x0 + row.x1) / 2, (row.y0 + row.y1) / 2);
+                        break;
+                    }
             }
         }
         // Both rosters: each window lists both names and is titled with the party's count.
         if (AwaitRealmLogLine(root.Path(), " form the party", ended, std::chrono::seconds(240)))
-            for (int tries = 0; tries < 20 && !ended; ++tries)
+            for (int tries = 0; tries < 60 && !ended; ++tries)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                if (!screen.Shot(window, &shot))
+                if (!snap(&shot))
                     continue;
                 me.party = shot;
                 me.names[0] = INameLine(shot, px0, py0, w, py1, glyphs, me.name, other.name);
                 me.names[1] = INameLine(shot, px0, py0, w, py1, glyphs, other.name, me.name);
-                me.title = INameLine(shot, px0, py0, w, h / 3, glyphs, "Party (6 of 7)", "Party (3 of 7)");
+                // The title's pale letters on the purple title bar (green 140 or more: the bar's
+                // is under 100).
+                const JourneyBox bar = IColourBox(shot, px0, py0, w, h / 3, 148, 97, 173);
+                me.title = bar.Empty() ? JourneyBox()
+                                       : IPieceReading(shot, bar.x0, bar.y0, bar.x1, bar.y1, glyphs, "Party (6 of 7)",
+                                                       {"Party (3 of 7)", "Party (4 of 7)", "Party (5 of 7)"},
+                                                       [](const uint8_t* p) { return p[1] >= 140; });
                 if (!me.names[0].Empty() && !me.names[1].Empty() && !me.title.Empty())
+                {
+                    std::printf("%s: the party window reads both and 6 of 7 after %d s\n", me.name.c_str(), tries + 1);
                     break;
+                }
             }
         ++formed;
         awaitCount(formed, 300);
+        // The leader enters: its party window's enter button (a short caption of the column that
+        // reads "Use", the word the book window's action button shares) takes the whole party to the mission, where each client
+        // arrives again and its party window lists both players once more.
+        const auto arrivals = [&]
+        {
+            const std::string log = ReadFileBytes(root.Path() + "/realm.log");
+            unsigned n = 0;
+            for (size_t at = log.find(me.name + " enters the vale"); at != std::string::npos;
+                 at = log.find(me.name + " enters the vale", at + 1))
+                ++n;
+            return n;
+        };
+        if (inviter && formed >= 2)
+            for (int tries = 0; tries < 10 && !me.entered2 && !ended; ++tries)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (!snap(&shot))
+                    continue;
+                JourneyBox enter;
+                double best = 0.4;
+                for (const JourneyBox& piece : IInkPieces(shot, px0, py0, w, py1))
+                    if (const double like = JourneyInkLike(shot, piece, glyphs, "Use");
+                        like > best && piece.Width() < 4 * piece.Height())
+                        enter = piece, best = like;
+                me.party = shot;
+                if (enter.Empty())
+                    continue;
+                screen.ClickSlowly(window, (enter.x0 + enter.x1) / 2, (enter.y0 + enter.y1) / 2);
+                me.entered2 = AwaitRealmLogLine(root.Path(), " enters the mission", ended, std::chrono::seconds(5));
+            }
+        if (AwaitRealmLogLine(root.Path(), " enters the mission", ended, std::chrono::seconds(120)))
+        {
+            const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+            while (arrivals() < 2 && !ended && std::chrono::steady_clock::now() < by)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            me.travelled = arrivals() >= 2;
+            // The mission's map loads first: its world shows once the load is over.
+            for (int tries = 0; me.travelled && tries < 60 && !ended; ++tries)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (!snap(&shot))
+                    continue;
+                me.mission = shot;
+                // Still loading: the loading screen's blue band lies over the top of the view.
+                const uint8_t* band = &shot.rgb[((size_t)(h * 6 / 100) * shot.width + (size_t)(w / 2)) * 3];
+                if (!JourneyGrassUnderFoot(shot) || JourneyWindowButtons(shot).empty() ||
+                    (band[0] == 66 && band[1] == 105 && band[2] == 206))
+                    continue;
+                if (!INameLine(shot, px0, py0, w, py1, glyphs, me.name, other.name).Empty() &&
+                    !INameLine(shot, px0, py0, w, py1, glyphs, other.name, me.name).Empty())
+                {
+                    me.rosterAfter = true;
+                    break;
+                }
+            }
+        }
+        ++travelled;
+        awaitCount(travelled, 300);
         shows(60, [](const RgbImage& s) { return !JourneyWindowButtons(s).empty(); });
         const std::vector<JourneyBox> corner = JourneyWindowButtons(shot);
         if (!corner.empty())
@@ -2298,17 +2460,217 @@ TEST(RealmJourney, DISABLED_TwoClientsFormAPartyByInvitationInTheOutpost)
     EXPECT_TRUE(players[0].invited) << log;
     EXPECT_TRUE(players[1].sawJoin) << PngWrite("join-panel.png", players[1].party);
     EXPECT_TRUE(players[1].accepted) << log;
+    EXPECT_TRUE(players[0].entered2) << "the leader's enter did not take the party to the mission"
+                                     << PngWrite("leader-enter.png", players[0].party);
     for (const IPartyPlayer& p : players)
     {
         SCOPED_TRACE(p.name);
         EXPECT_TRUE(p.entered) << "did not enter the outpost";
         EXPECT_FALSE(p.names[0].Empty() || p.names[1].Empty() || p.title.Empty())
             << "the party window's own name read: " << !p.names[0].Empty() << ", the other's: " << !p.names[1].Empty()
-            << ", its title as 6 of 7: " << !p.title.Empty()
-            << PngWrite(p.name + "-party.png", p.party);
+            << ", its title as 6 of 7: " << !p.title.Empty() << PngWrite(p.name + "-party.png", p.party) << "\n"
+            << log;
+        EXPECT_TRUE(p.travelled) << "did not arrive in the mission" << log;
+        EXPECT_TRUE(p.rosterAfter) << "the party window after the travel does not list both"
+                                   << PngWrite(p.name + "-mission.png", p.mission);
         if (const char* keepIn = getenv("VY_SCREEN_SHOTS"); keepIn && p.party.width)
             PngWrite(std::string(keepIn) + "/" + p.name + "-party.png", p.party);
+        if (const char* keepIn = getenv("VY_SCREEN_SHOTS"); keepIn && p.mission.width)
+            PngWrite(std::string(keepIn) + "/" + p.name + "-mission.png", p.mission);
     }
+}
+
+// Two clients of scripts/run --clients 2 in the vale, each playing its first card (Aren Vale and
+// Aren Brook). The first targets the other by the health bar under the other's name in its party
+// window and presses the HUD's "Trade" button, which shows while a player is the target: the
+// realm opens a trade between them, the first sees its trade window ("Trade with Aren Brook") and
+// the other the invitation's prompt ("Trade with Aren Vale"). Then the other user closes its
+// client in the middle of the trade: the realm ends the trade, and the first's trade window
+// closes. The first ends with status 0 by its exit button.
+TEST(RealmJourney, TwoClientsOpenATradeByTheTradeButtonAndTheOtherLeavesInTheMiddle)
+{
+    VY_REQUIRE_XVFB();
+    XvfbServer secondServer;
+    std::string why;
+    ASSERT_TRUE(secondServer.Start(&why)) << why;
+    TempDir root;
+    const std::string second = IPlaceTwoClients(root.Path());
+    struct ITrader
+    {
+        std::string account, name;
+        bool entered = false, asked = false, sawPrompt = false, left = false, windowClosed = false;
+        JourneyBox caption, title; // the trade button, the trade window's title
+        double captionLike = 0;    // how well the button's caption reads "Trade"
+        RgbImage look, opened;     // the last look at the screen, the look at the open trade
+    } players[2] = {{kRealmAccount, "Aren Vale"}, {"demo2@orrendel.test", "Aren Brook"}};
+    std::atomic<bool> ended{false}, otherGone{false}, windowSeen{false};
+    std::atomic<int> in{0};
+    const auto play = [&](const std::string& display, ITrader& me, const ITrader& other, bool asker)
+    {
+        XvfbUser screen(display);
+        XvfbUser::Shown window;
+        RgbImage shot;
+        const auto shows = [&](int seconds, const std::function<bool(const RgbImage&)>& what)
+        {
+            const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!ended && std::chrono::steady_clock::now() < by)
+            {
+                if (screen.Find("Orrendel Quenmar", 1024, &window) && screen.Shot(window, &shot) && what(shot))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            return false;
+        };
+        // The game's window, found again for each look (the patch's window goes before it comes).
+        const auto snap = [&](RgbImage* image)
+        { return screen.Find("Orrendel Quenmar", 1024, &window) && screen.Shot(window, image); };
+        if (!screen.Ok() || !shows(420, [](const RgbImage& s) { return !JourneyWindowButtons(s).empty(); }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool agreed = ILogInAndAgree(screen, window, root.Path(), me.account, ended);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        for (int tries = 0; agreed && !me.entered && tries < 10 && !ended; ++tries)
+        {
+            screen.Key(XK_Return);
+            me.entered = AwaitRealmLogLine(root.Path(), me.name + " enters the vale as player", ended,
+                                           std::chrono::seconds(10));
+        }
+        if (!me.entered)
+            return;
+        ++in;
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (in < 2 && !ended && std::chrono::steady_clock::now() < by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The vale shows once its map has loaded.
+        shows(180, [](const RgbImage& s) { return JourneyGrassUnderFoot(s); });
+        const auto glyphs = JourneyReadGlyphs(VY_FONT_DRAWINGS);
+        const int w = (int)window.width, h = (int)window.height;
+        const std::string tradeWith = "Trade with " + other.name;
+        // The trade window's title: pale letters on a purple title bar in the lower half, left
+        // of the party window.
+        const auto tradeTitle = [&](const RgbImage& s)
+        {
+            const JourneyBox bar = IColourBox(s, 0, h / 2, w * 41 / 50, h, 148, 97, 173);
+            return bar.Empty() ? JourneyBox()
+                               : IPieceReading(s, bar.x0, bar.y0, bar.x1, bar.y1, glyphs, tradeWith,
+                                               {"Trade with " + me.name}, [](const uint8_t* p) { return p[1] >= 140; });
+        };
+        if (asker)
+        {
+            // The other's row in the party window; its health bar under the name's button
+            // targets it, and the trade button shows beside the skill bar's upper right corner.
+            for (int tries = 0; tries < 10 && !me.asked && !ended; ++tries)
+            {
+                if (tries == 3)
+                    screen.Key(XK_Escape); // a window that opened over the party window (the vale's news)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (!snap(&shot))
+                    continue;
+                me.look = shot;
+                const JourneyBox row = INameLine(shot, w * 41 / 50, h / 5, w, h * 3 / 4, glyphs, other.name, me.name);
+                if (row.Empty())
+                    continue;
+                screen.ClickSlowly(window, (row.x0 + row.x1) / 2, row.y1 + 24);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                if (!snap(&shot))
+                    continue;
+                me.look = shot;
+                // The button's face (the interface's blue) between the world and the skill bar,
+                // left of the party window, whose caption reads "Trade" (light on the blue).
+                const JourneyBox face = IColourBox(shot, w / 2, h * 3 / 4, w * 41 / 50, h * 91 / 100, 66, 93, 181);
+                if (face.Empty() || face.Width() < 60 || face.Height() < 12)
+                    continue;
+                const auto light = [](const uint8_t* p) { return p[0] >= 150; };
+                for (const JourneyBox& line : JourneyInkLines(shot, face.x0, face.y0, face.x1, face.y1, light))
+                    me.captionLike = std::max(me.captionLike, JourneyInkLike(shot, line, glyphs, "Trade"));
+                if (me.captionLike < 0.4)
+                    continue;
+                me.caption = face;
+                screen.ClickSlowly(window, (me.caption.x0 + me.caption.x1) / 2, (me.caption.y0 + me.caption.y1) / 2);
+                me.asked = AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(5));
+            }
+            // Its trade window, titled with the partner's name.
+            for (int tries = 0; me.asked && tries < 60 && me.title.Empty() && !ended; ++tries)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (snap(&shot))
+                    me.look = shot, me.opened = shot,
+                    me.title = tradeTitle(shot);
+            }
+            windowSeen = true;
+            // The other leaves: the window closes.
+            const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!otherGone && !ended && std::chrono::steady_clock::now() < goneBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int tries = 0; otherGone && !me.title.Empty() && tries < 30 && !me.windowClosed && !ended; ++tries)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                if (snap(&shot))
+                    me.look = shot, me.windowClosed = tradeTitle(shot).Empty();
+            }
+        }
+        else
+        {
+            // The invitation's prompt (its window is titled "Trade with" the asker as well, over
+            // "View offer" and "Decline"); then this user leaves.
+            if (AwaitRealmLogLine(root.Path(), "opens a trade with player", ended, std::chrono::seconds(240)))
+                for (int tries = 0; tries < 20 && !me.sawPrompt && !ended; ++tries)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    if (snap(&shot))
+                        me.look = shot,
+                        me.sawPrompt = !tradeTitle(shot).Empty();
+                }
+            // It leaves once the asker has looked at its own trade window.
+            const auto seenBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (!windowSeen && !ended && std::chrono::steady_clock::now() < seenBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            me.left = true;
+        }
+        shows(60, [](const RgbImage& s) { return !JourneyWindowButtons(s).empty(); });
+        const std::vector<JourneyBox> corner = JourneyWindowButtons(shot);
+        if (!corner.empty())
+            screen.ClickSlowly(window, (corner[2].x0 + corner[2].x1) / 2, (corner[2].y0 + corner[2].y1) / 2);
+        if (!asker)
+        {
+            AwaitRealmLogLine(root.Path(), "left the vale", ended, std::chrono::seconds(30));
+            otherGone = true;
+        }
+    };
+    std::thread firstUser([&] { play(XvfbDisplayName(), players[0], players[1], true); });
+    std::thread secondUser([&] { play(secondServer.Display(), players[1], players[0], false); });
+    const RealmSessionRun run =
+        RunRealmSession(root.Path(), {"/bin/sh", "-c", kTwoClients, "clients", root.Path(), secondServer.Display(), "-log"},
+                        RealmClientEnv(root.Path(), XvfbDisplayName()), 2 * kJourneyLimitMs, {players[1].account});
+    ended = true;
+    firstUser.join();
+    secondUser.join();
+
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output << run.realmLog;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("second client: status 0"), std::string::npos) << run.output;
+    const std::string secondOutput = ReadFileBytes(second + "/client.log");
+    for (const std::string* output : {&run.output, &secondOutput})
+        EXPECT_EQ(output->find("Crash"), std::string::npos) << *output;
+    const std::string log = ReadFileBytes(root.Path() + "/realm.log");
+    for (const ITrader& p : players)
+        EXPECT_TRUE(p.entered) << p.name << " did not enter the vale";
+    EXPECT_FALSE(players[0].caption.Empty()) << "no \"Trade\" button (its caption reads by " << players[0].captionLike
+                                             << ")" << PngWrite("trade-button.png", players[0].look);
+    EXPECT_TRUE(players[0].asked) << "the trade button opened no trade\n"
+                                  << log << run.output << PngWrite("trade-asked.png", players[0].look);
+    EXPECT_FALSE(players[0].title.Empty()) << PngWrite("trade-window.png", players[0].look);
+    EXPECT_TRUE(players[1].sawPrompt) << PngWrite("trade-prompt.png", players[1].look);
+    EXPECT_TRUE(players[0].windowClosed) << "the trade window stayed after the partner left"
+                                         << PngWrite("trade-after-leave.png", players[0].look);
+    if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
+        for (const ITrader& p : players)
+        {
+            if (p.look.width)
+                PngWrite(std::string(keepIn) + "/" + p.name + "-trade.png", p.look);
+            if (p.opened.width)
+                PngWrite(std::string(keepIn) + "/" + p.name + "-trade-open.png", p.opened);
+        }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // goes, and the owner's commands through the client's own request senders, answered only for the
 // owner's own heroes and pet.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
+#include "Tests/Support/Realm/RealmHeroNames.h"
 
 #include "Engine/Agent/Agent.h"
 #include "Vy/Char/CharCli.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,36 @@ TEST_F(RealmHeroesTest, ThePlayersAlreadyThereAreToldTheHealthOfANewcomersAgents
         ASSERT_TRUE(heard.count(*it)) << who << ": no health for the hero's agent";
         EXPECT_EQ(heard.at(*it), full) << who;
     }
+}
+
+// Another player's heroes carry their names to this client (the hero table's names, which the
+// content gives the heroes' name strings), when the player comes and when it brings a hero out
+// again; without them its party window could only call them "Hero".
+TEST_F(RealmHeroesTest, AnotherPlayersHeroesAreNamedOnThisClient)
+{
+    const uint32_t otherId = instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    ASSERT_NE(otherId, 0u);
+    std::multiset<std::u16string> want;
+    for (const Realm::PlayHero& h : Realm::kPlayHeroes)
+    {
+        ASSERT_NE(Realm::HeroNameOf(h.hero), nullptr) << "hero " << h.hero;
+        want.insert(Realm::HeroNameOf(h.hero));
+    }
+    const auto names = [&]
+    {
+        std::multiset<std::u16string> got;
+        for (const uint32_t agent : PartyHeroesOf(otherId))
+        {
+            const char16_t* name = CharCliAgentGetOwnName(agent);
+            got.insert(name ? name : u"(none)");
+        }
+        return got;
+    };
+    EXPECT_EQ(names(), want);
+    const uint32_t hero = Realm::kPlayHeroes[1].hero;
+    ServeOther(31, {hero});
+    ServeOther(30, {hero});
+    EXPECT_EQ(names(), want) << "brought out again";
 }
 
 // A pet stands in its owner's party: removed from the vale's party, the owner takes it out of the
