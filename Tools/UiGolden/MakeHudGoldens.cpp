@@ -46,11 +46,11 @@
 //   right cap, the caps 5 and 4 texels of the 64 x 16 fill art scaled by the client's height /
 //   16 (at most half the fill each), the art's texture rect inset by half a texel; its border the
 //   16 x 16 border art's nine-grid over the client grown by 2;
-// - the name label at the top-left of the status frame, 5 in from its left: its profession line
-//   (empty here) and 6 after it the name, in white, a unit below the label's top, with the shadow
-//   effect: the text once a pixel right and a pixel down in black at 240/255 of the text's alpha
-//   within the line's glyph page (its 24 rows, from its spare column to the column after its
-//   text), then the text over it;
+// - the name label at its measured size (one line of 24 high) against the status frame's left, 5 in,
+//   centred upright: its profession line (empty here) and 6 after it the name, in white, a unit
+//   below the label's top, with the shadow effect: the text once a pixel right and a pixel down in
+//   black at 240/255 of the text's alpha within the line's glyph page (its 24 rows, from its spare
+//   column to the column after its text), then the text over it;
 // - the clear button's face 0, the top-left 16 x 16 of its art.
 //
 // The effect bar (Tests/Support/Ui/EffectBarScene.h), from the bar's layout and sort groups and the
@@ -316,7 +316,9 @@ RgbImage ITargetFrame(CGlesContext& gles)
     goldenui::Quad(fill, {r.x0 + left, r.y0, r.x0 + width - right, r.y1}, u1 - bu, vT - bv, u2 - bu, vB - bv);
     goldenui::Quad(fill, {r.x0 + width - right, r.y0, r.x0 + width, r.y1}, u2 - bu, vT - bv, t1 - bu, vB - bv);
     goldenui::NineGrid(status, s::BAR_BORDER_ART);
-    const float tx = status.x0 + 5 + 6, ty = status.y1 - 25;
+    const float lineH = 24;
+    const float labelTop = status.y0 + ((status.y1 - status.y0) - lineH) / 2 + lineH;
+    const float tx = status.x0 + 5 + 6, ty = labelTop - 1 - lineH;
     const Box page = {tx, ty, tx + goldenui::TextWidth(s::NAME) + 1, ty + 24};
     goldenui::Text(tx + 1, ty - 1, s::NAME, 0xF0000000, goldenui::PLAIN, page);
     goldenui::Text(tx, ty, s::NAME, 0xFFFFFFFF, goldenui::PLAIN);

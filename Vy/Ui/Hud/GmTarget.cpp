@@ -312,19 +312,21 @@ public:
             FrameSetRect(dot, {x1 - 4 * side, barBottom}, {4 * side, h - barBottom});
             x1 -= 4 * side + 4;
         }
-        // A character's name (or any with style 0x400000) starts 2 further in; another's is centred.
+        // The name at its measured size (at most the room left) and centred upright: a character's
+        // (or any with style 0x400000) against the left, 2 further in; another's centred across.
         if (const unsigned name = FrameGetChild(m_frameId, GM_STATUS_CHILD_NAME))
         {
-            const float availW = std::max(0.0f, x1 - x0), availH = h - barBottom;
-            if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_FULL_WITHOUT_DATA) ||
-                (m_agent && s_statusWorld->hasCharData(m_agent)))
-                FrameSetRect(name, {x0 + 2, barBottom}, {std::max(0.0f, availW - 2), availH});
-            else
-            {
-                const Vec2 size = FrameMeasure(name, {availW, availH});
-                const float nw = std::min(size.x, availW), nh = std::min(size.y, availH);
-                FrameSetRect(name, {x0 + (availW - nw) / 2, barBottom + (availH - nh) / 2}, {nw, nh});
-            }
+            const bool character = FrameTestStyles(m_frameId, GM_STATUS_STYLE_FULL_WITHOUT_DATA) ||
+                                   (m_agent && s_statusWorld->hasCharData(m_agent));
+            Rect room = {x0, barBottom, std::max(x0, x1), std::max(barBottom, h)};
+            if (character)
+                FrameMarginsConsume(2, FRAME_MARGIN_X0, &room);
+            FrameMarginsParams params = {};
+            params.inputMask = FrameMarginsParams::INPUT_WIDTH_MAX | FrameMarginsParams::INPUT_HEIGHT_MAX;
+            params.width = room.x1 - room.x0;
+            params.height = room.y1 - room.y0;
+            FramePlaceInMargins(name, character ? FRAME_MARGIN_CENTER | FRAME_MARGIN_X0 : FRAME_MARGIN_CENTER,
+                                &room, &params);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "Vy/AgentView/AvSelect.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Text/Text.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -40,6 +41,7 @@ struct ITargetFake
     std::set<uint32_t> mates, ready; // other players of the party; those marked ready
     std::set<uint32_t> noCharData;
     bool observing = false;
+    const char16_t* name = nullptr; // every character's name
     unsigned cleared = 0;
     std::vector<std::pair<uint32_t, uint32_t>> calls;
     std::vector<std::pair<uintptr_t, uintptr_t>> selected, selectedPlayers;
@@ -70,10 +72,13 @@ const GmStatusWorld TARGET_WORLD = {
     [] { return s_targetFake->observing; },
 };
 
-// The name label reads no game: every agent a character without a name.
+// The name label reads no game: every agent a character, with the fake's name.
 const GmNamePlateWorld TARGET_NAMES = {
     [](uint32_t) { return 219u; },
-    [](uint32_t) { return (const uint16_t*)nullptr; },
+    [](uint32_t) {
+        return s_targetFake && s_targetFake->name ? TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, s_targetFake->name, 0)
+                                                  : nullptr;
+    },
     [](uint32_t) { return (const uint16_t*)nullptr; },
     [](uint32_t) { return (const uint16_t*)nullptr; },
     [](uint32_t) { return (const uint16_t*)nullptr; },
@@ -343,8 +348,9 @@ TEST_F(GmTargetTest, TheNameLabelHearsWhatTheFrameShows)
     EXPECT_EQ(FrameTestStyles(FrameGetChild(faint, GM_STATUS_CHILD_HEALTH), 0xFFFFFFFF) & 0xF0000, 0x20000u);
 }
 
-// A character's name label starts at the left, 2 in after the frame's own 3; the label of an agent
-// without character data is centred in the room between the left edge and the status dot.
+// A character's name label starts at the left, 2 in after the frame's own 3, at its measured size
+// and centred upright; the label of an agent without character data is centred in the room between
+// the left edge and the status dot.
 TEST_F(GmTargetTest, TheNameLabelStartsLeftForACharacterAndIsCentredOtherwise)
 {
     m_fake.noCharData = {FRIEND};
@@ -360,6 +366,21 @@ TEST_F(GmTargetTest, TheNameLabelStartsLeftForACharacterAndIsCentredOtherwise)
     const float left = 103, right = FrameGetOuterRect(dot).x0 - 4;
     EXPECT_NEAR((r.x0 + r.x1) / 2, (left + right) / 2, 0.5f);
     EXPECT_LT(r.x1 - r.x0, right - left);
+
+    // In a frame taller than its line, a character's label keeps its measured size, centred upright.
+    m_fake.name = u"Grub";
+    const unsigned tall = Status({100, 200, 300, 260}, 0x20000);
+    const unsigned tallLabel = FrameGetChild(tall, GM_STATUS_CHILD_NAME);
+    Run([&] { FrameSendMsg(tall, GM_STATUS_MSG_SET_AGENT, FOE, 0); });
+    Steps(2);
+    const Rect t = FrameGetOuterRect(tallLabel);
+    const Vec2 size = FrameMeasure(tallLabel, {200, 60});
+    ASSERT_GT(size.y, 0.0f);
+    ASSERT_LT(size.y, 60.0f);
+    EXPECT_EQ(t.x0, 105.0f);
+    EXPECT_EQ(t.x1 - t.x0, size.x);
+    EXPECT_EQ(t.y1 - t.y0, size.y);
+    EXPECT_NEAR((t.y0 + t.y1) / 2, 230.0f, 0.5f);
 }
 
 // The party ready mark of another player of the party in an outpost (not while observing): shown

@@ -27,7 +27,9 @@
 // between the reference's with and without the half-texel step back, and the hollow borders'
 // inner edges over the tint (3 off). The frame is small beside the allowance: the clear button
 // drawn as the engine button (its grey face, its art 4 in) changes 112 pixels, the insets of 6
-// instead of 7 pass the comparison, so the button's corners are probed as well.
+// instead of 7 pass the comparison, so the button's corners are probed as well, and so is the
+// name's lowest glyph row (a label over the status frame's whole height, its line at the top,
+// passes too).
 //
 // The doll's ring (Tests/Support/Ui/DollRingScene.h): a doll with the backdrop style and no
 // character, its tint set at once, its clock stopped after one render of 3.5 s: the ring's
@@ -531,6 +533,11 @@ TEST_F(GmHudWindow, ATargetFrameShowsTheNameOverTheHealthBarOnTheTintedBox)
         const uint32_t got = m_shot.ground.picture.At(px, py);
         EXPECT_TRUE(frwin::ColorNear(got, face)) << px << ", " << py << ": " << frwin::ColorHex(got);
     }
+    // The name's line of 24 is centred upright in the status frame (the label at its measured
+    // height, the line a unit below the label's top): the first glyph's lowest row is white.
+    const float statusY = f.y0 + 1 + 9, lineY = statusY + (innerH - 24) / 2 - 1;
+    const uint32_t glyph = m_shot.ground.picture.At(f.x0 + 7 + 5 + 6 + 2, lineY);
+    EXPECT_TRUE(frwin::ColorNear(glyph, 0xFFFFFF)) << frwin::ColorHex(glyph);
 }
 
 TEST_F(GmHudWindow, ADollShowsItsTintedRingWithBothLayersAtTheClocksPhase)
