@@ -471,7 +471,8 @@ TEST_F(IoFileTest, MarkerOnAnIdleFileIsReportedAtOnce)
     const uint32_t mark = IoFileMarker(file, 1, (void*)9);
     ASSERT_TRUE(WaitUntil([&] { return m_probe.Count() == 1; }));
     EXPECT_EQ(m_probe.At(0).ioId, mark);
-    EXPECT_EQ(IoFileWait(file, mark, 0), 1);
+    // The marker retires on its worker just after its notice, so it may not have yet.
+    EXPECT_EQ(IoFileWait(file, mark, 5000), 1);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 
