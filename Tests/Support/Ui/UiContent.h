@@ -2064,29 +2064,31 @@ inline std::u16string AccountFormText()
 // editing and the store link at the left of the bottom row and rename, delete, create and play at
 // its right, the online store's link in the top-left corner under the network indicator;
 // the choice of the character's kind with its title at the top, the cards in the middle and Back
-// and Next at the bottom corners.
+// and Next at the bottom corners. The selection form is of the smallest screen the interface lays
+// out (792 x 536): its seven buttons share the bottom row and the info panel ends above the online
+// status with the panel's background below it, so that nothing overlaps on any larger screen.
 inline std::u16string PregameFormText()
 {
     return u"[UiPregame]\r\n"
            u"DefSize = 1024, 768\r\n"
            u"DnStat = 8, 744, 16, 16, LB\r\n"
            u"[UiCharSelect]\r\n"
-           u"DefSize = 1024, 768\r\n"
-           u"Selector = 16, 60, 992, 160, LRT\r\n"
+           u"DefSize = 792, 536\r\n"
+           u"Selector = 16, 60, 760, 160, LRT\r\n"
            u"SlotCount = 16, 224, 300, 20, LT\r\n"
            u"Sort = 16, 250, 200, 52, LT\r\n"
-           u"StatusOverride = 856, 226, 152, 26, RT\r\n"
-           u"Info = 744, 260, 264, 440, RB\r\n"
-           u"Logout = 16, 16, 120, 28, LT\r\n"
-           u"EditAcct = 144, 16, 150, 28, LT\r\n"
-           u"Store = 302, 16, 120, 28, LT\r\n"
-           u"WebStore = 16, 720, 160, 28, LB\r\n"
-           u"CharRename = 412, 16, 140, 28, RT\r\n"
-           u"CharDelete = 560, 16, 140, 28, RT\r\n"
-           u"CharCreate = 708, 16, 140, 28, RT\r\n"
-           u"CharCreateNoChar = 708, 16, 140, 28, RT\r\n"
-           u"Play = 856, 16, 152, 28, RT\r\n"
-           u"PlayNoChar = 856, 16, 152, 28, RT\r\n"
+           u"StatusOverride = 624, 226, 152, 26, RT\r\n"
+           u"Info = 512, 292, 264, 176, RB\r\n"
+           u"Logout = 16, 16, 100, 28, LT\r\n"
+           u"EditAcct = 124, 16, 100, 28, LT\r\n"
+           u"Store = 232, 16, 100, 28, LT\r\n"
+           u"WebStore = 16, 488, 160, 28, LB\r\n"
+           u"CharRename = 352, 16, 100, 28, RT\r\n"
+           u"CharDelete = 460, 16, 100, 28, RT\r\n"
+           u"CharCreate = 568, 16, 100, 28, RT\r\n"
+           u"CharCreateNoChar = 568, 16, 100, 28, RT\r\n"
+           u"Play = 676, 16, 100, 28, RT\r\n"
+           u"PlayNoChar = 676, 16, 100, 28, RT\r\n"
            u"[CharCreate-PvpPvm]\r\n"
            u"DefSize = 1024, 768\r\n"
            u"Title = 312, 690, 400, 40, B\r\n"

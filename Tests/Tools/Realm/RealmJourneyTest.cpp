@@ -1247,8 +1247,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_TRUE(IJourneyGolden(selectionShot, "JourneySelection.png",
                                {{1003, 63, 230, 120},
                                 {414, 853, 66, 60}, {557, 862, 44, 44}, {677, 862, 44, 44}, {806, 858, 54, 54},
-                                {20, 983, 110, 20}, {150, 983, 140, 20}, {673, 983, 130, 20}, {820, 983, 130, 20},
-                                {969, 983, 130, 20}, {1117, 983, 142, 20}}));
+                                {21, 983, 90, 20}, {129, 983, 90, 20}, {845, 983, 90, 20}, {953, 983, 90, 20},
+                                {1061, 983, 90, 20}, {1169, 983, 90, 20}}));
     // The name entry with the name typed, Back and the last step's button (the figure, the
     // appearance's bar above it and the words over the floor differ with the scene).
     EXPECT_TRUE(IJourneyGolden(creationShot, "JourneyCreationName.png",
@@ -1348,6 +1348,42 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
 }
 
 // What the user saw of the game window on one screen: its size and picture.
+// The box of the pixels of colour (r, g, b) between x0 and x1, y0 and y1 of `shot`.
+JourneyBox IColourBox(const RgbImage& shot, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b)
+{
+    JourneyBox box;
+    for (int y = y0; y < y1 && y < (int)shot.height; ++y)
+        for (int x = x0; x < x1 && x < (int)shot.width; ++x)
+        {
+            const uint8_t* p = &shot.rgb[((size_t)y * shot.width + (size_t)x) * 3];
+            if (p[0] == r && p[1] == g && p[2] == b)
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
+        }
+    return box;
+}
+
+// The buttons along the bottom of a selection screen in `shot`, left to right: runs of columns
+// that show the buttons' face colour (66, 93, 181) in the lowest eighth of the rows (a caption never
+// fills a column of its button). Where a button covers part of another only a border lies between
+// their faces; between buttons side by side the scene shows.
+std::vector<JourneyBox> ISelectionButtons(const RgbImage& shot)
+{
+    const int w = (int)shot.width, h = (int)shot.height;
+    std::vector<JourneyBox> buttons;
+    for (int x = 0; x < w; ++x)
+    {
+        const JourneyBox column = IColourBox(shot, x, h * 7 / 8, x + 1, h, 66, 93, 181);
+        if (column.Empty())
+            continue;
+        if (buttons.empty() || buttons.back().x1 < x)
+            buttons.push_back(column);
+        else
+            buttons.back() = {buttons.back().x0, std::min(buttons.back().y0, column.y0), x + 1,
+                              std::max(buttons.back().y1, column.y1)};
+    }
+    return buttons;
+}
+
 struct IScreenLook
 {
     std::string what;
@@ -1427,8 +1463,9 @@ TEST(RealmJourney, TheNewcomerWithoutATerritoryIsAskedForOneInAccountEditing)
 // twice: a framed window, then full screen) and after the screen shrinks to 600 x 400 by XRandR
 // while full screen; then, started again full screen on a 3840 x 2160 screen, at that size. Each
 // time the window covers the screen and the buttons sit in its top-right corner; after the login
-// selection's scene shows at every size. VY_SCREEN_SHOTS names a folder to keep the pictures
-// in.
+// selection's scene shows at every size, and full screen on the small screens its buttons and the
+// online status lie clear of each other and of the character's panel. VY_SCREEN_SHOTS names a
+// folder to keep the pictures in.
 TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
 {
     TempDir root;
@@ -1609,6 +1646,21 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
         if (seen.what.find("login") == std::string::npos)
         {
             EXPECT_TRUE(JourneyShowsAScene(seen.shot));
+        }
+        // Character selection full screen on the small screens: its seven buttons (log out,
+        // account, store; rename, delete, create, play) each whole along the bottom with the scene
+        // between them, and the online status's list (its light fill) clear of the character's
+        // information panel above it at the right.
+        if (seen.what.find("full screen") != std::string::npos && seen.what.find("login") == std::string::npos)
+        {
+            const std::vector<JourneyBox> buttons = ISelectionButtons(seen.shot);
+            EXPECT_EQ(buttons.size(), 7u);
+            for (size_t i = 1; i < buttons.size(); ++i)
+                EXPECT_GE(buttons[i].x0 - buttons[i - 1].x1, 6)
+                    << "buttons " << i - 1 << " and " << i << " overlap at x " << buttons[i].x0;
+            const JourneyBox status = IColourBox(seen.shot, (int)seen.width / 2, (int)seen.height / 2,
+                                                 (int)seen.width, (int)seen.height * 7 / 8, 181, 207, 214);
+            EXPECT_GE(status.Empty() ? 0 : status.Width(), (int)seen.width / 8) << "the online status is covered";
         }
     }
 }
@@ -2117,20 +2169,6 @@ TEST(RealmJourney, TwoClientsInOneRealmMeetInTheVale)
         }
 }
 
-
-// The box of the pixels of colour (r, g, b) between x0 and x1, y0 and y1 of `shot`.
-JourneyBox IColourBox(const RgbImage& shot, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b)
-{
-    JourneyBox box;
-    for (int y = y0; y < y1 && y < (int)shot.height; ++y)
-        for (int x = x0; x < x1 && x < (int)shot.width; ++x)
-        {
-            const uint8_t* p = &shot.rgb[((size_t)y * shot.width + (size_t)x) * 3];
-            if (p[0] == r && p[1] == g && p[2] == b)
-                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
-        }
-    return box;
-}
 
 // The first face of colour (r, g, b) under `above` in `shot` (its columns only): the box of the
 // first run of rows below it that hold that colour; an empty box when none does.
